@@ -1,0 +1,71 @@
+#!/bin/bash
+# Installs the Debian packages the build and the tests need. Does nothing when all are there.
+# Runs as root on a fresh Debian 12 machine; later runs only check.
+set -euo pipefail
+
+packages=(
+  mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+  wine wine32:i386 xvfb xauth cmake make googletest nasm libz-mingw-w64-dev dpkg-dev
+)
+
+need_install=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need_install+=("$p")
+done
+
+have_debsrc() {
+  grep -rqsE '^\s*(Types:.*deb-src|deb-src\s)' /etc/apt/sources.list /etc/apt/sources.list.d/ 2>/dev/null
+}
+
+need_update=0
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+  need_update=1
+fi
+if ! have_debsrc; then
+  # apt-get source (the JPEG library) needs the source index of the same archive the machine uses.
+  cat > /etc/apt/sources.list.d/debsrc.sources <<'SRC'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+  need_update=1
+fi
+
+if [ ${#need_install[@]} -gt 0 ] || [ $need_update = 1 ]; then
+  echo "setup: installing ${need_install[*]:-(package indexes only)}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  if [ ${#need_install[@]} -gt 0 ]; then
+    apt-get install -y -qq "${need_install[@]}" >/dev/null
+  fi
+fi
+
+# Wine here is the 32-bit build. Some virtual machines run no 32-bit Linux programs at all (their
+# kernel refuses them with "Exec format error"); there the 32-bit Wine runs under QEMU's user-mode
+# emulation, registered for 32-bit x86 programs. QEMU before 8 ignores the address hints Wine's
+# loader depends on, so the version of bookworm-backports is taken.
+if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  if ! [ -f /etc/apt/sources.list.d/backports.sources ] && ! grep -rqs 'bookworm-backports' /etc/apt/sources.list.d/*.sources /etc/apt/sources.list; then
+    cat > /etc/apt/sources.list.d/backports.sources <<'SRC'
+Types: deb
+URIs: http://deb.debian.org/debian
+Suites: bookworm-backports
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+    apt-get update -qq
+  fi
+  if ! [ -x /usr/bin/qemu-i386 ] || ! /usr/bin/qemu-i386 --version | grep -qE 'version ([89]|[1-9][0-9])\.'; then
+    echo "setup: installing QEMU user-mode emulation for 32-bit programs" >&2
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -t bookworm-backports qemu-user-static >/dev/null
+  fi
+  [ -e /proc/sys/fs/binfmt_misc/register ] || mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+  [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ] && echo -1 > /proc/sys/fs/binfmt_misc/qemu-i386
+  # ELF, 32-bit, little-endian, executable or shared object, machine i386
+  printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386:F' \
+    > /proc/sys/fs/binfmt_misc/register
+  /usr/lib/wine/wine --version >/dev/null 2>&1 || { echo "setup: 32-bit Wine cannot run on this machine" >&2; exit 1; }
+fi
