@@ -146,6 +146,10 @@ Error Recordset::Set(std::size_t index, Value value) {
   if (index >= columns_.size()) return NotFound();
   std::size_t row = 0;
   if (Error e = CurrentIndex(row)) return e;
+  // Text columns hold text: a number is written as the user locale shows it.
+  if (columns_[index].kind == Value::Kind::Text && value.kind() == Value::Kind::Number) {
+    value = Value::Text(value.ToText());
+  }
   rows_[row].values[index] = std::move(value);
   Tell(Notice::FieldChanged, static_cast<long>(index));
   return {};
