@@ -50,7 +50,7 @@ INI
   local sock
   sock=$(sock_path)
   rm -f "$sock"
-  mariadb-install-db --no-defaults --datadir="$D/data" --user=root --auth-root-authentication-method=normal \
+  mariadb-install-db --no-defaults --datadir="$D/data" --user="$(id -un)" --auth-root-authentication-method=normal \
     --skip-test-db >"$D/install.log" 2>&1 || { cat "$D/install.log" >&2; exit 1; }
 
   local attempt port i
@@ -58,7 +58,7 @@ INI
     port=$((20000 + RANDOM % 20000))
     port_in_use "$port" && continue
     mariadbd --no-defaults --datadir="$D/data" --socket="$sock" --pid-file="$D/mysqld.pid" --port="$port" \
-      --bind-address=127.0.0.1 --skip-name-resolve --user=root --log-error="$D/err.log" \
+      --bind-address=127.0.0.1 --skip-name-resolve --user="$(id -un)" --log-error="$D/err.log" \
       </dev/null >/dev/null 2>&1 &
     local pid=$!
     for i in $(seq 300); do

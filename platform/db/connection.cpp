@@ -15,6 +15,7 @@ namespace db {
 namespace {
 
 const char kSource[] = "ODBC";
+constexpr SQLULEN kLoginTimeoutSeconds = 15;
 
 struct Diagnostic {
   std::string state;
@@ -255,6 +256,8 @@ Error Connection::Open(std::string_view connection_text) {
     SQLFreeHandle(SQL_HANDLE_ENV, h->env);
     return e;
   }
+  // A server that does not answer fails the open after this many seconds instead of hanging.
+  SQLSetConnectAttrW(h->dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds), 0);
   std::wstring wide = AnsiToWide(odbc_text);
   SQLWCHAR completed[1024];
   SQLSMALLINT completed_length = 0;
@@ -312,18 +315,18 @@ Error Connection::Query(std::string_view sql, const std::vector<Value>& params, 
     if (!SQL_SUCCEEDED(rc)) return StatementFailure(stmt.h);
     columns.push_back(Recordset::Column{WideToAnsi(reinterpret_cast<const wchar_t*>(name)), KindOf(type), type});
   }
+  // A statement without a result (an update) leaves the record set closed.
+  if (count == 0) return {};
   std::vector<Recordset::Row> rows;
-  if (count > 0) {
-    for (;;) {
-      SQLRETURN rc = SQLFetch(stmt.h);
-      if (rc == SQL_NO_DATA) break;
-      if (!SQL_SUCCEEDED(rc)) return StatementFailure(stmt.h);
-      Recordset::Row row(columns.size());
-      for (SQLUSMALLINT c = 1; c <= count; ++c) {
-        if (Error e = ReadColumn(stmt.h, c, columns[c - 1].kind, row[c - 1])) return e;
-      }
-      rows.push_back(std::move(row));
+  for (;;) {
+    SQLRETURN rc = SQLFetch(stmt.h);
+    if (rc == SQL_NO_DATA) break;
+    if (!SQL_SUCCEEDED(rc)) return StatementFailure(stmt.h);
+    Recordset::Row row(columns.size());
+    for (SQLUSMALLINT c = 1; c <= count; ++c) {
+      if (Error e = ReadColumn(stmt.h, c, columns[c - 1].kind, row[c - 1])) return e;
     }
+    rows.push_back(std::move(row));
   }
   out.Open(std::move(columns), std::move(rows));
   return {};

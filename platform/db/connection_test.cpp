@@ -87,6 +87,7 @@ TEST_F(QueueDb, ValuesKeepTheirKind) {
 TEST_F(QueueDb, BlobLargerThanOneReadArrivesWhole) {
   db::Recordset rs;
   Query("select aBild_Daten from label_queue where id = 3", rs);
+  con.Close();  // the rows are in memory; the record set needs no connection any more
   db::Value v;
   ASSERT_TRUE(rs.Get(0u, v).ok());
   ASSERT_EQ(v.kind(), db::Value::Kind::Binary);
@@ -185,7 +186,9 @@ TEST_F(QueueDb, ExecuteChangesTheDatabase) {
   db::Recordset rs;
   Query("select Dosierung_2 from label_queue where id = 2", rs);
   EXPECT_EQ(Text(rs, "Dosierung_2"), "2-0-0");
-  ASSERT_TRUE(con.Execute("update label_queue set Dosierung_2 = '0-0-1' where id = 2").ok());
+  // A statement without a result gives no record set.
+  ASSERT_TRUE(con.Query("update label_queue set Dosierung_2 = '0-0-1' where id = 2", rs).ok());
+  EXPECT_FALSE(rs.IsOpen());
 }
 
 TEST(Connection, RefusedConnectionIsTheUnspecifiedFailure) {

@@ -53,6 +53,7 @@ Error Recordset::AppendColumn(std::string name, Value::Kind kind) {
                 "Arguments are of the wrong type, are out of acceptable range, or are in conflict with "
                 "one another.");
   }
+  index_.emplace(Fold(name), columns_.size());
   columns_.push_back(Column{std::move(name), kind, 0});
   return {};
 }
@@ -69,6 +70,7 @@ Error Recordset::Open() {
 
 void Recordset::Open(std::vector<Column> columns, std::vector<Row> rows) {
   columns_ = std::move(columns);
+  IndexColumns();
   rows_.clear();
   rows_.reserve(rows.size());
   for (Row& r : rows) {
@@ -85,22 +87,28 @@ void Recordset::Close() {
   bool was_open = open_;
   open_ = false;
   columns_.clear();
+  index_.clear();
   rows_.clear();
   pos_ = -1;
   on_deleted_ = adding_ = false;
   if (was_open) Tell(Notice::Closed);
 }
 
+std::wstring Recordset::Fold(std::string_view name) {
+  std::wstring wide = AnsiToWide(name);
+  if (!wide.empty()) CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+  return wide;
+}
+
+void Recordset::IndexColumns() {
+  index_.clear();
+  // With two columns of one name (a join), the name finds the first.
+  for (std::size_t i = 0; i < columns_.size(); ++i) index_.emplace(Fold(columns_[i].name), i);
+}
+
 long Recordset::FieldIndex(std::string_view name) const {
-  std::wstring wanted = AnsiToWide(name);
-  for (std::size_t i = 0; i < columns_.size(); ++i) {
-    std::wstring have = AnsiToWide(columns_[i].name);
-    if (CompareStringOrdinal(have.c_str(), static_cast<int>(have.size()), wanted.c_str(),
-                             static_cast<int>(wanted.size()), TRUE) == CSTR_EQUAL) {
-      return static_cast<long>(i);
-    }
-  }
-  return -1;
+  auto it = index_.find(Fold(name));
+  return it == index_.end() ? -1 : static_cast<long>(it->second);
 }
 
 Error Recordset::CheckOpen() const {

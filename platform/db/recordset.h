@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "db/value.h"
@@ -100,9 +101,12 @@ class Recordset {
   Error CheckOpen() const;
   Error MoveTo(long index);  // -1 is BOF, rows_.size() is EOF; ends a pending AddNew
   void Tell(Notice notice, long field = -1);
+  static std::wstring Fold(std::string_view name);  // the key of a name without regard to case
+  void IndexColumns();
 
   bool open_ = false;
   std::vector<Column> columns_;
+  std::unordered_map<std::wstring, std::size_t> index_;  // folded name -> column
   std::vector<Entry> rows_;
   long pos_ = -1;            // index into rows_; -1 BOF, rows_.size() EOF
   bool on_deleted_ = false;  // the row that stood at pos_ was deleted; pos_ holds its successor
