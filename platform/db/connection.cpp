@@ -1,10 +1,13 @@
 #include "db/connection.h"
 
 #include <windows.h>
+#include <oleauto.h>
 #include <sql.h>
 #include <sqlext.h>
 
 #include <cctype>
+#include <cstdio>
+#include <cwchar>
 #include <climits>
 
 #include "db/text.h"
@@ -116,9 +119,27 @@ Value::Kind KindOf(SQLSMALLINT sql_type) {
     case SQL_DECIMAL:
     case SQL_NUMERIC:
       return Value::Kind::Number;
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TYPE_TIME:
+      return Value::Kind::Date;
     default:
       return Value::Kind::Text;
   }
+}
+
+// The driver's text of a date, a time or both: "2026-12-24", "08:30:00", "2026-12-24 08:30:00",
+// perhaps with fractions of a second, which are dropped. What does not parse stays text.
+Value ParseDate(const std::string& text) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  Value v;
+  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) >= 3) {
+    v = Value::Date(y, mo, d, h, mi, s);
+  } else if (std::sscanf(text.c_str(), "%d:%d:%d", &h, &mi, &s) == 3 && h >= 0 && h < 24 && mi >= 0 &&
+             mi < 60 && s >= 0 && s < 60) {
+    v = Value::Date((h * 3600 + mi * 60 + s) / 86400.0);
+  }
+  return v.IsNull() ? Value::Text(text) : v;
 }
 
 // Reads one column of the current row in pieces, as long as the driver says there is more.
@@ -150,6 +171,8 @@ Error ReadColumn(SQLHSTMT stmt, SQLUSMALLINT column, Value::Kind kind, Value& ou
   }
   if (binary) {
     out = Value::Binary(std::move(bytes));
+  } else if (kind == Value::Kind::Date) {
+    out = ParseDate(WideToAnsi(wide));
   } else if (kind == Value::Kind::Number) {
     // The driver writes numbers with a decimal point, whatever the user's locale.
     out = Value::Number(vb::Val(WideToAnsi(wide)));
@@ -157,6 +180,16 @@ Error ReadColumn(SQLHSTMT stmt, SQLUSMALLINT column, Value::Kind kind, Value& ou
     out = Value::Text(WideToAnsi(wide));
   }
   return {};
+}
+
+// A date as the server reads it in a statement, whatever the user's locale.
+std::wstring IsoDate(double days) {
+  SYSTEMTIME st = {};
+  VariantTimeToSystemTime(days, &st);
+  wchar_t text[32];
+  std::swprintf(text, 32, L"%04u-%02u-%02u %02u:%02u:%02u", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
+                st.wSecond);
+  return text;
 }
 
 struct Statement {
@@ -205,7 +238,8 @@ Error Run(SQLHDBC dbc, std::string_view sql, const std::vector<Value>& params, S
           break;
         case Value::Kind::Text:
         case Value::Kind::Null:
-          p.texts[i] = AnsiToWide(v.bytes());
+        case Value::Kind::Date:
+          p.texts[i] = v.kind() == Value::Kind::Date ? IsoDate(v.number()) : AnsiToWide(v.bytes());
           p.indicators[i] =
               v.IsNull() ? SQL_NULL_DATA : static_cast<SQLLEN>(p.texts[i].size() * sizeof(SQLWCHAR));
           rc = SQLBindParameter(stmt.h, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,

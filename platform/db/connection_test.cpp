@@ -47,13 +47,13 @@ TEST_F(QueueDb, ColumnsComeInTableOrderAndAreFoundWithoutRegardToCase) {
   Query("select  *  from  label_queue  LIMIT 1  ", rs);
   std::vector<std::string> names;
   for (std::size_t i = 0; i < rs.FieldCount(); ++i) names.push_back(rs.FieldAt(i).name);
-  ASSERT_EQ(names.size(), 28u);
+  ASSERT_EQ(names.size(), 30u);
   EXPECT_EQ(names[0], "id");
   EXPECT_EQ(names[1], "Orvessa_Version");
   EXPECT_EQ(names[2], "Etiketten_Layout");
   EXPECT_EQ(names[6], "aMedikation");
   EXPECT_EQ(names[25], "tMedikation");
-  EXPECT_EQ(names[27], "aBild_Daten");
+  EXPECT_EQ(names[29], "aBild_Daten");
   EXPECT_EQ(rs.FieldIndex("ETIKETTEN_layout"), 2);
   EXPECT_EQ(rs.FieldIndex("amedikation"), 6);
   EXPECT_EQ(rs.FieldIndex("Bild_Daten"), -1);
@@ -62,7 +62,8 @@ TEST_F(QueueDb, ColumnsComeInTableOrderAndAreFoundWithoutRegardToCase) {
 
 TEST_F(QueueDb, ValuesKeepTheirKind) {
   db::Recordset rs;
-  Query("select id, Menge, Name, aBild_Daten, Orvessa_Version from label_queue order by id", rs);
+  Query("select id, Menge, Name, aBild_Daten, Orvessa_Version, Druckdatum, Geburtsdatum, "
+        "time(Druckdatum) as Uhrzeit from label_queue order by id", rs);
   ASSERT_EQ(rs.RecordCount(), 3);
   db::Value v;
   ASSERT_TRUE(rs.Get("id", v).ok());
@@ -74,6 +75,24 @@ TEST_F(QueueDb, ValuesKeepTheirKind) {
   EXPECT_EQ(v, db::Value::Text("Meier"));
   ASSERT_TRUE(rs.Get("aBild_Daten", v).ok());
   EXPECT_EQ(v, db::Value::Binary(std::string("\x00\xFF\x0D\x0A\x1A\x7F\x80", 7)));
+  // Dates show in the system short date form (two-digit days and months here, as the form may
+  // drop leading zeros), a date without a time without one.
+  struct DateCase {
+    const char* field;
+    double days;
+    const char* text;
+  };
+  const DateCase dates[] = {
+      {"Druckdatum", 46380 + 8.5 / 24, "24.12.2026 08:30:00"},
+      {"Geburtsdatum", 18582, "15.11.1950"},
+      {"Uhrzeit", 8.5 / 24, "08:30:00"},
+  };
+  for (const DateCase& d : dates) {
+    ASSERT_TRUE(rs.Get(d.field, v).ok());
+    EXPECT_EQ(v.kind(), db::Value::Kind::Date) << d.field << " " << v.bytes();
+    EXPECT_NEAR(v.number(), d.days, 1e-9) << d.field;
+    EXPECT_EQ(v.ToText(), d.text);
+  }
 
   // Row 3 holds nulls; a null is neither an empty text nor zero.
   ASSERT_TRUE(rs.MoveLast().ok());
@@ -149,6 +168,12 @@ TEST_F(QueueDb, BoundParametersStayData) {
   db::Recordset rs;
   Query("select Name from label_queue where id = ?", rs, {db::Value::Number(3)});
   EXPECT_EQ(Text(rs, "Name"), "\xD6zt\xFCrk");
+  Query("select Name from label_queue where Druckdatum = ?", rs, {db::Value::Date(2026, 12, 24, 8, 30, 0)});
+  EXPECT_EQ(Text(rs, "Name"), "Meier");
+  Query("select count(*) from label_queue where Orvessa_Version = ?", rs, {db::Value()});
+  db::Value n;
+  ASSERT_TRUE(rs.Get(0u, n).ok());
+  EXPECT_EQ(n, db::Value::Number(0));  // a null parameter equals nothing
 }
 
 TEST_F(QueueDb, FailedStatementsAreErrorValues) {

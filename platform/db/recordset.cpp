@@ -1,6 +1,7 @@
 #include "db/recordset.h"
 
 #include <windows.h>
+#include <oleauto.h>
 
 #include <utility>
 
@@ -28,12 +29,35 @@ Error NotFound() {
 
 }  // namespace
 
+Value Value::Date(int year, int month, int day, int hour, int minute, int second) {
+  SYSTEMTIME st = {};
+  st.wYear = static_cast<WORD>(year);
+  st.wMonth = static_cast<WORD>(month);
+  st.wDay = static_cast<WORD>(day);
+  st.wHour = static_cast<WORD>(hour);
+  st.wMinute = static_cast<WORD>(minute);
+  st.wSecond = static_cast<WORD>(second);
+  double days = 0;
+  if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
+      minute < 0 || minute > 59 || second < 0 || second > 59 || !SystemTimeToVariantTime(&st, &days)) {
+    return Value();
+  }
+  return Value::Date(days);
+}
+
 std::string Value::ToText() const {
   switch (kind_) {
     case Kind::Null:
       return {};
     case Kind::Number:
       return vb::CStr(number_);
+    case Kind::Date: {
+      BSTR b = nullptr;
+      if (FAILED(VarBstrFromDate(number_, LOCALE_USER_DEFAULT, 0, &b)) || !b) return {};
+      std::string out = WideToAnsi(std::wstring_view(b, SysStringLen(b)));
+      SysFreeString(b);
+      return out;
+    }
     case Kind::Text:
     case Kind::Binary:
       break;
@@ -154,8 +178,9 @@ Error Recordset::Set(std::size_t index, Value value) {
   if (index >= columns_.size()) return NotFound();
   std::size_t row = 0;
   if (Error e = CurrentIndex(row)) return e;
-  // Text columns hold text: a number is written as the user locale shows it.
-  if (columns_[index].kind == Value::Kind::Text && value.kind() == Value::Kind::Number) {
+  // Text columns hold text: numbers and dates are written as the user locale shows them.
+  if (columns_[index].kind == Value::Kind::Text &&
+      (value.kind() == Value::Kind::Number || value.kind() == Value::Kind::Date)) {
     value = Value::Text(value.ToText());
   }
   rows_[row].values[index] = std::move(value);

@@ -27,7 +27,7 @@ class Recordset {
  public:
   struct Column {
     std::string name;
-    Value::Kind kind = Value::Kind::Text;  // Text also for dates and times, as the server writes them
+    Value::Kind kind = Value::Kind::Text;
     short sql_type = 0;                    // ODBC type of the source column; 0 for appended columns
   };
   using Row = std::vector<Value>;

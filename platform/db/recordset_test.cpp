@@ -23,7 +23,9 @@ Recordset Numbers(int n) {
     EXPECT_TRUE(rs.Set(1u, Value::Text("Name " + std::to_string(i))).ok());
     EXPECT_TRUE(rs.Update().ok());
   }
-  if (n > 0) EXPECT_TRUE(rs.MoveFirst().ok());
+  if (n > 0) {
+    EXPECT_TRUE(rs.MoveFirst().ok());
+  }
   return rs;
 }
 
@@ -242,6 +244,9 @@ TEST(Recordset, TextColumnsTakeNumbersAsText) {
   Value v;
   ASSERT_TRUE(rs.Get("Nr", v).ok());
   EXPECT_EQ(v, Value::Text("2,5"));  // German user locale
+  ASSERT_TRUE(rs.Set("Nr", Value::Date(2026, 12, 24, 8, 30, 0)).ok());
+  ASSERT_TRUE(rs.Get("Nr", v).ok());
+  EXPECT_EQ(v, Value::Text("24.12.2026 08:30:00"));
   ASSERT_TRUE(rs.Set("Nr", Value()).ok());
   ASSERT_TRUE(rs.Get("Nr", v).ok());
   EXPECT_TRUE(v.IsNull());

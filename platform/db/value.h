@@ -30,24 +30,29 @@ constexpr long kObjectOpen = 3705;
 constexpr long kProviderNotFound = 3706;
 }  // namespace err
 
-// A field value: null, text in the ANSI code page, a number, or the bytes of a binary column.
+// A field value: null, text in the ANSI code page, a number, a date, or the bytes of a binary column.
+// Dates are held as the forms runtime holds them: days since 30.12.1899, the time as the fraction.
 class Value {
  public:
-  enum class Kind { Null, Text, Number, Binary };
+  enum class Kind { Null, Text, Number, Binary, Date };
 
   Value() = default;
   static Value Text(std::string text) { return Value(Kind::Text, std::move(text), 0); }
   static Value Number(double number) { return Value(Kind::Number, {}, number); }
   static Value Binary(std::string bytes) { return Value(Kind::Binary, std::move(bytes), 0); }
+  static Value Date(double days) { return Value(Kind::Date, {}, days); }
+  // From calendar parts; a null value when they name no date.
+  static Value Date(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
 
   Kind kind() const { return kind_; }
   bool IsNull() const { return kind_ == Kind::Null; }
   // The text or the bytes; empty for null and numbers.
   const std::string& bytes() const { return text_; }
-  double number() const { return number_; }
+  double number() const { return number_; }  // also the days of a date
 
   // The value as a bound label shows it: null as "", numbers in the user locale without grouping
-  // ("12,5" on a German system), text and bytes as they are.
+  // ("12,5" on a German system), dates in the user's short date form with the time when it is not
+  // midnight ("24.12.2026 08:30:00", "24.12.2026"), text and bytes as they are.
   std::string ToText() const;
 
   friend bool operator==(const Value& a, const Value& b) {
