@@ -93,6 +93,13 @@ stop() {
   local i
   for i in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   rm -f "$D/mysqld.pid"
+  # A socket folder of its own in /tmp goes with the server.
+  local sock
+  sock=$(sock_path)
+  case $sock in
+    /tmp/varo-db.*) rm -rf "$(dirname "$sock")" ;;
+  esac
+  rm -f "$D/socket"
 }
 
 case $cmd in
