@@ -15,10 +15,10 @@ std::string Port() {
   return p ? p : "";
 }
 
-// The form the label program writes, provider prefix included.
+// The form the label program writes, provider prefix and empty password included.
 std::string QueueConnection(const std::string& port) {
   return "PROVIDER=MSDASQL;driver={MySQL ODBC 5.1 Driver};server=127.0.0.1;port=" + port +
-         ";uid=mqczcxhbn;pwd=labelpw;database=bz;";
+         ";uid=mqczcxhbn;pwd=;database=bz;";
 }
 
 std::string Text(const db::Recordset& rs, const char* field) {
