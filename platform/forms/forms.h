@@ -369,6 +369,7 @@ class Form : public Container {
   void register_menu(Menu* m) { menus_.push_back(m); }
   void rebuild_menu_bar();
   void tooltip(Control& c);
+  HWND tooltip_window() const { return tooltips_; }
   bool auto_load_ = false;  // set for default instances: touching a control loads the form
   bool loading_ = false;
 
