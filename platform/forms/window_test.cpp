@@ -1,0 +1,302 @@
+// A form with every control kind, shown under the X server, driven by fired events and by real
+// mouse and key input, and checked by probing pixels of its client area.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "forms/forms.h"
+#include "forms/globals.h"
+
+namespace {
+
+const COLORREF kMarkiert = RGB(192, 192, 255);
+
+forms::Picture solid_bitmap(int w, int h, COLORREF color) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  RECT r{0, 0, w, h};
+  HBRUSH b = CreateSolidBrush(color);
+  FillRect(dc, &r, b);
+  DeleteObject(b);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return forms::Picture::FromBitmap(bmp);
+}
+
+class frmAlle : public forms::Form {
+ public:
+  forms::Label lblMarkiert{this};
+  forms::TextBox txtName{this};
+  forms::CommandButton cmdOK{this};
+  forms::CheckBox chkDruck{this};
+  forms::Frame fraAnbindung{this};
+  forms::ControlArray<forms::OptionButton> Option_Anbindung{this, &fraAnbindung};
+  forms::ComboBox cboFormat{this};
+  forms::ComboBox cboDrucker{this};
+  forms::ListBox lstDaten{this};
+  forms::PictureBox Picture1{this};
+  forms::Image Image1{this};
+  forms::Line Line1{this};
+  forms::HScrollBar HScroll1{this};
+  forms::VScrollBar VScroll1{this};
+  forms::Timer Timer1{this};
+  forms::ProgressBar Fortschritt{this};
+  forms::Menu mnuDatei{this, "&Datei"};
+  forms::Menu mnuEnde{&mnuDatei, "&Ende"};
+  forms::Menu mnuKontext{this, "Kontext"};
+  forms::Menu mnuKopieren{&mnuKontext, "&Kopieren"};
+  forms::Menu mnuLoeschen{&mnuKontext, "&Löschen"};
+
+  std::vector<std::string> log;
+  int wheel = 0;
+
+  frmAlle() {
+    const double t = 15;  // twips per pixel here
+    Caption("Alle Steuerelemente");
+    BorderStyle(0);
+    ShowInTaskbar(false);
+    Topmost(true);
+    Move(50 * t, 50 * t, 640 * t, 480 * t);
+    BackColor(0xFFFFFF);
+    lblMarkiert.Move(10 * t, 10 * t, 120 * t, 30 * t);
+    lblMarkiert.Caption("Markiert");
+    lblMarkiert.BackColor(kMarkiert);
+    txtName.Move(140 * t, 10 * t, 150 * t, 24 * t);
+    txtName.ToolTipText("Name des Etiketts");
+    cmdOK.Move(300 * t, 10 * t, 80 * t, 28 * t);
+    cmdOK.Caption("OK");
+    chkDruck.Move(390 * t, 10 * t, 100 * t, 24 * t);
+    chkDruck.Caption("Drucken");
+    fraAnbindung.Move(10 * t, 50 * t, 200 * t, 80 * t);
+    fraAnbindung.Caption("Anbindung");
+    Option_Anbindung[0].Move(10 * t, 20 * t, 150 * t, 22 * t);
+    Option_Anbindung[0].Caption("Datei");
+    cboFormat.Move(220 * t, 50 * t, 120 * t, 24 * t);
+    cboDrucker.Move(350 * t, 50 * t, 120 * t, 24 * t);
+    cboDrucker.Style(forms::ComboBox::DropdownList);
+    for (auto* s : {"A4", "A5", "Etikett"}) cboFormat.AddItem(s), cboDrucker.AddItem(s), lstDaten.AddItem(s);
+    lstDaten.Move(480 * t, 50 * t, 140 * t, 100 * t);
+    Picture1.Move(10 * t, 150 * t, 300 * t, 200 * t);
+    Picture1.BorderStyle(0);
+    Picture1.BackColor(0xFFFFFF);
+    Picture1.AutoRedraw(true);
+    Picture1.ScaleMode(forms::vbPixels);
+    Image1.Stretch(true);
+    Image1.Move(330 * t, 150 * t, 40 * t, 40 * t);
+    Line1.X1(330 * t);
+    Line1.Y1(250 * t);
+    Line1.X2(600 * t);
+    Line1.Y2(250 * t);
+    Line1.BorderWidth(3);
+    Line1.BorderColor(0xFF0000);
+    HScroll1.Move(330 * t, 300 * t, 200 * t, 17 * t);
+    VScroll1.Move(600 * t, 160 * t, 17 * t, 80 * t);
+    Fortschritt.Move(330 * t, 330 * t, 200 * t, 20 * t);
+    mnuKontext.Visible(false);
+
+    cmdOK.on.Click = [this] { log.push_back("cmdOK_Click"); };
+    Picture1.on.MouseDown = [this](int b, int, double x, double y) { log.push_back(ev("MouseDown", b, x, y)); };
+    Picture1.on.MouseMove = [this](int b, int, double x, double y) {
+      if (b) log.push_back(ev("MouseMove", b, x, y));
+    };
+    Picture1.on.MouseUp = [this](int b, int, double x, double y) {
+      log.push_back(ev("MouseUp", b, x, y));
+      if (b == forms::vbRightButton) {
+        // the item's Click has run when PopupMenu returns
+        bool chosen = PopupMenu(mnuKontext);
+        log.push_back(chosen ? "popup done" : "popup cancelled");
+      }
+    };
+    Picture1.on.Click = [this] { log.push_back("Click"); };
+    Picture1.on.DblClick = [this] { log.push_back("DblClick"); };
+    mnuKopieren.on.Click = [this] { log.push_back("mnuKopieren_Click"); };
+    mnuLoeschen.on.Click = [this] { log.push_back("mnuLoeschen_Click"); };
+    Hook = [this](UINT m, WPARAM w, LPARAM) -> std::optional<LRESULT> {
+      if (m == WM_MOUSEWHEEL) wheel += GET_WHEEL_DELTA_WPARAM(w);
+      return std::nullopt;
+    };
+  }
+
+  static std::string ev(const char* what, int b, double x, double y) {
+    return std::string(what) + "(" + std::to_string(b) + "," + std::to_string(static_cast<int>(x)) + "," +
+           std::to_string(static_cast<int>(y)) + ")";
+  }
+
+  void Form_Load() override {
+    Image1.Picture(solid_bitmap(2, 2, RGB(0, 160, 0)));
+    Picture1.Line(20, 20, 80, 60, 0x0000FF, forms::LineKind::FilledBox);
+  }
+};
+
+// Lets window messages run until `done` holds; real input arrives asynchronously.
+bool pump_until(const std::function<bool()>& done) {
+  for (int i = 0; i < 500; ++i) {
+    forms::DoEvents();
+    if (done()) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+// The form's own pixels, children included (a DC that does not clip them away).
+COLORREF probe(HWND h, int x, int y) {
+  HDC dc = GetDCEx(h, nullptr, DCX_CACHE);
+  COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(h, dc);
+  return c;
+}
+
+void cursor_to(HWND h, int x, int y) {
+  POINT p{x, y};
+  ClientToScreen(h, &p);
+  SetCursorPos(p.x, p.y);
+}
+
+void mouse(DWORD flags, int data = 0) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = flags;
+  in.mi.mouseData = static_cast<DWORD>(data);
+  SendInput(1, &in, sizeof in);
+}
+
+void key(WORD vk) {
+  INPUT in[2]{};
+  in[0].type = in[1].type = INPUT_KEYBOARD;
+  in[0].ki.wVk = in[1].ki.wVk = vk;
+  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, in, sizeof in[0]);
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    forms::TwipsPerPixel_festlegen(15);
+    forms::set_error_sink([](const std::string& e) { ADD_FAILURE() << e; });
+    f.Show();
+    SetForegroundWindow(f.hWnd());
+    pump_until([] { return true; });
+    f.Refresh();
+    f.log.clear();
+  }
+  void TearDown() override {
+    f.Unload();
+    forms::set_error_sink(nullptr);
+    forms::TwipsPerPixel_festlegen(0);
+  }
+  frmAlle& f = forms::Instance<frmAlle>();
+};
+
+TEST_F(WindowTest, ShowsEveryControlKindAndPaintsWhatWasDrawn) {
+  HWND form = f.hWnd();
+  ASSERT_TRUE(IsWindowVisible(form));
+  for (forms::Control* c : std::vector<forms::Control*>{&f.lblMarkiert, &f.txtName, &f.cmdOK, &f.chkDruck,
+                                                        &f.fraAnbindung, &f.Option_Anbindung[0], &f.cboFormat,
+                                                        &f.cboDrucker, &f.lstDaten, &f.Picture1, &f.Image1,
+                                                        &f.HScroll1, &f.VScroll1, &f.Fortschritt})
+    EXPECT_TRUE(c->window() && IsWindowVisible(c->window()));
+  EXPECT_EQ(GetParent(f.Option_Anbindung[0].window()), f.fraAnbindung.window());
+
+  struct Probe {
+    const char* what;
+    int x, y;
+    COLORREF color;
+  } probes[] = {
+      {"filled box in the picture box", 10 + 50, 150 + 40, RGB(255, 0, 0)},
+      {"picture box outside the box", 10 + 5, 150 + 5, RGB(255, 255, 255)},
+      {"picture box next to the box", 10 + 82, 150 + 40, RGB(255, 255, 255)},
+      {"stretched picture", 330 + 30, 150 + 30, RGB(0, 160, 0)},
+      {"marked label", 10 + 110, 10 + 25, kMarkiert},
+      {"line on the form", 450, 250, RGB(0, 0, 255)},
+      {"form back colour", 450, 270, RGB(255, 255, 255)},
+  };
+  for (const auto& p : probes) EXPECT_EQ(probe(form, p.x, p.y), p.color) << p.what;
+
+  // what was drawn survives a repaint (persistent image), Cls clears it
+  InvalidateRect(f.Picture1.window(), nullptr, TRUE);
+  UpdateWindow(f.Picture1.window());
+  EXPECT_EQ(probe(form, 60, 190), RGB(255, 0, 0));
+  EXPECT_EQ(f.Picture1.Image().Pixel(50, 40), RGB(255, 0, 0));
+  ASSERT_TRUE(f.Picture1.Cls());
+  f.Picture1.Refresh();
+  EXPECT_EQ(probe(form, 60, 190), RGB(255, 255, 255));
+  // the line follows its properties; the label follows its colour
+  f.Line1.Visible(false);
+  f.lblMarkiert.BackColor(0xFFFFFF);
+  f.Refresh();
+  UpdateWindow(f.lblMarkiert.window());
+  EXPECT_EQ(probe(form, 450, 250), RGB(255, 255, 255));
+  EXPECT_EQ(probe(form, 120, 35), RGB(255, 255, 255));
+
+  // form-wide things
+  EXPECT_TRUE(f.MousePointer(forms::vbSizeAll));
+  EXPECT_EQ(f.MousePointer(), forms::vbSizeAll);
+  EXPECT_TRUE(GetWindowLongA(form, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_FALSE(GetWindowLongA(form, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+  EXPECT_TRUE(f.RoundRegion(20, 20));
+  EXPECT_NE(GetWindowRgn(form, CreateRectRgn(0, 0, 0, 0)), ERROR);
+  EXPECT_GE(SendMessageA(f.tooltip_window(), TTM_GETTOOLCOUNT, 0, 0), 1);
+  EXPECT_DOUBLE_EQ(forms::Screen().TwipsPerPixelX(), 15);
+  EXPECT_DOUBLE_EQ(forms::Screen().Width(), GetSystemMetrics(SM_CXSCREEN) * 15.0);
+}
+
+TEST_F(WindowTest, RealMouseAndKeyInputReachesTheHandlers) {
+  HWND form = f.hWnd();
+  // a click on the button
+  cursor_to(form, 340, 24);
+  mouse(MOUSEEVENTF_LEFTDOWN);
+  mouse(MOUSEEVENTF_LEFTUP);
+  ASSERT_TRUE(pump_until([&] { return !f.log.empty(); }));
+  EXPECT_EQ(f.log, std::vector<std::string>{"cmdOK_Click"});
+
+  // a double click on the picture box (coordinates in its pixel scale)
+  f.log.clear();
+  cursor_to(form, 10 + 30, 150 + 20);
+  for (int i = 0; i < 2; ++i) {
+    mouse(MOUSEEVENTF_LEFTDOWN);
+    mouse(MOUSEEVENTF_LEFTUP);
+  }
+  ASSERT_TRUE(pump_until([&] { return f.log.size() >= 5; }));
+  EXPECT_EQ(f.log, (std::vector<std::string>{"MouseDown(1,30,20)", "MouseUp(1,30,20)", "Click", "DblClick",
+                                             "MouseUp(1,30,20)"}));
+
+  // a drag that leaves the box: the capture keeps the moves and the release coming
+  f.log.clear();
+  cursor_to(form, 10 + 100, 150 + 100);
+  mouse(MOUSEEVENTF_LEFTDOWN);
+  ASSERT_TRUE(pump_until([&] { return !f.log.empty(); }));
+  cursor_to(form, 10 + 350, 150 + 120);
+  mouse(MOUSEEVENTF_MOVE);
+  ASSERT_TRUE(pump_until([&] { return f.log.size() >= 2; }));
+  mouse(MOUSEEVENTF_LEFTUP);
+  ASSERT_TRUE(pump_until([&] { return f.log.size() >= 3; }));
+  EXPECT_EQ(f.log, (std::vector<std::string>{"MouseDown(1,100,100)", "MouseMove(1,350,120)", "MouseUp(1,350,120)"}));
+
+  // a popup menu opened by a right click, its second item chosen by keys
+  f.log.clear();
+  cursor_to(form, 10 + 50, 150 + 50);
+  mouse(MOUSEEVENTF_RIGHTDOWN);
+  mouse(MOUSEEVENTF_RIGHTUP);
+  key(VK_DOWN);
+  key(VK_DOWN);
+  key(VK_RETURN);
+  ASSERT_TRUE(pump_until([&] { return f.log.size() >= 4; }));
+  EXPECT_EQ(f.log, (std::vector<std::string>{"MouseDown(2,50,50)", "MouseUp(2,50,50)", "mnuLoeschen_Click",
+                                             "popup done"}));
+
+  // a wheel turn over the text box reaches the form's hook
+  f.txtName.SetFocus();
+  cursor_to(form, 150, 20);
+  mouse(MOUSEEVENTF_WHEEL, -WHEEL_DELTA);
+  ASSERT_TRUE(pump_until([&] { return f.wheel != 0; }));
+  EXPECT_EQ(f.wheel, -WHEEL_DELTA);
+}
+
+}  // namespace
