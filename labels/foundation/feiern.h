@@ -21,3 +21,8 @@ std::optional<Feiertag> Feiertag_am(std::chrono::year_month_day datum);
 std::string Tooltip(const Feiertag& f, std::chrono::year_month_day datum);
 
 }  // namespace feiern
+
+namespace feiern {
+// Decorates the main window with the greeting pictures when today is a listed holiday.
+void Feiertagsbild_anzeigen();
+}  // namespace feiern

@@ -23,7 +23,7 @@ std::function<void(bool)> Spendenknopf_zeigen;
 namespace {
 
 // The hosts are ours; every address goes out encrypted.
-constexpr const char* Downloadserver = "https://download.orvessa.example";
+constexpr const char* Downloadserver = Downloadserver_ORVESSA;
 constexpr const char* Dova_Infoserver = "https://info.dova-netz.example";
 
 struct Zeile {

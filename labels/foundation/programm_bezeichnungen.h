@@ -24,6 +24,9 @@ extern std::string Updatepfad_1;
 extern std::string Updateserver_2;
 extern std::string Updatepfad_2;
 
+// The program's download host (edition ORVESSA): updates and the online layout collection.
+inline constexpr const char* Downloadserver_ORVESSA = "https://download.orvessa.example";
+
 // The main window's donation button; the main window connects it when it loads.
 extern std::function<void(bool sichtbar)> Spendenknopf_zeigen;
 
