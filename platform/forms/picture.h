@@ -1,0 +1,44 @@
+// Pictures: bitmaps and icons shared by reference, as the forms runtime hands them around.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace forms {
+
+class Picture {
+ public:
+  Picture() = default;  // no picture
+  static Picture FromBitmap(HBITMAP owned);
+  static Picture FromIcon(HICON owned);
+  // A copy of a region of a device context (width x height pixels).
+  static Picture FromDC(HDC dc, int x, int y, int width, int height);
+
+  explicit operator bool() const { return static_cast<bool>(h_); }
+  bool operator==(const Picture& other) const { return h_ == other.h_; }
+  int Width() const;   // pixels
+  int Height() const;  // pixels
+  bool IsIcon() const;
+  HBITMAP Bitmap() const;  // null for an icon
+  HICON Icon() const;      // null for a bitmap
+  // Draws the picture stretched to w x h pixels; icons keep their transparency.
+  bool Draw(HDC dc, int x, int y, int w, int h) const;
+  // The colour of one pixel (0x00BBGGRR), for tests and hit areas.
+  std::optional<COLORREF> Pixel(int x, int y) const;
+
+ private:
+  struct Handle;
+  std::shared_ptr<Handle> h_;
+};
+
+// BMP, JPEG, GIF and ICO, told apart by their first bytes. An empty path gives "no picture";
+// a missing or unreadable file gives nothing.
+std::optional<Picture> LoadPicture(const std::string& path);
+
+// Writes a 24-bit BMP.
+bool SavePicture(const Picture& picture, const std::string& path);
+
+}  // namespace forms
