@@ -47,7 +47,7 @@ Dialog::Dialog() {
 Dialog::~Dialog() = default;
 
 void Dialog::Form_Load() {
-  if (Hauptfenster_vorhanden()) Icon(frmlabel_queue1().Fenster().Icon());
+  if (Hauptfenster_vorhanden()) Icon(Hauptfenster().Fenster().Icon());
   Label1.Caption("");
   Label2.Caption("");
   Label3.Caption("");
@@ -61,14 +61,14 @@ void Dialog::Form_Load() {
 }
 
 void Dialog::cmd_ok_Click() {
-  if (Hauptfenster_vorhanden()) frmlabel_queue1().AUTO_DB_CONNECT_print_now = true;
+  if (Hauptfenster_vorhanden()) Hauptfenster().AUTO_DB_CONNECT_print_now = true;
   Unload();
 }
 
 void Dialog::cmd_abbruch_Click() {
   if (Hauptfenster_vorhanden()) {
-    frmlabel_queue1().abbruch = true;
-    frmlabel_queue1().AUTO_DB_CONNECT_print_now = false;
+    Hauptfenster().abbruch = true;
+    Hauptfenster().AUTO_DB_CONNECT_print_now = false;
   }
   Unload();
 }

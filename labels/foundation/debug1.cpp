@@ -17,7 +17,7 @@ debug1::debug1() {
 debug1::~debug1() = default;
 
 void debug1::Form_Resize() {
-  if (Hauptfenster_vorhanden()) Icon(frmlabel_queue1().Fenster().Icon());
+  if (Hauptfenster_vorhanden()) Icon(Hauptfenster().Fenster().Icon());
   Width(forms::Screen().Width());
   Text1.Width(Width());
 }
@@ -31,7 +31,7 @@ void debug1::Text1_Change() {
 }
 
 void Debug_Spur(const std::string& zeile) {
-  if (!Hauptfenster_vorhanden() || !(frmlabel_queue1().debug_test > 0)) return;
+  if (!Hauptfenster_vorhanden() || !(Hauptfenster().debug_test > 0)) return;
   auto& d = forms::Loaded<debug1>();
   d.Text1.Text(d.Text1.Text() + "\r\n" + zeile);
 }

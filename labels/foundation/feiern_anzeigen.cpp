@@ -12,7 +12,7 @@ void Feiertagsbild_anzeigen() {
   const auto heute = oberflaeche::Heute();
   auto tag = Feiertag_am(heute);
   if (!tag) return;
-  auto& h = frmlabel_queue1();
+  auto& h = Hauptfenster();
   auto& bilder = h.Image_feiern;
   forms::Image& quelle = tag->bild == Bild::Ostern ? h.Ostern : tag->bild == Bild::weihnachten ? h.weihnachten : h.Silvester;
   bilder[0].Top(2280);

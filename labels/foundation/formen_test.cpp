@@ -14,13 +14,13 @@
 namespace {
 
 // Stands in for the main window, which belongs to the queue.
-class Hauptfenster : public forms::Form, public Hauptfenster_Dienste {
+class TestHauptfenster : public forms::Form, public Hauptfenster_Dienste {
  public:
-  Hauptfenster() : Hauptfenster_Dienste(this) { Hauptfenster_anmelden(this); }
+  TestHauptfenster() : Hauptfenster_Dienste(this) { Hauptfenster_anmelden(this); }
 };
 
-Hauptfenster& haupt() {
-  static Hauptfenster h;
+TestHauptfenster& haupt() {
+  static TestHauptfenster h;
   return h;
 }
 
@@ -164,7 +164,7 @@ TEST_F(Forms, DebugTracesCollectOnlyInDebugMode) {
   haupt().debug_test = 2;  // traces without a window
   Debug_Spur("lade Img_eigene_Datenpfad_teilfeld_show(1).Height: 5");
   EXPECT_TRUE(d.Loaded());
-  EXPECT_FALSE(d.Visible());
+  EXPECT_FALSE(IsWindowVisible(d.window()));
   EXPECT_EQ(d.Text1.Text(), "Text1\r\nlade Img_eigene_Datenpfad_teilfeld_show(1).Height: 5");
   EXPECT_EQ(d.Text1.SelStart(), static_cast<int>(d.Text1.Text().size()) - 1);
 

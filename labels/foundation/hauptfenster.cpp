@@ -51,6 +51,6 @@ Hauptfenster_Dienste::~Hauptfenster_Dienste() {
   programm_bezeichnungen::Spendenknopf_zeigen = nullptr;
 }
 
-Hauptfenster_Dienste& frmlabel_queue1() { return *angemeldet; }
+Hauptfenster_Dienste& Hauptfenster() { return *angemeldet; }
 bool Hauptfenster_vorhanden() { return angemeldet != nullptr; }
 void Hauptfenster_anmelden(Hauptfenster_Dienste* fenster) { angemeldet = fenster; }

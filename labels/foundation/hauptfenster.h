@@ -36,6 +36,6 @@ class Hauptfenster_Dienste {
 };
 
 // The registered main window; the program registers it before any other form runs.
-Hauptfenster_Dienste& frmlabel_queue1();
+Hauptfenster_Dienste& Hauptfenster();
 bool Hauptfenster_vorhanden();
 void Hauptfenster_anmelden(Hauptfenster_Dienste* fenster);
