@@ -177,4 +177,30 @@ TEST_F(Forms, DebugTracesCollectOnlyInDebugMode) {
   haupt().debug_test = 0;
 }
 
+TEST_F(Forms, OnlineLayoutsOnlyForOrvessa) {
+  forms::ScriptedResponder script;
+  script.on_unexpected = [](const std::string& p) { ADD_FAILURE() << "unexpected prompt: " << p; };
+  forms::set_responder(&script);
+  std::vector<std::string> opened;
+  auto saved = oberflaeche::Oeffnen;
+  oberflaeche::Oeffnen = [&](const std::string& z) { opened.push_back(z); return true; };
+
+  programm_bezeichnungen::Editionsdaten_setzen();
+  script.expect_msgbox("Laden Sie das selbstentpackende Archiv layouts.exe herunter", forms::vbOK);
+  oberflaeche::Online_Layouts_suchen();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], "https://download.orvessa.example/orvessadrucker/layouts/");
+  EXPECT_EQ(script.seen().back().title, "Neue Vorlagen online suchen");
+
+  programm_bezeichnungen::Editionsdaten_fuer("ZEV");
+  script.expect_msgbox("keine Layout Vorlagen", forms::vbOK);
+  oberflaeche::Online_Layouts_suchen();
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(script.done());
+
+  oberflaeche::Oeffnen = saved;
+  forms::set_responder(nullptr);
+  programm_bezeichnungen::Zuruecksetzen();
+}
+
 }  // namespace
