@@ -7,9 +7,8 @@ mkdir -p "$B"
 tools/build.sh "$B"
 B=$(cd "$B" && pwd)
 
-# Until the label program exists, the newest program of the build is the one to show.
-prog=$(ls -t "$B"/bin/*.exe 2>/dev/null | head -n 1 || true)
-[ -n "$prog" ] || { echo "run: the build made no program" >&2; exit 1; }
+prog=$B/bin/varo.exe
+[ -f "$prog" ] || { echo "run: the build made no varo.exe" >&2; exit 1; }
 
 source tools/wine-session.sh
 wine_session_start "$B"

@@ -5,11 +5,13 @@ function(qf_ansi_module target)
   target_compile_options(${target} PRIVATE -finput-charset=UTF-8 -fexec-charset=CP1252)
 endfunction()
 
-# qf_test(<name> SOURCES ... LIBS ... [LOCALES de_DE en_US ...])
+# qf_test(<name> [SERIAL] SOURCES ... LIBS ... [LOCALES de_DE en_US ...])
 # One GoogleTest program, one ctest entry per locale. The first locale names the plain entry; the
-# German locale (decimal comma) is the default, since the program's users are German.
+# German locale (decimal comma) is the default, since the program's users are German. SERIAL: the
+# program sends real mouse or key input, which goes to whatever window is in front, so nothing
+# else may run beside it.
 function(qf_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LOCALES" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "" "SOURCES;LIBS;LOCALES" ${ARGN})
   if(NOT T_LOCALES)
     set(T_LOCALES de_DE)
   endif()
@@ -25,7 +27,7 @@ function(qf_test name)
     endif()
     add_test(NAME ${tname} COMMAND ${name})
     set_tests_properties(${tname} PROPERTIES ENVIRONMENT "LC_ALL=${loc}.UTF-8" TIMEOUT 300)
-    if(NOT loc STREQUAL "de_DE")
+    if(T_SERIAL OR NOT loc STREQUAL "de_DE")
       # Wine keeps the user locale's settings in the prefix's registry and rewrites them when a
       # program starts in another locale; such a program must not overlap the German ones.
       set_tests_properties(${tname} PROPERTIES RUN_SERIAL TRUE)

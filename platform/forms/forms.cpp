@@ -1056,8 +1056,10 @@ void Form::create_window() {
   if (!hwnd_) return;
   make_image();
   if (p_.icon) Icon(p_.icon);
+  // The tip window has no owner: under Wine a window that owns a popup cannot be made topmost
+  // (Dialog and the other small boxes are). The form destroys it with its own window.
   tooltips_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                               GetModuleHandleA(nullptr), nullptr);
   rebuild_menu_bar();
   create_children();

@@ -1,0 +1,56 @@
+#include "foundation/hauptfenster.h"
+
+#include "foundation/programm_bezeichnungen.h"
+
+namespace {
+Hauptfenster_Dienste* angemeldet = nullptr;
+
+// The greeting pictures are the program's own: a coloured card with its greeting.
+forms::Picture Grusskarte(COLORREF farbe, COLORREF schrift, const char* text) {
+  const int w = 65, h = 49;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  RECT r{0, 0, w, h};
+  HBRUSH b = CreateSolidBrush(farbe);
+  FillRect(dc, &r, b);
+  DeleteObject(b);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, schrift);
+  DrawTextA(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return forms::Picture::FromBitmap(bmp);
+}
+}  // namespace
+
+Hauptfenster_Dienste::Hauptfenster_Dienste(forms::Form* fenster)
+    : Image_Spende(fenster),
+      Image_feiern(fenster),
+      Ostern(fenster),
+      weihnachten(fenster),
+      Silvester(fenster),
+      fenster_(fenster) {
+  Image_feiern[0].Move(0, 2280, 975, 735);
+  Image_feiern[0].Stretch(true);
+  Image_feiern[0].Visible(false);
+  Image_feiern.on.Click = [this](int Index) { Image_feiern[Index].Visible(false); };
+  Ostern.Visible(false);
+  weihnachten.Visible(false);
+  Silvester.Visible(false);
+  Ostern.Picture(Grusskarte(RGB(255, 236, 120), RGB(60, 120, 0), "Frohe Ostern"));
+  weihnachten.Picture(Grusskarte(RGB(170, 20, 30), RGB(255, 255, 255), "Frohe Weih-nachten"));
+  Silvester.Picture(Grusskarte(RGB(20, 20, 80), RGB(255, 215, 0), "Prosit Neujahr"));
+  programm_bezeichnungen::Spendenknopf_zeigen = [this](bool sichtbar) { Image_Spende.Visible(sichtbar); };
+}
+
+Hauptfenster_Dienste::~Hauptfenster_Dienste() {
+  if (angemeldet == this) angemeldet = nullptr;
+  programm_bezeichnungen::Spendenknopf_zeigen = nullptr;
+}
+
+Hauptfenster_Dienste& Hauptfenster() { return *angemeldet; }
+bool Hauptfenster_vorhanden() { return angemeldet != nullptr; }
+void Hauptfenster_anmelden(Hauptfenster_Dienste* fenster) { angemeldet = fenster; }

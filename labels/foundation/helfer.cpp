@@ -1,0 +1,154 @@
+#include "foundation/helfer.h"
+
+#include <wininet.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "forms/vb_convert.h"
+
+namespace helfer {
+
+// ---------------------------------------------------------------- file times
+
+namespace {
+bool Dateizeiten_lesen(const std::string& pfad, SYSTEMTIME& erstellt, SYSTEMTIME& zugriff, SYSTEMTIME& geschrieben) {
+  HANDLE h = CreateFileA(pfad.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FILETIME t[3];
+  bool ok = GetFileTime(h, &t[0], &t[1], &t[2]) != FALSE;
+  CloseHandle(h);
+  if (!ok) return false;
+  SYSTEMTIME* ziel[3] = {&erstellt, &zugriff, &geschrieben};
+  for (int i = 0; i < 3; ++i) {
+    FILETIME lokal;
+    if (!FileTimeToLocalFileTime(&t[i], &lokal) || !FileTimeToSystemTime(&lokal, ziel[i])) return false;
+    ziel[i]->wMilliseconds = 0;
+  }
+  return true;
+}
+}  // namespace
+
+std::string Datei_Aenderungszeit(const std::string& pfad) {
+  SYSTEMTIME e{}, z{}, g{};
+  if (!Dateizeiten_lesen(pfad, e, z, g)) return "30.12.1899 00:00:00";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02u.%02u.%04u %02u:%02u:%02u", g.wDay, g.wMonth, g.wYear, g.wHour, g.wMinute, g.wSecond);
+  return buf;
+}
+
+// ---------------------------------------------------------------- backup
+
+namespace {
+// Quotes one argument so that the program receives it whole: backslashes before a closing quote
+// are doubled, since "C:\Ziel\" would otherwise swallow the quote.
+std::string quoted(const std::string& arg) {
+  std::string out = "\"";
+  std::size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+    } else {
+      backslashes = 0;
+    }
+    out += c;
+  }
+  out.append(backslashes, '\\');
+  out += '"';
+  return out;
+}
+}  // namespace
+
+std::optional<std::string> Datensicherung_Befehlszeile(const std::string& programmordner, const std::string& ziel) {
+  if (programmordner.find('"') != std::string::npos || ziel.find('"') != std::string::npos) return std::nullopt;
+  return "xcopy /E /Y " + quoted(programmordner) + " " + quoted(ziel);
+}
+
+// ---------------------------------------------------------------- internet
+
+std::function<Verbindung()> Verbindung_abfragen = [] {
+  DWORD flags = 0;
+  bool ok = InternetGetConnectedState(&flags, 0) != FALSE;
+  return Verbindung{ok, flags};
+};
+
+bool Online_pruefen() { return Verbindung_abfragen().verbunden; }
+bool Online_ueber_Proxy() { return (Verbindung_abfragen().flags & INTERNET_CONNECTION_PROXY) != 0; }
+
+// ---------------------------------------------------------------- windows
+
+namespace {
+LONG_PTR gespeicherte_Fensterprozedur = 0;  // nothing in the program saves one
+bool ziehen_gesperrt = false;
+
+double twips_pro_pixel(int achse) {
+  HDC dc = GetDC(nullptr);
+  int dpi = dc ? GetDeviceCaps(dc, achse) : 96;
+  if (dc) ReleaseDC(nullptr, dc);
+  return 1440.0 / (dpi > 0 ? dpi : 96);
+}
+}  // namespace
+
+void Fensterprozedur_wiederherstellen(HWND fenster) {
+  if (gespeicherte_Fensterprozedur != 0) SetWindowLongPtrA(fenster, GWLP_WNDPROC, gespeicherte_Fensterprozedur);
+}
+
+void Fenster_ziehen(HWND fenster) {
+  if (ziehen_gesperrt) return;
+  ReleaseCapture();
+  if (!fenster || !IsWindow(fenster)) {
+    ziehen_gesperrt = true;
+    return;
+  }
+  SendMessageA(fenster, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+}
+
+bool Fenster_ziehen_gesperrt() { return ziehen_gesperrt; }
+
+void Fenster_abrunden(HWND fenster, double breite_twips, double hoehe_twips, int radius) {
+  int w = static_cast<int>(vb::RoundHalfEven(breite_twips / twips_pro_pixel(LOGPIXELSX)));
+  int h = static_cast<int>(vb::RoundHalfEven(hoehe_twips / twips_pro_pixel(LOGPIXELSY)));
+  int r = radius == 0 ? 20 : radius;
+  HRGN rgn = CreateRoundRectRgn(0, 0, w, h, r, r);
+  if (rgn && !SetWindowRgn(fenster, rgn, TRUE)) DeleteObject(rgn);
+}
+
+// ---------------------------------------------------------------- colours
+
+std::int16_t Farbe_Rot = 0;
+std::int16_t Farbe_Gruen = 0;
+std::int16_t Farbe_Blau = 0;
+
+std::int16_t Rotanteil(std::int32_t farbe) { return static_cast<std::int16_t>(farbe & 255); }
+std::int16_t Gruenanteil(std::int32_t farbe) { return static_cast<std::int16_t>((farbe / 256) & 255); }
+std::int16_t Blauanteil(std::int32_t farbe) { return static_cast<std::int16_t>((farbe / 65536) & 255); }
+
+std::string Farbe_zerlegen(std::int32_t farbe) {
+  Farbe_Rot = Rotanteil(farbe);
+  Farbe_Gruen = Gruenanteil(farbe);
+  Farbe_Blau = Blauanteil(farbe);
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02X%02X%02X", Farbe_Rot, Farbe_Gruen, Farbe_Blau);
+  return buf;
+}
+
+// ---------------------------------------------------------------- dies_und_das
+
+void Warten_Sekunden(float sekunden) {
+  double ms = vb::RoundHalfEven(static_cast<double>(sekunden) * 1000.0);
+  if (ms > 0) Sleep(static_cast<DWORD>(ms));
+}
+
+int Kalenderwoche(std::chrono::year_month_day datum) {
+  using namespace std::chrono;
+  // Weekday counted from Sunday = 1 to Saturday = 7.
+  auto wd = [](sys_days x) { return static_cast<int>(weekday{x}.c_encoding()) + 1; };
+  sys_days d{datum};
+  sys_days t = d + days{(8 - wd(d)) % 7 - 3};  // the Thursday of d's week
+  sys_days j{year_month_day{year_month_day{t}.year(), January, day{1}}};
+  int tage = static_cast<int>((d - j).count());
+  return (tage - 3 + (wd(j) + 1) % 7) / 7 + 1;
+}
+
+}  // namespace helfer

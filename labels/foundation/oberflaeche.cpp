@@ -1,0 +1,134 @@
+#include "foundation/oberflaeche.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <algorithm>
+
+#include "forms/globals.h"
+#include "forms/vb_convert.h"
+#include "foundation/einstellungen_katalog.h"
+#include "foundation/helfer.h"
+#include "foundation/programm_bezeichnungen.h"
+
+namespace oberflaeche {
+
+void Grauverlauf_malen(forms::Container& f, int von, int bis) {
+  f.AutoRedraw(true);
+  f.DrawStyle(6);  // inside solid
+  f.DrawMode(13);  // copy pen
+  f.DrawWidth(2);
+  f.ScaleMode(forms::vbPixels);
+  f.ScaleHeight(512);
+  double y = 0;
+  for (int v = von; v <= bis; ++v) {
+    int g = std::min(v, 255);
+    f.Line(0, y, f.ScaleWidth(), y + 2, static_cast<std::uint32_t>(RGB(g, g, g)), forms::LineKind::FilledBox);
+    y += 2;
+  }
+}
+
+void Knopfbild_malen(forms::PictureBox& knopf, const std::string& text) {
+  knopf.AutoRedraw(true);
+  knopf.BackColor(0x00E0E0E0);
+  knopf.Cls();
+  HDC dc = knopf.hDC();
+  if (!dc) return;
+  RECT r{0, 0, static_cast<LONG>(knopf.Width() / forms::TwipsPerPixel()),
+         static_cast<LONG>(knopf.Height() / forms::TwipsPerPixel())};
+  SetBkMode(dc, TRANSPARENT);
+  DrawTextA(dc, text.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  knopf.Refresh();
+}
+
+void Fenster_abrunden(forms::Form& form, int radius) {
+  helfer::Fenster_abrunden(form.hWnd(), form.Width(), form.Height(), radius);
+}
+
+void Fenster_ziehen(forms::Control& objekt) { helfer::Fenster_ziehen(objekt.alive() ? objekt.hWnd() : nullptr); }
+
+std::function<bool(const std::string&)> Oeffnen = [](const std::string& ziel) {
+  auto r = reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", ziel.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  return r > 32;
+};
+
+std::function<std::chrono::year_month_day()> Heute = [] {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  return std::chrono::year_month_day{std::chrono::year{t.wYear}, std::chrono::month{t.wMonth}, std::chrono::day{t.wDay}};
+};
+
+void Datensicherung_starten() {
+  using namespace einstellungen;
+  std::string ziel = Einstellung_roh(txt_dasi_ziel_verz);
+  if (forms::MsgBox("Datensicherung der Orvessa Tablavis Einstellungen jetzt nach " + ziel + " starten?",
+                    forms::vbYesNo, "Datensicherung") != forms::vbYes)
+    return;
+  ziel = Einstellung_roh(txt_dasi_ziel_verz);
+  if (ziel.empty()) {
+    forms::MsgBox("Erst Zielverzeichnis in den Einstellungen wählen! Abbruch der Datensicherung.", forms::vbOKOnly);
+    return;
+  }
+  CreateDirectoryA(ziel.c_str(), nullptr);  // one level; an existing folder is fine
+  auto befehl = helfer::Datensicherung_Befehlszeile(forms::App().Path(), ziel);
+  if (!befehl) {
+    forms::MsgBox("Der Pfad der Datensicherung darf keine Anführungszeichen enthalten. Abbruch der Datensicherung.",
+                  forms::vbOKOnly);
+    return;
+  }
+  forms::Shell(*befehl, 6);  // minimised without focus, not waited for
+}
+
+void Online_Layouts_suchen() {
+  namespace pb = programm_bezeichnungen;
+  if (pb::Edition == "ORVESSA") {
+    forms::MsgBox(
+        "Es wird nun auf Online Server die aktuellste Sammlung der Layout Vorlagen geöffnet. Laden Sie das "
+        "selbstentpackende Archiv layouts.exe herunter und lassen Sie nach dem anschließenden Aufruf den Inhalt nach " +
+            forms::App().Path() + " oder einen anderen Ort Ihrer Wahl entpacken",
+        forms::vbInformation, "Neue Vorlagen online suchen");
+    Oeffnen(std::string(pb::Downloadserver_ORVESSA) + "/orvessadrucker/layouts/");
+  } else {
+    forms::MsgBox("Für diese Edition sind keine Layout Vorlagen online verfügbar.", forms::vbInformation, " ");
+  }
+}
+
+namespace {
+int CALLBACK schrift_gefunden(const LOGFONTA* lf, const TEXTMETRICA*, DWORD, LPARAM data) {
+  auto* namen = reinterpret_cast<std::vector<std::string>*>(data);
+  std::string name = lf->lfFaceName;
+  if (!name.empty() && name[0] != '@' && std::find(namen->begin(), namen->end(), name) == namen->end())
+    namen->push_back(name);
+  return 1;
+}
+}  // namespace
+
+void Schriftarten_auflisten(forms::ComboBox& ziel) {
+  std::vector<std::string> namen;
+  HDC dc = GetDC(nullptr);
+  LOGFONTA lf{};
+  lf.lfCharSet = DEFAULT_CHARSET;
+  EnumFontFamiliesExA(dc, &lf, schrift_gefunden, reinterpret_cast<LPARAM>(&namen), 0);
+  ReleaseDC(nullptr, dc);
+  ziel.Clear();
+  for (auto& n : namen) ziel.AddItem(n);
+}
+
+void Schriftart_anwenden(forms::Form& probe, forms::ComboBox& schriftart, forms::ComboBox& groessen) {
+  if (schriftart.ListIndex() >= 0) {
+    if (auto name = schriftart.List(schriftart.ListIndex())) probe.FontName(*name);
+  }
+  groessen.Clear();
+  double letzte = 0;
+  for (int i = 5; i <= 60; ++i) {
+    probe.FontSize(i);
+    double echt = probe.FontSize();
+    if (echt > letzte) {
+      groessen.AddItem(vb::CStr(echt));
+      letzte = echt;
+    }
+    groessen.Text("8");
+  }
+}
+
+}  // namespace oberflaeche

@@ -1,0 +1,42 @@
+// varo: the label program. Its start-up window is the main window, whose load handler does the
+// whole start-up; the program ends when the main window is closed.
+#include <windows.h>
+
+#include <vector>
+
+#include "forms/globals.h"
+#include "queue/frmlabel_queue1.h"
+
+namespace {
+
+// App.Major, Minor and Revision come from the program's own version resource.
+void version_lesen() {
+  char path[MAX_PATH];
+  if (!GetModuleFileNameA(nullptr, path, MAX_PATH)) return;
+  DWORD ignored = 0;
+  DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+  if (size == 0) return;
+  std::vector<char> data(size);
+  if (!GetFileVersionInfoA(path, 0, size, data.data())) return;
+  VS_FIXEDFILEINFO* info = nullptr;
+  UINT len = 0;
+  if (!VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&info), &len) || !info) return;
+  forms::App().Major = HIWORD(info->dwFileVersionMS);
+  forms::App().Minor = LOWORD(info->dwFileVersionMS);
+  forms::App().Revision = LOWORD(info->dwFileVersionLS);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  version_lesen();
+  forms::App().Title = "varo";
+  auto& hauptfenster = forms::Loaded<frmlabel_queue1>();
+  hauptfenster.Show();
+  MSG msg;
+  while (hauptfenster.Loaded() && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return 0;
+}
