@@ -142,7 +142,7 @@ Value ParseDate(const std::string& text) {
   return v.IsNull() ? Value::Text(text) : v;
 }
 
-// Reads one column of the current row in pieces, as long as the driver says there is more.
+// Reads one column of the current row in chunks, as long as the driver says there is more.
 Error ReadColumn(SQLHSTMT stmt, SQLUSMALLINT column, Value::Kind kind, Value& out) {
   const bool binary = kind == Value::Kind::Binary;
   std::string bytes;
