@@ -27,9 +27,15 @@ function(qf_test name)
     endif()
     add_test(NAME ${tname} COMMAND ${name})
     set_tests_properties(${tname} PROPERTIES ENVIRONMENT "LC_ALL=${loc}.UTF-8" TIMEOUT 300)
-    if(T_SERIAL OR NOT loc STREQUAL "de_DE")
-      # Wine keeps the user locale's settings in the prefix's registry and rewrites them when a
-      # program starts in another locale; such a program must not overlap the German ones.
+    # Wine keeps the user locale's settings in the prefix's registry and rewrites them when a
+    # program starts in another locale, racing with programs that read them. So the German runs
+    # come first, all of them, and the other locales afterwards, one at a time.
+    if(loc STREQUAL "de_DE")
+      set_tests_properties(${tname} PROPERTIES FIXTURES_SETUP german_runs)
+    else()
+      set_tests_properties(${tname} PROPERTIES FIXTURES_REQUIRED german_runs RUN_SERIAL TRUE)
+    endif()
+    if(T_SERIAL)
       set_tests_properties(${tname} PROPERTIES RUN_SERIAL TRUE)
     endif()
   endforeach()

@@ -17,11 +17,10 @@ void pump(int milliseconds) {
 COLORREF client_pixel(HWND hwnd, int x, int y) {
   UpdateWindow(hwnd);
   pump(50);
-  POINT p{x, y};
-  ClientToScreen(hwnd, &p);
-  HDC dc = GetDC(nullptr);
-  COLORREF c = GetPixel(dc, p.x, p.y);
-  ReleaseDC(nullptr, dc);
+  // The window's own surface, so that windows of other test programs in front of it do not count.
+  HDC dc = GetDCEx(hwnd, nullptr, DCX_CACHE | DCX_PARENTCLIP);
+  COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(hwnd, dc);
   return c;
 }
 

@@ -5,7 +5,7 @@
 
 namespace test {
 
-// Lets the window paint, then reads the screen pixel at a point of its client area.
+// Lets the window paint, then reads the pixel at a point of its client area as the window shows it.
 COLORREF client_pixel(HWND hwnd, int x, int y);
 // Lets pending messages run for about the given time.
 void pump(int milliseconds);

@@ -29,10 +29,12 @@ wine_session_start() {
   else
     echo "wine: a Wine server for $WINEPREFIX is already running; using it" >&2
   fi
-  wineboot -i >/dev/null 2>&1 </dev/null
-  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 </dev/null
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 </dev/null
-  wine notepad.exe </dev/null >/dev/null 2>&1 &
+  # Every Wine program of the session runs in the German locale: Wine rewrites the prefix's locale
+  # settings whenever a program starts in another one, and programs that start together would race.
+  LC_ALL=de_DE.UTF-8 wineboot -i >/dev/null 2>&1 </dev/null
+  LC_ALL=de_DE.UTF-8 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 </dev/null
+  LC_ALL=de_DE.UTF-8 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 </dev/null
+  LC_ALL=de_DE.UTF-8 wine notepad.exe </dev/null >/dev/null 2>&1 &
 }
 
 wine_session_stop() {

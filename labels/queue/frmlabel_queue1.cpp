@@ -1,37 +1,86 @@
 #include "queue/frmlabel_queue1.h"
 
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
 #include "forms/globals.h"
 #include "forms/vb_convert.h"
+#include "foundation/Dialog.h"
+#include "foundation/config.h"
 #include "foundation/debug1.h"
 #include "foundation/einstellungen_katalog.h"
 #include "foundation/feiern.h"
+#include "foundation/frmSplash.h"
 #include "foundation/helfer.h"
 #include "foundation/oberflaeche.h"
 #include "foundation/programm_bezeichnungen.h"
+#include "queue/csv_quelle.h"
 
 namespace pb = programm_bezeichnungen;
+using namespace einstellungen;
+
+namespace {
+
+double zahl(const Eintrag& e) { return vb::Val(Einstellung_roh(e)); }
+
+std::string jetzt_text() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02u.%02u.%04u %02u:%02u:%02u", t.wDay, t.wMonth, t.wYear, t.wHour, t.wMinute,
+                t.wSecond);
+  return buf;
+}
+
+void Zeile_schreiben(const std::string& pfad, const std::string& zeile) {
+  std::ofstream out(pfad, std::ios::binary | std::ios::trunc);
+  out << zeile << "\r\n";
+}
+
+}  // namespace
 
 frmlabel_queue1::frmlabel_queue1() : Hauptfenster_Dienste(this) {
-  Move(0, 0, einstellungen::Hauptfenster_Breite_Vorgabe, 9000);
+  Caption("Orvessa Ruduvuvaduvuru");
+  BackColor(0x00091862);
+  StartUpPosition(2);
+  KeyPreview(true);
+  Move(1110, 555, 17985, 12720);
   VScroll_picsource.Move(14800, 600, 255, 6000);
   VScroll_grid.Move(14800, 6700, 255, 2000);
+  VScroll_picsource.LargeChange(1);
+  VScroll_grid.LargeChange(1);
   Combo_suche_in_Spalte.Visible(false);
+  cmd_suche_oeffnen.Move(120, 6700, 1200, 330);
+  cmd_suche_oeffnen.Caption("Suche");
+  picture_Status_Leiste_unten.Move(0, 10520, 15160, 255);
+  picture_Status_Leiste_unten.BorderStyle(0);
+  benutzerdefiniertes_druckformular.Move(9000, 0, 3000, 255);
+  lbl_Orvessa_version_ueberschrift.Move(12000, 0, 1500, 255);
+  lbl_Orvessa_version.Move(13500, 0, 1500, 255);
+  Lbl_akt_Layout_Name_info.Move(0, 0, 6000, 255);
+  Sofort_beenden = [] { ExitProcess(0); };
   Hauptfenster_anmelden(this);
 }
 
 frmlabel_queue1::~frmlabel_queue1() = default;
 
 void frmlabel_queue1::Form_Load() {
-  // The wheel hook comes first; a new one replaces (and unhooks) the one of an earlier load.
+  // 1 to 6: wheel hook, caption, edition, holiday pictures.
   Msg = std::make_unique<MsgHook>();
   Msg->Before = [this](UINT& m, WPARAM& w, LPARAM& l, LRESULT& r) { Msg_Before(m, w, l, r); };
   Msg->Hook(hWnd(), {WM_MOUSEWHEEL});
-
   Caption(pb::Produktname + " " + pb::Anzeigeversion + " [" + layout_nr + "] ");
+  benutzerdefiniertes_druckformular.Caption("");
+  lbl_Orvessa_version.Caption("");
+  lbl_Orvessa_version_ueberschrift.Caption("");
   pb::Editionsdaten_setzen();
   if (pb::Edition == "ORVESSA") feiern::Feiertagsbild_anzeigen();
 
-  debug_test = vb::Val(einstellungen::Einstellung_roh(einstellungen::DEBUG));
+  // 9 to 16: debug window, settings, place and size, folders. A failing step is skipped.
+  debug_test = zahl(DEBUG);
   if (debug_test == 1) {
     auto& d = forms::Loaded<debug1>();
     d.Show(forms::vbModeless);
@@ -39,13 +88,95 @@ void frmlabel_queue1::Form_Load() {
     d.Top(forms::Screen().Height() - d.Height());
     d.Width(forms::Screen().Width());
   }
-  Caption(pb::Produktname + " " + pb::Anzeigeversion + " [" + layout_nr + "] ");
+  Layouts_nicht_konvertieren = zahl(NOT_auto_convert_layouts);
+  Option_Bilder_quelle = zahl(einstellungen::Option_Bilder_quelle);
+  Left(forms::Screen().Width() / 2 - Width() / 2);
+  const double top = forms::Screen().Height() / 2 - Height() / 2 - 30;
+  Top(top > 0 ? top : 10);
+  const std::string ordner = forms::App().Path();
+  CreateDirectoryA((ordner + "\\data").c_str(), nullptr);
+  CreateDirectoryA((ordner + "\\layouts").c_str(), nullptr);
+  Width(Hauptfenster_Breite_aus(Einstellung_roh(einstellungen::Hauptfenster_Breite)));
+  Height(10755);
+  picture_Status_Leiste_unten.Move(0, 10520);
+  Combo_suche_in_Spalte.Clear();
+  Lbl_akt_Layout_Name_info.Left(0);
+
+  // 17 to 23: which layout to open: the command line, the remembered file, or the setting.
+  const std::string merkdatei = ordner + "\\" + std::string(Datei_Startlayout);
+  layout_Dateipfad = Einstellung_roh(cmd_layout_oeffnen_PFAD);
+  if (!Befehlszeile.empty()) {
+    layout_Dateipfad = Befehlszeile;
+    layout_Dateipfad.erase(std::remove(layout_Dateipfad.begin(), layout_Dateipfad.end(), '"'), layout_Dateipfad.end());
+    Zeile_schreiben(merkdatei, layout_Dateipfad);
+    Standardlayout_Dateipfad = layout_Dateipfad;
+  } else {
+    GanzerString.clear();
+    std::ifstream in(merkdatei, std::ios::binary);
+    if (in) {
+      Standardlayout_Dateipfad.clear();
+      while (std::getline(in, GanzerString)) {
+        if (!GanzerString.empty() && GanzerString.back() == '\r') GanzerString.pop_back();
+        Standardlayout_Dateipfad += GanzerString;
+      }
+      layout_Dateipfad = Standardlayout_Dateipfad;
+    } else {
+      Zeile_schreiben(merkdatei, layout_Dateipfad);
+    }
+  }
+  {
+    config::Umleitung layoutdatei(layout_Dateipfad);
+    layout_nr = config::INI_lesen("Einstellungen", "Layout_Name");
+  }
+  Caption(pb::Produktname + " " + pb::Anzeigeversion + " ");
+  Lbl_akt_Layout_Name_info.Caption(" aktuelles Layout: " + layout_nr);
+  Lbl_akt_Layout_Name_info.ToolTipText(" Dateiname: " + layout_Dateipfad);
+
+  // 26 to 31: data source, splash and update check of the database source, the records.
+  Anbindung_lesen();
+  if (Anbindung == "SQL" && !Start_erledigt) {
+    auto& splash = forms::Loaded<frmSplash>();
+    splash.Show(forms::vbModeless);
+    splash.lbl_Progress_Info.Caption("Daten werden geladen. Bitte warten...");
+    splash.lbl_Progress_Info.Visible(true);
+    if (zahl(Check_online_upd) != 1) {
+      if (vb::Val(Einstellung_roh(txt_update_intervall)) == 0) Einstellung_schreiben(intervall, "15");
+      auto z = Updatezaehler_weiterzaehlen(Einstellung_roh(txt_update_intervall), Einstellung_roh(intervall_aktuell));
+      Einstellung_schreiben(intervall_aktuell, z.neuer_Wert);
+      // No automatic check through a proxy.
+      if (z.pruefen && !helfer::Online_ueber_Proxy() && helfer::Online_pruefen() && Updatepruefung) Updatepruefung();
+    }
+  }
+  if (Anbindung == "SQL") {
+    Start_erledigt = true;
+    forms::DoEvents();
+  }
+  Daten_laden();
+  AUTO_DB_CONNECT_TIME = vb::CInt(zahl(DB_auto_reconnect)).value_or(AUTO_DB_CONNECT_TIME);
+
+  // 32 to 34.
+  forms::Instance<frmSplash>().Unload();
+  forms::Instance<Dialog>().Unload();
+  if (!Befehlszeile.empty()) DATEI_SPEICHERN = Befehlszeile;
 }
 
 void frmlabel_queue1::Form_Unload(int& Cancel) {
   (void)Cancel;
-  if (vb::Val(einstellungen::Einstellung_roh(einstellungen::Check_dasi)) == 1) oberflaeche::Datensicherung_starten();
+  forms::Screen().MousePointer = forms::vbDefault;
+  Einstellung_schreiben(einstellungen::Hauptfenster_Breite, vb::CStr(Width()));
+  if (zahl(Check_dasi) == 1) oberflaeche::Datensicherung_starten();
+  if (zahl(Check_taskkill) == 0) {
+    // End at once, but this program only (never other copies by name), and not before the other
+    // windows had their say: unsaved work in them is not thrown away unasked.
+    for (forms::Form* f : forms::Forms())
+      if (f != this) f->Unload();
+    if (Sofort_beenden) Sofort_beenden();
+    return;
+  }
+  forms::DoEvents();
   helfer::Fensterprozedur_wiederherstellen(hWnd());
+  for (forms::Form* f : forms::Forms())
+    if (f != this) f->Unload();
 }
 
 void frmlabel_queue1::Msg_Before(UINT& uMsg, WPARAM& wParam, LPARAM& lParam, LRESULT& retVal) {
@@ -58,8 +189,139 @@ void frmlabel_queue1::Msg_Before(UINT& uMsg, WPARAM& wParam, LPARAM& lParam, LRE
   if (!bar) return;
   const int step = bar->props().large_change;
   const bool zum_Benutzer = static_cast<short>(HIWORD(wParam)) < 0;
-  int wert = bar->Value() + (zum_Benutzer ? step : -step);
-  wert = std::clamp(wert, bar->Min(), bar->Max());
-  bar->Value(wert);
+  bar->Value(std::clamp(bar->Value() + (zum_Benutzer ? step : -step), bar->Min(), bar->Max()));
   forms::DoEvents();
+}
+
+void frmlabel_queue1::Anbindung_lesen() { Anbindung = Anbindung_Hauptfenster(Einstellung_roh(Option_Anbindung), Anbindung); }
+
+void frmlabel_queue1::Datensatz_loeschen() {
+  // The database source runs a query that gives every row once, so nothing is to be dropped;
+  // the deletion is in memory only in any case.
+  if (Anbindung == "MDB" || Anbindung == "CSV" || Anbindung == "SQL") return;
+  if (!adoPrimaryRS.Delete()) adoPrimaryRS.Update();
+}
+
+void frmlabel_queue1::Server_fehlt_melden() {
+  forms::Instance<frmSplash>().Unload();
+  forms::Instance<Dialog>().Unload();
+  forms::MsgBox("Bitte in den Einstellungen erst eine Verbindung zu einem Server eintragen", forms::vbExclamation);
+}
+
+void frmlabel_queue1::Fehlerbericht(const std::string& schrittmarke, const db::Error& fehler) {
+  forms::Instance<frmSplash>().Unload();
+  forms::Instance<Dialog>().Unload();
+  const std::string text = schrittmarke +
+                           " Es ist leider ein Fehler beim laden der Daten aufgetreten. Folgende Hinweise können eventuell "
+                           "weiterhelfen:\r\r Fehlernummer: " +
+                           std::to_string(fehler.Number) + "\r\r Fehlerbeschreibung: " + fehler.Description +
+                           "\r\r Verbindung zur Datenbank konnte nicht hergestellt werden. Überprüfen Sie die "
+                           "Verbindungseinstellungen.";
+  forms::MsgBox(text, forms::vbExclamation, pb::Edition + " Ruduvuvaduvuru - Verbindung Fehler");
+  if (text.find("2147467259") != std::string::npos) Treiber_anbieten();
+}
+
+void frmlabel_queue1::Treiber_anbieten() {
+  if (forms::MsgBox("Wenn die SQL Server Einstellungen korrekt sind und dieser auch erreichbar ist, kann die "
+                    "Installation eines SQL Treibers  dieses Problem u.U. lösen. Soll die Installation nun gestartet "
+                    "werden?",
+                    forms::vbYesNo, "SQL Treiber fehlt") != forms::vbYes)
+    return;
+  std::string ordner = forms::App().Path();
+  if (ordner.empty() || ordner.back() != '\\') ordner += "\\";
+  std::string installer, treiber;
+  if (GetFileAttributesA((ordner + "mysql-connector-odbc-5.1.6-win32.msi").c_str()) != INVALID_FILE_ATTRIBUTES) {
+    installer = "mysql-connector-odbc-5.1.6-win32.msi";
+    treiber = "MySQL ODBC 5.1 Driver";
+  } else if (GetFileAttributesA((ordner + "myodbc_2_50_39_nt.exe").c_str()) != INVALID_FILE_ATTRIBUTES) {
+    installer = "myodbc_2_50_39_nt.exe";
+    treiber = "MySQL";
+  }
+  if (!installer.empty()) {
+    forms::MsgBox("Starte nun MySQL Treiber Installation \rSollte Die Installation nicht automatisch starten, führen Sie "
+                  "das Setup manuell über den vorhandenen Start Menu Eintrag oder rufen Sie den Installer " +
+                  ordner + installer + " selbst auf.");
+    oberflaeche::Oeffnen(ordner + installer);
+    config::INI_schreiben("Einstellungen", "txt_DBSQL_Driver ", treiber);
+    return;
+  }
+  if (forms::MsgBox("Die Installationsdatei " + ordner +
+                        " wurde nicht gefunden. \r\rSoll diese nun heruntergelaen werden?\r(Bestätigen Sie die Frage mit "
+                        "JA und führen Sie die Datei nach dem Herunterladen bitte aus um die Installation zu starten.)",
+                    forms::vbYesNo, " ") == forms::vbYes)
+    oberflaeche::Oeffnen(std::string(pb::Downloadserver_ORVESSA) + "/orvessadrucker/treiber/");
+}
+
+void frmlabel_queue1::Daten_laden() {
+  Anbindung_lesen();
+  cmd_suche_oeffnen.Enabled(Anbindung != "CSV");
+  const std::string spalte = Einstellung_roh(etiketten_benutzerDefiniertlayout_Spaltenname);
+  if (!spalte.empty()) Layout_Spaltenname = spalte;
+  if (Layout_Spaltenname.empty()) Layout_Spaltenname = "Etiketten_Layout";
+  adoVerbindung = db::Connection();
+  std::string schrittmarke = "A1";
+  if (Grid_binden) Grid_binden(nullptr);
+  forms::DoEvents();
+
+  if (Anbindung == "SQL") {
+    auto r = sql_quelle::Laden(sql_quelle::Einstellungen_lesen(), Layout_Spaltenname,
+                               forms::App().Path() + "\\" + std::string(Datei_Spalten_SQL), Suche, Sortierung,
+                               adoVerbindung, adoPrimaryRS);
+    schrittmarke = r.Schrittmarke;
+    switch (r.ausgang) {
+      case sql_quelle::Ausgang::Server_fehlt:
+        Server_fehlt_melden();
+        forms::Instance<frmSplash>().Unload();
+        // The settings window comes with its own work; until then the load simply ends.
+        return;
+      case sql_quelle::Ausgang::Fehler:
+        Fehlerbericht(schrittmarke, r.fehler);
+        return;
+      case sql_quelle::Ausgang::Leere_Tabelle:
+        return;
+      case sql_quelle::Ausgang::Weiter:
+        break;
+    }
+    if (r.max_id) letzte_max_ID = r.max_id;
+    Combo_suche_in_Spalte.Clear();
+    for (const auto& s : r.Spaltenliste) Combo_suche_in_Spalte.AddItem(s);
+    if (r.Layoutspalte) Layoutspalte_vorhanden = true;
+    if (r.Version) {
+      lbl_Orvessa_version.Caption(*r.Version);
+      if (!r.Version->empty()) lbl_Orvessa_version_ueberschrift.Caption(pb::Versionsbezeichnung);
+    }
+    SQL_string = r.SQL_string;
+    if (r.Abfrage_fehlgeschlagen) {
+      forms::Instance<frmSplash>().Unload();
+      forms::Instance<Dialog>().Unload();
+      forms::MsgBox("SQL Abfrage: " + SQL_string +
+                        " konnte nicht ausgeführt werden. Entweder Verbindungsproblem oder Fehler in der Abfrage.",
+                    forms::vbCritical, " ");
+    }
+  } else if (Anbindung == "CSV") {
+    auto r = csv_quelle::Laden(csv_quelle::Einstellungen_lesen(), forms::App().Path(), adoPrimaryRS);
+    schrittmarke = r.Schrittmarke;
+    if (r.ausgang == csv_quelle::Ausgang::Ladeende) return;
+    if (r.ausgang == csv_quelle::Ausgang::Fehler) {
+      Fehlerbericht(schrittmarke, r.fehler);
+      return;
+    }
+    if (r.Spaltenliste_neu) {
+      Combo_suche_in_Spalte.Clear();
+      for (const auto& s : r.Spaltenliste) Combo_suche_in_Spalte.AddItem(s);
+    }
+    Spaltenanzahl = r.Spaltenanzahl;
+  }
+
+  if (!Anbindung.empty() && Anbindung != "XML") {
+    if (Grid_binden) Grid_binden(&adoPrimaryRS);
+    Datensatz_loeschen();
+    forms::DoEvents();
+    VScroll_grid.Max(200);
+  } else {
+    forms::Instance<frmSplash>().Unload();
+    forms::Instance<Dialog>().Unload();
+  }
+  DRUCKER = Einstellung_roh(Combo_Drucker_Auswahl);
+  if (letzter_Import.empty() || letzter_Import == "00:00:00") letzter_Import = jetzt_text();
 }

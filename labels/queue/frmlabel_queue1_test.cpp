@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "forms/vb_convert.h"
+#include "foundation/frmSplash.h"
+
 #include "forms/globals.h"
 #include "foundation/config.h"
 #include "foundation/debug1.h"
 #include "foundation/oberflaeche.h"
+#include "foundation/helfer.h"
 #include "foundation/programm_bezeichnungen.h"
 #include "tests/temp_folder.h"
 
@@ -21,6 +27,15 @@ class MainWindow : public ::testing::Test {
     saved_heute = oberflaeche::Heute;
     forms::set_responder(&script);
     script.on_unexpected = [](const std::string& p) { ADD_FAILURE() << "unexpected prompt: " << p; };
+    auto& w = forms::Instance<frmlabel_queue1>();
+    w.Sofort_beenden = [this] { ++ended; };
+    w.Updatepruefung = [this] { ++update_checks; };
+    w.Befehlszeile.clear();
+    // The window lives for the whole test program; each test starts it as a fresh program would.
+    w.Anbindung.clear();
+    w.Start_erledigt = false;
+    w.DRUCKER.clear();
+    saved_online = helfer::Verbindung_abfragen;
     forms::set_launcher([this](const std::string& cmd, int style) {
       started.emplace_back(cmd, style);
       return std::optional<unsigned long>(1);
@@ -33,6 +48,7 @@ class MainWindow : public ::testing::Test {
     forms::set_responder(nullptr);
     forms::set_launcher(nullptr);
     oberflaeche::Heute = saved_heute;
+    helfer::Verbindung_abfragen = saved_online;
     forms::App_Path_umlenken("");
     programm_bezeichnungen::Zuruecksetzen();
   }
@@ -42,12 +58,15 @@ class MainWindow : public ::testing::Test {
   forms::ScriptedResponder script;
   std::vector<std::pair<std::string, int>> started;
   std::function<year_month_day()> saved_heute;
+  std::function<helfer::Verbindung()> saved_online;
+  int ended = 0;
+  int update_checks = 0;
 };
 
 TEST_F(MainWindow, StartUpSetsTheEditionAndHooksTheWheel) {
   oberflaeche::Heute = [] { return 2016y / December / 31; };
   auto& w = forms::Loaded<frmlabel_queue1>();
-  EXPECT_EQ(w.Caption(), "Orvessa Ruduvuvaduvuru  1.27 [] ");
+  EXPECT_EQ(w.Caption(), "Orvessa Ruduvuvaduvuru  1.27 ");
   EXPECT_FALSE(w.Image_Spende.Visible());
   EXPECT_FALSE(w.Image_feiern[0].Visible()) << "no holiday on 31.12.2016";
   EXPECT_EQ(w.Image_feiern.Count(), 1);
@@ -129,6 +148,124 @@ TEST_F(MainWindow, BackupAtExitAsksAndStartsXcopy) {
   forms::Instance<frmlabel_queue1>().Unload();
   EXPECT_EQ(started.size(), 1u);
   EXPECT_TRUE(script.done());
+}
+
+TEST_F(MainWindow, StartLayoutFromCommandLineRememberedFileOrSetting) {
+  oberflaeche::Heute = [] { return 2020y / June / 1; };
+  const std::string cfg = dir.path() + "\\autoloadLayout_Name.cfg";
+  test::write_file(dir.path() + "\\Muster.lay", "[Einstellungen]\r\nLayout_Name=Muster\r\n");
+
+  // No command line, no remembered file: the setting's value, remembered from now on.
+  ini("cmd_layout_oeffnen_PFAD", dir.path() + "\\Muster.lay");
+  auto& w = forms::Loaded<frmlabel_queue1>();
+  EXPECT_EQ(w.layout_Dateipfad, dir.path() + "\\Muster.lay");
+  EXPECT_EQ(w.layout_nr, "Muster");
+  EXPECT_EQ(test::read_file(cfg), dir.path() + "\\Muster.lay\r\n");
+  EXPECT_EQ(w.Lbl_akt_Layout_Name_info.Caption(), " aktuelles Layout: Muster");
+  EXPECT_EQ(config::INI_Zieldatei, "");
+  w.Unload();
+
+  // A remembered path over two lines is joined.
+  test::write_file(cfg, dir.path() + "\\Mus\r\nter.lay\r\n");
+  forms::Loaded<frmlabel_queue1>();
+  EXPECT_EQ(w.layout_Dateipfad, dir.path() + "\\Muster.lay");
+  w.Unload();
+
+  // A quoted command line: the path without quotes, remembered; DATEI_SPEICHERN keeps the quotes.
+  w.Befehlszeile = "\"" + dir.path() + "\\Muster.lay\"";
+  forms::Loaded<frmlabel_queue1>();
+  EXPECT_EQ(w.layout_Dateipfad, dir.path() + "\\Muster.lay");
+  EXPECT_EQ(w.DATEI_SPEICHERN, w.Befehlszeile);
+  EXPECT_EQ(test::read_file(cfg), dir.path() + "\\Muster.lay\r\n");
+  EXPECT_NE(GetFileAttributesA((dir.path() + "\\layouts").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(MainWindow, WidthFromTheSettings) {
+  oberflaeche::Heute = [] { return 2020y / June / 1; };
+  struct Case { const char* stored; double want; } cases[] = {{"5300", 15160}, {"5301", 5301}, {"breit", 15160}};
+  for (const auto& c : cases) {
+    ini("Hauptfenster_Breite", c.stored);
+    auto& w = forms::Loaded<frmlabel_queue1>();
+    EXPECT_NEAR(w.Width(), c.want, 15) << c.stored;
+    w.Unload();
+  }
+  EXPECT_EQ(config::INI_lesen("Einstellungen", "Hauptfenster_Breite"), vb::CStr(15160.0)) << "written at shutdown";
+}
+
+TEST_F(MainWindow, CsvQueueLoadsAtStartUp) {
+  oberflaeche::Heute = [] { return 2020y / June / 1; };
+  test::write_file(dir.path() + "\\queue.csv", "Name;aMedikation\r\nMüller;ASS\r\nSchmidt;\r\n");
+  ini("Option_Anbindung", "CSV");
+  config::INI_schreiben("Datenimport", "txt_Imput_Datei", dir.path() + "\\queue.csv");
+  config::INI_schreiben("Datenimport", "txt_csv_Trennzeichen", ";");
+  config::INI_schreiben("Datenimport", "Check_erste_zeile_enthält_SpaltenName", "1");
+  ini("Combo_Drucker_Auswahl", "Etikettendrucker");
+  auto& w = forms::Loaded<frmlabel_queue1>();
+  EXPECT_EQ(w.Anbindung, "CSV");
+  EXPECT_FALSE(w.cmd_suche_oeffnen.Enabled());
+  EXPECT_EQ(w.adoPrimaryRS.RecordCount(), 2);
+  ASSERT_EQ(w.Combo_suche_in_Spalte.ListCount(), 5);
+  EXPECT_EQ(*w.Combo_suche_in_Spalte.List(3), "Name");
+  EXPECT_EQ(w.DRUCKER, "Etikettendrucker");
+  EXPECT_EQ(w.letzter_Import.size(), 19u);
+  EXPECT_EQ(update_checks, 0) << "only the database source checks for updates";
+}
+
+TEST_F(MainWindow, DatabaseStartCountsStartsAndChecksForUpdates) {
+  oberflaeche::Heute = [] { return 2020y / June / 1; };
+  const char* port = std::getenv("VARO_TEST_DB_PORT");
+  ini("Option_Anbindung", "SQL");
+  ini("txt_server", std::string("127.0.0.1:") + (port ? port : "0"));
+  ini("intervall_aktuell", "15");
+  helfer::Verbindung_abfragen = [] { return helfer::Verbindung{true, 0}; };
+  auto& w = forms::Loaded<frmlabel_queue1>();
+  EXPECT_EQ(w.Anbindung, "SQL");
+  EXPECT_EQ(w.adoPrimaryRS.RecordCount(), 3) << "every row of the table once";
+  EXPECT_EQ(w.letzte_max_ID, 3.0);
+  EXPECT_EQ(w.lbl_Orvessa_version.Caption(), "1.27");
+  EXPECT_EQ(w.lbl_Orvessa_version_ueberschrift.Caption(), "Orvessa Version:");
+  EXPECT_EQ(config::INI_lesen("Einstellungen", "intervall"), "15");
+  EXPECT_EQ(config::INI_lesen("Einstellungen", "intervall_aktuell"), "0");
+  EXPECT_EQ(update_checks, 1);
+  EXPECT_FALSE(forms::Instance<frmSplash>().Loaded()) << "the splash goes when the records are there";
+  w.Unload();
+
+  // A later start in the same process: no splash and no counting any more.
+  ini("intervall_aktuell", "3");
+  forms::Loaded<frmlabel_queue1>();
+  EXPECT_EQ(config::INI_lesen("Einstellungen", "intervall_aktuell"), "3");
+  EXPECT_EQ(update_checks, 1);
+}
+
+TEST_F(MainWindow, RefusedConnectionReportsAndOffersTheDriver) {
+  oberflaeche::Heute = [] { return 2020y / June / 1; };
+  ini("Option_Anbindung", "SQL");
+  ini("txt_server", "127.0.0.1:1");
+  ini("Check_online_upd", "1");
+  script.expect_msgbox("SQL -A3 Es ist leider ein Fehler beim laden der Daten aufgetreten", forms::vbOK);
+  script.expect_msgbox("Installation eines SQL Treibers  dieses Problem", forms::vbNo);
+  auto& w = forms::Loaded<frmlabel_queue1>();
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(script.seen().front().title, "ORVESSA Ruduvuvaduvuru - Verbindung Fehler");
+  EXPECT_NE(script.seen().front().text.find("Fehlernummer: -2147467259"), std::string::npos);
+  EXPECT_TRUE(w.DRUCKER.empty()) << "the load ended before its tail";
+}
+
+TEST_F(MainWindow, ShutdownEndsOnlyThisProgramAfterTheOtherWindows) {
+  oberflaeche::Heute = [] { return 2020y / June / 1; };
+  auto& w = forms::Loaded<frmlabel_queue1>();
+  forms::Loaded<debug1>();
+  w.Unload();  // Check_taskkill missing
+  EXPECT_EQ(ended, 1);
+  EXPECT_FALSE(forms::Instance<debug1>().Loaded()) << "the other windows were asked first";
+  EXPECT_TRUE(started.empty()) << "no taskkill by name";
+
+  ini("Check_taskkill", "1");
+  forms::Loaded<frmlabel_queue1>();
+  forms::Loaded<debug1>();
+  w.Unload();
+  EXPECT_EQ(ended, 1);
+  EXPECT_FALSE(forms::Instance<debug1>().Loaded());
 }
 
 }  // namespace
