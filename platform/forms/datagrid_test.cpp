@@ -188,6 +188,17 @@ TEST_F(GridTest, ClicksMoveTheRecordSetAndTellHeadersAndCells) {
     EXPECT_EQ(rs.AbsolutePosition(), c.position) << c.what;
     EXPECT_EQ(g.Col(), c.col) << c.what;
   }
+  // Keys move the record set as well, within its rows.
+  struct Key {
+    WPARAM key;
+    long position;
+    int col;
+  } keys[] = {{VK_DOWN, 4, 0}, {VK_UP, 3, 0}, {VK_RIGHT, 3, 1}, {VK_END, 40, 1}, {VK_DOWN, 40, 1}, {VK_HOME, 1, 1}};
+  for (auto& k : keys) {
+    SendMessageA(g.window(), WM_KEYDOWN, k.key, 0);
+    EXPECT_EQ(rs.AbsolutePosition(), k.position) << k.key;
+    EXPECT_EQ(g.Col(), k.col) << k.key;
+  }
 }
 
 TEST_F(GridTest, DeletesAndAddedRowsShowAtOnce) {
@@ -246,6 +257,13 @@ TEST_F(GridTest, ScrollsByRowsWithoutMovingTheCurrentRow) {
   EXPECT_EQ(g.TopRow(), 1);
   EXPECT_EQ(journal, std::vector<std::string>{"Scroll"});
 
+  // A taller grid shows more rows; the view never runs past the last row.
+  ASSERT_TRUE(g.Scroll(0, 1000));
+  const int vis = g.VisibleRows();
+  ASSERT_TRUE(g.Height(g.Height() + 10 * 15 * 20));
+  EXPECT_GT(g.VisibleRows(), vis);
+  EXPECT_EQ(g.TopRow(), 40 - g.VisibleRows());
+
   g.DataSource(nullptr);
   EXPECT_FALSE(g.Scroll(0, 1));
 }
@@ -260,10 +278,12 @@ TEST_F(GridTest, UnbindingAndRebindingAndReopening) {
   rs.MoveNext();
   EXPECT_TRUE(journal.empty());
 
-  // Binding again rebuilds the columns from the fields: the caption set before is gone.
+  // Binding again rebuilds the columns from the fields: the caption set before is gone. The
+  // record set's current row becomes the grid's, and that is told.
   ASSERT_TRUE(g.DataSource(&rs));
   EXPECT_EQ(g.Columns(0).Caption(), "Nr");
   EXPECT_EQ(g.CurrentRow(), 1);
+  EXPECT_EQ(journal, std::vector<std::string>{"RowColChange(0,0)"});
 
   db::Recordset other;
   ASSERT_TRUE(other.AppendColumn("-").ok());
