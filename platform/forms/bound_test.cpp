@@ -15,6 +15,7 @@ class frmBound : public forms::Form {
   forms::Bound<forms::Label> lblName{this};
   forms::Bound<forms::TextBox> txtMenge{this};
   forms::Bound<forms::PictureBox> picBild{this};
+  forms::ControlArray<forms::Bound<forms::Label>> lblFeld{this};
   int changes = 0;
   frmBound() {
     txtMenge.on.Change = [this] { ++changes; };
@@ -36,6 +37,7 @@ class BoundTest : public ::testing::Test {
     f.lblName.DataSource(nullptr);
     f.txtMenge.DataSource(nullptr);
     f.picBild.DataSource(nullptr);
+    for (int i : f.lblFeld.indexes()) f.lblFeld[i].DataSource(nullptr);
     f.Unload();
     forms::set_error_sink(nullptr);
   }
@@ -125,6 +127,24 @@ TEST_F(BoundTest, RebindingAndUnbinding) {
   ASSERT_TRUE(f.lblName.DataField(""));
   rs.MoveNext();
   EXPECT_EQ(f.lblName.Caption(), "3");
+}
+
+// Elements of a control array are bound one by one; a loaded element starts unbound.
+TEST_F(BoundTest, ArrayElementsBindEachOnTheirOwn) {
+  ASSERT_TRUE(f.lblFeld[0].DataSource(&rs));
+  ASSERT_TRUE(f.lblFeld[0].DataField("Name"));
+  ASSERT_TRUE(f.lblFeld.Load(1));
+  EXPECT_EQ(f.lblFeld[1].DataSource(), nullptr);
+  EXPECT_EQ(f.lblFeld[1].Caption(), "Meier");  // cloned from element 0
+  ASSERT_TRUE(f.lblFeld[1].DataSource(&rs));
+  ASSERT_TRUE(f.lblFeld[1].DataField("Menge"));
+  EXPECT_FALSE(f.lblFeld[2].DataSource(&rs));  // no such element
+  rs.MoveNext();
+  EXPECT_EQ(f.lblFeld[0].Caption(), "Müller");
+  EXPECT_EQ(f.lblFeld[1].Caption(), "3");
+  ASSERT_TRUE(f.lblFeld.Unload(1));
+  rs.MoveNext();  // the unloaded element no longer listens
+  EXPECT_EQ(f.lblFeld[0].Caption(), "Öztürk");
 }
 
 }  // namespace
