@@ -10,7 +10,7 @@
 // row (before the first, after the last, on a deleted row) the control shows nothing. Binding to a
 // field the open record set does not have fails and leaves the binding as it was, so callers can
 // skip the step. DataSource(nullptr) or an empty DataField unbinds; the control keeps what it shows.
-// The record set must outlive its binding.
+// As with the grid, the record set must stay where it is (not be destroyed or moved from) while bound.
 #pragma once
 
 #include <functional>

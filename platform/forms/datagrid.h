@@ -6,7 +6,8 @@
 // record set there, and any move of the record set (by code, a delete, an added row) selects that
 // row and scrolls it into view. RowColChange tells each change of the current row or column.
 //
-// The record set must outlive its binding: unbind (DataSource(nullptr)) or destroy the grid first.
+// The grid holds the record set by its address: the record set must stay where it is (not be
+// destroyed or moved from) while bound. Unbind (DataSource(nullptr)) or destroy the grid first.
 #pragma once
 
 #include <optional>
