@@ -196,6 +196,21 @@ Error Recordset::SetBookmark(Bookmark bookmark) {
               "another.");
 }
 
+Error Recordset::GetAt(long position, std::size_t index, Value& out) const {
+  if (Error e = CheckOpen()) return e;
+  if (position < 1 || position > static_cast<long>(rows_.size())) return NoCurrentRecord();
+  if (index >= columns_.size()) return NotFound();
+  out = rows_[position - 1].values[index];
+  return {};
+}
+
+Error Recordset::GetBookmarkAt(long position, Bookmark& out) const {
+  if (Error e = CheckOpen()) return e;
+  if (position < 1 || position > static_cast<long>(rows_.size())) return NoCurrentRecord();
+  out = rows_[position - 1].bookmark;
+  return {};
+}
+
 Error Recordset::MoveTo(long index) {
   long size = static_cast<long>(rows_.size());
   if (index < -1) index = -1;

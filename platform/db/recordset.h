@@ -83,6 +83,11 @@ class Recordset {
   Error MovePrevious();
   Error Move(long rows);  // relative to the current row
 
+  // Any row by its position (1-based), without moving the cursor: for views that show every row,
+  // such as a grid.
+  Error GetAt(long position, std::size_t index, Value& out) const;
+  Error GetBookmarkAt(long position, Bookmark& out) const;
+
   Error Delete();
   Error AddNew();
   Error Update();

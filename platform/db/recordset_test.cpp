@@ -177,6 +177,29 @@ TEST(Recordset, AbsolutePositionMovesTheCursor) {
   EXPECT_EQ(Where(rs), "3");
 }
 
+// Reading rows by position, as a grid paints them, leaves the cursor and tells nobody.
+TEST(Recordset, RowsByPositionWithoutMovingTheCursor) {
+  Recordset rs = Numbers(3);
+  ASSERT_TRUE(rs.MoveNext().ok());
+  ASSERT_TRUE(rs.Delete().ok());  // rows "1", "3"; the cursor on the gap
+  int heard = 0;
+  int id = rs.Listen([&](Recordset::Notice, long) { ++heard; });
+  Value v;
+  ASSERT_TRUE(rs.GetAt(2, 1, v).ok());
+  EXPECT_EQ(v, Value::Text("Name 3"));
+  Recordset::Bookmark at = 0, first = 0;
+  ASSERT_TRUE(rs.GetBookmarkAt(1, at).ok());
+  EXPECT_EQ(rs.GetAt(0, 0, v).Number, db::err::kNoCurrentRecord);
+  EXPECT_EQ(rs.GetAt(3, 0, v).Number, db::err::kNoCurrentRecord);
+  EXPECT_EQ(rs.GetAt(1, 2, v).Number, db::err::kItemNotFound);
+  EXPECT_EQ(Where(rs), "deleted");
+  EXPECT_EQ(heard, 0);
+  ASSERT_TRUE(rs.MoveFirst().ok());
+  ASSERT_TRUE(rs.GetBookmark(first).ok());
+  EXPECT_EQ(at, first);
+  rs.Unlisten(id);
+}
+
 TEST(Recordset, AddNewAppendsAndCancelUpdateDrops) {
   Recordset rs = Numbers(2);
   ASSERT_TRUE(rs.AddNew().ok());

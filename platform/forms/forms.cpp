@@ -216,6 +216,8 @@ void run_handlers(Control& c, Event& e) {
           else if constexpr (std::is_same_v<T, GotFocus>) call(h.GotFocus, i);
           else if constexpr (std::is_same_v<T, LostFocus>) call(h.LostFocus, i);
           else if constexpr (std::is_same_v<T, TimerTick>) call(h.Timer, i);
+          else if constexpr (std::is_same_v<T, RowColChange>) call(h.RowColChange, i, ev.LastRow, ev.LastCol);
+          else if constexpr (std::is_same_v<T, HeadClick>) call(h.HeadClick, i, ev.ColIndex);
         },
         e);
     return;
@@ -237,6 +239,8 @@ void run_handlers(Control& c, Event& e) {
         else if constexpr (std::is_same_v<T, GotFocus>) call(h.GotFocus);
         else if constexpr (std::is_same_v<T, LostFocus>) call(h.LostFocus);
         else if constexpr (std::is_same_v<T, TimerTick>) call(h.Timer);
+        else if constexpr (std::is_same_v<T, RowColChange>) call(h.RowColChange, ev.LastRow, ev.LastCol);
+        else if constexpr (std::is_same_v<T, HeadClick>) call(h.HeadClick, ev.ColIndex);
       },
       e);
 }

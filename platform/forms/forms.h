@@ -56,8 +56,12 @@ struct KeyPress { int KeyAscii = 0; };
 struct GotFocus {};
 struct LostFocus {};
 struct TimerTick {};
+// Grids: the current cell changed (LastRow is the bookmark of the row before, 0 for none); a
+// column header was clicked (0-based column).
+struct RowColChange { long LastRow = 0; int LastCol = 0; };
+struct HeadClick { int ColIndex = 0; };
 using Event = std::variant<MouseDown, MouseMove, MouseUp, Click, DblClick, Change, Scroll, KeyDown, KeyUp,
-                           KeyPress, GotFocus, LostFocus, TimerTick>;
+                           KeyPress, GotFocus, LostFocus, TimerTick, RowColChange, HeadClick>;
 
 // The one path from window procedures (and tests) to the handlers. Key handlers may change or
 // zero the key; the event comes back as they left it. A handler's exception is reported to the
@@ -71,6 +75,8 @@ struct Events {
   std::function<void(int Button, int Shift, double X, double Y)> MouseDown, MouseMove, MouseUp;
   std::function<void(int& KeyCode, int Shift)> KeyDown, KeyUp;
   std::function<void(int& KeyAscii)> KeyPress;
+  std::function<void(long LastRow, int LastCol)> RowColChange;
+  std::function<void(int ColIndex)> HeadClick;
 };
 
 // Handlers of a control array: the same with the element's index first.
@@ -79,6 +85,8 @@ struct IndexedEvents {
   std::function<void(int Index, int Button, int Shift, double X, double Y)> MouseDown, MouseMove, MouseUp;
   std::function<void(int Index, int& KeyCode, int Shift)> KeyDown, KeyUp;
   std::function<void(int Index, int& KeyAscii)> KeyPress;
+  std::function<void(int Index, long LastRow, int LastCol)> RowColChange;
+  std::function<void(int Index, int ColIndex)> HeadClick;
 };
 
 struct Font {

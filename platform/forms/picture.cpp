@@ -268,3 +268,18 @@ std::optional<Picture> LoadPicture(const std::string& path) {
 }
 
 }  // namespace forms
+
+namespace forms {
+
+std::optional<Picture> LoadPictureFromMemory(const std::string& bytes) {
+  if (bytes.empty()) return Picture{};
+  if (bytes.size() < 8) return std::nullopt;
+  std::vector<unsigned char> b(bytes.begin(), bytes.end());
+  if (b[0] == 0xFF && b[1] == 0xD8) return decode_jpeg(b);
+  if ((b[0] == 'B' && b[1] == 'M') || std::memcmp(b.data(), "GIF8", 4) == 0 ||
+      (b[0] == 0 && b[1] == 0 && b[2] == 1 && b[3] == 0))
+    return decode_ole(b);
+  return std::nullopt;
+}
+
+}  // namespace forms

@@ -38,6 +38,10 @@ class Picture {
 // a missing or unreadable file gives nothing.
 std::optional<Picture> LoadPicture(const std::string& path);
 
+// The same from the bytes of a file held in memory (a picture stored in a database field). Empty
+// bytes give "no picture"; bytes of no known kind give nothing.
+std::optional<Picture> LoadPictureFromMemory(const std::string& bytes);
+
 // Writes a 24-bit BMP.
 bool SavePicture(const Picture& picture, const std::string& path);
 
