@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386 xvfb xauth cmake make googletest nasm libz-mingw-w64-dev dpkg-dev
+  python3 python3-fonttools
 )
 
 need_install=()
