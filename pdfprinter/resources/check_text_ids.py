@@ -1,0 +1,42 @@
+#!/usr/bin/env python3
+"""Checks that every text number the PDF printer's code names has a text in qfxr232.rc.
+
+Code names texts as IDS_... (defined in qfx_ids.h); a name used in code but missing from the
+string table would make its message box vanish (a missing text reads empty).
+"""
+import os
+import re
+import sys
+
+
+def main(root):
+    here = os.path.join(root, 'pdfprinter', 'resources')
+    ids = dict(re.findall(r'#define\s+(IDS_\w+)\s+(\d+)', open(os.path.join(here, 'qfx_ids.h')).read()))
+    rc = open(os.path.join(here, 'qfxr232.rc')).read()
+    table = re.search(r'STRINGTABLE\s+BEGIN(.*?)\nEND', rc, re.S).group(1)
+    in_table = set(re.findall(r'^\s*(IDS_\w+)\s+"', table, re.M))
+    used = {}
+    for folder in ('pdfprinter', 'platform'):
+        for dirpath, _, files in os.walk(os.path.join(root, folder)):
+            for name in files:
+                if name.endswith(('.cpp', '.h')) and name != 'qfx_ids.h':
+                    text = open(os.path.join(dirpath, name), encoding='utf-8', errors='replace').read()
+                    for m in re.findall(r'\bIDS_\w+', text):
+                        used.setdefault(m, os.path.join(dirpath, name))
+    bad = []
+    for name, where in sorted(used.items()):
+        if name not in ids:
+            bad.append('%s (used in %s) has no number in qfx_ids.h' % (name, where))
+        elif name not in in_table:
+            bad.append('%s (used in %s) has no text in qfxr232.rc' % (name, where))
+    for name in ids:
+        if name not in in_table:
+            bad.append('%s is numbered but has no text in qfxr232.rc' % name)
+    for line in bad:
+        print(line)
+    print('%d text names used, %d problems' % (len(used), len(bad)))
+    return 1 if bad else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1]))

@@ -1,0 +1,50 @@
+// Numbers of the texts, icons and dialogs of the resource library qfxr232. Code refers to texts
+// only through these names; every IDS_ name must have a text in qfxr232.rc (a test checks it).
+#pragma once
+
+// Texts read as values.
+#define IDS_DISPATCHER_TITLE 10006     // ^1 application title
+#define IDS_DEFAULT_PAPER 10046        // decimal paper number
+#define IDS_DEFAULT_FONT_FACE 10047
+#define IDS_HELP_FILE_NAME 10049
+#define IDS_PRODUCT_NUMBER 10060       // decimal number
+#define IDS_JOBS_FOLDER_NAME 10084     // ^1 application title
+#define IDS_AUTOSAVE_FOLDER_NAME 10086
+#define IDS_URL_HOME 10331
+#define IDS_URL_SUPPORT 10428
+#define IDS_APP_TITLE 10430
+#define IDS_APP_TITLE_FULL 10431
+#define IDS_DRIVER_NAME 10432
+#define IDS_PRINTER_NAME 10433
+#define IDS_PORT_NAME 10434
+#define IDS_COMPANY_NAME 10435
+#define IDS_COPYRIGHT 10436
+
+// Message texts.
+#define IDS_INTERNAL_ERROR 10009       // ^1 what failed
+#define IDS_PRESENT 10010              // presence test of the texts; also the no-text box
+#define IDS_CALL_FAILED 10025          // ^1 function name, ^2 system error text
+#define IDS_DETAILS_BUTTON 10648       // caption of the details button (at most 79 characters)
+#define IDS_ERROR_NUMBERS 10703        // ^1, ^2 signed numbers
+
+// Icons and dialog templates.
+#define IDI_QF_11 11
+#define IDI_QF_14 14
+#define IDI_QF_15 15
+#define IDI_QF_16 16
+#define IDI_QF_18 18
+#define IDI_QF_19 19
+#define IDD_QF_PROMPT 32
+#define IDC_QF_PROMPT_LABEL 69
+#define IDC_QF_PROMPT_EDIT 70
+#define IDC_QF_PROMPT_BROWSE 71
+
+#ifndef RC_INVOKED
+// Every text number above, for the test that the library holds them all.
+inline constexpr unsigned kQfTextIds[] = {
+    IDS_DISPATCHER_TITLE, IDS_DEFAULT_PAPER, IDS_DEFAULT_FONT_FACE, IDS_HELP_FILE_NAME,
+    IDS_PRODUCT_NUMBER, IDS_JOBS_FOLDER_NAME, IDS_AUTOSAVE_FOLDER_NAME, IDS_URL_HOME,
+    IDS_URL_SUPPORT, IDS_APP_TITLE, IDS_APP_TITLE_FULL, IDS_DRIVER_NAME, IDS_PRINTER_NAME,
+    IDS_PORT_NAME, IDS_COMPANY_NAME, IDS_COPYRIGHT, IDS_INTERNAL_ERROR, IDS_PRESENT,
+    IDS_CALL_FAILED, IDS_DETAILS_BUTTON, IDS_ERROR_NUMBERS};
+#endif
