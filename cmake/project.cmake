@@ -26,14 +26,14 @@ function(qf_test name)
       set(tname ${name}_${loc})
     endif()
     add_test(NAME ${tname} COMMAND ${name})
-    set_tests_properties(${tname} PROPERTIES ENVIRONMENT "LC_ALL=${loc}.UTF-8" TIMEOUT 300)
-    # Wine keeps the user locale's settings in the prefix's registry and rewrites them when a
-    # program starts in another locale, racing with programs that read them. So the German runs
-    # come first, all of them, and the other locales afterwards, one at a time.
+    # Wine keeps the user locale's settings in the prefix's registry and rewrites them whenever a
+    # program starts in another locale, racing with programs that read them; so every locale other
+    # than German runs in a prefix of its own (made on first use by wine-run.sh).
     if(loc STREQUAL "de_DE")
-      set_tests_properties(${tname} PROPERTIES FIXTURES_SETUP german_runs)
+      set_tests_properties(${tname} PROPERTIES ENVIRONMENT "LC_ALL=de_DE.UTF-8" TIMEOUT 300)
     else()
-      set_tests_properties(${tname} PROPERTIES FIXTURES_REQUIRED german_runs RUN_SERIAL TRUE)
+      set_tests_properties(${tname} PROPERTIES TIMEOUT 300
+        ENVIRONMENT "LC_ALL=${loc}.UTF-8;WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-${loc}")
     endif()
     if(T_SERIAL)
       set_tests_properties(${tname} PROPERTIES RUN_SERIAL TRUE)

@@ -29,8 +29,8 @@ wine_session_start() {
   else
     echo "wine: a Wine server for $WINEPREFIX is already running; using it" >&2
   fi
-  # Every Wine program of the session runs in the German locale: Wine rewrites the prefix's locale
-  # settings whenever a program starts in another one, and programs that start together would race.
+  # Every Wine program of this prefix runs in the German locale: Wine rewrites the prefix's locale
+  # settings whenever a program starts in another one (other locales get prefixes of their own).
   LC_ALL=de_DE.UTF-8 wineboot -i >/dev/null 2>&1 </dev/null
   LC_ALL=de_DE.UTF-8 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 </dev/null
   LC_ALL=de_DE.UTF-8 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 </dev/null
@@ -38,6 +38,14 @@ wine_session_start() {
 }
 
 wine_session_stop() {
+  # The prefixes of the other locales, made by wine-run.sh during this session.
+  local p
+  for p in "${WINEPREFIX%/wineprefix}"/wineprefix-*; do
+    [ -d "$p" ] || continue
+    rm -rf "$p.lock"
+    WINEPREFIX=$p wineserver -k >/dev/null 2>&1 || true
+    WINEPREFIX=$p wineserver -w >/dev/null 2>&1 || true
+  done
   if [ "${_ws_server_started:-0}" = 1 ]; then
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w >/dev/null 2>&1 || true
