@@ -237,6 +237,22 @@ void CTextTriple::Copy(const CTextTriple* other) {
   c = other->c;
 }
 
+#ifndef UNICODE
+void CFontEntry::Copy(const CFontEntry* other) {
+  if (other == nullptr) {
+    id = -1;
+    std::memset(data, 0, sizeof data);
+    name.Empty();
+    flags = 0;
+    return;
+  }
+  id = other->id;
+  std::memcpy(data, other->data, sizeof data);
+  name = other->name;
+  flags = other->flags;
+}
+#endif
+
 namespace {
 StretchDIBitsFn g_stretch = nullptr;
 

@@ -72,6 +72,20 @@ struct CTextTriple {
   void Copy(const CTextTriple* other);
 };
 
+#ifndef UNICODE
+#include "classlib/classlib.h"
+
+// A font entry of the font code, as far as its copy goes.
+struct CFontEntry {
+  std::int32_t id = -1;
+  std::uint8_t data[8] = {};
+  CString name;
+  std::uint32_t flags = 0;
+  // Copies another entry, or resets this one (id -1, zero data, empty name, flags 0).
+  void Copy(const CFontEntry* other);
+};
+#endif
+
 // Bitmaps drawn in bands for printer drivers that refuse a large bitmap in one piece.
 struct Band {
   int source_rows;

@@ -188,6 +188,30 @@ TEST(GlyphLookups, FindEntriesByCodeAndByName) {
   EXPECT_EQ(FindCodePageValue(pairs, "B"), 0);
 }
 
+TEST(RecordCopies, CopyOrReset) {
+  CTextTriple t, u;
+  t.Set("a", "b", "c");
+  u.Copy(&t);
+  EXPECT_STREQ(u.b, "b");
+  u.Copy(nullptr);
+  EXPECT_EQ(u.a, nullptr);
+  CFontEntry e, f;
+  e.id = 7;
+  e.data[3] = 9;
+  e.name = "Arial";
+  e.flags = 2;
+  f.Copy(&e);
+  EXPECT_EQ(f.id, 7);
+  EXPECT_EQ(f.data[3], 9);
+  EXPECT_STREQ(f.name, "Arial");
+  EXPECT_EQ(f.flags, 2u);
+  f.Copy(nullptr);
+  EXPECT_EQ(f.id, -1);
+  EXPECT_EQ(f.data[3], 0);
+  EXPECT_TRUE(f.name.IsEmpty());
+  EXPECT_EQ(f.flags, 0u);
+}
+
 struct StretchCall {
   int dy, dh, sy, sh, dx, dw;
 };
