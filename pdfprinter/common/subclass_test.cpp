@@ -212,6 +212,20 @@ TEST(RecordCopies, CopyOrReset) {
   EXPECT_EQ(f.flags, 0u);
 }
 
+TEST(AdobeTypeManager, WithoutItEveryFontAnswersNo) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(IsAtmType1Font(dc), 0);  // no client object
+  {
+    CAtmClient atm;
+    EXPECT_EQ(CAtmClient::Instance(), &atm);
+    EXPECT_EQ(atm.IsRunning(), 0);
+    EXPECT_EQ(atm.IsAtmFont(dc), 0);
+    EXPECT_EQ(IsAtmType1Font(dc), 0);
+  }
+  EXPECT_EQ(CAtmClient::Instance(), nullptr);
+  DeleteDC(dc);
+}
+
 struct StretchCall {
   int dy, dh, sy, sh, dx, dw;
 };
