@@ -188,6 +188,44 @@ TEST(GlyphLookups, FindEntriesByCodeAndByName) {
   EXPECT_EQ(FindCodePageValue(pairs, "B"), 0);
 }
 
+TEST(RecordCopies, CopyOrReset) {
+  CTextTriple t, u;
+  t.Set("a", "b", "c");
+  u.Copy(&t);
+  EXPECT_STREQ(u.b, "b");
+  u.Copy(nullptr);
+  EXPECT_EQ(u.a, nullptr);
+  CFontEntry e, f;
+  e.id = 7;
+  e.data[3] = 9;
+  e.name = "Arial";
+  e.flags = 2;
+  f.Copy(&e);
+  EXPECT_EQ(f.id, 7);
+  EXPECT_EQ(f.data[3], 9);
+  EXPECT_STREQ(f.name, "Arial");
+  EXPECT_EQ(f.flags, 2u);
+  f.Copy(nullptr);
+  EXPECT_EQ(f.id, -1);
+  EXPECT_EQ(f.data[3], 0);
+  EXPECT_TRUE(f.name.IsEmpty());
+  EXPECT_EQ(f.flags, 0u);
+}
+
+TEST(AdobeTypeManager, WithoutItEveryFontAnswersNo) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(IsAtmType1Font(dc), 0);  // no client object
+  {
+    CAtmClient atm;
+    EXPECT_EQ(CAtmClient::Instance(), &atm);
+    EXPECT_EQ(atm.IsRunning(), 0);
+    EXPECT_EQ(atm.IsAtmFont(dc), 0);
+    EXPECT_EQ(IsAtmType1Font(dc), 0);
+  }
+  EXPECT_EQ(CAtmClient::Instance(), nullptr);
+  DeleteDC(dc);
+}
+
 struct StretchCall {
   int dy, dh, sy, sh, dx, dw;
 };
