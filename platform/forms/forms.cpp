@@ -772,6 +772,8 @@ void Container::make_image() {
   RECT all{0, 0, w, h};
   FillRect(dc, &all, back);
   DeleteObject(back);
+  // the picture is the background of the grown part; what was drawn stays on top of it
+  if (p_.picture) p_.picture.Draw(dc, 0, 0, p_.picture.Width(), p_.picture.Height());
   bool had = image_dc_ != nullptr;
   if (had) {
     BitBlt(dc, 0, 0, image_w_, image_h_, image_dc_, 0, 0, SRCCOPY);
@@ -784,7 +786,7 @@ void Container::make_image() {
   image_old_ = old;
   image_w_ = w;
   image_h_ = h;
-  if (!had) paint_background();
+  InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 void Container::paint_background() {

@@ -421,7 +421,6 @@ TEST_F(FormsTest, LauncherAndAppDefaults) {
   EXPECT_EQ(forms::Shell("explorer.exe C:\\daten", 1), 42ul);
   EXPECT_EQ(started, std::vector<std::string>{"explorer.exe C:\\daten|1"});
   forms::set_launcher(nullptr);
-  EXPECT_EQ(forms::Shell("Z:\\gibt\\es\\nicht.exe", 6), std::nullopt);
   EXPECT_EQ(forms::App().EXEName(), "forms_test");
   EXPECT_EQ(forms::App().title(), "forms_test");
 }

@@ -30,6 +30,9 @@ forms::Picture solid_bitmap(int w, int h, COLORREF color) {
   return forms::Picture::FromBitmap(bmp);
 }
 
+void key(WORD vk);
+void choose_in_open_menu();
+
 class frmAlle : public forms::Form {
  public:
   forms::Label lblMarkiert{this};
@@ -42,6 +45,7 @@ class frmAlle : public forms::Form {
   forms::ComboBox cboDrucker{this};
   forms::ListBox lstDaten{this};
   forms::PictureBox Picture1{this};
+  forms::PictureBox picSymbol{this};
   forms::Image Image1{this};
   forms::Line Line1{this};
   forms::HScrollBar HScroll1{this};
@@ -88,6 +92,8 @@ class frmAlle : public forms::Form {
     Picture1.BackColor(0xFFFFFF);
     Picture1.AutoRedraw(true);
     Picture1.ScaleMode(forms::vbPixels);
+    picSymbol.Move(540 * t, 330 * t, 10 * t, 10 * t);
+    picSymbol.AutoSize(true);
     Image1.Stretch(true);
     Image1.Move(330 * t, 150 * t, 40 * t, 40 * t);
     Line1.X1(330 * t);
@@ -110,6 +116,7 @@ class frmAlle : public forms::Form {
       log.push_back(ev("MouseUp", b, x, y));
       if (b == forms::vbRightButton) {
         // the item's Click has run when PopupMenu returns
+        choose_in_open_menu();
         bool chosen = PopupMenu(mnuKontext);
         log.push_back(chosen ? "popup done" : "popup cancelled");
       }
@@ -175,6 +182,24 @@ void key(WORD vk) {
   SendInput(2, in, sizeof in[0]);
 }
 
+int menu_ticks = 0;
+
+void CALLBACK menu_timer(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND menu = FindWindowA("#32768", nullptr);
+  if (menu && IsWindowVisible(menu)) {
+    KillTimer(nullptr, id);
+    for (WORD vk : {VK_DOWN, VK_DOWN, VK_RETURN}) key(vk);
+  } else if (++menu_ticks > 250) {
+    KillTimer(nullptr, id);
+    key(VK_ESCAPE);
+  }
+}
+
+void choose_in_open_menu() {
+  menu_ticks = 0;
+  SetTimer(nullptr, 0, 20, menu_timer);
+}
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -235,7 +260,26 @@ TEST_F(WindowTest, ShowsEveryControlKindAndPaintsWhatWasDrawn) {
   EXPECT_EQ(probe(form, 450, 250), RGB(255, 255, 255));
   EXPECT_EQ(probe(form, 120, 35), RGB(255, 255, 255));
 
+  // a picture painted into the image; a box that takes its picture's size
+  ASSERT_TRUE(f.Picture1.PaintPicture(solid_bitmap(10, 10, RGB(255, 255, 0)), 200, 100));
+  ASSERT_TRUE(f.Picture1.PaintPicture(solid_bitmap(1, 1, RGB(0, 255, 255)), 250, 100, 20, 30));
+  f.Picture1.Refresh();
+  EXPECT_EQ(probe(form, 10 + 205, 150 + 105), RGB(255, 255, 0));
+  EXPECT_EQ(probe(form, 10 + 212, 150 + 105), RGB(255, 255, 255));
+  EXPECT_EQ(probe(form, 10 + 269, 150 + 129), RGB(0, 255, 255));  // stretched to 20 x 30
+  EXPECT_EQ(probe(form, 10 + 270, 150 + 129), RGB(255, 255, 255));
+  ASSERT_TRUE(f.picSymbol.Picture(solid_bitmap(32, 24, RGB(0, 0, 128))));
+  RECT rc{};
+  GetClientRect(f.picSymbol.window(), &rc);
+  EXPECT_EQ(rc.right, 32);
+  EXPECT_EQ(rc.bottom, 24);
+  f.picSymbol.Refresh();
+  EXPECT_EQ(probe(form, 540 + 20, 330 + 20), RGB(0, 0, 128));
+
   // form-wide things
+  EXPECT_TRUE(f.Icon(forms::Picture::FromIcon(CopyIcon(LoadIconA(nullptr, IDI_APPLICATION)))));
+  EXPECT_NE(SendMessageA(form, WM_GETICON, ICON_BIG, 0), 0);
+  EXPECT_FALSE(f.Icon(solid_bitmap(2, 2, 0)));  // only icons
   EXPECT_TRUE(f.MousePointer(forms::vbSizeAll));
   EXPECT_EQ(f.MousePointer(), forms::vbSizeAll);
   EXPECT_TRUE(GetWindowLongA(form, GWL_EXSTYLE) & WS_EX_TOPMOST);
@@ -284,9 +328,6 @@ TEST_F(WindowTest, RealMouseAndKeyInputReachesTheHandlers) {
   cursor_to(form, 10 + 50, 150 + 50);
   mouse(MOUSEEVENTF_RIGHTDOWN);
   mouse(MOUSEEVENTF_RIGHTUP);
-  key(VK_DOWN);
-  key(VK_DOWN);
-  key(VK_RETURN);
   ASSERT_TRUE(pump_until([&] { return f.log.size() >= 4; }));
   EXPECT_EQ(f.log, (std::vector<std::string>{"MouseDown(2,50,50)", "MouseUp(2,50,50)", "mnuLoeschen_Click",
                                              "popup done"}));
