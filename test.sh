@@ -7,7 +7,7 @@ mkdir -p "$B"
 tools/build.sh "$B"
 B=$(cd "$B" && pwd)
 source tools/wine-session.sh
-wine_session_start "$B"
+wine_session_start "$B" tests
 # A database server of the run's own for the database tests; ended with the Wine session.
 db_state=$(tools/mariadb.sh start "$B")
 [ "$db_state" = started ] && trap "'$PWD/tools/mariadb.sh' stop '$B'; wine_session_stop" EXIT

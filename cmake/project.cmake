@@ -28,7 +28,7 @@ function(qf_test name)
     add_test(NAME ${tname} COMMAND ${name})
     # Wine keeps the user locale's settings in the prefix's registry and rewrites them whenever a
     # program starts in another locale, racing with programs that read them; so every locale other
-    # than German runs in a prefix of its own (made on first use by wine-run.sh).
+    # than German runs in a prefix of its own (prepared by tools/wine-session.sh).
     if(loc STREQUAL "de_DE")
       set_tests_properties(${tname} PROPERTIES ENVIRONMENT "LC_ALL=de_DE.UTF-8" TIMEOUT 300)
     else()
