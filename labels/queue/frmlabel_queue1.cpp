@@ -50,6 +50,7 @@ frmlabel_queue1::frmlabel_queue1() : Hauptfenster_Dienste(this) {
   Move(1110, 555, 17985, 12720);
   VScroll_picsource.Move(14800, 600, 255, 6000);
   VScroll_grid.Move(14800, 6700, 255, 2000);
+  grid.Move(120, 7100, 14500, 3300);
   VScroll_picsource.LargeChange(1);
   VScroll_grid.LargeChange(1);
   Combo_suche_in_Spalte.Visible(false);
@@ -260,7 +261,7 @@ void frmlabel_queue1::Daten_laden() {
   if (Layout_Spaltenname.empty()) Layout_Spaltenname = "Etiketten_Layout";
   adoVerbindung = db::Connection();
   std::string schrittmarke = "A1";
-  if (Grid_binden) Grid_binden(nullptr);
+  grid.DataSource(nullptr);
   forms::DoEvents();
 
   if (Anbindung == "SQL") {
@@ -314,7 +315,7 @@ void frmlabel_queue1::Daten_laden() {
   }
 
   if (!Anbindung.empty() && Anbindung != "XML") {
-    if (Grid_binden) Grid_binden(&adoPrimaryRS);
+    grid.DataSource(&adoPrimaryRS);
     Datensatz_loeschen();
     forms::DoEvents();
     VScroll_grid.Max(200);

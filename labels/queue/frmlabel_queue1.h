@@ -10,6 +10,7 @@
 
 #include "db/connection.h"
 #include "db/recordset.h"
+#include "forms/datagrid.h"
 #include "forms/forms.h"
 #include "foundation/hauptfenster.h"
 #include "foundation/msghook.h"
@@ -22,6 +23,7 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste {
 
   forms::VScrollBar VScroll_picsource{this};
   forms::VScrollBar VScroll_grid{this};
+  forms::DataGrid grid{this};
   forms::ComboBox Combo_suche_in_Spalte{this};
   forms::CommandButton cmd_suche_oeffnen{this};
   forms::PictureBox picture_Status_Leiste_unten{this};
@@ -58,8 +60,6 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste {
   std::function<void()> Updatepruefung;
   // Ends the program at once (shutdown without unloading the other windows); tests replace it.
   std::function<void()> Sofort_beenden;
-  // The grid follows the queue; set by the grid when it exists.
-  std::function<void(db::Recordset*)> Grid_binden;
 
   void Form_Load() override;
   void Form_Unload(int& Cancel) override;

@@ -204,6 +204,9 @@ TEST_F(MainWindow, CsvQueueLoadsAtStartUp) {
   EXPECT_EQ(w.Anbindung, "CSV");
   EXPECT_FALSE(w.cmd_suche_oeffnen.Enabled());
   EXPECT_EQ(w.adoPrimaryRS.RecordCount(), 2);
+  EXPECT_EQ(w.grid.DataSource(), &w.adoPrimaryRS);
+  EXPECT_EQ(w.grid.RowCount(), 2);
+  EXPECT_EQ(w.grid.CurrentRow(), 0) << "the first row is current after the load";
   ASSERT_EQ(w.Combo_suche_in_Spalte.ListCount(), 5);
   EXPECT_EQ(*w.Combo_suche_in_Spalte.List(3), "Name");
   EXPECT_EQ(w.DRUCKER, "Etikettendrucker");
@@ -221,6 +224,7 @@ TEST_F(MainWindow, DatabaseStartCountsStartsAndChecksForUpdates) {
   auto& w = forms::Loaded<frmlabel_queue1>();
   EXPECT_EQ(w.Anbindung, "SQL");
   EXPECT_EQ(w.adoPrimaryRS.RecordCount(), 3) << "every row of the table once";
+  EXPECT_EQ(w.grid.RowCount(), 3);
   EXPECT_EQ(w.letzte_max_ID, 3.0);
   EXPECT_EQ(w.lbl_Orvessa_version.Caption(), "1.27");
   EXPECT_EQ(w.lbl_Orvessa_version_ueberschrift.Caption(), "Orvessa Version:");
@@ -249,6 +253,7 @@ TEST_F(MainWindow, RefusedConnectionReportsAndOffersTheDriver) {
   EXPECT_EQ(script.seen().front().title, "ORVESSA Ruduvuvaduvuru - Verbindung Fehler");
   EXPECT_NE(script.seen().front().text.find("Fehlernummer: -2147467259"), std::string::npos);
   EXPECT_TRUE(w.DRUCKER.empty()) << "the load ended before its tail";
+  EXPECT_EQ(w.grid.DataSource(), nullptr) << "the grid stays empty";
 }
 
 TEST_F(MainWindow, ShutdownEndsOnlyThisProgramAfterTheOtherWindows) {
