@@ -54,6 +54,18 @@ frmlabel_queue1::frmlabel_queue1() : Hauptfenster_Dienste(this) {
   VScroll_picsource.LargeChange(1);
   VScroll_grid.LargeChange(1);
   Combo_suche_in_Spalte.Visible(false);
+  txt_Suchstring.Visible(false);
+  cmd_refresh.Move(1440, 6700, 1200, 330);
+  cmd_refresh.Caption("Aktualisieren");
+  cmd_refresh.ToolTipText("Daten aktualisieren (F5)");
+  cmd_suche_oeffnen.ToolTipText("Suche starten [STRG+F]");
+  cmd_refresh.on.Click = [this] { cmd_refresh_Click(); };
+  grid.on.HeadClick = [this](int col) { grid_HeadClick(col); };
+  grid.on.MouseMove = [this](int, int, double, double) { grid_MouseMove(); };
+  VScroll_grid.on.Change = [this] { VScroll_grid_Change(); };
+  VScroll_grid.on.Scroll = [this] { VScroll_grid_Change(); };
+  txt_Suchstring.on.Change = [this] { txt_Suchstring_Change(); };
+  txt_Suchstring.on.KeyPress = [this](int& k) { txt_Suchstring_KeyPress(k); };
   cmd_suche_oeffnen.Move(120, 6700, 1200, 330);
   cmd_suche_oeffnen.Caption("Suche");
   picture_Status_Leiste_unten.Move(0, 10520, 15160, 255);
@@ -284,8 +296,11 @@ void frmlabel_queue1::Daten_laden() {
         break;
     }
     if (r.max_id) letzte_max_ID = r.max_id;
+    // The column list is filled anew; an active search keeps its column.
+    Suchspalte_gemerkt = SQL_STRING_suche.empty() ? std::string() : Combo_suche_in_Spalte.Text();
     Combo_suche_in_Spalte.Clear();
     for (const auto& s : r.Spaltenliste) Combo_suche_in_Spalte.AddItem(s);
+    if (!Suchspalte_gemerkt.empty()) Combo_suche_in_Spalte.Text(Suchspalte_gemerkt);
     if (r.Layoutspalte) Layoutspalte_vorhanden = true;
     if (r.Version) {
       lbl_Orvessa_version.Caption(*r.Version);
@@ -325,4 +340,87 @@ void frmlabel_queue1::Daten_laden() {
   }
   DRUCKER = Einstellung_roh(Combo_Drucker_Auswahl);
   if (letzter_Import.empty() || letzter_Import == "00:00:00") letzter_Import = jetzt_text();
+}
+
+void frmlabel_queue1::Daten_aktualisieren() {
+  auto& d = forms::Loaded<Dialog>();
+  d.Show(forms::vbModeless);
+  d.cmd_ok.Visible(false);
+  d.cmd_abbruch.Visible(false);
+  d.Fortschritt.Visible(false);
+  d.Label1.Caption("Aktualisiere Daten...");
+  d.Label2.Caption("Bitte warten");
+  forms::DoEvents();
+  Daten_laden();
+  d.Unload();
+}
+
+void frmlabel_queue1::cmd_refresh_Click() {
+  if (auto minuten = vb::CInt(zahl(DB_auto_reconnect))) {
+    AUTO_DB_CONNECT_TIME = *minuten;
+    Suche.reset();
+    Sortierung.reset();
+    SQL_STRING_suche.clear();
+    SQL_STRING_sortierung.clear();
+  }
+  Combo_suche_in_Spalte.Text("");
+  Daten_aktualisieren();
+}
+
+void frmlabel_queue1::cmd_suche_Click() {
+  const std::string spalte = Combo_suche_in_Spalte.Text();
+  if (spalte.empty()) {
+    forms::MsgBox("Bitte erst eine Spalte wählen in deren Suchwort durchsucht werden soll!", forms::vbExclamation, "Suche");
+    return;
+  }
+  if (txt_Suchstring.Text().empty()) txt_Suchstring.Text("%");
+  std::string text = txt_Suchstring.Text();
+  const auto a = text.find_first_not_of(' ');
+  text = a == std::string::npos ? std::string() : text.substr(a, text.find_last_not_of(' ') - a + 1);
+  Suche = sql_quelle::Suche{spalte, text};
+  SQL_STRING_suche = " where " + spalte + " Like '%" + text + "%'";
+  if (!Sortierspalte.empty()) {
+    Sortierung = sql_quelle::Sortierung{Sortierspalte, Sortierrichtung == "rückwärts"};
+    SQL_STRING_sortierung = " Order by " + Sortierspalte + (Sortierrichtung == "rückwärts" ? " DESC " : " ASC ");
+  }
+  Daten_aktualisieren();
+}
+
+void frmlabel_queue1::grid_HeadClick(int ColIndex) {
+  Sortierspalte = grid.Columns(ColIndex).Caption();
+  if (!Sortierspalte.empty()) {
+    Sortierrichtung = Sortierrichtung == "vorwärts" ? "rückwärts" : "vorwärts";
+    Sortierung = sql_quelle::Sortierung{Sortierspalte, Sortierrichtung == "rückwärts"};
+    SQL_STRING_sortierung = " Order by " + Sortierspalte + (Sortierrichtung == "rückwärts" ? " DESC " : " ASC ");
+  }
+  Daten_aktualisieren();
+}
+
+void frmlabel_queue1::grid_MouseMove() {
+  if (grid.Bookmark() > 0 && adoPrimaryRS.RecordCount() > 1) Mausrad_Ziel = "grid";
+}
+
+void frmlabel_queue1::VScroll_grid_Change() {
+  const int v = VScroll_grid.Value();
+  const long zeilen = adoPrimaryRS.IsOpen() ? adoPrimaryRS.RecordCount() : -1;
+  if (zeilen >= 0 && zeilen <= 32767 && v <= zeilen) {
+    VScroll_grid.Max(static_cast<int>(zeilen));
+    const int vorher = letzter_Scrollwert.value_or(0);
+    if (vorher < v) grid.Scroll(0, 1);
+    if (vorher > v) grid.Scroll(0, -1);
+    letzter_Scrollwert = v;
+  }
+  forms::DoEvents();
+}
+
+void frmlabel_queue1::txt_Suchstring_Change() {
+  forms::DoEvents();
+  std::string t = txt_Suchstring.Text();
+  if (t.find('\'') == std::string::npos) return;
+  t.erase(std::remove(t.begin(), t.end(), '\''), t.end());
+  txt_Suchstring.Text(t);
+}
+
+void frmlabel_queue1::txt_Suchstring_KeyPress(int& KeyAscii) {
+  if (KeyAscii == 13) cmd_suche_Click();
 }

@@ -25,6 +25,8 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste {
   forms::VScrollBar VScroll_grid{this};
   forms::DataGrid grid{this};
   forms::ComboBox Combo_suche_in_Spalte{this};
+  forms::TextBox txt_Suchstring{this};
+  forms::CommandButton cmd_refresh{this};
   forms::CommandButton cmd_suche_oeffnen{this};
   forms::PictureBox picture_Status_Leiste_unten{this};
   forms::Label benutzerdefiniertes_druckformular{this, &picture_Status_Leiste_unten};
@@ -41,8 +43,16 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste {
   std::string DRUCKER;
   std::string SQL_string;
   std::string GanzerString;
-  std::optional<sql_quelle::Suche> Suche;          // active search of the queue operations
+  // Search and order of the queue. The database source takes them as a checked column and a bound
+  // search text; the two texts show them as the condition and order parts of the query.
+  std::optional<sql_quelle::Suche> Suche;
   std::optional<sql_quelle::Sortierung> Sortierung;
+  std::string SQL_STRING_suche;
+  std::string SQL_STRING_sortierung;
+  std::string Suchspalte_gemerkt;
+  std::string Sortierspalte;
+  std::string Sortierrichtung;  // "vorwärts" or "rückwärts"
+  std::optional<int> letzter_Scrollwert;
   std::string Mausrad_Ziel;       // "vorschau" or "grid": what the mouse wheel scrolls
 
   db::Recordset adoPrimaryRS;     // the queue
@@ -67,6 +77,16 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste {
   void Anbindung_lesen();
   void Daten_laden();
   void Datensatz_loeschen();
+
+  // Queue operations.
+  void Daten_aktualisieren();
+  void cmd_refresh_Click();
+  void cmd_suche_Click();
+  void grid_HeadClick(int ColIndex);
+  void grid_MouseMove();
+  void VScroll_grid_Change();
+  void txt_Suchstring_Change();
+  void txt_Suchstring_KeyPress(int& KeyAscii);
 
  private:
   void Fehlerbericht(const std::string& schrittmarke, const db::Error& fehler);

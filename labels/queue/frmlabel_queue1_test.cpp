@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "forms/vb_convert.h"
+#include "foundation/Dialog.h"
 #include "foundation/frmSplash.h"
 
 #include "forms/globals.h"
@@ -239,6 +240,90 @@ TEST_F(MainWindow, DatabaseStartCountsStartsAndChecksForUpdates) {
   forms::Loaded<frmlabel_queue1>();
   EXPECT_EQ(config::INI_lesen("Einstellungen", "intervall_aktuell"), "3");
   EXPECT_EQ(update_checks, 1);
+}
+
+TEST_F(MainWindow, SearchSortAndRefreshTheDatabaseQueue) {
+  oberflaeche::Heute = [] { return 2020y / June / 1; };
+  const char* port = std::getenv("VARO_TEST_DB_PORT");
+  ini("Option_Anbindung", "SQL");
+  ini("txt_server", std::string("127.0.0.1:") + (port ? port : "0"));
+  ini("Check_online_upd", "1");
+  auto& w = forms::Loaded<frmlabel_queue1>();
+  w.Sortierspalte.clear();
+  w.Sortierrichtung.clear();
+  auto names = [&] {
+    std::vector<std::string> n;
+    for (long i = 0; i < w.grid.RowCount(); ++i) n.push_back(w.grid.CellText(i, static_cast<int>(w.adoPrimaryRS.FieldIndex("Name"))));
+    return n;
+  };
+  ASSERT_EQ(w.grid.RowCount(), 3);
+
+  script.expect_msgbox("Bitte erst eine Spalte wählen", forms::vbOK);
+  w.cmd_suche_Click();
+  EXPECT_EQ(w.grid.RowCount(), 3) << "nothing changes without a column";
+
+  w.Combo_suche_in_Spalte.Text("Name");
+  w.txt_Suchstring.Text("  Mü ");
+  w.cmd_suche_Click();
+  EXPECT_EQ(w.SQL_STRING_suche, " where Name Like '%Mü%'");
+  EXPECT_EQ(names(), std::vector<std::string>{"Müller"});
+  w.txt_Suchstring.Text("");
+  w.cmd_suche_Click();
+  EXPECT_EQ(w.txt_Suchstring.Text(), "%");
+  EXPECT_EQ(w.grid.RowCount(), 3) << "every row with a name";
+
+  w.txt_Suchstring.Text("O'Neil");
+  EXPECT_EQ(w.txt_Suchstring.Text(), "ONeil");
+
+  // Header clicks toggle one direction for the whole grid.
+  const int id = static_cast<int>(w.adoPrimaryRS.FieldIndex("id"));
+  const int name = static_cast<int>(w.adoPrimaryRS.FieldIndex("Name"));
+  w.txt_Suchstring.Text("%");
+  w.Combo_suche_in_Spalte.Text("");
+  w.Suche.reset();
+  w.grid_HeadClick(id);
+  EXPECT_EQ(w.SQL_STRING_sortierung, " Order by id ASC ");
+  EXPECT_EQ(w.Sortierrichtung, "vorwärts");
+  forms::fire(w.grid, forms::HeadClick{name});
+  EXPECT_EQ(w.SQL_STRING_sortierung, " Order by Name DESC ");
+  EXPECT_EQ(names(), (std::vector<std::string>{"Öztürk", "Müller", "Meier"}));
+
+  // A search keeps the last order without toggling it.
+  w.Combo_suche_in_Spalte.Text("Name");
+  w.txt_Suchstring.Text("e");
+  w.cmd_suche_Click();
+  EXPECT_EQ(w.Sortierrichtung, "rückwärts");
+  EXPECT_EQ(names(), (std::vector<std::string>{"Müller", "Meier"}));
+
+  // A refresh drops search and order, keeps the sort column and direction.
+  ini("DB_auto_reconnect", "5");
+  w.cmd_refresh_Click();
+  EXPECT_EQ(w.SQL_STRING_suche, "");
+  EXPECT_EQ(w.SQL_STRING_sortierung, "");
+  EXPECT_EQ(w.Combo_suche_in_Spalte.Text(), "");
+  EXPECT_EQ(w.AUTO_DB_CONNECT_TIME, 5);
+  EXPECT_EQ(w.grid.RowCount(), 3);
+  EXPECT_EQ(w.Sortierspalte, "Name");
+
+  // An interval that does not fit keeps everything but still reloads.
+  w.Combo_suche_in_Spalte.Text("Name");
+  w.txt_Suchstring.Text("Mü");
+  w.cmd_suche_Click();
+  ini("DB_auto_reconnect", "99999");
+  w.cmd_refresh_Click();
+  EXPECT_EQ(w.AUTO_DB_CONNECT_TIME, 5);
+  EXPECT_EQ(w.SQL_STRING_suche, " where Name Like '%Mü%'");
+  EXPECT_EQ(w.grid.RowCount(), 1);
+  EXPECT_FALSE(forms::Instance<Dialog>().Loaded()) << "the waiting box goes after the reload";
+
+  // The grid's scroll bar remembers only values within the rows.
+  w.letzter_Scrollwert.reset();
+  w.VScroll_grid.Max(200);
+  w.VScroll_grid.Value(150);
+  EXPECT_FALSE(w.letzter_Scrollwert);
+  w.VScroll_grid.Value(1);
+  EXPECT_EQ(w.letzter_Scrollwert, 1);
+  EXPECT_EQ(w.VScroll_grid.Max(), 1);
 }
 
 TEST_F(MainWindow, RefusedConnectionReportsAndOffersTheDriver) {
