@@ -48,3 +48,8 @@ inline constexpr unsigned kQfTextIds[] = {
     IDS_PORT_NAME, IDS_COMPANY_NAME, IDS_COPYRIGHT, IDS_INTERNAL_ERROR, IDS_PRESENT,
     IDS_CALL_FAILED, IDS_DETAILS_BUTTON, IDS_ERROR_NUMBERS};
 #endif
+
+// Texts of the string, title, file, registry, process and progress helpers.
+#define IDS_SIZE_KB 10075              // ^1 number of kilobytes
+#define IDS_SIZE_MB 10076              // ^1 number of megabytes, one decimal
+#define IDS_DEFAULT_FILE_NAME 10308    // file name for documents without a usable title
