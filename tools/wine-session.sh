@@ -33,6 +33,15 @@ wine_session_start() {
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 </dev/null
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 </dev/null
   wine notepad.exe </dev/null >/dev/null 2>&1 &
+  # Wait until the desktop process runs: a test started before it would start the desktop itself,
+  # hand it its output pipe, and ctest would then wait for that pipe until the test's timeout.
+  for i in $(seq 200); do
+    pgrep -f 'explorer.exe /desktop' 2>/dev/null | while read -r p; do
+      tr '\0' '\n' < /proc/$p/environ 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && echo "$p"
+    done | grep -q . && break
+    sleep 0.1
+  done
+  sleep 1
 }
 
 wine_session_stop() {

@@ -72,6 +72,44 @@ struct CTextTriple {
   void Copy(const CTextTriple* other);
 };
 
+#ifndef UNICODE
+#include "classlib/classlib.h"
+
+// A font entry of the font code, as far as its copy goes.
+struct CFontEntry {
+  std::int32_t id = -1;
+  std::uint8_t data[8] = {};
+  CString name;
+  std::uint32_t flags = 0;
+  // Copies another entry, or resets this one (id -1, zero data, empty name, flags 0).
+  void Copy(const CFontEntry* other);
+};
+#endif
+
+// The client of Adobe Type Manager, loaded by name when present. One object lives in the handler
+// library from its start to its end; without ATM every question answers 0.
+class CAtmClient {
+ public:
+  CAtmClient();
+  ~CAtmClient();
+  CAtmClient(const CAtmClient&) = delete;
+  CAtmClient& operator=(const CAtmClient&) = delete;
+  int IsRunning() const { return running_; }
+  // Whether ATM handles the font selected into the device context.
+  int IsAtmFont(HDC dc) const;
+  static CAtmClient* Instance() { return instance_; }
+
+ private:
+  static CAtmClient* instance_;
+  HMODULE library_ = nullptr;
+  int running_ = 0;
+  BOOL(WINAPI* font_selected_)(HDC) = nullptr;
+  int(WINAPI* finish_)() = nullptr;
+};
+
+// 1 when ATM handles the selected font and the font is not OpenType with CFF outlines.
+int IsAtmType1Font(HDC dc);
+
 // Bitmaps drawn in bands for printer drivers that refuse a large bitmap in one piece.
 struct Band {
   int source_rows;
