@@ -53,3 +53,6 @@ inline constexpr unsigned kQfTextIds[] = {
 #define IDS_SIZE_KB 10075              // ^1 number of kilobytes
 #define IDS_SIZE_MB 10076              // ^1 number of megabytes, one decimal
 #define IDS_DEFAULT_FILE_NAME 10308    // file name for documents without a usable title
+#define IDS_CANCEL_BUTTON 10137        // caption of the progress window's Cancel button
+#define IDS_CANCELLING 10657           // status text once the user has cancelled
+#define IDS_NOT_ON_9X 10609            // ^1 function that needs the NT family
