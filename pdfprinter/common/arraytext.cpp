@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/globals.h"
+#include "common/memory.h"
 #include "common/strconv.h"
 #include "common/strings.h"
 #include "common/textsearch.h"
@@ -185,25 +186,15 @@ int CopyListToClipboard(const CStringArray& paths) {
   int size = 0;
   char* list = MszFromArray(paths, &size);
   if (!list) return 0;
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE | GMEM_ZEROINIT, sizeof(DROPFILES) + size);
-  if (!block) {
-    MszFree(list);
-    return 0;
+  CGlobalMem block;
+  const int ok = block.Alloc(sizeof(DROPFILES) + size, GMEM_MOVEABLE | GMEM_SHARE | GMEM_ZEROINIT, 0);
+  if (ok) {
+    auto* drop = reinterpret_cast<DROPFILES*>(block.GetAddress());
+    drop->pFiles = sizeof(DROPFILES);
+    std::memcpy(block.GetAddress() + sizeof(DROPFILES), list, static_cast<std::size_t>(size));
   }
-  auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
-  drop->pFiles = sizeof(DROPFILES);
-  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list, static_cast<std::size_t>(size));
-  GlobalUnlock(block);
   MszFree(list);
-  if (!OpenClipboard(nullptr)) {
-    GlobalFree(block);
-    return 0;
-  }
-  EmptyClipboard();
-  const bool ok = SetClipboardData(CF_HDROP, block) != nullptr;
-  CloseClipboard();
-  if (!ok) GlobalFree(block);
-  return ok ? 1 : 0;
+  return ok ? block.SetClipboard(CF_HDROP) : 0;
 }
 
 int CopyFileToClipboard(const char* path) {
