@@ -56,3 +56,11 @@ inline constexpr unsigned kQfTextIds[] = {
 #define IDS_CANCEL_BUTTON 10137        // caption of the progress window's Cancel button
 #define IDS_CANCELLING 10657           // status text once the user has cancelled
 #define IDS_NOT_ON_9X 10609            // ^1 function that needs the NT family
+#define IDS_FILE_CREATE_FAILED 10011   // ^1 path, ^2 system error text
+#define IDS_FILE_WRITE_FAILED 10012    // ^1 path, ^2 system error text
+#define IDS_FILE_MISSING 10016         // ^1 path
+#define IDS_FILE_DELETE_FAILED 10017   // ^1 path
+#define IDS_FILE_COPY_FAILED 10019     // ^1 source file name, ^2 target path
+#define IDS_FILE_OPEN_FAILED 10021     // ^1 path, ^2 system error text
+#define IDS_FILE_SEEK_FAILED 10022     // ^1 path, ^2 system error text
+#define IDS_FILE_READ_FAILED 10023     // ^1 path, ^2 system error text
