@@ -10,6 +10,9 @@
 #include <cstdint>
 
 #include "common/memory.h"
+#include "common/progress.h"
+#include <string>
+#include <cwchar>
 #include "common/msgbox.h"
 #include "common/strconv.h"
 #include "qfx_ids.h"
@@ -349,3 +352,252 @@ TCHAR MakeTempFileIn(const TCHAR* directory, TCHAR* out) {
 }
 
 TCHAR MakeTempFile(TCHAR* out) { return MakeTempFileIn(nullptr, out); }
+
+// ---- counted texts, copies between handles ----
+
+int File::ReadCountedString(char* buffer, int size) {
+  if (size > 0) buffer[0] = 0;
+  BYTE n = 0;
+  if (!Read(&n, 1)) return 0;
+  std::string text;
+  if (n == 255) {
+    BYTE mark[3];
+    if (!Read(mark, 3)) return 0;
+    if (mark[0] == 0xFE && mark[1] == 0xFF) {
+      std::wstring wide(mark[2], L'\0');
+      if (mark[2] && !Read(wide.data(), mark[2] * 2u)) return 0;
+      std::vector<char> ansi(wide.size() * 2 + 1);
+      WideToAnsi(ansi.data(), static_cast<int>(ansi.size()), wide.c_str(), CP_ACP);
+      text = ansi.data();
+    } else {
+      // Not the wide form: 255 plain bytes, of which three are read already.
+      text.assign(reinterpret_cast<char*>(mark), 3);
+      std::string rest(252, '\0');
+      if (!Read(rest.data(), 252)) return 0;
+      text += rest;
+    }
+  } else {
+    text.assign(n, '\0');
+    if (n && !Read(text.data(), n)) return 0;
+  }
+  StrCopyBounded(buffer, size, text.c_str());
+  return 1;
+}
+
+int File::WriteCountedWString(const wchar_t* text, int length) {
+  if (length < 0) length = static_cast<int>(std::wcslen(text));
+  if (length > 0xFFFF) length = 0xFFFF;  // the count holds 16 bits
+  const WORD count = static_cast<WORD>(length);
+  return WriteWord(count) && Write(text, count * 2u);
+}
+
+int File::ReadSz(char* buffer, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (!Read(buffer + i, 1)) return 0;
+    if (buffer[i] == 0) return 1;
+  }
+  return 0;
+}
+
+int File::CopyFromHandle(HANDLE source, DWORD offset, DWORD count, CProgressWindow* progress) {
+  const DWORD size = GetFileSize(source, nullptr);
+  if (size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+    MsgBoxLastError(TEXT("GetFileSize"));
+    return 0;
+  }
+  if (offset > size) return 0;
+  DWORD n = size - offset < count ? size - offset : count;
+  if (n == 0) return 1;
+  if (SetFilePointer(source, static_cast<LONG>(offset), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+      GetLastError() != NO_ERROR) {
+    MsgBoxLastError(TEXT("SetFilePointer"));
+    return 0;
+  }
+  const DWORD chunk = n < 32767 ? n : 32767;
+  std::vector<BYTE> buffer(chunk);
+  if (progress) progress->SetRangeStep(0, static_cast<int>((n + chunk - 1) / chunk * chunk), static_cast<int>(chunk));
+  while (n > 0) {
+    if (progress && !progress->StepIt()) return 0;
+    const DWORD piece = n < chunk ? n : chunk;
+    DWORD got = 0;
+    if (!ReadFile(source, buffer.data(), piece, &got, nullptr)) {
+      MsgBoxLastError(TEXT("ReadFile"));
+      return 0;
+    }
+    if (got == 0) return 0;
+    if (!Write(buffer.data(), got)) return 0;
+    n -= got;
+  }
+  return 1;
+}
+
+int FileWriteCallback(const void* data, DWORD size, File* file) { return file->Write(data, size); }
+
+// ---- whole files ----
+
+int FileExistsIn(const TCHAR* directory, const TCHAR* name, int report) {
+  TCHAR path[MAX_PATH];
+  return FileExists(CombinePath(directory, name, path), report);
+}
+
+int GetFileSizeChecked(const TCHAR* path, DWORD* size) {
+  *size = 0;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!IsRegularFile(path) || !GetFileAttributesEx(path, GetFileExInfoStandard, &data)) {
+    MsgBoxErrorId(IDS_FILE_MISSING, path);
+    return 0;
+  }
+  *size = data.nFileSizeLow;
+  return 1;
+}
+
+int IsFileNewer(const TCHAR* a, const TCHAR* b) {
+  WIN32_FILE_ATTRIBUTE_DATA da, db;
+  if (!IsRegularFile(a) || !IsRegularFile(b) || !GetFileAttributesEx(a, GetFileExInfoStandard, &da) ||
+      !GetFileAttributesEx(b, GetFileExInfoStandard, &db))
+    return 0;
+  return CompareFileTime(&da.ftLastWriteTime, &db.ftLastWriteTime) > 0;
+}
+
+int MakeFileWritable(const TCHAR* path) {
+  if (GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES) return 1;
+  SetFileAttributes(path, FILE_ATTRIBUTE_NORMAL);
+  HANDLE h = CreateFile(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  CloseHandle(h);
+  return 1;
+}
+
+int MakeFileWritableIn(const TCHAR* directory, const TCHAR* name) {
+  TCHAR path[MAX_PATH];
+  return MakeFileWritable(CombinePath(directory, name, path));
+}
+
+int DeleteFileIn(const TCHAR* directory, const TCHAR* name, int quiet) {
+  TCHAR path[MAX_PATH];
+  return DeleteFileQuiet(CombinePath(directory, name, path), quiet);
+}
+
+int CopyFileBetweenDirs(const TCHAR* source_dir, const TCHAR* name, const TCHAR* target_dir,
+                        const TCHAR* new_name, int overwrite, int quiet) {
+  TCHAR source[MAX_PATH], target[MAX_PATH];
+  CombinePath(source_dir, name, source);
+  const DWORD a = GetFileAttributes(target_dir);
+  if (!IsRegularFile(source) || a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) return 0;
+  CombinePath(target_dir, new_name && *new_name ? new_name : name, target);
+  return CopyFileQuiet(source, target, overwrite, quiet);
+}
+
+int CopyFileWithProgress(const TCHAR* source, const TCHAR* target, const TCHAR* class_name, UINT status_id) {
+  if (!class_name) {
+    if (CopyFile(source, target, FALSE)) return 1;
+    MsgBoxErrorId(IDS_FILE_COPY_FAILED, source, target);
+    return 0;
+  }
+  File from;
+  if (!from.OpenRead(source)) return 0;
+  File to;
+  if (!to.Create(target)) return 0;
+  HMODULE resources = CommonGlobals.ResourceModule ? CommonGlobals.ResourceModule : GetModuleHandle(nullptr);
+  CProgressWindow progress(GetModuleHandle(nullptr), resources, class_name, CommonGlobals.AppTitleFull, 11, 11, 1,
+                           nullptr);
+  progress.SetStatusId(status_id, FindFileName(target));
+  HANDLE handle = from.Detach();
+  const int ok = to.CopyFromHandle(handle, 0, 0xFFFFFFFF, &progress);
+  CloseHandle(handle);
+  progress.Destroy();
+  if (!ok) to.CloseAndDelete(0);
+  return ok;
+}
+
+TCHAR* GetFileTitle(const TCHAR* path, TCHAR* out) {
+  const TCHAR* name = FindFileName(path);
+  const TCHAR* ext = FindExtension(name);
+  const int n = static_cast<int>(ext - name);
+  std::memcpy(out, name, n * sizeof(TCHAR));
+  out[n] = 0;
+  return out;
+}
+
+int IsDirectoryPath(const TCHAR* path) {
+  if (!path || !*path) return 0;
+  const TCHAR* last = nullptr;
+  for (const TCHAR* p = path; *p; p += CharLen(p)) last = p;
+  if (*last == '\\' && CharLen(last) == 1) return 1;
+  const DWORD a = GetFileAttributes(path);
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TCHAR* GetPathDirectory(const TCHAR* path, TCHAR* out) {
+  if (IsDirectoryPath(path)) {
+    TStrCopyBounded(out, MAX_PATH, path);
+    return out;
+  }
+  TCHAR full[MAX_PATH];
+  if (!GetFullPathName(path, MAX_PATH, full, nullptr)) full[0] = 0;
+  TCHAR* last = nullptr;
+  for (TCHAR* p = full; *p; p += CharLen(p)) {
+    if (*p == '\\' && CharLen(p) == 1) last = p;
+  }
+  if (!last) {
+    out[0] = 0;
+    return out;
+  }
+  *last = 0;
+  bool any = false;
+  for (TCHAR* p = full; *p; p += CharLen(p)) any = any || (*p == '\\' && CharLen(p) == 1);
+  if (!any) _tcscat(full, TEXT("\\"));
+  TStrCopyBounded(out, MAX_PATH, full);
+  return out;
+}
+
+TCHAR* GetSystemFilePath(const TCHAR* name, TCHAR* out) {
+  TCHAR system[MAX_PATH];
+  GetSystemDirectory(system, MAX_PATH);
+  return CombinePath(system, name, out);
+}
+
+namespace {
+
+void ReplaceExtension(const TCHAR* placeholder, const TCHAR* extension, TCHAR* out) {
+  tstring name(placeholder, FindExtension(placeholder));
+  if (*extension != '.') name += TEXT(".");
+  name += extension;
+  TStrCopyBounded(out, MAX_PATH, name.c_str());
+}
+
+}  // namespace
+
+int MakeTempFileWithExtIn(const TCHAR* directory, const TCHAR* extension, TCHAR* out) {
+  TCHAR placeholder[MAX_PATH];
+  if (!MakeTempFileIn(directory, placeholder)) return 0;
+  ReplaceExtension(placeholder, extension, out);
+  while (IsRegularFile(out)) {
+    TCHAR next[MAX_PATH];
+    if (!MakeTempFileIn(directory, next)) break;
+    DeleteFileQuiet(placeholder, 1);
+    lstrcpy(placeholder, next);
+    ReplaceExtension(placeholder, extension, out);
+  }
+  DeleteFileQuiet(placeholder, 1);
+  return 1;
+}
+
+int MakeTempFileWithExt(const TCHAR* extension, TCHAR* out) { return MakeTempFileWithExtIn(nullptr, extension, out); }
+
+int CopyToTempFile(const TCHAR* source, TCHAR* out) {
+  if (!MakeTempFileWithExt(FindExtension(source), out)) return 0;
+  if (CopyFileQuiet(source, out, 0, 1)) return 1;
+  DeleteFileQuiet(out, 1);
+  return 0;
+}
+
+void MakeUniqueFileName(TCHAR* path) {
+  const tstring extension = FindExtension(path);
+  const tstring stem(static_cast<const TCHAR*>(path), FindExtension(path));
+  for (int n = 1; IsRegularFile(path); ++n) {
+    TCHAR number[16];
+    _stprintf(number, TEXT("_%d"), n);
+    TStrCopyBounded(path, MAX_PATH, (stem + number + extension).c_str());
+  }
+}

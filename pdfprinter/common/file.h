@@ -48,6 +48,11 @@ class File {
   int Printf(const char* format, ...);
   int WriteAscii85(const void* data, DWORD n, int line_length);
   int AppendFile(const TCHAR* path);
+  // Counted 8-bit or UTF-16 text; a text longer than the buffer is cut but read whole.
+  int ReadCountedString(char* buffer, int size);
+  int WriteCountedWString(const wchar_t* text, int length);
+  int ReadSz(char* buffer, int n);
+  int CopyFromHandle(HANDLE source, DWORD offset, DWORD count, class CProgressWindow* progress);
 
  private:
   int Fail(UINT id);
@@ -58,6 +63,7 @@ class File {
 };
 
 File* OpenFile(const TCHAR* path, int flags);
+int FileWriteCallback(const void* data, DWORD size, File* file);
 
 int FileExists(const TCHAR* path, int report);
 long GetFileSizeByName(const TCHAR* path);
@@ -70,3 +76,20 @@ const TCHAR* FindFileName(const TCHAR* path);
 const TCHAR* FindExtension(const TCHAR* path);
 TCHAR MakeTempFileIn(const TCHAR* directory, TCHAR* out /* MAX_PATH */);
 TCHAR MakeTempFile(TCHAR* out);
+int FileExistsIn(const TCHAR* directory, const TCHAR* name, int report);
+int GetFileSizeChecked(const TCHAR* path, DWORD* size);
+int IsFileNewer(const TCHAR* a, const TCHAR* b);
+int MakeFileWritable(const TCHAR* path);
+int MakeFileWritableIn(const TCHAR* directory, const TCHAR* name);
+int DeleteFileIn(const TCHAR* directory, const TCHAR* name, int quiet);
+int CopyFileBetweenDirs(const TCHAR* source_dir, const TCHAR* name, const TCHAR* target_dir,
+                        const TCHAR* new_name, int overwrite, int quiet);
+int CopyFileWithProgress(const TCHAR* source, const TCHAR* target, const TCHAR* class_name, UINT status_id);
+TCHAR* GetFileTitle(const TCHAR* path, TCHAR* out);
+TCHAR* GetPathDirectory(const TCHAR* path, TCHAR* out /* MAX_PATH */);
+int IsDirectoryPath(const TCHAR* path);
+TCHAR* GetSystemFilePath(const TCHAR* name, TCHAR* out);
+int MakeTempFileWithExtIn(const TCHAR* directory, const TCHAR* extension, TCHAR* out);
+int MakeTempFileWithExt(const TCHAR* extension, TCHAR* out);
+int CopyToTempFile(const TCHAR* source, TCHAR* out);
+void MakeUniqueFileName(TCHAR* path /* MAX_PATH */);

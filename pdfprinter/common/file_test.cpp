@@ -141,4 +141,72 @@ TEST_F(Files, CopiesComparisonsDeletionsAndNames) {
   EXPECT_EQ(FileExists(temp, 0), 0);
 }
 
+TEST_F(Files, CountedTextsTempNamesAndDirectories) {
+  {
+    File out(Path("counted.bin").c_str(), 0x1001);
+    const std::string plain = std::string("\x05hello") + "\xff\xfe\xff\x02" + std::string("h\0i\0", 4) + "ab";
+    out.WriteString(plain.data(), static_cast<int>(plain.size()));
+    out.WriteByte(0);
+    out.WriteCountedWString(L"xy", -1);
+  }
+  File in(Path("counted.bin").c_str(), 0);
+  char buffer[4];
+  EXPECT_EQ(in.ReadCountedString(buffer, sizeof buffer), 1);
+  EXPECT_STREQ(buffer, "hel");  // cut, but the whole text was consumed
+  char wide[8];
+  EXPECT_EQ(in.ReadCountedString(wide, sizeof wide), 1);
+  EXPECT_STREQ(wide, "hi");
+  char sz[8];
+  EXPECT_EQ(in.ReadSz(sz, sizeof sz), 1);
+  EXPECT_STREQ(sz, "ab");
+  WORD count = 0;
+  EXPECT_EQ(in.Read(&count, 2), 1);
+  EXPECT_EQ(count, 2);
+  in.Close();
+
+  test::write_file(Path("noext"), "data");
+  char temp[MAX_PATH];
+  ASSERT_EQ(CopyToTempFile(Path("noext").c_str(), temp), 1);
+  EXPECT_EQ(temp[std::strlen(temp) - 1], '.');  // no extension: a bare full stop
+  EXPECT_EQ(test::read_file(temp), "data");
+  DeleteFileQuiet(temp, 1);
+  ASSERT_EQ(MakeTempFileWithExtIn(folder.path().c_str(), "pdf", temp), 1);
+  EXPECT_STREQ(FindExtension(temp), ".pdf");
+  EXPECT_EQ(FileExists(temp, 0), 0);  // a name only
+
+  char unique[MAX_PATH];
+  test::write_file(Path("x.pdf"), "");
+  test::write_file(Path("x_1.pdf"), "");
+  std::strcpy(unique, Path("x.pdf").c_str());
+  MakeUniqueFileName(unique);
+  EXPECT_EQ(std::string(unique), Path("x_2.pdf"));
+
+  char out[MAX_PATH];
+  EXPECT_STREQ(GetPathDirectory("C:\\a\\b.txt", out), "C:\\a");
+  EXPECT_STREQ(GetPathDirectory("C:\\b.txt", out), "C:\\");
+  EXPECT_STREQ(GetPathDirectory("C:\\a\\", out), "C:\\a\\");
+  EXPECT_STREQ(GetFileTitle("C:\\a\\b.tar.gz", out), "b.tar");
+  EXPECT_EQ(IsDirectoryPath(""), 0);
+  EXPECT_EQ(IsDirectoryPath(folder.path().c_str()), 1);
+  EXPECT_EQ(CopyFileBetweenDirs(folder.path().c_str(), "noext", folder.path().c_str(), "copy.txt", 1, 0), 1);
+  EXPECT_EQ(FileExistsIn(folder.path().c_str(), "copy.txt", 0), 1);
+  EXPECT_EQ(CopyFileBetweenDirs(folder.path().c_str(), "noext", Path("nodir").c_str(), nullptr, 1, 0), 0);
+  DWORD size = 9;
+  EXPECT_EQ(GetFileSizeChecked(Path("copy.txt").c_str(), &size), 1);
+  EXPECT_EQ(size, 4u);
+
+  // A copy of a stretch of another handle, and a whole copy with a progress window.
+  File part(Path("part.bin").c_str(), 0x1001);
+  HANDLE source = CreateFileA(Path("noext").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(part.CopyFromHandle(source, 1, 2, nullptr), 1);
+  EXPECT_EQ(part.CopyFromHandle(source, 9, 2, nullptr), 0);
+  CloseHandle(source);
+  part.Close();
+  EXPECT_EQ(test::read_file(Path("part.bin")), "at");
+  EXPECT_EQ(CopyFileWithProgress(Path("noext").c_str(), Path("progress.bin").c_str(), "QfFileCopyWndClass",
+                                 IDS_FILE_MISSING),
+            1);
+  EXPECT_EQ(test::read_file(Path("progress.bin")), "data");
+}
+
 }  // namespace
