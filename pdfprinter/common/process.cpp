@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "common/globals.h"
+#include "common/memory.h"
+#include <winspool.h>
+#include <string>
 #include "common/msgbox.h"
 #include "common/progress.h"
 #include "common/strconv.h"
@@ -361,4 +364,195 @@ CNullDacl::~CNullDacl() {
   std::free(user_);
   if (system_) FreeSid(system_);
   if (admins_) FreeSid(admins_);
+}
+
+// ---- system paths, names, printers and the clipboard ----
+
+int RebootWindows() {
+  if (!EnablePrivilege(SE_SHUTDOWN_NAME, 1)) return 0;
+  ExitWindowsEx(EWX_REBOOT, 0);
+  return 1;
+}
+
+int UnloadLibraryCompletely(const TCHAR* name) {
+  HMODULE module = LoadLibrary(name);
+  if (module) {
+    while (FreeLibrary(module)) {
+    }
+  }
+  return 0;
+}
+
+void HideOwnConsole() {
+  using GetConsoleWindowFn = HWND(WINAPI*)();
+  auto get = reinterpret_cast<GetConsoleWindowFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandle(TEXT("kernel32.dll")), "GetConsoleWindow")));
+  if (!get) return;
+  HWND console = get();
+  DWORD process = 0;
+  const DWORD thread = console ? GetWindowThreadProcessId(console, &process) : 0;
+  if (console && process == GetCurrentProcessId() && thread == GetCurrentThreadId()) ShowWindow(console, SW_HIDE);
+}
+
+TCHAR* GetSystemPath() {
+  HKEY key;
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, TEXT("System\\CurrentControlSet\\Control\\Session Manager\\Environment"), 0,
+                   KEY_READ, &key) != ERROR_SUCCESS)
+    return nullptr;
+  DWORD type = 0, size = 0;
+  TCHAR* text = nullptr;
+  if (RegQueryValueEx(key, TEXT("Path"), nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+      (type == REG_SZ || type == REG_EXPAND_SZ)) {
+    std::vector<TCHAR> raw(size / sizeof(TCHAR) + 2);
+    if (RegQueryValueEx(key, TEXT("Path"), nullptr, &type, reinterpret_cast<BYTE*>(raw.data()), &size) ==
+        ERROR_SUCCESS) {
+      raw[size / sizeof(TCHAR)] = 0;
+      TCHAR* expanded = type == REG_EXPAND_SZ ? MyExpandEnvironmentStrings(raw.data()) : nullptr;
+      const TCHAR* value = expanded ? expanded : raw.data();
+      const size_t len = _tcslen(value);
+      if (len) {
+        text = static_cast<TCHAR*>(std::malloc((len + 2) * sizeof(TCHAR)));
+        if (!text) {
+          MsgBoxInternalError(TEXT("GetSystemPath new TCHAR [] failed"));
+        } else {
+          _tcscpy(text, value);
+          if (text[len - 1] != ';') _tcscat(text, TEXT(";"));
+        }
+      }
+      std::free(expanded);
+    }
+  }
+  RegCloseKey(key);
+  return text;
+}
+
+TCHAR GetDevicePath(TCHAR* buffer) {
+  buffer[0] = 0;
+  HKEY key;
+  if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, TEXT("Software\\Microsoft\\Windows\\CurrentVersion"), 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
+    return 0;
+  DWORD largest = 0;
+  RegQueryInfoKey(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &largest, nullptr,
+                  nullptr);
+  std::vector<TCHAR> work(2 * largest / sizeof(TCHAR) + 2);
+  DWORD size = static_cast<DWORD>(work.size() * sizeof(TCHAR)) - sizeof(TCHAR), type = 0;
+  if (RegQueryValueEx(key, TEXT("DevicePath"), nullptr, &type, reinterpret_cast<BYTE*>(work.data()), &size) ==
+      ERROR_SUCCESS) {
+    work[size / sizeof(TCHAR)] = 0;
+    TCHAR* expanded = MyExpandEnvironmentStrings(work.data());
+    tstring value = expanded ? expanded : work.data();
+    std::free(expanded);
+    TStrCopyBounded(buffer, MAX_PATH, value.substr(0, value.find(';')).c_str());
+  }
+  RegCloseKey(key);
+  return buffer[0];
+}
+
+int GetUserEnvironmentString(const TCHAR* name, TCHAR* buffer) {
+  buffer[0] = 0;
+  HKEY key;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, TEXT("Environment"), 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+  DWORD size = 256 - sizeof(TCHAR), type = 0;
+  if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS &&
+      (type == REG_SZ || type == REG_EXPAND_SZ))
+    buffer[size / sizeof(TCHAR)] = 0;
+  else
+    buffer[0] = 0;
+  RegCloseKey(key);
+  return static_cast<int>(_tcslen(buffer));
+}
+
+TCHAR GetComputerName(TCHAR* buffer) {
+  DWORD size = 65;
+  if (!::GetComputerName(buffer, &size)) {
+    buffer[0] = 0;
+    MsgBoxLastError(TEXT("GetComputerName"));
+  }
+  return buffer[0];
+}
+
+TCHAR GetUserName(TCHAR* buffer) {
+  DWORD size = 257;
+  if (!::GetUserName(buffer, &size)) buffer[0] = 0;
+  return buffer[0];
+}
+
+TCHAR GetDefaultPrinterName(TCHAR* buffer, int name_only) {
+  GetProfileString(TEXT("Windows"), TEXT("Device"), TEXT(""), buffer, MAX_PATH);
+  if (name_only) {
+    TCHAR* comma = _tcschr(buffer, ',');
+    if (comma) *comma = 0;
+  }
+  return buffer[0];
+}
+
+int PrinterExists(const TCHAR* name) {
+  TCHAR entry[MAX_PATH];
+  if (GetProfileString(TEXT("Devices"), name, TEXT(""), entry, MAX_PATH) > 0) return 1;
+  DWORD needed = 0, count = 0;
+  EnumPrinters(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, nullptr, 0, &needed, &count);
+  if (!needed) return 0;
+  std::vector<BYTE> buffer(needed);
+  if (!EnumPrinters(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, buffer.data(), needed, &needed,
+                    &count))
+    return 0;
+  const auto* printers = reinterpret_cast<const PRINTER_INFO_4*>(buffer.data());
+  for (DWORD i = 0; i < count; ++i) {
+    if (lstrcmpi(printers[i].pPrinterName, name) == 0) return 1;
+  }
+  return 0;
+}
+
+int PortExists(const TCHAR* name) {
+  DWORD needed = 0, count = 0;
+  EnumPorts(nullptr, 2, nullptr, 0, &needed, &count);
+  if (!needed) return 0;
+  std::vector<BYTE> buffer(needed);
+  if (!EnumPorts(nullptr, 2, buffer.data(), needed, &needed, &count)) return 0;
+  const auto* ports = reinterpret_cast<const PORT_INFO_2*>(buffer.data());
+  for (DWORD i = 0; i < count; ++i) {
+    if (lstrcmpi(ports[i].pPortName, name) == 0) return 1;
+  }
+  return 0;
+}
+
+int CopyTextToClipboard(const TCHAR* text) {
+  CGlobalMem block;
+  if (!block.Alloc(static_cast<DWORD>((_tcslen(text) + 1) * sizeof(TCHAR)), GMEM_MOVEABLE | GMEM_SHARE, 0)) return 0;
+  std::memcpy(block.GetAddress(), text, (_tcslen(text) + 1) * sizeof(TCHAR));
+#ifdef UNICODE
+  return block.SetClipboard(CF_UNICODETEXT);
+#else
+  return block.SetClipboard(CF_TEXT);
+#endif
+}
+
+int HasDialogResource(HMODULE module, UINT id) {
+  return FindResource(module, MAKEINTRESOURCE(id), RT_DIALOG) != nullptr;
+}
+
+int GetDialogSize(HMODULE module, UINT id, HWND window, SIZE* size) {
+  size->cx = size->cy = 0;
+  if (!window) return 0;
+  HRSRC found = FindResource(module, MAKEINTRESOURCE(id), RT_DIALOG);
+  HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+  const BYTE* data = loaded ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
+  if (!data) return 0;
+  short cx, cy;
+  // The extended template keeps its size 8 bytes further on than the classic one.
+  const bool extended = data[0] == 1 && data[1] == 0 && data[2] == 0xFF && data[3] == 0xFF;
+  std::memcpy(&cx, data + (extended ? 22 : 14), 2);
+  std::memcpy(&cy, data + (extended ? 24 : 16), 2);
+  RECT r{0, 0, cx, cy};
+  if (!MapDialogRect(window, &r)) return 0;
+  size->cx = r.right;
+  size->cy = r.bottom;
+  return 1;
+}
+
+void SetWindowIcons(HWND window, HMODULE module, UINT id) {
+  HICON icon = LoadIcon(module, MAKEINTRESOURCE(id));
+  SendMessage(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  SendMessage(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
 }

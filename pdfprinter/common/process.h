@@ -54,3 +54,20 @@ class CNullDacl {
   PSID system_ = nullptr;
   PSID admins_ = nullptr;
 };
+
+// System paths, names, printers and ports, the clipboard's text and dialog resources.
+int RebootWindows();
+int UnloadLibraryCompletely(const TCHAR* name);
+void HideOwnConsole();
+TCHAR* GetSystemPath();  // free(); ends with ";"
+TCHAR GetDevicePath(TCHAR* buffer /* MAX_PATH */);
+int GetUserEnvironmentString(const TCHAR* name, TCHAR* buffer /* 256 bytes */);
+TCHAR GetComputerName(TCHAR* buffer /* 65 */);
+TCHAR GetUserName(TCHAR* buffer /* 257 */);
+TCHAR GetDefaultPrinterName(TCHAR* buffer /* MAX_PATH */, int name_only);
+int PrinterExists(const TCHAR* name);
+int PortExists(const TCHAR* name);
+int CopyTextToClipboard(const TCHAR* text);
+int HasDialogResource(HMODULE module, UINT id);
+int GetDialogSize(HMODULE module, UINT id, HWND window, SIZE* size);
+void SetWindowIcons(HWND window, HMODULE module, UINT id);

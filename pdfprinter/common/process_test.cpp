@@ -221,4 +221,48 @@ TEST(System, RegistryTreesPathsPipesAndAccessLists) {
   CloseHandle(mutex);
 }
 
+TEST_F(Progress, SystemPathsNamesPortsClipboardAndDialogs) {
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager\\Environment",
+                          0, KEY_ALL_ACCESS, &key),
+            ERROR_SUCCESS);
+  char saved[4096];
+  DWORD size = sizeof saved, type = 0;
+  const bool had = RegQueryValueExA(key, "Path", nullptr, &type, reinterpret_cast<BYTE*>(saved), &size) == ERROR_SUCCESS;
+  struct Case {
+    const char* value;
+    const char* path;
+  } cases[] = {{"C:\\a;C:\\b", "C:\\a;C:\\b;"}, {"C:\\a;", "C:\\a;"}};
+  for (const Case& c : cases) {
+    RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.value), static_cast<DWORD>(std::strlen(c.value) + 1));
+    char* path = GetSystemPath();
+    ASSERT_NE(path, nullptr);
+    EXPECT_STREQ(path, c.path);
+    std::free(path);
+  }
+  if (had) RegSetValueExA(key, "Path", 0, type, reinterpret_cast<const BYTE*>(saved), size);
+  RegCloseKey(key);
+
+  char name[260];
+  EXPECT_NE(GetComputerName(name), 0);
+  EXPECT_NE(GetUserName(name), 0);
+  EXPECT_EQ(PortExists("FILE:"), 1);
+  EXPECT_EQ(PortExists("QFX9:"), 0);
+  EXPECT_EQ(PrinterExists("No Such Printer 4711"), 0);
+
+  EXPECT_EQ(CopyTextToClipboard("clip text"), 1);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE data = GetClipboardData(CF_TEXT);
+  ASSERT_NE(data, nullptr);
+  EXPECT_STREQ(static_cast<const char*>(GlobalLock(data)), "clip text");
+  GlobalUnlock(data);
+  CloseClipboard();
+
+  EXPECT_EQ(HasDialogResource(CommonGlobals.ResourceModule, IDD_QF_PROMPT), 1);
+  EXPECT_EQ(HasDialogResource(CommonGlobals.ResourceModule, 4711), 0);
+  SIZE dialog{1, 1};
+  EXPECT_EQ(GetDialogSize(CommonGlobals.ResourceModule, IDD_QF_PROMPT, nullptr, &dialog), 0);
+  EXPECT_EQ(dialog.cx, 0);
+}
+
 }  // namespace
