@@ -48,3 +48,19 @@ inline constexpr unsigned kQfTextIds[] = {
     IDS_PORT_NAME, IDS_COMPANY_NAME, IDS_COPYRIGHT, IDS_INTERNAL_ERROR, IDS_PRESENT,
     IDS_CALL_FAILED, IDS_DETAILS_BUTTON, IDS_ERROR_NUMBERS};
 #endif
+
+// Texts of the string, title, file, registry, process and progress helpers.
+#define IDS_SIZE_KB 10075              // ^1 number of kilobytes
+#define IDS_SIZE_MB 10076              // ^1 number of megabytes, one decimal
+#define IDS_DEFAULT_FILE_NAME 10308    // file name for documents without a usable title
+#define IDS_CANCEL_BUTTON 10137        // caption of the progress window's Cancel button
+#define IDS_CANCELLING 10657           // status text once the user has cancelled
+#define IDS_NOT_ON_9X 10609            // ^1 function that needs the NT family
+#define IDS_FILE_CREATE_FAILED 10011   // ^1 path, ^2 system error text
+#define IDS_FILE_WRITE_FAILED 10012    // ^1 path, ^2 system error text
+#define IDS_FILE_MISSING 10016         // ^1 path
+#define IDS_FILE_DELETE_FAILED 10017   // ^1 path
+#define IDS_FILE_COPY_FAILED 10019     // ^1 source file name, ^2 target path
+#define IDS_FILE_OPEN_FAILED 10021     // ^1 path, ^2 system error text
+#define IDS_FILE_SEEK_FAILED 10022     // ^1 path, ^2 system error text
+#define IDS_FILE_READ_FAILED 10023     // ^1 path, ^2 system error text

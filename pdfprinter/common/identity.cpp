@@ -1,0 +1,175 @@
+#include "common/identity.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <tchar.h>
+#include <string>
+#include <vector>
+
+#include "common/msgbox.h"
+#include "common/registry.h"
+#include "common/strconv.h"
+
+namespace {
+TCHAR g_hive_name[256] = {};
+int g_admin_for_tests = -2;
+}  // namespace
+
+const TCHAR* GetCurrentUserHiveName() {
+  if (*g_hive_name) return g_hive_name;
+  CProductRegistryKey product(1);
+  if (!product.GetKey()) return g_hive_name;
+  const DWORD marker = GetTickCount();
+  product.SetDword(TEXT("Sid"), marker);
+  CRegistryKey users;
+  if (users.Attach(HKEY_USERS)) {
+    for (const TCHAR* name = users.FirstSubKey(); name; name = users.NextSubKey()) {
+      const tstring hive(name);
+      CRegistryKey candidate;
+      if (candidate.OpenWriteF(HKEY_USERS, TEXT("%s\\%s"), hive.c_str(), QF_PRODUCT_KEY) &&
+          candidate.ValueExists(TEXT("Sid")) && candidate.GetDword(TEXT("Sid"), 0) == marker) {
+        product.DeleteValue(TEXT("Sid"));
+        TStrCopyBounded(g_hive_name, 256, hive.c_str());
+        break;
+      }
+    }
+    users.Detach();  // HKEY_USERS is never closed
+  }
+  return g_hive_name;
+}
+
+int IsDefaultUserHive() { return lstrcmpi(GetCurrentUserHiveName(), TEXT(".DEFAULT")) == 0; }
+
+PSID GetCurrentSid(const TCHAR* account) {
+  tstring name = account ? account : TEXT("");
+  for (int round = 0; round < 2; ++round) {
+    DWORD sid_size = 0, domain_size = 256;
+    TCHAR domain[256];
+    SID_NAME_USE use;
+    if (!LookupAccountName(nullptr, name.c_str(), nullptr, &sid_size, domain, &domain_size, &use) &&
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+      return nullptr;
+    PSID sid = std::malloc(sid_size ? sid_size : 1);
+    if (!sid) {
+      MsgBoxInternalError(TEXT("GetCurrentSid: could not allocate SID"));
+      return nullptr;
+    }
+    domain_size = 256;
+    if (LookupAccountName(nullptr, name.c_str(), sid, &sid_size, domain, &domain_size, &use)) {
+      if (use == SidTypeUser) return sid;
+      TCHAR computer[MAX_COMPUTERNAME_LENGTH + 1];
+      DWORD computer_size = MAX_COMPUTERNAME_LENGTH + 1;
+      if (use == SidTypeDomain && round == 0 && name.find('\\') == tstring::npos &&
+          GetComputerName(computer, &computer_size)) {
+        std::free(sid);
+        name = tstring(computer) + TEXT("\\") + name;
+        continue;
+      }
+    }
+    std::free(sid);
+    return nullptr;
+  }
+  return nullptr;
+}
+
+PSID GetCurrentUserSid() {
+  TCHAR user[257];
+  DWORD size = 257;
+  if (!GetUserName(user, &size) || !*user) return nullptr;
+  return GetCurrentSid(user);
+}
+
+void SetUserAdminForTests(int answer) { g_admin_for_tests = answer; }
+
+int IsUserAdmin() {
+  if (g_admin_for_tests != -2) return g_admin_for_tests;
+  if (CommonGlobals.OsVersionGlobals.Kind9x) return 1;
+  HANDLE token = nullptr;
+  if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, FALSE, &token) &&
+      !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+    return -1;
+  DWORD size = 0;
+  GetTokenInformation(token, TokenGroups, nullptr, 0, &size);
+  std::vector<BYTE> buffer(size ? size : 1);
+  if (!size || !GetTokenInformation(token, TokenGroups, buffer.data(), size, &size)) {
+    CloseHandle(token);
+    return -1;
+  }
+  CloseHandle(token);
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID admins = nullptr;
+  if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                &admins))
+    return -1;
+  const auto* groups = reinterpret_cast<const TOKEN_GROUPS*>(buffer.data());
+  int result = 0;
+  for (DWORD i = 0; i < groups->GroupCount; ++i) {
+    if (EqualSid(groups->Groups[i].Sid, admins)) result = 1;
+  }
+  FreeSid(admins);
+  return result;
+}
+
+#ifndef UNICODE
+char GetRegistryKeyName(HKEY key, char* buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  buffer[0] = 0;
+  if (CommonGlobals.OsVersionGlobals.Kind9x) return 0;
+  HMODULE ntdll = LoadLibraryA("ntdll.dll");
+  if (!ntdll) return 0;
+  using QueryObject = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  auto query = reinterpret_cast<QueryObject>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryObject")));
+  alignas(8) BYTE info[528] = {};
+  ULONG got = 0;
+  if (query && query(key, 1, info, sizeof info, &got) >= 0) {
+    struct Name {
+      USHORT length;
+      USHORT maximum;
+      wchar_t* text;
+    };
+    const Name* name = reinterpret_cast<const Name*>(info);
+    std::wstring text(name->text ? name->text : L"", name->text ? name->length / 2 : 0);
+    char full[1024];
+    WideToAnsi(full, sizeof full, text.c_str(), CP_ACP);
+    const std::string user = std::string("\\REGISTRY\\USER\\") + GetCurrentUserHiveName();
+    struct Prefix {
+      std::string kernel;
+      const char* brief;
+    } prefixes[] = {{user, "HKCU"}, {"\\REGISTRY\\MACHINE\\SOFTWARE\\Classes", "HKCR"}, {"\\REGISTRY\\MACHINE", "HKLM"}};
+    std::string result = full;
+    for (const Prefix& p : prefixes) {
+      if (*GetCurrentUserHiveName() == 0 && p.brief[2] == 'C' && p.brief[3] == 'U') continue;
+      if (_strnicmp(full, p.kernel.c_str(), p.kernel.size()) == 0) {
+        result = std::string(p.brief) + (full + p.kernel.size());
+        break;
+      }
+    }
+    StrCopyBounded(buffer, size, result.c_str());
+  }
+  FreeLibrary(ntdll);
+  return buffer[0];
+}
+#endif
+
+namespace {
+
+DWORD Policy(const TCHAR* printer, const TCHAR* name, DWORD default_value) {
+  const bool admin = IsUserAdmin() > 0;
+  HKEY first = admin ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+  HKEY second = admin ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+  const bool per_printer = printer && *printer;
+  DWORD value = default_value;
+  for (HKEY root : {first, second}) {
+    if (per_printer && ReadPrinterCustomDword(root, printer, name, default_value, &value)) return value;
+    if (ReadProductCustomDword(root, name, default_value, &value)) return value;
+  }
+  return default_value;
+}
+
+}  // namespace
+
+DWORD GetPolicyDword(const TCHAR* printer, const TCHAR* name, DWORD default_value) {
+  return Policy(printer, name, default_value);
+}
+
+DWORD GetProductPolicyDword(const TCHAR* name, DWORD default_value) { return Policy(nullptr, name, default_value); }
