@@ -51,10 +51,8 @@ CRegistryKey::~CRegistryKey() {
   std::free(path_);
 }
 
-int CRegistryKey::Open(REGSAM access, HKEY root, const TCHAR* path) {
-  Close();
-  HKEY key;
-  if (RegOpenKeyEx(root, path, 0, access, &key) != ERROR_SUCCESS) return 0;
+// Takes an opened key: its facts are read first, and only a key whose facts could be read is kept.
+int CRegistryKey::Adopt(HKEY root, const TCHAR* path, HKEY key) {
   key_ = key;
   if (!RefreshInfo()) {
     Close();
@@ -64,6 +62,13 @@ int CRegistryKey::Open(REGSAM access, HKEY root, const TCHAR* path) {
   std::free(path_);
   path_ = CopyText(path);
   return 1;
+}
+
+int CRegistryKey::Open(REGSAM access, HKEY root, const TCHAR* path) {
+  Close();
+  HKEY key;
+  if (RegOpenKeyEx(root, path, 0, access, &key) != ERROR_SUCCESS) return 0;
+  return Adopt(root, path, key);
 }
 
 int CRegistryKey::OpenReadF(HKEY root, const TCHAR* format, ...) {
@@ -90,15 +95,7 @@ int CRegistryKey::Create(HKEY root, const TCHAR* path) {
   if (RegCreateKeyEx(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, kWriteAccess, nullptr, &key, nullptr) !=
       ERROR_SUCCESS)
     return 0;
-  key_ = key;
-  if (!RefreshInfo()) {
-    Close();
-    return 0;
-  }
-  root_ = root;
-  std::free(path_);
-  path_ = CopyText(path);
-  return 1;
+  return Adopt(root, path, key);
 }
 
 int CRegistryKey::CreateF(HKEY root, const TCHAR* format, ...) {

@@ -81,6 +81,7 @@ class CRegistryKey {
   int RenameSubKey(const TCHAR* old_name, const TCHAR* new_name);
 
  private:
+  int Adopt(HKEY root, const TCHAR* path, HKEY key);
   int SetValue(const TCHAR* name, DWORD type, const void* data, DWORD size);
   const TCHAR* WalkTyped(DWORD wanted, int step, const TCHAR** text, DWORD* dword);
 
