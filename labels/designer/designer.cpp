@@ -35,7 +35,7 @@ void designer::Msg_Before(UINT& uMsg, WPARAM& wParam, LPARAM& lParam, LRESULT& r
   (void)uMsg;
   (void)lParam;
   (void)retVal;
-  const int step = VScroll_picsource.props().large_change;
+  const int step = VScroll_picsource.LargeChange();
   const bool nach_unten = static_cast<short>(HIWORD(wParam)) < 0;
   VScroll_picsource.Value(std::clamp(VScroll_picsource.Value() + (nach_unten ? step : -step), VScroll_picsource.Min(),
                                      VScroll_picsource.Max()));

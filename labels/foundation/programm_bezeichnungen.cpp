@@ -98,14 +98,12 @@ void Editionsdaten_fuer(std::string edition) {
     Updateserver_2 = z.server2;
     Updatepfad_2 = z.pfad2;
     // An edition with an update server can be pointed at another one (a test installation).
-    if (!Updateserver_1.empty()) {
-      std::string s = einstellungen::Einstellung_roh(einstellungen::Updateserver_1);
-      if (!s.empty()) Updateserver_1 = s;
-    }
-    if (!Updateserver_2.empty()) {
-      std::string s = einstellungen::Einstellung_roh(einstellungen::Updateserver_2);
-      if (!s.empty()) Updateserver_2 = s;
-    }
+    auto umlenken = [](std::string& server, const einstellungen::Eintrag& schluessel) {
+      std::string s = einstellungen::Einstellung_roh(schluessel);
+      if (!server.empty() && !s.empty()) server = s;
+    };
+    umlenken(Updateserver_1, einstellungen::Updateserver_1);
+    umlenken(Updateserver_2, einstellungen::Updateserver_2);
   }
   if (edition == "NO-NAME" && Spendenknopf_zeigen) Spendenknopf_zeigen(true);
 }

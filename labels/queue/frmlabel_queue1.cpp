@@ -200,7 +200,7 @@ void frmlabel_queue1::Msg_Before(UINT& uMsg, WPARAM& wParam, LPARAM& lParam, LRE
                           : Mausrad_Ziel == "grid"   ? static_cast<forms::ScrollBar*>(&VScroll_grid)
                                                      : nullptr;
   if (!bar) return;
-  const int step = bar->props().large_change;
+  const int step = bar->LargeChange();
   const bool zum_Benutzer = static_cast<short>(HIWORD(wParam)) < 0;
   bar->Value(std::clamp(bar->Value() + (zum_Benutzer ? step : -step), bar->Min(), bar->Max()));
   forms::DoEvents();

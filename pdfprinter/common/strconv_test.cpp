@@ -10,26 +10,13 @@
 #include "classlib/classlib.h"
 #include "common/globals.h"
 #include "common/strconv.h"
+#include "common/testdata/double_byte.h"
 
 namespace {
 
 // Code page 932: "a", HIRAGANA A (82 A0), HIRAGANA I (82 A2); 0x95 0x5C has a backslash as trail byte.
 const char kMixed[] = "a\x82\xa0\x82\xa2";
 
-class DoubleByte : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = CommonGlobals.DbcsEnabled;
-    CommonGlobals.DbcsEnabled = 1;
-    // In the Japanese run the system's code page is 932 itself.
-    SetDbcsCodePageForTests(GetACP() == 932 ? 0 : 932);
-  }
-  void TearDown() override {
-    CommonGlobals.DbcsEnabled = saved_;
-    SetDbcsCodePageForTests(0);
-  }
-  int saved_ = 0;
-};
 
 TEST(BoundedCopy, CutsAndAlwaysTerminates) {
   struct Case {

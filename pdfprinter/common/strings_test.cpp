@@ -8,6 +8,7 @@
 
 #include "common/globals.h"
 #include "common/strconv.h"
+#include "common/testdata/double_byte.h"
 #include "common/strings.h"
 
 namespace {
@@ -45,19 +46,6 @@ TEST(Accelerators, AreRemovedOnce) {
   }
 }
 
-class DoubleByte : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = CommonGlobals.DbcsEnabled;
-    CommonGlobals.DbcsEnabled = 1;
-    SetDbcsCodePageForTests(GetACP() == 932 ? 0 : 932);
-  }
-  void TearDown() override {
-    CommonGlobals.DbcsEnabled = saved_;
-    SetDbcsCodePageForTests(0);
-  }
-  int saved_ = 0;
-};
 
 TEST_F(DoubleByte, ReplaceCharKeepsCharactersWhole) {
   struct Case {

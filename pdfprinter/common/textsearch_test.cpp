@@ -8,24 +8,12 @@
 
 #include "common/globals.h"
 #include "common/strconv.h"
+#include "common/testdata/double_byte.h"
 #include "common/textsearch.h"
 #include "tests/temp_folder.h"
 
 namespace {
 
-class DoubleByte : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = CommonGlobals.DbcsEnabled;
-    CommonGlobals.DbcsEnabled = 1;
-    SetDbcsCodePageForTests(GetACP() == 932 ? 0 : 932);
-  }
-  void TearDown() override {
-    CommonGlobals.DbcsEnabled = saved_;
-    SetDbcsCodePageForTests(0);
-  }
-  int saved_ = 0;
-};
 
 // 0x95 0x5C is one character whose trail byte is a backslash.
 const char kPath[] = "C:\\a\\\x95\\x.txt";  // C : \ a \ [95 5C] x . t x t

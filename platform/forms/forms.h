@@ -624,6 +624,7 @@ class ScrollBar : public Control {
   bool Min(int v);
   bool Max(int v);
   bool SmallChange(int v);
+  int LargeChange() const { return p_.large_change; }
   bool LargeChange(int v);
   void create_window() override;
   void scrolled(int code, int pos) override;
