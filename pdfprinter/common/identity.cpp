@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/msgbox.h"
+#include "common/process.h"
+#include "common/textsearch.h"
 #include "common/registry.h"
 #include "common/strconv.h"
 
@@ -150,6 +152,98 @@ char GetRegistryKeyName(HKEY key, char* buffer, int size) {
   return buffer[0];
 }
 #endif
+
+// ---- profiles and the hives of users who are not logged on ----
+
+CProfileKey::~CProfileKey() = default;
+
+int CProfileKey::LoadHive(TCHAR* hive) {
+  if (hive) *hive = 0;
+  TCHAR folder[MAX_PATH];
+  BYTE* data = nullptr;
+  DWORD type = 0, size = 0;
+  if (!QueryValue(TEXT("ProfileImagePath"), &data, &type, &size)) return 0;
+  if (type == REG_SZ) {
+    TStrCopyBounded(folder, MAX_PATH, reinterpret_cast<const TCHAR*>(data));
+  } else if (type == REG_EXPAND_SZ) {
+    TStrCopyBounded(folder, MAX_PATH, reinterpret_cast<const TCHAR*>(data));
+    ExpandInPlace(folder, MAX_PATH);
+  } else {
+    return 0;
+  }
+  TCHAR file[MAX_PATH];
+  const int used = static_cast<int>(_tcslen(folder));
+  TStrCopyBounded(file, MAX_PATH, folder);
+  TStrCopyBounded(file + used, MAX_PATH - used,
+                  used > 0 && folder[used - 1] == '\\' ? TEXT("ntuser.dat") : TEXT("\\ntuser.dat"));
+  const TCHAR* path = GetPath();
+  if (!path || !*path) return 0;
+#ifdef UNICODE
+  const TCHAR* slash = std::wcsrchr(path, L'\\');
+#else
+  const char* slash = StrRChrDbcs(path, '\\', -1);
+#endif
+  const TCHAR* name = slash ? slash + 1 : path;
+  if (!*name) return 0;
+  if (hive) TStrCopyBounded(hive, MAX_PATH, name);
+  if (RegLoadKey(HKEY_USERS, name, file) != ERROR_SUCCESS) return 0;
+  return static_cast<int>(_tcslen(name));
+}
+
+const TCHAR* CProfileKey::GetUserName() {
+  BYTE* sid = nullptr;
+  DWORD size = 0;
+  if (!GetBinary(TEXT("Sid"), &sid, &size) || !IsValidSid(sid) || GetLengthSid(sid) > size) return nullptr;
+  DWORD name_size = MAX_PATH, domain_size = 256;
+  TCHAR domain[256];
+  SID_NAME_USE use;
+  if (!LookupAccountSid(nullptr, sid, account_, &name_size, domain, &domain_size, &use)) return nullptr;
+  return account_;
+}
+
+CUserHives::CUserHives(int mode, int unused) : mode_(mode), unused_(unused) {
+  Attach(HKEY_USERS);
+  if (mode_ != 0) LoadAll();
+}
+
+CUserHives::~CUserHives() {
+  if (mode_ == 1) UnloadAll();
+  Detach();  // HKEY_USERS is never closed
+}
+
+int CUserHives::LoadAll() {
+  if (CommonGlobals.OsVersionGlobals.Kind9x) return 0;
+  if (!loaded_.GetHandle() && !loaded_.Alloc(1024, GMEM_MOVEABLE, 1024)) return 0;
+  CProfileListKey profiles;
+  if (!profiles.GetKey()) return 0;
+  if (!EnablePrivilege(SE_RESTORE_NAME, 1)) return 0;
+  int count = 0;
+  std::vector<tstring> names;
+  for (const TCHAR* name = profiles.FirstSubKey(); name; name = profiles.NextSubKey()) names.push_back(name);
+  for (const tstring& name : names) {
+    HKEY present;
+    if (RegOpenKeyEx(HKEY_USERS, name.c_str(), 0, KEY_READ, &present) == ERROR_SUCCESS) {
+      RegCloseKey(present);  // a logged-on user: the hive is there already
+      continue;
+    }
+    CProfileKey profile;
+    TCHAR hive[MAX_PATH];
+    if (!profile.Open(KEY_READ, profiles.GetKey(), name.c_str()) || !profile.LoadHive(hive)) continue;
+    if (loaded_.AppendString(hive, 1)) ++count;
+  }
+  EnablePrivilege(SE_RESTORE_NAME, 0);
+  return count;
+}
+
+void CUserHives::UnloadAll() {
+  if (CommonGlobals.OsVersionGlobals.Kind9x || !loaded_.GetHandle() || loaded_.GetPos() == 0) return;
+  if (!EnablePrivilege(SE_RESTORE_NAME, 1)) return;
+  const TCHAR* list = reinterpret_cast<const TCHAR*>(loaded_.GetAddress());
+  const TCHAR* end = list + loaded_.GetPos() / sizeof(TCHAR);
+  for (const TCHAR* hive = list; hive < end && *hive; hive += _tcslen(hive) + 1) RegUnLoadKey(HKEY_USERS, hive);
+  loaded_.SetPos(0);
+  EnablePrivilege(SE_RESTORE_NAME, 0);
+}
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include "common/globals.h"
+#include "common/memory.h"
+#include "common/registry.h"
 
 const TCHAR* GetCurrentUserHiveName();
 int IsDefaultUserHive();
@@ -22,3 +24,35 @@ char GetRegistryKeyName(HKEY key, char* buffer, int size);
 // CustomSettings switches: administrators read HKCU first, others HKLM; per printer first.
 DWORD GetPolicyDword(const TCHAR* printer, const TCHAR* name, DWORD default_value);
 DWORD GetProductPolicyDword(const TCHAR* name, DWORD default_value);
+
+// One sub-key of the profile list (CProfileListKey), opened by the caller.
+class CProfileKey : public CRegistryKey {
+ public:
+  CProfileKey() = default;
+  ~CProfileKey() override;
+  // Loads the profile's ntuser.dat under HKEY_USERS with the key's own name (the SID) as the
+  // hive name, copied to hive (MAX_PATH characters, may be null); the name's length, or 0.
+  int LoadHive(TCHAR* hive);
+  // The account name of the profile's Sid value, or null.
+  const TCHAR* GetUserName();
+
+ private:
+  TCHAR account_[MAX_PATH] = {};
+};
+
+// HKEY_USERS (attached, never closed). Mode 1 loads the hive of every profile whose user is not
+// logged on at construction and unloads those it loaded at destruction; mode 0 only attaches.
+class CUserHives : public CRegistryKey {
+ public:
+  explicit CUserHives(int mode, int unused = 0);
+  ~CUserHives() override;
+  int LoadAll();
+  void UnloadAll();
+  // The hives this object loaded, each with its terminating zero.
+  const CGlobalMem& GetLoadedHives() const { return loaded_; }
+
+ private:
+  int mode_;
+  int unused_;
+  CGlobalMem loaded_;
+};

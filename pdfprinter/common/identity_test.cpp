@@ -4,11 +4,15 @@
 #include <sddl.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/globals.h"
 #include "common/identity.h"
+#include "common/process.h"
 #include "common/registry.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -73,6 +77,143 @@ TEST(Identity, PoliciesFollowTheAdministratorOrder) {
   user_product.CloseEx(1);
   RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Tavrin Software\\Quillforge2\\Tavriners\\QfPolicy");
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Tavrin Software\\Quillforge2\\Tavriners\\QfPolicy");
+}
+
+// Profiles of users who are not logged on: a hive file saved from a key of this user and a
+// profile-list entry that points at its folder, as the system keeps them.
+class Hives : public ::testing::Test {
+ protected:
+  static constexpr const char* kSid = "S-1-5-21-1111-2222-3333-4242";
+  static constexpr const char* kList = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+
+  void SetUp() override {
+    CRegistryKey source;
+    ASSERT_EQ(source.Create(HKEY_CURRENT_USER, "Software\\QfHiveSource"), 1);
+    source.SetDword("Marker", 4242);
+    ASSERT_EQ(EnablePrivilege(SE_BACKUP_NAME, 1), 1);
+    const std::string file = folder.path() + "\\ntuser.dat";
+    ASSERT_EQ(RegSaveKeyA(source.GetKey(), file.c_str(), nullptr), ERROR_SUCCESS);
+    EnablePrivilege(SE_BACKUP_NAME, 0);
+    source.CloseEx(1);
+    SetEnvironmentVariableA("QF_HIVE_TEST", folder.path().c_str());
+  }
+  void TearDown() override {
+    RegUnLoadKeyA(HKEY_USERS, kSid);
+    CRegistryKey list;
+    if (list.Open(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, kList)) {
+      DeleteRegistryTree(list.GetKey(), kSid);
+      DeleteRegistryTree(list.GetKey(), "S-1-5-21-1111-2222-3333-4343");
+    }
+  }
+  // A profile-list entry; type 0 leaves the folder value out.
+  void AddProfile(const char* sid, DWORD type, const std::string& folder_value) {
+    CRegistryKey entry;
+    ASSERT_EQ(entry.CreateF(HKEY_LOCAL_MACHINE, "%s\\%s", kList, sid), 1);
+    if (type) entry.SetString("ProfileImagePath", folder_value.c_str(), type);
+  }
+  static bool HiveLoaded() {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_USERS, kSid, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    DWORD value = 0, size = 4;
+    RegQueryValueExA(key, "Marker", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return value == 4242;
+  }
+  test::TempFolder folder;
+};
+
+TEST_F(Hives, ProfileKeysLoadTheirHiveFromTheProfileFolder) {
+  struct Case {
+    DWORD type;
+    std::string value;
+    int loads;
+  } cases[] = {
+      {REG_EXPAND_SZ, "%QF_HIVE_TEST%", 1},  // expanded before ntuser.dat is appended
+      {REG_SZ, folder.path() + "\\", 1},
+      {REG_SZ, folder.path() + "\\missing", 0},
+      {REG_BINARY, "x", 0},
+      {0, "", 0},
+  };
+  for (const Case& c : cases) {
+    AddProfile(kSid, c.type, c.value);
+    CProfileKey profile;
+    ASSERT_EQ(profile.OpenReadF(HKEY_LOCAL_MACHINE, "%s\\%s", kList, kSid), 1);
+    EnablePrivilege(SE_RESTORE_NAME, 1);
+    char hive[MAX_PATH] = "stale";
+    EXPECT_EQ(profile.LoadHive(hive), c.loads ? static_cast<int>(std::strlen(kSid)) : 0) << c.value;
+    EXPECT_EQ(HiveLoaded(), c.loads == 1) << c.value;
+    if (c.loads) {
+      EXPECT_STREQ(hive, kSid);
+    }
+    RegUnLoadKeyA(HKEY_USERS, kSid);
+    EnablePrivilege(SE_RESTORE_NAME, 0);
+    TearDown();
+  }
+  EXPECT_EQ(CProfileKey().LoadHive(nullptr), 0);  // no key
+}
+
+TEST_F(Hives, ProfileKeysNameTheirAccount) {
+  PSID sid = GetCurrentUserSid();
+  ASSERT_NE(sid, nullptr);
+  char user[257];
+  DWORD size = sizeof user;
+  ASSERT_TRUE(GetUserNameA(user, &size));
+  struct Case {
+    std::string sid;  // empty: no Sid value
+    const char* name;
+  } cases[] = {
+      {std::string(static_cast<const char*>(sid), GetLengthSid(sid)), user},
+      {std::string("\x01\x05\x00", 3), nullptr},  // cut short
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    AddProfile(kSid, REG_SZ, folder.path());
+    CProfileKey profile;
+    ASSERT_EQ(profile.OpenWriteF(HKEY_LOCAL_MACHINE, "%s\\%s", kList, kSid), 1);
+    if (!c.sid.empty()) profile.SetBinary("Sid", c.sid.data(), static_cast<DWORD>(c.sid.size()));
+    const char* name = profile.GetUserName();
+    if (c.name) {
+      ASSERT_NE(name, nullptr);
+      EXPECT_STRCASEEQ(name, c.name);
+    } else {
+      EXPECT_EQ(name, nullptr);
+    }
+    TearDown();
+  }
+  std::free(sid);
+}
+
+TEST_F(Hives, UserHivesLoadWhatIsMissingAndUnloadOnlyThat) {
+  AddProfile(kSid, REG_EXPAND_SZ, "%QF_HIVE_TEST%");
+  AddProfile("S-1-5-21-1111-2222-3333-4343", REG_SZ, folder.path() + "\\nowhere");  // skipped
+  const std::string own_hive = GetCurrentUserHiveName();
+  {
+    CUserHives attached(0);
+    EXPECT_EQ(attached.GetKey(), HKEY_USERS);
+    EXPECT_FALSE(HiveLoaded());
+    EXPECT_EQ(attached.SubKeyExists(own_hive.c_str()), 1);
+  }
+  {
+    CUserHives hives(1);
+    EXPECT_TRUE(HiveLoaded());
+    // The logged-on user's hive was there already and is not in the list.
+    const CGlobalMem& list = hives.GetLoadedHives();
+    ASSERT_EQ(list.GetPos(), std::strlen(kSid) + 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(list.GetAddress()), kSid);
+    EXPECT_EQ(hives.LoadAll(), 0);  // loaded now: nothing more to do
+  }
+  EXPECT_FALSE(HiveLoaded());
+  CRegistryKey own;  // HKEY_USERS was never closed
+  EXPECT_EQ(own.Open(KEY_READ, HKEY_USERS, own_hive.c_str()), 1);
+
+  // Windows 9x has no hives to load.
+  const OsVersionInfo saved = CommonGlobals.OsVersionGlobals;
+  CommonGlobals.OsVersionGlobals.Kind9x = 2;
+  {
+    CUserHives hives(1);
+    EXPECT_FALSE(HiveLoaded());
+  }
+  CommonGlobals.OsVersionGlobals = saved;
 }
 
 }  // namespace

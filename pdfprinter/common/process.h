@@ -15,6 +15,11 @@ int WaitForMultipleObjectsWithProgress(const HANDLE* handles, int count, int wai
                                        const TCHAR* class_name, const TCHAR* title, const TCHAR* status,
                                        const TCHAR* button_text);
 int PumpMessages(HWND window, UINT first, UINT last);
+// Print-job waits: they return once the job has printed or is gone (NT family) or the printer
+// holds no job (Windows 9x), or when the spooler cannot say; the thread's messages are pumped.
+void WaitForPrintJob(const TCHAR* printer, DWORD job);
+void WaitForPrinterIdle(const TCHAR* printer, DWORD flag);
+void WaitForJobDone(const TCHAR* printer, DWORD job);
 
 int EnablePrivilege(const TCHAR* name, int on);
 void* CheckedMalloc(size_t size, int zero);
@@ -66,6 +71,13 @@ TCHAR GetComputerName(TCHAR* buffer /* 65 */);
 TCHAR GetUserName(TCHAR* buffer /* 257 */);
 TCHAR GetDefaultPrinterName(TCHAR* buffer /* MAX_PATH */, int name_only);
 int PrinterExists(const TCHAR* name);
+// "3" or "2": the newest version of the package's driver installed for Windows NT x86 ("3" when none).
+const TCHAR* GetInstalledDriverVersion();
+// The version folder of the driver directory this program runs from, else the installed version.
+const TCHAR* GetDriverDirectoryVersion();
+void GetDriverVersions(TCHAR* installed, TCHAR* directory);  // buffers of 4 characters or null
+// 1 when the shell accepted to open the file; the owner is disabled meanwhile.
+int OpenDocument(const TCHAR* file, HWND owner);
 int PortExists(const TCHAR* name);
 int CopyTextToClipboard(const TCHAR* text);
 int HasDialogResource(HMODULE module, UINT id);

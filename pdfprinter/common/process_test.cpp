@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <winspool.h>
 
 #include "common/globals.h"
 #include "common/msgbox.h"
@@ -263,6 +264,207 @@ TEST_F(Progress, SystemPathsNamesPortsClipboardAndDialogs) {
   SIZE dialog{1, 1};
   EXPECT_EQ(GetDialogSize(CommonGlobals.ResourceModule, IDD_QF_PROMPT, nullptr, &dialog), 0);
   EXPECT_EQ(dialog.cx, 0);
+}
+
+// A printer of the Wine PostScript driver whose port is a file, added for one test and removed
+// again. The driver's data file is the generic PPD that Wine's spooler carries as a resource.
+class FilePrinter {
+ public:
+  FilePrinter(const char* name, const char* driver, const std::string& port) : name_(name), driver_(driver) {
+    HMODULE spooler = GetModuleHandleA("winspool.drv");
+    HRSRC found = spooler ? FindResourceA(spooler, MAKEINTRESOURCEA(1), "PPDFILE") : nullptr;
+    const char* ppd = found ? static_cast<const char*>(LoadResource(spooler, found)) : nullptr;
+    if (!ppd) return;
+    DWORD length = SizeofResource(spooler, found);
+    if (const void* end = std::memchr(ppd, 0, length)) length = static_cast<DWORD>(static_cast<const char*>(end) - ppd);
+    char ppd_path[MAX_PATH];
+    GetTempPathA(MAX_PATH, ppd_path);
+    std::strcat(ppd_path, "qf_test.ppd");
+    if (!WriteWholeFile(ppd_path, ppd, length)) return;
+    DRIVER_INFO_3A di{};
+    di.cVersion = 3;
+    di.pName = const_cast<char*>(driver);
+    di.pEnvironment = const_cast<char*>("Windows NT x86");
+    di.pDriverPath = di.pConfigFile = const_cast<char*>("wineps.drv");
+    di.pDataFile = ppd_path;
+    di.pDefaultDataType = const_cast<char*>("RAW");
+    if (!AddPrinterDriverExA(nullptr, 3, reinterpret_cast<BYTE*>(&di), APD_COPY_NEW_FILES | APD_COPY_FROM_DIRECTORY))
+      return;
+    PRINTER_INFO_2A pi{};
+    pi.pPrinterName = const_cast<char*>(name);
+    pi.pDriverName = const_cast<char*>(driver);
+    pi.pPortName = const_cast<char*>(port.c_str());
+    pi.pPrintProcessor = const_cast<char*>("winprint");
+    pi.pDatatype = const_cast<char*>("RAW");
+    pi.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+    HANDLE printer = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&pi));
+    if (printer) ClosePrinter(printer);
+    ok_ = printer != nullptr;
+  }
+  ~FilePrinter() {
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSA all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (OpenPrinterA(const_cast<char*>(name_), &printer, &all)) {
+      DeletePrinter(printer);
+      ClosePrinter(printer);
+    }
+    DeletePrinterDriverA(nullptr, const_cast<char*>("Windows NT x86"), const_cast<char*>(driver_));
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  const char* name_;
+  const char* driver_;
+  bool ok_ = false;
+};
+
+TEST(PrintJobs, WaitsEndWithTheJobOrWhenTheSpoolerCannotSay) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string port = std::string(temp) + "qf_wait_port.ps";
+  FilePrinter printer("QF Wait Printer", "QF Wait PS", port);
+  ASSERT_TRUE(printer.ok());
+
+  // Nothing to wait for: no printer name, no job, an unknown printer or job.
+  struct Case {
+    const char* printer;
+    DWORD job;
+  } cases[] = {{"", 5}, {nullptr, 5}, {"QF No Such Printer", 5}, {"QF Wait Printer", 0}, {"QF Wait Printer", 4711}};
+  for (const Case& c : cases) {
+    const DWORD start = GetTickCount();
+    WaitForJobDone(c.printer, c.job);
+    WaitForPrintJob(c.printer, c.job);
+    WaitForPrinterIdle(c.printer, c.job);  // the printer holds no job
+    EXPECT_LT(GetTickCount() - start, 2000u) << (c.printer ? c.printer : "null") << " " << c.job;
+  }
+
+  // A job that is still being written holds the wait until it is done. (Windows 9x waits for the
+  // printer to hold no job instead; Wine's spooler counts no jobs in its printer information, so
+  // that wait cannot be watched here.)
+  HANDLE handle = nullptr;
+  ASSERT_TRUE(OpenPrinterA(const_cast<char*>("QF Wait Printer"), &handle, nullptr));
+  DOC_INFO_1A doc{const_cast<char*>("qf wait"), nullptr, const_cast<char*>("RAW")};
+  const DWORD job = StartDocPrinterA(handle, 1, reinterpret_cast<BYTE*>(&doc));
+  ASSERT_NE(job, 0u);
+  DWORD written = 0;
+  WritePrinter(handle, const_cast<char*>("%!PS\nshowpage\n"), 14, &written);
+  DWORD ended = 0;
+  std::thread writer([&] {
+    Sleep(800);
+    ended = GetTickCount();
+    EndDocPrinter(handle);
+  });
+  WaitForPrintJob("QF Wait Printer", job);
+  const DWORD returned = GetTickCount();
+  writer.join();
+  ClosePrinter(handle);
+  EXPECT_NE(ended, 0u);
+  EXPECT_GE(static_cast<LONG>(returned - ended), 0);
+}
+
+const char kProbeVariable[] = "QF_DRIVER_PROBE";
+
+// Run as a copy of this program inside a version folder of the printer-driver directory.
+TEST(DriverProbe, NamesTheVersionFolder) {
+  char expected[8];
+  if (!GetEnvironmentVariableA(kProbeVariable, expected, sizeof expected)) GTEST_SKIP() << "runs as a child only";
+  char installed[4], directory[4];
+  GetDriverVersions(installed, directory);
+  EXPECT_STREQ(installed, "3");
+  EXPECT_STREQ(directory, expected);
+  EXPECT_STREQ(GetDriverDirectoryVersion(), expected);
+}
+
+TEST(DriverVersions, FromTheSpoolerAndTheProgramFolder) {
+  // Wine keeps every driver of Windows NT x86 as version 3, so the installed version reads "3"
+  // with and without the package's driver; a version folder of the program names its own.
+  FilePrinter printer("QF Version Printer", "QF Version PS", "FILE:");
+  ASSERT_TRUE(printer.ok());
+  lstrcpynA(CommonGlobals.DriverName, "QF Version PS", 128);
+  EXPECT_STREQ(GetInstalledDriverVersion(), "3");
+  EXPECT_STREQ(GetDriverDirectoryVersion(), "3");  // this program lies elsewhere
+
+  char drivers[MAX_PATH];
+  DWORD needed = 0;
+  ASSERT_TRUE(GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(drivers), sizeof drivers, &needed));
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  struct Case {
+    const char* folder;
+    const char* expected;
+  } cases[] = {{"2", "2"}, {"qfprobe", "3"}};
+  for (const Case& c : cases) {
+    const std::string folder = std::string(drivers) + "\\" + c.folder;
+    const bool made = CreateDirectoryA(folder.c_str(), nullptr) != 0;
+    const std::string copy = folder + "\\qf_driver_probe.exe";
+    ASSERT_TRUE(CopyFileA(self, copy.c_str(), FALSE)) << copy;
+    SetEnvironmentVariableA(kProbeVariable, c.expected);
+    std::string line = "\"" + copy + "\" --gtest_filter=DriverProbe.*";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessA(copy.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    SetEnvironmentVariableA(kProbeVariable, nullptr);
+    WaitForSingleObject(pi.hProcess, 60000);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    EXPECT_EQ(code, 0u) << c.folder;
+    DeleteFileA(copy.c_str());
+    if (made) RemoveDirectoryA(folder.c_str());
+  }
+}
+
+// A file kind whose "open" verb copies the file beside itself: what the shell runs shows that
+// it was asked to open exactly this file.
+TEST_F(Progress, DocumentsOpenThroughTheShell) {
+  char system[MAX_PATH];
+  GetSystemDirectoryA(system, MAX_PATH);
+  const std::string command = std::string("\"") + system + "\\cmd.exe\" /c copy \"%1\" \"%1.opened\"";
+  HKEY kind;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "QfOpenTest.Document\\shell\\open\\command", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &kind, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(kind, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                 static_cast<DWORD>(command.size() + 1));
+  RegCloseKey(kind);
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, ".qfopentest", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &kind, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(kind, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>("QfOpenTest.Document"), 20);
+  RegCloseKey(kind);
+
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string file = std::string(temp) + "qf open test.qfopentest";
+  ASSERT_EQ(WriteWholeFile(file.c_str(), "doc", 3), 1);
+  DeleteFileA((file + ".opened").c_str());
+
+  HWND owner = CreateWindowA("STATIC", "owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  struct Case {
+    bool enabled;
+    HWND owner;
+  } cases[] = {{true, owner}, {false, owner}, {true, nullptr}};
+  for (const Case& c : cases) {
+    EnableWindow(owner, c.enabled);
+    EXPECT_EQ(OpenDocument(file.c_str(), c.owner), 1);
+    EXPECT_EQ(IsWindowEnabled(owner) != 0, c.enabled);  // the owner's state comes back
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    for (int i = 0; i < 300 && attributes == INVALID_FILE_ATTRIBUTES; ++i) {
+      Sleep(100);
+      attributes = GetFileAttributesA((file + ".opened").c_str());
+    }
+    EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    Sleep(200);  // the copy may still be closing
+    DeleteFileA((file + ".opened").c_str());
+  }
+  EXPECT_EQ(OpenDocument((std::string(temp) + "qf missing.qfopentest").c_str(), owner), 0);
+  EXPECT_EQ(IsWindowEnabled(owner), TRUE);
+  DestroyWindow(owner);
+  DeleteFileA(file.c_str());
+  DeleteRegistryTree(HKEY_CLASSES_ROOT, "QfOpenTest.Document");
+  DeleteRegistryTree(HKEY_CLASSES_ROOT, ".qfopentest");
 }
 
 }  // namespace

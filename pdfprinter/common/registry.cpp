@@ -6,6 +6,8 @@
 #include <cstring>
 #include <tchar.h>
 
+#include "common/file.h"
+#include "common/identity.h"
 #include "common/process.h"
 #include "common/strconv.h"
 #include "common/titles.h"
@@ -261,7 +263,10 @@ const TCHAR* CRegistryKey::WalkTyped(DWORD wanted, int step, const TCHAR** text,
 }
 
 const TCHAR* CRegistryKey::FirstStringValue(const TCHAR** text) {
-  if (!RefreshInfo()) return nullptr;
+  if (!RefreshInfo()) {
+    if (text) *text = nullptr;
+    return nullptr;
+  }
   value_cursor_ = 0;
   return WalkTyped(REG_SZ, 1, text, nullptr);
 }
@@ -277,6 +282,27 @@ const TCHAR* CRegistryKey::FirstDwordValue(DWORD* value) {
 const TCHAR* CRegistryKey::NextDwordValue(DWORD* value) {
   ++value_cursor_;
   return WalkTyped(REG_DWORD, 1, nullptr, value);
+}
+const TCHAR* CRegistryKey::LastStringValue(const TCHAR** text) {
+  if (!RefreshInfo()) {
+    if (text) *text = nullptr;
+    return nullptr;
+  }
+  value_cursor_ = static_cast<int>(value_count_) - 1;
+  return WalkTyped(REG_SZ, -1, text, nullptr);
+}
+const TCHAR* CRegistryKey::PrevStringValue(const TCHAR** text) {
+  --value_cursor_;
+  return WalkTyped(REG_SZ, -1, text, nullptr);
+}
+const TCHAR* CRegistryKey::LastDwordValue(DWORD* value) {
+  if (!RefreshInfo()) return nullptr;
+  value_cursor_ = static_cast<int>(value_count_) - 1;
+  return WalkTyped(REG_DWORD, -1, nullptr, value);
+}
+const TCHAR* CRegistryKey::PrevDwordValue(DWORD* value) {
+  --value_cursor_;
+  return WalkTyped(REG_DWORD, -1, nullptr, value);
 }
 
 #ifndef UNICODE
@@ -294,6 +320,19 @@ int CRegistryKey::GetValueNames(CStringArray& names) {
   }
   SortStringArray(names, -1, 0);
   return names.GetSize() > 0;
+}
+
+CString CRegistryKey::GetFullPath() {
+  char buffer[513];
+  GetFullPathTo(buffer, sizeof buffer);
+  return CString(buffer);
+}
+
+int CRegistryKey::GetFullPathTo(char* buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  buffer[0] = 0;
+  if (!key_) return 0;
+  return GetRegistryKeyName(key_, buffer, size) != 0;
 }
 #endif
 
@@ -393,6 +432,32 @@ const TCHAR* CRegistryKey::GetMultiString(const TCHAR* name, DWORD* size) {
   return reinterpret_cast<const TCHAR*>(data);
 }
 
+#ifndef UNICODE
+int CRegistryKey::GetMultiStringArray(const char* name, CStringArray& array) {
+  array.RemoveAll();
+  DWORD size = 0;
+  const char* data = GetMultiString(name, &size);
+  if (!data) return 0;
+  // The data buffer ends in two zeros past the stored bytes, so a list stored without its
+  // closing empty string still ends; nothing past the stored size is taken.
+  const char* end = data + size;
+  for (const char* item = data; item < end && *item; item += std::strlen(item) + 1) {
+    if (array.Add(item) < 0) break;
+  }
+  return array.GetSize() > 0;
+}
+
+int CRegistryKey::SetMultiStringArray(const char* name, const CStringArray* array) {
+  if (!array || array->GetSize() == 0) return DeleteValue(name);
+  int size = 0;
+  char* list = MszFromArray(*array, &size);
+  if (!list) return 0;
+  const int result = SetMultiString(name, list, static_cast<DWORD>(size));
+  MszFree(list);
+  return result;
+}
+#endif
+
 int CRegistryKey::SetValue(const TCHAR* name, DWORD type, const void* data, DWORD size) {
   if (!key_) return 0;
   if (RegSetValueEx(key_, name, 0, type, static_cast<const BYTE*>(data), size) != ERROR_SUCCESS) return 0;
@@ -485,6 +550,99 @@ CPrinterKey::CPrinterKey(const TCHAR* printer, int mode, HKEY root) {
   if (mode == 0) Open(KEY_READ, root, path);
   if (mode == 1) Create(root, path);
 }
+
+CPrinterAppKey::CPrinterAppKey(const TCHAR* printer, const TCHAR* destination, int mode, HKEY root) {
+  if (!destination || !*destination) return;
+  TCHAR path[MAX_PATH];
+  GetDestPrinterKeyPath(printer, destination, path);
+  if (mode == 0) Open(KEY_READ, root, path);
+  if (mode == 1) Create(root, path);
+}
+
+CMessagingProfilesKey::CMessagingProfilesKey(int mode) {
+  const TCHAR* path = CommonGlobals.OsVersionGlobals.Kind9x
+                          ? TEXT("Software\\Microsoft\\Windows Messaging Subsystem\\Profiles")
+                          : TEXT("Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging Subsystem\\Profiles");
+  if (mode == 0) Open(KEY_READ, HKEY_CURRENT_USER, path);
+  if (mode == 1) Create(HKEY_CURRENT_USER, path);
+}
+
+CPrintServersKey::CPrintServersKey(int mode) {
+  const OsVersionInfo& os = CommonGlobals.OsVersionGlobals;
+  if (os.Kind9x) return;
+  const TCHAR* path =
+      os.KindNt == 1
+          ? TEXT("SYSTEM\\CurrentControlSet\\Control\\Print\\Providers\\LanMan Print Services\\Servers")
+          : TEXT("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Print\\Providers\\LanMan Print Services\\Servers");
+  if (mode == 0) Open(KEY_READ, HKEY_LOCAL_MACHINE, path);
+  if (mode == 1) Create(HKEY_LOCAL_MACHINE, path);
+}
+
+CFontsKey::CFontsKey(int mode) {
+  const TCHAR* path = CommonGlobals.OsVersionGlobals.Kind9x
+                          ? TEXT("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Fonts")
+                          : TEXT("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts");
+  if (mode == 0) Open(KEY_READ, HKEY_LOCAL_MACHINE, path);
+  if (mode == 1) Create(HKEY_LOCAL_MACHINE, path);
+}
+
+int CFontsKey::FindFontFile(const TCHAR* face, TCHAR* buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  buffer[0] = 0;
+  if (!face) return 0;
+  if (*face == '@') ++face;
+  // "Arial" must find "Arial (TrueType)" but not "Arial Black (TrueType)": the face ends in a blank.
+  const tstring wanted = tstring(face) + TEXT(" ");
+  const TCHAR* file = nullptr;
+  for (const TCHAR* name = FirstStringValue(&file); name; name = NextStringValue(&file)) {
+    if (_tcsstr(name, wanted.c_str())) {
+      TStrCopyBounded(buffer, size, file);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+CProfileListKey::CProfileListKey() {
+  Open(KEY_READ, HKEY_LOCAL_MACHINE, TEXT("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList"));
+}
+
+CTempFilesKey::CTempFilesKey() { Create(HKEY_CURRENT_USER, QF_PRODUCT_KEY TEXT("\\TempFiles")); }
+
+int CTempFilesKey::Add(const TCHAR* path, int position, int read_write, int temporary) {
+  DWORD value = static_cast<DWORD>(position) & 0xFFFF;
+  if (read_write) value |= kTempFileReadWrite;
+  if (temporary) value |= kTempFileTemporary;
+  return SetDword(path, value);
+}
+
+void CTempFilesKey::Remove(const TCHAR* path, int delete_file) {
+  if (!ValueExists(path)) return;
+  if (delete_file && (GetDword(path, 0) & kTempFileTemporary)) DeleteFileQuiet(path, 1);
+  DeleteValue(path);
+}
+
+void CTempFilesKey::DeleteAll(int delete_files) {
+  DWORD value = 0;
+  // From the last value to the first, so deleting one does not move those still to come.
+  for (const TCHAR* name = LastDwordValue(&value); name; name = PrevDwordValue(&value)) {
+    const tstring path(name);
+    if (delete_files && (value & kTempFileTemporary)) DeleteFileQuiet(path.c_str(), 1);
+    RegDeleteValue(GetKey(), path.c_str());
+  }
+  RefreshInfo();
+}
+
+int CTempFilesKey::CountExisting() {
+  int count = 0;
+  DWORD value = 0;
+  for (const TCHAR* name = FirstDwordValue(&value); name; name = NextDwordValue(&value)) {
+    if (FileExists(name, 0)) ++count;
+  }
+  return count;
+}
+
+void CleanupTempFiles() { CTempFilesKey().DeleteAll(1); }
 
 CSharedDllsKey::CSharedDllsKey() {
   Create(HKEY_LOCAL_MACHINE, TEXT("Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs"));

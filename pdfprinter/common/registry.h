@@ -9,7 +9,7 @@
 #include "common/globals.h"
 
 #ifndef UNICODE
-class CStringArray;
+#include "classlib/classlib.h"
 #endif
 
 class CRegistryKey {
@@ -31,6 +31,8 @@ class CRegistryKey {
   void CloseEx(int disposition);
   int Flush();
   HKEY GetKey() const { return key_; }
+  // The path this key was opened or created with (null after Attach).
+  const TCHAR* GetPath() const { return path_; }
 
   int RefreshInfo();
   void FreeBuffers();
@@ -48,11 +50,18 @@ class CRegistryKey {
   const TCHAR* PrevValue(BYTE** data = nullptr, DWORD* type = nullptr, DWORD* size = nullptr);
   const TCHAR* FirstStringValue(const TCHAR** text);
   const TCHAR* NextStringValue(const TCHAR** text);
+  const TCHAR* LastStringValue(const TCHAR** text);
+  const TCHAR* PrevStringValue(const TCHAR** text);
   const TCHAR* FirstDwordValue(DWORD* value);
   const TCHAR* NextDwordValue(DWORD* value);
+  const TCHAR* LastDwordValue(DWORD* value);
+  const TCHAR* PrevDwordValue(DWORD* value);
 #ifndef UNICODE
   int GetSubKeyNames(CStringArray& names);
   int GetValueNames(CStringArray& names);
+  // The key's full name in the short form (HKCU\..., HKLM\...), at most 512 characters.
+  CString GetFullPath();
+  int GetFullPathTo(char* buffer, int size);
 #endif
   int SubKeyExists(const TCHAR* name);
 
@@ -67,6 +76,10 @@ class CRegistryKey {
   int GetBinary(const TCHAR* name, BYTE** data, DWORD* size);
   int GetBinaryTo(const TCHAR* name, void* buffer, DWORD size);
   const TCHAR* GetMultiString(const TCHAR* name, DWORD* size);
+#ifndef UNICODE
+  int GetMultiStringArray(const char* name, CStringArray& array);
+  int SetMultiStringArray(const char* name, const CStringArray* array);
+#endif
 
   int SetDword(const TCHAR* name, DWORD value);
   int SetBinary(const TCHAR* name, const void* data, DWORD size);
@@ -115,6 +128,54 @@ class CPrinterKey : public CRegistryKey {
  public:
   CPrinterKey(const TCHAR* printer, int mode, HKEY root = HKEY_CURRENT_USER);
 };
+
+// DestPrinters\<destination> below a printer's key; nothing is opened for an empty destination.
+class CPrinterAppKey : public CRegistryKey {
+ public:
+  CPrinterAppKey(const TCHAR* printer, const TCHAR* destination, int mode, HKEY root = HKEY_CURRENT_USER);
+};
+
+// The mail profiles of the current user (one sub-key each).
+class CMessagingProfilesKey : public CRegistryKey {
+ public:
+  explicit CMessagingProfilesKey(int mode);
+};
+
+// The print servers known to the network print provider; nothing is opened on Windows 9x.
+class CPrintServersKey : public CRegistryKey {
+ public:
+  explicit CPrintServersKey(int mode);
+};
+
+// The installed fonts: one REG_SZ value per face ("Arial (TrueType)" = "arial.ttf").
+class CFontsKey : public CRegistryKey {
+ public:
+  explicit CFontsKey(int mode);
+  // The font file of a face (a leading @ of a vertical face is ignored); 1 when found.
+  int FindFontFile(const TCHAR* face, TCHAR* buffer, int size);
+};
+
+// The machine's profile list, one sub-key per account SID; always opened for reading.
+class CProfileListKey : public CRegistryKey {
+ public:
+  CProfileListKey();
+};
+
+// Job files of the job list that a later start has to clean up: one REG_DWORD per path holding
+// the list position, kTempFileReadWrite and kTempFileTemporary.
+constexpr DWORD kTempFileReadWrite = 0x10000;
+constexpr DWORD kTempFileTemporary = 0x20000;
+
+class CTempFilesKey : public CRegistryKey {
+ public:
+  CTempFilesKey();
+  int Add(const TCHAR* path, int position, int read_write, int temporary);
+  void Remove(const TCHAR* path, int delete_file);
+  void DeleteAll(int delete_files);
+  int CountExisting();
+};
+
+void CleanupTempFiles();
 
 class CSharedDllsKey : public CRegistryKey {
  public:

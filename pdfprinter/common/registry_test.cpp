@@ -2,13 +2,18 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "classlib/classlib.h"
 #include "common/globals.h"
+#include "common/identity.h"
+#include "common/process.h"
 #include "common/registry.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -140,6 +145,285 @@ TEST_F(Registry, WalksNamesCopiesAndRenames) {
   ASSERT_EQ(full.OpenReadF(HKEY_CURRENT_USER, "%s\\Moved", kTestPath), 1);
   full.CloseEx(2);
   EXPECT_EQ(key.SubKeyExists("Moved"), 1);
+}
+
+template <class Walk>
+std::vector<std::string> Collect(Walk walk) {
+  std::vector<std::string> names;
+  for (const char* name = walk(true); name; name = walk(false)) names.push_back(name);
+  return names;
+}
+
+std::vector<std::string> Reversed(std::vector<std::string> v) { return {v.rbegin(), v.rend()}; }
+
+TEST_F(Registry, BackwardWalksMeetTheForwardOnes) {
+  // Empty key: every walk ends at once, typed walks clear their output.
+  const char* text = "stale";
+  EXPECT_EQ(key.LastValue(), nullptr);
+  EXPECT_EQ(key.LastStringValue(&text), nullptr);
+  EXPECT_EQ(text, nullptr);
+  DWORD value = 77;
+  EXPECT_EQ(key.LastDwordValue(&value), nullptr);
+  EXPECT_EQ(key.LastSubKey(), nullptr);
+
+  key.SetDword("d1", 1);
+  key.SetString("s1", "x");
+  key.SetString("e1", "%TEMP%", REG_EXPAND_SZ);  // not a plain text: skipped by the text walks
+  key.SetDword("d2", 2);
+  key.SetString("s2", "y");
+  key.SetBinary("b1", "1234", 4);  // four bytes, but no DWORD
+  for (const char* sub : {"k1", "k2", "k3"}) {
+    CRegistryKey child;
+    ASSERT_EQ(child.Create(key.GetKey(), sub), 1);
+  }
+
+  const auto values = Collect([&](bool first) { return first ? key.FirstValue() : key.NextValue(); });
+  EXPECT_EQ(values.size(), 6u);
+  EXPECT_EQ(Collect([&](bool first) { return first ? key.LastValue() : key.PrevValue(); }), Reversed(values));
+  const auto keys = Collect([&](bool first) { return first ? key.FirstSubKey() : key.NextSubKey(); });
+  EXPECT_EQ(keys.size(), 3u);
+  EXPECT_EQ(Collect([&](bool first) { return first ? key.LastSubKey() : key.PrevSubKey(); }), Reversed(keys));
+
+  std::vector<std::string> forward, backward;
+  for (const char* name = key.FirstStringValue(&text); name; name = key.NextStringValue(&text))
+    forward.push_back(std::string(name) + "=" + text);
+  for (const char* name = key.LastStringValue(&text); name; name = key.PrevStringValue(&text))
+    backward.push_back(std::string(name) + "=" + text);
+  EXPECT_EQ(backward, Reversed(forward));
+  std::sort(forward.begin(), forward.end());
+  EXPECT_EQ(forward, (std::vector<std::string>{"s1=x", "s2=y"}));
+  EXPECT_EQ(text, nullptr);
+
+  forward.clear();
+  backward.clear();
+  for (const char* name = key.FirstDwordValue(&value); name; name = key.NextDwordValue(&value))
+    forward.push_back(std::string(name) + "=" + std::to_string(value));
+  for (const char* name = key.LastDwordValue(&value); name; name = key.PrevDwordValue(&value))
+    backward.push_back(std::string(name) + "=" + std::to_string(value));
+  EXPECT_EQ(backward, Reversed(forward));
+  std::sort(forward.begin(), forward.end());
+  EXPECT_EQ(forward, (std::vector<std::string>{"d1=1", "d2=2"}));
+}
+
+TEST_F(Registry, MultiStringArraysRoundTrip) {
+  struct Case {
+    std::vector<const char*> items;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {{"one"}, {"one"}},
+      {{"a", "bc", "Gr\xfc\xdf" "e"}, {"a", "bc", "Gr\xfc\xdf" "e"}},
+      {{"a", "", "b"}, {"a"}},  // an empty string ends the list
+  };
+  for (const Case& c : cases) {
+    CStringArray in, out;
+    for (const char* item : c.items) in.Add(item);
+    EXPECT_EQ(key.SetMultiStringArray("List", &in), 1);
+    EXPECT_EQ(key.GetMultiStringArray("List", out), 1);
+    EXPECT_EQ(Items(out), c.expected);
+  }
+
+  // Stored by others: without the closing empty string, or not a list at all.
+  struct Raw {
+    DWORD type;
+    std::string bytes;
+    int result;
+    std::vector<std::string> expected;
+  } raws[] = {
+      {REG_MULTI_SZ, std::string("a\0b", 3), 1, {"a", "b"}},
+      {REG_MULTI_SZ, std::string("a\0\0b\0\0", 6), 1, {"a"}},
+      {REG_MULTI_SZ, std::string("\0", 1), 0, {}},
+      {REG_SZ, std::string("a\0", 2), 0, {}},
+  };
+  for (const Raw& r : raws) {
+    RegSetValueExA(key.GetKey(), "Raw", 0, r.type, reinterpret_cast<const BYTE*>(r.bytes.data()),
+                   static_cast<DWORD>(r.bytes.size()));
+    key.RefreshInfo();
+    CStringArray out;
+    out.Add("left over");
+    EXPECT_EQ(key.GetMultiStringArray("Raw", out), r.result);
+    EXPECT_EQ(Items(out), r.expected);
+  }
+
+  // An empty or absent array deletes the value.
+  CStringArray empty;
+  EXPECT_EQ(key.SetMultiStringArray("List", &empty), 1);
+  EXPECT_EQ(key.ValueExists("List"), 0);
+  EXPECT_EQ(key.SetMultiStringArray("Raw", nullptr), 1);
+  EXPECT_EQ(key.ValueExists("Raw"), 0);
+}
+
+TEST_F(Registry, FullPathsInTheShortForm) {
+  EXPECT_STREQ(key.GetFullPath(), "HKCU\\Software\\QfRegistryTest");
+  char buffer[12];
+  EXPECT_EQ(key.GetFullPathTo(buffer, sizeof buffer), 1);
+  EXPECT_STREQ(buffer, "HKCU\\Softwa");
+  CRegistryKey machine;
+  ASSERT_EQ(machine.Open(KEY_READ, HKEY_LOCAL_MACHINE, "Software\\Microsoft"), 1);
+  EXPECT_EQ(_strnicmp(machine.GetFullPath(), "HKLM\\SOFTWARE\\Microsoft", 23), 0) << machine.GetFullPath().c_str();
+  machine.Close();
+  EXPECT_STREQ(machine.GetFullPath(), "");
+  EXPECT_EQ(machine.GetFullPathTo(buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "");
+}
+
+// A key of the prefix that a test may create: removed again afterwards unless it was there.
+class ScratchKey {
+ public:
+  ScratchKey(HKEY root, const char* path) : root_(root), path_(path) {
+    HKEY key;
+    existed_ = RegOpenKeyExA(root, path, 0, KEY_READ, &key) == ERROR_SUCCESS;
+    if (existed_) RegCloseKey(key);
+  }
+  ~ScratchKey() {
+    if (!existed_) DeleteRegistryTree(root_, path_);
+  }
+
+ private:
+  HKEY root_;
+  const char* path_;
+  bool existed_;
+};
+
+TEST(PackageKeys, SubclassesOpenTheirOwnKeys) {
+  const OsVersionInfo saved = CommonGlobals.OsVersionGlobals;
+  const ScratchKey printers(HKEY_CURRENT_USER, "Software\\Tavrin Software\\Quillforge2\\Tavriners");
+  struct Os {
+    int kind9x, kind_nt;
+  };
+  const Os nt6{0, 5}, nt4{0, 1}, win98{2, 0};
+  struct Case {
+    const char* what;
+    Os os;
+    HKEY root;
+    const char* path;  // null: nothing is opened
+  } cases[] = {
+      {"messaging", nt6, HKEY_CURRENT_USER,
+       "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging Subsystem\\Profiles"},
+      {"messaging", win98, HKEY_CURRENT_USER, "Software\\Microsoft\\Windows Messaging Subsystem\\Profiles"},
+      {"servers", nt6, HKEY_LOCAL_MACHINE,
+       "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Print\\Providers\\LanMan Print Services\\Servers"},
+      {"servers", nt4, HKEY_LOCAL_MACHINE,
+       "SYSTEM\\CurrentControlSet\\Control\\Print\\Providers\\LanMan Print Services\\Servers"},
+      {"servers", win98, HKEY_LOCAL_MACHINE, nullptr},
+      {"fonts", nt6, HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts"},
+      {"fonts", win98, HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Fonts"},
+      {"temp files", nt6, HKEY_CURRENT_USER, "Software\\Tavrin Software\\Quillforge2\\TempFiles"},
+      {"destination", nt6, HKEY_CURRENT_USER,
+       "Software\\Tavrin Software\\Quillforge2\\Tavriners\\,,srv,p\\DestPrinters\\Dest,x"},
+  };
+  for (const Case& c : cases) {
+    CommonGlobals.OsVersionGlobals.Kind9x = c.os.kind9x;
+    CommonGlobals.OsVersionGlobals.KindNt = c.os.kind_nt;
+    const ScratchKey scratch(c.root, c.path ? c.path : "");
+    const std::string what = c.what;
+    auto make = [&](int mode) -> CRegistryKey* {
+      if (what == "messaging") return new CMessagingProfilesKey(mode);
+      if (what == "servers") return new CPrintServersKey(mode);
+      if (what == "fonts") return new CFontsKey(mode);
+      if (what == "temp files") return new CTempFilesKey();
+      return new CPrinterAppKey("\\\\srv\\p", "Dest\\x", mode);
+    };
+    std::unique_ptr<CRegistryKey> written(make(1));
+    if (!c.path) {
+      EXPECT_EQ(written->GetKey(), nullptr) << c.what;
+      continue;
+    }
+    ASSERT_NE(written->GetKey(), nullptr) << c.what << " " << c.path;
+    EXPECT_STREQ(written->GetPath(), c.path);
+    EXPECT_EQ(written->SetDword("QfSubclassTest", 5), 1) << c.what;
+    written.reset();
+    HKEY check;
+    ASSERT_EQ(RegOpenKeyExA(c.root, c.path, 0, KEY_READ | KEY_SET_VALUE, &check), ERROR_SUCCESS) << c.path;
+    std::unique_ptr<CRegistryKey> read(make(0));
+    EXPECT_EQ(read->GetDword("QfSubclassTest", 0), 5u) << c.what;
+    if (what != "temp files") {
+      EXPECT_EQ(std::unique_ptr<CRegistryKey>(make(2))->GetKey(), nullptr) << c.what;
+    }
+    RegDeleteValueA(check, "QfSubclassTest");
+    RegCloseKey(check);
+  }
+  CommonGlobals.OsVersionGlobals = saved;
+  EXPECT_EQ(CPrinterAppKey("P", "", 1).GetKey(), nullptr);  // no destination, no key
+  EXPECT_EQ(CPrinterAppKey("P", nullptr, 1).GetKey(), nullptr);
+
+  // The profile list holds this user's profile folder.
+  CProfileListKey profiles;
+  ASSERT_NE(profiles.GetKey(), nullptr);
+  char own[MAX_PATH];
+  ASSERT_NE(GetEnvironmentVariableA("USERPROFILE", own, MAX_PATH), 0u);
+  bool found = false;
+  for (const char* name = profiles.FirstSubKey(); name; name = profiles.NextSubKey()) {
+    CRegistryKey profile;
+    char folder[MAX_PATH];
+    if (profile.Open(KEY_READ, profiles.GetKey(), name) && profile.GetString("ProfileImagePath", folder, MAX_PATH, 1) &&
+        _stricmp(folder, own) == 0)
+      found = true;
+  }
+  EXPECT_TRUE(found) << own;
+  EXPECT_EQ(CProfileListKey().SetDword("QfNotWritable", 1), 0);  // opened for reading only
+}
+
+TEST(PackageKeys, FontFilesByFaceName) {
+  CFontsKey fonts(1);
+  ASSERT_NE(fonts.GetKey(), nullptr);
+  fonts.SetString("QfTestMono (TrueType)", "qfmono.ttf");
+  fonts.SetString("QfTestMono Bold (TrueType)", "qfmonobd.ttf");
+  fonts.SetDword("QfTestMonoNumber ", 1);  // not a text: never a font file
+  struct Case {
+    const char* face;
+    int size;
+    int found;
+    const char* file;
+  } cases[] = {
+      {"QfTestMono Bold", 64, 1, "qfmonobd.ttf"},
+      {"@QfTestMono Bold", 64, 1, "qfmonobd.ttf"},  // vertical faces use the same file
+      {"QfTestMon", 64, 0, ""},                      // the face must end where the name's word ends
+      {"QfTestMonoNumber", 64, 0, ""},
+      {"QfTestMono Bold", 5, 1, "qfmo"},             // cut to the buffer, terminated
+  };
+  for (const Case& c : cases) {
+    char buffer[64];
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(fonts.FindFontFile(c.face, buffer, c.size), c.found) << c.face;
+    EXPECT_STREQ(buffer, c.file) << c.face;
+  }
+  fonts.DeleteValue("QfTestMono (TrueType)");
+  fonts.DeleteValue("QfTestMono Bold (TrueType)");
+  fonts.DeleteValue("QfTestMonoNumber ");
+}
+
+TEST(PackageKeys, TempFilesListAndCleanup) {
+  test::TempFolder folder;
+  const std::string kept = folder.path() + "\\kept.QF", temporary = folder.path() + "\\temp.QF",
+                    gone = folder.path() + "\\gone.QF", later = folder.path() + "\\later.QF";
+  for (const std::string& f : {kept, temporary, later}) test::write_file(f, "x");
+  {
+    CTempFilesKey list;
+    ASSERT_NE(list.GetKey(), nullptr);
+    EXPECT_EQ(list.Add(kept.c_str(), 3, 1, 0), 1);
+    EXPECT_EQ(list.Add(temporary.c_str(), 0x12345, 0, 1), 1);
+    EXPECT_EQ(list.Add(gone.c_str(), 1, 0, 1), 1);
+    EXPECT_EQ(list.Add(later.c_str(), 2, 0, 1), 1);
+    EXPECT_EQ(list.GetDword(kept.c_str(), 0), 0x10003u);
+    EXPECT_EQ(list.GetDword(temporary.c_str(), 0), 0x22345u);  // the position keeps its low 16 bits
+    EXPECT_EQ(list.CountExisting(), 3);
+    list.Remove(kept.c_str(), 1);  // not temporary: the file stays, the entry goes
+    EXPECT_EQ(list.ValueExists(kept.c_str()), 0);
+    EXPECT_NE(GetFileAttributesA(kept.c_str()), INVALID_FILE_ATTRIBUTES);
+    list.Remove(later.c_str(), 1);
+    EXPECT_EQ(GetFileAttributesA(later.c_str()), INVALID_FILE_ATTRIBUTES);
+    list.Add(later.c_str(), 2, 0, 1);
+    list.SetString("not a file entry", "x");
+  }
+  test::write_file(later, "x");
+  CleanupTempFiles();
+  CTempFilesKey list;
+  EXPECT_EQ(GetFileAttributesA(temporary.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA(later.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_NE(GetFileAttributesA(kept.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(list.CountExisting(), 0);
+  EXPECT_EQ(list.GetValueCount(), 1u);  // only the DWORD entries are the list
+  list.DeleteValue("not a file entry");
 }
 
 TEST(PackageKeys, PrinterPathsSettingsAndSharedCounts) {

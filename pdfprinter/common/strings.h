@@ -40,6 +40,10 @@ int RopUsesSource(unsigned index);
 int RopUsesDest(unsigned index);
 int Rop2UsesDest(int rop2);
 int RopIgnoresSource(unsigned index);
+// The Boolean function of a ternary index in reverse Polish notation, "S (SRCCOPY)" for named ones.
+const TCHAR* GetRopName(unsigned index);
+// The raster-operation code of a ternary index: 0xCC gives 0xCC0020.
+std::uint32_t GetRop3Code(unsigned index);
 unsigned SimplifyRop(unsigned index, COLORREF brush, int solid, int drop_dest, COLORREF* out_colour);
 
 void RotatePointSinCos(POINT in, double sine, double cosine, POINT* out);

@@ -151,6 +151,64 @@ TEST(Numbers, ResolutionsAndRasterOperations) {
   EXPECT_EQ(SimplifyRop(0x55, 0, 0, 1, nullptr), 0x00u);
 }
 
+// Evaluates a spelling of the name table on the operand bytes P = 0xF0, S = 0xCC, D = 0xAA: the
+// result is the index the spelling stands for. -1 for a malformed spelling.
+int EvaluateRopName(const char* name) {
+  unsigned stack[16];
+  int depth = 0;
+  for (const char* c = name; *c && *c != ' '; ++c) {
+    if (depth == 16) return -1;
+    switch (*c) {
+      case 'P': stack[depth++] = 0xF0; break;
+      case 'S': stack[depth++] = 0xCC; break;
+      case 'D': stack[depth++] = 0xAA; break;
+      case '0': stack[depth++] = 0x00; break;
+      case '1': stack[depth++] = 0xFF; break;
+      case 'n':
+        if (depth < 1) return -1;
+        stack[depth - 1] = ~stack[depth - 1] & 0xFF;
+        break;
+      default: {
+        if (depth < 2) return -1;
+        const unsigned b = stack[--depth], a = stack[depth - 1];
+        if (*c == 'a') stack[depth - 1] = a & b;
+        else if (*c == 'o') stack[depth - 1] = a | b;
+        else if (*c == 'x') stack[depth - 1] = a ^ b;
+        else return -1;
+      }
+    }
+  }
+  return depth == 1 ? static_cast<int>(stack[0]) : -1;
+}
+
+TEST(RasterOperations, NameAndCodeTables) {
+  for (unsigned i = 0; i < 256; ++i) {
+    EXPECT_EQ(EvaluateRopName(GetRopName(i)), static_cast<int>(i)) << GetRopName(i);
+    EXPECT_EQ(RopIndexOf(GetRop3Code(i)), i);
+    EXPECT_EQ(GetRop3Code(i) >> 24, 0u);
+  }
+  struct Named {
+    DWORD code;
+    const char* name;
+  } named[] = {{BLACKNESS, "0 (BLACKNESS)"},     {NOTSRCERASE, "DSon (NOTSRCERASE)"}, {NOTSRCCOPY, "Sn (NOTSRCCOPY)"},
+               {SRCERASE, "SDna (SRCERASE)"},    {DSTINVERT, "Dn (DSTINVERT)"},       {PATINVERT, "DPx (PATINVERT)"},
+               {SRCINVERT, "DSx (SRCINVERT)"},   {SRCAND, "DSa (SRCAND)"},            {MERGEPAINT, "DSno (MERGEPAINT)"},
+               {MERGECOPY, "PSa (MERGECOPY)"},   {SRCCOPY, "S (SRCCOPY)"},            {SRCPAINT, "DSo (SRCPAINT)"},
+               {PATCOPY, "P (PATCOPY)"},         {PATPAINT, "DPSnoo (PATPAINT)"},     {WHITENESS, "1 (WHITENESS)"}};
+  int with_names = 0;
+  for (unsigned i = 0; i < 256; ++i) with_names += std::strchr(GetRopName(i), '(') != nullptr;
+  EXPECT_EQ(with_names, 15);
+  for (const Named& n : named) {
+    EXPECT_EQ(GetRop3Code(RopIndexOf(n.code)), n.code) << n.name;
+    EXPECT_STREQ(GetRopName(RopIndexOf(n.code)), n.name);
+  }
+  // Only the low 8 bits of the index count.
+  EXPECT_EQ(GetRop3Code(0x1CC), static_cast<std::uint32_t>(SRCCOPY));
+  EXPECT_STREQ(GetRopName(0x3F0), "P (PATCOPY)");
+  EXPECT_EQ(GetRop3Code(0xB8), 0xB8074Au);
+  EXPECT_STREQ(GetRopName(0xB8), "PSDPxax");
+}
+
 TEST(Geometry, RotatedPointsAndBounds) {
   POINT p;
   RotatePointSinCos({10, 3}, 1.0, 0.0, &p);

@@ -241,4 +241,47 @@ TEST(Scanners, BracketsAsciiLengthsAndLastCharacters) {
   EXPECT_STREQ(SkipToWhitespace("xy\tz"), "\tz");
 }
 
+TEST(CodePages, CharactersAndTextsInOtherCodePages) {
+  struct Code {
+    wchar_t code;
+    UINT code_page;
+    int expected;
+  } codes[] = {
+      {L'A', 1252, 0x41},        {0x20AC, 1252, 0x80},   // the euro sign has a byte of its own
+      {0x00E4, 1252, 0xE4},      {0x3042, 1252, 0},      // no form in the Western code page
+      {0x3042, 932, 0x82A0},     {0xFF71, 932, 0xB1},    // double-byte and half-width katakana
+      {0x0416, 1251, 0xC6},      {0x0416, 1252, 0},
+  };
+  for (const Code& c : codes) EXPECT_EQ(WideCharToCode(c.code, c.code_page), c.expected) << static_cast<int>(c.code) << " " << c.code_page;
+
+  struct InPlace {
+    const wchar_t* text;
+    UINT code_page;
+    const char* expected;
+  } texts[] = {
+      {L"Gr\x00fc\x00df" L"e", 1252, "Gr\xfc\xdf" "e"},
+      {L"", 1252, ""},
+      {L"\x3042\x3044", 932, "\x82\xa0\x82\xa2"},  // two bytes per character: the room is just enough
+      {L"a\x3042", 1252, "a?"},
+  };
+  for (const InPlace& t : texts) {
+    wchar_t buffer[16] = {};
+    std::memcpy(buffer, t.text, (std::wcslen(t.text) + 1) * sizeof(wchar_t));
+    buffer[std::wcslen(t.text) + 1] = L'#';  // beyond the text's room: stays
+    WideToAnsiInPlace(buffer, t.code_page);
+    EXPECT_STREQ(reinterpret_cast<const char*>(buffer), t.expected);
+    EXPECT_EQ(buffer[std::wcslen(t.text) + 1], L'#');
+  }
+
+  char out[16];
+  std::memset(out, 'x', sizeof out);
+  EXPECT_EQ(WideToLatin1(L"Gr\x00fc\x00df" L"e", out), 5);
+  EXPECT_STREQ(out, "Gr\xfc\xdf" "e");
+  std::memset(out, 'x', sizeof out);
+  EXPECT_EQ(WideToLatin1(L"ab\x20ac", out), 0);  // outside Latin-1: the bytes so far, not terminated
+  EXPECT_EQ(std::string(out, 3), "abx");
+  EXPECT_EQ(WideToLatin1(L"", out), 0);
+  EXPECT_EQ(out[0], 0);
+}
+
 }  // namespace
