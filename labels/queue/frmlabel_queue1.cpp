@@ -11,6 +11,7 @@
 #include "foundation/Dialog.h"
 #include "foundation/config.h"
 #include "foundation/debug1.h"
+#include "foundation/einstellungen_form.h"
 #include "foundation/einstellungen_katalog.h"
 #include "foundation/feiern.h"
 #include "foundation/frmSplash.h"
@@ -18,6 +19,7 @@
 #include "foundation/oberflaeche.h"
 #include "foundation/programm_bezeichnungen.h"
 #include "queue/csv_quelle.h"
+#include "queue/frmlabel_queue1_suche.h"
 
 namespace pb = programm_bezeichnungen;
 using namespace einstellungen;
@@ -38,6 +40,25 @@ std::string jetzt_text() {
 void Zeile_schreiben(const std::string& pfad, const std::string& zeile) {
   std::ofstream out(pfad, std::ios::binary | std::ios::trunc);
   out << zeile << "\r\n";
+}
+
+// The menu bar graphic the window is designed with: a band in the window's blue.
+forms::Picture Menueleiste() {
+  const int w = 968, h = 80;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  for (int y = 0; y < h; ++y) {
+    RECT r{0, y, w, y + 1};
+    HBRUSH b = CreateSolidBrush(RGB(0x62 - y / 4, 0x18 + y / 2, 0x09 + y));
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return forms::Picture::FromBitmap(bmp);
 }
 
 }  // namespace
@@ -68,6 +89,32 @@ frmlabel_queue1::frmlabel_queue1() : Hauptfenster_Dienste(this) {
   txt_Suchstring.on.KeyPress = [this](int& k) { txt_Suchstring_KeyPress(k); };
   cmd_suche_oeffnen.Move(120, 6700, 1200, 330);
   cmd_suche_oeffnen.Caption("Suche");
+  cmd_suche_oeffnen.on.Click = [this] { cmd_suche_oeffnen_Click(); };
+  on.KeyDown = [this](int& k, int shift) { Form_KeyDown(k, shift); };
+  Picture_Menu.Move(0, -120, 14520, 600);
+  Picture_Menu.BorderStyle(0);
+  Picture_Menu_verlaengerung.Move(14400, -120, 3585, 600);
+  Picture_Menu_verlaengerung.BorderStyle(0);
+  Picture_Menu_verlaengerung.BackColor(0x00091862);
+  Image_Menu_CV.Visible(false);
+  Image_Menu_CV.Picture(Menueleiste());
+  varo_connect_laden.Move(7320, 300, 480, 525);
+  varo_connect_laden.Visible(false);
+  Picture_Tabelle_Hintergrund.Move(0, 0, 14700, 10460);
+  Picture_Tabelle_Hintergrund.BorderStyle(0);
+  Picture_Tabelle_Hintergrund.BackColor(0x00091862);
+  Picture_tabelle_dupluizieren_bereich_sperren.Move(130, 10180, 135, 220);
+  Picture_tabelle_dupluizieren_bereich_sperren.BorderStyle(0);
+  Frame_Debug.Move(9000, 2400, 5500, 2300);
+  Frame_Debug.Visible(false);
+  Frame_Debug1.Move(60, 60, 5380, 2180);
+  Frame_Debug1.Caption("Debug");
+  {
+    int zeile = 0;
+    for (forms::TextBox* t : {&txt_server, &txt_user, &txt_tabelle, &txt_tabelle_der_DB, &txt_Bedingung,
+                              &txt_etiketten_benutzerDefiniertlayout_Spaltenname, &temp_load})
+      t->Move(120, 240 + 270 * zeile++, 5100, 255);
+  }
   picture_Status_Leiste_unten.Move(0, 10520, 15160, 255);
   picture_Status_Leiste_unten.BorderStyle(0);
   benutzerdefiniertes_druckformular.Move(9000, 0, 3000, 255);
@@ -92,6 +139,22 @@ void frmlabel_queue1::Form_Load() {
   pb::Editionsdaten_setzen();
   if (pb::Edition == "ORVESSA") feiern::Feiertagsbild_anzeigen();
 
+  // 7 and 8: the edition's menu picture; the small box over the grid's bottom-left corner.
+  const std::string ordner = forms::App().Path();
+  std::optional<forms::Picture> menuebild;
+  if (!pb::Menuebilddatei.empty() && GetFileAttributesA((ordner + pb::Menuebilddatei).c_str()) != INVALID_FILE_ATTRIBUTES)
+    menuebild = forms::LoadPicture(ordner + pb::Menuebilddatei);
+  if (menuebild) {
+    Picture_Menu.Picture(*menuebild);
+  } else if (pb::Edition == "ORVESSA") {
+    Picture_Menu.Picture(Image_Menu_CV.Picture());
+  }
+  Picture_tabelle_dupluizieren_bereich_sperren.Move(
+      grid.Left() + 10, grid.Top() + grid.Height() - Picture_tabelle_dupluizieren_bereich_sperren.Height());
+  Picture_tabelle_dupluizieren_bereich_sperren.BackColor(0x00EBF4F5);
+  Picture_tabelle_dupluizieren_bereich_sperren.ZOrder(0);
+  Picture_Tabelle_Hintergrund.ZOrder(1);
+
   // 9 to 16: debug window, settings, place and size, folders. A failing step is skipped.
   debug_test = zahl(DEBUG);
   if (debug_test == 1) {
@@ -103,10 +166,16 @@ void frmlabel_queue1::Form_Load() {
   }
   Layouts_nicht_konvertieren = zahl(NOT_auto_convert_layouts);
   Option_Bilder_quelle = zahl(einstellungen::Option_Bilder_quelle);
+  if (debug_test == 1) {
+    Frame_Debug.Visible(true);
+    Frame_Debug.Top(2400);
+    Frame_Debug.ZOrder(0);
+  } else {
+    Frame_Debug.Visible(false);
+  }
   Left(forms::Screen().Width() / 2 - Width() / 2);
   const double top = forms::Screen().Height() / 2 - Height() / 2 - 30;
   Top(top > 0 ? top : 10);
-  const std::string ordner = forms::App().Path();
   CreateDirectoryA((ordner + "\\data").c_str(), nullptr);
   CreateDirectoryA((ordner + "\\layouts").c_str(), nullptr);
   Width(Hauptfenster_Breite_aus(Einstellung_roh(einstellungen::Hauptfenster_Breite)));
@@ -144,6 +213,7 @@ void frmlabel_queue1::Form_Load() {
   Caption(pb::Produktname + " " + pb::Anzeigeversion + " ");
   Lbl_akt_Layout_Name_info.Caption(" aktuelles Layout: " + layout_nr);
   Lbl_akt_Layout_Name_info.ToolTipText(" Dateiname: " + layout_Dateipfad);
+  if (pb::Edition == "ZEV") varo_connect_laden.Visible(true);
 
   // 26 to 31: data source, splash and update check of the database source, the records.
   Anbindung_lesen();
@@ -165,13 +235,45 @@ void frmlabel_queue1::Form_Load() {
     forms::DoEvents();
   }
   Daten_laden();
+  // The period of the automatic refresh does not depend on the column widths: a narrow XML grid
+  // must not keep the timer from ever watching the file.
   AUTO_DB_CONNECT_TIME = vb::CInt(zahl(DB_auto_reconnect)).value_or(AUTO_DB_CONNECT_TIME);
+  if (Anbindung == "XML") {
+    for (int i = 0; i <= 9 && i < grid.ColumnCount(); ++i) grid.Columns(i).Width(debug_test == 0 ? 0 : 500);
+    for (int i = 20; i <= 175 && i < grid.ColumnCount(); ++i) grid.Columns(i).Width(800);
+  }
 
   // 32 to 34.
   forms::Instance<frmSplash>().Unload();
   forms::Instance<Dialog>().Unload();
   if (!Befehlszeile.empty()) DATEI_SPEICHERN = Befehlszeile;
 }
+
+void frmlabel_queue1::Form_Resize() {
+  // Each step on its own: a refused one leaves the others.
+  const double W = Width(), H = Height();
+  VScroll_picsource.Left(W - VScroll_picsource.Width() - 60);
+  Picture_Menu_verlaengerung.Width(W - 14500 + 50);
+  // The menu picture's top (-120), not its left, as the window was always laid out.
+  Picture_Menu_verlaengerung.Left(Picture_Menu.Top() + Picture_Menu.Width());
+  Picture_Tabelle_Hintergrund.Height(grid.Height() + grid.Top() + 60);
+  grid.Width(W - 240);
+  picture_Status_Leiste_unten.Top(H - picture_Status_Leiste_unten.Height() - 500);
+  Picture_Tabelle_Hintergrund.Width(grid.Width() + 200);
+  Picture_Tabelle_Hintergrund.Move(0, 0);
+}
+
+void frmlabel_queue1::Wait(float Seconds) {
+  const double ms = static_cast<double>(Seconds) * 1000;
+  if (ms > 0) Sleep(ms < 4294967294.0 ? static_cast<DWORD>(ms) : 4294967294u);
+}
+
+void frmlabel_queue1::Form_KeyDown(int& KeyCode, int Shift) {
+  // Ctrl+F opens the search box, as its button does; not while the button is off (CSV source).
+  if (KeyCode == 'F' && Shift == forms::vbCtrlMask && cmd_suche_oeffnen.Enabled()) cmd_suche_oeffnen_Click();
+}
+
+void frmlabel_queue1::cmd_suche_oeffnen_Click() { forms::Instance<frmlabel_queue1_suche>().Show(forms::vbModeless); }
 
 void frmlabel_queue1::Form_Unload(int& Cancel) {
   (void)Cancel;
@@ -269,23 +371,32 @@ void frmlabel_queue1::Daten_laden() {
   Anbindung_lesen();
   cmd_suche_oeffnen.Enabled(Anbindung != "CSV");
   const std::string spalte = Einstellung_roh(etiketten_benutzerDefiniertlayout_Spaltenname);
+  txt_etiketten_benutzerDefiniertlayout_Spaltenname.Text(spalte);
   if (!spalte.empty()) Layout_Spaltenname = spalte;
   if (Layout_Spaltenname.empty()) Layout_Spaltenname = "Etiketten_Layout";
   adoVerbindung = db::Connection();
   std::string schrittmarke = "A1";
   grid.DataSource(nullptr);
+  benutzerdefiniertes_druckformular.DataSource(nullptr);  // the record set is about to be replaced
   forms::DoEvents();
 
   if (Anbindung == "SQL") {
-    auto r = sql_quelle::Laden(sql_quelle::Einstellungen_lesen(), Layout_Spaltenname,
-                               forms::App().Path() + "\\" + std::string(Datei_Spalten_SQL), Suche, Sortierung,
-                               adoVerbindung, adoPrimaryRS);
+    const auto e = sql_quelle::Einstellungen_lesen();
+    // The debug panel shows what this load uses; the password stays out of every control.
+    txt_server.Text(e.server);
+    txt_user.Text(e.user);
+    txt_tabelle.Text(e.datenbank);
+    txt_tabelle_der_DB.Text(e.tabelle);
+    txt_Bedingung.Text(e.bedingung);
+    temp_load.Text(Einstellung_roh(txt_DBSQL_Driver));
+    SQL_Treiber = e.treiber;
+    auto r = sql_quelle::Laden(e, Layout_Spaltenname, forms::App().Path() + "\\" + std::string(Datei_Spalten_SQL),
+                               Suche, Sortierung, adoVerbindung, adoPrimaryRS);
     schrittmarke = r.Schrittmarke;
     switch (r.ausgang) {
       case sql_quelle::Ausgang::Server_fehlt:
         Server_fehlt_melden();
-        forms::Instance<frmSplash>().Unload();
-        // The settings window comes with its own work; until then the load simply ends.
+        forms::Instance<formen::einstellungen>().Show(forms::vbModal);
         return;
       case sql_quelle::Ausgang::Fehler:
         Fehlerbericht(schrittmarke, r.fehler);
@@ -306,6 +417,8 @@ void frmlabel_queue1::Daten_laden() {
       lbl_Orvessa_version.Caption(*r.Version);
       if (!r.Version->empty()) lbl_Orvessa_version_ueberschrift.Caption(pb::Versionsbezeichnung);
     }
+    GanzerString.clear();
+    SQL_Spaltenliste = r.SQL_Spaltenliste;
     SQL_string = r.SQL_string;
     if (r.Abfrage_fehlgeschlagen) {
       forms::Instance<frmSplash>().Unload();
@@ -315,7 +428,9 @@ void frmlabel_queue1::Daten_laden() {
                     forms::vbCritical, " ");
     }
   } else if (Anbindung == "CSV") {
-    auto r = csv_quelle::Laden(csv_quelle::Einstellungen_lesen(), forms::App().Path(), adoPrimaryRS);
+    const auto e = csv_quelle::Einstellungen_lesen();
+    temp_load.Text(e.Datei);
+    auto r = csv_quelle::Laden(e, forms::App().Path(), adoPrimaryRS);
     schrittmarke = r.Schrittmarke;
     if (r.ausgang == csv_quelle::Ausgang::Ladeende) return;
     if (r.ausgang == csv_quelle::Ausgang::Fehler) {
@@ -330,6 +445,15 @@ void frmlabel_queue1::Daten_laden() {
   }
 
   if (!Anbindung.empty() && Anbindung != "XML") {
+    // The status bar names the current record's own layout file, when the queue has that column.
+    if (Anbindung == "SQL") {
+      if (Layoutspalte_vorhanden) {
+        if (benutzerdefiniertes_druckformular.DataSource(&adoPrimaryRS))
+          benutzerdefiniertes_druckformular.DataField(Layout_Spaltenname);
+      } else {
+        benutzerdefiniertes_druckformular.DataField("");
+      }
+    }
     grid.DataSource(&adoPrimaryRS);
     Datensatz_loeschen();
     forms::DoEvents();

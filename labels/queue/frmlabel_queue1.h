@@ -3,6 +3,7 @@
 // data source (database or CSV file).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "db/connection.h"
 #include "db/recordset.h"
+#include "forms/bound.h"
 #include "forms/datagrid.h"
 #include "forms/forms.h"
 #include "foundation/hauptfenster.h"
@@ -28,21 +30,50 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste {
   forms::TextBox txt_Suchstring{this};
   forms::CommandButton cmd_refresh{this};
   forms::CommandButton cmd_suche_oeffnen{this};
+  forms::PictureBox Picture_Menu{this};               // the menu bar's picture
+  forms::PictureBox Picture_Menu_verlaengerung{this};  // continues it to the right edge
+  forms::Image Image_Menu_CV{this};                   // hidden holder of the edition's menu picture
+  forms::Image varo_connect_laden{this};              // opens the patient data card (edition ZEV)
+  forms::PictureBox Picture_Tabelle_Hintergrund{this};
+  forms::PictureBox Picture_tabelle_dupluizieren_bereich_sperren{this};
   forms::PictureBox picture_Status_Leiste_unten{this};
-  forms::Label benutzerdefiniertes_druckformular{this, &picture_Status_Leiste_unten};
+  // Shows the current record's own layout file, bound to the per-record layout column.
+  forms::BoundLabel benutzerdefiniertes_druckformular{this, &picture_Status_Leiste_unten};
   forms::Label lbl_Orvessa_version_ueberschrift{this, &picture_Status_Leiste_unten};
   forms::Label lbl_Orvessa_version{this, &picture_Status_Leiste_unten};
   forms::Label Lbl_akt_Layout_Name_info{this, &picture_Status_Leiste_unten};
+  // The debug panel: what the last load read from the settings (never a password).
+  forms::PictureBox Frame_Debug{this};
+  forms::Frame Frame_Debug1{this, &Frame_Debug};
+  forms::TextBox txt_server{this, &Frame_Debug1};
+  forms::TextBox txt_user{this, &Frame_Debug1};
+  forms::TextBox txt_tabelle{this, &Frame_Debug1};
+  forms::TextBox txt_tabelle_der_DB{this, &Frame_Debug1};
+  forms::TextBox txt_Bedingung{this, &Frame_Debug1};
+  forms::TextBox txt_etiketten_benutzerDefiniertlayout_Spaltenname{this, &Frame_Debug1};
+  forms::TextBox temp_load{this, &Frame_Debug1};  // a setting passes through it on its way in
 
-  // Public variables of the window that other windows and the start-up use.
+  // Public variables of the window that other windows and the start-up use (the print flags,
+  // debug_test, DATEI_SPEICHERN and AUTO_DB_CONNECT_TIME are in Hauptfenster_Dienste).
   std::string Befehlszeile;       // the program's command line (a layout path), as it came
+  std::string DRUCKER;            // device name of the printer the print run uses
+  std::string Varohoehe;          // label height of the layout's format, as stored
+  double Varobreite = 0;          // label width of the layout's format
+  std::string benutzerdef_anzahl_zeilen;   // rows of labels per sheet of a custom format
+  std::string benutzerdef_anzahl_spalten;  // columns of labels per sheet of a custom format
+  double Druck_DS_VON = 0;          // first row to print, counted from 1
+  std::int32_t Druck_DS_BIS = 0;    // one past the last row to print
+  std::int16_t anzahl_exemplare = 0;
+  std::int16_t DRUCK_Zeile_Beginn = 0;  // label row of each sheet where printing starts, from 0
+  std::string DRUCKWAHL;          // "ALLE" after a valid OK of the print options, else empty
   std::string layout_nr;          // name of the current layout
   std::string layout_Dateipfad;   // its file
   std::string Standardlayout_Dateipfad;
   std::string Anbindung;          // "SQL", "CSV", "MDB", "KEINE" or "XML"
-  std::string DRUCKER;
+  std::string GanzerString;       // line buffer for reading text files
   std::string SQL_string;
-  std::string GanzerString;
+  double akt_KW = 0;              // ISO week of the date chosen in the date prompt
+  double akt_Datum = 0;           // that date, as a day number (0 = 30.12.1899)
   // Search and order of the queue. The database source takes them as a checked column and a bound
   // search text; the two texts show them as the condition and order parts of the query.
   std::optional<sql_quelle::Suche> Suche;
@@ -59,6 +90,8 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste {
   db::Connection adoVerbindung;
   std::string Layout_Spaltenname;
   bool Layoutspalte_vorhanden = false;
+  std::string SQL_Treiber;        // ODBC driver of the database source
+  std::string SQL_Spaltenliste;   // select list of the queue query
   std::optional<double> letzte_max_ID;
   std::string letzter_Import;
   long Spaltenanzahl = 0;
@@ -72,7 +105,11 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste {
   std::function<void()> Sofort_beenden;
 
   void Form_Load() override;
+  void Form_Resize() override;
   void Form_Unload(int& Cancel) override;
+  void Form_KeyDown(int& KeyCode, int Shift);
+  // Blocks the window for the given seconds.
+  void Wait(float Seconds);
   void Msg_Before(UINT& uMsg, WPARAM& wParam, LPARAM& lParam, LRESULT& retVal);
   void Anbindung_lesen();
   void Daten_laden();
@@ -82,6 +119,7 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste {
   void Daten_aktualisieren();
   void cmd_refresh_Click();
   void cmd_suche_Click();
+  void cmd_suche_oeffnen_Click();
   void grid_HeadClick(int ColIndex);
   void grid_MouseMove();
   void VScroll_grid_Change();

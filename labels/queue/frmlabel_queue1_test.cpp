@@ -12,6 +12,7 @@
 #include "forms/globals.h"
 #include "foundation/config.h"
 #include "foundation/debug1.h"
+#include "foundation/einstellungen_form.h"
 #include "foundation/oberflaeche.h"
 #include "foundation/helfer.h"
 #include "foundation/programm_bezeichnungen.h"
@@ -46,6 +47,7 @@ class MainWindow : public ::testing::Test {
     auto& w = forms::Instance<frmlabel_queue1>();
     if (w.Loaded()) w.Unload();
     if (forms::Instance<debug1>().Loaded()) forms::Instance<debug1>().Unload();
+    forms::on_modal<formen::einstellungen>(nullptr);
     forms::set_responder(nullptr);
     forms::set_launcher(nullptr);
     oberflaeche::Heute = saved_heute;
@@ -339,6 +341,45 @@ TEST_F(MainWindow, RefusedConnectionReportsAndOffersTheDriver) {
   EXPECT_NE(script.seen().front().text.find("Fehlernummer: -2147467259"), std::string::npos);
   EXPECT_TRUE(w.DRUCKER.empty()) << "the load ended before its tail";
   EXPECT_EQ(w.grid.DataSource(), nullptr) << "the grid stays empty";
+}
+
+TEST_F(MainWindow, MissingServerShowsTheSettingsWindowThenEndsTheLoad) {
+  oberflaeche::Heute = [] { return 2020y / June / 1; };
+  const char* port = std::getenv("VARO_TEST_DB_PORT");
+  const std::string server = std::string("127.0.0.1:") + (port ? port : "0");
+  ini("Option_Anbindung", "SQL");
+  ini("Check_online_upd", "1");
+  ini("Combo_Drucker_Auswahl", "Etikettendrucker");
+  script.expect_msgbox("Bitte in den Einstellungen erst eine Verbindung zu einem Server eintragen", forms::vbOK);
+  int shown = 0;
+  forms::on_modal<formen::einstellungen>([&](formen::einstellungen& e) {
+    ++shown;
+    EXPECT_FALSE(forms::Instance<frmSplash>().Loaded()) << "the splash does not hide the settings";
+    EXPECT_TRUE(e.Option_Anbindung[1].Value());
+    EXPECT_TRUE(e.pic_sql.Visible());
+    EXPECT_EQ(e.txt_server.Text(), "");
+    e.txt_server.Text(server);
+    forms::fire(e.cmd_SPEICHERN_exit, forms::Click{});
+  });
+  auto& w = forms::Loaded<frmlabel_queue1>();
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(script.done());
+  EXPECT_EQ(script.seen().front().buttons, forms::vbExclamation);
+  EXPECT_FALSE(forms::Instance<formen::einstellungen>().Loaded());
+  EXPECT_EQ(config::INI_lesen("Einstellungen", "txt_server"), server);
+  EXPECT_EQ(w.grid.DataSource(), nullptr) << "the load ended after the settings";
+  EXPECT_TRUE(w.DRUCKER.empty()) << "without its tail";
+
+  // The next load finds the server that was entered.
+  w.cmd_refresh_Click();
+  EXPECT_EQ(w.grid.RowCount(), 3);
+  EXPECT_EQ(w.txt_server.Text(), server);
+  EXPECT_EQ(w.txt_user.Text(), "mqczcxhbn");
+  EXPECT_EQ(w.txt_tabelle_der_DB.Text(), "label_queue");
+  EXPECT_EQ(w.SQL_Treiber, "MySQL ODBC 5.1 Driver");
+  EXPECT_EQ(w.benutzerdefiniertes_druckformular.DataField(), "Etiketten_Layout");
+  EXPECT_EQ(w.benutzerdefiniertes_druckformular.Caption(), "standard.lay") << "the first record's own layout";
+  EXPECT_EQ(w.DRUCKER, "Etikettendrucker");
 }
 
 TEST_F(MainWindow, ShutdownEndsOnlyThisProgramAfterTheOtherWindows) {

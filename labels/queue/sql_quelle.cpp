@@ -207,6 +207,7 @@ Ergebnis Laden(const Einstellungen& e, std::string_view layout_spaltenname, cons
   std::string feldtext = felder.value_or(std::string());
   if (!felder)
     for (const auto& z : zeilen) feldtext += " " + z + " ";
+  r.SQL_Spaltenliste = feldtext;
   r.SQL_string = "select " + feldtext + " from  " + *tabelle + " " + wo + ordnung;
   r.Schrittmarke = "SQL -A8";
   if (!spalten_ok || verbindung.Query(r.SQL_string, werte, rs)) {

@@ -52,6 +52,7 @@ struct Ergebnis {
   bool Versionsspalte = false;
   std::optional<std::string> Version;     // the served product's version, from the first row
   std::optional<double> max_id;           // the table's highest id
+  std::string SQL_Spaltenliste;           // the select list of the queue query
   std::string SQL_string;                 // the queue query as run
   bool Abfrage_fehlgeschlagen = false;    // the queue query failed: message, grid without rows
 };
