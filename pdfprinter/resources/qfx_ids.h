@@ -64,3 +64,6 @@ inline constexpr unsigned kQfTextIds[] = {
 #define IDS_FILE_OPEN_FAILED 10021     // ^1 path, ^2 system error text
 #define IDS_FILE_SEEK_FAILED 10022     // ^1 path, ^2 system error text
 #define IDS_FILE_READ_FAILED 10023     // ^1 path, ^2 system error text
+
+// Texts of the PDF writer.
+#define IDS_PDF_LEVEL_QUESTION 10466   // ^1 PDF version a feature needs, ^2 the fixed PDF level

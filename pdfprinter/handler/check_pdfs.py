@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""Checks the PDFs that pdf_writer_test leaves behind with tools we did not write.
+
+Every PDF must pass `qpdf --check` without warnings. The pages drawn for rendering are rendered
+with pdftoppm at 72 dpi (one pixel per point, y from the top as on the device) and probed at
+known pixels: the filled square, the stroked line, the clip and the ellipse.
+Usage: check_pdfs.py <folder with one subfolder per locale>
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+RED, BLUE, GREEN, BLACK, WHITE = (255, 0, 0), (0, 0, 255), (0, 160, 0), (0, 0, 0), (255, 255, 255)
+# (x, y) in device pixels of the 200 x 200 page, and the colour expected there.
+PROBES = [
+    ((35, 35), RED), ((12, 12), RED), ((8, 35), WHITE), ((62, 35), WHITE),  # filled square 10..60
+    ((140, 20), BLUE), ((140, 17), BLUE), ((140, 11), WHITE), ((140, 29), WHITE),  # line width 8 at y 20
+    ((50, 140), GREEN), ((22, 102), GREEN), ((10, 140), WHITE), ((50, 95), WHITE),  # clip 20..80 x 100..180
+    ((90, 140), WHITE), ((50, 185), WHITE),
+    ((150, 130), BLACK), ((125, 130), BLACK), ((122, 102), WHITE),  # disc in 120..180 x 100..160
+]
+
+
+def read_ppm(path):
+    with open(path, 'rb') as f:
+        data = f.read()
+    fields = data.split(maxsplit=4)
+    assert fields[0] == b'P6', path
+    width, height = int(fields[1]), int(fields[2])
+    pixels = fields[4]
+    return width, height, pixels
+
+
+def pixel(image, x, y):
+    width, _, pixels = image
+    i = (y * width + x) * 3
+    return tuple(pixels[i:i + 3])
+
+
+def close(a, b):
+    return all(abs(p - q) <= 40 for p, q in zip(a, b))
+
+
+def main(folder):
+    failures = []
+    pdfs = []
+    for root, _, files in os.walk(folder):
+        pdfs += [os.path.join(root, f) for f in sorted(files) if f.endswith('.pdf')]
+    if len(pdfs) < 20:
+        failures.append('only %d PDFs in %s' % (len(pdfs), folder))
+    for path in pdfs:
+        r = subprocess.run(['qpdf', '--check', path], capture_output=True, text=True)
+        if r.returncode != 0 or 'WARNING' in r.stdout + r.stderr or 'No syntax or stream encoding errors' not in r.stdout:
+            failures.append('qpdf --check %s: rc %d\n%s%s' % (path, r.returncode, r.stdout, r.stderr))
+    rendered = [p for p in pdfs if os.path.basename(p).startswith('render')]
+    if len(rendered) < 2:
+        failures.append('the rendering PDFs are missing')
+    with tempfile.TemporaryDirectory() as tmp:
+        for path in rendered:
+            out = os.path.join(tmp, 'page')
+            subprocess.run(['pdftoppm', '-r', '72', '-singlefile', path, out], check=True)
+            image = read_ppm(out + '.ppm')
+            if image[:2] != (200, 200):
+                failures.append('%s renders as %dx%d' % (path, image[0], image[1]))
+                continue
+            for (x, y), want in PROBES:
+                got = pixel(image, x, y)
+                if not close(got, want):
+                    failures.append('%s pixel (%d, %d) is %s, expected %s' % (path, x, y, got, want))
+    for f in failures:
+        print(f)
+    print('%d PDFs checked, %d rendered, %d failures' % (len(pdfs), len(rendered), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1]))

@@ -1,0 +1,391 @@
+#include "handler/pdf_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+
+#include "common/memory.h"
+#include "common/msgbox.h"
+#include "common/strconv.h"
+#include "common/winver.h"
+#include "handler/pdf_format.h"
+#include "qfx_ids.h"
+
+namespace {
+
+bool g_version_question_asked = false;
+int g_unattended = 0;
+
+// PDFDocEncoding for the codes 24 to 255 (0 = no character). 0xA4 repeats the euro sign of 0xA0,
+// so a lookup finds 0xA0 and U+00A4 has no code.
+const WORD kPdfDocEncoding[232] = {
+    0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC,  // 24-31
+    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027, 0x0028, 0x0029, 0x002A, 0x002B, 0x002C,
+    0x002D, 0x002E, 0x002F, 0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037, 0x0038, 0x0039,
+    0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F, 0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046,
+    0x0047, 0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F, 0x0050, 0x0051, 0x0052, 0x0053,
+    0x0054, 0x0055, 0x0056, 0x0057, 0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F, 0x0060,
+    0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067, 0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D,
+    0x006E, 0x006F, 0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077, 0x0078, 0x0079, 0x007A,
+    0x007B, 0x007C, 0x007D, 0x007E, 0x0000,                                          // 32-127
+    0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039, 0x203A, 0x2212, 0x2030, 0x201E,
+    0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141, 0x0152, 0x0160, 0x0178, 0x017D,
+    0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0x0000,                                  // 128-159
+    0x20AC, 0x00A1, 0x00A2, 0x00A3, 0x20AC, 0x00A5, 0x00A6, 0x00A7, 0x00A8, 0x00A9, 0x00AA, 0x00AB, 0x00AC,
+    0x0000, 0x00AE, 0x00AF,                                                          // 160-175
+    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7, 0x00B8, 0x00B9, 0x00BA, 0x00BB, 0x00BC,
+    0x00BD, 0x00BE, 0x00BF, 0x00C0, 0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C6, 0x00C7, 0x00C8, 0x00C9,
+    0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF, 0x00D0, 0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x00D5, 0x00D6,
+    0x00D7, 0x00D8, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x00DD, 0x00DE, 0x00DF, 0x00E0, 0x00E1, 0x00E2, 0x00E3,
+    0x00E4, 0x00E5, 0x00E6, 0x00E7, 0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF, 0x00F0,
+    0x00F1, 0x00F2, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x00F7, 0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD,
+    0x00FE, 0x00FF};                                                                 // 176-255
+static_assert(sizeof kPdfDocEncoding / sizeof kPdfDocEncoding[0] == 232);
+
+int PdfDocCode(wchar_t c) {
+  if (c == 0) return 0;
+  for (int i = 0; i < 232; ++i) {
+    if (kPdfDocEncoding[i] == c) return i + 24;
+  }
+  return 0;
+}
+
+std::string Int(long value) { return std::to_string(value); }
+
+std::string VersionText(WORD version) { return Int(version >> 8) + "." + Int(version & 0xFF); }
+
+const char* PageModeName(int mode) {
+  switch (mode) {
+    case 1: return "UseOutlines";
+    case 2: return "UseThumbs";
+    case 3: return "UseOC";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+void ResetPdfVersionQuestion() { g_version_question_asked = false; }
+void SetPdfUnattended(int unattended) { g_unattended = unattended; }
+
+std::string FormatPdfZoneSuffix(long bias) {
+  const long minutes = bias <= 0 ? -bias : bias;
+  char text[32];
+  std::snprintf(text, sizeof text, "%c%02ld'%02ld'", bias <= 0 ? '+' : '-', minutes / 60, minutes % 60);
+  return text;
+}
+
+std::string FormatPdfDate(const SYSTEMTIME& t, long bias) {
+  char text[64];
+  std::snprintf(text, sizeof text, "D:%04d%02d%02d%02d%02d%02d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                t.wSecond);
+  return text + FormatPdfZoneSuffix(bias);
+}
+
+CPdfFile::CPdfFile() : out_streams_(*this, out_), side_streams_(*this, side_) {}
+
+CPdfFile::~CPdfFile() {
+  out_.Close();
+  if (side_.IsOpen()) side_.CloseAndDelete(1);
+}
+
+void CPdfFile::SetClockForTests(const SYSTEMTIME* local, long bias_minutes) {
+  fixed_clock_ = local != nullptr;
+  if (local) clock_time_ = *local;
+  clock_bias_ = bias_minutes;
+}
+
+int CPdfFile::Open(const TCHAR* path, const CPdfDocSettings& settings) {
+  next_object_ = 1;
+  offsets_.assign(1, 0);
+  offsets_.reserve(1024);
+  catalog_ = info_ = pages_root_ = pattern_space_ = -1;
+  page_object_ = content_stream_ = content_length_ = -1;
+  pages_.clear();
+  pages_.reserve(128);
+  page_boxes_.clear();
+  page_boxes_.reserve(128);
+  page_count_ = 0;
+  side_objects_.clear();
+  gstate_bodies_.clear();
+  gstate_numbers_.clear();
+  page_gstates_.clear();
+  save_stack_.clear();
+
+  if (!out_.Create(path) || !side_.Create(TEXT(""))) return 0;
+  header_digits_ = 0;
+
+  SYSTEMTIME now;
+  long bias = 0;
+  if (fixed_clock_) {
+    now = clock_time_;
+    bias = clock_bias_;
+  } else {
+    GetLocalTime(&now);
+    TIME_ZONE_INFORMATION zone = {};
+    const DWORD kind = GetTimeZoneInformation(&zone);
+    bias = zone.Bias + (kind == TIME_ZONE_ID_DAYLIGHT ? zone.DaylightBias : zone.StandardBias);
+  }
+  std::string url = CommonGlobals.UrlHome;
+  if (url.compare(0, 7, "http://") == 0) url.erase(0, 7);
+  const std::string creator = std::string(CommonGlobals.AppTitle) + " " + url;
+  TCHAR windows[260] = {};
+  GetWindowsVersionText(windows, 0);
+  const std::string producer = std::string(CommonGlobals.AppTitle) + " 2.46 (" + windows + ")";
+
+  CMd5 id;
+  id.Update(path, static_cast<DWORD>(std::strlen(path)));
+  for (const std::string* text : {&settings.Title, &settings.Subject, &settings.Author, &settings.Keywords, &creator})
+    id.Update(text->data(), static_cast<DWORD>(text->size()));
+  id.Update(&now, sizeof now);
+  id.Update(producer.data(), static_cast<DWORD>(producer.size()));
+
+  fixed_level_ = settings.PdfLevel;
+  required_version_ = 0x0102;
+  written_version_ = fixed_level_ ? fixed_level_ : 0x0102;
+
+  if (settings.Security) {
+    // Encryption (the standard security handler) is not in this writer yet: a document that
+    // asks for it must not come out unencrypted.
+    MsgBoxInternalError(TEXT("CPdfFile::Open: encryption is not available"));
+    return 0;
+  }
+
+  if (!Put("%PDF-")) return 0;
+  header_digits_ = out_.Tell();
+  if (!Put(VersionText(written_version_) + "\n") || !Put("%\xC0\xC8\xCC\xD2\r\n")) return 0;
+
+  info_ = BeginObject(-1);
+  if (info_ < 0 || !Put("<<\n") || !WriteInfoString("Title", settings.Title.c_str()) ||
+      !WriteInfoString("Subject", settings.Subject.c_str()) || !WriteInfoString("Author", settings.Author.c_str()) ||
+      !WriteInfoString("Keywords", settings.Keywords.c_str()) || !WriteInfoString("Creator", creator.c_str()) ||
+      !WriteInfoString("Producer", producer.c_str()) ||
+      !WriteInfoString("CreationDate", FormatPdfDate(now, bias).c_str()) || !Put(">>\n") || !EndObject())
+    return 0;
+
+  catalog_ = NextObjectNumber();
+  pages_root_ = NextObjectNumber();
+
+  std::memcpy(document_id_, id.GetDigest(), 16);
+  subset_tag_counter_ = 0;
+  for (int i = 0; i < 16; i += 3) {
+    DWORD chunk = 0;
+    std::memcpy(&chunk, document_id_ + i, static_cast<std::size_t>(std::min(3, 16 - i)));
+    subset_tag_counter_ ^= chunk;
+  }
+  nesting_ = 1;
+  return 1;
+}
+
+int CPdfFile::WriteInfoString(const char* key, const char* text) {
+  if (!text || !*text) return 1;
+  const std::size_t length = std::strlen(text);
+  std::vector<wchar_t> wide(length + 1, L'\0');
+  AnsiToWide(wide.data(), static_cast<int>(wide.size()), text, CP_ACP);
+  WORD version = 0x0102;
+  for (const wchar_t* p = wide.data(); *p; ++p) {
+    if (*p == 0x017D || *p == 0x017E || *p == 0x20AC) version = 0x0103;
+  }
+  if (RequireVersion(version) < 0) return 0;
+  // The mapped bytes are PDFDocEncoding, not text of the ANSI code page: they are written as a
+  // literal string as they are, without the double-byte test of ANSI texts.
+  std::string value = "(";
+  for (const wchar_t* p = wide.data(); *p; ++p) {
+    const int code = PdfDocCode(*p);
+    if (!code) {
+      value = FormatUtf16HexString(wide.data(), -1);
+      break;
+    }
+    EscapePdfChar(value, static_cast<unsigned char>(code), 1);
+  }
+  if (value[0] == '(') value += ')';
+  return Put(std::string("/") + key + " " + value + "\n");
+}
+
+int CPdfFile::RequireVersion(WORD version) {
+  required_version_ = std::max(required_version_, version);
+  if (fixed_level_) {
+    if (fixed_level_ < version && !g_version_question_asked && !g_unattended) {
+      g_version_question_asked = true;
+      const std::string needed = VersionText(version), fixed = VersionText(fixed_level_);
+      if (MsgBoxYesNoId(IDS_PDF_LEVEL_QUESTION, needed.c_str(), fixed.c_str()) == IDYES) {
+        fixed_level_ = 0;
+        return RequireVersion(version);
+      }
+    }
+    return version <= fixed_level_ ? 1 : 0;
+  }
+  if (written_version_ < required_version_ && header_digits_) {
+    const DWORD here = out_.Tell();
+    written_version_ = required_version_;
+    if (!out_.Seek(header_digits_) || !Put(VersionText(written_version_) + "\n") || !out_.Seek(here)) return -1;
+  }
+  return 1;
+}
+
+int CPdfFile::SetPageMode(int mode) {
+  if (mode > 2) {
+    const int r = RequireVersion(0x0105);
+    if (r < 0) return 0;
+    if (r == 0) mode = 0;
+  }
+  viewer_.PageMode = mode;
+  return 1;
+}
+
+void CPdfFile::SetPageLayout(int layout, int continuous, int odd_pages_left) {
+  viewer_.PageLayout = layout;
+  viewer_.Continuous = continuous;
+  viewer_.OddPagesLeft = odd_pages_left;
+}
+
+int CPdfFile::SetDisplayDocTitle(int on) {
+  if (on) {
+    const int r = RequireVersion(0x0104);
+    if (r < 0) return 0;
+    if (r == 0) on = 0;
+  }
+  viewer_.DisplayDocTitle = on;
+  return 1;
+}
+
+int CPdfFile::BeginObject(int number) { return BeginObjectIn(out_, number); }
+
+int CPdfFile::BeginObjectIn(CPdfOutput& file, int number) {
+  const DWORD position = file.Tell();
+  if (number < 0) number = NextObjectNumber();
+  if (static_cast<std::size_t>(number) >= offsets_.size()) {
+    offsets_.reserve((static_cast<std::size_t>(number) / 1024 + 1) * 1024);
+    offsets_.resize(static_cast<std::size_t>(number) + 1, 0);
+  }
+  offsets_[static_cast<std::size_t>(number)] = position;
+  if (&file == &side_) side_objects_.push_back(number);
+  return file.Write(Int(number) + " 0 obj\n") ? number : -1;
+}
+
+int CPdfFile::EndObject() { return EndObjectIn(out_); }
+
+int CPdfFile::EndObjectIn(CPdfOutput& file) { return file.Write("endobj\n"); }
+
+int CPdfFile::StepProgress() {
+  if (!progress_ || progress_step_ > progress_total_) return 1;
+  return progress_(progress_step_++, progress_total_, progress_context_);
+}
+
+void CPdfFile::Abort() {
+  out_.CloseAndDelete(1);
+  side_.CloseAndDelete(1);
+  nesting_ = 0;
+}
+
+int CPdfFile::Close(PdfProgressCallback callback, void* context) {
+  progress_ = callback;
+  if (callback) {
+    progress_step_ = 0;
+    progress_total_ = 1;  // no fonts are written by this writer yet
+    progress_context_ = context;
+  }
+  int result = 0;
+  if (StepProgress() && WriteCatalogAndTail() && StepProgress()) result = 1;
+  out_.Close();
+  side_.CloseAndDelete(1);
+  if (nesting_ > 0) --nesting_;
+  return result;
+}
+
+int CPdfFile::WriteCatalogAndTail() {
+  // Pages root: eight references to a line.
+  std::string kids = "<<\n/Type /Pages\n/Count " + Int(page_count_) + "\n/Kids [";
+  for (int i = 0; i < page_count_; ++i) {
+    if (i > 0) kids += i % 8 == 0 ? "\n" : " ";
+    kids += Int(pages_[static_cast<std::size_t>(i)]) + " 0 R";
+  }
+  kids += "]\n>>\n";
+  if (BeginObject(pages_root_) < 0 || !Put(kids) || !EndObject()) return 0;
+
+  std::string catalog = "<<\n/Type /Catalog\n/Pages " + Int(pages_root_) + " 0 R\n";
+  const char* mode = PageModeName(viewer_.PageMode);
+  if (viewer_.FullScreen) {
+    catalog += "/PageMode /FullScreen\n";
+  } else if (mode) {
+    catalog += std::string("/PageMode /") + mode + "\n";
+  }
+  const char* layout = nullptr;
+  if (viewer_.PageLayout == 1) layout = viewer_.Continuous ? "OneColumn" : "SinglePage";
+  if (viewer_.PageLayout == 2) {
+    layout = viewer_.Continuous ? (viewer_.OddPagesLeft ? "TwoColumnLeft" : "TwoColumnRight")
+                                : (viewer_.OddPagesLeft ? "TwoPageLeft" : "TwoPageRight");
+  }
+  if (layout) catalog += std::string("/PageLayout /") + layout + "\n";
+  const int preferences = NextObjectNumber();
+  catalog += "/ViewerPreferences " + Int(preferences) + " 0 R\n";
+  int open_action = -1;
+  if (page_count_ > 0 && ((viewer_.OpenPage > 0 && viewer_.OpenPage < page_count_) || viewer_.ZoomMode != 0)) {
+    open_action = NextObjectNumber();
+    catalog += "/OpenAction " + Int(open_action) + " 0 R\n";
+  }
+  catalog += ">>\n";
+  if (BeginObject(catalog_) < 0 || !Put(catalog) || !EndObject()) return 0;
+
+  std::string prefs = "<<\n/Type /ViewerPreferences\n";
+  if (viewer_.FullScreen && mode) prefs += std::string("/NonFullScreenPageMode /") + mode + "\n";
+  if (viewer_.DisplayDocTitle) prefs += "/DisplayDocTitle true\n";
+  if (viewer_.HideMenubar) prefs += "/HideMenubar true\n";
+  if (viewer_.HideToolbar) prefs += "/HideToolbar true\n";
+  if (viewer_.HideWindowUI) prefs += "/HideWindowUI true\n";
+  if (viewer_.CenterWindow) prefs += "/CenterWindow true\n";
+  if (viewer_.FitWindow) prefs += "/FitWindow true\n";
+  prefs += ">>\n";
+  if (BeginObject(preferences) < 0 || !Put(prefs) || !EndObject()) return 0;
+
+  if (open_action >= 0 && !WriteOpenAction(open_action)) return 0;
+  if (pattern_space_ >= 0 &&
+      (BeginObject(pattern_space_) < 0 || !Put("[/Pattern /DeviceRGB]\n") || !EndObject()))
+    return 0;
+  if (!WriteGraphicsStateObjects()) return 0;
+
+  const DWORD xref = out_.Tell();
+  std::string table = "xref\n0 " + Int(next_object_) + "\n0000000000 65535 f\r\n";
+  table.reserve(table.size() + static_cast<std::size_t>(next_object_) * 20);
+  for (int n = 1; n < next_object_; ++n) {
+    char entry[32];
+    const std::size_t i = static_cast<std::size_t>(n);
+    std::snprintf(entry, sizeof entry, "%010lu %05d n\r\n", static_cast<unsigned long>(i < offsets_.size() ? offsets_[i] : 0), 0);
+    table += entry;
+  }
+  const std::string id = FormatHexString(document_id_, 16);
+  table += "trailer\n<<\n/Size " + Int(next_object_) + "\n/Info " + Int(info_) + " 0 R\n/Root " + Int(catalog_) +
+           " 0 R\n/ID [" + id + id + "]\n>>\nstartxref\n" + Int(static_cast<long>(xref)) + "\n%%EOF\n";
+  return Put(table) && out_.Flush();
+}
+
+int CPdfFile::WriteOpenAction(int number) {
+  // An open page beyond the last page points at the last page.
+  int index = viewer_.OpenPage;
+  if (index >= page_count_) index = page_count_ - 1;
+  if (index < 0) index = 0;
+  const bool boxed = viewer_.ZoomValue != 0;
+  std::string tail;
+  switch (viewer_.ZoomMode) {
+    case 1: tail = boxed ? "/FitBH null" : "/FitH null"; break;
+    case 2: tail = boxed ? "/FitBV null" : "/FitV null"; break;
+    case 3: tail = boxed ? "/FitB null" : "/Fit null"; break;
+    case 4: tail = "/XYZ null null " + FormatPdfDouble(viewer_.ZoomValue / 100.0); break;
+    default: tail = "/XYZ null null null"; break;
+  }
+  return BeginObject(number) >= 0 &&
+         Put("<<\n/D [" + Int(pages_[static_cast<std::size_t>(index)]) + " 0 R " + tail + "] /S /GoTo\n>>\n") &&
+         EndObject();
+}
+
+int CPdfFile::WriteGraphicsStateObjects() {
+  for (std::size_t i = 0; i < gstate_bodies_.size(); ++i) {
+    // A state registered but never used on a page has no number and is left out.
+    if (gstate_numbers_[i] <= 0) continue;
+    if (BeginObject(gstate_numbers_[i]) < 0 || !Put("<<\n/Type /ExtGState\n" + gstate_bodies_[i] + "\n>>\n") ||
+        !EndObject())
+      return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,220 @@
+// CPdfFile writes one PDF file in a single forward pass: header, numbered objects, pages with
+// their content streams, the document-level objects, the cross-reference table and the trailer.
+// Content streams are written straight into the output file while a page is open and compressed
+// in place when it ends; objects made while a page is open go to a side file that is appended
+// after the page object.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "handler/pdf_output.h"
+#include "handler/pdf_settings.h"
+#include "handler/pdf_stream.h"
+
+struct PageBox {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // points
+};
+
+struct PdfGraphicsState {
+  int ClipActive = 0;
+  int TextObject = 0;
+  double LineStartX = 0, LineStartY = 0;
+  int Font = -1, FontVariant = -1;
+  double FontSize = 0;
+  double TextAngle = 0;
+  double AngleSine = 0, AngleCosine = 1.0;
+  double ScaleX = 1.0, ScaleY = 1.0;
+  double CharSpacing = 0;
+  int Oblique = 0;
+  int TextRenderMode = 0;
+  COLORREF StrokeColor = 0;
+  COLORREF BrushColor = 0;
+  COLORREF TextColor = 0;
+  COLORREF FillColor = 0;
+  int Pattern = 0;  // 1-based, 0 none
+  LONG PatternColor = -1;  // -1: coloured pattern
+  double DashOn = 0, DashOff = 0, DashPhase = 0;
+  double LineWidth = 0;
+  int LineCap = 0, LineJoin = 0;
+  double MiterLimit = 10.0;
+  int GraphicsState = -1;  // 0-based index of a registered state, -1 none
+};
+
+// Viewer options that the converter sets directly before the first page.
+struct PdfViewerOptions {
+  int PageMode = 0;
+  int FullScreen = 0;
+  int PageLayout = 0, Continuous = 0, OddPagesLeft = 1;
+  int DisplayDocTitle = 0, HideMenubar = 0, HideToolbar = 0, HideWindowUI = 0, CenterWindow = 0, FitWindow = 0;
+  int OpenPage = 0;
+  int ZoomMode = 0;
+  double ZoomValue = 0;
+  int OutlineItemsOpen = 1;
+};
+
+using PdfProgressCallback = int (*)(int step, int total, void* context);
+
+// Process-wide: whether the question about a fixed PDF level was asked, and whether conversions
+// run unattended (then the question is not asked).
+void ResetPdfVersionQuestion();
+void SetPdfUnattended(int unattended);
+
+class CPdfFile {
+ public:
+  CPdfFile();
+  ~CPdfFile();
+  CPdfFile(const CPdfFile&) = delete;
+  CPdfFile& operator=(const CPdfFile&) = delete;
+
+  int Open(const TCHAR* path, const CPdfDocSettings& settings);
+  int Close(PdfProgressCallback callback, void* context);
+  void Abort();
+  int RequireVersion(WORD version);
+  int SetPageMode(int mode);
+  void SetPageLayout(int layout, int continuous, int odd_pages_left);
+  int SetDisplayDocTitle(int on);
+  PdfViewerOptions& Viewer() { return viewer_; }
+
+  int NextObjectNumber() { return next_object_++; }
+  int BeginObject(int number);
+  int BeginObjectIn(CPdfOutput& file, int number);
+  int EndObject();
+  int EndObjectIn(CPdfOutput& file);
+  int StepProgress();
+  int WriteInfoString(const char* key, const char* text);
+
+  // Pages. Rectangles in device units (left, top, right, bottom).
+  int StartPage(const RECT& paper, const RECT& printable, WORD dpi);
+  int BeginPage(const PageBox& box);
+  int WritePage();
+
+  // Coordinates of the open page.
+  double DeviceToPoints(double value) const { return value * 72.0 / dpi_; }
+  void PointToPdf(POINT point, double* x, double* y) const;
+  void RectToPdf(const RECT& rect, double out[4]) const;
+
+  // Paths; the forms with doubles take points.
+  int MoveTo(POINT p);
+  int MoveTo(double x, double y);
+  int LineTo(POINT p);
+  int LineTo(double x, double y);
+  int CurveTo(const POINT p[3]);
+  int CurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
+  int Rectangle(const RECT& rect, int newline);
+  int Rectangle(double x, double y, double width, double height, int newline);
+  int Ellipse(const RECT& rect);
+  int Ellipse(double x, double y, double width, double height);
+  // Painting; rule 1 is even-odd, anything else nonzero winding.
+  int Fill(int rule);
+  int Stroke(int close);
+  int FillStroke(int close, int rule);
+  int FillRect(const RECT& rect);
+  int FillRectWithColor(const RECT& rect, COLORREF color);
+  // Clipping.
+  int SetClipRects(const RECT* rects, int count, int rule);
+  int ClipToPath(int rule);
+  int ResetClip();
+  // State: setters store the request; the operator is written by the next flush, or at once with
+  // write_now, and only when the value differs from what the stream holds.
+  int SaveState();
+  int RestoreState();
+  int SetStrokeColor(COLORREF color, int write_now);
+  void SetBrushColor(COLORREF color);
+  void SetTextColor(COLORREF color);
+  int SetFillColor(COLORREF color, int write_now);
+  int SetPatternFill(int pattern, LONG pattern_color, int write_now);
+  void SetLineWidth(int device_width);
+  int SetLineWidth(double points, int write_now);
+  int SetLineCap(int cap, int write_now);
+  int SetLineJoin(int join, int write_now);
+  int SetMiterLimit(double limit, int write_now);
+  void SetDash(int on, int off, int phase);
+  int SetDash(double on, double off, double phase, int write_now);
+  // Registers the dictionary body (once per document) and selects it; previous gets the index
+  // selected before.
+  int SetExtGStateText(const char* body, int write_now, int* index, int* previous);
+  int SelectExtGState(int index, int write_now);
+  int FlushGraphicsState(int text_mode);
+  int BeginText();
+  int EndText();
+  int WriteProcSet(CPdfOutput& file, int flags);
+
+  // The writer's own files while it is open: content goes to Output(), objects made while a page
+  // is open to Side() (BeginObjectIn records them for the move behind the page).
+  CPdfOutput& Output() { return out_; }
+  CPdfOutput& Side() { return side_; }
+  CPdfStreamWriter& OutputStreams() { return out_streams_; }
+  CPdfStreamWriter& SideStreams() { return side_streams_; }
+  int GetNesting() const { return nesting_; }
+  int GetSaveDepth() const { return static_cast<int>(save_stack_.size()); }
+  WORD GetWrittenVersion() const { return written_version_; }
+  int GetPageCount() const { return page_count_; }
+  int GetPageObject(int index) const { return pages_.at(static_cast<std::size_t>(index)); }
+  const BYTE* GetDocumentId() const { return document_id_; }
+  // Both on unless a test switches them off: 8-bit streams (off: ASCII85) and Flate compression.
+  void SetOutputSwitches(int eight_bit, int flate) { eight_bit_ = eight_bit; flate_ = flate; }
+  int GetEightBit() const { return eight_bit_; }
+  int GetFlate() const { return flate_; }
+  // Tests may give a fixed time and time zone for the creation date and the document id.
+  void SetClockForTests(const SYSTEMTIME* local, long bias_minutes);
+
+ private:
+  int Put(const std::string& text) { return out_.Write(text); }
+  int Put(const char* text) { return out_.Write(text); }
+  int WriteStreamFilters(std::string* filters) const;
+  int WriteCatalogAndTail();
+  int WriteGraphicsStateObjects();
+  int WriteOpenAction(int number);
+  int ClipOperator(int rule);
+  int PathOp(const std::string& text);
+  int Paint(const char* op);
+
+  CPdfOutput out_, side_;
+  CPdfStreamWriter out_streams_, side_streams_;
+  int eight_bit_ = 1, flate_ = 1;
+  int nesting_ = 0;
+
+  int next_object_ = 1;
+  std::vector<DWORD> offsets_;
+  int catalog_ = -1, info_ = -1, pages_root_ = -1, pattern_space_ = -1;
+  int page_object_ = -1, content_stream_ = -1, content_length_ = -1;
+  std::vector<int> pages_;
+  std::vector<PageBox> page_boxes_;
+  int page_count_ = 0;
+  std::vector<int> side_objects_;
+  std::vector<std::string> gstate_bodies_;
+  std::vector<int> gstate_numbers_;
+  std::vector<int> page_gstates_;
+  int page_uses_pattern_space_ = 0;
+  int proc_set_ = 1;
+  DWORD subset_tag_counter_ = 0;
+
+  WORD fixed_level_ = 0, required_version_ = 0x0102, written_version_ = 0x0102;
+  DWORD header_digits_ = 0;
+
+  PdfViewerOptions viewer_;
+  BYTE document_id_[16] = {};
+
+  PdfProgressCallback progress_ = nullptr;
+  void* progress_context_ = nullptr;
+  int progress_step_ = 0, progress_total_ = 0;
+
+  // The open page.
+  PageBox media_box_;
+  RECT paper_ = {}, printable_ = {};
+  WORD dpi_ = 72;
+  PdfGraphicsState requested_, written_;
+  std::vector<PdfGraphicsState> save_stack_;
+  long path_start_ = -1;  // offset of the open path's first operator, -1 none
+
+  bool fixed_clock_ = false;
+  SYSTEMTIME clock_time_ = {};
+  long clock_bias_ = 0;
+};
+
+// "+01'00'", "-05'00'": the suffix of a PDF date for a Windows bias in minutes (UTC = local + bias).
+std::string FormatPdfZoneSuffix(long bias_minutes);
+std::string FormatPdfDate(const SYSTEMTIME& local, long bias_minutes);

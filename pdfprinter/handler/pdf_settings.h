@@ -1,0 +1,30 @@
+// What one conversion asks of the PDF writer: document information, the PDF level, security and
+// the viewer options. The conversion window fills a record when a conversion starts; the
+// converter hands it to CPdfFile::Open and sets the viewer options from it.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+struct CPdfDocInfo {
+  std::string Title, Subject, Author, Keywords;
+};
+
+struct CPdfDocSettings : CPdfDocInfo {
+  WORD PdfLevel = 0;  // major << 8 | minor; 0 = automatic
+  DWORD Security = 0;  // non-zero: encrypt
+  WORD KeyLength = 128;  // 40 or 128
+  DWORD Permissions = 0xFFFFFFFC;
+  std::string OwnerPassword, UserPassword;
+  DWORD PageLayout = 0;  // 0 none, 1 one page, 2 two pages
+  DWORD Continuous = 0;
+  DWORD OddPagesLeft = 1;
+  DWORD PageMode = 0;  // 0 none, 1 UseOutlines, 2 UseThumbs, 3 UseOC
+  DWORD FullScreen = 0;
+  DWORD DisplayDocTitle = 0, HideMenubar = 0, HideToolbar = 0, HideWindowUI = 0, CenterWindow = 0, FitWindow = 0;
+  DWORD OpenPage = 0;
+  DWORD ZoomMode = 0;  // 0 to 4
+  DWORD ZoomValue = 0;  // per cent
+  DWORD OutlineItemsOpen = 1;
+};

@@ -1,0 +1,37 @@
+// Test helpers over written PDF files: the objects by number (checked against the
+// cross-reference table), stream data and its /Length, and inflating.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+namespace pdftest {
+
+struct PdfObject {
+  std::size_t offset = 0;  // of "N 0 obj"
+  std::string body;        // between "N 0 obj\n" and "endobj\n"
+};
+
+struct ParsedPdf {
+  std::string bytes;
+  std::map<int, PdfObject> objects;  // in file order of offsets by number
+  std::string trailer;
+  int xref_count = 0;
+  std::string error;  // empty when the file's structure is sound
+};
+
+// Reads and checks a file: every xref entry points at its "N 0 obj", objects follow each other
+// without gaps, the trailer's startxref points at "xref".
+ParsedPdf ParsePdf(const std::string& path);
+// Data of a stream object as it stands in the file (between "stream\r\n" and "endstream").
+std::string StreamBytes(const ParsedPdf& pdf, int number);
+// The value of the indirect /Length of a stream object.
+long StreamLength(const ParsedPdf& pdf, int number);
+std::string Inflate(const std::string& data);
+std::string Ascii85Decode(const std::string& text);
+// The output folder of the PDFs that the host checks read: pdfwriter_pdfs\<locale>.
+std::string OutputFolder();
+
+}  // namespace pdftest

@@ -1,0 +1,555 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/testdata/msgbox_recorder.h"
+#include "handler/pdf_file.h"
+#include "handler/pdf_format.h"
+#include "handler/pdf_test_util.h"
+
+using pdftest::ParsedPdf;
+using pdftest::ParsePdf;
+
+namespace {
+
+bool German() {
+  const char* locale = std::getenv("LC_ALL");
+  return locale && std::strncmp(locale, "de_DE", 5) == 0;
+}
+
+std::string PdfPath(const std::string& name) { return pdftest::OutputFolder() + "\\" + name + ".pdf"; }
+
+const RECT kPaper72 = {0, 0, 612, 792};
+
+// A document of pages at 72 dpi (device units are points, y from the top); draw runs per page.
+ParsedPdf WriteDocument(const std::string& name, int pages, const std::function<void(CPdfFile&, int)>& draw,
+                        const CPdfDocSettings& settings = CPdfDocSettings(), int flate = 1, int eight_bit = 1,
+                        const std::function<void(CPdfFile&)>& before_close = nullptr) {
+  CPdfFile pdf;
+  pdf.SetOutputSwitches(eight_bit, flate);
+  const std::string path = PdfPath(name);
+  EXPECT_EQ(pdf.Open(path.c_str(), settings), 1);
+  for (int i = 0; i < pages; ++i) {
+    EXPECT_EQ(pdf.StartPage(kPaper72, kPaper72, 72), 1);
+    if (draw) draw(pdf, i);
+    EXPECT_EQ(pdf.WritePage(), 1);
+  }
+  if (before_close) before_close(pdf);
+  EXPECT_EQ(pdf.Close(nullptr, nullptr), 1);
+  ParsedPdf parsed = ParsePdf(path);
+  EXPECT_EQ(parsed.error, "") << name;
+  return parsed;
+}
+
+// The content stream of a one-page document written without compression.
+std::string Content(const std::string& name, const std::function<void(CPdfFile&)>& draw) {
+  ParsedPdf pdf = WriteDocument(name, 1, [&](CPdfFile& f, int) { draw(f); }, CPdfDocSettings(), 0);
+  return pdftest::StreamBytes(pdf, 4);
+}
+
+}  // namespace
+
+TEST(PdfFormat, NumbersColoursAndStrings) {
+  // The program runs in the user's locale; numbers in the file must not follow it.
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+  if (German()) EXPECT_STREQ(probe, "0,5") << "the German locale is not in force, the test proves nothing";
+
+  const struct {
+    double value;
+    const char* text;
+  } reals[] = {{12.5, "12.5"}, {3.0, "3"}, {0, "0"}, {-0.0000001, "0"}, {-2.25, "-2.25"}, {100, "100"},
+               {1234567.125, "1234567.125"}, {0.1234564, "0.123456"}, {72.0 / 600, "0.12"}, {1e-7, "0"},
+               {595.275591, "595.275591"}};
+  for (const auto& c : reals) EXPECT_EQ(FormatPdfDouble(c.value), c.text) << c.value;
+
+  const struct {
+    int value;
+    const char* text;
+  } components[] = {{0, "0"}, {255, "1"}, {128, "0.5"}, {64, "0.25"}, {200, "0.784"}, {1, "0.004"}, {192, "0.75"}};
+  for (const auto& c : components) EXPECT_EQ(FormatColorComponent(c.value), c.text) << c.value;
+  EXPECT_EQ(FormatColor(RGB(255, 128, 0)), "1 0.5 0");
+
+  const unsigned char bin[] = {0x00, 0xAB, 0x10};
+  EXPECT_EQ(FormatHexString(bin, 3), "<00AB10>");
+  EXPECT_EQ(FormatHexString("AZ", -1), "<415A>");
+  EXPECT_EQ(FormatUtf16HexString(L"A\x20AC", -1), "<FEFF004120AC>");
+  EXPECT_EQ(FormatUtf16HexString(L"AB", 1), "<FEFF0041>");
+  EXPECT_EQ(FormatLiteralString("a(b)\\\n\r\xE9\0\t", 10), std::string("(a\\(b\\)\\\\\\n\\r\xE9\0\t)", 17));
+  EXPECT_EQ(FormatTextString("Gr\xFC\xDF" "e (x)"), "(Gr\\374\\337e \\(x\\))");
+
+  const struct {
+    unsigned char byte;
+    int octal;
+    const char* text;
+  } escapes[] = {{0xE9, 1, "\\351"}, {0xE9, 0, "\xE9"}, {'\n', 0, "\\n"}, {'\r', 1, "\\r"}, {'\t', 1, "\t"},
+                 {'(', 0, "\\("}, {')', 1, "\\)"}, {'\\', 0, "\\\\"}, {'a', 1, "a"}};
+  for (const auto& c : escapes) {
+    std::string out;
+    EscapePdfChar(out, c.byte, c.octal);
+    EXPECT_EQ(out, c.text) << int(c.byte) << " " << c.octal;
+  }
+
+  // Every byte outside the printable range, every delimiter and "#" escaped.
+  const struct {
+    const char* name;
+    const char* text;
+  } names[] = {{"Arial", "/Arial"}, {"Times New Roman", "/Times#20New#20Roman"}, {"A#B", "/A#23B"},
+               {"a/b[c]", "/a#2Fb#5Bc#5D"}, {"(x)", "/#28x#29"}, {"<{%}>", "/#3C#7B#25#7D#3E"},
+               {"\xE9t\xE9", "/#E9t#E9"}, {"\x7F\x01", "/#7F#01"}, {"Arial,Bold", "/Arial,Bold"}};
+  for (const auto& c : names) EXPECT_EQ(MakePdfName(c.name), c.text);
+}
+
+TEST(PdfFile, MinimalDocumentHasSevenObjectsInItsOrder) {
+  SYSTEMTIME t = {};
+  t.wYear = 2026, t.wMonth = 12, t.wDay = 14, t.wHour = 10, t.wMinute = 11, t.wSecond = 12;
+  CPdfFile pdf;
+  pdf.SetClockForTests(&t, -60);
+  CPdfDocSettings settings;
+  settings.Title = "Rechnung (Kopie)";
+  const std::string path = PdfPath("minimal");
+  ASSERT_EQ(pdf.Open(path.c_str(), settings), 1);
+  ASSERT_EQ(pdf.StartPage(RECT{0, 0, 5100, 6600}, RECT{0, 0, 5100, 6600}, 600), 1);
+  ASSERT_EQ(pdf.WritePage(), 1);
+  ASSERT_EQ(pdf.Close(nullptr, nullptr), 1);
+  ParsedPdf p = ParsePdf(path);
+  ASSERT_EQ(p.error, "");
+  EXPECT_EQ(p.bytes.substr(0, 16), "%PDF-1.2\n%\xC0\xC8\xCC\xD2\r\n");
+  EXPECT_EQ(p.xref_count, 8);
+  EXPECT_NE(p.trailer.find("/Size 8\n/Info 1 0 R\n/Root 2 0 R\n/ID [<"), std::string::npos) << p.trailer;
+  // Info first, then the page's stream, length and page object, then pages root and catalog.
+  std::vector<int> order;
+  std::map<std::size_t, int> by_offset;
+  for (auto& [n, o] : p.objects) by_offset[o.offset] = n;
+  for (auto& [offset, n] : by_offset) order.push_back(n);
+  EXPECT_EQ(order, (std::vector<int>{1, 4, 5, 6, 3, 2, 7}));
+  EXPECT_NE(p.objects[1].body.find("/Title (Rechnung \\(Kopie\\))\n"), std::string::npos);
+  EXPECT_NE(p.objects[1].body.find("/CreationDate (D:20261214101112+01'00')\n"), std::string::npos);
+  EXPECT_EQ(p.objects[6].body,
+            "<<\n/Type /Page\n/Parent 3 0 R\n/MediaBox [0 0 612 792]\n/Resources\n<<\n/ProcSet [/PDF]\n>>\n"
+            "/Contents 4 0 R\n>>\n");
+  EXPECT_EQ(p.objects[3].body, "<<\n/Type /Pages\n/Count 1\n/Kids [6 0 R]\n>>\n");
+  EXPECT_EQ(p.objects[2].body, "<<\n/Type /Catalog\n/Pages 3 0 R\n/ViewerPreferences 7 0 R\n>>\n");
+  EXPECT_EQ(p.objects[7].body, "<<\n/Type /ViewerPreferences\n>>\n");
+  // The two halves of the document id are the same digest.
+  const std::size_t id = p.trailer.find("/ID [<");
+  EXPECT_EQ(p.trailer.substr(id + 5, 34), p.trailer.substr(id + 39, 34));
+}
+
+TEST(PdfFile, NinePagesGiveTwoKidsLines) {
+  ParsedPdf p = WriteDocument("nine_pages", 9, nullptr);
+  EXPECT_EQ(p.objects[3].body,
+            "<<\n/Type /Pages\n/Count 9\n/Kids [6 0 R 9 0 R 12 0 R 15 0 R 18 0 R 21 0 R 24 0 R 27 0 R\n30 0 R]\n>>\n");
+}
+
+TEST(PdfFile, DateZoneSuffixes) {
+  const struct {
+    long bias;
+    const char* suffix;
+  } cases[] = {{-60, "+01'00'"}, {0, "+00'00'"}, {300, "-05'00'"}, {-330, "+05'30'"}, {-765, "+12'45'"}};
+  for (const auto& c : cases) EXPECT_EQ(FormatPdfZoneSuffix(c.bias), c.suffix) << c.bias;
+  SYSTEMTIME t = {};
+  t.wYear = 2026, t.wMonth = 3, t.wDay = 5, t.wHour = 7, t.wMinute = 8, t.wSecond = 9;
+  EXPECT_EQ(FormatPdfDate(t, 300), "D:20260305070809-05'00'");
+}
+
+TEST(PdfFile, InfoStringsAndTheVersionTheyNeed) {
+  const struct {
+    const char* title;
+    const char* value;
+    const char* header;
+  } cases[] = {
+      {"Gr\xFC\xDF" "e", "(Gr\\374\\337e)", "1.2"},
+      {"5 \x80", "(5 \\240)", "1.3"},             // the euro sign is PDFDocEncoding 0xA0 since 1.3
+      {"\x8E" "ebra", "(\\231ebra)", "1.3"},      // Z with caron
+      {"x \xA4", "<FEFF0078002000A4>", "1.2"},     // the currency sign has no PDFDocEncoding code
+      {"\x93quoted\x94", "(\\215quoted\\216)", "1.2"},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    CPdfDocSettings s;
+    s.Title = c.title;
+    ParsedPdf p = WriteDocument("info_" + std::to_string(i++), 1, nullptr, s);
+    EXPECT_NE(p.objects[1].body.find(std::string("/Title ") + c.value + "\n"), std::string::npos)
+        << p.objects[1].body;
+    EXPECT_EQ(p.bytes.substr(5, 3), c.header) << c.title;
+  }
+}
+
+TEST(PdfFile, HeaderDigitsFollowTheRequiredVersion) {
+  MsgBoxRecorder boxes;
+  // No fixed level: the header grows to what the document needs, never shrinks.
+  {
+    ParsedPdf p = WriteDocument("version_auto", 1, [](CPdfFile& f, int) {
+      EXPECT_EQ(f.RequireVersion(0x0104), 1);
+      EXPECT_EQ(f.RequireVersion(0x0103), 1);
+    });
+    EXPECT_EQ(p.bytes.substr(0, 9), "%PDF-1.4\n");
+  }
+  EXPECT_TRUE(boxes.calls.empty());
+  // A fixed level 1.3: the user is asked once per process; Yes lifts the level, No drops the feature.
+  const struct {
+    int answer;
+    int result;
+    const char* header;
+  } cases[] = {{IDNO, 0, "1.3"}, {IDYES, 1, "1.4"}};
+  for (const auto& c : cases) {
+    ResetPdfVersionQuestion();
+    boxes.calls.clear();
+    boxes.answers = {c.answer};
+    CPdfDocSettings s;
+    s.PdfLevel = 0x0103;
+    ParsedPdf p = WriteDocument(std::string("version_fixed_") + c.header, 1, [&](CPdfFile& f, int) {
+      EXPECT_EQ(f.RequireVersion(0x0104), c.result);
+      EXPECT_EQ(f.RequireVersion(0x0104), c.result);  // not asked again
+      EXPECT_EQ(f.RequireVersion(0x0103), 1);
+    }, s);
+    EXPECT_EQ(p.bytes.substr(5, 4), std::string(c.header) + "\n");
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].id, 10466u);
+    EXPECT_EQ(boxes.calls[0].inserts, (std::vector<tstring>{"1.4", "1.3"}));
+  }
+  // Unattended conversions are never asked.
+  ResetPdfVersionQuestion();
+  SetPdfUnattended(1);
+  boxes.calls.clear();
+  CPdfDocSettings s;
+  s.PdfLevel = 0x0103;
+  WriteDocument("version_unattended", 1, [](CPdfFile& f, int) {
+    EXPECT_EQ(f.SetDisplayDocTitle(1), 1);
+    EXPECT_EQ(f.Viewer().DisplayDocTitle, 0);
+  }, s);
+  EXPECT_TRUE(boxes.calls.empty());
+  SetPdfUnattended(0);
+  ResetPdfVersionQuestion();
+}
+
+TEST(PdfFile, CatalogViewerOptionsAndOpenActions) {
+  const struct {
+    int open_page, zoom_mode;
+    double zoom_value;
+    const char* action;  // null: none
+  } cases[] = {
+      {0, 0, 0, nullptr},
+      {1, 0, 0, "/D [9 0 R /XYZ null null null] /S /GoTo\n"},
+      {0, 3, 1, "/D [6 0 R /FitB null] /S /GoTo\n"},
+      {0, 3, 0, "/D [6 0 R /Fit null] /S /GoTo\n"},
+      {1, 1, 0, "/D [9 0 R /FitH null] /S /GoTo\n"},
+      {0, 1, 5, "/D [6 0 R /FitBH null] /S /GoTo\n"},
+      {0, 4, 150, "/D [6 0 R /XYZ null null 1.5] /S /GoTo\n"},
+      {7, 2, 0, "/D [9 0 R /FitV null] /S /GoTo\n"},  // beyond the last page: the last page
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    ParsedPdf p = WriteDocument("open_action_" + std::to_string(i++), 2, nullptr, CPdfDocSettings(), 1, 1,
+                                [&](CPdfFile& f) {
+                                  f.Viewer().OpenPage = c.open_page;
+                                  f.Viewer().ZoomMode = c.zoom_mode;
+                                  f.Viewer().ZoomValue = c.zoom_value;
+                                });
+    const std::string& catalog = p.objects[2].body;
+    if (!c.action) {
+      EXPECT_EQ(catalog.find("/OpenAction"), std::string::npos);
+      EXPECT_EQ(p.xref_count, 11);
+      continue;
+    }
+    EXPECT_NE(catalog.find("/OpenAction 11 0 R\n"), std::string::npos) << catalog;
+    EXPECT_EQ(p.objects[11].body, std::string("<<\n") + c.action + ">>\n");
+  }
+
+  ParsedPdf p = WriteDocument("viewer_options", 1, nullptr, CPdfDocSettings(), 1, 1, [](CPdfFile& f) {
+    f.SetPageLayout(2, 1, 0);
+    EXPECT_EQ(f.SetPageMode(1), 1);
+    EXPECT_EQ(f.SetDisplayDocTitle(1), 1);
+    f.Viewer().FullScreen = 1;
+    f.Viewer().FitWindow = 1;
+    f.Viewer().HideToolbar = 1;
+  });
+  EXPECT_EQ(p.objects[2].body,
+            "<<\n/Type /Catalog\n/Pages 3 0 R\n/PageMode /FullScreen\n/PageLayout /TwoColumnRight\n"
+            "/ViewerPreferences 7 0 R\n>>\n");
+  EXPECT_EQ(p.objects[7].body,
+            "<<\n/Type /ViewerPreferences\n/NonFullScreenPageMode /UseOutlines\n/DisplayDocTitle true\n"
+            "/HideToolbar true\n/FitWindow true\n>>\n");
+  EXPECT_EQ(p.bytes.substr(5, 3), "1.4");
+}
+
+TEST(PdfFile, ProgressAbortAndRefusedEncryption) {
+  std::vector<std::pair<int, int>> steps;
+  auto record = [](int step, int total, void* context) {
+    static_cast<std::vector<std::pair<int, int>>*>(context)->push_back({step, total});
+    return 1;
+  };
+  CPdfFile pdf;
+  const std::string path = PdfPath("progress");
+  ASSERT_EQ(pdf.Open(path.c_str(), CPdfDocSettings()), 1);
+  ASSERT_EQ(pdf.StartPage(kPaper72, kPaper72, 72), 1);
+  ASSERT_EQ(pdf.WritePage(), 1);
+  ASSERT_EQ(pdf.Close(record, &steps), 1);
+  EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}}));
+
+  // A callback that says stop fails Close; Abort leaves no file behind.
+  CPdfFile stopped;
+  const std::string stopped_path = PdfPath("stopped");
+  ASSERT_EQ(stopped.Open(stopped_path.c_str(), CPdfDocSettings()), 1);
+  ASSERT_EQ(stopped.StartPage(kPaper72, kPaper72, 72), 1);
+  ASSERT_EQ(stopped.WritePage(), 1);
+  EXPECT_EQ(stopped.Close([](int, int, void*) { return 0; }, nullptr), 0);
+  stopped.Abort();
+  EXPECT_EQ(GetFileAttributesA(stopped_path.c_str()), INVALID_FILE_ATTRIBUTES);
+
+  // Encryption is not built yet: asking for it fails the document instead of writing it in the clear.
+  MsgBoxRecorder boxes;
+  CPdfDocSettings secure;
+  secure.Security = 1;
+  CPdfFile refused;
+  const std::string refused_path = PdfPath("refused");
+  EXPECT_EQ(refused.Open(refused_path.c_str(), secure), 0);
+  refused.Abort();
+  EXPECT_EQ(boxes.calls.size(), 1u);
+  EXPECT_EQ(GetFileAttributesA(refused_path.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// Streams written into the side file while a page is open; each case checks /Length against the
+// bytes and decodes the data back.
+TEST(PdfStream, LengthsFiltersAndDecoding) {
+  const std::string text = "0 0 m\n10 10 l\nS\n";
+  const std::string binary("\x01\x02\r\n", 4);
+  const struct {
+    const char* filter;
+    bool as_text;  // written as operators (compressed at the end) rather than through WriteData
+    std::string data;
+    const char* filter_entry;
+    std::string decoded;  // what /Length bytes decode to
+  } cases[] = {
+      {"", true, text, nullptr, text.substr(0, text.size() - 1)},   // the final LF is outside /Length
+      {"/FlateDecode", true, text, "/Filter /FlateDecode\n", text.substr(0, text.size() - 1)},
+      {"/FlateDecode", false, std::string("\x09", 1), "/Filter /FlateDecode\n", std::string("\x09", 1)},
+      {"", false, binary, nullptr, binary},                         // binary: every byte counts
+      {"/FlateDecode", false, "", "/Filter /FlateDecode\n", ""},    // empty: /Length 0
+      {"/A85/FlateDecode", false, binary + text, "/Filter [/A85/FlateDecode]\n", binary + text},
+      {"/A85/FlateDecode", true, text, "/Filter [/A85/FlateDecode]\n", text.substr(0, text.size() - 1)},
+      {"/A85", false, binary, "/Filter /A85\n", binary},
+  };
+  std::vector<int> numbers;
+  ParsedPdf p = WriteDocument("streams", 1, [&](CPdfFile& f, int) {
+    for (const auto& c : cases) {
+      const int n = f.BeginObjectIn(f.Side(), -1);
+      const int length = f.NextObjectNumber();
+      numbers.push_back(n);
+      CPdfStreamWriter& w = f.SideStreams();
+      ASSERT_EQ(w.BeginStream(1, length, c.filter), 1);
+      if (c.as_text) {
+        ASSERT_EQ(w.WriteText(c.data), 1);
+      } else {
+        ASSERT_EQ(w.WriteData(c.data.data(), static_cast<DWORD>(c.data.size()), c.filter), 1);
+      }
+      ASSERT_EQ(w.EndStream(), 1);
+    }
+    EXPECT_EQ(f.FillRect(RECT{10, 10, 20, 20}), 1);
+  });
+  ASSERT_EQ(p.error, "");
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(i);
+    const std::string& body = p.objects[numbers[i]].body;
+    if (c.filter_entry) {
+      EXPECT_EQ(body.find(std::string("<<\n") + c.filter_entry + "/Length "), 0u) << body;
+    } else {
+      EXPECT_EQ(body.find("<<\n/Length "), 0u) << body;
+    }
+    const std::string stored = pdftest::StreamBytes(p, numbers[i]);
+    const long length = pdftest::StreamLength(p, numbers[i]);
+    ASSERT_LE(length, static_cast<long>(stored.size()));
+    const std::string data = stored.substr(0, static_cast<std::size_t>(length));
+    // Only line ends may stand between the counted data and "endstream".
+    EXPECT_EQ(stored.find_first_not_of("\r\n", static_cast<std::size_t>(length)), std::string::npos);
+    std::string decoded = data;
+    const std::string filter = c.filter;
+    if (filter.find("/A85") != std::string::npos) decoded = pdftest::Ascii85Decode(decoded);
+    if (filter.find("/FlateDecode") != std::string::npos && !c.data.empty()) decoded = pdftest::Inflate(decoded);
+    EXPECT_EQ(decoded, c.decoded);
+  }
+  // The compressed form of the single byte 0x09 ends with 0x0A (the checksum): it counts.
+  const std::string flate9 = pdftest::StreamBytes(p, numbers[2]);
+  EXPECT_EQ(pdftest::StreamLength(p, numbers[2]), static_cast<long>(flate9.size()));
+  EXPECT_EQ(flate9.back(), '\n');
+  // The page's own content is compressed in place; nothing of the longer text is left behind.
+  EXPECT_EQ(pdftest::Inflate(pdftest::StreamBytes(p, 4)), "10 772 10 10 re f");
+}
+
+TEST(PdfStream, Type1ProgramsSplitIntoThreeLengths) {
+  auto segment = [](int type, const std::string& body) {
+    std::string s = {'\x80', static_cast<char>(type)};
+    const DWORD n = static_cast<DWORD>(body.size());
+    s.append(reinterpret_cast<const char*>(&n), 4);
+    return s + body;
+  };
+  const std::string pfb = segment(1, "%!PS-AdobeFont") + segment(2, std::string("\x01\x02\x03", 3)) + segment(1, "0000");
+  std::string broken = pfb;
+  broken[2] = 100;  // a first segment longer than the data
+  MsgBoxRecorder boxes;
+  int good = 0;
+  ParsedPdf p = WriteDocument("type1_program", 1, [&](CPdfFile& f, int) {
+    good = f.BeginObjectIn(f.Side(), -1);
+    const int l = f.NextObjectNumber(), l1 = f.NextObjectNumber(), l2 = f.NextObjectNumber(),
+              l3 = f.NextObjectNumber();
+    EXPECT_EQ(f.SideStreams().WriteType1FontFile(pfb.data(), static_cast<DWORD>(pfb.size()), 1, l, l1, l2, l3,
+                                                 "/FlateDecode"),
+              1);
+    EXPECT_EQ(f.SideStreams().WriteType1FontFile(broken.data(), static_cast<DWORD>(broken.size()), 1, 0, 0, 0, 0,
+                                                 ""),
+              0);
+  }, CPdfDocSettings(), 1, 1, nullptr);
+  const std::string& body = p.objects[good].body;
+  EXPECT_NE(body.find("/Length1 "), std::string::npos);
+  const int l1 = std::atoi(body.c_str() + body.find("/Length1 ") + 9);
+  EXPECT_EQ(p.objects[l1].body, "14\n");
+  EXPECT_EQ(p.objects[l1 + 1].body, "3\n");
+  EXPECT_EQ(p.objects[l1 + 2].body, "4\n");
+  EXPECT_EQ(pdftest::Inflate(pdftest::StreamBytes(p, good)), std::string("%!PS-AdobeFont\x01\x02\x03" "0000", 21));
+  EXPECT_EQ(boxes.calls.size(), 1u);
+}
+
+TEST(PdfPage, GraphicsStateAndPathOperators) {
+  const RECT box = {0, 0, 100, 100};  // 0 692 100 100 in points
+  const struct {
+    const char* name;
+    std::function<void(CPdfFile&)> draw;
+    const char* content;
+  } cases[] = {
+      {"defaults write no state", [](CPdfFile& f) {
+         f.SetStrokeColor(0, 0);
+         f.SetBrushColor(0);
+         f.SetLineWidth(0.0, 0);
+         f.MoveTo(10, 20), f.LineTo(30, 40.5), f.Stroke(0);
+       }, "10 20 m\n30 40.5 l\nS\n"},
+      {"flush order", [](CPdfFile& f) {
+         int index = -1, previous = -2;
+         f.SetExtGStateText("/CA 0.5", 0, &index, &previous);
+         EXPECT_EQ(index, 0);
+         EXPECT_EQ(previous, -1);
+         f.SetDash(3.0, 1.0, 0.0, 0), f.SetLineWidth(2.5, 0), f.SetBrushColor(RGB(0, 128, 0));
+         f.SetStrokeColor(RGB(255, 0, 0), 0), f.SetMiterLimit(4, 0), f.SetLineJoin(2, 0), f.SetLineCap(1, 0);
+         f.MoveTo(1, 2), f.LineTo(3, 4), f.FillStroke(0, 1);
+         f.MoveTo(5, 6), f.LineTo(7, 8), f.FillStroke(1, 2);  // nothing changed: no operators
+       }, "1 J 2 j 4 M 1 0 0 RG 0 0.5 0 rg 2.5 w [3 1] 0 d /GS1 gs 1 2 m\n3 4 l\nB*\n5 6 m\n7 8 l\nb\n"},
+      {"dashes", [](CPdfFile& f) {
+         f.SetDash(2.0, 2.0, 1.0, 1), f.SetDash(2.0, 0.0, 5.0, 1), f.SetDash(1.0, 2.0, 0.0, 1);
+       }, "[2] 1 d [] 0 d [1 2] 0 d "},
+      {"write now and written copy", [](CPdfFile& f) {
+         f.SetStrokeColor(RGB(0, 0, 255), 1), f.SetStrokeColor(RGB(0, 0, 255), 1), f.SetLineWidth(1.0, 1);
+         f.Rectangle(1, 2, 3, 4, 1), f.Stroke(1);
+       }, "0 0 1 RG 1 w 1 2 3 4 re\ns\n"},
+      {"clip twice keeps one level", [&](CPdfFile& f) {
+         f.SetClipRects(&box, 1, 2);
+         const RECT inner = {10, 10, 30, 30};
+         f.SetClipRects(&inner, 1, 1);
+         EXPECT_EQ(f.GetSaveDepth(), 1);
+         f.ResetClip();
+         EXPECT_EQ(f.GetSaveDepth(), 1);
+         f.ResetClip();
+       }, "q 0 692 100 100 re h W n\nQ q 10 762 20 20 re h W* n\nQ q Q "},
+      {"several clip rectangles", [](CPdfFile& f) {
+         const RECT two[] = {{0, 0, 10, 10}, {20, 0, 30, 10}};
+         f.SetClipRects(two, 2, 2);
+       }, "q 0 792 m\n10 792 l\n10 782 l\n0 782 l\n20 792 m\n30 792 l\n30 782 l\n20 782 l\nh W n\nQ "},
+      {"clip to a path replaces the clip level before the path", [&](CPdfFile& f) {
+         f.SetClipRects(&box, 1, 2);
+         f.SetStrokeColor(RGB(255, 0, 0), 1);
+         f.MoveTo(0, 0), f.LineTo(10, 0), f.LineTo(10, 10), f.ClipToPath(1);
+         f.MoveTo(0, 0), f.LineTo(5, 5), f.Stroke(0);  // the colour set inside the old level is gone
+       }, "q 0 692 100 100 re h W n\n1 0 0 RG Q q 0 0 m\n10 0 l\n10 10 l\nh W* n\n1 0 0 RG 0 0 m\n5 5 l\nS\nQ "},
+      {"page ends inside text and two saves", [](CPdfFile& f) {
+         f.SaveState(), f.SaveState(), f.BeginText();
+       }, "q q BT\nET\nQ Q "},
+      {"deep saves and an unmatched restore", [](CPdfFile& f) {
+         for (int i = 0; i < 6; ++i) f.SaveState();
+         f.SetStrokeColor(RGB(255, 0, 0), 1);
+         EXPECT_EQ(f.GetSaveDepth(), 6);
+         for (int i = 0; i < 7; ++i) EXPECT_EQ(f.RestoreState(), 1);
+         EXPECT_EQ(f.GetSaveDepth(), 0);
+         f.MoveTo(0, 0), f.LineTo(1, 1), f.Stroke(0);
+       }, "q q q q q q 1 0 0 RG Q Q Q Q Q Q 1 0 0 RG 0 0 m\n1 1 l\nS\n"},
+      {"patterns", [](CPdfFile& f) {
+         f.SetPatternFill(2, -1, 1), f.SetPatternFill(1, RGB(255, 0, 0), 1), f.SetPatternFill(1, RGB(255, 0, 0), 1);
+         f.SetFillColor(RGB(0, 0, 0), 1);
+       }, "/Pattern cs /P2 scn /CS1 cs 1 0 0 /P1 scn 0 0 0 rg "},
+      {"fill with a colour keeps the brush", [](CPdfFile& f) {
+         f.SetBrushColor(RGB(0, 0, 255));
+         f.FillRectWithColor(RECT{0, 0, 10, 10}, RGB(255, 255, 255));
+         f.FillRect(RECT{0, 0, 10, 10});
+       }, "1 1 1 rg 0 782 10 10 re f\n0 0 1 rg 0 782 10 10 re f\n"},
+      {"ellipse", [](CPdfFile& f) { f.Ellipse(0, 0, 90, 90), f.Fill(1); },
+       "90 45 m\n90 70 70 90 45 90 c\n20 90 0 70 0 45 c\n0 20 20 0 45 0 c\n70 0 90 20 90 45 c\nf*\n"},
+      {"device coordinates", [](CPdfFile& f) {
+         f.SetLineWidth(2), f.MoveTo(POINT{10, 20}), f.LineTo(POINT{30, 40}), f.Stroke(0);
+       }, "2 w 10 772 m\n30 752 l\nS\n"},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    EXPECT_EQ(Content("graphics_" + std::to_string(i++), c.draw), c.content) << c.name;
+  }
+}
+
+TEST(PdfPage, ResourcesOfStatesAndPatternsAcrossPages) {
+  ParsedPdf p = WriteDocument("resources", 2, [](CPdfFile& f, int page) {
+    int index = 0;
+    if (page == 1) f.SetExtGStateText("/ca 0.25", 1, &index, nullptr);  // registered, first used here
+    f.SetExtGStateText("/CA 0.5", 1, &index, nullptr);
+    f.SetPatternFill(1, RGB(1, 2, 3), 1);
+  });
+  // Numbers are handed out when a page first names the object; each state has one object for the
+  // document, listed per page in the order of first use.
+  EXPECT_NE(p.objects[6].body.find("/ColorSpace << /CS1 7 0 R >>\n/ExtGState <<\n/GS1 8 0 R\n>>\n"),
+            std::string::npos) << p.objects[6].body;
+  EXPECT_NE(p.objects[11].body.find("/ColorSpace << /CS1 7 0 R >>\n/ExtGState <<\n/GS2 12 0 R\n/GS1 8 0 R\n>>\n"),
+            std::string::npos) << p.objects[11].body;
+  EXPECT_EQ(p.objects[7].body, "[/Pattern /DeviceRGB]\n");
+  EXPECT_EQ(p.objects[8].body, "<<\n/Type /ExtGState\n/CA 0.5\n>>\n");
+  EXPECT_EQ(p.objects[12].body, "<<\n/Type /ExtGState\n/ca 0.25\n>>\n");
+}
+
+// Pages for the host checks, which render them and probe pixels (check_pdfs.py knows the spots).
+TEST(PdfPage, DrawingsForRendering) {
+  auto draw = [](CPdfFile& f, int) {
+    f.SetBrushColor(RGB(255, 0, 0));
+    f.FillRect(RECT{10, 10, 60, 60});                      // red square, centre (35, 35)
+    f.SetStrokeColor(RGB(0, 0, 255), 0);
+    f.SetLineWidth(8);
+    f.MoveTo(POINT{100, 20}), f.LineTo(POINT{180, 20}), f.Stroke(0);  // blue line through (140, 20)
+    const RECT clip = {20, 100, 80, 180};
+    f.SetClipRects(&clip, 1, 2);
+    f.SetBrushColor(RGB(0, 160, 0));
+    f.FillRect(RECT{0, 90, 200, 200});                     // green only inside the clip
+    f.ResetClip();
+    f.SetBrushColor(RGB(0, 0, 0));
+    f.Ellipse(RECT{120, 100, 180, 160}), f.Fill(2);        // black disc, centre (150, 130)
+  };
+  const RECT paper = {0, 0, 200, 200};
+  for (int a85 = 0; a85 < 2; ++a85) {
+    CPdfFile pdf;
+    pdf.SetOutputSwitches(!a85, 1);
+    const std::string path = PdfPath(a85 ? "render_a85" : "render");
+    ASSERT_EQ(pdf.Open(path.c_str(), CPdfDocSettings()), 1);
+    ASSERT_EQ(pdf.StartPage(paper, paper, 72), 1);
+    draw(pdf, 0);
+    ASSERT_EQ(pdf.WritePage(), 1);
+    ASSERT_EQ(pdf.Close(nullptr, nullptr), 1);
+    EXPECT_EQ(ParsePdf(path).error, "");
+  }
+}
+
+int main(int argc, char** argv) {
+  // Like the program, the test runs with the user's number formats in force.
+  std::setlocale(LC_ALL, "");
+  if (!InitCommonLibrary(GetModuleHandleA(nullptr))) return 2;
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
