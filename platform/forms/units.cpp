@@ -30,11 +30,13 @@ double TwipsPerUnit(int mode) {
 }
 
 double Scale::fx(double client_w) const {
+  if (mode_ == vbPixels && pixel_x_ > 0) return pixel_x_;
   if (mode_ != vbUser) return TwipsPerUnit(mode_);
   return width_ != 0 ? client_w / width_ : 1;
 }
 
 double Scale::fy(double client_h) const {
+  if (mode_ == vbPixels && pixel_y_ > 0) return pixel_y_;
   if (mode_ != vbUser) return TwipsPerUnit(mode_);
   return height_ != 0 ? client_h / height_ : 1;
 }
@@ -80,6 +82,11 @@ void Scale::SetLeft(double l, double client_w, double client_h) {
 void Scale::SetTop(double t, double client_w, double client_h) {
   to_user(client_w, client_h);
   top_ = t;
+}
+
+void Scale::PixelSize(double twips_x, double twips_y) {
+  pixel_x_ = twips_x > 0 ? twips_x : 0;
+  pixel_y_ = twips_y > 0 ? twips_y : 0;
 }
 
 double Scale::Width(double client_w) const { return mode_ == vbUser ? width_ : client_w / fx(client_w); }

@@ -52,12 +52,16 @@ class Scale {
   double WFromTwips(double w, double client_w) const;
   double HFromTwips(double h, double client_h) const;
 
+  // A device with pixels of its own (a printer): twips per pixel across and down. 0 = the screen's.
+  void PixelSize(double twips_x, double twips_y);
+
  private:
   void to_user(double client_w, double client_h);
   double fx(double client_w) const;  // twips per unit, x
   double fy(double client_h) const;
   int mode_ = vbTwips;
   double left_ = 0, top_ = 0, width_ = 0, height_ = 0;  // user scale
+  double pixel_x_ = 0, pixel_y_ = 0;                     // twips per device pixel, 0 = screen
 };
 
 }  // namespace forms

@@ -1,0 +1,18 @@
+// Test helper: a real printer in the Wine prefix the test runs in. Wine's PostScript driver,
+// registered with Wine's own generic PPD, prints through the spooler into a file given as the
+// printer's port, without CUPS. The printer stays in the prefix until removed.
+#pragma once
+
+#include <string>
+
+namespace test {
+
+// Installs (or installs afresh) the printer `name` whose output goes to `port_file` (a Windows
+// path such as "Z:\\tmp\\out.ps"). On failure `error` says which step failed.
+bool InstallWinePrinter(const std::string& name, const std::string& port_file, std::string* error = nullptr);
+bool RemoveWinePrinter(const std::string& name);
+
+// "Z:\..." for a Unix path, as Wine maps the root.
+std::string WindowsPathOf(const std::string& unix_path);
+
+}  // namespace test
