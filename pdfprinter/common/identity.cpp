@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <tchar.h>
 #include <string>
 #include <vector>
@@ -23,8 +24,8 @@ const TCHAR* GetCurrentUserHiveName() {
   if (!product.GetKey()) return g_hive_name;
   const DWORD marker = GetTickCount();
   product.SetDword(TEXT("Sid"), marker);
-  CRegistryKey users;
-  if (users.Attach(HKEY_USERS)) {
+  CUserHives users(0);
+  if (users.GetKey()) {
     for (const TCHAR* name = users.FirstSubKey(); name; name = users.NextSubKey()) {
       const tstring hive(name);
       CRegistryKey candidate;
@@ -35,7 +36,6 @@ const TCHAR* GetCurrentUserHiveName() {
         break;
       }
     }
-    users.Detach();  // HKEY_USERS is never closed
   }
   return g_hive_name;
 }

@@ -304,6 +304,10 @@ void CMd5::UpdateString(const char* text) {
   Update(text, text ? static_cast<DWORD>(std::strlen(text)) : 0);
 }
 
+#ifndef UNICODE
+void CMd5::UpdateCString(const CString& text) { Update(text.c_str(), static_cast<DWORD>(text.GetLength())); }
+#endif
+
 const BYTE* CMd5::GetDigest() {
   if (state_ == 0) MD5Init();
   if (state_ != 2) {

@@ -8,6 +8,10 @@
 
 #include "common/globals.h"
 
+#ifndef UNICODE
+#include "classlib/classlib.h"
+#endif
+
 class CGlobalMem {
  public:
   CGlobalMem() = default;
@@ -78,6 +82,9 @@ class CMd5 {
   CMd5(const void* data, DWORD length, BYTE* digest = nullptr) { Update(data, length, digest); }
   void Update(const void* data, DWORD length, BYTE* digest = nullptr);
   void UpdateString(const char* text);
+#ifndef UNICODE
+  void UpdateCString(const CString& text);
+#endif
   const BYTE* GetDigest();
   void CopyDigest(BYTE* out);
 

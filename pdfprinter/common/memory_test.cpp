@@ -43,6 +43,9 @@ TEST(Md5, Rfc1321TestSuite) {
     CMd5 pieces;
     for (const char* p = c.text; *p; ++p) pieces.Update(p, 1);
     EXPECT_EQ(Hex(pieces.GetDigest()), c.digest) << c.text;
+    CMd5 string_object;
+    string_object.UpdateCString(CString(c.text));
+    EXPECT_EQ(Hex(string_object.GetDigest()), c.digest) << c.text;
   }
   CMd5 fresh;
   EXPECT_EQ(Hex(fresh.GetDigest()), "d41d8cd98f00b204e9800998ecf8427e");

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <tchar.h>
 
 #include "common/file.h"
@@ -15,6 +16,7 @@
 #ifndef UNICODE
 #include "classlib/classlib.h"
 #include "common/arraytext.h"
+#include "common/textsearch.h"
 #endif
 
 namespace {
@@ -107,6 +109,15 @@ int CRegistryKey::CreateF(HKEY root, const TCHAR* format, ...) {
   FormatPath(path, format, args);
   va_end(args);
   return Create(root, path);
+}
+
+int CRegistryKey::CreateKeyF(CRegistryKey& key, HKEY root, const TCHAR* format, ...) {
+  TCHAR path[MAX_PATH];
+  va_list args;
+  va_start(args, format);
+  FormatPath(path, format, args);
+  va_end(args);
+  return key.Create(root, path);
 }
 
 int CRegistryKey::OpenProductKey(HKEY root, int mode) {
@@ -465,6 +476,31 @@ int CRegistryKey::SetValue(const TCHAR* name, DWORD type, const void* data, DWOR
   return 1;
 }
 
+int CRegistryKey::GetIndexedDword(int number, DWORD* value) {
+  if (number < 0) return 0;
+  TCHAR name[16];
+  _sntprintf(name, 16, TEXT("%d"), number);
+  BYTE* data;
+  DWORD type, size;
+  if (!QueryValue(name, &data, &type, &size) || type != REG_DWORD || size != 4) return 0;
+  std::memcpy(value, data, 4);
+  return 1;
+}
+
+int CRegistryKey::SetIndexedDword(int number, DWORD value) {
+  if (number < 0) return 0;
+  TCHAR name[16];
+  _sntprintf(name, 16, TEXT("%d"), number);
+  return SetDword(name, value);
+}
+
+int CRegistryKey::DeleteIndexedValue(int number) {
+  if (number < 0) return 0;
+  TCHAR name[16];
+  _sntprintf(name, 16, TEXT("%d"), number);
+  return DeleteValue(name);
+}
+
 int CRegistryKey::SetDword(const TCHAR* name, DWORD value) { return SetValue(name, REG_DWORD, &value, 4); }
 int CRegistryKey::SetBinary(const TCHAR* name, const void* data, DWORD size) {
   return SetValue(name, REG_BINARY, data, size);
@@ -595,7 +631,12 @@ int CFontsKey::FindFontFile(const TCHAR* face, TCHAR* buffer, int size) {
   const tstring wanted = tstring(face) + TEXT(" ");
   const TCHAR* file = nullptr;
   for (const TCHAR* name = FirstStringValue(&file); name; name = NextStringValue(&file)) {
-    if (_tcsstr(name, wanted.c_str())) {
+#ifdef UNICODE
+    const bool contains = std::wcsstr(name, wanted.c_str()) != nullptr;
+#else
+    const bool contains = StrStrDbcs(name, wanted.c_str(), -1) != nullptr;
+#endif
+    if (contains) {
       TStrCopyBounded(buffer, size, file);
       return 1;
     }

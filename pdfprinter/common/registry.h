@@ -24,6 +24,8 @@ class CRegistryKey {
   int OpenWriteF(HKEY root, const TCHAR* format, ...);
   int CreateF(HKEY root, const TCHAR* format, ...);
   int Create(HKEY root, const TCHAR* path);
+  // Formats the path (at most 259 characters) and creates exactly that text under the root.
+  static int CreateKeyF(CRegistryKey& key, HKEY root, const TCHAR* format, ...);
   int OpenProductKey(HKEY root, int mode);
   int Attach(HKEY key);
   HKEY Detach();
@@ -80,6 +82,11 @@ class CRegistryKey {
   int GetMultiStringArray(const char* name, CStringArray& array);
   int SetMultiStringArray(const char* name, const CStringArray* array);
 #endif
+
+  // DWORD values named by a decimal number; negative numbers name nothing.
+  int GetIndexedDword(int number, DWORD* value);
+  int SetIndexedDword(int number, DWORD value);
+  int DeleteIndexedValue(int number);
 
   int SetDword(const TCHAR* name, DWORD value);
   int SetBinary(const TCHAR* name, const void* data, DWORD size);

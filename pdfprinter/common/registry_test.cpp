@@ -252,6 +252,31 @@ TEST_F(Registry, MultiStringArraysRoundTrip) {
   EXPECT_EQ(key.ValueExists("Raw"), 0);
 }
 
+TEST_F(Registry, IndexedValuesAndFormattedKeys) {
+  EXPECT_EQ(key.SetIndexedDword(7, 70), 1);
+  EXPECT_EQ(key.SetIndexedDword(-1, 1), 0);
+  EXPECT_EQ(key.GetDword("7", 0), 70u);
+  key.SetString("8", "x");
+  struct Case {
+    int number;
+    int found;
+    DWORD value;
+  } cases[] = {{7, 1, 70}, {8, 0, 5}, {9, 0, 5}, {-7, 0, 5}};
+  for (const Case& c : cases) {
+    DWORD value = 5;
+    EXPECT_EQ(key.GetIndexedDword(c.number, &value), c.found) << c.number;
+    EXPECT_EQ(value, c.value) << c.number;
+  }
+  EXPECT_EQ(key.DeleteIndexedValue(7), 1);
+  EXPECT_EQ(key.ValueExists("7"), 0);
+
+  // The formatted text is created as it stands: a % in an argument is no format.
+  CRegistryKey sub;
+  EXPECT_EQ(CRegistryKey::CreateKeyF(sub, HKEY_CURRENT_USER, "%s\\%s", kTestPath, "100%d"), 1);
+  EXPECT_STREQ(sub.GetPath(), "Software\\QfRegistryTest\\100%d");
+  EXPECT_EQ(key.SubKeyExists("100%d"), 1);
+}
+
 TEST_F(Registry, FullPathsInTheShortForm) {
   EXPECT_STREQ(key.GetFullPath(), "HKCU\\Software\\QfRegistryTest");
   char buffer[12];

@@ -9,6 +9,7 @@
 #include "common/globals.h"
 #include "common/msgbox.h"
 #include "common/strconv.h"
+#include "common/testdata/msgbox_recorder.h"
 #include "common/titles.h"
 #include "qfx_ids.h"
 
@@ -242,6 +243,7 @@ TEST(Scanners, BracketsAsciiLengthsAndLastCharacters) {
 }
 
 TEST(CodePages, CharactersAndTextsInOtherCodePages) {
+  MsgBoxRecorder boxes;  // none of these may ask anything: a box would wait for a click
   struct Code {
     wchar_t code;
     UINT code_page;
@@ -282,6 +284,7 @@ TEST(CodePages, CharactersAndTextsInOtherCodePages) {
   EXPECT_EQ(std::string(out, 3), "abx");
   EXPECT_EQ(WideToLatin1(L"", out), 0);
   EXPECT_EQ(out[0], 0);
+  EXPECT_TRUE(boxes.calls.empty());
 }
 
 }  // namespace
