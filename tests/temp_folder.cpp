@@ -35,8 +35,11 @@ TempFolder::TempFolder() {
   static std::atomic<int> counter{0};
   char tmp[MAX_PATH];
   GetTempPathA(MAX_PATH, tmp);
-  path_ = std::string(tmp) + "qftest_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
-  CreateDirectoryA(path_.c_str(), nullptr);
+  // Wine reuses process ids, so a folder that a killed run left behind may carry this name: take
+  // the next name instead of working on its old files.
+  do {
+    path_ = std::string(tmp) + "qftest_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter);
+  } while (!CreateDirectoryA(path_.c_str(), nullptr) && GetLastError() == ERROR_ALREADY_EXISTS);
 }
 
 TempFolder::~TempFolder() { remove_tree(path_); }
