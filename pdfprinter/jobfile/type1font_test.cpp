@@ -365,3 +365,39 @@ TEST(Type1Subset, SubsetsTheUrwFonts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Type1Font, LoadsTheWholeFontFileFromADeviceContext) {
+  // Without ATM the platform hands out TrueType files only; what counts here is that the whole
+  // file arrives, and that a failing GetFontData is reported with its number.
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  HFONT font = CreateFontA(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Tahoma");
+  HGDIOBJ old = SelectObject(dc, font);
+  const DWORD size = GetFontData(dc, 0, 0, nullptr, 0);
+  ASSERT_NE(size, GDI_ERROR);
+  {
+    MsgBoxRecorder boxes;
+    CType1Font t1;
+    EXPECT_EQ(t1.LoadFromDC(dc), 1);
+    const BYTE* data = nullptr;
+    DWORD length = 0;
+    t1.GetData(&data, &length);
+    EXPECT_EQ(length, size);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), 4), std::string("\0\1\0\0", 4));
+    EXPECT_EQ(t1.ParseSegments(), 0);  // a TrueType file is no Type 1 font
+    EXPECT_TRUE(boxes.calls.empty() || boxes.calls[0].text == "Could not parse the Type 1 font.");
+  }
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
+  MsgBoxRecorder boxes;
+  CType1Font t1;
+  EXPECT_EQ(t1.LoadFromDC(dc), 0);  // the device context is gone
+  ASSERT_EQ(boxes.calls.size(), 1u);
+  EXPECT_EQ(boxes.calls[0].id, 10025u);
+}
+
+}  // namespace
