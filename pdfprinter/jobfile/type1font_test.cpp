@@ -401,3 +401,35 @@ TEST(Type1Font, LoadsTheWholeFontFileFromADeviceContext) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Type1Subset, KeepsItsClearTextStringsClosed) {
+  struct Case {
+    const char* source;  // replaces the FullName line
+    const char* written;
+  } cases[] = {
+      {"/FullName (Test\\) Regular) readonly def", "/FullName (Test\\\\) readonly def\r"},
+      {"/FullName (Test (Bold)) readonly def", "/FullName (Test \\(Bold\\)) readonly def\r"},
+      {"/FullName (Back\\\\slash) readonly def", "/FullName (Back\\\\\\\\slash) readonly def\r"},
+  };
+  for (const Case& c : cases) {
+    std::string clear = t1test::TestClear(false);
+    const std::size_t at = clear.find("/FullName");
+    clear.replace(at, clear.find('\n', at) - at, c.source);
+    Parsed p(t1test::Pfb(clear, t1test::TestPrivate()));
+    ASSERT_EQ(p.result, 1) << c.source;
+    p.font.AddGlyphName("A");
+    const std::string out = Subset(p.font);
+    const std::string head = t1test::Split(out).bodies.at(0);
+    EXPECT_NE(head.find(c.written), std::string::npos) << head;
+    // Everything behind the name is still read: the subset parses to the same font.
+    Parsed again(out);
+    EXPECT_EQ(again.result, 1);
+    EXPECT_EQ(again.font.GetFontName(), "Test-Regular");
+    EXPECT_EQ(again.font.GetFamilyName(), "Test");
+    EXPECT_EQ(again.font.HasStandardEncoding(), 1);
+  }
+}
+
+}  // namespace
