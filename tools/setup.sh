@@ -8,6 +8,7 @@ packages=(
   wine wine32:i386 xvfb xauth cmake make googletest nasm libz-mingw-w64-dev dpkg-dev
   mariadb-server mariadb-client odbc-mariadb:i386 libodbc2:i386 unixodbc
   python3 python3-fonttools
+  fonts-dejavu-core fonts-liberation libharfbuzz-bin
 )
 
 need_install=()
