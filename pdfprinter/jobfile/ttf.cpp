@@ -732,8 +732,8 @@ int CTtf::ReadCmap(CTtfTable* entry) {
   return 1;
 }
 
-// Counts are compared with the table again where they are used: a table whose parts overlap can
-// change its own header while it is converted.
+// Counts are compared with the table again where they are used: a table whose subtables
+// overlap its header can change that header while it is converted.
 int CTtf::CmapRecordCount() const {
   if (!cmap_ || cmap_length_ < 4) return 0;
   WORD count;

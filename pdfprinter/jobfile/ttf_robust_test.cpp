@@ -295,7 +295,7 @@ TEST(TtfRobustness, DamagedFontsFailCleanly) {
     EXPECT_EQ(ttc.GetMember(1)->LookupGlyph('C'), 3);
   }
   const Bytes* seeds[] = {&dejavu, &mini, &collection};
-  static const unsigned kSpecial[] = {0, 1, 2, 0x7FFF, 0x8000, 0xFFFF, 0x10000, 0x7FFFFFFF, 0xFFFFFFFF, 0xFFFFFFF0};
+  static const unsigned kEdgeValues[] = {0, 1, 2, 0x7FFF, 0x8000, 0xFFFF, 0x10000, 0x7FFFFFFF, 0xFFFFFFFF, 0xFFFFFFF0};
   unsigned cases = 0;
   for (const Bytes* seed : seeds) {
     Lcg rng{unsigned(seed->size())};
@@ -316,7 +316,7 @@ TEST(TtfRobustness, DamagedFontsFailCleanly) {
     for (int i = 0; i < 700; ++i) {
       Bytes m = s;
       size_t at = fields[rng.Below(unsigned(fields.size()))];
-      unsigned value = rng.Below(3) ? kSpecial[rng.Below(10)] : rng.Next() % unsigned(2 * s.size());
+      unsigned value = rng.Below(3) ? kEdgeValues[rng.Below(10)] : rng.Next() % unsigned(2 * s.size());
       if (rng.Below(2) && at + 4 <= m.size()) {
         m[at] = BYTE(value >> 24), m[at + 1] = BYTE(value >> 16), m[at + 2] = BYTE(value >> 8), m[at + 3] = BYTE(value);
       } else if (at + 2 <= m.size()) {

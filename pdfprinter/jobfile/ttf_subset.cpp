@@ -52,7 +52,7 @@ int CTtf::CreateSubset(const WORD* codes, WORD* glyphs, int n, DWORD flags) {
     }
   }
   // Components of kept composite glyphs (and of their components) that the caller did not list
-  // are kept too, as extra glyphs without a code, so that no composite loses a part.
+  // are kept too, as extra glyphs without a code, so that no composite loses a component.
   std::vector<WORD> first_new(65536, 0);  // new index of the first position that keeps a glyph
   for (size_t j = old_glyphs.size(); j-- > 0;) first_new[old_glyphs[j]] = WORD(j + 2);
   {
