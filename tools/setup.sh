@@ -7,7 +7,8 @@ packages=(
   mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386 xvfb xauth cmake make googletest nasm libz-mingw-w64-dev dpkg-dev
   mariadb-server mariadb-client odbc-mariadb:i386 libodbc2:i386 unixodbc
-  python3 python3-fonttools fonts-urw-base35
+  python3 python3-fonttools
+  fonts-dejavu-core fonts-liberation libharfbuzz-bin fonts-urw-base35
 )
 
 need_install=()
