@@ -16,3 +16,28 @@ LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/queue_benchmark.exe"
 # reference (cairo runs natively on the host, the writer under Wine).
 LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/pdf_benchmark.exe" "$B/pdf_benchmark.pdf"
 /usr/bin/python3 pdfprinter/handler/pdf_benchmark_cairo.py "$B/pdf_benchmark_cairo.pdf"
+
+# TrueType subsetting: DejaVu Sans cut to the glyphs of 100 characters, by the font classes under
+# Wine and by hb-subset (native, same font and glyphs) in the same run. hb-subset's time per font
+# is (time of N subsets - time of 1) / (N - 1), so that its process start does not count.
+font=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+out=$B/benchmark_fonts
+mkdir -p "$out"
+LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/ttf_benchmark.exe" "$font" "$out/gids.txt" "$out/ours.ttf"
+gids=$(tr -d '\r\n' < "$out/gids.txt")
+hb_time() {  # <iterations> <extra options...>: seconds of one hb-subset run
+  local n=$1; shift
+  local t0 t1
+  t0=$(date +%s%N)
+  hb-subset --gids="$gids" --num-iterations="$n" "$@" --output-file="$out/hb.ttf" "$font"
+  t1=$(date +%s%N)
+  echo $((t1 - t0))
+}
+for variant in default pdf-tables; do
+  opts=()
+  [ $variant = pdf-tables ] && opts=(--drop-tables+=GSUB,GPOS,GDEF,kern,FFTM,gasp,MATH,OS/2,BASE,JSTF,DSIG)
+  one=$(hb_time 1 "${opts[@]}")
+  many=$(hb_time 201 "${opts[@]}")
+  LC_ALL=C awk -v v=$variant -v one="$one" -v many="$many" -v size="$(stat -c %s "$out/hb.ttf")" \
+    'BEGIN { printf "hb-subset %-11s %.3f ms per font (native), output size %d bytes\n", v, (many - one) / 200 / 1e6, size }'
+done

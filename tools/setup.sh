@@ -7,7 +7,7 @@ packages=(
   mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386 xvfb xauth cmake make googletest nasm libz-mingw-w64-dev dpkg-dev
   mariadb-server mariadb-client odbc-mariadb:i386 libodbc2:i386 unixodbc
-  python3 python3-fonttools fonts-urw-base35 qpdf poppler-utils python3-cairo ghostscript zbar-tools
+  python3 python3-fonttools fonts-urw-base35 qpdf poppler-utils python3-cairo ghostscript zbar-tools fonts-dejavu-core fonts-liberation libharfbuzz-bin
 )
 
 need_install=()

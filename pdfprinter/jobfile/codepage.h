@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class CTtf;
+
 class CCodePage {
  public:
   static constexpr int kFirstCode = 32;
@@ -26,6 +28,9 @@ class CCodePage {
   // stands in its place and ends the text) or the buffer is full before the terminator (its last
   // byte becomes 0).
   int MapString(const wchar_t* text, char* buffer, int size) const;
+  // Builds both tables from the TrueType font selected into the device context; 0 when the
+  // platform's glyph placement fails.
+  int SelectForFont(HDC dc, CTtf* font);
 
   // The character and the glyph of a code; 0 outside 32-255.
   std::uint16_t GetUnicode(int code) const;

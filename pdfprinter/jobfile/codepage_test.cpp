@@ -1,10 +1,15 @@
 #include "jobfile/codepage.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
 #include <string>
+
+#include "common/testdata/msgbox_recorder.h"
+#include "jobfile/ttf.h"
 
 namespace {
 
@@ -81,6 +86,37 @@ TEST(CodePage, FindsTheCodeOfAGlyph) {
     EXPECT_EQ(code, c.code);
     EXPECT_EQ(unicode, c.unicode);
   }
+}
+
+TEST(CodePage, BuildsItsTablesFromAFont) {
+  MsgBoxRecorder boxes;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT font = CreateFontA(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Tahoma");
+  HGDIOBJ old = SelectObject(dc, font);
+  CTtf ttf(dc);
+  ASSERT_EQ(ttf.Parse(), 1);
+  CCodePage page;
+  ASSERT_EQ(page.SelectForFont(dc, &ttf), 1);
+  for (int code = 'A'; code <= 'Z'; ++code) {
+    EXPECT_EQ(page.GetGlyph(code), ttf.LookupGlyph(static_cast<WORD>(code))) << code;
+    EXPECT_EQ(page.GetUnicode(code), code);
+  }
+  std::uint16_t code = 0, unicode = 0;
+  EXPECT_EQ(page.GlyphToCode(ttf.LookupGlyph('B'), &code, &unicode), 1);
+  EXPECT_EQ(code, 'B');
+  EXPECT_EQ(unicode, 'B');
+  if (ttf.CanUseGdiPlacement(dc)) {
+    // The platform placed every code, the euro sign included.
+    EXPECT_EQ(page.GetGlyph(0x80), ttf.LookupGlyph(0x20AC));
+    EXPECT_EQ(page.GetUnicode(0xE9), 0xE9);
+  } else {
+    for (int c = 128; c < 256; ++c) EXPECT_EQ(page.GetGlyph(c) | page.GetUnicode(c), 0) << c;
+  }
+  EXPECT_EQ(page.SelectForFont(dc, nullptr), 0);
+  EXPECT_EQ(page.GetGlyph('A'), 0);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
 }
 
 TEST(CodePage, ChoosesThePdfVersionOfAWinAnsiText) {

@@ -18,9 +18,11 @@ TEST(GlyphNameTable, HoldsTheSingleCodeNamesInCodeThenCaseInsensitiveOrder) {
   ASSERT_EQ(GlyphNameTableCount, 4200);
   EXPECT_EQ(GlyphNameTable[4200].code, 0);
   EXPECT_EQ(GlyphNameTable[4200].name, nullptr);
-  int distinct = 0;
+  int distinct = 0, shared = 0, private_use = 0;
   for (int i = 0; i < GlyphNameTableCount; ++i) {
     const GlyphNameEntry& e = GlyphNameTable[i];
+    if (e.code >= 0xE000 && e.code <= 0xF8FF) ++private_use;
+    if (i > 0 && GlyphNameTable[i - 1].code == e.code && (i < 2 || GlyphNameTable[i - 2].code != e.code)) ++shared;
     EXPECT_FALSE(e.code >= 0x80 && e.code <= 0x9F) << e.name;
     if (i == 0 || GlyphNameTable[i - 1].code != e.code) {
       ++distinct;
@@ -33,6 +35,8 @@ TEST(GlyphNameTable, HoldsTheSingleCodeNamesInCodeThenCaseInsensitiveOrder) {
     }
   }
   EXPECT_EQ(distinct, 3680);
+  EXPECT_EQ(shared, 375);  // codes with more than one name
+  EXPECT_EQ(private_use, 192);
   EXPECT_STREQ(GlyphNameTable[0].name, "controlSTX");
   EXPECT_EQ(GlyphNameTable[4199].code, 0xFFE6);
   EXPECT_STREQ(GlyphNameTable[4199].name, "wonmonospace");

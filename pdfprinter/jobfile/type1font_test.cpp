@@ -365,3 +365,71 @@ TEST(Type1Subset, SubsetsTheUrwFonts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Type1Font, LoadsTheWholeFontFileFromADeviceContext) {
+  // Without ATM the platform hands out TrueType files only; what counts here is that the whole
+  // file arrives, and that a failing GetFontData is reported with its number.
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  HFONT font = CreateFontA(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Tahoma");
+  HGDIOBJ old = SelectObject(dc, font);
+  const DWORD size = GetFontData(dc, 0, 0, nullptr, 0);
+  ASSERT_NE(size, GDI_ERROR);
+  {
+    MsgBoxRecorder boxes;
+    CType1Font t1;
+    EXPECT_EQ(t1.LoadFromDC(dc), 1);
+    const BYTE* data = nullptr;
+    DWORD length = 0;
+    t1.GetData(&data, &length);
+    EXPECT_EQ(length, size);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), 4), std::string("\0\1\0\0", 4));
+    EXPECT_EQ(t1.ParseSegments(), 0);  // a TrueType file is no Type 1 font
+    EXPECT_TRUE(boxes.calls.empty() || boxes.calls[0].text == "Could not parse the Type 1 font.");
+  }
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
+  MsgBoxRecorder boxes;
+  CType1Font t1;
+  EXPECT_EQ(t1.LoadFromDC(dc), 0);  // the device context is gone
+  ASSERT_EQ(boxes.calls.size(), 1u);
+  EXPECT_EQ(boxes.calls[0].id, 10025u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Type1Subset, KeepsItsClearTextStringsClosed) {
+  struct Case {
+    const char* source;  // replaces the FullName line
+    const char* written;
+  } cases[] = {
+      {"/FullName (Test\\) Regular) readonly def", "/FullName (Test\\\\) readonly def\r"},
+      {"/FullName (Test (Bold)) readonly def", "/FullName (Test \\(Bold\\)) readonly def\r"},
+      {"/FullName (Back\\\\slash) readonly def", "/FullName (Back\\\\\\\\slash) readonly def\r"},
+  };
+  for (const Case& c : cases) {
+    std::string clear = t1test::TestClear(false);
+    const std::size_t at = clear.find("/FullName");
+    clear.replace(at, clear.find('\n', at) - at, c.source);
+    Parsed p(t1test::Pfb(clear, t1test::TestPrivate()));
+    ASSERT_EQ(p.result, 1) << c.source;
+    p.font.AddGlyphName("A");
+    const std::string out = Subset(p.font);
+    const std::string head = t1test::Split(out).bodies.at(0);
+    EXPECT_NE(head.find(c.written), std::string::npos) << head;
+    // Everything behind the name is still read: the subset parses to the same font.
+    Parsed again(out);
+    EXPECT_EQ(again.result, 1);
+    EXPECT_EQ(again.font.GetFontName(), "Test-Regular");
+    EXPECT_EQ(again.font.GetFamilyName(), "Test");
+    EXPECT_EQ(again.font.HasStandardEncoding(), 1);
+  }
+}
+
+}  // namespace

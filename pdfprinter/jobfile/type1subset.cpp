@@ -16,6 +16,19 @@ int WriteText(File* file, const std::string& text) {
   return file->Write(text.data(), static_cast<DWORD>(text.size()));
 }
 
+// A text for a PostScript string in parentheses. The font's own text was cut at the first
+// parenthesis that balances without regard to backslashes, so a backslash just before it would
+// escape the closing parenthesis and swallow the rest of the clear text: every backslash and
+// parenthesis is escaped, which keeps the value of texts with balanced parentheses.
+std::string PsString(const std::string& text) {
+  std::string out = "(";
+  for (char c : text) {
+    if (c == '\\' || c == '(' || c == ')') out += '\\';
+    out += c;
+  }
+  return out + ")";
+}
+
 int WriteSegmentHead(File* file, BYTE type, DWORD length) {
   const BYTE head[6] = {0x80, type, static_cast<BYTE>(length), static_cast<BYTE>(length >> 8),
                         static_cast<BYTE>(length >> 16), static_cast<BYTE>(length >> 24)};
@@ -25,10 +38,13 @@ int WriteSegmentHead(File* file, BYTE type, DWORD length) {
 }  // namespace
 
 int CType1Font::WriteDictEntry(const char* key, File* file) {
-  const std::string value = FormatDictValue(key, 1);
+  std::string value = FormatDictValue(key, 1);
   if (value.empty()) return 0;
   std::string line = key ? key : "";
   if (line.empty() || line[0] != '/') line.insert(line.begin(), '/');
+  auto it = dictionary_.find(line);
+  if (it != dictionary_.end() && it->second.id == kText && (it->second.flags & kInParentheses))
+    value = PsString(it->second.name.c_str()) + value.substr(static_cast<std::size_t>(it->second.name.GetLength()) + 2);
   line += ' ';
   line += value;
   return WriteText(file, line);
@@ -80,8 +96,8 @@ int CType1Font::WriteSubset(HANDLE handle) {
   clear += line;
   std::snprintf(line, sizeof line, "/version (%03d.%03d) readonly def\r", version_major_, version_minor_);
   clear += line;
-  clear += "/FullName (" + full_name_ + ") readonly def\r";
-  clear += "/FamilyName (" + family_name_ + ") readonly def\r";
+  clear += "/FullName " + PsString(full_name_) + " readonly def\r";
+  clear += "/FamilyName " + PsString(family_name_) + " readonly def\r";
   ok = ok && WriteText(&file, clear);
   for (const char* k : kInfoKeys) WriteDictEntry(k, &file);
   clear = "end readonly def\r/FontName /" + font_name_ + " def\r";
