@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/strconv.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "handler/pdf_file.h"
 #include "handler/pdf_format.h"
@@ -83,6 +84,16 @@ TEST(PdfFormat, NumbersColoursAndStrings) {
   EXPECT_EQ(FormatUtf16HexString(L"AB", 1), "<FEFF0041>");
   EXPECT_EQ(FormatLiteralString("a(b)\\\n\r\xE9\0\t", 10), std::string("(a\\(b\\)\\\\\\n\\r\xE9\0\t)", 17));
   EXPECT_EQ(FormatTextString("Gr\xFC\xDF" "e (x)"), "(Gr\\374\\337e \\(x\\))");
+
+  // On a double-byte system a text with a lead byte becomes UTF-16, never a literal string.
+  const int dbcs = CommonGlobals.DbcsEnabled;
+  CommonGlobals.DbcsEnabled = 1;
+  SetDbcsCodePageForTests(932);
+  const std::string hex = FormatTextString("a\x82\xA0");
+  EXPECT_EQ(hex.substr(0, 5), "<FEFF") << hex;
+  EXPECT_EQ(hex.size(), 6u + 4u * 3u) << hex;
+  SetDbcsCodePageForTests(0);
+  CommonGlobals.DbcsEnabled = dbcs;
 
   const struct {
     unsigned char byte;
