@@ -70,6 +70,13 @@ TEST(PrinterOnWine, PagesWithTextAndBarcodesReachThePrinterFile) {
   DeleteFileA(port.c_str());
   std::string error;
   ASSERT_TRUE(test::InstallWinePrinter(kPrinter, port, &error)) << error;
+  // The printer lives only as long as this test, also when it fails half-way.
+  struct Removal {
+    ~Removal() {
+      forms::set_print_system(nullptr);
+      test::RemoveWinePrinter(kPrinter);
+    }
+  } removal;
 
   bool found = false;
   for (const auto& p : forms::Printers()) {
@@ -118,10 +125,8 @@ TEST(PrinterOnWine, PagesWithTextAndBarcodesReachThePrinterFile) {
   ASSERT_TRUE(draw_code39(dc, "QUER-7", dpi, dpi * 2, narrow, dpi / 2));
   ASSERT_TRUE(printer.NewPage());
   ASSERT_TRUE(printer.EndDoc());  // no third, empty page
-  forms::set_print_system(nullptr);
 
   const std::string ps = read_all(out);
-  test::RemoveWinePrinter(kPrinter);
   ASSERT_EQ(ps.rfind("%!PS-Adobe", 0), 0u) << ps.substr(0, 200);
   EXPECT_NE(ps.find("%%Page: 2 2"), std::string::npos);
   EXPECT_EQ(ps.find("%%Page: 3 3"), std::string::npos);
