@@ -63,7 +63,7 @@ forms::Picture Menueleiste() {
 
 }  // namespace
 
-frmlabel_queue1::frmlabel_queue1() : Hauptfenster_Dienste(this) {
+frmlabel_queue1::frmlabel_queue1() : Hauptfenster_Dienste(this), Etikettenvorschau(this) {
   Caption("Orvessa Ruduvuvaduvuru");
   BackColor(0x00091862);
   StartUpPosition(2);
@@ -123,6 +123,9 @@ frmlabel_queue1::frmlabel_queue1() : Hauptfenster_Dienste(this) {
   Lbl_akt_Layout_Name_info.Move(0, 0, 6000, 255);
   Sofort_beenden = [] { ExitProcess(0); };
   Hauptfenster_anmelden(this);
+  Vorschau_anschliessen({&adoPrimaryRS, &grid, &picture_Status_Leiste_unten, &layout_Dateipfad, &layout_nr, &Anbindung,
+                         &Option_Bilder_quelle, &Layouts_nicht_konvertieren, &debug_test});
+  grid.on.RowColChange = [this](long, int) { grid_RowColChange(); };
 }
 
 frmlabel_queue1::~frmlabel_queue1() = default;
@@ -214,6 +217,7 @@ void frmlabel_queue1::Form_Load() {
   Lbl_akt_Layout_Name_info.Caption(" aktuelles Layout: " + layout_nr);
   Lbl_akt_Layout_Name_info.ToolTipText(" Dateiname: " + layout_Dateipfad);
   if (pb::Edition == "ZEV") varo_connect_laden.Visible(true);
+  Layout_einlesen();
 
   // 26 to 31: data source, splash and update check of the database source, the records.
   Anbindung_lesen();

@@ -17,8 +17,9 @@
 #include "foundation/hauptfenster.h"
 #include "foundation/msghook.h"
 #include "queue/sql_quelle.h"
+#include "render/etikettenvorschau.h"
 
-class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste {
+class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public Etikettenvorschau {
  public:
   frmlabel_queue1();
   ~frmlabel_queue1() override;

@@ -1,0 +1,203 @@
+// Rendering the preview for 1,000 records in a row: a layout of 40 objects (data fields, fixed
+// texts, combination fields, data and fixed-text barcodes) and two pictures (one from a file named
+// by the record, one from the record's picture field), moved through by the grid as the user does.
+// Prints records per second beside a reference measured in the same run: the bare cost of drawing
+// the same objects' texts with GDI into a memory bitmap. Needs a display: run it through
+// tools/benchmark.sh.
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "forms/app.h"
+#include "forms/datagrid.h"
+#include "forms/globals.h"
+#include "layoutfile/layout_format.h"
+#include "render/etikettenvorschau.h"
+
+namespace {
+
+constexpr int kSaetze = 1000;
+namespace ld = layoutdatei;
+using ld::Art;
+
+class Messfenster : public forms::Form, public Etikettenvorschau {
+ public:
+  forms::DataGrid grid{this};
+  forms::PictureBox Statusleiste{this};
+  db::Recordset rs;
+  std::string pfad, name = "Mess", anbindung = "SQL";
+  double bilder_quelle = 0, konvertieren = 0, debug = 0;
+
+  Messfenster() : Etikettenvorschau(this) {
+    Move(0, 0, 15000, 11000);
+    grid.Move(120, 7100, 14500, 2000);
+    Statusleiste.Move(0, 10000, 15000, 255);
+    Vorschau_anschliessen({&rs, &grid, &Statusleiste, &pfad, &name, &anbindung, &bilder_quelle, &konvertieren, &debug});
+    grid.on.RowColChange = [this](long, int) { grid_RowColChange(); };
+  }
+};
+
+std::string bmp(int w, int h, COLORREF c) {
+  const int zeile = (w * 3 + 3) / 4 * 4;
+  std::string b(54 + zeile * h, '\0');
+  auto put = [&](int at, std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 255);
+  };
+  b[0] = 'B', b[1] = 'M';
+  put(2, static_cast<std::uint32_t>(b.size()), 4);
+  put(10, 54, 4), put(14, 40, 4), put(18, w, 4), put(22, h, 4), put(26, 1, 2), put(28, 24, 2);
+  for (int i = 54; i < static_cast<int>(b.size()); i += 3)
+    b[i] = static_cast<char>(GetBValue(c)), b[i + 1] = static_cast<char>(GetGValue(c)), b[i + 2] = static_cast<char>(GetRValue(c));
+  return b;
+}
+
+void schreiben(const std::string& pfad, const std::string& bytes) {
+  HANDLE h = CreateFileA(pfad.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD n = 0;
+  WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+  CloseHandle(h);
+}
+
+double sekunden_seit(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+int main() {
+  char tmp[MAX_PATH];
+  GetTempPathA(MAX_PATH, tmp);
+  const std::string ordner = std::string(tmp) + "varo_render_benchmark";
+  CreateDirectoryA(ordner.c_str(), nullptr);
+  CreateDirectoryA((ordner + "\\bilder").c_str(), nullptr);
+  forms::App_Path_umlenken(ordner);
+  for (int i = 0; i < 10; ++i) schreiben(ordner + "\\bilder\\" + std::to_string(i) + ".bmp", bmp(64, 64, RGB(20 * i, 0, 255)));
+
+  // The layout: 10 data fields, 10 fixed texts, 12 combination fields, 4 data barcodes, 4 fixed
+  // barcodes, 2 pictures.
+  const std::string layout = ordner + "\\Mess.lay";
+  DeleteFileA(layout.c_str());
+  {
+    ld::Layoutdatei d(layout, "Mess");
+    d.Name_schreiben("Mess");
+    auto mm = [](double v) { return ld::Ortszahl_schreiben(v); };
+    d.schreiben(ld::ebene::Combo_varo_hoehe, "10,5*14,80 cm (Hochformat)");
+    d.schreiben(ld::ebene::Felder, "10");
+    d.schreiben(ld::ebene::LBL_Felder, "10");
+    d.schreiben(ld::ebene::Kombi_Felder, "12");
+    d.schreiben(ld::ebene::picBarCode, "4");
+    d.schreiben(ld::ebene::lbl_picBarCode, "4");
+    d.schreiben(ld::ebene::Bilder_GESAMT_Datenpfad, "2");
+    auto platz = [&](Art art, int i, double top, double left, double w, double h) {
+      d.schreiben(art, ld::eig::TOP, i, mm(top));
+      d.schreiben(art, ld::eig::LEFT, i, mm(left));
+      d.schreiben(art, ld::eig::WIDTH, i, mm(w));
+      d.schreiben(art, ld::eig::HEIGHT, i, mm(h));
+    };
+    const char* spalten[] = {"Name", "Vorname", "aMedikation", "bMedikation", "cMedikation"};
+    for (int i = 1; i <= 10; ++i) {
+      d.schreiben(Art::txtFields, ld::eig::Inhalt, i, spalten[i % 5]);
+      platz(Art::txtFields, i, 5 * i, 2, 45, 5);
+      d.schreiben(Art::Lbl_txtfields, ld::eig::Inhalt, i, "Fester Text " + std::to_string(i));
+      platz(Art::Lbl_txtfields, i, 5 * i, 50, 40, 5);
+    }
+    for (int i = 1; i <= 12; ++i) {
+      d.schreiben(Art::Kombi_txtFields, ld::eig::Inhalt, i, "<<Name>>, <<Vorname>>: <<aMedikation>> (<<Menge>>)");
+      platz(Art::Kombi_txtFields, i, 60 + 5 * i, 2, 90, 5);
+    }
+    for (int i = 1; i <= 4; ++i) {
+      d.schreiben(Art::picBarCode, ld::eig::Inhalt, i, i % 2 ? "id" : "PZN");
+      platz(Art::picBarCode, i, 125, 2 + 48 * ((i - 1) % 2), 45, 10);
+      d.schreiben(Art::picBarCode, ld::eig::PICBAR_Hoehe, i, "25");
+      d.schreiben(Art::picBarCode, ld::eig::PICBAR_Breite, i, "1");
+      d.schreiben(Art::lbl_picBarCode, ld::eig::Inhalt, i, "CHARGE-" + std::to_string(i));
+      platz(Art::lbl_picBarCode, i, 137, 2 + 48 * ((i - 1) % 2), 45, 10);
+      d.schreiben(Art::lbl_picBarCode, ld::eig::PICBAR_Hoehe, i, "25");
+      d.schreiben(Art::lbl_picBarCode, ld::eig::PICBAR_Breite, i, "1");
+    }
+    d.schreiben(Art::Img_eigene_Datenpfad, ld::eig::PFAD, 1, "*APLICATION_PATH*\\bilder\\<<Bildnr>>.bmp");
+    platz(Art::Img_eigene_Datenpfad, 1, 2, 150, 20, 20);
+    d.schreiben(Art::Img_eigene_Datenpfad, ld::eig::PFAD, 2, "{BLOB{<<aBild_Daten>>}}");
+    platz(Art::Img_eigene_Datenpfad, 2, 25, 150, 20, 20);
+  }
+
+  auto& f = forms::Instance<Messfenster>();
+  for (const char* s : {"id", "PZN", "Name", "Vorname", "aMedikation", "bMedikation", "cMedikation", "Menge", "Bildnr"})
+    f.rs.AppendColumn(s);
+  f.rs.AppendColumn("aBild_Daten", db::Value::Kind::Binary);
+  f.rs.Open();
+  const std::string blob = bmp(48, 48, RGB(0, 160, 0));
+  for (int i = 1; i <= kSaetze; ++i) {
+    f.rs.AddNew();
+    f.rs.Set("id", db::Value::Text(std::to_string(i)));
+    f.rs.Set("PZN", db::Value::Text(std::to_string(1000000 + i * 7)));
+    f.rs.Set("Name", db::Value::Text("Mustermann " + std::to_string(i)));
+    f.rs.Set("Vorname", db::Value::Text("Erika"));
+    f.rs.Set("aMedikation", db::Value::Text("Ramipril 5 mg"));
+    f.rs.Set("bMedikation", db::Value::Text("ASS 100"));
+    f.rs.Set("cMedikation", db::Value::Text(i % 3 ? "Metformin 500" : ""));
+    f.rs.Set("Menge", db::Value::Number(i % 5 + 0.5));
+    f.rs.Set("Bildnr", db::Value::Text(std::to_string(i % 10)));
+    f.rs.Set("aBild_Daten", db::Value::Binary(blob));
+    f.rs.Update();
+  }
+  f.rs.MoveFirst();
+  f.pfad = layout;
+  f.Show();
+  f.Layout_einlesen();
+  f.grid.DataSource(&f.rs);
+  forms::DoEvents();
+
+  // The preview, record after record; the texts it shows are kept for the reference.
+  std::vector<std::vector<std::string>> texte;
+  texte.reserve(kSaetze);
+  auto t0 = std::chrono::steady_clock::now();
+  int gerendert = 0;
+  for (f.rs.MoveFirst(); !f.rs.Eof(); f.rs.MoveNext()) {
+    ++gerendert;
+    auto& t = texte.emplace_back();
+    for (int i = 1; i <= 10; ++i) t.push_back(f.txtFields[i].Caption()), t.push_back(f.Lbl_txtfields[i].Caption());
+    for (int i = 1; i <= 12; ++i) t.push_back(f.Kombi_txtFields[i].Caption());
+    for (int i = 1; i <= 4; ++i) t.push_back(f.picBarCode_Data[i].Text()), t.push_back(f.lbl_picBarCode[i].ToolTipText());
+  }
+  const double s_vorschau = sekunden_seit(t0);
+  f.grid.DataSource(nullptr);
+
+  // Reference: the same objects' texts drawn with GDI, record after record.
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bild = CreateCompatibleBitmap(screen, 800, 600);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ alt = SelectObject(mem, bild);
+  HFONT schrift = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+  HGDIOBJ alte_schrift = SelectObject(mem, schrift);
+  t0 = std::chrono::steady_clock::now();
+  int gezeichnet = 0;
+  for (const auto& satz : texte) {
+    RECT r{0, 0, 800, 600};
+    FillRect(mem, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    int y = 0;
+    for (const std::string& s : satz) {
+      TextOutA(mem, 0, y, s.data(), static_cast<int>(s.size()));
+      y = (y + 14) % 580;
+    }
+    ++gezeichnet;
+  }
+  const double s_referenz = sekunden_seit(t0);
+  SelectObject(mem, alte_schrift);
+  DeleteObject(schrift);
+  SelectObject(mem, alt);
+  DeleteObject(bild);
+  DeleteDC(mem);
+
+  std::printf("preview of a record, %d objects and 2 pictures  %5d records  %8.3f s  %9.1f records/s\n", 40,
+              gerendert, s_vorschau, gerendert / s_vorschau);
+  std::printf("reference: the same texts drawn with GDI          %5d records  %8.3f s  %9.1f records/s\n", gezeichnet,
+              s_referenz, gezeichnet / s_referenz);
+  std::printf("the preview takes %.1f times the reference\n", s_vorschau / s_referenz);
+  f.Unload();
+  return gerendert == kSaetze ? 0 : 1;
+}
