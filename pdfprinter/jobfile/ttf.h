@@ -264,6 +264,7 @@ class CTtf {
   DWORD GetLength() const { return length_; }
 
  protected:
+  int CreateSubsetTables(const WORD* codes, WORD* glyphs, int n, DWORD flags);
   int ConvertTable(CTtfTable* entry, int host);
   int ConvertDirectory(int host);
   int CheckDirectory();

@@ -1,5 +1,6 @@
 // CTtf: subsets, new family names and writing font programs.
 #include <algorithm>
+#include <new>
 #include <cstdlib>
 #include <vector>
 
@@ -31,6 +32,14 @@ struct Buffer {
 }  // namespace
 
 int CTtf::CreateSubset(const WORD* codes, WORD* glyphs, int n, DWORD flags) {
+  try {
+    return CreateSubsetTables(codes, glyphs, n, flags);
+  } catch (const std::bad_alloc&) {
+    return Fail("CTtf::CreateSubset");
+  }
+}
+
+int CTtf::CreateSubsetTables(const WORD* codes, WORD* glyphs, int n, DWORD flags) {
   CTtfTable *cmap_entry = FindTable("cmap"), *glyf_entry = FindTable("glyf"), *hmtx_entry = FindTable("hmtx"),
             *loca_entry = FindTable("loca"), *post_entry = FindTable("post");
   if (!head_ || !hhea_ || !maxp_ || !cmap_entry || !glyf_entry || !hmtx_entry || !loca_entry || n < 0) return 0;
