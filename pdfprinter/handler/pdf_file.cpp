@@ -366,14 +366,15 @@ int CPdfFile::WriteOpenAction(int number) {
   if (index >= page_count_) index = page_count_ - 1;
   if (index < 0) index = 0;
   const bool boxed = viewer_.ZoomValue != 0;
-  std::string tail;
+  std::string tail = "/XYZ null null ";
   switch (viewer_.ZoomMode) {
-    case 1: tail = boxed ? "/FitBH null" : "/FitH null"; break;
-    case 2: tail = boxed ? "/FitBV null" : "/FitV null"; break;
-    case 3: tail = boxed ? "/FitB null" : "/Fit null"; break;
-    case 4: tail = "/XYZ null null " + FormatPdfDouble(viewer_.ZoomValue / 100.0); break;
-    default: tail = "/XYZ null null null"; break;
+    case 1: tail = boxed ? "/FitBH" : "/FitH"; break;
+    case 2: tail = boxed ? "/FitBV" : "/FitV"; break;
+    case 3: tail = boxed ? "/FitB" : "/Fit"; break;
+    case 4: tail += FormatPdfDouble(viewer_.ZoomValue / 100.0); break;
+    default: tail += "null"; break;
   }
+  if (viewer_.ZoomMode >= 1 && viewer_.ZoomMode <= 3) tail += " null";
   return BeginObject(number) >= 0 &&
          Put("<<\n/D [" + Int(pages_[static_cast<std::size_t>(index)]) + " 0 R " + tail + "] /S /GoTo\n>>\n") &&
          EndObject();

@@ -60,7 +60,9 @@ TEST(PdfFormat, NumbersColoursAndStrings) {
   // The program runs in the user's locale; numbers in the file must not follow it.
   char probe[16];
   std::snprintf(probe, sizeof probe, "%.1f", 0.5);
-  if (German()) EXPECT_STREQ(probe, "0,5") << "the German locale is not in force, the test proves nothing";
+  if (German()) {
+    EXPECT_STREQ(probe, "0,5") << "the German locale is not in force, the test proves nothing";
+  }
 
   const struct {
     double value;
@@ -258,7 +260,9 @@ TEST(PdfFile, CatalogViewerOptionsAndOpenActions) {
   };
   int i = 0;
   for (const auto& c : cases) {
-    ParsedPdf p = WriteDocument("open_action_" + std::to_string(i++), 2, nullptr, CPdfDocSettings(), 1, 1,
+    std::string name = "open_action_";
+    name += static_cast<char>('a' + i++);
+    ParsedPdf p = WriteDocument(name, 2, nullptr, CPdfDocSettings(), 1, 1,
                                 [&](CPdfFile& f) {
                                   f.Viewer().OpenPage = c.open_page;
                                   f.Viewer().ZoomMode = c.zoom_mode;
@@ -271,7 +275,10 @@ TEST(PdfFile, CatalogViewerOptionsAndOpenActions) {
       continue;
     }
     EXPECT_NE(catalog.find("/OpenAction 11 0 R\n"), std::string::npos) << catalog;
-    EXPECT_EQ(p.objects[11].body, std::string("<<\n") + c.action + ">>\n");
+    std::string action = "<<\n";
+    action += c.action;
+    action += ">>\n";
+    EXPECT_EQ(p.objects[11].body, action);
   }
 
   ParsedPdf p = WriteDocument("viewer_options", 1, nullptr, CPdfDocSettings(), 1, 1, [](CPdfFile& f) {
@@ -505,7 +512,9 @@ TEST(PdfPage, GraphicsStateAndPathOperators) {
   };
   int i = 0;
   for (const auto& c : cases) {
-    EXPECT_EQ(Content("graphics_" + std::to_string(i++), c.draw), c.content) << c.name;
+    std::string name = "graphics_";
+    name += std::to_string(i++);
+    EXPECT_EQ(Content(name, c.draw), c.content) << c.name;
   }
 }
 
