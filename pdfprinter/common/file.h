@@ -24,6 +24,7 @@ class File {
   void Close();
   int IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
   const TCHAR* GetPath() const { return path_; }
+  HANDLE GetHandle() const { return handle_; }
   int CloseAndDelete(int quiet);
   void Attach(HANDLE handle);
   HANDLE Detach();

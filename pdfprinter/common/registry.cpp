@@ -648,43 +648,6 @@ CProfileListKey::CProfileListKey() {
   Open(KEY_READ, HKEY_LOCAL_MACHINE, TEXT("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList"));
 }
 
-CTempFilesKey::CTempFilesKey() { Create(HKEY_CURRENT_USER, QF_PRODUCT_KEY TEXT("\\TempFiles")); }
-
-int CTempFilesKey::Add(const TCHAR* path, int position, int read_write, int temporary) {
-  DWORD value = static_cast<DWORD>(position) & 0xFFFF;
-  if (read_write) value |= kTempFileReadWrite;
-  if (temporary) value |= kTempFileTemporary;
-  return SetDword(path, value);
-}
-
-void CTempFilesKey::Remove(const TCHAR* path, int delete_file) {
-  if (!ValueExists(path)) return;
-  if (delete_file && (GetDword(path, 0) & kTempFileTemporary)) DeleteFileQuiet(path, 1);
-  DeleteValue(path);
-}
-
-void CTempFilesKey::DeleteAll(int delete_files) {
-  DWORD value = 0;
-  // From the last value to the first, so deleting one does not move those still to come.
-  for (const TCHAR* name = LastDwordValue(&value); name; name = PrevDwordValue(&value)) {
-    const tstring path(name);
-    if (delete_files && (value & kTempFileTemporary)) DeleteFileQuiet(path.c_str(), 1);
-    RegDeleteValue(GetKey(), path.c_str());
-  }
-  RefreshInfo();
-}
-
-int CTempFilesKey::CountExisting() {
-  int count = 0;
-  DWORD value = 0;
-  for (const TCHAR* name = FirstDwordValue(&value); name; name = NextDwordValue(&value)) {
-    if (FileExists(name, 0)) ++count;
-  }
-  return count;
-}
-
-void CleanupTempFiles() { CTempFilesKey().DeleteAll(1); }
-
 CSharedDllsKey::CSharedDllsKey() {
   Create(HKEY_LOCAL_MACHINE, TEXT("Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs"));
 }

@@ -168,22 +168,6 @@ class CProfileListKey : public CRegistryKey {
   CProfileListKey();
 };
 
-// Job files of the job list that a later start has to clean up: one REG_DWORD per path holding
-// the list position, kTempFileReadWrite and kTempFileTemporary.
-constexpr DWORD kTempFileReadWrite = 0x10000;
-constexpr DWORD kTempFileTemporary = 0x20000;
-
-class CTempFilesKey : public CRegistryKey {
- public:
-  CTempFilesKey();
-  int Add(const TCHAR* path, int position, int read_write, int temporary);
-  void Remove(const TCHAR* path, int delete_file);
-  void DeleteAll(int delete_files);
-  int CountExisting();
-};
-
-void CleanupTempFiles();
-
 class CSharedDllsKey : public CRegistryKey {
  public:
   CSharedDllsKey();

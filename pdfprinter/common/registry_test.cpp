@@ -11,6 +11,7 @@
 #include "classlib/classlib.h"
 #include "common/globals.h"
 #include "common/identity.h"
+#include "common/tempfiles.h"
 #include "common/process.h"
 #include "common/registry.h"
 #include "tests/temp_folder.h"

@@ -1,0 +1,219 @@
+#include "common/tempfiles.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/file.h"
+#include "common/globals.h"
+#include "jobfile/codec.h"
+#include "jobfile/jobformat.h"
+
+CTempFilesKey::CTempFilesKey() { CreateF(HKEY_CURRENT_USER, "%s\\TempFiles", QF_PRODUCT_KEY); }
+
+CTempFilesKey::~CTempFilesKey() = default;
+
+int CTempFilesKey::Add(const char* path, int position, int read_write, int temporary) {
+  if (!GetKey()) return 0;
+  const DWORD value = (static_cast<DWORD>(position) & 0xFFFF) | (read_write ? kReadWrite : 0) |
+                      (temporary ? kTemporary : 0);
+  return SetDword(path, value);
+}
+
+void CTempFilesKey::Remove(const char* path, int delete_file) {
+  if (!GetKey() || !ValueExists(path)) return;
+  if (delete_file && (GetDword(path, 0) & kTemporary)) DeleteFileQuiet(path, 1);
+  DeleteValue(path);
+}
+
+void CTempFilesKey::DeleteAll(int delete_files) {
+  if (!GetKey() || !RefreshInfo()) return;
+  // From the last value to the first, so that deleting does not move what is still to come.
+  for (int i = static_cast<int>(GetValueCount()) - 1; i >= 0; --i) {
+    DWORD type = 0, size = 0;
+    BYTE* data = nullptr;
+    const char* name = EnumValue(i, &data, &type, &size);
+    if (!name) continue;
+    const std::string path = name;
+    DWORD value = 0;
+    if (type == REG_DWORD && size == 4) std::memcpy(&value, data, 4);
+    if (delete_files && (value & kTemporary)) DeleteFileQuiet(path.c_str(), 1);
+    DeleteValue(path.c_str());
+  }
+}
+
+int CTempFilesKey::CountExisting() {
+  if (!GetKey() || !RefreshInfo()) return 0;
+  int count = 0;
+  for (int i = 0; i < static_cast<int>(GetValueCount()); ++i) {
+    DWORD type = 0;
+    const char* name = EnumValue(i, nullptr, &type, nullptr);
+    if (name && type == REG_DWORD && FileExists(name, 0)) ++count;
+  }
+  return count;
+}
+
+void CleanupTempFiles() {
+  CTempFilesKey key;
+  key.DeleteAll(1);
+}
+
+DWORD GetPackedJobEntryCount(HANDLE container) {
+  DWORD kind = 0;
+  std::vector<QfPackedEntry> entries;
+  if (!ReadPackedDirectory(container, &kind, &entries)) return 0;
+  SetFilePointer(container, 12, nullptr, FILE_BEGIN);
+  return static_cast<DWORD>(entries.size());
+}
+
+char ExtractPackedJobEntry(HANDLE container, DWORD index, char* out, CProgressWindow* progress) {
+  out[0] = 0;
+  DWORD kind = 0;
+  std::vector<QfPackedEntry> entries;
+  if (!ReadPackedDirectory(container, &kind, &entries) || index >= entries.size()) return 0;
+  const QfPackedEntry& entry = entries[index];
+  // A compressed member that claims to unpack to nothing is damaged.
+  if (entry.codec != 0 && entry.stored_length != 0 && entry.unpacked_length == 0) return 0;
+  char path[MAX_PATH];
+  if (!MakeTempFileWithExt("QF", path)) return 0;
+  File* file = OpenFile(path, File::kCreate | 1);
+  if (!file) return 0;
+  int ok;
+  if (entry.codec == 0) {
+    ok = file->CopyFromHandle(container, entry.offset, entry.stored_length, progress);
+  } else {
+    // The unpacked length bounds the output exactly: a forged member cannot fill the disk.
+    ok = CodecList.DecompressToFile(static_cast<int>(entry.codec), container, entry.offset, entry.stored_length,
+                                    file->GetHandle(), nullptr, entry.unpacked_length, progress);
+    if (ok) SetFilePointer(container, static_cast<LONG>(entry.offset + entry.stored_length), nullptr, FILE_BEGIN);
+  }
+  if (!ok) {
+    file->CloseAndDelete(0);
+    delete file;
+    return 0;
+  }
+  file->Close();
+  delete file;
+  lstrcpyA(out, path);
+  return out[0];
+}
+
+namespace {
+
+// The next zero-terminated text at *pos within [0, size); null when it is not terminated there.
+const char* NextText(const BYTE* base, DWORD size, DWORD* pos) {
+  if (*pos >= size) return nullptr;
+  const void* end = std::memchr(base + *pos, 0, size - *pos);
+  if (!end) return nullptr;
+  const char* text = reinterpret_cast<const char*>(base + *pos);
+  *pos = static_cast<DWORD>(static_cast<const BYTE*>(end) - base) + 1;
+  return text;
+}
+
+}  // namespace
+
+int RemoveTempFontResources(HGLOBAL block) {
+  if (!block) return 0;
+  const DWORD size = static_cast<DWORD>(GlobalSize(block));
+  const BYTE* base = static_cast<const BYTE*>(GlobalLock(block));
+  int removed = 0;
+  if (base && size >= 4) {
+    DWORD count = 0;
+    std::memcpy(&count, base, 4);
+    DWORD pos = 4;
+    // Every walk stays inside the block, whatever the count says.
+    for (DWORD i = 0; i < count && pos < size; ++i) {
+      if (size - pos < 4) break;
+      pos += 4;  // font id
+      const char* job = NextText(base, size, &pos);
+      const char* fot = job ? NextText(base, size, &pos) : nullptr;
+      const char* ttf = fot ? NextText(base, size, &pos) : nullptr;
+      if (!ttf) break;
+      bool all = true;
+      if (*fot) {
+        all &= RemoveFontResourceA(fot) != 0;
+        all &= DeleteFileQuiet(fot, 1) != 0;
+      }
+      if (*ttf) all &= DeleteFileQuiet(ttf, 1) != 0;
+      // Name/value pairs up to the empty pair.
+      bool ended = false;
+      for (;;) {
+        const char* name = NextText(base, size, &pos);
+        const char* value = name ? NextText(base, size, &pos) : nullptr;
+        if (!value) break;
+        if (!*name) {
+          ended = true;
+          break;
+        }
+      }
+      if (all) ++removed;
+      if (!ended) break;
+    }
+  }
+  if (base) GlobalUnlock(block);
+  GlobalFree(block);
+  return removed;
+}
+
+namespace {
+
+// A path inside a batch line: the command interpreter expands %...% even within quotes.
+std::string BatchQuoted(const char* path) {
+  std::string out = "\"";
+  for (const char* p = path; *p; ++p) {
+    out += *p;
+    if (*p == '%') out += '%';
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+int DeleteFileAfterExit(const char* path) {
+  // A longer target could only be cut, and a cut path names another file.
+  if (!path || !*path || std::strlen(path) > 259) return 0;
+  char batch[MAX_PATH];
+  if (!MakeTempFileWithExt(".bat", batch)) return 0;
+  // The name is not reserved: create it new, so that nobody's file is taken over.
+  HANDLE h = CreateFileA(batch, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  const std::string target = BatchQuoted(path);
+  const std::string text = "\t@echo off\r\n:LOOP\r\n\tif not exist " + target + " goto DONE\r\n\tdel " + target +
+                           "\r\n\tgoto LOOP\r\n:DONE\r\n\tdel " + BatchQuoted(batch) + "\r\n";
+  DWORD written = 0;
+  const bool wrote = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                     written == text.size();
+  CloseHandle(h);
+  if (!wrote) {
+    DeleteFileQuiet(batch, 1);
+    return 0;
+  }
+  // The interpreter by its full path, the batch quoted: the temporary folder may hold blanks.
+  char interpreter[MAX_PATH];
+  const bool is9x = CommonGlobals.OsVersionGlobals.Kind9x != 0;
+  const UINT n = GetSystemDirectoryA(interpreter, MAX_PATH);
+  const char* program = is9x ? "\\command.com" : "\\cmd.exe";
+  if (n == 0 || n + std::strlen(program) >= MAX_PATH) {
+    DeleteFileQuiet(batch, 1);
+    return 0;
+  }
+  lstrcatA(interpreter, program);
+  std::string command = std::string("\"") + interpreter + "\" /c \"" + batch + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = SW_HIDE;
+  PROCESS_INFORMATION process = {};
+  std::vector<char> line(command.begin(), command.end());
+  line.push_back(0);
+  if (!CreateProcessA(interpreter, line.data(), nullptr, nullptr, FALSE, IDLE_PRIORITY_CLASS | CREATE_SUSPENDED,
+                      nullptr, nullptr, &startup, &process)) {
+    DeleteFileQuiet(batch, 1);
+    return 0;
+  }
+  SetThreadPriority(process.hThread, THREAD_PRIORITY_IDLE);
+  ResumeThread(process.hThread);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return 1;
+}

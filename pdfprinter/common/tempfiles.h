@@ -1,0 +1,45 @@
+// Temporary files of the PDF printer: the registry list "TempFiles" of job files that conversion
+// windows hold, members unpacked from packed job files, fonts installed for the page display, and
+// files deleted once their process has ended. 8-bit build only: the driver side has none of them.
+#pragma once
+
+#include <windows.h>
+
+#include "common/registry.h"
+
+class CProgressWindow;
+
+// HKCU <product key>\TempFiles, created when missing; one DWORD value per listed file, named by
+// its full path: the position in the job list that added it (low 16 bits), bit 0x10000 opened for
+// reading and writing, bit 0x20000 temporary (deleted at clean-up). Fails silently when the key
+// cannot be opened.
+class CTempFilesKey : public CRegistryKey {
+ public:
+  static constexpr DWORD kReadWrite = 0x10000;
+  static constexpr DWORD kTemporary = 0x20000;
+  CTempFilesKey();
+  ~CTempFilesKey() override;
+  int Add(const char* path, int position, int read_write, int temporary);
+  void Remove(const char* path, int delete_file);
+  void DeleteAll(int delete_files);
+  int CountExisting();
+};
+
+void CleanupTempFiles();
+
+// The member count of a packed job file (0 when its kind is not 1 or 2, its directory does not
+// fit in the file or it cannot be read); the handle stays open, positioned behind the count.
+DWORD GetPackedJobEntryCount(HANDLE container);
+// Unpacks member index into a new temporary job file ("~QFX....QF" in the temporary folder) whose
+// path goes to out (MAX_PATH); returns out's first character (0 on failure, with out empty). The
+// handle stays open, positioned behind the member's stored bytes.
+char ExtractPackedJobEntry(HANDLE container, DWORD index, char* out, CProgressWindow* progress);
+
+// Walks a list of fonts installed for display {u32 count; per entry u32 id, job-file path, FOT
+// path, TTF path, name/value pairs, an empty pair}, removes each font resource and deletes its
+// files, frees the block; the number of entries whose files were all removed.
+int RemoveTempFontResources(HGLOBAL block);
+
+// Starts a hidden batch at idle priority that deletes the file once nothing holds it any longer,
+// then deletes itself; 1 when it was started.
+int DeleteFileAfterExit(const char* path);

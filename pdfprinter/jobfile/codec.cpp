@@ -1,0 +1,251 @@
+#include "jobfile/codec.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "common/memory.h"
+#include "common/msgbox.h"
+#include "common/progress.h"
+#include "jobfile/zstream.h"
+
+CCodec::~CCodec() = default;
+
+int CCodec::CompressBuffer(const void*, DWORD, HANDLE, DWORD*) { return 0; }
+int CCodec::CompressFile(HANDLE, HANDLE, DWORD*, DWORD*, CProgressWindow*) { return 0; }
+int CCodec::DecompressBuffer(HANDLE, DWORD, DWORD, void*, DWORD, DWORD*) { return 0; }
+int CCodec::DecompressFile(HANDLE, DWORD, DWORD, HANDLE, DWORD*, DWORD, CProgressWindow*) { return 0; }
+
+CZCodec::~CZCodec() = default;
+CGzipCodec::CGzipCodec() : CZCodec(CodecGzip, ZStreamGzip) {}
+CGzipCodec::~CGzipCodec() = default;
+CDeflateCodec::CDeflateCodec() : CZCodec(CodecDeflate, ZStreamRawDeflate) {}
+CDeflateCodec::~CDeflateCodec() = default;
+CZlibCodec::CZlibCodec() : CZCodec(CodecZlib, ZStreamZlib) {}
+CZlibCodec::~CZlibCodec() = default;
+
+namespace {
+
+// Progress range up to the size raised to the next multiple of the step.
+void StartProgress(CProgressWindow* progress, DWORD size, DWORD step) {
+  if (!progress || size == 0) return;
+  const unsigned long long top = (static_cast<unsigned long long>(size) + step - 1) / step * step;
+  progress->SetRangeStep(0, top > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(top), static_cast<int>(step));
+}
+
+// The end of a byte range, or 0 when start + length does not fit in 32 bits.
+int RangeEnd(DWORD start, DWORD length, DWORD* end) {
+  if (length > 0xFFFFFFFF - start) return 0;
+  *end = start + length;
+  return 1;
+}
+
+}  // namespace
+
+int CZCodec::CompressFile(HANDLE source, HANDLE sink, DWORD* source_size, DWORD* compressed_size,
+                          CProgressWindow* progress) {
+  const DWORD size = GetFileSize(source, nullptr);
+  if (size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+    MsgBoxLastError(TEXT("GetFileSize"));
+    return 0;
+  }
+  if (source_size) *source_size = size;
+  if (compressed_size) *compressed_size = 0;
+  if (size == 0) return 1;
+  if (SetFilePointer(source, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
+    MsgBoxLastError(TEXT("SetFilePointer"));
+    return 0;
+  }
+  const DWORD chunk = size < kCodecChunk ? size : kCodecChunk;
+  CGlobalMem block;
+  if (!block.Alloc(chunk, GMEM_MOVEABLE, 0)) return 0;
+  ZStream* stream = ZStreamOpenWrite(sink, stream_type_);
+  if (!stream) {
+    MsgBoxInternalError(TEXT("wgzOpenWrite failed"));
+    return 0;
+  }
+  StartProgress(progress, size, chunk);
+  DWORD remaining = size;
+  while (remaining != 0) {
+    if (progress) progress->StepIt();
+    const DWORD portion = remaining < chunk ? remaining : chunk;
+    DWORD got = 0;
+    if (!ReadFile(source, block.GetAddress(), portion, &got, nullptr) || got != portion) {
+      MsgBoxLastError(TEXT("ReadFile"));
+      ZStreamFree(stream);
+      return 0;
+    }
+    if (ZStreamWrite(stream, block.GetAddress(), static_cast<int>(portion)) != static_cast<int>(portion)) {
+      MsgBoxInternalError(TEXT("wgzWrite failed"));
+      ZStreamFree(stream);
+      return 0;
+    }
+    remaining -= portion;
+  }
+  DWORD total_out = 0;
+  if (ZStreamClose(stream, nullptr, &total_out) != Z_OK) return 0;
+  if (compressed_size) *compressed_size = total_out;
+  return 1;
+}
+
+int CZCodec::CompressBuffer(const void* data, DWORD n, HANDLE sink, DWORD* compressed_size) {
+  if (compressed_size) *compressed_size = 0;
+  if (n == 0) return 1;
+  ZStream* stream = ZStreamOpenWrite(sink, stream_type_);
+  if (!stream) {
+    MsgBoxInternalError(TEXT("wgzOpenWrite failed"));
+    return 0;
+  }
+  const BYTE* bytes = static_cast<const BYTE*>(data);
+  for (DWORD done = 0; done < n;) {
+    const DWORD portion = n - done < kCodecChunk ? n - done : kCodecChunk;
+    if (ZStreamWrite(stream, bytes + done, static_cast<int>(portion)) != static_cast<int>(portion)) {
+      MsgBoxInternalError(TEXT("wgzWrite failed"));
+      ZStreamFree(stream);
+      return 0;
+    }
+    done += portion;
+  }
+  DWORD total_out = 0;
+  if (ZStreamClose(stream, nullptr, &total_out) != Z_OK) return 0;
+  if (compressed_size) *compressed_size = total_out;
+  return 1;
+}
+
+int CZCodec::DecompressFile(HANDLE source, DWORD start, DWORD stored_length, HANDLE sink,
+                            DWORD* decompressed_size, DWORD expected_size, CProgressWindow* progress) {
+  if (decompressed_size) *decompressed_size = 0;
+  if (stored_length == 0) return expected_size == 0;
+  DWORD end = 0;
+  if (!RangeEnd(start, stored_length, &end)) return 0;
+  CGlobalMem block;
+  if (!block.Alloc(kCodecChunk, GMEM_MOVEABLE, 0)) return 0;
+  ZStream* stream = ZStreamOpenRead(source, start, end, stream_type_);
+  if (!stream) {
+    MsgBoxInternalError(TEXT("wgzOpenRead failed"));
+    return 0;
+  }
+  StartProgress(progress, expected_size, kCodecChunk);
+  DWORD written_total = 0;
+  for (;;) {
+    const int got = ZStreamRead(stream, block.GetAddress(), static_cast<int>(kCodecChunk));
+    if (got < 0) {
+      MsgBoxInternalError(TEXT("wgzRead failed"));
+      ZStreamFree(stream);
+      return 0;
+    }
+    if (got == 0) break;
+    // A declared size bounds what the data may make, so a forged member cannot fill the disk.
+    if (expected_size != 0 && static_cast<DWORD>(got) > expected_size - written_total) {
+      ZStreamFree(stream);
+      return 0;
+    }
+    if (progress) progress->StepIt();
+    DWORD written = 0;
+    if (!WriteFile(sink, block.GetAddress(), static_cast<DWORD>(got), &written, nullptr) ||
+        written != static_cast<DWORD>(got)) {
+      MsgBoxLastError(TEXT("WriteFile"));
+      ZStreamFree(stream);
+      return 0;
+    }
+    written_total += written;
+  }
+  DWORD total_out = 0;
+  const int closed = ZStreamClose(stream, nullptr, &total_out);
+  if (decompressed_size) *decompressed_size = total_out;
+  // A broken checksum or unreadable data fails; input that simply ends does not.
+  if (closed == Z_DATA_ERROR || closed == Z_ERRNO) return 0;
+  return expected_size == 0 || total_out == expected_size;
+}
+
+int CZCodec::DecompressBuffer(HANDLE source, DWORD start, DWORD stored_length, void* buffer, DWORD buffer_size,
+                              DWORD* decompressed_size) {
+  if (decompressed_size) *decompressed_size = 0;
+  if (stored_length == 0) return 1;
+  DWORD end = 0;
+  if (!RangeEnd(start, stored_length, &end) || buffer_size > 0x7FFFFFFF) return 0;
+  ZStream* stream = ZStreamOpenRead(source, start, end, stream_type_);
+  if (!stream) {
+    MsgBoxInternalError(TEXT("wgzOpenRead failed"));
+    return 0;
+  }
+  const int got = ZStreamRead(stream, buffer, static_cast<int>(buffer_size));
+  if (got < 0) {
+    MsgBoxInternalError(TEXT("wgzRead failed"));
+    ZStreamFree(stream);
+    return 0;
+  }
+  DWORD total_out = 0;
+  const int closed = ZStreamClose(stream, nullptr, &total_out);
+  if (decompressed_size) *decompressed_size = total_out;
+  return closed != Z_DATA_ERROR && closed != Z_ERRNO;
+}
+
+CCodecList::~CCodecList() {
+  std::free(codecs_);
+  codecs_ = nullptr;
+  count_ = 0;
+}
+
+int CCodecList::Add(CCodec* codec) {
+  CCodec** grown = static_cast<CCodec**>(std::malloc((count_ + 1) * sizeof(CCodec*)));
+  if (!grown) {
+    MsgBoxInternalError(TEXT("could not create a new codec"));
+    return 0;
+  }
+  if (count_) std::memcpy(grown, codecs_, count_ * sizeof(CCodec*));
+  grown[count_] = codec;
+  std::free(codecs_);
+  codecs_ = grown;
+  ++count_;
+  return 1;
+}
+
+CCodec* CCodecList::Find(int id) const {
+  for (int i = 0; i < count_; ++i) {
+    if (codecs_[i]->codec_id == id) return codecs_[i];
+  }
+  return nullptr;
+}
+
+int CCodecList::CompressBuffer(int id, const void* data, DWORD n, HANDLE sink, DWORD* compressed_size) {
+  CCodec* codec = Find(id);
+  return codec ? codec->CompressBuffer(data, n, sink, compressed_size) : 0;
+}
+
+int CCodecList::CompressFile(int id, HANDLE source, HANDLE sink, DWORD* source_size, DWORD* compressed_size,
+                             CProgressWindow* progress) {
+  CCodec* codec = Find(id);
+  return codec ? codec->CompressFile(source, sink, source_size, compressed_size, progress) : 0;
+}
+
+int CCodecList::DecompressBuffer(int id, HANDLE source, DWORD start, DWORD stored_length, void* buffer,
+                                 DWORD buffer_size, DWORD* decompressed_size) {
+  CCodec* codec = Find(id);
+  return codec ? codec->DecompressBuffer(source, start, stored_length, buffer, buffer_size, decompressed_size) : 0;
+}
+
+int CCodecList::DecompressToFile(int id, HANDLE source, DWORD start, DWORD stored_length, HANDLE sink,
+                                 DWORD* decompressed_size, DWORD expected_size, CProgressWindow* progress) {
+  CCodec* codec = Find(id);
+  return codec ? codec->DecompressFile(source, start, stored_length, sink, decompressed_size, expected_size, progress)
+               : 0;
+}
+
+// The module's codecs, registered at its start-up in the order gzip, raw deflate, zlib.
+CCodecList CodecList;
+
+namespace {
+
+CGzipCodec gzip_codec;
+CDeflateCodec deflate_codec;
+CZlibCodec zlib_codec;
+
+struct RegisterCodecs {
+  RegisterCodecs() {
+    CodecList.Add(&gzip_codec);
+    CodecList.Add(&deflate_codec);
+    CodecList.Add(&zlib_codec);
+  }
+} register_codecs;
+
+}  // namespace
