@@ -28,18 +28,15 @@ void CTempFilesKey::Remove(const char* path, int delete_file) {
 
 void CTempFilesKey::DeleteAll(int delete_files) {
   if (!GetKey() || !RefreshInfo()) return;
-  // From the last value to the first, so that deleting does not move what is still to come.
-  for (int i = static_cast<int>(GetValueCount()) - 1; i >= 0; --i) {
-    DWORD type = 0, size = 0;
-    BYTE* data = nullptr;
-    const char* name = EnumValue(i, &data, &type, &size);
-    if (!name) continue;
+  // The list is the DWORD values. From the last to the first, so that deleting does not move what
+  // is still to come.
+  DWORD value = 0;
+  for (const char* name = LastDwordValue(&value); name; name = PrevDwordValue(&value)) {
     const std::string path = name;
-    DWORD value = 0;
-    if (type == REG_DWORD && size == 4) std::memcpy(&value, data, 4);
     if (delete_files && (value & kTemporary)) DeleteFileQuiet(path.c_str(), 1);
-    DeleteValue(path.c_str());
+    RegDeleteValueA(GetKey(), path.c_str());
   }
+  RefreshInfo();
 }
 
 int CTempFilesKey::CountExisting() {
