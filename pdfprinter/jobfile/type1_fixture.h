@@ -11,7 +11,7 @@
 namespace t1test {
 
 // The URW fonts by Unix path, which Wine maps to its drive Z:: the PFB files, and the same fonts
-// as one piece of clear text and binary eexec (".t1").
+// as one run of clear text and binary eexec (".t1").
 inline std::string UrwFont(const std::string& name) { return "/usr/share/fonts/X11/Type1/" + name + ".pfb"; }
 inline std::string UrwRawFont(const std::string& name) { return "/usr/share/fonts/type1/urw-base35/" + name + ".t1"; }
 
