@@ -240,9 +240,9 @@ int File::AppendFile(const TCHAR* path) {
   if (size == 0) return 1;
   std::vector<BYTE> buffer(size < 32767 ? size : 32767);
   while (size > 0) {
-    const DWORD piece = size < buffer.size() ? size : static_cast<DWORD>(buffer.size());
-    if (!other.Read(buffer.data(), piece) || !Write(buffer.data(), piece)) return 0;
-    size -= piece;
+    const DWORD slice = size < buffer.size() ? size : static_cast<DWORD>(buffer.size());
+    if (!other.Read(buffer.data(), slice) || !Write(buffer.data(), slice)) return 0;
+    size -= slice;
   }
   return 1;
 }
@@ -418,9 +418,9 @@ int File::CopyFromHandle(HANDLE source, DWORD offset, DWORD count, CProgressWind
   if (progress) progress->SetRangeStep(0, static_cast<int>((n + chunk - 1) / chunk * chunk), static_cast<int>(chunk));
   while (n > 0) {
     if (progress && !progress->StepIt()) return 0;
-    const DWORD piece = n < chunk ? n : chunk;
+    const DWORD slice = n < chunk ? n : chunk;
     DWORD got = 0;
-    if (!ReadFile(source, buffer.data(), piece, &got, nullptr)) {
+    if (!ReadFile(source, buffer.data(), slice, &got, nullptr)) {
       MsgBoxLastError(TEXT("ReadFile"));
       return 0;
     }

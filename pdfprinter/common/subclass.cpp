@@ -339,16 +339,16 @@ int StretchDIBitsBanded(HDC dc, int dx, int dy, int dw, int dh, int sx, int sy, 
                          source_rows;
     bool failed = false;
     for (int left = 0; left < total_width && !failed;) {
-      int piece = band_width;
-      if (left + piece > total_width) piece = total_width - left;
+      int slice = band_width;
+      if (left + slice > total_width) slice = total_width - left;
       int source_x = sx + static_cast<int>(static_cast<long long>(left) * std::abs(sw) / total_width);
-      int source_w = static_cast<int>(static_cast<long long>(piece) * std::abs(sw) / total_width);
+      int source_w = static_cast<int>(static_cast<long long>(slice) * std::abs(sw) / total_width);
       if (source_w < 1) source_w = 1;
-      const int ok = CallStretch(dc, dx + left * Sign(dw), dy + top * Sign(dh), piece * Sign(dw),
+      const int ok = CallStretch(dc, dx + left * Sign(dw), dy + top * Sign(dh), slice * Sign(dw),
                                  dest_rows * Sign(dh), source_x, source_y, source_w * Sign(sw),
                                  source_rows * Sign(sh), bits, info, usage, rop);
       if (ok) {
-        left += piece;
+        left += slice;
       } else {
         failed = true;
       }
