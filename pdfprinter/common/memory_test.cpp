@@ -39,10 +39,10 @@ TEST(Md5, Rfc1321TestSuite) {
     CMd5 md5;
     md5.UpdateString(c.text);
     EXPECT_EQ(Hex(md5.GetDigest()), c.digest) << c.text;
-    // In pieces of one byte the digest is the same.
-    CMd5 pieces;
-    for (const char* p = c.text; *p; ++p) pieces.Update(p, 1);
-    EXPECT_EQ(Hex(pieces.GetDigest()), c.digest) << c.text;
+    // In slices of one byte the digest is the same.
+    CMd5 slices;
+    for (const char* p = c.text; *p; ++p) slices.Update(p, 1);
+    EXPECT_EQ(Hex(slices.GetDigest()), c.digest) << c.text;
     CMd5 string_object;
     string_object.UpdateCString(CString(c.text));
     EXPECT_EQ(Hex(string_object.GetDigest()), c.digest) << c.text;

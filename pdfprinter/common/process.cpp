@@ -347,8 +347,8 @@ int WriteToPipe(HANDLE pipe, const void* data, DWORD n, DWORD chunk) {
   }
   const char* p = static_cast<const char*>(data);
   for (DWORD done = 0; done < n;) {
-    const DWORD piece = n - done < chunk ? n - done : chunk;
-    if (!WriteFile(pipe, p + done, piece, &written, nullptr)) {
+    const DWORD slice = n - done < chunk ? n - done : chunk;
+    if (!WriteFile(pipe, p + done, slice, &written, nullptr)) {
       MsgBoxLastError(TEXT("WriteFile"));
       return 0;
     }

@@ -110,7 +110,7 @@ class CAtmClient {
 // 1 when ATM handles the selected font and the font is not OpenType with CFF outlines.
 int IsAtmType1Font(HDC dc);
 
-// Bitmaps drawn in bands for printer drivers that refuse a large bitmap in one piece.
+// Bitmaps drawn in bands for printer drivers that refuse a large bitmap in one slice.
 struct Band {
   int source_rows;
   int dest_rows;

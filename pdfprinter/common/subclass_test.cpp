@@ -230,7 +230,7 @@ struct StretchCall {
   int dy, dh, sy, sh, dx, dw;
 };
 std::vector<StretchCall> g_calls;
-int g_max_rows = 1 << 30;  // the fake device refuses pieces of more source rows
+int g_max_rows = 1 << 30;  // the fake device refuses slices of more source rows
 int g_max_width = 1 << 30;
 
 int WINAPI FakeStretch(HDC, int dx, int dy, int dw, int dh, int, int sy, int, int sh, const void*, const BITMAPINFO*,
@@ -259,7 +259,7 @@ TEST(BandedDrawing, FallsBackToSmallerPieces) {
   SetStretchDIBitsForTests(FakeStretch);
   g_calls.clear();
   EXPECT_EQ(StretchDIBitsBanded(nullptr, 0, 0, 100, 50, 0, 0, 100, 50, nullptr, &info, 0, SRCCOPY, 0), 1);
-  EXPECT_EQ(g_calls.size(), 1u);  // one piece when the device takes it
+  EXPECT_EQ(g_calls.size(), 1u);  // one slice when the device takes it
   g_calls.clear();
   g_max_rows = 1;  // a device that takes one row at a time
   EXPECT_EQ(StretchDIBitsBanded(nullptr, 0, 0, 100, 50, 0, 0, 100, 50, nullptr, &info, 0, SRCCOPY, 0), 1);
@@ -268,7 +268,7 @@ TEST(BandedDrawing, FallsBackToSmallerPieces) {
     if (c.sh == 1) covered += c.dh;
   EXPECT_EQ(covered, 50);
   g_calls.clear();
-  g_max_width = 30;  // and narrow pieces
+  g_max_width = 30;  // and narrow slices
   EXPECT_EQ(StretchDIBitsBanded(nullptr, 0, 0, 100, 50, 0, 0, 100, 50, nullptr, &info, 0, SRCCOPY, 1), 1);
   g_max_width = 0;  // nothing at all
   EXPECT_EQ(StretchDIBitsBanded(nullptr, 0, 0, 100, 50, 0, 0, 100, 50, nullptr, &info, 0, SRCCOPY, 1), 0);
