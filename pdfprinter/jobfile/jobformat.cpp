@@ -264,7 +264,12 @@ void QfJobFileReader::Close() {
 }
 
 int QfJobFileReader::Fail(int code, const char* description, const char* system_text) {
-  if (!quiet_) ReportQfFileError(code, description, system_text);
+  if (quiet_) return 0;
+  if (sink_) {
+    sink_(sink_user_, code, description, system_text);
+  } else {
+    ReportQfFileError(code, description, system_text);
+  }
   return 0;
 }
 
@@ -329,6 +334,12 @@ int QfJobFileReader::ReadAt(DWORD offset, void* buffer, DWORD n) {
   return 1;
 }
 
+int QfJobFileReader::Read(void* buffer, DWORD n) {
+  if (!ReadAt(position_, buffer, n)) return 0;
+  position_ += n;
+  return 1;
+}
+
 int QfJobFileReader::Seek(DWORD offset) {
   if (offset > size_) return Fail(QfErrorPosition, path_.c_str(), "");
   position_ = offset;
@@ -363,8 +374,13 @@ int QfJobFileReader::ReadRecord(QfRecord* record, int head_only) {
   // Files before version 10 do not say how long a compressed body unpacks; the page table's
   // longest record bounds it there.
   const bool declared = header_.version >= kQfVersionUnpackedLength;
-  const DWORD unpacked = op.codec == 0 ? stored : declared ? op.decompressed_length : kQfMaxBodySize;
-  if (stored > kQfMaxBodySize || unpacked > kQfMaxBodySize) {
+  if (op.codec != 0 && unpack_limit_ == 0) {
+    std::snprintf(where, sizeof where, "opcode %d at offset %08lx is compressed before the page table", op.type,
+                  op.head_offset);
+    return Fail(QfErrorNotJobFile, path_.c_str(), where);
+  }
+  const DWORD unpacked = op.codec == 0 ? stored : declared ? op.decompressed_length : unpack_limit_;
+  if (stored > kQfMaxBodySize || unpacked > kQfMaxBodySize || (op.codec != 0 && unpacked > unpack_limit_)) {
     std::snprintf(where, sizeof where, "could not allocate opcode data buffer of %lu bytes",
                   static_cast<unsigned long>(stored > unpacked ? stored : unpacked));
     return Fail(QfErrorMemory, where);
@@ -455,32 +471,35 @@ int QfJobFileReader::ReadToc(QfTocData* toc) {
   std::vector<QfRecord> trailer;
   if (!ReadTrailer(&trailer)) return 0;
   for (const QfRecord& record : trailer) {
-    if (record.head.type != OpToc) continue;
-    const char* description = "";
-    if (!ParseTocBody(record.body.data(), static_cast<DWORD>(record.body.size()), header_.version, toc,
-                      &description)) {
-      return Fail(description == std::string("unsupported TOC format") ? QfErrorMemory : QfErrorNotJobFile,
-                  description);
-    }
-    if (!toc->old_layout) return 1;
-    QfRecord doc_start;
-    if (!ReadRecordAt(toc->docstart_offset, &doc_start) || doc_start.head.type != OpDocStart ||
-        doc_start.body.size() < 2) {
-      return Fail(QfErrorNotJobFile, path_.c_str(), "the page table does not match its records");
-    }
-    toc->Get()->resolution = U16(doc_start.body.data());
-    QfPageEntry* entries = QfTocEntries(toc->Get());
-    for (DWORD i = 0; i < toc->Get()->page_count; ++i) {
-      if (entries[i].offset == 0) continue;
-      QfRecord start;
-      if (!ReadRecordAt(entries[i].offset, &start) || start.head.type != OpPageStart ||
-          !ApplyOldPageStart(start.body.data(), static_cast<DWORD>(start.body.size()), &entries[i])) {
-        return Fail(QfErrorNotJobFile, path_.c_str(), "the page table does not match its records");
-      }
-    }
-    return 1;
+    if (record.head.type == OpToc) return ReadTocRecord(record, toc);
   }
   return Fail(QfErrorNotJobFile, path_.c_str(), "the trailer holds no page table");
+}
+
+int QfJobFileReader::ReadTocRecord(const QfRecord& record, QfTocData* toc) {
+  const char* description = "";
+  if (!ParseTocBody(record.body.data(), static_cast<DWORD>(record.body.size()), header_.version, toc,
+                    &description)) {
+    return Fail(description == std::string("unsupported TOC format") ? QfErrorMemory : QfErrorNotJobFile,
+                description);
+  }
+  if (!toc->old_layout) return 1;
+  QfRecord doc_start;
+  if (!ReadRecordAt(toc->docstart_offset, &doc_start) || doc_start.head.type != OpDocStart ||
+      doc_start.body.size() < 2) {
+    return Fail(QfErrorNotJobFile, path_.c_str(), "the page table does not match its records");
+  }
+  toc->Get()->resolution = U16(doc_start.body.data());
+  QfPageEntry* entries = QfTocEntries(toc->Get());
+  for (DWORD i = 0; i < toc->Get()->page_count; ++i) {
+    if (entries[i].offset == 0) continue;
+    QfRecord start;
+    if (!ReadRecordAt(entries[i].offset, &start) || start.head.type != OpPageStart ||
+        !ApplyOldPageStart(start.body.data(), static_cast<DWORD>(start.body.size()), &entries[i])) {
+      return Fail(QfErrorNotJobFile, path_.c_str(), "the page table does not match its records");
+    }
+  }
+  return 1;
 }
 
 // ---- writing ----

@@ -261,6 +261,21 @@ class QfJobFileReader {
   // The page table from the trailer, with old layouts converted and their page setup filled from
   // records 2 and 5.
   int ReadToc(QfTocData* toc);
+  // Converts one page-table record (its body read) the same way.
+  int ReadTocRecord(const QfRecord& record, QfTocData* toc);
+
+  // Reads n bytes at the current position and moves past them.
+  int Read(void* buffer, DWORD n);
+  // Failures go to the sink instead of the error box when one is set.
+  using ErrorSink = void (*)(void* user, int code, const char* description, const char* system_text);
+  void SetErrorSink(ErrorSink sink, void* user) {
+    sink_ = sink;
+    sink_user_ = user;
+  }
+  // The most a compressed body may unpack to: files before version 10 do not declare it, and later
+  // ones must stay within it. 0: compressed bodies are refused (no page table known yet).
+  void SetUnpackLimit(DWORD limit) { unpack_limit_ = limit < kQfMaxBodySize ? limit : kQfMaxBodySize; }
+  HANDLE GetHandle() const { return handle_; }
 
   int Seek(DWORD offset);
   DWORD Tell() const { return position_; }
@@ -275,6 +290,9 @@ class QfJobFileReader {
   int ReadAt(DWORD offset, void* buffer, DWORD n);
   int Fail(int code, const char* description, const char* system_text = "");
   int quiet_ = 0;  // while the header is read: one report for a bad header
+  ErrorSink sink_ = nullptr;
+  void* sink_user_ = nullptr;
+  DWORD unpack_limit_ = kQfMaxBodySize;
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   int owns_handle_ = 0;
   std::string path_;

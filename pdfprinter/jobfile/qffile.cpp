@@ -1,0 +1,633 @@
+#include "jobfile/qffile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "common/msgbox.h"
+#include "common/tempfiles.h"
+#include "jobfile/records.h"
+
+namespace {
+
+DWORD U32(const BYTE* p) {
+  return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
+         static_cast<DWORD>(p[3]) << 24;
+}
+
+void CopyCut(char* out, DWORD size, const std::string& text) {
+  const size_t n = text.size() < size - 1 ? text.size() : size - 1;
+  std::memcpy(out, text.data(), n);
+  out[n] = 0;
+}
+
+void SetRect16(const Rect16& r, RECT* out) { Rect16ToRect(r, out); }
+
+// A4 portrait at the document's resolution: the paper of a blank page that has no neighbour.
+void DefaultPaper(WORD resolution, QfPageEntry* e) {
+  const int dpi = resolution ? resolution : 300;
+  e->paper_code = DMPAPER_A4;
+  e->orientation = DMORIENT_PORTRAIT;
+  e->paper_width = static_cast<std::int16_t>(MulDiv(2100, dpi, 254));
+  e->paper_length = static_cast<std::int16_t>(MulDiv(2970, dpi, 254));
+  e->page_rect = {0, 0, e->paper_width, e->paper_length};
+}
+
+}  // namespace
+
+CQfFile::CQfFile(int take_screen_dc, LPARAM user) : user_(user) {
+  DWORD size = sizeof computer_name_;
+  if (!::GetComputerNameA(computer_name_, &size)) computer_name_[0] = 0;
+  if (take_screen_dc) dc_ = GetDC(nullptr);
+  reader_.SetErrorSink(&CQfFile::ReaderError, this);
+}
+
+CQfFile::~CQfFile() {
+  Close();
+  if (dc_) ReleaseDC(nullptr, dc_);
+}
+
+void CQfFile::ReaderError(void* self, int code, const char* description, const char* system_text) {
+  static_cast<CQfFile*>(self)->ReportError(code, description, system_text);
+}
+
+void CQfFile::ReportError(int code, const char* description, const char* system_text) {
+  ReportQfFileError(code, description, system_text);
+}
+
+const char* CQfFile::FormatSystemError(DWORD code, int no_prefix) {
+  system_error_[0] = 0;
+  if (code == 0) return system_error_;
+  std::string text = no_prefix ? "" : " -- ";
+  text += GetSystemErrorTextPlain(code);
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  CopyCut(system_error_, sizeof system_error_, text);
+  return system_error_;
+}
+
+// ---- opening and closing ----
+
+int CQfFile::Open(const char* path, int read_write, int extracted, DWORD* member_count) {
+  if (member_count) *member_count = 0;
+  Close();
+  read_write_ = read_write;
+  delete_when_closed_ = extracted;
+  HANDLE h = CreateFileA(path, GENERIC_READ | (read_write ? GENERIC_WRITE : 0), FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const std::string text = std::string(path) + FormatSystemError(GetLastError(), 0);
+    MsgBoxErrorId(10021, text.c_str());
+    if (extracted) DeleteFileA(path);
+    delete_when_closed_ = 0;
+    return 0;
+  }
+  handle_ = h;
+  char* name = nullptr;
+  if (!GetFullPathNameA(path, MAX_PATH, path_, &name)) CopyCut(path_, MAX_PATH, path);
+  DWORD high = 0;
+  const DWORD size = ::GetFileSize(h, &high);
+  if ((size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) || high != 0) {
+    ReportError(QfErrorPosition, path_, FormatSystemError(GetLastError(), 1));
+    Close();
+    return 0;
+  }
+  if (size == 0) {  // an empty job that holds nothing
+    Close();
+    return 1;
+  }
+  BYTE signature[4] = {};
+  DWORD got = 0;
+  if (size >= 4 && (!ReadFile(h, signature, 4, &got, nullptr) || got != 4)) {
+    ReportError(QfErrorRead, path_, FormatSystemError(GetLastError(), 1));
+    Close();
+    return 0;
+  }
+  // A member unpacked from a container is never a container itself: that would let a file unpack
+  // itself without end.
+  if (U32(signature) == kQfPackedSignature && !extracted) return OpenContainer(h, member_count);
+  if (U32(signature) != kQfSignature) {
+    ReportError(QfErrorNotJobFile, path_, "the file signature is incorrect");
+    Close();
+    return 0;
+  }
+  // Compressed bodies unpack only within the page table's longest record, so none before it.
+  reader_.SetUnpackLimit(0);
+  if (!reader_.Attach(h, path_)) {
+    Close();
+    return 0;
+  }
+  header_ = reader_.GetHeader();
+  if (!ReadTrailer()) {
+    Close();
+    return 0;
+  }
+  // The resources of a file whose ids are not offsets are enumerated by playback, which is built
+  // on this class; until then they count as unknown.
+  resources_enumerated_ = 0;
+  return 1;
+}
+
+int CQfFile::OpenContainer(HANDLE handle, DWORD* member_count) {
+  const DWORD count = GetPackedJobEntryCount(handle);
+  if (count == 0) {
+    Close();
+    return 0;
+  }
+  if (member_count) {
+    *member_count = count;
+    is_container_ = 1;
+    return 1;
+  }
+  char member[MAX_PATH] = {};
+  const int extracted = ExtractPackedJobEntry(handle, 0, member, nullptr) != 0;
+  const int read_write = read_write_;
+  Close();
+  if (!extracted) {
+    ReportError(QfErrorNotJobFile, path_, "could not extract file");
+    return 0;
+  }
+  return Open(member, read_write, 1, nullptr);
+}
+
+void CQfFile::Close() {
+  reader_.Close();
+  if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  handle_ = INVALID_HANDLE_VALUE;
+  if (delete_when_closed_ && path_[0]) DeleteFileA(path_);
+  delete_when_closed_ = 0;
+  is_container_ = 0;
+  header_ = QfHeader();
+  toc_.clear();
+  points_.clear();
+  brush_capacity_ = font_capacity_ = deleted_count_ = 0;
+  resources_enumerated_ = 0;
+  data_.clear();
+  data_.shrink_to_fit();
+}
+
+HANDLE CQfFile::DetachHandle() {
+  HANDLE h = handle_;
+  handle_ = INVALID_HANDLE_VALUE;
+  delete_when_closed_ = 0;
+  Close();
+  return h;
+}
+
+DWORD CQfFile::GetFileSize() const {
+  if (handle_ == INVALID_HANDLE_VALUE) return 0;
+  DWORD high = 0;
+  const DWORD size = ::GetFileSize(handle_, &high);
+  return size == INVALID_FILE_SIZE || high != 0 ? 0 : size;
+}
+
+// ---- records ----
+
+int CQfFile::Read(void* buffer, DWORD n) { return reader_.Read(buffer, n); }
+
+int CQfFile::Seek(DWORD offset) { return reader_.Seek(offset); }
+
+int CQfFile::Tell(DWORD* position, DWORD minus) {
+  const DWORD at = reader_.Tell();
+  if (minus > at) {
+    ReportError(QfErrorPosition, path_, "");
+    return 0;
+  }
+  *position = at - minus;
+  return 1;
+}
+
+BYTE* CQfFile::GetOpcodeBuffer(DWORD n) {
+  if (data_.size() >= n) return data_.data();
+  if (n <= kQfMaxBodySize + 8) {
+    try {
+      data_.resize(n);
+      return data_.data();
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  char text[80];
+  std::snprintf(text, sizeof text, "could not allocate opcode data buffer of %lu bytes", static_cast<unsigned long>(n));
+  ReportError(QfErrorMemory, text, "");
+  return nullptr;
+}
+
+int CQfFile::ReadOpcodeHeader(QfOpcode* record, int mode) {
+  *record = QfOpcode();
+  QfRecord head;
+  if (!reader_.ReadRecord(&head, 1) || !reader_.Seek(head.head.body_offset)) return 0;
+  *record = head.head;
+  const DWORD stored = QfStoredLength(*record);
+  const int form = head.head_size == 2 ? FormByte : head.head_size == 4 ? FormWord : FormLong;
+  ++stat_count_[record->type][form];
+  stat_bytes_[record->type][form] += stored;
+  // The framing has capped both lengths at kQfMaxBodySize.
+  const DWORD largest = record->decompressed_length > stored ? record->decompressed_length : stored;
+  if (!GetOpcodeBuffer(largest + 8)) return 0;
+  record->data = data_.data();
+  if (mode == ReadHeadOnly) return 1;
+  if (mode == ReadForPlayback && record->codec == 0) {
+    if (record->type == OpDib) {
+      const DWORD fixed = sizeof(QfBlitHead) + sizeof(BITMAPINFOHEADER);
+      if (stored < fixed) return ReadOpcode(record);  // too short to be coded: the body check rejects it
+      if (!ReadOpcodeData(record, fixed)) return 0;
+      BITMAPINFOHEADER info;
+      std::memcpy(&info, record->data + sizeof(QfBlitHead), sizeof info);
+      if (info.biCompression != BI_RGB && info.biCompression != BI_BITFIELDS) {
+        // Run-length coded: its bytes stay in the file for the size check.
+        if (info.biSizeImage > record->bytes_unread) {
+          char text[96];
+          std::snprintf(text, sizeof text, "opcode %d at offset %08lx holds fewer image bytes than it declares",
+                        record->type, record->head_offset);
+          ReportError(QfErrorNotJobFile, path_, text);
+          return 0;
+        }
+        return ReadOpcodeData(record, record->bytes_unread - info.biSizeImage) != nullptr;
+      }
+    } else if (record->type == OpJpeg) {
+      // The JPEG data stays in the file for the subclass to read.
+      if (stored < kQfBlitHeadSize) return ReadOpcode(record);
+      return ReadOpcodeData(record, kQfBlitHeadSize) != nullptr;
+    }
+  }
+  return ReadOpcode(record);
+}
+
+BYTE* CQfFile::ReadOpcodeData(QfOpcode* record, DWORD n) {
+  if (n == 0) return record->data;
+  if (record->codec == 0) {
+    if (n > record->bytes_unread) {
+      ReportError(QfErrorRead, path_, "");
+      return nullptr;
+    }
+    const DWORD at = record->bytes_read;
+    if (at + n + 8 > data_.size() && !GetOpcodeBuffer(at + n + 8)) return nullptr;
+    if (!reader_.Seek(record->body_offset + at) || !reader_.Read(data_.data() + at, n)) return nullptr;
+    record->bytes_read += n;
+    record->bytes_unread -= n;
+    record->data = data_.data();
+    return record->data;
+  }
+  // A compressed body is unpacked whole and checked against its declared length by the framing.
+  QfRecord whole;
+  if (!reader_.ReadRecordAt(record->head_offset, &whole)) return nullptr;
+  const DWORD length = static_cast<DWORD>(whole.body.size());
+  if (!GetOpcodeBuffer(length + 8)) return nullptr;
+  if (length) std::memcpy(data_.data(), whole.body.data(), length);
+  record->bytes_read = QfStoredLength(*record);
+  record->bytes_unread = 0;
+  record->decompressed_length = length;
+  record->data = data_.data();
+  return record->data;
+}
+
+int CQfFile::ReadOpcode(QfOpcode* record) {
+  if (record->bytes_unread == 0) {  // read whole already (a compressed body is unpacked at once)
+    record->data = data_.data();
+    return reader_.Seek(record->body_offset + QfStoredLength(*record));
+  }
+  return ReadOpcodeData(record, record->bytes_unread) != nullptr;
+}
+
+int CQfFile::SkipOpcode(QfOpcode* record) { return reader_.Seek(record->body_offset + QfStoredLength(*record)); }
+
+int CQfFile::SavePosition(QfSavedPosition* state) {
+  state->offset = reader_.Tell();
+  state->buffer.swap(data_);
+  data_.clear();
+  return 1;
+}
+
+int CQfFile::RestorePosition(QfSavedPosition* state, int seek) {
+  data_.swap(state->buffer);
+  state->buffer.clear();
+  return seek ? reader_.Seek(state->offset) : 1;
+}
+
+int CQfFile::LoadResourceAt(DWORD offset) {
+  QfSavedPosition saved;
+  SavePosition(&saved);
+  QfOpcode record;
+  int ok = reader_.Seek(offset) && ReadOpcodeHeader(&record, ReadWhole);
+  if (ok) {
+    if (record.type == OpBrush) {
+      ok = OnBrush(&record);
+    } else if (record.type == OpEmbeddedFont || record.type == OpFontFile) {
+      ok = OnFontFile(&record);
+    } else if (record.type == OpFont) {
+      ok = OnFont(&record);
+    }
+  }
+  return RestorePosition(&saved, 1) && ok;
+}
+
+// ---- trailer and page table ----
+
+int CQfFile::ReadTrailer() {
+  std::vector<QfRecord> records;
+  if (!reader_.ReadTrailer(&records)) return 0;
+  for (QfRecord& r : records) {
+    QfOpcode op = r.head;
+    // The framing read the body already; the handlers see it in the class's buffer.
+    const DWORD length = static_cast<DWORD>(r.body.size());
+    if (!GetOpcodeBuffer(length + 8)) return 0;
+    if (length) std::memcpy(data_.data(), r.body.data(), length);
+    op.data = data_.data();
+    op.decompressed_length = r.head.codec ? length : 0;
+    if (!PlayTrailerOpcode(&op)) return 0;
+  }
+  return 1;
+}
+
+int CQfFile::PlayTrailerOpcode(QfOpcode* record) {
+  const DWORD length = record->codec ? record->decompressed_length : QfStoredLength(*record);
+  switch (record->type) {
+    case OpToc: return ReadToc(record);
+    case OpDocString22: return OnDocString22(record);
+    case OpTitle: return OnTitle(record);
+    case OpAppName: return OnAppName(record);
+    case OpAppDataOld: return OnAppDataOld(record);
+    case OpOutputName: return OnOutputName(record);
+    case OpAppData: return OnAppData(record->data, length);
+    case OpStringTable: return OnStringTable(record->data, length);
+    default: return 1;
+  }
+}
+
+int CQfFile::ReadString(QfOpcode* record, char* out, DWORD size) {
+  const DWORD length = record->codec ? record->decompressed_length : QfStoredLength(*record);
+  std::wstring wide;
+  std::string ansi;
+  if (!ParseString(record->data, length, header_.unicode, &wide, &ansi, nullptr)) {
+    char text[96];
+    std::snprintf(text, sizeof text, "opcode %d at offset %08lx holds no valid string", record->type,
+                  record->head_offset);
+    ReportError(QfErrorNotJobFile, path_, text);
+    return 0;
+  }
+  if (header_.unicode) {
+    ansi.clear();
+    if (!wide.empty()) {
+      const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+      if (n > 0) {
+        ansi.resize(n);
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &ansi[0], n, nullptr, nullptr);
+      }
+    }
+  }
+  CopyCut(out, size, ansi);
+  return 1;
+}
+
+int CQfFile::OnDocString22(QfOpcode* record) { return ReadString(record, doc_string22_, sizeof doc_string22_); }
+int CQfFile::OnTitle(QfOpcode* record) { return ReadString(record, job_name_, sizeof job_name_); }
+int CQfFile::OnAppName(QfOpcode* record) { return ReadString(record, app_name_, sizeof app_name_); }
+int CQfFile::OnOutputName(QfOpcode* record) { return ReadString(record, output_name_, sizeof output_name_); }
+
+int CQfFile::OnAppDataOld(QfOpcode* record) {
+  // Two bytes that readers skip, then 32 bytes of application data with id 0.
+  if (QfStoredLength(*record) < 34 || record->codec) return 1;
+  SetAppData(0, record->data + 2, 32);
+  return 1;
+}
+
+int CQfFile::OnAppData(const BYTE* body, DWORD length) {
+  if (length < 4) return 1;
+  SetAppData(U32(body), body + 4, length - 4);
+  return 1;
+}
+
+int CQfFile::OnStringTable(const BYTE* body, DWORD length) {
+  std::vector<std::pair<WORD, std::wstring>> wide;
+  std::vector<std::pair<WORD, std::string>> ansi;
+  if (!ParseStringTable(body, length, header_.unicode, &wide, &ansi)) {
+    ReportError(QfErrorNotJobFile, path_, "the string table is damaged");
+    return 0;
+  }
+  string_table_ = std::move(wide);
+  for (const auto& entry : ansi) {
+    std::wstring text;
+    for (unsigned char c : entry.second) text += static_cast<wchar_t>(c);
+    string_table_.emplace_back(entry.first, text);
+  }
+  return 1;
+}
+
+int CQfFile::ReadToc(QfOpcode* record) {
+  QfRecord copy;
+  copy.head = *record;
+  const DWORD length = record->codec ? record->decompressed_length : QfStoredLength(*record);
+  copy.body.assign(record->data, record->data + length);
+  const DWORD back = reader_.Tell();
+  QfTocData toc;
+  const int ok = reader_.ReadTocRecord(copy, &toc);
+  if (!reader_.Seek(back) || !ok) return 0;
+  QfToc* t = toc.Get();
+  QfPageEntry* entries = QfTocEntries(t);
+  for (DWORD i = 0; i < t->page_count; ++i) {
+    if (toc.old_layout && entries[i].offset == 0) InitBlankPageEntry(t, i);
+  }
+  return SetTocTables(&toc.table);
+}
+
+void CQfFile::InitBlankPageEntry(QfToc* table, DWORD index) {
+  QfPageEntry* entries = QfTocEntries(table);
+  const QfPageEntry* from = nullptr;
+  // Earlier blank entries are filled already; later ones are not yet.
+  for (DWORD i = index; i-- > 0;) {
+    if (!(entries[i].flags & kQfPageDeleted)) {
+      from = &entries[i];
+      break;
+    }
+  }
+  for (DWORD i = index + 1; !from && i < table->page_count; ++i) {
+    if (entries[i].offset != 0 && !(entries[i].flags & kQfPageDeleted)) from = &entries[i];
+  }
+  QfPageEntry& e = entries[index];
+  if (!from) {
+    DefaultPaper(table->resolution, &e);
+    return;
+  }
+  e.paper_code = from->paper_code;
+  e.orientation = from->orientation;
+  e.paper_width = from->paper_width;
+  e.paper_length = from->paper_length;
+  e.page_rect = from->page_rect;
+}
+
+int CQfFile::SetTocTables(std::vector<BYTE>* table) {
+  const QfToc* t = reinterpret_cast<const QfToc*>(table->data());
+  const DWORD size = GetFileSize();
+  // Every brush, font and path point needs bytes of its own in the file: counts beyond that are
+  // not real and must not size anything.
+  const char* refused = t->brush_count > size / 2     ? "could not allocate brushes"
+                        : t->font_count > size / 2    ? "could not allocate fonts"
+                        : t->largest_path > size / 2  ? "could not allocate points for paths"
+                                                      : nullptr;
+  if (refused) {
+    ReportError(QfErrorMemory, refused, "");
+    return 0;
+  }
+  if (!GetOpcodeBuffer((t->longest_record < size ? t->longest_record : size) + 8)) return 0;
+  brush_capacity_ = t->brush_count;
+  font_capacity_ = t->font_count;
+  points_.clear();
+  if (t->largest_path != 0) points_.assign(t->largest_path + 2, POINT{});
+  reader_.SetUnpackLimit(t->longest_record);
+  toc_.swap(*table);
+  int rewritten = 0;
+  return RecheckDeleted(1, &rewritten);
+}
+
+int CQfFile::RecheckDeleted(int count, int* rewritten) {
+  if (rewritten) *rewritten = 0;
+  if (toc_.empty()) return 1;
+  QfToc* t = reinterpret_cast<QfToc*>(toc_.data());
+  // A changed all-deleted flag is written back by the editing code when it rewrites the trailer.
+  UpdateAllDeletedFlag(t);
+  if (!count) return 1;
+  deleted_count_ = 0;
+  for (DWORD i = 0; i < t->page_count; ++i) {
+    if (QfTocEntries(t)[i].flags & kQfPageDeleted) ++deleted_count_;
+  }
+  return 1;
+}
+
+// ---- page-table queries ----
+
+const QfPageEntry* CQfFile::Entry(DWORD n) const {
+  const QfToc* t = GetToc();
+  return t && n < t->page_count ? &QfTocEntries(t)[n] : nullptr;
+}
+
+DWORD CQfFile::GetNumPages(int all) const {
+  const QfToc* t = GetToc();
+  if (!t) return 0;
+  return all ? t->page_count : t->page_count - deleted_count_;
+}
+
+int CQfFile::IsBlankPage(DWORD n) const {
+  const QfPageEntry* e = Entry(n);
+  return !e || e->offset == 0;
+}
+
+int CQfFile::IsDeletedPage(DWORD n) const {
+  const QfPageEntry* e = Entry(n);
+  return e && (e->flags & kQfPageDeleted) ? 1 : 0;
+}
+
+BYTE CQfFile::GetPageFlags(DWORD n) const {
+  const QfPageEntry* e = Entry(n);
+  return e ? e->flags : 0;
+}
+
+int CQfFile::GetOrientation(DWORD n) const {
+  const QfPageEntry* e = Entry(n);
+  return e ? e->orientation : 1;
+}
+
+void CQfFile::GetPageRect(DWORD n, RECT* out) const {
+  if (const QfPageEntry* e = Entry(n)) SetRect16(e->page_rect, out);
+}
+
+void CQfFile::GetPaperRect(DWORD n, RECT* out) const {
+  const QfPageEntry* e = Entry(n);
+  SetRect(out, 0, 0, e ? e->paper_width : 0, e ? e->paper_length : 0);
+}
+
+void CQfFile::GetPageContent(DWORD n, RECT* out) const {
+  const QfPageEntry* e = Entry(n);
+  if (e) {
+    SetRect16(e->content_rect, out);
+  } else {
+    SetRectEmpty(out);
+  }
+}
+
+int CQfFile::GetPaperSize(DWORD n, SIZE* size) const {
+  const QfPageEntry* e = Entry(n);
+  size->cx = e ? e->paper_width : 0;
+  size->cy = e ? e->paper_length : 0;
+  return e ? e->paper_code : 1;
+}
+
+void CQfFile::GetDocContent(int index, RECT* out) const {
+  const QfToc* t = GetToc();
+  if (t && index == 1) {
+    SetRect16(t->portrait_content, out);
+  } else if (t && index == 2) {
+    SetRect16(t->landscape_content, out);
+  } else {
+    SetRectEmpty(out);
+  }
+}
+
+WORD CQfFile::GetResolution() const { return GetToc() ? GetToc()->resolution : 0; }
+DWORD CQfFile::GetNumEmbeddedFonts() const { return GetToc() ? GetToc()->font_file_count : 0; }
+
+char CQfFile::GetAppName(char* buffer, int size) const {
+  if (size <= 0) return 0;
+  CopyCut(buffer, static_cast<DWORD>(size), app_name_);
+  return buffer[0];
+}
+
+// ---- other ----
+
+int CQfFile::SetCallback(int index, QfFileCallback function, LPARAM user) {
+  if (index != 0 && index != 1) return 0;
+  callbacks_[index] = function;
+  callback_users_[index] = user;
+  return 1;
+}
+
+void CQfFile::ClearCallback(int index) {
+  if (index == 0 || index == 1) {
+    callbacks_[index] = nullptr;
+    callback_users_[index] = 0;
+  }
+}
+
+void CQfFile::SetAppData(DWORD id, const void* data, DWORD length) {
+  has_app_data_ = 0;
+  app_data_.clear();
+  if (!data || length == 0) return;
+  const BYTE* p = static_cast<const BYTE*>(data);
+  app_data_.assign(p, p + length);
+  app_data_id_ = id;
+  has_app_data_ = 1;
+}
+
+int CQfFile::GetAppData(DWORD id, const BYTE** data, DWORD* length) const {
+  if (!has_app_data_ || app_data_id_ != id) return 0;
+  *data = app_data_.data();
+  *length = static_cast<DWORD>(app_data_.size());
+  return 1;
+}
+
+// ---- containers ----
+
+int CQfPackedFile::Attach(CQfFile* owner) {
+  CloseHandle();
+  owner_ = owner;
+  CopyCut(path_, MAX_PATH, owner->GetPath());
+  handle_ = owner->DetachHandle();
+  if (handle_ == INVALID_HANDLE_VALUE) return 0;
+  count_ = GetPackedJobEntryCount(handle_);
+  return count_ != 0;
+}
+
+int CQfPackedFile::OpenMember(DWORD n, int read_write, int extracted) {
+  if (handle_ == INVALID_HANDLE_VALUE || !owner_ || n >= count_) return 0;
+  char member[MAX_PATH] = {};
+  if (!ExtractPackedJobEntry(handle_, n, member, nullptr)) {
+    owner_->ReportError(QfErrorNotJobFile, path_, "could not extract file");
+    return 0;
+  }
+  return owner_->Open(member, read_write, extracted, nullptr);
+}
+
+void CQfPackedFile::CloseHandle() {
+  if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  handle_ = INVALID_HANDLE_VALUE;
+  count_ = 0;
+}
