@@ -6,11 +6,13 @@
 #include <set>
 #include <tuple>
 
+#include "forms/globals.h"
 #include "forms/printer_recording.h"
 #include "forms/units.h"
 #include "forms/vb_convert.h"
 #include "print/druckablauf.h"
 #include "print/etikettendruck.h"
+#include "tests/code39.h"
 #include "tests/emf_page.h"
 
 namespace {
@@ -94,6 +96,7 @@ class Druck : public ::testing::Test {
   void SetUp() override {
     forms::TwipsPerPixel_festlegen(15);
     forms::set_print_system(&system);
+    forms::set_error_sink([](const std::string& e) { fprintf(stderr, "forms: %s\n", e.c_str()); });
   }
   void TearDown() override {
     forms::set_print_system(nullptr);
@@ -249,6 +252,51 @@ TEST_F(Druck, QuerformatFuerJedesEtikett) {
   Etiketten_drucken(f);
   ASSERT_EQ(Seiten(), 1);
   EXPECT_EQ(system.jobs()[0].pages[0].orientation, forms::vbPRORLandscape);
+}
+
+// A data barcode and a fixed one, drawn for each record: played back, the page's bars read as the
+// texts. 192 dots per inch: two device units a screen pixel, so the bars keep whole widths.
+TEST_F(Druck, BarcodesLesenSichZurueck) {
+  forms::RecordingPrintSystem fein{{"Fein"}, forms::SheetGeometry(210, 297, 192, 192, 5)};
+  forms::set_print_system(&fein);
+  struct Zurueck {
+    forms::PrintSystem* s;
+    ~Zurueck() { forms::set_print_system(s); }
+  } zurueck{&system};
+  Fenster f;
+  ASSERT_TRUE(f.Load());  // the boxes draw into their windows' images
+  f.Datensaetze(2);
+  f.Layout(k4Zeilen);
+  f.picBarCode.Load(1);
+  f.picBarCode[1].Move(10, 20, 60, 12);
+  f.picBarCode[1].ToolTipText("Name");
+  f.picBarCode_Data.Load(1);
+  f.anzahl_BarCodes = 1;
+  f.BarCode_Werte[1] = {"30", "2"};
+  f.lbl_picBarCode.Load(1);
+  f.lbl_picBarCode[1].Move(10, 40, 60, 12);
+  f.lbl_picBarCode[1].ToolTipText("FEST-1");
+  f.anzahl_BarCodeLabels = 1;
+  f.BarCodeLabel_Werte[1] = {"30", "2"};
+  f.Druck_DS_VON = 1, f.Druck_DS_BIS = 3;
+  Etiketten_drucken(f);
+  ASSERT_EQ(fein.jobs().size(), 1u);
+  ASSERT_EQ(fein.jobs()[0].pages.size(), 1u);
+  const auto& page = fein.jobs()[0].pages[0];
+  ASSERT_EQ(page.pictures.size(), 4u);
+  const auto& g = page.geometry;
+  test::Playback bild(page.emf(), g.sheet_width, g.sheet_height);
+  ASSERT_TRUE(bild.ok());
+  std::vector<std::string> gelesen;
+  for (const auto& p : page.pictures) {
+    const int y = (p.rect.top + p.rect.bottom) / 2 + g.offset_y;
+    std::vector<bool> dunkel;
+    for (int x = p.rect.left + g.offset_x - 4; x < p.rect.right + g.offset_x + 4; ++x)
+      dunkel.push_back(GetRValue(bild.pixel(x, y)) < 128);
+    auto c = test::code39_lesen(dunkel);
+    gelesen.push_back(c ? c->text : "?");
+  }
+  EXPECT_EQ(gelesen, (std::vector<std::string>{"R1", "FEST-1", "R2", "FEST-1"}));
 }
 
 // ---------------------------------------------------------------------------------------------
