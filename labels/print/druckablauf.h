@@ -18,6 +18,8 @@ namespace etikettendruck {
 // members; its controls and the other windows through the hooks.
 class Druckfenster {
  public:
+  // abbruch: the window's cancel request, which the progress box sets while the run yields.
+  explicit Druckfenster(bool& abbruch_ziel) : abbruch(abbruch_ziel) {}
   virtual ~Druckfenster();
 
   virtual Etikettenvorschau& Vorschau() = 0;
@@ -27,7 +29,7 @@ class Druckfenster {
   double Druck_DS_VON = 0;
   std::int32_t Druck_DS_BIS = 0;
   std::int16_t DRUCK_Zeile_Beginn = 0;
-  bool abbruch = false;
+  bool& abbruch;
   std::string Anbindung;
   bool Orvessa = false;  // the edition prints second cards
   bool Medikation_Anzahl_zu_hoch = false;

@@ -37,7 +37,7 @@ Format Benutzer(const char* zeilen, const char* spalten) { return {"Benutzerdefi
 
 class Fenster : public forms::Form, public Etikettenvorschau, public Druckfenster {
  public:
-  Fenster() : Etikettenvorschau(this) {
+  Fenster() : Etikettenvorschau(this), Druckfenster(abbruch_wert) {
     Anschluss a;
     a.adoPrimaryRS = &rs;
     Vorschau_anschliessen(a);
@@ -78,6 +78,7 @@ class Fenster : public forms::Form, public Etikettenvorschau, public Druckfenste
     anzahl_Datenfelder = 1;
   }
 
+  bool abbruch_wert = false;
   db::Recordset rs;
   std::vector<bool> modus;
   std::pair<long, long> fortschritt{0, 0};

@@ -18,6 +18,7 @@
 #include "foundation/helfer.h"
 #include "foundation/oberflaeche.h"
 #include "foundation/programm_bezeichnungen.h"
+#include "print/druckablauf.h"
 #include "queue/csv_quelle.h"
 #include "queue/frmlabel_queue1_suche.h"
 
@@ -68,6 +69,8 @@ frmlabel_queue1::frmlabel_queue1() : Hauptfenster_Dienste(this), Etikettenvorsch
   BackColor(0x00091862);
   StartUpPosition(2);
   KeyPreview(true);
+  Label_print_msg.Caption("Daten werden gedruckt. Bitte warten...");
+  Label_print_msg.Visible(false);
   Move(1110, 555, 17985, 12720);
   VScroll_picsource.Move(14800, 600, 255, 6000);
   VScroll_grid.Move(14800, 6700, 255, 2000);
@@ -551,4 +554,121 @@ void frmlabel_queue1::txt_Suchstring_Change() {
 
 void frmlabel_queue1::txt_Suchstring_KeyPress(int& KeyAscii) {
   if (KeyAscii == 13) cmd_suche_Click();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The print run, with the window's controls and the progress box.
+
+namespace {
+
+class Druckanschluss : public etikettendruck::Druckfenster {
+ public:
+  explicit Druckanschluss(frmlabel_queue1& w) : Druckfenster(w.abbruch), w_(w) {
+    DRUCKER = w.DRUCKER;
+    Druck_DS_VON = w.Druck_DS_VON;
+    Druck_DS_BIS = w.Druck_DS_BIS;
+    DRUCK_Zeile_Beginn = w.DRUCK_Zeile_Beginn;
+    Anbindung = w.Anbindung;
+    Orvessa = programm_bezeichnungen::Edition == "ORVESSA";
+    Medikation_Anzahl_zu_hoch = w.Medikation_Anzahl_zu_hoch;
+    Zweitkarte_aktiv = w.Zweitkarte_aktiv;
+  }
+  ~Druckanschluss() override {
+    w_.Medikation_Anzahl_zu_hoch = Medikation_Anzahl_zu_hoch;
+    w_.Zweitkarte_aktiv = Zweitkarte_aktiv;
+  }
+
+  Etikettenvorschau& Vorschau() override { return w_; }
+  db::Recordset& Datensatz() override { return w_.adoPrimaryRS; }
+
+  void Druckmodus(bool an) override {
+    if (an) {
+      // Unbound, the grid does not repaint while the cursor moves from record to record.
+      w_.grid.DataSource(nullptr);
+      w_.Picture_tabelle_dupluizieren_bereich_sperren.Visible(false);
+      forms::DoEvents();
+      w_.grid.Visible(false);
+      w_.Label_print_msg.Visible(true);
+      w_.Label_print_msg.ZOrder(0);
+      forms::DoEvents();
+      w_.VScroll_grid.Visible(false);
+    } else {
+      w_.Label_print_msg.Visible(false);
+      w_.Label_print_msg.Caption("Daten werden gedruckt. Bitte warten...");
+      w_.Picture_tabelle_dupluizieren_bereich_sperren.Visible(true);
+      w_.grid.Visible(true);
+    }
+  }
+  void Fortschritt(long gedruckt, long n) override {
+    auto& d = forms::Instance<Dialog>();
+    if (gedruckt == 1 && !d.Loaded()) d.Show(forms::vbModeless);
+    if (!d.Loaded()) return;  // closed for a message; the run goes on without it
+    d.Fortschritt.Max(static_cast<int>(n));
+    d.Fortschritt.Value(static_cast<int>(gedruckt));  // refused above the maximum
+    const std::string zahl = std::to_string(gedruckt) + " von " + vb::Str(static_cast<double>(n));
+    d.Label1.Caption("Sende Daten zum Drucker (" + zahl + ")");
+    w_.Label_print_msg.Caption("Daten werden gedruckt (" + zahl + ")");
+    d.Label2.Caption("bitte warten...");
+    d.cmd_abbruch.Visible(true);
+  }
+  void Pause_melden() override {
+    auto& d = forms::Instance<Dialog>();
+    if (d.Loaded()) d.Label1.Caption("Lege Pause zu gunsten der System Performance für 2 Sek. ein...");
+  }
+  void Fortschritt_schliessen() override { forms::Instance<Dialog>().Unload(); }
+  void Benutzerlayout_laden() override {
+    if (w_.Etikettenvorschau::Benutzerlayout_laden) w_.Etikettenvorschau::Benutzerlayout_laden();
+  }
+  void Medikation_pruefen() override {
+    if (w_.Etikettenvorschau::Medikation_pruefen) w_.Etikettenvorschau::Medikation_pruefen();
+    Medikation_Anzahl_zu_hoch = w_.Medikation_Anzahl_zu_hoch;
+  }
+  void Standardlayout_laden() override {
+    if (w_.layout_Dateipfad.empty() || w_.layout_Dateipfad == w_.Standardlayout_Dateipfad) return;
+    w_.layout_Dateipfad = w_.Standardlayout_Dateipfad;
+    config::INI_Zieldatei = w_.layout_Dateipfad;
+    w_.layout_nr = config::INI_lesen("Einstellungen", "Layout_Name");
+    w_.Lbl_akt_Layout_Name_info.Caption(" aktuelles Layout: " + w_.layout_nr);
+    w_.Lbl_akt_Layout_Name_info.ToolTipText(" Dateiname: " + w_.layout_Dateipfad);
+    config::INI_Zieldatei.clear();
+    w_.Layout_einlesen();
+  }
+  bool Weiter_drucken() override {
+    return forms::MsgBox("8 Seiten wurden zum Drucker gesendet. Sollen nun die nächsten Etiketten gedruckt werden?",
+                         forms::vbYesNo, "Drucken") == forms::vbYes;
+  }
+  void Neu_starten() override {
+    forms::Shell("\"" + forms::App().Path() + "\\varo.exe\"", 1);
+    forms::DoEvents();
+    if (w_.Sofort_beenden) w_.Sofort_beenden();
+  }
+  void Ini_schreiben(const std::string& k, const std::string& v) override { config::INI_schreiben("Einstellungen", k, v); }
+  void Warten(float s) override { w_.Wait(s); }
+  void Grid_binden() override {
+    auto& rs = w_.adoPrimaryRS;
+    if (!rs.IsOpen()) return;
+    if (Anbindung == "SQL") {
+      if (w_.Layoutspalte_vorhanden && w_.benutzerdefiniertes_druckformular.DataSource(&rs))
+        w_.benutzerdefiniertes_druckformular.DataField(w_.Layout_Spaltenname);
+      w_.grid.DataSource(&rs);
+      rs.MoveFirst();
+    } else if (Anbindung == "CSV" || Anbindung == "MDB") {
+      w_.grid.DataSource(&rs);
+      rs.MoveFirst();
+    } else if (Anbindung == "XML") {
+      w_.grid.DataSource(&rs);
+      for (int i = 0; i <= 9; ++i) w_.grid.Columns(i).Width(0);
+      for (int i = 20; i <= 175; ++i) w_.grid.Columns(i).Width(800);
+    }
+  }
+
+ private:
+  frmlabel_queue1& w_;
+};
+
+}  // namespace
+
+void frmlabel_queue1::Etiketten_drucken() {
+  Druckanschluss a(*this);
+  etikettendruck::Etiketten_drucken(a);
 }
