@@ -19,6 +19,7 @@
 #include "foundation/oberflaeche.h"
 #include "foundation/programm_bezeichnungen.h"
 #include "print/druckablauf.h"
+#include "print/ersatzlayout.h"
 #include "queue/csv_quelle.h"
 #include "queue/frmlabel_queue1_suche.h"
 
@@ -71,6 +72,15 @@ frmlabel_queue1::frmlabel_queue1() : Hauptfenster_Dienste(this), Etikettenvorsch
   KeyPreview(true);
   Label_print_msg.Caption("Daten werden gedruckt. Bitte warten...");
   Label_print_msg.Visible(false);
+  lbl_warning_max_med_anzahl.Caption("ACHTUNG: Medikation Anzahl für dieses Etikett zu hoch!");
+  lbl_warning_max_med_anzahl.ToolTipText(
+      "Wenn ein Ersatzlayout vorhanden ist wird beim Drucken eine 2. Seite an den Drucker gesendet. Mehr Infos in der "
+      "Programm Hilfe.");
+  lbl_warning_max_med_anzahl.ForeColor(0x000000FF);
+  lbl_warning_max_med_anzahl.Visible(false);
+  Etikettenvorschau::Medikation_pruefen = [this] {
+    if (programm_bezeichnungen::Edition == "ORVESSA") Medikation_pruefen();
+  };
   Move(1110, 555, 17985, 12720);
   VScroll_picsource.Move(14800, 600, 255, 6000);
   VScroll_grid.Move(14800, 6700, 255, 2000);
@@ -620,19 +630,16 @@ class Druckanschluss : public etikettendruck::Druckfenster {
     if (w_.Etikettenvorschau::Benutzerlayout_laden) w_.Etikettenvorschau::Benutzerlayout_laden();
   }
   void Medikation_pruefen() override {
-    if (w_.Etikettenvorschau::Medikation_pruefen) w_.Etikettenvorschau::Medikation_pruefen();
+    w_.Medikation_Anzahl_zu_hoch = Medikation_Anzahl_zu_hoch;
+    w_.Medikation_pruefen();
     Medikation_Anzahl_zu_hoch = w_.Medikation_Anzahl_zu_hoch;
   }
-  void Standardlayout_laden() override {
-    if (w_.layout_Dateipfad.empty() || w_.layout_Dateipfad == w_.Standardlayout_Dateipfad) return;
-    w_.layout_Dateipfad = w_.Standardlayout_Dateipfad;
-    config::INI_Zieldatei = w_.layout_Dateipfad;
-    w_.layout_nr = config::INI_lesen("Einstellungen", "Layout_Name");
-    w_.Lbl_akt_Layout_Name_info.Caption(" aktuelles Layout: " + w_.layout_nr);
-    w_.Lbl_akt_Layout_Name_info.ToolTipText(" Dateiname: " + w_.layout_Dateipfad);
-    config::INI_Zieldatei.clear();
-    w_.Layout_einlesen();
+  void Ersatzlayout_laden() override {
+    w_.Medikation_Anzahl_zu_hoch = Medikation_Anzahl_zu_hoch;
+    w_.Ersatzlayout_laden();
+    Medikation_Anzahl_zu_hoch = w_.Medikation_Anzahl_zu_hoch;
   }
+  void Standardlayout_laden() override { w_.Standardlayout_zurueck(); }
   bool Weiter_drucken() override {
     return forms::MsgBox("8 Seiten wurden zum Drucker gesendet. Sollen nun die nächsten Etiketten gedruckt werden?",
                          forms::vbYesNo, "Drucken") == forms::vbYes;
@@ -671,4 +678,61 @@ class Druckanschluss : public etikettendruck::Druckfenster {
 void frmlabel_queue1::Etiketten_drucken() {
   Druckanschluss a(*this);
   etikettendruck::Etiketten_drucken(a);
+}
+
+void frmlabel_queue1::Standardlayout_zurueck() {
+  if (layout_Dateipfad.empty() || Standardlayout_Dateipfad.empty() || layout_Dateipfad == Standardlayout_Dateipfad) return;
+  layout_Dateipfad = Standardlayout_Dateipfad;
+  config::INI_Zieldatei = layout_Dateipfad;
+  layout_nr = config::INI_lesen("Einstellungen", "Layout_Name");
+  Lbl_akt_Layout_Name_info.Caption(" aktuelles Layout: " + layout_nr);
+  Lbl_akt_Layout_Name_info.ToolTipText(" Dateiname: " + layout_Dateipfad);
+  config::INI_Zieldatei.clear();
+  Layout_einlesen();
+}
+
+void frmlabel_queue1::Medikation_pruefen() {
+  lbl_warning_max_med_anzahl.Visible(false);
+  // A layout without a maximum checks nothing, and a flag left from another record is no reason
+  // for a second card.
+  Medikation_Anzahl_zu_hoch = false;
+  const std::string max = check_max_med_anzahl.Text();
+  auto zeile = etikettendruck::Medikation_ueber_Maximum(max, [this](const std::string& spalte) -> std::optional<std::string> {
+    db::Value v;
+    if (!adoPrimaryRS.IsOpen() || !adoPrimaryRS.Get(spalte, v).ok()) return std::nullopt;
+    return v.ToText();
+  });
+  if (!zeile) return;
+  lbl_warning_max_med_anzahl.Caption("Achtung: Die Medikation Nr. " + vb::Str(*zeile) +
+                                     " ist höher als in diesem Etikett Layout als maximale Anzahl Druckzeilen definiert "
+                                     "wurde (" + max + ")");
+  lbl_warning_max_med_anzahl.Visible(true);
+  Medikation_Anzahl_zu_hoch = true;
+}
+
+void frmlabel_queue1::Ersatzlayout_laden() {
+  benutzerdefiniertes_druckformular.ToolTipText("");
+  // Every record whose rows do not fit gets its second card, whether or not it names a layout of
+  // its own: the substitute belongs to the layout in use.
+  if (!layout_Dateipfad.empty()) {
+    temp_load.Text(layout_Dateipfad);
+    const std::string pfad = etikettendruck::Ersatzlayout_Pfad(temp_load.Text());
+    if (etikettendruck::Datei_vorhanden(pfad)) {
+      layout_Dateipfad = pfad;
+      config::INI_Zieldatei = pfad;
+      layout_nr = config::INI_lesen("Einstellungen", "Layout_Name");
+      config::INI_Zieldatei.clear();
+      Layout_einlesen();
+      Lbl_akt_Layout_Name_info.Caption(" aktuelles Layout: " + layout_nr);
+      Lbl_akt_Layout_Name_info.ToolTipText("Dateiname: " + pfad + " (Benutzerdefiniertes Etikettenlayout)");
+      return;
+    }
+    forms::Instance<Dialog>().Unload();
+    forms::MsgBox("Ersatzlayout für 2. Aufkleber wurde nicht gefunden: " + pfad, forms::vbOKOnly);
+    benutzerdefiniertes_druckformular.ToolTipText(layout_Dateipfad +
+                                                  " ErsatzLayout zum Druck der 2. Karte nicht gefunden. Nutze aktuelles "
+                                                  "Standard Formular " + Standardlayout_Dateipfad);
+  }
+  Medikation_Anzahl_zu_hoch = false;
+  Standardlayout_zurueck();
 }

@@ -38,6 +38,7 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   forms::PictureBox Picture_Tabelle_Hintergrund{this};
   forms::PictureBox Picture_tabelle_dupluizieren_bereich_sperren{this};
   forms::Label Label_print_msg{this};  // in front of the queue while it prints
+  forms::Label lbl_warning_max_med_anzahl{this, &Picture_Menu};  // more medication rows than the layout holds
   forms::PictureBox picture_Status_Leiste_unten{this};
   // Shows the current record's own layout file, bound to the per-record layout column.
   forms::BoundLabel benutzerdefiniertes_druckformular{this, &picture_Status_Leiste_unten};
@@ -120,6 +121,10 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   void Datensatz_loeschen();
   // Prints the queue's rows Druck_DS_VON to Druck_DS_BIS - 1 on the printer DRUCKER.
   void Etiketten_drucken();
+  // The medication check of the current record and the substitute layout for its second card.
+  void Medikation_pruefen();
+  void Ersatzlayout_laden();
+  void Standardlayout_zurueck();
 
   // Queue operations.
   void Daten_aktualisieren();
