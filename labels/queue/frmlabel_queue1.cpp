@@ -78,6 +78,7 @@ frmlabel_queue1::frmlabel_queue1() : Hauptfenster_Dienste(this), Etikettenvorsch
       "Programm Hilfe.");
   lbl_warning_max_med_anzahl.ForeColor(0x000000FF);
   lbl_warning_max_med_anzahl.Visible(false);
+  Etikettenvorschau::Benutzerlayout_laden = [this] { Benutzerlayout_laden(); };
   Etikettenvorschau::Medikation_pruefen = [this] {
     if (programm_bezeichnungen::Edition == "ORVESSA") Medikation_pruefen();
   };
@@ -626,9 +627,7 @@ class Druckanschluss : public etikettendruck::Druckfenster {
     if (d.Loaded()) d.Label1.Caption("Lege Pause zu gunsten der System Performance für 2 Sek. ein...");
   }
   void Fortschritt_schliessen() override { forms::Instance<Dialog>().Unload(); }
-  void Benutzerlayout_laden() override {
-    if (w_.Etikettenvorschau::Benutzerlayout_laden) w_.Etikettenvorschau::Benutzerlayout_laden();
-  }
+  void Benutzerlayout_laden() override { w_.Benutzerlayout_laden(); }
   void Medikation_pruefen() override {
     w_.Medikation_Anzahl_zu_hoch = Medikation_Anzahl_zu_hoch;
     w_.Medikation_pruefen();
@@ -734,5 +733,33 @@ void frmlabel_queue1::Ersatzlayout_laden() {
                                                   "Standard Formular " + Standardlayout_Dateipfad);
   }
   Medikation_Anzahl_zu_hoch = false;
+  Standardlayout_zurueck();
+}
+
+void frmlabel_queue1::Benutzerlayout_laden() {
+  if (Anbindung == "SQL" && Layoutspalte_vorhanden && benutzerdefiniertes_druckformular.DataSource(&adoPrimaryRS))
+    benutzerdefiniertes_druckformular.DataField(Layout_Spaltenname);
+  benutzerdefiniertes_druckformular.ToolTipText("");
+  const std::string name = benutzerdefiniertes_druckformular.Caption();
+  if (!name.empty()) {
+    const std::string ordner = forms::App().Path() + "\\layouts";
+    const std::string pfad = ordner + "\\" + name;
+    if (layout_Dateipfad == pfad) return;
+    if (etikettendruck::Datei_genau_vorhanden(ordner, name)) {
+      benutzerdefiniertes_druckformular.ToolTipText("Benutzerdefiniertes Etikettenlayout erfolgreich geladen.");
+      layout_Dateipfad = pfad;
+      config::INI_Zieldatei = pfad;
+      layout_nr = config::INI_lesen("Einstellungen", "Layout_Name");
+      config::INI_Zieldatei.clear();
+      Lbl_akt_Layout_Name_info.Caption(" aktuelles Layout: " + layout_nr);
+      Lbl_akt_Layout_Name_info.ToolTipText("Dateiname: " + pfad + " (Benutzerdefiniertes Etikettenlayout)");
+      Layout_einlesen();
+      benutzerdefiniertes_druckformular.ToolTipText("Benutzerdefiniertes Etikettenlayout erfolgreich geladen.");
+      return;
+    }
+    benutzerdefiniertes_druckformular.ToolTipText(layout_Dateipfad +
+                                                  "(Benutzerdefiniertes Etikettenlayout) Datei nicht gefunden. Nutze "
+                                                  "aktuelles Standard Formular " + Standardlayout_Dateipfad);
+  }
   Standardlayout_zurueck();
 }

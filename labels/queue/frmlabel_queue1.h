@@ -125,6 +125,8 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   void Medikation_pruefen();
   void Ersatzlayout_laden();
   void Standardlayout_zurueck();
+  // The current record's own layout file (in "layouts" below the program folder), else the standard one.
+  void Benutzerlayout_laden();
 
   // Queue operations.
   void Daten_aktualisieren();
