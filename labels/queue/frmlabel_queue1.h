@@ -60,10 +60,6 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   // debug_test, DATEI_SPEICHERN and AUTO_DB_CONNECT_TIME are in Hauptfenster_Dienste).
   std::string Befehlszeile;       // the program's command line (a layout path), as it came
   std::string DRUCKER;            // device name of the printer the print run uses
-  std::string Varohoehe;          // label height of the layout's format, as stored
-  double Varobreite = 0;          // label width of the layout's format
-  std::string benutzerdef_anzahl_zeilen;   // rows of labels per sheet of a custom format
-  std::string benutzerdef_anzahl_spalten;  // columns of labels per sheet of a custom format
   double Druck_DS_VON = 0;          // first row to print, counted from 1
   std::int32_t Druck_DS_BIS = 0;    // one past the last row to print
   std::int16_t anzahl_exemplare = 0;
