@@ -18,6 +18,8 @@
 #include "foundation/helfer.h"
 #include "foundation/oberflaeche.h"
 #include "foundation/programm_bezeichnungen.h"
+#include "print/druckablauf.h"
+#include "print/ersatzlayout.h"
 #include "queue/csv_quelle.h"
 #include "queue/frmlabel_queue1_suche.h"
 
@@ -68,6 +70,18 @@ frmlabel_queue1::frmlabel_queue1() : Hauptfenster_Dienste(this), Etikettenvorsch
   BackColor(0x00091862);
   StartUpPosition(2);
   KeyPreview(true);
+  Label_print_msg.Caption("Daten werden gedruckt. Bitte warten...");
+  Label_print_msg.Visible(false);
+  lbl_warning_max_med_anzahl.Caption("ACHTUNG: Medikation Anzahl für dieses Etikett zu hoch!");
+  lbl_warning_max_med_anzahl.ToolTipText(
+      "Wenn ein Ersatzlayout vorhanden ist wird beim Drucken eine 2. Seite an den Drucker gesendet. Mehr Infos in der "
+      "Programm Hilfe.");
+  lbl_warning_max_med_anzahl.ForeColor(0x000000FF);
+  lbl_warning_max_med_anzahl.Visible(false);
+  Etikettenvorschau::Benutzerlayout_laden = [this] { Benutzerlayout_laden(); };
+  Etikettenvorschau::Medikation_pruefen = [this] {
+    if (programm_bezeichnungen::Edition == "ORVESSA") Medikation_pruefen();
+  };
   Move(1110, 555, 17985, 12720);
   VScroll_picsource.Move(14800, 600, 255, 6000);
   VScroll_grid.Move(14800, 6700, 255, 2000);
@@ -551,4 +565,201 @@ void frmlabel_queue1::txt_Suchstring_Change() {
 
 void frmlabel_queue1::txt_Suchstring_KeyPress(int& KeyAscii) {
   if (KeyAscii == 13) cmd_suche_Click();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The print run, with the window's controls and the progress box.
+
+namespace {
+
+class Druckanschluss : public etikettendruck::Druckfenster {
+ public:
+  explicit Druckanschluss(frmlabel_queue1& w) : Druckfenster(w.abbruch), w_(w) {
+    DRUCKER = w.DRUCKER;
+    Druck_DS_VON = w.Druck_DS_VON;
+    Druck_DS_BIS = w.Druck_DS_BIS;
+    DRUCK_Zeile_Beginn = w.DRUCK_Zeile_Beginn;
+    Anbindung = w.Anbindung;
+    Orvessa = programm_bezeichnungen::Edition == "ORVESSA";
+    Medikation_Anzahl_zu_hoch = w.Medikation_Anzahl_zu_hoch;
+    Zweitkarte_aktiv = w.Zweitkarte_aktiv;
+  }
+  ~Druckanschluss() override {
+    w_.Medikation_Anzahl_zu_hoch = Medikation_Anzahl_zu_hoch;
+    w_.Zweitkarte_aktiv = Zweitkarte_aktiv;
+  }
+
+  Etikettenvorschau& Vorschau() override { return w_; }
+  db::Recordset& Datensatz() override { return w_.adoPrimaryRS; }
+
+  void Druckmodus(bool an) override {
+    if (an) {
+      // Unbound, the grid does not repaint while the cursor moves from record to record.
+      w_.grid.DataSource(nullptr);
+      w_.Picture_tabelle_dupluizieren_bereich_sperren.Visible(false);
+      forms::DoEvents();
+      w_.grid.Visible(false);
+      w_.Label_print_msg.Visible(true);
+      w_.Label_print_msg.ZOrder(0);
+      forms::DoEvents();
+      w_.VScroll_grid.Visible(false);
+    } else {
+      w_.Label_print_msg.Visible(false);
+      w_.Label_print_msg.Caption("Daten werden gedruckt. Bitte warten...");
+      w_.Picture_tabelle_dupluizieren_bereich_sperren.Visible(true);
+      w_.grid.Visible(true);
+    }
+  }
+  void Fortschritt(long gedruckt, long n) override {
+    auto& d = forms::Instance<Dialog>();
+    if (gedruckt == 1 && !d.Loaded()) d.Show(forms::vbModeless);
+    if (!d.Loaded()) return;  // closed for a message; the run goes on without it
+    d.Fortschritt.Max(static_cast<int>(n));
+    d.Fortschritt.Value(static_cast<int>(gedruckt));  // refused above the maximum
+    const std::string zahl = std::to_string(gedruckt) + " von " + vb::Str(static_cast<double>(n));
+    d.Label1.Caption("Sende Daten zum Drucker (" + zahl + ")");
+    w_.Label_print_msg.Caption("Daten werden gedruckt (" + zahl + ")");
+    d.Label2.Caption("bitte warten...");
+    d.cmd_abbruch.Visible(true);
+  }
+  void Pause_melden() override {
+    auto& d = forms::Instance<Dialog>();
+    if (d.Loaded()) d.Label1.Caption("Lege Pause zu gunsten der System Performance für 2 Sek. ein...");
+  }
+  void Fortschritt_schliessen() override { forms::Instance<Dialog>().Unload(); }
+  void Benutzerlayout_laden() override { w_.Benutzerlayout_laden(); }
+  void Medikation_pruefen() override {
+    w_.Medikation_Anzahl_zu_hoch = Medikation_Anzahl_zu_hoch;
+    w_.Medikation_pruefen();
+    Medikation_Anzahl_zu_hoch = w_.Medikation_Anzahl_zu_hoch;
+  }
+  void Ersatzlayout_laden() override {
+    w_.Medikation_Anzahl_zu_hoch = Medikation_Anzahl_zu_hoch;
+    w_.Ersatzlayout_laden();
+    Medikation_Anzahl_zu_hoch = w_.Medikation_Anzahl_zu_hoch;
+  }
+  void Standardlayout_laden() override { w_.Standardlayout_zurueck(); }
+  bool Weiter_drucken() override {
+    return forms::MsgBox("8 Seiten wurden zum Drucker gesendet. Sollen nun die nächsten Etiketten gedruckt werden?",
+                         forms::vbYesNo, "Drucken") == forms::vbYes;
+  }
+  void Neu_starten() override {
+    forms::Shell("\"" + forms::App().Path() + "\\varo.exe\"", 1);
+    forms::DoEvents();
+    if (w_.Sofort_beenden) w_.Sofort_beenden();
+  }
+  void Ini_schreiben(const std::string& k, const std::string& v) override { config::INI_schreiben("Einstellungen", k, v); }
+  void Warten(float s) override { w_.Wait(s); }
+  void Grid_binden() override {
+    auto& rs = w_.adoPrimaryRS;
+    if (!rs.IsOpen()) return;
+    if (Anbindung == "SQL") {
+      if (w_.Layoutspalte_vorhanden && w_.benutzerdefiniertes_druckformular.DataSource(&rs))
+        w_.benutzerdefiniertes_druckformular.DataField(w_.Layout_Spaltenname);
+      w_.grid.DataSource(&rs);
+      rs.MoveFirst();
+    } else if (Anbindung == "CSV" || Anbindung == "MDB") {
+      w_.grid.DataSource(&rs);
+      rs.MoveFirst();
+    } else if (Anbindung == "XML") {
+      w_.grid.DataSource(&rs);
+      for (int i = 0; i <= 9; ++i) w_.grid.Columns(i).Width(0);
+      for (int i = 20; i <= 175; ++i) w_.grid.Columns(i).Width(800);
+    }
+  }
+
+ private:
+  frmlabel_queue1& w_;
+};
+
+}  // namespace
+
+void frmlabel_queue1::Etiketten_drucken() {
+  Druckanschluss a(*this);
+  etikettendruck::Etiketten_drucken(a);
+}
+
+void frmlabel_queue1::Standardlayout_zurueck() {
+  if (layout_Dateipfad.empty() || Standardlayout_Dateipfad.empty() || layout_Dateipfad == Standardlayout_Dateipfad) return;
+  layout_Dateipfad = Standardlayout_Dateipfad;
+  config::INI_Zieldatei = layout_Dateipfad;
+  layout_nr = config::INI_lesen("Einstellungen", "Layout_Name");
+  Lbl_akt_Layout_Name_info.Caption(" aktuelles Layout: " + layout_nr);
+  Lbl_akt_Layout_Name_info.ToolTipText(" Dateiname: " + layout_Dateipfad);
+  config::INI_Zieldatei.clear();
+  Layout_einlesen();
+}
+
+void frmlabel_queue1::Medikation_pruefen() {
+  lbl_warning_max_med_anzahl.Visible(false);
+  // A layout without a maximum checks nothing, and a flag left from another record is no reason
+  // for a second card.
+  Medikation_Anzahl_zu_hoch = false;
+  const std::string max = check_max_med_anzahl.Text();
+  auto zeile = etikettendruck::Medikation_ueber_Maximum(max, [this](const std::string& spalte) -> std::optional<std::string> {
+    db::Value v;
+    if (!adoPrimaryRS.IsOpen() || !adoPrimaryRS.Get(spalte, v).ok()) return std::nullopt;
+    return v.ToText();
+  });
+  if (!zeile) return;
+  lbl_warning_max_med_anzahl.Caption("Achtung: Die Medikation Nr. " + vb::Str(*zeile) +
+                                     " ist höher als in diesem Etikett Layout als maximale Anzahl Druckzeilen definiert "
+                                     "wurde (" + max + ")");
+  lbl_warning_max_med_anzahl.Visible(true);
+  Medikation_Anzahl_zu_hoch = true;
+}
+
+void frmlabel_queue1::Ersatzlayout_laden() {
+  benutzerdefiniertes_druckformular.ToolTipText("");
+  // Every record whose rows do not fit gets its second card, whether or not it names a layout of
+  // its own: the substitute belongs to the layout in use.
+  if (!layout_Dateipfad.empty()) {
+    temp_load.Text(layout_Dateipfad);
+    const std::string pfad = etikettendruck::Ersatzlayout_Pfad(temp_load.Text());
+    if (etikettendruck::Datei_vorhanden(pfad)) {
+      layout_Dateipfad = pfad;
+      config::INI_Zieldatei = pfad;
+      layout_nr = config::INI_lesen("Einstellungen", "Layout_Name");
+      config::INI_Zieldatei.clear();
+      Layout_einlesen();
+      Lbl_akt_Layout_Name_info.Caption(" aktuelles Layout: " + layout_nr);
+      Lbl_akt_Layout_Name_info.ToolTipText("Dateiname: " + pfad + " (Benutzerdefiniertes Etikettenlayout)");
+      return;
+    }
+    forms::Instance<Dialog>().Unload();
+    forms::MsgBox("Ersatzlayout für 2. Aufkleber wurde nicht gefunden: " + pfad, forms::vbOKOnly);
+    benutzerdefiniertes_druckformular.ToolTipText(layout_Dateipfad +
+                                                  " ErsatzLayout zum Druck der 2. Karte nicht gefunden. Nutze aktuelles "
+                                                  "Standard Formular " + Standardlayout_Dateipfad);
+  }
+  Medikation_Anzahl_zu_hoch = false;
+  Standardlayout_zurueck();
+}
+
+void frmlabel_queue1::Benutzerlayout_laden() {
+  if (Anbindung == "SQL" && Layoutspalte_vorhanden && benutzerdefiniertes_druckformular.DataSource(&adoPrimaryRS))
+    benutzerdefiniertes_druckformular.DataField(Layout_Spaltenname);
+  benutzerdefiniertes_druckformular.ToolTipText("");
+  const std::string name = benutzerdefiniertes_druckformular.Caption();
+  if (!name.empty()) {
+    const std::string ordner = forms::App().Path() + "\\layouts";
+    const std::string pfad = ordner + "\\" + name;
+    if (layout_Dateipfad == pfad) return;
+    if (etikettendruck::Datei_genau_vorhanden(ordner, name)) {
+      benutzerdefiniertes_druckformular.ToolTipText("Benutzerdefiniertes Etikettenlayout erfolgreich geladen.");
+      layout_Dateipfad = pfad;
+      config::INI_Zieldatei = pfad;
+      layout_nr = config::INI_lesen("Einstellungen", "Layout_Name");
+      config::INI_Zieldatei.clear();
+      Lbl_akt_Layout_Name_info.Caption(" aktuelles Layout: " + layout_nr);
+      Lbl_akt_Layout_Name_info.ToolTipText("Dateiname: " + pfad + " (Benutzerdefiniertes Etikettenlayout)");
+      Layout_einlesen();
+      benutzerdefiniertes_druckformular.ToolTipText("Benutzerdefiniertes Etikettenlayout erfolgreich geladen.");
+      return;
+    }
+    benutzerdefiniertes_druckformular.ToolTipText(layout_Dateipfad +
+                                                  "(Benutzerdefiniertes Etikettenlayout) Datei nicht gefunden. Nutze "
+                                                  "aktuelles Standard Formular " + Standardlayout_Dateipfad);
+  }
+  Standardlayout_zurueck();
 }

@@ -37,6 +37,8 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   forms::Image varo_connect_laden{this};              // opens the patient data card (edition ZEV)
   forms::PictureBox Picture_Tabelle_Hintergrund{this};
   forms::PictureBox Picture_tabelle_dupluizieren_bereich_sperren{this};
+  forms::Label Label_print_msg{this};  // in front of the queue while it prints
+  forms::Label lbl_warning_max_med_anzahl{this, &Picture_Menu};  // more medication rows than the layout holds
   forms::PictureBox picture_Status_Leiste_unten{this};
   // Shows the current record's own layout file, bound to the per-record layout column.
   forms::BoundLabel benutzerdefiniertes_druckformular{this, &picture_Status_Leiste_unten};
@@ -83,6 +85,8 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   std::string Sortierrichtung;  // "vorwärts" or "rückwärts"
   std::optional<int> letzter_Scrollwert;
   std::string Mausrad_Ziel;       // "vorschau" or "grid": what the mouse wheel scrolls
+  bool Medikation_Anzahl_zu_hoch = false;  // the current record needs a second card
+  bool Zweitkarte_aktiv = false;           // the print run's next pass prints that second card
 
   db::Recordset adoPrimaryRS;     // the queue
   db::Connection adoVerbindung;
@@ -112,6 +116,14 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   void Anbindung_lesen();
   void Daten_laden();
   void Datensatz_loeschen();
+  // Prints the queue's rows Druck_DS_VON to Druck_DS_BIS - 1 on the printer DRUCKER.
+  void Etiketten_drucken();
+  // The medication check of the current record and the substitute layout for its second card.
+  void Medikation_pruefen();
+  void Ersatzlayout_laden();
+  void Standardlayout_zurueck();
+  // The current record's own layout file (in "layouts" below the program folder), else the standard one.
+  void Benutzerlayout_laden();
 
   // Queue operations.
   void Daten_aktualisieren();

@@ -95,8 +95,6 @@ class Etikettenvorschau {
   // Data barcodes to draw: the loop bound, anzahl_BarCodes taken to the nearest whole number.
   int Anzahl_BarCodes() const;
   bool Layout_laedt() const { return laedt_; }
-
- protected:
   void BildFeld_create();
 
  private:

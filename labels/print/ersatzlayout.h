@@ -1,0 +1,24 @@
+// Per-record layouts, the substitute layout for a second card and the medication check.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace etikettendruck {
+
+// The substitute layout of a layout: every ".lay" taken out of the path, then "_2.lay" appended
+// (a ".LAY" stays and gets "_2.lay" behind it).
+std::string Ersatzlayout_Pfad(const std::string& layout_pfad);
+
+// True when the file exists under exactly this name, case included, as the directory lists it.
+bool Datei_genau_vorhanden(const std::string& ordner, const std::string& name);
+bool Datei_vorhanden(const std::string& pfad);
+
+// The medication check: the rows "a" to "t" + "Medikation" of the current record, read through
+// `spalte` (nothing: the record set has no such column, which ends the check). Gives the highest
+// filled row above the maximum, or nothing. A maximum that is not above 0 checks nothing.
+std::optional<int> Medikation_ueber_Maximum(const std::string& maximum,
+                                            const std::function<std::optional<std::string>(const std::string&)>& spalte);
+
+}  // namespace etikettendruck
