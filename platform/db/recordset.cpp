@@ -28,7 +28,9 @@ Error NotFound() {
 }  // namespace
 
 Recordset::Recordset() = default;
-Recordset::~Recordset() = default;
+// Controls bound to a record set may outlive it (a window's members go before its bases); telling
+// them lets them forget it instead of unlistening on freed memory later.
+Recordset::~Recordset() { Tell(Notice::Gone); }
 Recordset::Recordset(Recordset&&) noexcept = default;
 Recordset& Recordset::operator=(Recordset&&) noexcept = default;
 

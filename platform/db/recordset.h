@@ -39,7 +39,8 @@ class Recordset {
   static constexpr long kPosEof = -3;
 
   // What listeners (bound controls, a grid) hear. `field` is the column of FieldChanged, else -1.
-  enum class Notice { Opened, Closed, Moved, FieldChanged, RowAdded, RowDeleted };
+  // Gone comes from the destructor: a listener drops its pointer and must not call Unlisten.
+  enum class Notice { Opened, Closed, Moved, FieldChanged, RowAdded, RowDeleted, Gone };
   using Listener = std::function<void(Notice notice, long field)>;
 
   Recordset();
@@ -93,7 +94,8 @@ class Recordset {
   Error Update();
   Error CancelUpdate();
 
-  // Listeners stay registered until removed; the id returned is the key to remove one.
+  // Listeners stay registered until removed or until the record set is destroyed (they hear
+  // Gone then); the id returned is the key to remove one.
   int Listen(Listener listener);
   void Unlisten(int id);
 

@@ -31,6 +31,11 @@ void Binding::attach(db::Recordset* rs, std::string field) {
     rs_ = rs;
     if (rs_) {
       listen_id_ = rs_->Listen([this](db::Recordset::Notice notice, long changed) {
+        if (notice == db::Recordset::Notice::Gone) {
+          rs_ = nullptr;  // the control keeps what it shows
+          listen_id_ = 0;
+          return;
+        }
         if (notice == db::Recordset::Notice::FieldChanged && rs_->FieldIndex(field_) != changed) return;
         show_current();
       });

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/datagrid.h"
 #include "forms/test_bitmap.h"
 
 namespace {
@@ -127,6 +128,29 @@ TEST_F(BoundTest, RebindingAndUnbinding) {
   ASSERT_TRUE(f.lblName.DataField(""));
   rs.MoveNext();
   EXPECT_EQ(f.lblName.Caption(), "3");
+}
+
+// A record set destroyed before the controls bound to it (a window's members go before its
+// bases): the controls forget it and keep what they show; nothing touches the freed record set.
+TEST_F(BoundTest, ARecordSetDestroyedFirstIsForgotten) {
+  forms::DataGrid grid{&f};
+  {
+    db::Recordset kurz;
+    kurz.Open({{"Name"}}, {{db::Value::Text("Meier")}});
+    ASSERT_TRUE(f.lblName.DataSource(&kurz));
+    ASSERT_TRUE(f.lblName.DataField("Name"));
+    ASSERT_TRUE(grid.DataSource(&kurz));
+    ASSERT_EQ(grid.ColumnCount(), 1);
+  }
+  EXPECT_EQ(f.lblName.DataSource(), nullptr);
+  EXPECT_EQ(f.lblName.Caption(), "Meier");
+  EXPECT_EQ(grid.DataSource(), nullptr);
+  EXPECT_EQ(grid.ColumnCount(), 0);
+  // Binding anew still works.
+  ASSERT_TRUE(f.lblName.DataSource(&rs));
+  EXPECT_EQ(f.lblName.Caption(), "Meier");
+  rs.MoveNext();
+  EXPECT_EQ(f.lblName.Caption(), "Müller");
 }
 
 // Elements of a control array are bound one by one; a loaded element starts unbound.

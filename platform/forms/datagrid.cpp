@@ -111,6 +111,12 @@ void DataGrid::heard(db::Recordset::Notice notice) {
     case N::FieldChanged:
       redraw();
       break;
+    case N::Gone:
+      rs_ = nullptr;  // nothing to unlisten from any more
+      listen_id_ = 0;
+      unbind();
+      redraw();
+      break;
   }
 }
 
