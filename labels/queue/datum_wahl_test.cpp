@@ -2,7 +2,6 @@
 // choices (the calendar, a typed date, closing without a choice) and the templates they fill.
 #include <windows.h>
 
-#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include "db/value.h"
@@ -13,6 +12,7 @@
 #include "layoutfile/layout_format.h"
 #include "print/DATUM_WAHL.h"
 #include "queue/frmlabel_queue1.h"
+#include "tests/date_picker.h"
 #include "tests/screen.h"
 #include "tests/temp_folder.h"
 
@@ -27,44 +27,25 @@ double tag(int j, int m, int t) { return db::Value::Date(j, m, t).number(); }
 // What the user does in the open prompt.
 enum class Handlung { OK, Kalender_OK, Getippt_OK, Schliessen };
 
-// The picker's date as the calendar leaves it: the control's value changes, then the calendar closes.
-void im_Kalender_waehlen(DATUM_WAHL& f, year_month_day d) {
-  SYSTEMTIME s{};
-  s.wYear = static_cast<WORD>(static_cast<int>(d.year()));
-  s.wMonth = static_cast<WORD>(static_cast<unsigned>(d.month()));
-  s.wDay = static_cast<WORD>(static_cast<unsigned>(d.day()));
-  HWND h = f.txt_DATUM_von.hWnd();
-  ASSERT_TRUE(SendMessageA(h, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&s)));
-  forms::fire(f.txt_DATUM_von, forms::CloseUp{});
-}
-
-// Keys into the date field, as typed: the field with the day first takes the focus by a click on
-// it, then one key press per character.
-void tippen(DATUM_WAHL& f, const std::string& zeichen) {
-  HWND h = f.txt_DATUM_von.hWnd();
-  SetFocus(h);
-  SendMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(6, 8));
-  SendMessageA(h, WM_LBUTTONUP, 0, MAKELPARAM(6, 8));
-  for (char c : zeichen) SendMessageA(h, WM_CHAR, static_cast<unsigned char>(c), 0);
-  test::pump(50);
-}
-
-void handeln(DATUM_WAHL& f, Handlung h) {
+// Gives the week the prompt shows just before OK ("" when closed without OK).
+std::string handeln(DATUM_WAHL& f, Handlung h) {
   switch (h) {
     case Handlung::OK:
       break;
     case Handlung::Kalender_OK:
-      im_Kalender_waehlen(f, 2026y / December / 29);
+      EXPECT_TRUE(test::date_picker_choose(f.txt_DATUM_von.hWnd(), 2026y / December / 29));
       break;
     case Handlung::Getippt_OK:
       // Today is the 14th; the typed day is the 29th of the same month.
-      tippen(f, "29");
+      test::date_picker_type(f.txt_DATUM_von.hWnd(), "29");
       break;
     case Handlung::Schliessen:
       forms::fire(f.Picture4, forms::Click{});
-      return;
+      return {};
   }
+  std::string kw = f.lbl_KW.Caption();
   forms::fire(f.cmd_ok, forms::Click{});
+  return kw;
 }
 
 class Datumswahl : public ::testing::Test {
@@ -172,21 +153,13 @@ TEST_F(Datumswahl, ChoicesOfThePrompt) {
   };
   for (const auto& c : faelle) {
     std::string kw_vor_OK;
-    forms::on_modal<DATUM_WAHL>([&](DATUM_WAHL& p) {
-      if (c.handlung == Handlung::Getippt_OK) {
-        tippen(p, "29");
-        kw_vor_OK = p.lbl_KW.Caption();
-        forms::fire(p.cmd_ok, forms::Click{});
-      } else {
-        handeln(p, c.handlung);
-      }
-    });
+    forms::on_modal<DATUM_WAHL>([&](DATUM_WAHL& p) { kw_vor_OK = handeln(p, c.handlung); });
     const auto wahl = Datum_erfragen();
     ASSERT_EQ(wahl.has_value(), c.gewaehlt) << c.name;
     if (!wahl) continue;
     EXPECT_EQ(wahl->Datum, c.datum) << c.name;
     EXPECT_EQ(wahl->KW, c.kw) << c.name;
-    if (c.handlung == Handlung::Getippt_OK) EXPECT_EQ(kw_vor_OK, "53") << "the week follows the typed day";
+    EXPECT_EQ(kw_vor_OK, std::to_string(c.kw)) << c.name << ": the week shown belongs to the date shown";
   }
 }
 
