@@ -82,6 +82,7 @@ frmlabel_queue1::frmlabel_queue1() : Hauptfenster_Dienste(this), Etikettenvorsch
   Etikettenvorschau::Medikation_pruefen = [this] {
     if (programm_bezeichnungen::Edition == "ORVESSA") Medikation_pruefen();
   };
+  Datumsknopf_einrichten();
   Move(1110, 555, 17985, 12720);
   VScroll_picsource.Move(14800, 600, 255, 6000);
   VScroll_grid.Move(14800, 6700, 255, 2000);

@@ -39,6 +39,8 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   forms::PictureBox Picture_tabelle_dupluizieren_bereich_sperren{this};
   forms::Label Label_print_msg{this};  // in front of the queue while it prints
   forms::Label lbl_warning_max_med_anzahl{this, &Picture_Menu};  // more medication rows than the layout holds
+  // Asks for the date of the layout's date and week placeholders; shown only while they wait for one.
+  forms::PictureBox cmd_variablen_ausfuellen{this, &Picture_Menu};
   forms::PictureBox picture_Status_Leiste_unten{this};
   // Shows the current record's own layout file, bound to the per-record layout column.
   forms::BoundLabel benutzerdefiniertes_druckformular{this, &picture_Status_Leiste_unten};
@@ -124,6 +126,8 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   void Standardlayout_zurueck();
   // The current record's own layout file (in "layouts" below the program folder), else the standard one.
   void Benutzerlayout_laden();
+  // Date placeholders: today's date after every layout load, the chosen date on the fill button.
+  void cmd_variablen_ausfuellen_Click();
 
   // Queue operations.
   void Daten_aktualisieren();
@@ -137,6 +141,8 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   void txt_Suchstring_KeyPress(int& KeyAscii);
 
  private:
+  void Datumsknopf_einrichten();
+  void Variablen_ersetzen();
   void Fehlerbericht(const std::string& schrittmarke, const db::Error& fehler);
   void Treiber_anbieten();
   void Server_fehlt_melden();

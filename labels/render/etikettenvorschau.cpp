@@ -263,9 +263,13 @@ void Etikettenvorschau::Layout_einlesen() {
   }
   // 18 to 20.
   Fensterhoehe_anpassen();
-  for (int i = 1; i <= anzahl_Kombifelder; ++i) {
-    akt_Kombifeld_Nr = i;
-    KombiFeld_create();
+  if (Variablen_ersetzen) {
+    Variablen_ersetzen();
+  } else {
+    for (int i = 1; i <= anzahl_Kombifelder; ++i) {
+      akt_Kombifeld_Nr = i;
+      KombiFeld_create();
+    }
   }
   if (d.Loaded()) d.Unload();
 }

@@ -218,6 +218,7 @@ void run_handlers(Control& c, Event& e) {
           else if constexpr (std::is_same_v<T, TimerTick>) call(h.Timer, i);
           else if constexpr (std::is_same_v<T, RowColChange>) call(h.RowColChange, i, ev.LastRow, ev.LastCol);
           else if constexpr (std::is_same_v<T, HeadClick>) call(h.HeadClick, i, ev.ColIndex);
+          else if constexpr (std::is_same_v<T, CloseUp>) call(h.CloseUp, i);
         },
         e);
     return;
@@ -241,6 +242,7 @@ void run_handlers(Control& c, Event& e) {
         else if constexpr (std::is_same_v<T, TimerTick>) call(h.Timer);
         else if constexpr (std::is_same_v<T, RowColChange>) call(h.RowColChange, ev.LastRow, ev.LastCol);
         else if constexpr (std::is_same_v<T, HeadClick>) call(h.HeadClick, ev.ColIndex);
+        else if constexpr (std::is_same_v<T, CloseUp>) call(h.CloseUp);
       },
       e);
 }
@@ -830,6 +832,12 @@ bool Container::message(UINT m, WPARAM w, LPARAM l, LRESULT& r) {
         return true;
       }
       return false;
+    case WM_NOTIFY: {
+      const auto* n = reinterpret_cast<const NMHDR*>(l);
+      if (Control* c = n ? control_of(n->hwndFrom) : nullptr)
+        if (c->alive() && c->notified(*n, r)) return true;
+      return false;
+    }
     case WM_HSCROLL:
     case WM_VSCROLL:
       if (Control* c = control_of(reinterpret_cast<HWND>(l))) {

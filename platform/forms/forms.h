@@ -61,8 +61,10 @@ struct TimerTick {};
 // column header was clicked (0-based column).
 struct RowColChange { long LastRow = 0; int LastCol = 0; };
 struct HeadClick { int ColIndex = 0; };
+// Date pickers: the calendar drop-down closed.
+struct CloseUp {};
 using Event = std::variant<MouseDown, MouseMove, MouseUp, Click, DblClick, Change, Scroll, KeyDown, KeyUp,
-                           KeyPress, GotFocus, LostFocus, TimerTick, RowColChange, HeadClick>;
+                           KeyPress, GotFocus, LostFocus, TimerTick, RowColChange, HeadClick, CloseUp>;
 
 // The one path from window procedures (and tests) to the handlers. Key handlers may change or
 // zero the key; the event comes back as they left it. A handler's exception is reported to the
@@ -78,6 +80,7 @@ struct Events {
   std::function<void(int& KeyAscii)> KeyPress;
   std::function<void(long LastRow, int LastCol)> RowColChange;
   std::function<void(int ColIndex)> HeadClick;
+  std::function<void()> CloseUp;
 };
 
 // Handlers of a control array: the same with the element's index first.
@@ -88,6 +91,7 @@ struct IndexedEvents {
   std::function<void(int Index, int& KeyAscii)> KeyPress;
   std::function<void(int Index, long LastRow, int LastCol)> RowColChange;
   std::function<void(int Index, int ColIndex)> HeadClick;
+  std::function<void(int Index)> CloseUp;
 };
 
 struct Font {
@@ -197,6 +201,12 @@ class Control {
   virtual bool message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
   virtual void notify(int code) { (void)code; }            // WM_COMMAND from the window
   virtual void scrolled(int code, int pos) { (void)code; (void)pos; }
+  // WM_NOTIFY from the window (common controls); true when handled, with the result in `result`.
+  virtual bool notified(const NMHDR& header, LRESULT& result) {
+    (void)header;
+    (void)result;
+    return false;
+  }
   virtual HBRUSH ctl_color(HDC dc);
   virtual void after_props_copied() {}
   void join_array(ControlArrayBase* array, int index);
