@@ -222,6 +222,12 @@ int CQfFile::RewriteTrailer() {
   }
   write_sink_ = nullptr;
   if (!ok) return 0;
+  // Offsets are u32: a trailer that would end beyond them cannot be written (nor could the offsets
+  // taken while it was put together be right).
+  if (trailer.size() > 0xFFFFFFFFu - start) {
+    ReportError(QfErrorWrite, path_, "the trailer would end beyond 4 GB");
+    return 0;
+  }
 
   // One write, then the end of the file behind it.
   const DWORD length = static_cast<DWORD>(trailer.size());
