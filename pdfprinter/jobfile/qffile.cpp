@@ -363,7 +363,9 @@ int CQfFile::ReadTrailer() {
     if (!ok) break;
   }
   reading_trailer_ = 0;
-  if (ok && rewrite_pending_) {
+  // Files before version 5 cannot take the rewritten table: there the flag is put right in memory
+  // only, and the file still opens.
+  if (ok && rewrite_pending_ && header_.version >= kQfVersionTocFormat) {
     rewrite_pending_ = 0;
     ok = RewriteTrailer();
   }
