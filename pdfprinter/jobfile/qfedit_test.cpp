@@ -373,6 +373,33 @@ TEST_F(QfEditTest, FilesThatCannotBeWrittenStayAsTheyWere) {
   }
 }
 
+// An old file without pages counts as all deleted; opened for writing it still opens, the flag
+// set in memory only, since its table cannot be written back.
+TEST_F(QfEditTest, OldFileWithoutPagesOpensForWriting) {
+  const std::string path = Path("empty_v4.qf");
+  QfJobFileWriter w;
+  ASSERT_EQ(w.Create(path.c_str(), 4, kQfDriverVersion), 1);
+  Bytes resolution;
+  U16(&resolution, 300);
+  DWORD docstart = 0;
+  ASSERT_EQ(w.WriteRecord(OpDocStart, resolution.data(), 2, 0, &docstart), 1);
+  ASSERT_EQ(w.WriteRecord(OpDocEnd, nullptr, 0), 1);
+  ASSERT_EQ(w.WriteRecord(OpEndOfData, nullptr, 0), 1);
+  const Bytes toc = TocBody({4, 0, false}, {}, docstart, 300);
+  ASSERT_EQ(w.WriteTrailerRecord(OpToc, toc.data(), static_cast<DWORD>(toc.size())), 1);
+  ASSERT_EQ(w.Finish(), 1);
+  ASSERT_EQ(w.Close(), 1);
+  const std::string before = test::read_file(path);
+  {
+    CQfFile f;
+    ASSERT_EQ(f.Open(path.c_str(), 1, 0, nullptr), 1);
+    EXPECT_EQ(f.GetToc()->flags & kQfTocAllDeleted, kQfTocAllDeleted);
+    EXPECT_EQ(f.GetTrailerRewrites(), 0u);
+  }
+  EXPECT_EQ(test::read_file(path), before);
+  EXPECT_TRUE(boxes.calls.empty());
+}
+
 // A file whose pages are all deleted but whose table does not say so is put right when it is
 // opened for writing; the rewrite waits until the whole trailer is read, so no name is lost.
 TEST_F(QfEditTest, OpeningForWritingPutsTheAllDeletedFlagRight) {

@@ -3,7 +3,7 @@
 // written again. Pages are never rewritten.
 //
 // The new trailer is put together in memory first and written with one write; when that write
-// fails part way, the old trailer's bytes are put back, so a failed edit leaves the file as it was.
+// stops half way, the old trailer's bytes are put back, so a failed edit leaves the file as it was.
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -171,7 +171,7 @@ int CQfFile::RewriteTrailer() {
       }
     }
   }
-  // The old bytes, to be put back should the write fail part way.
+  // The old bytes, to be put back should the write stop half way.
   const DWORD old_size = size - start;
   if (old_size > kQfMaxBodySize) {
     ReportError(QfErrorMemory, "could not allocate the trailer", "");
