@@ -26,50 +26,6 @@ using namespace jobfile_fixture;
 const std::string kExchange = "jobfile_data";
 
 
-// The reader's view of a file, line by line, in the form tools/qfdump.py prints.
-std::string Dump(QfJobFileReader& reader) {
-  std::string out;
-  char line[256];
-  const QfHeader& h = reader.GetHeader();
-  std::snprintf(line, sizeof line, "header word=%08lx version=%lu driver=%u\n", h.file_word, h.version,
-                h.driver_version);
-  out += line;
-  reader.Seek(reader.GetFirstRecordOffset());
-  for (;;) {
-    QfRecord r;
-    if (!reader.ReadRecord(&r)) return out + "error\n";
-    std::snprintf(line, sizeof line, "record at=%lu type=%u stored=%lu codec=%u length=%lu crc=%08lx\n",
-                  r.head.head_offset, r.head.type, QfStoredLength(r.head), r.head.codec,
-                  static_cast<unsigned long>(r.body.size()),
-                  crc32(0, r.body.data(), static_cast<uInt>(r.body.size())));
-    out += line;
-    if (r.head.type == OpEndOfData) break;
-  }
-  std::vector<QfRecord> trailer;
-  if (!reader.ReadTrailer(&trailer)) return out + "error\n";
-  for (const QfRecord& r : trailer) {
-    std::snprintf(line, sizeof line, "trailer at=%lu type=%u length=%lu\n", r.head.head_offset, r.head.type,
-                  static_cast<unsigned long>(r.body.size()));
-    out += line;
-  }
-  QfTocData toc;
-  if (!reader.ReadToc(&toc)) return out + "error\n";
-  const QfToc* t = toc.Get();
-  std::snprintf(line, sizeof line, "toc flags=%lu longest=%lu brushes=%lu fonts=%lu resolution=%u pages=%lu\n",
-                static_cast<unsigned long>(t->flags), static_cast<unsigned long>(t->longest_record),
-                static_cast<unsigned long>(t->brush_count), static_cast<unsigned long>(t->font_count), t->resolution,
-                static_cast<unsigned long>(t->page_count));
-  out += line;
-  for (DWORD i = 0; i < t->page_count; ++i) {
-    const QfPageEntry& e = QfTocEntries(t)[i];
-    std::snprintf(line, sizeof line, "page offset=%lu paper=%d orientation=%u flags=%u size=%dx%d page=%d,%d,%d,%d\n",
-                  static_cast<unsigned long>(e.offset), e.paper_code, e.orientation, e.flags, e.paper_width,
-                  e.paper_length, e.page_rect.left, e.page_rect.top, e.page_rect.right, e.page_rect.bottom);
-    out += line;
-  }
-  return out;
-}
-
 class JobFormat : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_EQ(InitCommonLibrary(GetModuleHandleA(nullptr)), 1); }
@@ -186,7 +142,7 @@ TEST_F(JobFormat, EveryVersionReadsBack) {
     // The reader's view for the Python dumper.
     QfJobFileReader again;
     ASSERT_EQ(again.Open((name + ".qf").c_str()), 1);
-    const std::string dump = Dump(again);
+    const std::string dump = DumpJobFile(again);
     EXPECT_EQ(dump.find("error"), std::string::npos) << dump;
     test::write_file(name + ".cdump", dump);
   }

@@ -23,6 +23,20 @@ void CopyCut(char* out, DWORD size, const std::string& text) {
 
 void SetRect16(const Rect16& r, RECT* out) { Rect16ToRect(r, out); }
 
+// UTF-16 text in the ANSI code page, cut to at most max bytes.
+std::string WideToAnsiCut(const std::wstring& wide, DWORD max) {
+  std::string ansi;
+  if (!wide.empty()) {
+    const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    if (n > 0) {
+      ansi.resize(n);
+      WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &ansi[0], n, nullptr, nullptr);
+    }
+  }
+  if (ansi.size() > max) ansi.resize(max);
+  return ansi;
+}
+
 // A4 portrait at the document's resolution: the paper of a blank page that has no neighbour.
 void DefaultPaper(WORD resolution, QfPageEntry* e) {
   const int dpi = resolution ? resolution : 300;
@@ -164,6 +178,10 @@ void CQfFile::Close() {
   resources_enumerated_ = 0;
   data_.clear();
   data_.shrink_to_fit();
+  key_table_.Clear();
+  name_values_.Clear();
+  name_values_offset_ = 0;
+  reading_trailer_ = rewrite_pending_ = 0;
 }
 
 HANDLE CQfFile::DetachHandle() {
@@ -326,17 +344,33 @@ int CQfFile::LoadResourceAt(DWORD offset) {
 int CQfFile::ReadTrailer() {
   std::vector<QfRecord> records;
   if (!reader_.ReadTrailer(&records)) return 0;
+  // A rewrite asked for while the trailer is read would lose the names not read yet: it waits.
+  reading_trailer_ = 1;
+  int ok = 1;
   for (QfRecord& r : records) {
     QfOpcode op = r.head;
     // The framing read the body already; the handlers see it in the class's buffer.
     const DWORD length = static_cast<DWORD>(r.body.size());
-    if (!GetOpcodeBuffer(length + 8)) return 0;
+    if (!GetOpcodeBuffer(length + 8)) {
+      ok = 0;
+      break;
+    }
     if (length) std::memcpy(data_.data(), r.body.data(), length);
     op.data = data_.data();
     op.decompressed_length = r.head.codec ? length : 0;
-    if (!PlayTrailerOpcode(&op)) return 0;
+    // The driver puts the name/value records into the trailer; they are resources for the player.
+    ok = op.type == OpNameValues ? (resources_enumerated_ ? 1 : OnNameValues(&op)) : PlayTrailerOpcode(&op);
+    if (!ok) break;
   }
-  return 1;
+  reading_trailer_ = 0;
+  // Files before version 5 cannot take the rewritten table: there the flag is put right in memory
+  // only, and the file still opens.
+  if (ok && rewrite_pending_ && header_.version >= kQfVersionTocFormat) {
+    rewrite_pending_ = 0;
+    ok = RewriteTrailer();
+  }
+  rewrite_pending_ = 0;
+  return ok;
 }
 
 int CQfFile::PlayTrailerOpcode(QfOpcode* record) {
@@ -404,12 +438,39 @@ int CQfFile::OnStringTable(const BYTE* body, DWORD length) {
     ReportError(QfErrorNotJobFile, path_, "the string table is damaged");
     return 0;
   }
-  string_table_ = std::move(wide);
-  for (const auto& entry : ansi) {
-    std::wstring text;
-    for (unsigned char c : entry.second) text += static_cast<wchar_t>(c);
-    string_table_.emplace_back(entry.first, text);
+  // Wide entries are kept 8-bit, at most 23 bytes each.
+  for (const auto& entry : wide) ansi.emplace_back(entry.first, WideToAnsiCut(entry.second, 23));
+  SetStringTable(ansi);
+  return 1;
+}
+
+void CQfFile::SetStringTable(const std::vector<std::pair<WORD, std::string>>& entries) {
+  key_table_.Clear();
+  for (const auto& entry : entries) key_table_.Set(entry.first, entry.second);
+}
+
+int CQfFile::OnNameValues(QfOpcode* record) {
+  const DWORD length = record->codec ? record->decompressed_length : QfStoredLength(*record);
+  std::vector<std::pair<std::wstring, std::wstring>> wide;
+  std::vector<std::pair<std::string, std::string>> ansi;
+  if (!ParseNameValues(record->data, length, header_.unicode, &wide, &ansi)) {
+    char text[96];
+    std::snprintf(text, sizeof text, "opcode %d at offset %08lx holds no valid name/value pairs", record->type,
+                  record->head_offset);
+    ReportError(QfErrorNotJobFile, path_, text);
+    return 0;
   }
+  if (name_values_offset_ == 0) name_values_offset_ = record->head_offset;
+  // UTF-16 pairs become 8-bit, 128 bytes each at most.
+  for (const auto& pair : wide) ansi.emplace_back(WideToAnsiCut(pair.first, 127), WideToAnsiCut(pair.second, 127));
+  for (const auto& pair : ansi) {
+    if (!OnNameValue(pair.first.c_str(), pair.second.c_str())) return 0;
+  }
+  return 1;
+}
+
+int CQfFile::OnNameValue(const char* name, const char* value) {
+  name_values_.Set(name, value);
   return 1;
 }
 
@@ -483,14 +544,20 @@ int CQfFile::RecheckDeleted(int count, int* rewritten) {
   if (rewritten) *rewritten = 0;
   if (toc_.empty()) return 1;
   QfToc* t = reinterpret_cast<QfToc*>(toc_.data());
-  // A changed all-deleted flag is written back by the editing code when it rewrites the trailer.
-  UpdateAllDeletedFlag(t);
-  if (!count) return 1;
-  deleted_count_ = 0;
-  for (DWORD i = 0; i < t->page_count; ++i) {
-    if (QfTocEntries(t)[i].flags & kQfPageDeleted) ++deleted_count_;
+  const int changed = UpdateAllDeletedFlag(t);
+  if (count) {
+    deleted_count_ = 0;
+    for (DWORD i = 0; i < t->page_count; ++i) {
+      if (QfTocEntries(t)[i].flags & kQfPageDeleted) ++deleted_count_;
+    }
   }
-  return 1;
+  if (!changed || !read_write_) return 1;
+  if (reading_trailer_) {
+    rewrite_pending_ = 1;
+    return 1;
+  }
+  if (rewritten) *rewritten = 1;
+  return RewriteTrailer();
 }
 
 // ---- page-table queries ----

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "jobfile/jobformat.h"
+#include "jobfile/nametables.h"
 
 class CQfFile;
 
@@ -97,13 +98,48 @@ class CQfFile {
   const char* GetComputerName() const { return computer_name_; }
   const char* GetDocString22() const { return doc_string22_; }
   char GetAppName(char* buffer, int size) const;
-  const std::vector<std::pair<WORD, std::wstring>>& GetStringTable() const { return string_table_; }
+  // Record 45's entries, 8-bit.
+  const QfKeyStringTable& GetStringTable() const { return key_table_; }
+  // The pairs of the records 40 met so far, and the head offset of the first of them (0: none).
+  const QfNameValueTable& GetNameValues() const { return name_values_; }
+  DWORD GetNameValuesOffset() const { return name_values_offset_; }
 
   // ---- other ----
   int SetCallback(int index, QfFileCallback function, LPARAM user);
   void ClearCallback(int index);
   virtual void SetAppData(DWORD id, const void* data, DWORD length);
   int GetAppData(DWORD id, const BYTE** data, DWORD* length) const;
+
+  // ---- editing and writing (qffile_edit.cpp) ----
+  // Page edits change the page table in memory and, when the file is open for writing, rewrite
+  // the trailer in place. Job name and application data rewrite it in any case.
+  int WriteData(const void* bytes, DWORD n);
+  int WriteU8(BYTE value);
+  int WriteU16(WORD value);
+  int WriteU32(DWORD value);
+  int WriteOpcodeHeader(BYTE type, DWORD length);
+  int WriteOpcode(BYTE type, DWORD length, const void* body);
+  int WriteOpcodeSz(BYTE type, const char* text);
+  int WriteOpcodeSzW(BYTE type, const wchar_t* text);
+  int WriteSz(const char* text);
+  int WriteSzW(const wchar_t* text);
+  int DeletePage(DWORD n);
+  int UndeletePage(DWORD n);
+  int DeleteAllPages();
+  int UndeleteAllPages();
+  int InsertPage(DWORD n);
+  int SetToc(const QfToc* table);
+  int SetJobName(const char* name);
+  int SetAppDataAndSave(DWORD id, const void* data, DWORD length);
+  int RewriteTrailer();
+  // How often the trailer was written again since the object was made.
+  DWORD GetTrailerRewrites() const { return trailer_rewrites_; }
+
+  // ---- path helpers of the player (qfclip.h has the rest) ----
+  // The n points of a path record widened to 32 bits in the player's buffer, or null.
+  POINT* BuildPathPoints(const BYTE* points, DWORD n);
+  static int GetPathBounds(const BYTE* path, DWORD length, RECT* out);
+  static int GetShapeBounds(const BYTE* shape, DWORD length, RECT* out);
 
   virtual void ReportError(int code, const char* description, const char* system_text);
   // "" for 0; else " -- " (unless no_prefix) and the system's text, without its line ends and
@@ -124,6 +160,10 @@ class CQfFile {
   virtual int OnOutputName(QfOpcode* record);
   virtual int OnAppData(const BYTE* body, DWORD length);
   virtual int OnStringTable(const BYTE* body, DWORD length);
+  virtual void SetStringTable(const std::vector<std::pair<WORD, std::string>>& entries);
+  // Record 40: every pair up to the empty name goes to OnNameValue, which keeps it.
+  virtual int OnNameValues(QfOpcode* record);
+  virtual int OnNameValue(const char* name, const char* value);
 
   QfJobFileReader reader_;
   QfHeader header_;
@@ -157,7 +197,13 @@ class CQfFile {
   int has_app_data_ = 0;
   DWORD app_data_id_ = 0;
   std::vector<BYTE> app_data_;
-  std::vector<std::pair<WORD, std::wstring>> string_table_;
+  QfKeyStringTable key_table_;
+  QfNameValueTable name_values_;
+  DWORD name_values_offset_ = 0;
+  std::vector<BYTE>* write_sink_ = nullptr;  // the trailer is put together here before it is written
+  int reading_trailer_ = 0;
+  int rewrite_pending_ = 0;  // a rewrite asked for while the trailer was still being read
+  DWORD trailer_rewrites_ = 0;
   QfFileCallback callbacks_[2] = {};
   LPARAM callback_users_[2] = {};
   HDC dc_ = nullptr;

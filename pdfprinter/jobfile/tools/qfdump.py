@@ -80,25 +80,43 @@ class JobFile:
             at = h["end"]
 
     def trailer(self):
+        """The trailer's records; raises Bad unless the trailer has exactly its version's form."""
         d = self.d
-        t = struct.unpack_from("<I", d, len(d) - 4)[0]
+        end = len(d) - 4
+        t = struct.unpack_from("<I", d, end)[0]
         if t == 0xFFFFFFFF:
             raise Bad("no trailer")
         out = []
         if self.version >= 9:
+            if t < self.first or t > end:
+                raise Bad("trailer start")
             at = t
             while True:
-                if self.version < 11 and at == len(d) - 4:
+                if self.version < 11 and at == end:
                     return out
                 h = self.head(at, self.version)
                 if self.version >= 11 and h["type"] == 38:
+                    # record 38 holds the trailer start and is the file's last record
+                    if h["end"] != len(d) or self.body(h) != struct.pack("<I", t):
+                        raise Bad("record 38")
                     return out
+                if h["end"] > end:
+                    raise Bad("trailer record runs into the final offset")
+                if h["type"] == 38:
+                    raise Bad("record 38 in a version %d file" % self.version)
                 out.append(h)
                 at = h["end"]
+        # back chain: each record is followed by the u32 offset of its own head, the first one
+        # is preceded by a u32 0
         chain = []
+        limit = end
         while t:
-            chain.append(self.head(t, self.version))
-            t = struct.unpack_from("<I", d, t - 4)[0]
+            h = self.head(t, self.version)
+            if h["end"] != limit:
+                raise Bad("back chain")
+            chain.append(h)
+            limit = t - 4
+            t = struct.unpack_from("<I", d, limit)[0]
         return chain[::-1]
 
     def toc(self, trailer):
@@ -158,7 +176,8 @@ def dump(data):
                    % (h["at"], h["type"], h["stored"], h["codec"], len(body), zlib.crc32(body)))
     trailer = f.trailer()
     for h in trailer:
-        out.append("trailer at=%d type=%d length=%d" % (h["at"], h["type"], len(f.body(h))))
+        body = f.body(h)
+        out.append("trailer at=%d type=%d length=%d crc=%08x" % (h["at"], h["type"], len(body), zlib.crc32(body)))
     flags, longest, brushes, fonts, res, pages = f.toc(trailer)
     out.append("toc flags=%d longest=%d brushes=%d fonts=%d resolution=%d pages=%d"
                % (flags, longest, brushes, fonts, res, len(pages)))
@@ -174,7 +193,10 @@ def compare(folder):
         if not name.endswith(".qf"):
             continue
         seen += 1
-        mine = dump(open(os.path.join(folder, name), "rb").read())
+        try:
+            mine = dump(open(os.path.join(folder, name), "rb").read())
+        except (Bad, struct.error, StopIteration) as e:
+            mine = "bad file: %s\n" % e
         theirs_path = os.path.join(folder, name[:-3] + ".cdump")
         theirs = open(theirs_path, "rb").read().decode("ascii") if os.path.exists(theirs_path) else ""
         if mine != theirs:
