@@ -40,6 +40,7 @@ std::string Narrow(const wchar_t* w, DWORD n) {
 
 class RecordingPlayer : public CQfFile {
  public:
+  using CQfFile::CQfFile;
   Log log;
   std::vector<BYTE> filtered;       // record types in the order FilterOpcode saw them
   std::vector<std::pair<BYTE, RECT>> bounds;
@@ -421,6 +422,120 @@ TEST_F(QfFilePlayTest, TextRunsMergeSplitAndReachTheCallback) {
     // The old text record's 16-bit advances arrive as 32-bit values, one per byte.
     EXPECT_NE(std::find(split.log.begin(), split.log.end(), "DrawText(Ab,50,400,7,8)"), split.log.end());
   }
+}
+
+// With a screen device context the current font has metrics: runs of one line merge while the
+// gap is at most three space widths, a last advance of 0 becomes the character's width, and a
+// text run's box reaches from the ascent to the descent.
+TEST_F(QfFilePlayTest, WithAScreenDcRunsMergeWithinThreeSpaceWidths) {
+  HDC dc = GetDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  LOGFONTA lf = {};
+  lf.lfHeight = -40;
+  lstrcpyA(lf.lfFaceName, "Arial");
+  HFONT font = CreateFontIndirectA(&lf);
+  HGDIOBJ old = SelectObject(dc, font);
+  INT space = 0, width_d = 0, width_h = 0;
+  GetCharWidth32A(dc, ' ', ' ', &space);
+  GetCharWidth32W(dc, L'd', L'd', &width_d);
+  GetCharWidth32W(dc, L'h', L'h', &width_h);
+  TEXTMETRICA tm = {};
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(nullptr, dc);
+  ASSERT_GT(space, 0);
+  ASSERT_GT(width_d, 0);
+
+  using namespace play_fixture;
+  const std::string path = Path("dc.qf");
+  QfJobFileWriter w;
+  ASSERT_EQ(w.Create(path.c_str(), 12 | kQfUnicodeFlag, kQfDriverVersion), 1);
+  auto put = [&](BYTE type, const Bytes& body) {
+    DWORD at = 0;
+    EXPECT_EQ(w.WriteRecord(type, body.data(), static_cast<DWORD>(body.size()), 0, &at), 1);
+    return at;
+  };
+  auto run = [](const wchar_t* text, int x, int y, std::vector<std::int16_t> advances) {
+    QfTextRunData r;
+    r.flags = kQfRunWide;
+    r.wide = text;
+    r.wide_advances = advances;
+    r.position = {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+    Bytes body;
+    BuildTextRun(r, &body);
+    return body;
+  };
+  put(OpDocStart, {});
+  const DWORD page = put(OpPageStart, {});
+  QfFontRecord f;
+  f.id = 1;
+  f.unicode = 1;
+  f.has_transform = 1;
+  f.wide.lfHeight = -40;
+  lstrcpyW(f.wide.lfFaceName, L"Arial");
+  put(OpFont, BuildFontRecord(f));
+  QfTextAttr attr;
+  attr.flags = kQfTextFont;
+  attr.font_id = 1;
+  put(OpTextAttr, BuildTextAttr(attr));
+  const int x2 = 140 + 3 * space;           // exactly three spaces behind "Ab"
+  const int x3 = x2 + 20 + width_d + 3 * space + 1;  // one unit too far behind "Cd"
+  put(OpTextRun, run(L"Ab", 100, 200, {20, 20}));
+  put(OpTextRun, run(L"Cd", x2, 200, {20, 0}));
+  put(OpTextRun, run(L"Ef", x3, 200, {20, 20}));
+  put(OpTextRun, run(L"Gh", 100, 300, {20, 0}));
+  put(OpPageEnd, {});
+  put(OpDocEnd, {});
+  put(OpEndOfData, {});
+  Bytes toc;
+  Put16(&toc, 5);
+  Put32(&toc, 0);
+  for (DWORD v : {128ul, 0ul, 1ul, 0ul, 0ul, 0ul}) Put32(&toc, v);
+  Put16(&toc, 600);
+  PutRect(&toc, kContent);
+  PutRect(&toc, kContent);
+  Put32(&toc, 1);
+  Put32(&toc, page);
+  Put16(&toc, 9);
+  toc.insert(toc.end(), {1, 0});
+  Put16(&toc, 4960);
+  Put16(&toc, 7016);
+  PutRect(&toc, kPageRect);
+  PutRect(&toc, kContent);
+  ASSERT_EQ(w.WriteTrailerRecord(OpToc, toc.data(), static_cast<DWORD>(toc.size())), 1);
+  ASSERT_EQ(w.Finish(), 1);
+  ASSERT_EQ(w.Close(), 1);
+
+  RecordingPlayer player(1);
+  ASSERT_NE(player.GetDeviceContext(), nullptr);
+  player.SetMergeTextRuns(1);
+  ASSERT_EQ(player.Open(path.c_str(), 0, 0, nullptr), 1);
+  player.log.clear();
+  player.bounds.clear();  // the open's resource enumeration computes none
+  ASSERT_EQ(player.Play(CQfFile::PlayPage, 0), 1);
+  Log draws;
+  for (const std::string& l : player.log) {
+    if (l.rfind("DrawTextRun(", 0) == 0) draws.push_back(l);
+  }
+  const int merged = 20 + (x2 - 120) + 20 + width_d;
+  EXPECT_EQ(draws, (Log{"DrawTextRun(100,200,AbCd," + std::to_string(merged) + ")",
+                        "DrawTextRun(" + std::to_string(x3) + ",200,Ef,40)",
+                        "DrawTextRun(100,300,Gh," + std::to_string(20 + width_h) + ")"}));
+  EXPECT_EQ(player.GetCurrentFont(), nullptr);  // the page end leaves no font current
+  ASSERT_NE(player.FindFont(1, nullptr), nullptr);
+  EXPECT_EQ(player.FindFont(1, nullptr)->space_width, space);
+  EXPECT_EQ(player.FindFont(1, nullptr)->filled, 1);
+  bool seen = false;
+  for (const auto& [type, r] : player.bounds) {
+    if (type != OpTextRun || seen) continue;
+    seen = true;
+    EXPECT_EQ(r.left, 100);
+    EXPECT_EQ(r.right, 140);
+    EXPECT_EQ(r.top, 200 - tm.tmAscent);
+    EXPECT_EQ(r.bottom, 200 + tm.tmDescent);
+  }
+  EXPECT_TRUE(seen);
 }
 
 // The record callback and FilterOpcode: 0 stops, 2 skips, 3 goes on where the callee left the
