@@ -48,7 +48,9 @@ CQfFile::~CQfFile() {
 }
 
 void CQfFile::ReaderError(void* self, int code, const char* description, const char* system_text) {
-  static_cast<CQfFile*>(self)->ReportError(code, description, system_text);
+  CQfFile* file = static_cast<CQfFile*>(self);
+  // A record read ahead is read again in turn: its failure is reported then, once.
+  if (!file->reading_ahead_) file->ReportError(code, description, system_text);
 }
 
 void CQfFile::ReportError(int code, const char* description, const char* system_text) {

@@ -340,6 +340,7 @@ class CQfFile {
   int merge_runs_ = 0;
   int whole_run_ = 1;
   DWORD skip_to_ = 0;   // set when a handler read records ahead: playback goes on from here
+  int reading_ahead_ = 0;
   DWORD first_name_values_ = 0;
   DWORD current_head_ = 0;
   std::vector<std::pair<std::string, std::string>> name_values_;

@@ -154,6 +154,7 @@ int CQfFile::Play(int mode, DWORD page) {
       try {
         result = DispatchRecord(mode, &record, &done);
       } catch (const std::exception&) {
+        reading_ahead_ = 0;
         char text[64];
         std::snprintf(text, sizeof text, "opcode %d at offset %08lx", record.type, record.head_offset);
         ReportError(QfErrorFault, path_, text);
@@ -866,7 +867,10 @@ int CQfFile::MergeTextRuns(const QfTextRun& first) {
   int merged = 0;
   while (mergeable) {
     QfOpcode next;
-    if (!ReadOpcodeHeader(&next, ReadForPlayback) || next.type != OpTextRun) break;
+    reading_ahead_ = 1;
+    const int read = ReadOpcodeHeader(&next, ReadForPlayback);
+    reading_ahead_ = 0;
+    if (!read || next.type != OpTextRun) break;
     const DWORD length = next.codec ? next.decompressed_length : next.bytes_read;
     QfTextRun run;
     if (!ParseTextRun(next.data, length, &run)) break;
