@@ -313,6 +313,17 @@ TEST_F(QfFilePlayTest, EveryModeCallsTheOperationsInFileOrder) {
   }
 }
 
+// An empty file opens and plays nothing; a closed object succeeds at once in every mode.
+TEST_F(QfFilePlayTest, EmptyAndClosedFilesPlayNothing) {
+  test::write_file(Path("empty.qf"), "");
+  RecordingPlayer player;
+  ASSERT_EQ(player.Open(Path("empty.qf").c_str(), 0, 0, nullptr), 1);
+  for (int mode : {0, 1, 2, 3, 4}) EXPECT_EQ(player.Play(mode, 7), 1) << mode;
+  EXPECT_TRUE(player.log.empty()) << Joined(player.log);
+  EXPECT_TRUE(player.filtered.empty());
+  EXPECT_TRUE(boxes.calls.empty());
+}
+
 // What the base keeps while a page plays: states, resources, names, the page entry and settings.
 TEST_F(QfFilePlayTest, TheBaseKeepsStatesResourcesAndNames) {
   for (const Variant& v : kVariants) {
