@@ -18,6 +18,10 @@ LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/render_benchmark.exe"
 LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/pdf_benchmark.exe" "$B/pdf_benchmark.pdf"
 /usr/bin/python3 pdfprinter/handler/pdf_benchmark_cairo.py "$B/pdf_benchmark_cairo.pdf"
 
+# Job-file playback of a 1,000-page job of mixed records, beside a plain zlib inflate of the same
+# packed record bodies measured in the same run.
+LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/play_benchmark.exe" "$B/play_benchmark.qf"
+
 # TrueType subsetting: DejaVu Sans cut to the glyphs of 100 characters, by the font classes under
 # Wine and by hb-subset (native, same font and glyphs) in the same run. hb-subset's time per font
 # is (time of N subsets - time of 1) / (N - 1), so that its process start does not count.

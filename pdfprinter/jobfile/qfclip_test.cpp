@@ -83,6 +83,18 @@ struct ClipCase {
   std::function<Bytes()> block;
 };
 
+// Logs which clip operation a clip is handed to, and with how much.
+class ClipPlayer : public CQfFile {
+ public:
+  std::string heard;
+
+ protected:
+  int ClipNone() override { return heard = "none", 1; }
+  int ClipPath(const BYTE*, DWORD n) override { return heard = "path " + std::to_string(n), 1; }
+  int ClipPathEx(const BYTE*, DWORD n) override { return heard = "pathex " + std::to_string(n), 1; }
+  int ClipRects(const Rect16*, DWORD n) override { return heard = "rects " + std::to_string(n), 0; }
+};
+
 TEST(QfClip, TransitionsBetweenKinds) {
   const Bytes triangle = Path(1, {kTriangle});
   const Bytes line = Path(2, {kLine});  // an "ellipse" flag that merging clears
@@ -152,6 +164,15 @@ TEST(QfClip, TransitionsBetweenKinds) {
     } else if (c.kind == 33) {
       EXPECT_EQ(ParsePathEx(clip.GetBlock().data(), static_cast<DWORD>(clip.GetBlock().size()), &parsed), 1);
     }
+    // Each kind goes to its own clip operation, whose result comes back.
+    ClipPlayer player;
+    const DWORD size = static_cast<DWORD>(clip.GetBlock().size());
+    const std::string want = c.kind == 11   ? "path " + std::to_string(size)
+                             : c.kind == 12 ? "rects " + std::to_string(size / 8)
+                             : c.kind == 33 ? "pathex " + std::to_string(size)
+                                            : "none";
+    EXPECT_EQ(player.ApplyClip(clip), c.kind == 12 ? 0 : 1);
+    EXPECT_EQ(player.heard, want);
     CQfClip copy;
     copy.Copy(clip);
     EXPECT_EQ(copy.GetKind(), clip.GetKind());

@@ -62,7 +62,9 @@ CQfFile::~CQfFile() {
 }
 
 void CQfFile::ReaderError(void* self, int code, const char* description, const char* system_text) {
-  static_cast<CQfFile*>(self)->ReportError(code, description, system_text);
+  CQfFile* file = static_cast<CQfFile*>(self);
+  // A record read ahead is read again in turn: its failure is reported then, once.
+  if (!file->reading_ahead_) file->ReportError(code, description, system_text);
 }
 
 void CQfFile::ReportError(int code, const char* description, const char* system_text) {
@@ -136,9 +138,13 @@ int CQfFile::Open(const char* path, int read_write, int extracted, DWORD* member
     Close();
     return 0;
   }
-  // The resources of a file whose ids are not offsets are enumerated by playback, which is built
-  // on this class; until then they count as unknown.
+  // Resource ids that are not offsets can only be resolved once every resource record is known.
   resources_enumerated_ = 0;
+  const QfToc* t = GetToc();
+  if (t && !(t->flags & kQfTocOffsetIds) && !Play(PlayResources, 0)) {
+    Close();
+    return 0;
+  }
   return 1;
 }
 
@@ -182,6 +188,7 @@ void CQfFile::Close() {
   name_values_.Clear();
   name_values_offset_ = 0;
   reading_trailer_ = rewrite_pending_ = 0;
+  ResetPlayback();
 }
 
 HANDLE CQfFile::DetachHandle() {
@@ -260,15 +267,22 @@ int CQfFile::ReadOpcodeHeader(QfOpcode* record, int mode) {
           ReportError(QfErrorNotJobFile, path_, text);
           return 0;
         }
-        return ReadOpcodeData(record, record->bytes_unread - info.biSizeImage) != nullptr;
+        if (!ReadOpcodeData(record, record->bytes_unread - info.biSizeImage)) return 0;
+        if (play_mode_ == PlayPage || play_mode_ == PlayDocument) GetOpcodeBounds(record);
+        return 1;
       }
     } else if (record->type == OpJpeg) {
       // The JPEG data stays in the file for the subclass to read.
-      if (stored < kQfBlitHeadSize) return ReadOpcode(record);
-      return ReadOpcodeData(record, kQfBlitHeadSize) != nullptr;
+      if (stored >= kQfBlitHeadSize) {
+        if (!ReadOpcodeData(record, kQfBlitHeadSize)) return 0;
+        if (play_mode_ == PlayPage || play_mode_ == PlayDocument) GetOpcodeBounds(record);
+        return 1;
+      }
     }
   }
-  return ReadOpcode(record);
+  if (!ReadOpcode(record)) return 0;
+  if (mode == ReadForPlayback && (play_mode_ == PlayPage || play_mode_ == PlayDocument)) GetOpcodeBounds(record);
+  return 1;
 }
 
 BYTE* CQfFile::ReadOpcodeData(QfOpcode* record, DWORD n) {
@@ -413,10 +427,22 @@ int CQfFile::ReadString(QfOpcode* record, char* out, DWORD size) {
   return 1;
 }
 
-int CQfFile::OnDocString22(QfOpcode* record) { return ReadString(record, doc_string22_, sizeof doc_string22_); }
-int CQfFile::OnTitle(QfOpcode* record) { return ReadString(record, job_name_, sizeof job_name_); }
-int CQfFile::OnAppName(QfOpcode* record) { return ReadString(record, app_name_, sizeof app_name_); }
-int CQfFile::OnOutputName(QfOpcode* record) { return ReadString(record, output_name_, sizeof output_name_); }
+int CQfFile::OnDocString22(QfOpcode* record) {
+  char text[256];
+  return ReadString(record, text, sizeof text) && SetDocString22(text);
+}
+int CQfFile::OnTitle(QfOpcode* record) {
+  char text[256];
+  return ReadString(record, text, sizeof text) && SetTitle(text);
+}
+int CQfFile::OnAppName(QfOpcode* record) {
+  char text[256];
+  return ReadString(record, text, sizeof text) && SetAppName(text);
+}
+int CQfFile::OnOutputName(QfOpcode* record) {
+  char text[MAX_PATH];
+  return ReadString(record, text, sizeof text) && SetOutputName(text);
+}
 
 int CQfFile::OnAppDataOld(QfOpcode* record) {
   // Two bytes that readers skip, then 32 bytes of application data with id 0.
@@ -451,20 +477,13 @@ void CQfFile::SetStringTable(const std::vector<std::pair<WORD, std::string>>& en
 
 int CQfFile::OnNameValues(QfOpcode* record) {
   const DWORD length = record->codec ? record->decompressed_length : QfStoredLength(*record);
-  std::vector<std::pair<std::wstring, std::wstring>> wide;
-  std::vector<std::pair<std::string, std::string>> ansi;
-  if (!ParseNameValues(record->data, length, header_.unicode, &wide, &ansi)) {
+  current_head_ = record->head_offset;
+  if (!OnNameValues(record->data, length)) {
     char text[96];
     std::snprintf(text, sizeof text, "opcode %d at offset %08lx holds no valid name/value pairs", record->type,
                   record->head_offset);
     ReportError(QfErrorNotJobFile, path_, text);
     return 0;
-  }
-  if (name_values_offset_ == 0) name_values_offset_ = record->head_offset;
-  // UTF-16 pairs become 8-bit, 128 bytes each at most.
-  for (const auto& pair : wide) ansi.emplace_back(WideToAnsiCut(pair.first, 127), WideToAnsiCut(pair.second, 127));
-  for (const auto& pair : ansi) {
-    if (!OnNameValue(pair.first.c_str(), pair.second.c_str())) return 0;
   }
   return 1;
 }
@@ -532,6 +551,10 @@ int CQfFile::SetTocTables(std::vector<BYTE>* table) {
   if (!GetOpcodeBuffer((t->longest_record < size ? t->longest_record : size) + 8)) return 0;
   brush_capacity_ = t->brush_count;
   font_capacity_ = t->font_count;
+  brushes_.clear();
+  fonts_.clear();
+  current_font_ = -1;
+  resources_enumerated_ = 0;
   points_.clear();
   if (t->largest_path != 0) points_.assign(t->largest_path + 2, POINT{});
   reader_.SetUnpackLimit(t->longest_record);

@@ -15,11 +15,81 @@
 
 #include "jobfile/jobformat.h"
 #include "jobfile/nametables.h"
+#include "jobfile/records.h"
 
 class CQfFile;
+class CQfClip;
 
-// Called per record (index 0) or per text (index 1) during playback.
+// Called per record (index 0) or per text (index 1) during playback. The text callback gets a
+// QfTextCallbackRecord in place of the record head.
 using QfFileCallback = int (*)(CQfFile* file, const QfOpcode* record, LPARAM user);
+
+// The text state of a page (record 19 changes accumulate in its flags).
+using QfTextState = QfTextAttr;
+
+// A brush record kept for later records that refer to it by id.
+struct QfBrushEntry {
+  QfBrushHead head = {};
+  std::vector<BYTE> pattern;  // the body behind the head: BITMAPINFOHEADER, colours, bits
+};
+
+// A font record in 8-bit form and what its first use fills in.
+struct QfFontEntry {
+  QfResourceId id = 0;
+  BYTE record[96] = {};  // u32 id, LOGFONTA, the transform when present
+  DWORD length = 0;
+  LOGFONTA font = {};
+  int filled = 0;
+  UINT code_page = 0;
+  int matrix[4] = {0x10000, 0, 0, 0x10000};  // rotation, 16.16 fixed point
+  DWORD language_flags = 0;
+  TEXTMETRICA metrics = {};
+  WORD space_glyph = 0;
+  int space_width = 0;
+  int line_height = 0;
+  int truetype = 0;
+};
+
+// The 3 bytes of page-start data of record 44 (zero for record 5).
+struct QfPageStartData {
+  BYTE flags = 0;
+  WORD value = 0;
+};
+
+// What the text callback (index 1) gets for every DrawTextRun.
+struct QfTextCallbackRecord {
+  Point16 position;
+  const char* ansi;
+  WORD ansi_count;
+  const int* ansi_advances;
+  const wchar_t* wide;
+  WORD wide_count;
+  const int* wide_advances;
+  const WORD* glyphs;
+  const QfTextState* state;
+  const LOGFONTA* font;
+  DWORD language_flags;
+};
+
+// The page setup that playback keeps: resolution, and the paper of the page being played.
+struct QfPageSettings {
+  WORD resolution = 0;
+  short paper_code = 0;
+  short paper_width = 0;   // device units; only for custom papers (code 256 and above)
+  short paper_length = 0;
+  int paper_size_present = 0;
+  BYTE orientation = 1;
+};
+
+// Source and target of the page transform.
+struct QfTransform {
+  RECT target = {};
+  int scaling = 0;
+  POINT source_origin = {};
+  SIZE source_extent = {};
+  POINT target_origin = {};
+  SIZE target_extent = {};
+};
 
 // The file offset and data buffer put aside for a nested read.
 struct QfSavedPosition {
@@ -104,6 +174,63 @@ class CQfFile {
   const QfNameValueTable& GetNameValues() const { return name_values_; }
   DWORD GetNameValuesOffset() const { return name_values_offset_; }
 
+  // ---- playback ----
+  enum PlayMode { PlayHead = 0, PlayResources = 1, PlayPage = 2, PlayDocument = 3, PlayTrailer = 4 };
+  enum DocState { DocNone = 0, DocStarted = 1, DocInPage = 2 };
+  // Plays records to the virtual operations below; the previous mode is restored on return.
+  int Play(int mode, DWORD page);
+  int ParseObjects();
+  int GetPlayMode() const { return play_mode_; }
+  int GetDocState() const { return doc_state_; }
+  int GetPageIndex() const { return page_index_; }
+  const QfPageEntry& GetCurrentPage() const { return page_entry_; }
+  const QfPageSettings& GetPageSettings() const { return page_settings_; }
+  const QfGraphicsState& GetGraphicsState() const { return graphics_state_; }
+  const QfTextState& GetTextState() const { return text_state_; }
+  DWORD GetLastClipOffset() const { return last_clip_; }
+  int AreResourcesEnumerated() const { return resources_enumerated_; }
+  // Text runs of one line are merged (off unless a subclass asks); DrawTextRun takes whole runs
+  // (on unless a subclass wants one call per character).
+  void SetMergeTextRuns(int on) { merge_runs_ = on; }
+  void SetWholeRun(int on) { whole_run_ = on; }
+
+  // Brushes, fonts and colours.
+  const QfBrushEntry* FindBrush(QfResourceId id, DWORD* index) const;
+  DWORD GetBrushCount() const { return static_cast<DWORD>(brushes_.size()); }
+  int ResolveColor(QfColor color, COLORREF* rgb) const;
+  int EnsureBrush(QfColor value);
+  const QfFontEntry* FindFont(QfResourceId id, DWORD* index) const;
+  DWORD GetFontCount() const { return static_cast<DWORD>(fonts_.size()); }
+  int EnsureFont(QfResourceId id);
+  const QfFontEntry* GetCurrentFont() const { return current_font_ < 0 ? nullptr : &fonts_[current_font_]; }
+  int GetFontInfo(QfFontEntry* entry);
+  int SelectLogFont(const LOGFONTA& font);
+  void ReleaseFont();
+  static void EscapementMatrix(int escapement, int out[4]);
+  // The value of a name of the records 40, later pairs replacing earlier ones of the same name.
+  const char* GetNameValue(const char* name) const { return name_values_.Find(name); }
+  HDC GetDeviceContext() const { return dc_; }
+
+  // The page transform and its helpers.
+  const QfTransform& GetTransform() const { return transform_; }
+  int ScaleX(int x, int keep = 0) const;
+  int ScaleY(int y, int keep = 0) const;
+  int MapX(int x) const;
+  int MapY(int y) const;
+  void MapPoint(POINT* point) const;
+  void MapRect(RECT* rect, int keep = 0) const;
+  void ScaleSize(SIZE* size) const;
+  int UnscaleX(int x) const;
+  int UnscaleY(int y) const;
+  int UnmapX(int x) const;
+  int UnmapY(int y) const;
+  void UnmapRect(RECT* rect) const;
+  // Fits a page into the target: mode 1 the paper, 2 the page rectangle, 3 the page content,
+  // 4 the document content with margins. 0 for a blank page.
+  int ScalePage(DWORD page, const RECT& target, int mode, RECT* source, RECT* fitted);
+  // The bounding rectangle of a drawing record whose body is read (empty for the others).
+  void GetOpcodeBounds(QfOpcode* record);
+
   // ---- other ----
   int SetCallback(int index, QfFileCallback function, LPARAM user);
   void ClearCallback(int index);
@@ -140,6 +267,8 @@ class CQfFile {
   POINT* BuildPathPoints(const BYTE* points, DWORD n);
   static int GetPathBounds(const BYTE* path, DWORD length, RECT* out);
   static int GetShapeBounds(const BYTE* shape, DWORD length, RECT* out);
+  // Hands a clip to the clip operations below by its kind; the operation's result.
+  int ApplyClip(const CQfClip& clip);
 
   virtual void ReportError(int code, const char* description, const char* system_text);
   // "" for 0; else " -- " (unless no_prefix) and the system's text, without its line ends and
@@ -148,10 +277,10 @@ class CQfFile {
   const char* ReportSystemError(int no_prefix) { return FormatSystemError(GetLastError(), no_prefix); }
 
  protected:
-  // Resource records met by LoadResourceAt; their tables are built by the font and brush code.
-  virtual int OnBrush(QfOpcode*) { return 1; }
-  virtual int OnFontFile(QfOpcode*) { return 1; }
-  virtual int OnFont(QfOpcode*) { return 1; }
+  // Resource records, met in playback or by LoadResourceAt.
+  virtual int OnBrush(QfOpcode* record);
+  virtual int OnFontFile(QfOpcode* record);
+  virtual int OnFont(QfOpcode* record);
   // Trailer records.
   virtual int OnDocString22(QfOpcode* record);
   virtual int OnTitle(QfOpcode* record);
@@ -165,6 +294,55 @@ class CQfFile {
   virtual int OnNameValues(QfOpcode* record);
   virtual int OnNameValue(const char* name, const char* value);
 
+  // ---- the player's operations: 1 goes on, 0 stops playback with failure ----
+  virtual void SetTransform(const RECT& source, const RECT& target);
+  virtual void ResetPageState();
+  virtual int RestoreState() { return 1; }
+  virtual int SaveState() { return 1; }
+  virtual int CanMergeTextRuns(const BYTE* body, DWORD length);
+  virtual int SetDocString22(const char* text);
+  virtual int ClipNone() { return 1; }
+  virtual int ClipPath(const BYTE*, DWORD) { return 1; }
+  virtual int ClipPathEx(const BYTE*, DWORD) { return 1; }
+  virtual int ClipRects(const Rect16*, DWORD) { return 1; }
+  virtual int SelectFont(const BYTE* record, DWORD length);
+  virtual int OnShapeArc(const Point16*, DWORD) { return 1; }
+  virtual int OnShapeChord(const Point16*, DWORD) { return 1; }
+  virtual int OnShapeEllipse(const Point16*, DWORD) { return 1; }
+  virtual int OnShapeEllipse2(const Point16*, DWORD) { return 1; }
+  virtual int SetGraphicsState(const QfGraphicsState& change);
+  virtual int OnShapePie(const Point16*, DWORD) { return 1; }
+  virtual int OnShapeRect(const Point16*, DWORD) { return 1; }
+  virtual int OnShapeRoundRect(const Point16*, DWORD) { return 1; }
+  virtual int Path(BYTE, const BYTE*, DWORD) { return 1; }
+  virtual int PathEx(BYTE, const BYTE*, DWORD) { return 1; }
+  virtual int OnShape(const BYTE* body, DWORD length);
+  virtual int OnNameValues(const BYTE* body, DWORD length);
+  virtual int EndDoc();
+  virtual int EndPage();
+  virtual int OnTrailerEnd(const BYTE*, DWORD) { return 1; }
+  virtual int SetTitle(const char* title);
+  virtual int TryMaskedImage(QfOpcode*, DWORD) { return 0; }
+  virtual int SetAppName(const char* name);
+  virtual int FilterOpcode(QfOpcode*) { return 1; }
+  virtual int SetOutputName(const char* name);
+  virtual int PatBlt(const BYTE*, DWORD) { return 1; }
+  virtual int OnRestoreState() { return RestoreState(); }
+  virtual int OnSaveState() { return SaveState(); }
+  virtual int DocStart();
+  virtual int PageStart(const QfPageStartData& data);
+  virtual int Ddb(BYTE* body, DWORD length);
+  virtual int Dib(BYTE*, DWORD) { return 1; }
+  // The body holds the 17-byte blit head; the JPEG data (unread bytes) is still in the file.
+  virtual int Jpeg(BYTE*, DWORD) { return 1; }
+  virtual int DrawText(const char*, DWORD, Point16, const int*) { return 1; }
+  virtual int OnText(const BYTE* body, DWORD length);
+  virtual int DrawTextRun(Point16 position, const char* ansi, DWORD n, const int* ansi_advances, const wchar_t* wide,
+                          DWORD m, const int* wide_advances, const WORD* glyphs, const Rect16* rect);
+  virtual int PlayTextRun(const BYTE* body, DWORD length);
+  virtual int OnTextRun(const BYTE* body, DWORD length);
+  virtual int OnTextAttr(const BYTE* body, DWORD length);
+
   QfJobFileReader reader_;
   QfHeader header_;
   std::vector<BYTE> toc_;  // format 5, empty without a page table
@@ -173,12 +351,40 @@ class CQfFile {
   DWORD font_capacity_ = 0;
   int resources_enumerated_ = 0;
   int play_mode_ = 0;
+  int doc_state_ = DocNone;
+  int page_index_ = -1;
+  QfPageEntry page_entry_ = {};
+  QfPageSettings page_settings_;
+  QfGraphicsState graphics_state_ = {};
+  QfTextState text_state_;
+  DWORD last_clip_ = 0;
+  QfTransform transform_;
+  std::vector<QfBrushEntry> brushes_;
+  std::vector<QfFontEntry> fonts_;
+  int current_font_ = -1;
 
  private:
   static void ReaderError(void* self, int code, const char* description, const char* system_text);
   int OpenContainer(HANDLE handle, DWORD* member_count);
   int ReadString(QfOpcode* record, char* out, DWORD size);
   const QfPageEntry* Entry(DWORD n) const;
+  // Playback.
+  int DispatchRecord(int mode, QfOpcode* record, int* done);
+  int CheckBody(const QfOpcode& record);
+  void ResetPlayback();
+  void ClearPageState();
+  int ConvertText(const BYTE* chars, DWORD count, int wide, char* out, DWORD size, std::vector<int>* advances,
+                  const std::int16_t* advances16);
+  void CompleteAdvances(QfTextRunData* run);
+  int MergeTextRuns(const QfTextRun& first);
+
+  int merge_runs_ = 0;
+  int whole_run_ = 1;
+  DWORD skip_to_ = 0;   // set when a handler read records ahead: playback goes on from here
+  int reading_ahead_ = 0;
+  DWORD current_head_ = 0;
+  HFONT created_font_ = nullptr;
+  HGDIOBJ previous_font_ = nullptr;
 
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   char path_[MAX_PATH] = {};

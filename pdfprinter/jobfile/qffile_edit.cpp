@@ -394,3 +394,14 @@ int CQfFile::GetPathBounds(const BYTE* path, DWORD length, RECT* out) { return G
 int CQfFile::GetShapeBounds(const BYTE* shape, DWORD length, RECT* out) {
   return GetShapeRecordBounds(shape, length, out);
 }
+
+int CQfFile::ApplyClip(const CQfClip& clip) {
+  const std::vector<BYTE>& block = clip.GetBlock();
+  const DWORD size = static_cast<DWORD>(block.size());
+  switch (clip.GetKind()) {
+    case CQfClip::Path: return ClipPath(block.data(), size);
+    case CQfClip::Rects: return ClipRects(reinterpret_cast<const Rect16*>(block.data()), size / 8);
+    case CQfClip::PathEx: return ClipPathEx(block.data(), size);
+    default: return ClipNone();
+  }
+}

@@ -112,12 +112,13 @@ TEST_F(QfFileTest, EveryVersionOpensAndReadsBack) {
       EXPECT_EQ(op.type, w.type);
       ASSERT_EQ(file.SkipOpcode(&op), 1);
     }
-    // Two walks; compressed bodies always have the long form, else 300 bytes take the u16 one.
+    // Three walks: the resource enumeration of the open (these ids are not offsets) and the two
+    // above; compressed bodies always have the long form, else 300 bytes take the u16 one.
     const bool packs = l.version >= kQfVersionCodecByte;
-    EXPECT_EQ(file.GetRecordCount(OpAppData, CQfFile::FormByte), 2u);  // 253 bytes
-    EXPECT_EQ(file.GetRecordCount(OpAppData, CQfFile::FormWord), packs ? 4u : 6u);  // 254, 65535 (, 300)
-    EXPECT_EQ(file.GetRecordBytes(OpAppData, CQfFile::FormWord), 2u * (254 + 65535 + (packs ? 0 : 300)));
-    EXPECT_EQ(file.GetRecordCount(OpAppData, CQfFile::FormLong), packs ? 4u : 2u);
+    EXPECT_EQ(file.GetRecordCount(OpAppData, CQfFile::FormByte), 3u);  // 253 bytes
+    EXPECT_EQ(file.GetRecordCount(OpAppData, CQfFile::FormWord), packs ? 6u : 9u);  // 254, 65535 (, 300)
+    EXPECT_EQ(file.GetRecordBytes(OpAppData, CQfFile::FormWord), 3u * (254 + 65535 + (packs ? 0 : 300)));
+    EXPECT_EQ(file.GetRecordCount(OpAppData, CQfFile::FormLong), packs ? 6u : 3u);
 
     for (DWORD i = 0; i < 2; ++i) {
       EXPECT_EQ(file.IsBlankPage(i), 0);
@@ -349,8 +350,10 @@ TEST_F(QfFileTest, DamagedFilesFailWithTheJobFileText) {
       {"brush count beyond the file", set32(good, trailer_at + 2 + 10, 0x10000000), false},
       {"longest record too long", set32(good, trailer_at + 2 + 6, 0x7FFFFFFF), false},
       {"unsupported page-table format", set32(good, trailer_at + 2, 0x00000009), false},
-      {"unpacks one byte short", set32(good, packed_at + 7, 65535), true},
-      {"unpacks beyond the longest record", set32(good, packed_at + 7, 65537), true},
+      // The fixture's resource ids are numbers: the open enumerates the resources through every
+      // record, and meets the damaged one.
+      {"unpacks one byte short", set32(good, packed_at + 7, 65535), false},
+      {"unpacks beyond the longest record", set32(good, packed_at + 7, 65537), false},
       {"cut in the middle", good.substr(0, packed_at + 20) + good.substr(good.size() - 4), false},
   };
   for (const Case& c : cases) {
