@@ -48,7 +48,10 @@ void frmlabel_queue1::cmd_alle_drucken_Click() {
   anzahl_exemplare = d.Werte.anzahl_exemplare;
   DRUCK_Zeile_Beginn = d.Werte.DRUCK_Zeile_Beginn;
   DRUCKWAHL = d.Werte.DRUCKWAHL;
-  // Each copy is a complete run over the same range.
-  for (int exemplar = 1; exemplar <= anzahl_exemplare && DRUCKWAHL == "ALLE"; ++exemplar) Etiketten_drucken();
+  // Each copy is a complete run over the same range. A cancel in the progress box ends the
+  // command's printing, not just the copy under way.
+  Druck_abgebrochen = false;
+  for (int exemplar = 1; exemplar <= anzahl_exemplare && DRUCKWAHL == "ALLE" && !Druck_abgebrochen; ++exemplar)
+    Etiketten_drucken();
   Timer1.Enabled(true);
 }

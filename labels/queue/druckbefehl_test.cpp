@@ -6,6 +6,7 @@
 
 #include "forms/globals.h"
 #include "forms/printer_recording.h"
+#include "foundation/Dialog.h"
 #include "foundation/config.h"
 #include "foundation/oberflaeche.h"
 #include "foundation/programm_bezeichnungen.h"
@@ -216,6 +217,38 @@ TEST_F(Druckbefehl, BereichUndAktuellerDatensatzMitStartzeile) {
   EXPECT_TRUE(w.Timer1.Enabled());
   EXPECT_EQ(ini("DRUCK_Option_Druck_Auswahl"), "2");
   EXPECT_TRUE(script.done());
+}
+
+// Presses the progress box's cancel button at the first chance once the sixth label is under way.
+UINT_PTR abbruch_timer = 0;
+void CALLBACK abbrechen(HWND, UINT, UINT_PTR, DWORD) {
+  auto& box = forms::Instance<Dialog>();
+  if (!box.Loaded() || box.Fortschritt.Value() < 6) return;
+  KillTimer(nullptr, abbruch_timer);
+  abbruch_timer = 0;
+  forms::fire(box.cmd_abbruch, forms::Click{});
+}
+
+TEST_F(Druckbefehl, AbbruchImFortschrittEndetAuchDieWeiterenExemplare) {
+  auto& w = queue(12);
+  forms::on_modal<Druck>([&](Druck& d) {
+    d.txt_anzahl_exemplare.Text("3");
+    abbruch_timer = SetTimer(nullptr, 0, 10, abbrechen);
+    forms::fire(d.cmd_drucken, forms::Click{});
+  });
+  forms::fire(w.cmd_alle_drucken, forms::Click{});
+  if (abbruch_timer) KillTimer(nullptr, abbruch_timer);
+  EXPECT_EQ(abbruch_timer, 0u) << "the cancel came while the first copy printed";
+  EXPECT_EQ(w.anzahl_exemplare, 3);
+  ASSERT_EQ(system.jobs().size(), 1u) << "no further copy after the cancel";
+  // The labels drawn before the cancel are sent; the rest of the queue is not.
+  auto e = gedruckt();
+  EXPECT_GE(e.size(), 5u);
+  EXPECT_LT(e.size(), 12u);
+  EXPECT_EQ(e, reihe(1, static_cast<int>(e.size())));
+  EXPECT_TRUE(system.jobs()[0].ended);
+  EXPECT_FALSE(w.abbruch);
+  EXPECT_TRUE(w.Timer1.Enabled());
 }
 
 TEST_F(Druckbefehl, LeereWarteschlangeMeldetUndLaesstDenTimer) {

@@ -592,6 +592,7 @@ class Druckanschluss : public etikettendruck::Druckfenster {
   ~Druckanschluss() override {
     w_.Medikation_Anzahl_zu_hoch = Medikation_Anzahl_zu_hoch;
     w_.Zweitkarte_aktiv = Zweitkarte_aktiv;
+    w_.Druck_abgebrochen = abgebrochen;
   }
 
   Etikettenvorschau& Vorschau() override { return w_; }

@@ -89,6 +89,7 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   std::string Mausrad_Ziel;       // "vorschau" or "grid": what the mouse wheel scrolls
   bool Medikation_Anzahl_zu_hoch = false;  // the current record needs a second card
   bool Zweitkarte_aktiv = false;           // the print run's next pass prints that second card
+  bool Druck_abgebrochen = false;          // the last print run ended at the user's cancel
 
   db::Recordset adoPrimaryRS;     // the queue
   db::Connection adoVerbindung;
