@@ -207,6 +207,7 @@ void Druck::Form_Load() {
   }
   txt_von.ZOrder(0);
   txt_bis.ZOrder(0);
+  Picture4.ZOrder(0);  // the close picture lies over the title bar
 
   // 1 and 2: icon, corners, the grey gradient.
   if (Hauptfenster_vorhanden()) Icon(Hauptfenster().Fenster().Icon());
