@@ -131,9 +131,9 @@ Druck::Druck() {
   Option_Druck_Auswahl[0].Move(240, 1680, 3000, 255);
   Option_Druck_Auswahl[0].Caption("Alles");
   Option_Druck_Auswahl[0].props().value = 1;  // chosen in the window's design
-  txt_von.Move(1560, 2040, 615, 255);
+  txt_von.Move(1560, 2040, 540, 255);
   txt_von.Text("1");
-  txt_bis.Move(2400, 2040, 615, 255);
+  txt_bis.Move(2400, 2040, 540, 255);
   txt_bis.Text("1");
 
   Picture_DRUCK_Zeile_Beginn.Move(480, 2640, 3255, 375);
@@ -190,6 +190,7 @@ void Druck::Form_Load() {
   // The other elements of the arrays, beside element 0.
   if (Label1.Load(1)) {
     Label1[1].Move(1320, 1200, 2400, 255);
+    Label1[1].AutoSize(true);
     Label1[1].Caption("Einträge zum Drucken vorhanden");
     Label1[1].Visible(true);
   }
@@ -200,7 +201,7 @@ void Druck::Form_Load() {
   }
   for (int i : {1, 2}) {
     if (!Option_Druck_Auswahl.Load(i)) continue;
-    Option_Druck_Auswahl[i].props().value = 0;
+    Option_Druck_Auswahl[i].Value(false);  // a clone of the chosen element 0
     Option_Druck_Auswahl[i].Move(240, i == 1 ? 2040 : 2400, 3000, 255);
     Option_Druck_Auswahl[i].Caption(i == 1 ? "Datensatz von             bis" : "aktueller Datensatz");
     Option_Druck_Auswahl[i].Visible(true);

@@ -179,8 +179,11 @@ TEST_F(Dialogfenster, LaedtGespeicherteWahlUndDruckerliste) {
   EXPECT_EQ(liste(d.Combo_Drucker_Auswahl), (std::vector<std::string>{"Etiketten A", "Büro B"}));
   EXPECT_EQ(d.Combo_Drucker_Auswahl.Text(), "Büro B");
   EXPECT_EQ(d.Auswahl_Nr(), 2);
-  EXPECT_TRUE(d.Option_Druck_Auswahl[2].Value());
-  EXPECT_FALSE(d.Option_Druck_Auswahl[0].Value());
+  // One option marked, also as the buttons show it.
+  for (int i = 0; i <= 2; ++i) {
+    EXPECT_EQ(d.Option_Druck_Auswahl[i].Value(), i == 2) << i;
+    EXPECT_EQ(SendMessageA(d.Option_Druck_Auswahl[i].hWnd(), BM_GETCHECK, 0, 0), i == 2 ? BST_CHECKED : BST_UNCHECKED) << i;
+  }
   EXPECT_TRUE(d.Picture_DRUCK_Zeile_Beginn.Visible()) << "the start-row panel belongs to the current row";
   EXPECT_EQ(liste(d.Combo_DRUCK_Zeile_Beginn), (std::vector<std::string>{" 1", " 2", " 3", " 4"}));
   EXPECT_EQ(d.Combo_DRUCK_Zeile_Beginn.Text(), "1");
