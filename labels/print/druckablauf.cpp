@@ -72,6 +72,7 @@ void Etiketten_drucken(Druckfenster& f) {
         forms::DoEvents();
         if (f.abbruch) {
           f.abbruch = false;
+          f.abgebrochen = true;
           f.Fortschritt_schliessen();
           ende = true;
           break;

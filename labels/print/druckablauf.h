@@ -34,6 +34,7 @@ class Druckfenster {
   bool Orvessa = false;  // the edition prints second cards
   bool Medikation_Anzahl_zu_hoch = false;
   bool Zweitkarte_aktiv = false;  // the next pass prints the second card of the current record
+  bool abgebrochen = false;       // set when the run ended at the user's cancel
 
   // The window shows the run (grid unbound and hidden, the print message in front) or returns.
   virtual void Druckmodus(bool an) { (void)an; }

@@ -114,6 +114,10 @@ frmlabel_queue1::frmlabel_queue1() : Hauptfenster_Dienste(this), Etikettenvorsch
   Image_Menu_CV.Visible(false);
   Image_Menu_CV.Picture(Menueleiste());
   varo_connect_laden.Move(7320, 300, 480, 525);
+  cmd_alle_drucken.Move(3840, 360, 615, 495);
+  cmd_alle_drucken.ToolTipText("Drucken [STRG+P]");
+  cmd_alle_drucken.on.Click = [this] { cmd_alle_drucken_Click(); };
+  Timer1.Interval(1000);
   varo_connect_laden.Visible(false);
   Picture_Tabelle_Hintergrund.Move(0, 0, 14700, 10460);
   Picture_Tabelle_Hintergrund.BorderStyle(0);
@@ -288,6 +292,7 @@ void frmlabel_queue1::Wait(float Seconds) {
 }
 
 void frmlabel_queue1::Form_KeyDown(int& KeyCode, int Shift) {
+  if (KeyCode == 'P' && Shift == forms::vbCtrlMask) cmd_alle_drucken_Click();
   // Ctrl+F opens the search box, as its button does; not while the button is off (CSV source).
   if (KeyCode == 'F' && Shift == forms::vbCtrlMask && cmd_suche_oeffnen.Enabled()) cmd_suche_oeffnen_Click();
 }
@@ -588,6 +593,7 @@ class Druckanschluss : public etikettendruck::Druckfenster {
   ~Druckanschluss() override {
     w_.Medikation_Anzahl_zu_hoch = Medikation_Anzahl_zu_hoch;
     w_.Zweitkarte_aktiv = Zweitkarte_aktiv;
+    w_.Druck_abgebrochen = abgebrochen;
   }
 
   Etikettenvorschau& Vorschau() override { return w_; }

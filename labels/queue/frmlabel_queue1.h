@@ -35,6 +35,8 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   forms::PictureBox Picture_Menu_verlaengerung{this};  // continues it to the right edge
   forms::Image Image_Menu_CV{this};                   // hidden holder of the edition's menu picture
   forms::Image varo_connect_laden{this};              // opens the patient data card (edition ZEV)
+  forms::Image cmd_alle_drucken{this, &Picture_Menu};  // the print command, over the menu picture's icon
+  forms::Timer Timer1{this};                           // the one-second timer of the window
   forms::PictureBox Picture_Tabelle_Hintergrund{this};
   forms::PictureBox Picture_tabelle_dupluizieren_bereich_sperren{this};
   forms::Label Label_print_msg{this};  // in front of the queue while it prints
@@ -89,6 +91,7 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   std::string Mausrad_Ziel;       // "vorschau" or "grid": what the mouse wheel scrolls
   bool Medikation_Anzahl_zu_hoch = false;  // the current record needs a second card
   bool Zweitkarte_aktiv = false;           // the print run's next pass prints that second card
+  bool Druck_abgebrochen = false;          // the last print run ended at the user's cancel
 
   db::Recordset adoPrimaryRS;     // the queue
   db::Connection adoVerbindung;
@@ -112,6 +115,8 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   void Form_Resize() override;
   void Form_Unload(int& Cancel) override;
   void Form_KeyDown(int& KeyCode, int Shift);
+  // The print command: the print options dialog, then the print run once per copy.
+  void cmd_alle_drucken_Click();
   // Blocks the window for the given seconds.
   void Wait(float Seconds);
   void Msg_Before(UINT& uMsg, WPARAM& wParam, LPARAM& lParam, LRESULT& retVal);

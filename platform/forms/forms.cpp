@@ -141,6 +141,27 @@ LRESULT CALLBACK sub_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return old ? CallWindowProcA(old, h, m, w, l) : DefWindowProcA(h, m, w, l);
 }
 
+// The edit field inside a combo box that takes typed text: typed keys are the combo box's (its
+// KeyDown and KeyPress, which may change or swallow them), as the user sees one control.
+LRESULT CALLBACK combo_edit_proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  Running running;
+  auto* combo = static_cast<Control*>(GetPropA(h, "QfFormsCombo"));
+  WNDPROC old = reinterpret_cast<WNDPROC>(GetPropA(h, "QfFormsComboOld"));
+  if (m == WM_NCDESTROY) {
+    SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
+    RemovePropA(h, "QfFormsCombo");
+    RemovePropA(h, "QfFormsComboOld");
+  } else if (combo && combo->alive() && (m == WM_CHAR || m == WM_KEYDOWN)) {
+    const int key = m == WM_CHAR ? static_cast<int>(w & 0xFF) : static_cast<int>(w);
+    Event e = m == WM_CHAR ? fire(*combo, KeyPress{key}) : fire(*combo, KeyDown{key, shift_state()});
+    const int now = m == WM_CHAR ? std::get<KeyPress>(e).KeyAscii : std::get<KeyDown>(e).KeyCode;
+    // A handler may have closed the form, and the field with it.
+    if (now == 0 || !IsWindow(h)) return 0;
+    w = static_cast<WPARAM>(now);
+  }
+  return old ? CallWindowProcA(old, h, m, w, l) : DefWindowProcA(h, m, w, l);
+}
+
 void register_class() {
   static bool done = [] {
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
@@ -1882,7 +1903,14 @@ void ComboBox::create_window() {
   p_.height = h;
   if (!made) return;
   fill();
-  if (p_.style != DropdownList) SetWindowTextA(hwnd_, p_.text.c_str());
+  if (p_.style != DropdownList) {
+    SetWindowTextA(hwnd_, p_.text.c_str());
+    if (HWND edit = FindWindowExA(hwnd_, nullptr, "Edit", nullptr)) {
+      SetPropA(edit, "QfFormsCombo", this);
+      SetPropA(edit, "QfFormsComboOld", reinterpret_cast<HANDLE>(GetWindowLongPtrA(edit, GWLP_WNDPROC)));
+      SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(combo_edit_proc));
+    }
+  }
 }
 
 bool ComboBox::Style(int s) {
@@ -1931,7 +1959,18 @@ void ComboBox::notify(int code) {
     fire(*this, Change{});
   } else if (code == CBN_DBLCLK) {
     fire(*this, DblClick{});
+  } else if (code == CBN_SETFOCUS) {
+    fire(*this, GotFocus{});
+  } else if (code == CBN_KILLFOCUS) {
+    fire(*this, LostFocus{});
   }
+}
+
+bool ComboBox::message(UINT m, WPARAM w, LPARAM l, LRESULT& r) {
+  // Focus comes and goes through the box's notifications: a box that takes typed text hands its
+  // focus on to its edit field at once, which is no loss of focus for the program.
+  if (m == WM_SETFOCUS || m == WM_KILLFOCUS) return false;
+  return ListControl::message(m, w, l, r);
 }
 
 ListBox::ListBox(Form* form, Container* container) : ListControl(form, container) { p_.height = 1425; }

@@ -547,6 +547,7 @@ class ComboBox : public ListControl {
   bool Text(std::string text);
   void create_window() override;
   void notify(int code) override;
+  bool message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
  protected:
   bool is_combo() const override { return true; }

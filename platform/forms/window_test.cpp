@@ -341,3 +341,41 @@ TEST_F(WindowTest, RealMouseAndKeyInputReachesTheHandlers) {
 }
 
 }  // namespace
+
+namespace {
+
+// A combo box that takes typed text: the keys typed into its edit field and the focus of that
+// field are the combo box's events, once each.
+TEST_F(WindowTest, EditableComboBoxOwnsTheKeysAndFocusOfItsField) {
+  std::vector<std::string> log;
+  f.cboFormat.on.KeyPress = [&](int& k) {
+    log.push_back("KeyPress " + std::to_string(k));
+    if (k == 'x') k = 0;        // swallowed
+    if (k == 'a') k = 'b';      // changed
+  };
+  f.cboFormat.on.KeyDown = [&](int& k, int) { log.push_back("KeyDown " + std::to_string(k)); };
+  f.cboFormat.on.GotFocus = [&] { log.push_back("GotFocus"); };
+  f.cboFormat.on.LostFocus = [&] { log.push_back("LostFocus"); };
+  HWND edit = FindWindowExA(f.cboFormat.hWnd(), nullptr, "Edit", nullptr);
+  ASSERT_NE(edit, nullptr);
+
+  f.cboFormat.SetFocus();
+  pump_until([] { return true; });
+  EXPECT_EQ(GetFocus(), edit);
+  EXPECT_EQ(log, std::vector<std::string>{"GotFocus"});
+  log.clear();
+  f.cboFormat.Text("");
+  for (char c : std::string("axc")) SendMessageA(edit, WM_CHAR, static_cast<WPARAM>(c), 1);
+  SendMessageA(edit, WM_KEYDOWN, VK_RETURN, 1);
+  SendMessageA(edit, WM_CHAR, 13, 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"KeyPress 97", "KeyPress 120", "KeyPress 99", "KeyDown 13", "KeyPress 13"}));
+  EXPECT_EQ(f.cboFormat.Text(), "bc");
+
+  log.clear();
+  f.txtName.SetFocus();
+  pump_until([] { return true; });
+  EXPECT_EQ(log, std::vector<std::string>{"LostFocus"});
+  f.cboFormat.on = {};
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+// The print command of the main window: Ctrl+P or the print button opens the print options
+// dialog, and what it chose is printed (over printers that record every page) once per copy.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "forms/globals.h"
+#include "forms/printer_recording.h"
+#include "foundation/Dialog.h"
+#include "foundation/config.h"
+#include "foundation/oberflaeche.h"
+#include "foundation/programm_bezeichnungen.h"
+#include "layoutfile/layout_format.h"
+#include "print/Druck.h"
+#include "queue/frmlabel_queue1.h"
+#include "tests/temp_folder.h"
+
+namespace {
+
+using namespace std::chrono;
+namespace ld = layoutdatei;
+
+// 254 dots per inch: 10 device units per millimetre; printable area 200 x 287 mm.
+const forms::PageGeometry kA4 = forms::SheetGeometry(210, 297, 254, 254, 5);
+constexpr double kHp = 287;
+constexpr double kH = 75;  // label height of the format: four rows per sheet
+
+struct Etikett {
+  std::string name;
+  int job, seite, zeile;
+  bool operator==(const Etikett&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Etikett& e) {
+  return o << e.name << "@" << e.job << "/" << e.seite << "/" << e.zeile;
+}
+
+class Druckbefehl : public ::testing::Test {
+ protected:
+  forms::RecordingPrintSystem system{{"Büro", "Etiketten A"}, kA4};
+
+  void SetUp() override {
+    forms::App_Path_umlenken(dir.path());
+    forms::TwipsPerPixel_festlegen(15);
+    forms::set_print_system(&system);
+    saved_heute = oberflaeche::Heute;
+    oberflaeche::Heute = [] { return 2020y / June / 1; };
+    forms::set_responder(&script);
+    script.on_unexpected = [](const std::string& p) { ADD_FAILURE() << "unexpected prompt: " << p; };
+    auto& w = forms::Instance<frmlabel_queue1>();
+    w.Sofort_beenden = [] {};
+    w.Befehlszeile.clear();
+    w.Anbindung.clear();
+    w.Start_erledigt = false;
+    ini("Check_online_upd", "1");
+    ini("Combo_Drucker_Auswahl", "Etiketten A");
+
+    // One data field with the record's name at (10, 5) of a label 75 mm high.
+    const std::string layout = dir.path() + "\\Namen.lay";
+    {
+      ld::Layoutdatei d(layout, "Namen");
+      d.Name_schreiben("Namen");
+      d.schreiben(ld::ebene::Combo_varo_hoehe, "10,5* 7,40 cm (Hochformat)");
+      d.schreiben(ld::ebene::Felder, "1");
+      d.schreiben(ld::Art::txtFields, "", 1, "Name");
+      d.schreiben(ld::Art::txtFields, "_TOP", 1, ld::Ortszahl_schreiben(5));
+      d.schreiben(ld::Art::txtFields, "_LEFT", 1, ld::Ortszahl_schreiben(10));
+      d.schreiben(ld::Art::txtFields, "_WIDTH", 1, ld::Ortszahl_schreiben(40));
+      d.schreiben(ld::Art::txtFields, "_HEIGHT", 1, ld::Ortszahl_schreiben(6));
+    }
+    ini("cmd_layout_oeffnen_PFAD", layout);
+    ini("Option_Anbindung", "CSV");
+    config::INI_schreiben("Datenimport", "txt_Imput_Datei", dir.path() + "\\queue.csv");
+    config::INI_schreiben("Datenimport", "txt_csv_Trennzeichen", ";");
+    config::INI_schreiben("Datenimport", "Check_erste_zeile_enthält_SpaltenName", "1");
+  }
+  void TearDown() override {
+    forms::on_modal<Druck>(nullptr);
+    auto& d = forms::Instance<Druck>();
+    if (d.Loaded()) d.Unload();
+    auto& w = forms::Instance<frmlabel_queue1>();
+    if (w.Loaded()) w.Unload();
+    forms::set_responder(nullptr);
+    forms::set_print_system(nullptr);
+    forms::TwipsPerPixel_festlegen(0);
+    oberflaeche::Heute = saved_heute;
+    forms::App_Path_umlenken("");
+    programm_bezeichnungen::Zuruecksetzen();
+  }
+  static void ini(const std::string& key, const std::string& value) { config::INI_schreiben("Einstellungen", key, value); }
+  static std::string ini(const std::string& key) { return config::INI_lesen("Einstellungen", key); }
+
+  // The main window over a queue of R1 .. Rn.
+  frmlabel_queue1& queue(int n) {
+    std::string csv = "Name;Menge\r\n";
+    for (int i = 1; i <= n; ++i) csv += "R" + std::to_string(i) + ";" + std::to_string(i) + "\r\n";
+    test::write_file(dir.path() + "\\queue.csv", csv);
+    auto& w = forms::Loaded<frmlabel_queue1>();
+    EXPECT_EQ(w.adoPrimaryRS.RecordCount(), n);
+    EXPECT_EQ(w.Varohoehe, "75");
+    return w;
+  }
+
+  // Every printed label: its text, job, page within the job and label row (from the position).
+  std::vector<Etikett> gedruckt() const {
+    std::vector<Etikett> e;
+    for (size_t j = 0; j < system.jobs().size(); ++j) {
+      const auto& job = system.jobs()[j];
+      EXPECT_EQ(job.device_name, "Etiketten A");
+      for (size_t s = 0; s < job.pages.size(); ++s)
+        for (const auto& t : job.pages[s].texts) {
+          const double y = t.y / 10.0 * (kHp + 20) / kHp;
+          e.push_back({t.text, static_cast<int>(j), static_cast<int>(s), static_cast<int>(std::lround((y - 5) / (kH + 3)))});
+        }
+    }
+    return e;
+  }
+  // Labels R<von> .. R<bis> in one job from row 0, four to a page.
+  static std::vector<Etikett> reihe(int von, int bis, int job = 0) {
+    std::vector<Etikett> e;
+    for (int i = von; i <= bis; ++i) e.push_back({"R" + std::to_string(i), job, (i - von) / 4, (i - von) % 4});
+    return e;
+  }
+
+  test::TempFolder dir;
+  forms::ScriptedResponder script;
+  std::function<year_month_day()> saved_heute;
+};
+
+TEST_F(Druckbefehl, StrgPDrucktAllesSooftWieExemplare) {
+  auto& w = queue(12);
+  ASSERT_EQ(w.adoPrimaryRS.SetAbsolutePosition(5).ok(), true);
+  EXPECT_EQ(w.cmd_alle_drucken.ToolTipText(), "Drucken [STRG+P]");
+  ASSERT_TRUE(w.Timer1.Enabled());
+  int geoeffnet = 0;
+  forms::on_modal<Druck>([&](Druck& d) {
+    ++geoeffnet;
+    EXPECT_FALSE(w.Timer1.Enabled()) << "the timer is stopped while the dialog is open";
+    EXPECT_EQ(d.lbl_max_DS.Caption(), " 12");
+    EXPECT_EQ(d.txt_von.Text(), "5") << "the current row, counted from 1";
+    EXPECT_EQ(d.txt_bis.Text(), " 12");
+    EXPECT_EQ(d.Combo_Drucker_Auswahl.Text(), "Etiketten A");
+    d.Option_Druck_Auswahl[0].Value(true);
+    d.txt_anzahl_exemplare.Text("2");
+    forms::fire(d.cmd_drucken, forms::Click{});
+  });
+  // Ctrl+Shift+P does nothing; Ctrl+P prints.
+  int p = 'P';
+  forms::fire(w, forms::KeyDown{p, forms::vbCtrlMask | forms::vbShiftMask});
+  EXPECT_EQ(geoeffnet, 0);
+  forms::fire(w, forms::KeyDown{p, forms::vbCtrlMask});
+  EXPECT_EQ(geoeffnet, 1);
+  EXPECT_EQ(w.Druck_DS_VON, 1);
+  EXPECT_EQ(w.Druck_DS_BIS, 13);
+  EXPECT_EQ(w.DRUCKWAHL, "ALLE");
+  EXPECT_EQ(w.anzahl_exemplare, 2);
+  EXPECT_EQ(w.DRUCKER, "Etiketten A");
+  EXPECT_TRUE(w.Timer1.Enabled()) << "started again at the end";
+
+  // Two complete runs, one after the other: each its own job of three sheets.
+  auto erwartet = reihe(1, 12, 0);
+  for (const auto& e : reihe(1, 12, 1)) erwartet.push_back(e);
+  EXPECT_EQ(gedruckt(), erwartet);
+  ASSERT_EQ(system.jobs().size(), 2u);
+  EXPECT_TRUE(system.jobs()[1].ended);
+  EXPECT_EQ(ini("DRUCK_txt_anzahl_exemplare"), "2");
+  EXPECT_EQ(ini("DRUCK_Option_Druck_Auswahl"), "0");
+  EXPECT_TRUE(script.done());
+}
+
+TEST_F(Druckbefehl, BereichUndAktuellerDatensatzMitStartzeile) {
+  auto& w = queue(12);
+  // From-to 3 to 7 through the print button; the stored range option opens the next time.
+  forms::on_modal<Druck>([&](Druck& d) {
+    EXPECT_EQ(d.txt_von.Text(), "1") << "the first row is current after the load";
+    forms::fire(d.txt_von, forms::Click{});
+    d.txt_von.Text("3");
+    d.txt_bis.Text("7");
+    forms::fire(d.txt_bis, forms::KeyPress{13});
+  });
+  forms::fire(w.cmd_alle_drucken, forms::Click{});
+  EXPECT_EQ(w.Druck_DS_VON, 3);
+  EXPECT_EQ(w.Druck_DS_BIS, 8);
+  EXPECT_EQ(gedruckt(), reihe(3, 7));
+  system.jobs().clear();
+
+  // The current row (4), printed from the third label row of the sheet.
+  ASSERT_TRUE(w.adoPrimaryRS.SetAbsolutePosition(4).ok());
+  forms::on_modal<Druck>([&](Druck& d) {
+    EXPECT_EQ(d.Auswahl_Nr(), 1) << "the option chosen last time";
+    EXPECT_EQ(d.txt_von.Text(), "4");
+    d.Option_Druck_Auswahl[2].Value(true);
+    d.Combo_DRUCK_Zeile_Beginn.ListIndex(2);
+    forms::fire(d.cmd_drucken, forms::Click{});
+  });
+  forms::fire(w.cmd_alle_drucken, forms::Click{});
+  EXPECT_EQ(w.DRUCK_Zeile_Beginn, 2);
+  EXPECT_EQ(w.Druck_DS_VON, 4);
+  EXPECT_EQ(w.Druck_DS_BIS, 5);
+  EXPECT_EQ(gedruckt(), (std::vector<Etikett>{{"R4", 0, 0, 2}}));
+  system.jobs().clear();
+
+  // A start row off the sheet is refused; the user cancels: nothing prints.
+  ASSERT_TRUE(w.adoPrimaryRS.SetAbsolutePosition(4).ok());
+  forms::on_modal<Druck>([&](Druck& d) {
+    d.Combo_DRUCK_Zeile_Beginn.Text("9");
+    forms::fire(d.Combo_DRUCK_Zeile_Beginn, forms::KeyPress{13});
+    EXPECT_TRUE(d.Loaded());
+    forms::fire(d.cmd_Abbruch, forms::Click{});
+  });
+  script.expect_msgbox("Druckbeginn in Zeile 9 ist nicht möglich! Ein Blatt dieses Layouts hat die Zeilen 1 bis 4.",
+                       forms::vbOK);
+  forms::fire(w.cmd_alle_drucken, forms::Click{});
+  EXPECT_EQ(w.Druck_DS_VON, 0);
+  EXPECT_EQ(w.Druck_DS_BIS, 0);
+  EXPECT_EQ(w.DRUCKWAHL, "");
+  EXPECT_TRUE(system.jobs().empty());
+  EXPECT_TRUE(w.Timer1.Enabled());
+  EXPECT_EQ(ini("DRUCK_Option_Druck_Auswahl"), "2");
+  EXPECT_TRUE(script.done());
+}
+
+// Presses the progress box's cancel button at the first chance once the sixth label is under way.
+UINT_PTR abbruch_timer = 0;
+void CALLBACK abbrechen(HWND, UINT, UINT_PTR, DWORD) {
+  auto& box = forms::Instance<Dialog>();
+  if (!box.Loaded() || box.Fortschritt.Value() < 6) return;
+  KillTimer(nullptr, abbruch_timer);
+  abbruch_timer = 0;
+  forms::fire(box.cmd_abbruch, forms::Click{});
+}
+
+TEST_F(Druckbefehl, AbbruchImFortschrittEndetAuchDieWeiterenExemplare) {
+  auto& w = queue(12);
+  forms::on_modal<Druck>([&](Druck& d) {
+    d.txt_anzahl_exemplare.Text("3");
+    abbruch_timer = SetTimer(nullptr, 0, 10, abbrechen);
+    forms::fire(d.cmd_drucken, forms::Click{});
+  });
+  forms::fire(w.cmd_alle_drucken, forms::Click{});
+  if (abbruch_timer) KillTimer(nullptr, abbruch_timer);
+  EXPECT_EQ(abbruch_timer, 0u) << "the cancel came while the first copy printed";
+  EXPECT_EQ(w.anzahl_exemplare, 3);
+  ASSERT_EQ(system.jobs().size(), 1u) << "no further copy after the cancel";
+  // The labels drawn before the cancel are sent; the rest of the queue is not.
+  auto e = gedruckt();
+  EXPECT_GE(e.size(), 5u);
+  EXPECT_LT(e.size(), 12u);
+  EXPECT_EQ(e, reihe(1, static_cast<int>(e.size())));
+  EXPECT_TRUE(system.jobs()[0].ended);
+  EXPECT_FALSE(w.abbruch);
+  EXPECT_TRUE(w.Timer1.Enabled());
+}
+
+TEST_F(Druckbefehl, LeereWarteschlangeMeldetUndLaesstDenTimer) {
+  auto& w = queue(0);
+  w.Timer1.Enabled(false);
+  forms::on_modal<Druck>([&](Druck&) { ADD_FAILURE() << "no dialog for an empty queue"; });
+  script.expect_msgbox("Es sind keine Daten zum Drucken vorhanden", forms::vbOK);
+  int p = 'P';
+  forms::fire(w, forms::KeyDown{p, forms::vbCtrlMask});
+  ASSERT_EQ(script.seen().size(), 1u);
+  EXPECT_EQ(script.seen()[0].title, "Keine Daten in Datenquelle CSV vorhanden");
+  EXPECT_EQ(script.seen()[0].buttons, forms::vbInformation);
+  EXPECT_FALSE(w.Timer1.Enabled()) << "not touched";
+  EXPECT_TRUE(system.jobs().empty());
+}
+
+}  // namespace
