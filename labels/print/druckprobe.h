@@ -41,7 +41,9 @@ inline constexpr double kEinzugOben = 2, kEinzugLinks = 3;
 inline constexpr const char* kFesterCode = "VARO-42";
 inline constexpr const char* kFesterText = "Patient:";
 inline constexpr int kStrichHoehe = 30;  // bar height in screen pixels, both barcodes
-inline constexpr int kSchmalId = 2, kSchmalFest = 1;  // narrow bar in screen pixels
+// Narrow bars in screen pixels. Both boxes are little wider than their bars, so the bars cover the
+// middle of the box.
+inline constexpr int kSchmalId = 1, kSchmalFest = 2;
 
 // One object of the layout as printed: its place on the label (millimetres).
 struct Platz {
@@ -143,7 +145,7 @@ inline std::string Layout_schreiben(const std::string& ordner, const Format& f) 
   d.schreiben(Art::Kombi_txtFields, eig::Inhalt, 1, "<<Name>>, <<Vorname>>");
   platz(Art::Kombi_txtFields, 1, kKombi, 60, 6);
   d.schreiben(Art::picBarCode, eig::Inhalt, 1, "id");
-  platz(Art::picBarCode, 1, kCodeId, 45, 12);
+  platz(Art::picBarCode, 1, kCodeId, 12, 12);
   d.schreiben(Art::lbl_picBarCode, eig::Inhalt, 1, kFesterCode);
   platz(Art::lbl_picBarCode, 1, kCodeFest, 70, 12);
   for (Art art : {Art::picBarCode, Art::lbl_picBarCode}) d.schreiben(art, eig::PICBAR_Hoehe, 1, std::to_string(kStrichHoehe));
