@@ -1,10 +1,12 @@
 #!/bin/bash
 # Checks a PostScript file that a test printed on the Wine printer (tests/wine_printer.h): renders
 # it with Ghostscript, reads barcodes with zbarimg and text with Ghostscript's text extraction.
-# Usage: check_printed_ps.sh FILE.ps [--pages N] [--barcode P:TEXT]... [--text P:TEXT]...
+# Usage: check_printed_ps.sh FILE.ps [--pages N] [--barcode P:TEXT]... [--barcodes P:N]... [--text P:TEXT]...
 #                                    [--landscape P]...
 #   --pages N         the file holds N pages
 #   --barcode P:TEXT  page P carries a barcode that reads as TEXT (upright or turned)
+#   --barcodes P:N    page P carries exactly N different barcodes that read (zbarimg reports
+#                     symbols of the same text once)
 #   --text P:TEXT     the text of page P holds TEXT (upright text only)
 #   --landscape P     page P was printed in landscape: on the portrait sheet its content is turned
 #                     by a quarter, so its barcode reads down the columns, not along the rows
@@ -33,6 +35,12 @@ while [ $# -gt 0 ]; do
       got=$(read_codes "$(page_png "$p")")
       if grep -qxF -- "$want" <<<"$got"; then echo "page $p: barcode $want"
       else fail "page $p: barcode '$want' not read (read: '${got//$'\n'/, }')"; fi
+      shift 2 ;;
+    --barcodes)
+      p=${2%%:*} want=${2#*:}
+      got=$(read_codes "$(page_png "$p")" | grep -c .)
+      if [ "$got" = "$want" ]; then echo "page $p: $want barcodes"
+      else fail "page $p: $got different barcodes read, expected $want"; fi
       shift 2 ;;
     --text)
       p=${2%%:*} want=${2#*:}

@@ -13,6 +13,9 @@ db_state=$(tools/mariadb.sh start "$B")
 export ODBCSYSINI=$B/odbc VARO_TEST_DB_PORT=$(cat "$B/mariadb/port")
 LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/queue_benchmark.exe"
 LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/render_benchmark.exe"
+# The print run: 10,000 labels of 20 objects onto a printer that records metafiles, and the same
+# labels drawn with plain GDI as the reference.
+LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/druck_benchmark.exe"
 # A 1,000-page vector document through the PDF writer, and the same paths through cairo as the
 # reference (cairo runs natively on the host, the writer under Wine).
 LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/pdf_benchmark.exe" "$B/pdf_benchmark.pdf"

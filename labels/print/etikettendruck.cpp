@@ -83,11 +83,16 @@ void Etikettendrucker::Text(const forms::Control& c, const std::string& caption,
 
 void Etikettendrucker::Barcode(forms::PictureBox& box, int zeile, int spalte) {
   v_.cmdCreate_Click();
-  // The drawn bars are laid back one unit larger each way, so the box's edge does not cut the last bar.
+  // The drawn bars are laid back one unit larger each way, so the box's edge does not cut the last
+  // bar. The unit is a twip: the box draws in pixels, and a picture stretched by one pixel doubles
+  // a column somewhere inside the bars, which widens that bar and changes what the code reads as.
   forms::Picture bild = box.Image();
   box.Picture(forms::Picture{});
   box.Cls();
+  const int modus = box.ScaleMode();
+  box.ScaleMode(forms::vbTwips);
   box.PaintPicture(bild, 0, 0, 100 * box.ScaleWidth() / 100 + 1, 100 * box.ScaleHeight() / 100 + 1);
+  box.ScaleMode(modus);
   auto pos = Position(v_, box.Left(), box.Top(), box.props().border_style, Objektart::Barcode, true, zeile, spalte);
   if (pos) p_.PaintPicture(box.Image(), pos->x, pos->y);
 }

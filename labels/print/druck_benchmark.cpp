@@ -1,0 +1,320 @@
+// Printing a queue of 10,000 records with a layout of 20 objects (8 data fields, 4 fixed texts, 4
+// combination fields, 2 data and 2 fixed barcodes) through the print run onto printers that
+// record every page as a metafile, 4 labels a sheet. Prints labels per second and the peak working
+// set beside a reference measured in the same run: the same texts and the same barcode bitmaps
+// drawn with plain GDI into metafile pages, in a process of its own so that its peak is its own.
+// The run's 2-second pause after every 8 sheets is left out of both; each finished job is dropped
+// as the spooler would take it. Needs a display: run it through tools/benchmark.sh.
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "forms/app.h"
+#include "forms/datagrid.h"
+#include "forms/globals.h"
+#include "forms/printer_recording.h"
+#include "layoutfile/layout_format.h"
+#include "print/druckablauf.h"
+#include "print/etikettendruck.h"
+#include "render/cBarCode.h"
+#include "render/etikettenvorschau.h"
+
+namespace {
+
+namespace ld = layoutdatei;
+using ld::Art;
+
+constexpr int kDpi = 254;
+const forms::PageGeometry kBogen = forms::SheetGeometry(210, 297, kDpi, kDpi, 5);
+constexpr double kH = 75;  // "10,5* 7,40 cm (Hochformat)": 4 labels a sheet
+constexpr int kZeilen = 4;
+
+// The layout's objects: place in millimetres and what they show.
+struct Objekt {
+  Art art;
+  double oben, links, breite, hoehe;
+  std::string inhalt;
+};
+std::vector<Objekt> Objekte() {
+  std::vector<Objekt> o;
+  const char* spalten[] = {"Name", "Vorname", "aMedikation", "bMedikation", "cMedikation", "dMedikation", "Menge", "Dosierung"};
+  for (int i = 0; i < 8; ++i) o.push_back({Art::txtFields, 2.0 + 5 * i, 2, 50, 5, spalten[i]});
+  for (int i = 0; i < 4; ++i) o.push_back({Art::Lbl_txtfields, 2.0 + 5 * i, 60, 40, 5, "Fester Text " + std::to_string(i + 1)});
+  const char* kombi[] = {"<<Name>>, <<Vorname>>", "<<aMedikation>> (<<Menge>>)", "<<bMedikation>> <<Dosierung>>",
+                         "<<Vorname>> <<Name>>: <<cMedikation>>"};
+  for (int i = 0; i < 4; ++i) o.push_back({Art::Kombi_txtFields, 22.0 + 5 * i, 60, 80, 5, kombi[i]});
+  o.push_back({Art::picBarCode, 44, 2, 45, 12, "id"});
+  o.push_back({Art::picBarCode, 44, 60, 45, 12, "PZN"});
+  o.push_back({Art::lbl_picBarCode, 58, 2, 45, 12, "CHARGE-1"});
+  o.push_back({Art::lbl_picBarCode, 58, 60, 45, 12, "CHARGE-2"});
+  return o;
+}
+
+// Record i's values, by column.
+struct Satz {
+  std::string id, pzn, name, vorname, a, b, c, d, menge, dosierung;
+};
+Satz Datensatz(int i) {
+  return {std::to_string(i),       std::to_string(1000000 + i * 7),  "Mustermann " + std::to_string(i), "Erika",
+          "Ramipril 5 mg",         "ASS 100",                        i % 3 ? "Metformin 500" : "",      "Omeprazol 20",
+          std::to_string(i % 5 + 1), "1-0-" + std::to_string(i % 2)};
+}
+
+double sekunden_seit(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double spitze_mb() {
+  PROCESS_MEMORY_COUNTERS pmc{};
+  GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
+  return pmc.PeakWorkingSetSize / (1024.0 * 1024.0);
+}
+
+void melden(const char* was, long etiketten, long seiten, double s) {
+  std::printf("%-46s %6ld labels %5ld pages %8.2f s %9.1f labels/s  peak %7.1f MB\n", was, etiketten, seiten, s,
+              etiketten / s, spitze_mb());
+  std::fflush(stdout);
+}
+
+class Messfenster : public forms::Form, public Etikettenvorschau, public etikettendruck::Druckfenster {
+ public:
+  forms::DataGrid grid{this};
+  forms::PictureBox Statusleiste{this};
+  db::Recordset rs;
+  std::string pfad, name = "Mess", anbindung = "SQL";
+  double bilder_quelle = 0, konvertieren = 0, debug = 0;
+  bool abbruch_wert = false;
+  forms::RecordingPrintSystem* system = nullptr;
+  long seiten = 0, etiketten = 0;
+
+  Messfenster() : Etikettenvorschau(this), Druckfenster(abbruch_wert) {
+    Move(0, 0, 15000, 11000);
+    grid.Move(120, 7100, 14500, 2000);
+    Statusleiste.Move(0, 10000, 15000, 255);
+    Vorschau_anschliessen({&rs, &grid, &Statusleiste, &pfad, &name, &anbindung, &bilder_quelle, &konvertieren, &debug});
+  }
+  Etikettenvorschau& Vorschau() override { return *this; }
+  db::Recordset& Datensatz() override { return rs; }
+  void Fortschritt(long gedruckt, long) override { etiketten = gedruckt; }
+  // The pause after 8 sheets: the job has gone to the printer.
+  void Warten(float) override { Auftraege_abgeben(); }
+  void Auftraege_abgeben() {
+    auto& jobs = system->jobs();
+    for (auto it = jobs.begin(); it != jobs.end();) {
+      if (it->ended) {
+        seiten += static_cast<long>(it->pages.size());
+        it = jobs.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+};
+
+std::string Ordner() {
+  char tmp[MAX_PATH];
+  GetTempPathA(MAX_PATH, tmp);
+  const std::string ordner = std::string(tmp) + "varo_druck_benchmark";
+  CreateDirectoryA(ordner.c_str(), nullptr);
+  return ordner;
+}
+
+int Programm(int saetze) {
+  const std::string ordner = Ordner();
+  forms::App_Path_umlenken(ordner);
+  const std::string layout = ordner + "\\Mess.lay";
+  DeleteFileA(layout.c_str());
+  {
+    ld::Layoutdatei d(layout, "Mess");
+    d.Name_schreiben("Mess");
+    auto mm = [](double v) { return ld::Ortszahl_schreiben(v); };
+    d.schreiben(ld::ebene::Combo_varo_hoehe, "10,5* 7,40 cm (Hochformat)");
+    d.schreiben(ld::ebene::Schriftart, "Arial");
+    d.schreiben(ld::ebene::Felder, "8");
+    d.schreiben(ld::ebene::LBL_Felder, "4");
+    d.schreiben(ld::ebene::Kombi_Felder, "4");
+    d.schreiben(ld::ebene::picBarCode, "2");
+    d.schreiben(ld::ebene::lbl_picBarCode, "2");
+    int n[7] = {};
+    for (const auto& o : Objekte()) {
+      const int i = ++n[static_cast<int>(o.art)];
+      d.schreiben(o.art, ld::eig::Inhalt, i, o.inhalt);
+      d.schreiben(o.art, ld::eig::TOP, i, mm(o.oben));
+      d.schreiben(o.art, ld::eig::LEFT, i, mm(o.links));
+      d.schreiben(o.art, ld::eig::WIDTH, i, mm(o.breite));
+      d.schreiben(o.art, ld::eig::HEIGHT, i, mm(o.hoehe));
+      if (o.art == Art::picBarCode || o.art == Art::lbl_picBarCode) {
+        d.schreiben(o.art, ld::eig::PICBAR_Hoehe, i, "30");
+        d.schreiben(o.art, ld::eig::PICBAR_Breite, i, "1");
+      }
+    }
+  }
+
+  forms::RecordingPrintSystem system{{"Mess-EMF"}, kBogen};
+  forms::set_print_system(&system);
+  auto& f = forms::Instance<Messfenster>();
+  f.system = &system;
+  for (const char* s : {"id", "PZN", "Name", "Vorname", "aMedikation", "bMedikation", "cMedikation", "dMedikation", "Menge",
+                        "Dosierung"})
+    f.rs.AppendColumn(s);
+  f.rs.Open();
+  for (int i = 1; i <= saetze; ++i) {
+    const Satz s = Datensatz(i);
+    f.rs.AddNew();
+    const std::string* werte[] = {&s.id, &s.pzn, &s.name, &s.vorname, &s.a, &s.b, &s.c, &s.d, &s.menge, &s.dosierung};
+    for (std::size_t k = 0; k < 10; ++k) f.rs.Set(k, db::Value::Text(*werte[k]));
+    f.rs.Update();
+  }
+  f.rs.MoveFirst();
+  f.pfad = layout;
+  f.Show();
+  f.Layout_einlesen();
+  forms::DoEvents();
+  if (etikettendruck::Zeilen_pro_Bogen(f) != kZeilen) return 1;
+
+  f.DRUCKER = "Mess-EMF";
+  f.Druck_DS_VON = 1;
+  f.Druck_DS_BIS = saetze + 1;
+  const auto t0 = std::chrono::steady_clock::now();
+  etikettendruck::Etiketten_drucken(f);
+  const double s = sekunden_seit(t0);
+  f.Auftraege_abgeben();
+  melden("print run, 20 objects a label, EMF printer", f.etiketten, f.seiten, s);
+  forms::set_print_system(nullptr);
+  return f.etiketten == saetze ? 0 : 1;
+}
+
+// The reference: the same labels drawn with GDI alone, 4 a page, every page a metafile of the
+// same sheet, the pages of 8 sheets kept until that job is dropped.
+int Referenz(int saetze) {
+  const auto objekte = Objekte();
+  const double je_mm = kDpi / 25.4;
+  const double hp = kBogen.height / je_mm;
+  const double y_faktor = hp / (hp + 20) * je_mm;  // the printer's scale downwards
+  HDC bildschirm = GetDC(nullptr);
+  const int px_je_zoll = GetDeviceCaps(bildschirm, LOGPIXELSX);
+  ReleaseDC(nullptr, bildschirm);
+  auto kombi = [](const std::string& v, const Satz& s) {
+    std::string t = v;
+    const std::pair<const char*, const std::string*> felder[] = {
+        {"<<Name>>", &s.name}, {"<<Vorname>>", &s.vorname}, {"<<aMedikation>>", &s.a}, {"<<bMedikation>>", &s.b},
+        {"<<cMedikation>>", &s.c}, {"<<Menge>>", &s.menge}, {"<<Dosierung>>", &s.dosierung}};
+    for (const auto& [platz, wert] : felder)
+      for (std::size_t p; (p = t.find(platz)) != std::string::npos;) t.replace(p, std::strlen(platz), *wert);
+    return t;
+  };
+  auto spalte = [](const std::string& n, const Satz& s) -> const std::string& {
+    if (n == "id") return s.id;
+    if (n == "PZN") return s.pzn;
+    if (n == "Name") return s.name;
+    if (n == "Vorname") return s.vorname;
+    if (n == "aMedikation") return s.a;
+    if (n == "bMedikation") return s.b;
+    if (n == "cMedikation") return s.c;
+    if (n == "dMedikation") return s.d;
+    if (n == "Menge") return s.menge;
+    return s.dosierung;
+  };
+
+  const auto t0 = std::chrono::steady_clock::now();
+  std::vector<HENHMETAFILE> auftrag;
+  HDC seite = nullptr;
+  long seiten = 0, etiketten = 0;
+  HDC speicher = CreateCompatibleDC(nullptr);
+  for (int i = 1; i <= saetze; ++i) {
+    const Satz s = Datensatz(i);
+    const int zeile = (i - 1) % kZeilen;
+    if (!seite) {
+      RECT rahmen{0, 0, 21000, 29700};
+      seite = CreateEnhMetaFileA(nullptr, nullptr, &rahmen, nullptr);
+      SetMapMode(seite, MM_ANISOTROPIC);
+      SetWindowExtEx(seite, kBogen.sheet_width, kBogen.sheet_height, nullptr);
+      SetViewportExtEx(seite, GetDeviceCaps(seite, HORZRES) * 210 / std::max(1, GetDeviceCaps(seite, HORZSIZE)),
+                       GetDeviceCaps(seite, VERTRES) * 297 / std::max(1, GetDeviceCaps(seite, VERTSIZE)), nullptr);
+      SetWindowOrgEx(seite, -kBogen.offset_x, -kBogen.offset_y, nullptr);
+      SetBkMode(seite, TRANSPARENT);
+    }
+    for (const auto& o : objekte) {
+      const int x = static_cast<int>(std::lround(o.links * je_mm));
+      const int y = static_cast<int>(std::lround((o.oben + zeile * (kH + 3)) * y_faktor));
+      if (o.art == Art::picBarCode || o.art == Art::lbl_picBarCode) {
+        const int w = static_cast<int>(std::lround(o.breite / 25.4 * px_je_zoll));
+        const int h = static_cast<int>(std::lround(o.hoehe / 25.4 * px_je_zoll));
+        BITMAPINFO bi{};
+        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HBITMAP bmp = CreateDIBSection(speicher, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ alt = SelectObject(speicher, bmp);
+        PatBlt(speicher, 0, 0, w, h, WHITENESS);
+        cBarCode code;
+        code.barcode(o.art == Art::picBarCode ? spalte(o.inhalt, s) : o.inhalt);
+        code.hdc(speicher);
+        code.BarHeight(30);
+        code.NarrowBarWidth(1);
+        std::int32_t links = 0, oben = 0;
+        code.CreateBarCode(links, oben);
+        GdiFlush();
+        const int dw = w * kDpi / px_je_zoll, dh = h * kDpi / px_je_zoll;
+        StretchDIBits(seite, x, y, dw, dh, 0, 0, w, h, bits, &bi, DIB_RGB_COLORS, SRCCOPY);
+        SelectObject(speicher, alt);
+        DeleteObject(bmp);
+        continue;
+      }
+      const std::string text = o.art == Art::txtFields ? spalte(o.inhalt, s)
+                               : o.art == Art::Kombi_txtFields ? kombi(o.inhalt, s)
+                                                               : o.inhalt;
+      if (text.empty()) continue;
+      HFONT schrift = CreateFontA(-MulDiv(8, kDpi, 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+      HGDIOBJ alt = SelectObject(seite, schrift);
+      SetTextColor(seite, 0);
+      TextOutA(seite, x, y, text.data(), static_cast<int>(text.size()));
+      SelectObject(seite, alt);
+      DeleteObject(schrift);
+    }
+    ++etiketten;
+    if (zeile == kZeilen - 1 || i == saetze) {
+      auftrag.push_back(CloseEnhMetaFile(seite));
+      seite = nullptr;
+      ++seiten;
+      if (auftrag.size() == 8 || i == saetze) {
+        for (HENHMETAFILE e : auftrag) DeleteEnhMetaFile(e);
+        auftrag.clear();
+      }
+    }
+  }
+  DeleteDC(speicher);
+  melden("reference: the same labels with plain GDI", etiketten, seiten, sekunden_seit(t0));
+  return 0;
+}
+
+}  // namespace
+
+// Usage: druck_benchmark [records] [referenz]. Without "referenz" it measures the print run and
+// then starts itself for the reference.
+int main(int argc, char** argv) {
+  const int saetze = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+  if (argc > 2 && std::string(argv[2]) == "referenz") return Referenz(saetze);
+  const int rc = Programm(saetze);
+  char selbst[MAX_PATH];
+  GetModuleFileNameA(nullptr, selbst, MAX_PATH);
+  std::string befehl = "\"" + std::string(selbst) + "\" " + std::to_string(saetze) + " referenz";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, befehl.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    std::printf("the reference could not start (error %lu)\n", GetLastError());
+    return 1;
+  }
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return rc;
+}

@@ -1,0 +1,145 @@
+// The queue of the test database printed from the main window onto printers that record every
+// page as a metafile: the texts and pictures of the pages lie where the layout's millimetres, the
+// label format, the rows per sheet and the start row put them, and every barcode on a played-back
+// page reads as its record's text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "forms/printer_recording.h"
+#include "forms/units.h"
+#include "print/druckprobe.h"
+#include "tests/code39.h"
+#include "tests/emf_page.h"
+
+namespace {
+
+using namespace druckprobe;
+
+// 192 dots per inch: two device units a screen pixel, so the bars keep whole widths.
+constexpr int kDpi = 192;
+const char kDrucker[] = "Etiketten EMF";
+
+class Warteschlange : public Hauptfenster {
+ protected:
+  forms::RecordingPrintSystem system{{"Anderer", kDrucker}, forms::SheetGeometry(210, 297, kDpi, kDpi, 5)};
+  void SetUp() override {
+    Hauptfenster::SetUp();
+    forms::set_print_system(&system);
+  }
+  void TearDown() override {
+    Hauptfenster::TearDown();
+    forms::set_print_system(nullptr);
+  }
+};
+
+struct GedruckterText {
+  int seite;
+  std::string text;
+  double x, y;
+};
+struct GedrucktesBild {
+  int seite;
+  RECT rect;
+  std::string code;  // what the bars read as, "?" when nothing
+  int schmal = 0;    // narrow bar in device units
+};
+
+TEST_F(Warteschlange, SeitenTragenJedesEtikettAnSeinemPlatz) {
+  struct Fall {
+    const char* name;
+    Format format;
+    std::int16_t start_zeile;
+  };
+  const Fall faelle[] = {
+      {"4 rows from row 2: two sheets", k4Zeilen, 2},
+      {"custom 2 x 2 from row 0: one sheet", Benutzer(60, 90, 2, 2), 0},
+      {"custom 3 x 2 from row 1", Benutzer(60, 90, 3, 2), 1},
+  };
+  const auto saetze = Fixture();
+  for (const auto& fall : faelle) {
+    SCOPED_TRACE(fall.name);
+    system.jobs().clear();
+    frmlabel_queue1* w = Starten(fall.format);
+    ASSERT_NE(w, nullptr);
+    w->DRUCKER = kDrucker;
+    w->Druck_DS_VON = 1;
+    w->Druck_DS_BIS = 4;
+    w->DRUCK_Zeile_Beginn = fall.start_zeile;
+    w->Etiketten_drucken();
+
+    ASSERT_EQ(system.jobs().size(), 1u);
+    const auto& job = system.jobs()[0];
+    EXPECT_EQ(job.device_name, kDrucker);
+    EXPECT_TRUE(job.ended);
+
+    // Expected, from the layout alone.
+    std::vector<GedruckterText> soll_texte;
+    std::vector<GedrucktesBild> soll_bilder;
+    int seiten = 0;
+    const auto& g = job.pages.empty() ? forms::PageGeometry{} : job.pages[0].geometry;
+    ASSERT_FALSE(job.pages.empty());
+    for (int i = 0; i < static_cast<int>(saetze.size()); ++i) {
+      const Lage l = Lage_von(fall.format, fall.start_zeile, i);
+      seiten = std::max(seiten, l.bogen + 1);
+      for (const auto& c : Codes(saetze[i])) {
+        const auto p = Geraet(fall.format, l, c.platz, g.dpi_x, g.dpi_y, g.height);
+        soll_bilder.push_back(
+            {l.bogen, RECT{static_cast<LONG>(std::lround(p.x)), static_cast<LONG>(std::lround(p.y)), 0, 0}, c.text,
+             c.schmal * kDpi / 96});
+      }
+      for (const auto& t : Texte(saetze[i])) {
+        const auto p = Geraet(fall.format, l, t.platz, g.dpi_x, g.dpi_y, g.height);
+        soll_texte.push_back({l.bogen, t.text, p.x, p.y});
+      }
+    }
+    ASSERT_EQ(static_cast<int>(job.pages.size()), seiten);
+
+    // As printed: the metafiles' records, and each picture's bars read from the played-back page.
+    std::vector<GedruckterText> ist_texte;
+    std::vector<GedrucktesBild> ist_bilder;
+    for (int s = 0; s < seiten; ++s) {
+      const auto& page = job.pages[s];
+      ASSERT_NE(page.emf(), nullptr);
+      const auto seite = test::ReadEmf(page.emf());
+      for (const auto& t : seite.texts) ist_texte.push_back({s, t.text, static_cast<double>(t.x), static_cast<double>(t.y)});
+      test::Playback bild(page.emf(), page.geometry.sheet_width, page.geometry.sheet_height);
+      ASSERT_TRUE(bild.ok());
+      for (const auto& b : seite.bitmaps) {
+        // Pictures at their natural size: their screen pixels at the printer's resolution.
+        EXPECT_NEAR(b.dest.right - b.dest.left, b.source_width * kDpi / 96.0, 1);
+        EXPECT_NEAR(b.dest.bottom - b.dest.top, b.source_height * kDpi / 96.0, 1);
+        const int y = b.dest.top + kStrichHoehe * kDpi / 96 / 2 + page.geometry.offset_y;
+        std::vector<bool> dunkel;
+        for (int x = b.dest.left + page.geometry.offset_x - 4; x < b.dest.right + page.geometry.offset_x + 4; ++x)
+          dunkel.push_back(GetRValue(bild.pixel(x, y)) < 128 || GetGValue(bild.pixel(x, y)) < 128);
+        const auto c = test::code39_lesen(dunkel);
+        ist_bilder.push_back({s, b.dest, c ? c->text : "?", c ? c->schmal : 0});
+      }
+    }
+
+    ASSERT_EQ(ist_texte.size(), soll_texte.size());
+    for (size_t i = 0; i < soll_texte.size(); ++i) {
+      SCOPED_TRACE("text " + std::to_string(i) + " " + soll_texte[i].text);
+      EXPECT_EQ(ist_texte[i].seite, soll_texte[i].seite);
+      EXPECT_EQ(ist_texte[i].text, soll_texte[i].text);
+      EXPECT_NEAR(ist_texte[i].x, soll_texte[i].x, 1);
+      EXPECT_NEAR(ist_texte[i].y, soll_texte[i].y, 1);
+    }
+    ASSERT_EQ(ist_bilder.size(), soll_bilder.size());
+    for (size_t i = 0; i < soll_bilder.size(); ++i) {
+      SCOPED_TRACE("picture " + std::to_string(i) + " " + soll_bilder[i].code);
+      EXPECT_EQ(ist_bilder[i].seite, soll_bilder[i].seite);
+      EXPECT_NEAR(ist_bilder[i].rect.left, soll_bilder[i].rect.left, 1);
+      EXPECT_NEAR(ist_bilder[i].rect.top, soll_bilder[i].rect.top, 1);
+      EXPECT_EQ(ist_bilder[i].code, soll_bilder[i].code);
+      EXPECT_EQ(ist_bilder[i].schmal, soll_bilder[i].schmal);
+    }
+    // The window is back as it was: the grid shows the queue again.
+    EXPECT_TRUE(w->grid.Visible());
+    EXPECT_FALSE(w->Label_print_msg.Visible());
+  }
+}
+
+}  // namespace
