@@ -28,6 +28,7 @@ void Etiketten_drucken(Druckfenster& f) {
   Etikettenvorschau& v = f.Vorschau();
   db::Recordset& rs = f.Datensatz();
   forms::PrinterObject& p = forms::Printer();
+  f.abgebrochen = false;  // said of this run only
 
   if (v.Faktor_oben_spezial == 0) v.Faktor_oben_spezial = -110;
   if (f.Druck_DS_VON < 1 || f.Druck_DS_BIS < 1) return;

@@ -462,7 +462,12 @@ TEST_F(Druck, AbbrechenUndAlterAbbruch) {
     Etiketten_drucken(f);
     EXPECT_EQ(Etiketten(f).size(), 2u);
     EXPECT_FALSE(f.abbruch);
+    EXPECT_TRUE(f.abgebrochen);
     EXPECT_TRUE(system.jobs().back().ended);
+    // The next run of the same window is not taken as cancelled.
+    f.abbrechen_bei = 0;
+    Etiketten_drucken(f);
+    EXPECT_FALSE(f.abgebrochen);
   }
   {
     // A cancel left from an earlier countdown does not stop the next run.
