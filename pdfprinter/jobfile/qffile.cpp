@@ -475,6 +475,19 @@ void CQfFile::SetStringTable(const std::vector<std::pair<WORD, std::string>>& en
   for (const auto& entry : entries) key_table_.Set(entry.first, entry.second);
 }
 
+int CQfFile::OnNameValues(const BYTE* body, DWORD length) {
+  std::vector<std::pair<std::wstring, std::wstring>> wide;
+  std::vector<std::pair<std::string, std::string>> ansi;
+  if (!ParseNameValues(body, length, header_.unicode, &wide, &ansi)) return 0;
+  if (name_values_offset_ == 0) name_values_offset_ = current_head_;
+  // UTF-16 pairs become 8-bit, 128 bytes each at most.
+  for (const auto& pair : wide) ansi.emplace_back(WideToAnsiCut(pair.first, 127), WideToAnsiCut(pair.second, 127));
+  for (const auto& pair : ansi) {
+    if (!OnNameValue(pair.first.c_str(), pair.second.c_str())) return 0;
+  }
+  return 1;
+}
+
 int CQfFile::OnNameValues(QfOpcode* record) {
   const DWORD length = record->codec ? record->decompressed_length : QfStoredLength(*record);
   current_head_ = record->head_offset;

@@ -41,20 +41,6 @@ int MulDivRound(int x, int num, int den) {
   return r > 0x7FFFFFFF ? 0x7FFFFFFF : r < -0x7FFFFFFF ? -0x7FFFFFFF : static_cast<int>(r);
 }
 
-std::string WideToAnsi(const std::wstring& wide, UINT code_page, DWORD size) {
-  std::string out;
-  if (!wide.empty()) {
-    const int n = WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    if (n > 0) {
-      out.resize(n);
-      WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), &out[0], n, nullptr, nullptr);
-    }
-  }
-  if (out.size() >= size) out.resize(size - 1);
-  return out;
-}
-
 // The rectangle that keeps the source's aspect ratio inside the target, centred or at its top left.
 RECT FitRect(const RECT& source, const RECT& target, int centre) {
   const long long sw = source.right - source.left, sh = source.bottom - source.top;
@@ -623,19 +609,6 @@ int CQfFile::OnTextAttr(const BYTE* body, DWORD length) {
 }
 
 // ---- names ----
-
-int CQfFile::OnNameValues(const BYTE* body, DWORD length) {
-  std::vector<std::pair<std::wstring, std::wstring>> wide;
-  std::vector<std::pair<std::string, std::string>> ansi;
-  if (!ParseNameValues(body, length, header_.unicode, &wide, &ansi)) return 0;
-  if (name_values_offset_ == 0) name_values_offset_ = current_head_;
-  // UTF-16 pairs become 8-bit, 128 bytes each at most.
-  for (const auto& pair : wide) ansi.emplace_back(WideToAnsi(pair.first, CP_ACP, 128), WideToAnsi(pair.second, CP_ACP, 128));
-  for (const auto& pair : ansi) {
-    if (!OnNameValue(pair.first.c_str(), pair.second.c_str())) return 0;
-  }
-  return 1;
-}
 
 int CQfFile::SetTitle(const char* title) {
   CopyCut(job_name_, sizeof job_name_, title);
