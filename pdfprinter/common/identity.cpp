@@ -18,24 +18,37 @@ TCHAR g_hive_name[256] = {};
 int g_admin_for_tests = -2;
 }  // namespace
 
+namespace {
+// Marks the product key of HKEY_CURRENT_USER and looks for the mark below each hive of HKEY_USERS.
+bool FindHiveByMarker(CProductRegistryKey& product, DWORD marker) {
+  product.SetDword(TEXT("Sid"), marker);
+  CUserHives users(0);
+  if (!users.GetKey()) return false;
+  for (const TCHAR* name = users.FirstSubKey(); name; name = users.NextSubKey()) {
+    const tstring hive(name);
+    CRegistryKey candidate;
+    if (candidate.OpenWriteF(HKEY_USERS, TEXT("%s\\%s"), hive.c_str(), QF_PRODUCT_KEY) &&
+        candidate.ValueExists(TEXT("Sid")) && candidate.GetDword(TEXT("Sid"), 0) == marker) {
+      product.DeleteValue(TEXT("Sid"));
+      TStrCopyBounded(g_hive_name, 256, hive.c_str());
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
 const TCHAR* GetCurrentUserHiveName() {
   if (*g_hive_name) return g_hive_name;
   CProductRegistryKey product(1);
   if (!product.GetKey()) return g_hive_name;
-  const DWORD marker = GetTickCount();
-  product.SetDword(TEXT("Sid"), marker);
-  CUserHives users(0);
-  if (users.GetKey()) {
-    for (const TCHAR* name = users.FirstSubKey(); name; name = users.NextSubKey()) {
-      const tstring hive(name);
-      CRegistryKey candidate;
-      if (candidate.OpenWriteF(HKEY_USERS, TEXT("%s\\%s"), hive.c_str(), QF_PRODUCT_KEY) &&
-          candidate.ValueExists(TEXT("Sid")) && candidate.GetDword(TEXT("Sid"), 0) == marker) {
-        product.DeleteValue(TEXT("Sid"));
-        TStrCopyBounded(g_hive_name, 256, hive.c_str());
-        break;
-      }
-    }
+  // Other programs of the product may be looking for their hive at the same moment and overwrite
+  // or delete the mark: each process marks with its own value and tries again after a pause of
+  // its own length.
+  const DWORD pid = GetCurrentProcessId();
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (FindHiveByMarker(product, GetTickCount() ^ (pid << 20))) break;
+    Sleep(5 + (pid % 13) * 3 + attempt * 5);
   }
   return g_hive_name;
 }

@@ -49,6 +49,48 @@ TEST(Identity, HiveSidsAndKeyNames) {
   }
 }
 
+// The hive lookup marks the product key of HKEY_CURRENT_USER; other programs of the product may
+// look for their hive at the same moment and overwrite or delete that mark.
+TEST(Identity, HiveFoundWhileOtherProcessesLookForTheirs) {
+  if (std::getenv("QF_HIVE_RACE_CHILD")) {
+    HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, "QfHiveRaceGo");
+    ASSERT_NE(go, nullptr);
+    WaitForSingleObject(go, 60000);
+    CloseHandle(go);
+    EXPECT_STRNE(GetCurrentUserHiveName(), "");
+    return;
+  }
+  HANDLE go = CreateEventA(nullptr, TRUE, FALSE, "QfHiveRaceGo");
+  ASSERT_NE(go, nullptr);
+  char exe[MAX_PATH];
+  GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  std::string command = std::string("\"") + exe + "\" --gtest_filter=Identity.HiveFoundWhileOtherProcessesLookForTheirs";
+  SetEnvironmentVariableA("QF_HIVE_RACE_CHILD", "1");
+  std::vector<PROCESS_INFORMATION> children;
+  for (int i = 0; i < 6; ++i) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back(0);
+    ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+    children.push_back(info);
+  }
+  SetEnvironmentVariableA("QF_HIVE_RACE_CHILD", nullptr);
+  Sleep(3000);  // every child is waiting for the signal by now
+  SetEvent(go);
+  for (const PROCESS_INFORMATION& info : children) {
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, 120000), WAIT_OBJECT_0);
+    DWORD code = 99;
+    GetExitCodeProcess(info.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+  }
+  CloseHandle(go);
+  EXPECT_EQ(CProductRegistryKey(0).ValueExists("Sid"), 0);
+}
+
 TEST(Identity, PoliciesFollowTheAdministratorOrder) {
   const char path[] = "Software\\Tavrin Software\\Quillforge2\\Tavriners\\QfPolicy\\CustomSettings";
   CRegistryKey user, machine, user_product;
