@@ -15,6 +15,7 @@
 
 #include "common/globals.h"
 #include "common/testdata/msgbox_recorder.h"
+#include "jobfile/damage_fixture.h"
 #include "jobfile/play_fixture.h"
 #include "jobfile/qffile.h"
 #include "tests/temp_folder.h"
@@ -700,26 +701,10 @@ TEST_F(QfFilePlayTest, DamagedCopiesNeverCrashPlayback) {
     o.pages = 3;
     play_fixture::WriteJob(path, o);
     fixtures.push_back(test::read_file(path));
-    CQfFile file;
-    ASSERT_EQ(file.Open(path.c_str(), 0, 0, nullptr), 1);
-    std::vector<DWORD> h;
-    file.Seek(4);
-    for (QfOpcode op; file.ReadOpcodeHeader(&op, 0) && file.SkipOpcode(&op);) {
-      h.push_back(op.head_offset);
-      if (op.type == OpEndOfData) break;
-    }
-    const std::string& f = fixtures.back();
-    DWORD trailer = 0;
-    std::memcpy(&trailer, &f[f.size() - 4], 4);
-    h.push_back(trailer);
-    heads.push_back(h);
+    heads.push_back(damage_fixture::RecordHeads(path, fixtures.back()));
+    ASSERT_GT(heads.back().size(), 1u);
   }
-  std::uint32_t seed = 4711;
-  auto next = [&seed]() {
-    seed = seed * 1664525u + 1013904223u;
-    return seed >> 8;
-  };
-  const DWORD kValues[] = {0, 1, 2, 0xFF, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
+  damage_fixture::Damager damager(4711);
   struct Player : CQfFile {
     using CQfFile::CQfFile;
     DWORD calls = 0;
@@ -752,40 +737,7 @@ TEST_F(QfFilePlayTest, DamagedCopiesNeverCrashPlayback) {
   for (int n = 0; n < kCopies; ++n) {
     const size_t which = n % fixtures.size();
     std::string bytes = fixtures[which];
-    const std::vector<DWORD>& h = heads[which];
-    const int rounds = 1 + next() % 3;
-    for (int k = 0; k < rounds && bytes.size() > 8; ++k) {
-      const DWORD size = static_cast<DWORD>(bytes.size());
-      switch (next() % 6) {
-        case 0:  // truncated
-          bytes.resize(next() % size);
-          break;
-        case 1:  // a bit flipped
-          bytes[next() % size] ^= static_cast<char>(1 << (next() % 8));
-          break;
-        case 2: {  // a record's type, length or first body bytes overwritten
-          const DWORD at = h[next() % h.size()] + next() % 12;
-          const DWORD v = next() % 2 ? kValues[next() % 10] : next() % (2 * size);
-          const DWORD width = 1 + next() % 4;
-          for (DWORD i = 0; i < width && at + i < size; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
-          break;
-        }
-        case 3: {  // a count or offset of the page table or the last u32
-          const DWORD at = next() % 2 ? size - 4 : h.back() + next() % 120;
-          const DWORD v = kValues[next() % 10] ^ (next() % 3 == 0 ? next() % 64 : 0);
-          for (DWORD i = 0; i < 4 && at + i < size; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
-          break;
-        }
-        case 4: {  // a count inside a body: a small value somewhere after a record head
-          const DWORD at = h[next() % h.size()] + 2 + next() % 40;
-          if (at < size) bytes[at] = static_cast<char>(kValues[next() % 10] + next() % 3);
-          break;
-        }
-        default:  // a random byte anywhere
-          bytes[next() % size] = static_cast<char>(next());
-          break;
-      }
-    }
+    damager.Damage(bytes, heads[which]);
     test::write_file(path, bytes);
     boxes.calls.clear();
     Player file;

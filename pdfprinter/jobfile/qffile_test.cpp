@@ -13,6 +13,7 @@
 #include "common/tempfiles.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "jobfile/codec.h"
+#include "jobfile/damage_fixture.h"
 #include "jobfile/jobfile_fixture.h"
 #include "jobfile/qffile.h"
 #include "tests/temp_folder.h"
@@ -101,7 +102,9 @@ TEST_F(QfFileTest, EveryVersionOpensAndReadsBack) {
       EXPECT_EQ(op.codec, w.codec);
       const DWORD length = op.codec ? op.decompressed_length : QfStoredLength(op);
       ASSERT_EQ(length, w.length);
-      if (w.type == OpAppData) EXPECT_EQ(Bytes(op.data, op.data + length), Pattern(w.length, w.seed));
+      if (w.type == OpAppData) {
+        EXPECT_EQ(Bytes(op.data, op.data + length), Pattern(w.length, w.seed));
+      }
       if (w.type == OpPageStart) page_starts.push_back(op.head_offset);
     }
     // Heads only, then skipped: the same walk, and the statistics count both.
@@ -146,7 +149,9 @@ TEST_F(QfFileTest, EveryVersionOpensAndReadsBack) {
     EXPECT_EQ(size.cx, 0);
     file.GetPaperRect(out, &r);
     EXPECT_TRUE(IsRectEmpty(&r));
-    if (v5) EXPECT_EQ(file.IsBlankPage(2), 1);
+    if (v5) {
+      EXPECT_EQ(file.IsBlankPage(2), 1);
+    }
   }
   EXPECT_TRUE(boxes.calls.empty());
 }
@@ -396,59 +401,17 @@ TEST_F(QfFileTest, DamagedCopiesNeverCrashTheReader) {
   std::vector<std::vector<DWORD>> heads;
   for (const std::string& f : fixtures) {
     test::write_file(Path("fixture.qf"), f);
-    CQfFile file;
-    ASSERT_EQ(file.Open(Path("fixture.qf").c_str(), 0, 0, nullptr), 1);
-    std::vector<DWORD> h;
-    file.Seek(4);
-    for (QfOpcode op; file.ReadOpcodeHeader(&op, 0) && file.SkipOpcode(&op);) {
-      h.push_back(op.head_offset);
-      if (op.type == OpEndOfData) break;
-    }
-    DWORD trailer = 0;
-    std::memcpy(&trailer, &f[f.size() - 4], 4);
-    h.push_back(trailer);
-    heads.push_back(h);
+    heads.push_back(damage_fixture::RecordHeads(Path("fixture.qf"), f));
+    ASSERT_GT(heads.back().size(), 1u);
   }
-  std::uint32_t seed = 12345;
-  auto next = [&seed]() {
-    seed = seed * 1664525u + 1013904223u;
-    return seed >> 8;
-  };
-  const DWORD kValues[] = {0, 1, 2, 0xFF, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
+  damage_fixture::Damager damager(12345);
   int opened = 0;
   const int kCopies = 4000;
   const std::string path = Path("mutant.qf");
   for (int n = 0; n < kCopies; ++n) {
     const size_t which = n % fixtures.size();
     std::string bytes = fixtures[which];
-    const std::vector<DWORD>& h = heads[which];
-    const int rounds = 1 + next() % 3;
-    for (int k = 0; k < rounds && bytes.size() > 8; ++k) {
-      const DWORD size = static_cast<DWORD>(bytes.size());
-      switch (next() % 5) {
-        case 0:  // truncated
-          bytes.resize(next() % size);
-          break;
-        case 1:  // a bit flipped
-          bytes[next() % size] ^= static_cast<char>(1 << (next() % 8));
-          break;
-        case 2: {  // a value over a record head's length (or the trailer offset)
-          const DWORD at = h[next() % h.size()] + next() % 8;
-          const DWORD v = next() % 2 ? kValues[next() % 10] : next() % (2 * size);
-          for (DWORD i = 0; i < 4 && at + i < size; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
-          break;
-        }
-        case 3: {  // a count or offset of the page table or the last u32
-          const DWORD at = next() % 2 ? size - 4 : h.back() + next() % 64;
-          const DWORD v = kValues[next() % 10] ^ (next() % 3 == 0 ? next() % 64 : 0);
-          for (DWORD i = 0; i < 4 && at + i < size; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
-          break;
-        }
-        default:  // a random byte anywhere
-          bytes[next() % size] = static_cast<char>(next());
-          break;
-      }
-    }
+    damager.Damage(bytes, heads[which]);
     test::write_file(path, bytes);
     boxes.calls.clear();
     CQfFile file;
@@ -471,7 +434,7 @@ TEST_F(QfFileTest, DamagedCopiesNeverCrashTheReader) {
         if (op.bytes_unread && !file.SkipOpcode(&op)) break;
         ASSERT_LT(records, bytes.size());  // every record moves on
       }
-      file.LoadResourceAt(next() % (static_cast<DWORD>(bytes.size()) + 16));
+      file.LoadResourceAt(damager.Next() % (static_cast<DWORD>(bytes.size()) + 16));
     }
     // The codecs report a damaged stream themselves; the failure that follows is the class's.
     bool job_text = false;
@@ -480,7 +443,9 @@ TEST_F(QfFileTest, DamagedCopiesNeverCrashTheReader) {
       ASSERT_TRUE(IsJobFileText(call) || codec_text) << "copy " << n << ": " << call.text;
       job_text = job_text || IsJobFileText(call);
     }
-    if (!boxes.calls.empty()) ASSERT_TRUE(job_text) << "copy " << n;
+    if (!boxes.calls.empty()) {
+      ASSERT_TRUE(job_text) << "copy " << n;
+    }
   }
   // The damage must not be so heavy that nothing opens, nor so light that everything does.
   EXPECT_GT(opened, kCopies / 10);
