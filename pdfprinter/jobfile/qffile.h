@@ -368,6 +368,7 @@ class CQfFile {
   int OpenContainer(HANDLE handle, DWORD* member_count);
   int ReadString(QfOpcode* record, char* out, DWORD size);
   const QfPageEntry* Entry(DWORD n) const;
+  QfPageEntry* EntryToEdit(DWORD n);
   // Playback.
   int DispatchRecord(int mode, QfOpcode* record, int* done);
   int CheckBody(const QfOpcode& record);

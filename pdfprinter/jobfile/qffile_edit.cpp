@@ -254,16 +254,19 @@ int CQfFile::RewriteTrailer() {
 
 // ---- page edits ----
 
+// The page-table entry an edit changes; a page number past the table is reported.
+QfPageEntry* CQfFile::EntryToEdit(DWORD n) {
+  if (toc_.empty()) return nullptr;
+  if (const QfPageEntry* e = Entry(n)) return const_cast<QfPageEntry*>(e);
+  ReportError(QfErrorPosition, path_, "illegal page number");
+  return nullptr;
+}
+
 int CQfFile::DeletePage(DWORD n) {
-  if (toc_.empty()) return 0;
-  QfToc* t = reinterpret_cast<QfToc*>(toc_.data());
-  if (n >= t->page_count) {
-    ReportError(QfErrorPosition, path_, "illegal page number");
-    return 0;
-  }
-  QfPageEntry& e = QfTocEntries(t)[n];
-  if (e.flags & kQfPageDeleted) return 1;
-  e.flags |= kQfPageDeleted;
+  QfPageEntry* e = EntryToEdit(n);
+  if (!e) return 0;
+  if (e->flags & kQfPageDeleted) return 1;
+  e->flags |= kQfPageDeleted;
   ++deleted_count_;
   int rewritten = 0;
   const int ok = RecheckDeleted(0, &rewritten);
@@ -272,17 +275,12 @@ int CQfFile::DeletePage(DWORD n) {
 }
 
 int CQfFile::UndeletePage(DWORD n) {
-  if (toc_.empty()) return 0;
-  QfToc* t = reinterpret_cast<QfToc*>(toc_.data());
-  if (n >= t->page_count) {
-    ReportError(QfErrorPosition, path_, "illegal page number");
-    return 0;
-  }
-  QfPageEntry& e = QfTocEntries(t)[n];
-  if (!(e.flags & kQfPageDeleted)) return 1;
-  e.flags &= ~kQfPageDeleted;
+  QfPageEntry* e = EntryToEdit(n);
+  if (!e) return 0;
+  if (!(e->flags & kQfPageDeleted)) return 1;
+  e->flags &= ~kQfPageDeleted;
   if (deleted_count_) --deleted_count_;
-  t->flags &= ~kQfTocAllDeleted;
+  reinterpret_cast<QfToc*>(toc_.data())->flags &= ~kQfTocAllDeleted;
   return read_write_ ? RewriteTrailer() : 1;
 }
 
