@@ -7,22 +7,15 @@ Hauptfenster_Dienste* angemeldet = nullptr;
 
 // The greeting pictures are the program's own: a coloured card with its greeting.
 forms::Picture Grusskarte(COLORREF farbe, COLORREF schrift, const char* text) {
-  const int w = 65, h = 49;
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
-  ReleaseDC(nullptr, screen);
-  HGDIOBJ old = SelectObject(dc, bmp);
-  RECT r{0, 0, w, h};
-  HBRUSH b = CreateSolidBrush(farbe);
-  FillRect(dc, &r, b);
-  DeleteObject(b);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, schrift);
-  DrawTextA(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  return forms::Picture::FromBitmap(bmp);
+  return forms::Picture::Drawn(65, 49, [&](HDC dc) {
+    RECT r{0, 0, 65, 49};
+    HBRUSH b = CreateSolidBrush(farbe);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, schrift);
+    DrawTextA(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
+  });
 }
 }  // namespace
 

@@ -47,20 +47,14 @@ void Zeile_schreiben(const std::string& pfad, const std::string& zeile) {
 // The menu bar graphic the window is designed with: a band in the window's blue.
 forms::Picture Menueleiste() {
   const int w = 968, h = 80;
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
-  ReleaseDC(nullptr, screen);
-  HGDIOBJ old = SelectObject(dc, bmp);
-  for (int y = 0; y < h; ++y) {
-    RECT r{0, y, w, y + 1};
-    HBRUSH b = CreateSolidBrush(RGB(0x62 - y / 4, 0x18 + y / 2, 0x09 + y));
-    FillRect(dc, &r, b);
-    DeleteObject(b);
-  }
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  return forms::Picture::FromBitmap(bmp);
+  return forms::Picture::Drawn(w, h, [](HDC dc) {
+    for (int y = 0; y < h; ++y) {
+      RECT r{0, y, w, y + 1};
+      HBRUSH b = CreateSolidBrush(RGB(0x62 - y / 4, 0x18 + y / 2, 0x09 + y));
+      FillRect(dc, &r, b);
+      DeleteObject(b);
+    }
+  });
 }
 
 }  // namespace

@@ -23,12 +23,7 @@ constexpr std::size_t Hoechstzahl_Eintraege = 32767;
 // The window's own pictures, drawn once: the title bar, the close cross and the magnifier.
 enum class Bild { Titel, Schliessen, Lupe };
 
-forms::Picture malen(Bild art, int w, int h) {
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
-  ReleaseDC(nullptr, screen);
-  HGDIOBJ old = SelectObject(dc, bmp);
+void malen(HDC dc, Bild art, int w, int h) {
   RECT r{0, 0, w, h};
   auto fuellen = [&](COLORREF c, const RECT& rr) {
     HBRUSH b = CreateSolidBrush(c);
@@ -65,9 +60,10 @@ forms::Picture malen(Bild art, int w, int h) {
       break;
     }
   }
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  return forms::Picture::FromBitmap(bmp);
+}
+
+forms::Picture malen(Bild art, int w, int h) {
+  return forms::Picture::Drawn(w, h, [&](HDC dc) { malen(dc, art, w, h); });
 }
 
 frmlabel_queue1& haupt() { return forms::Instance<frmlabel_queue1>(); }

@@ -73,6 +73,18 @@ Picture Picture::FromDC(HDC dc, int x, int y, int width, int height) {
   return FromBitmap(bmp);
 }
 
+Picture Picture::Drawn(int width, int height, const std::function<void(HDC)>& paint) {
+  if (width <= 0 || height <= 0) return {};
+  HBITMAP bmp = new_dib(width, height);
+  if (!bmp) return {};
+  HDC mem = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  paint(mem);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  return FromBitmap(bmp);
+}
+
 int Picture::Width() const { return h_ ? h_->w : 0; }
 int Picture::Height() const { return h_ ? h_->h : 0; }
 bool Picture::IsIcon() const { return h_ && h_->icon; }

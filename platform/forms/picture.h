@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@ class Picture {
   static Picture FromIcon(HICON owned);
   // A copy of a region of a device context (width x height pixels).
   static Picture FromDC(HDC dc, int x, int y, int width, int height);
+  // A width x height picture painted by `paint` on a memory device context.
+  static Picture Drawn(int width, int height, const std::function<void(HDC)>& paint);
 
   explicit operator bool() const { return static_cast<bool>(h_); }
   bool operator==(const Picture& other) const { return h_ == other.h_; }

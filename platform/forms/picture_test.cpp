@@ -184,6 +184,25 @@ TEST(Pictures, LoadsEveryFormatAndSavesBmp) {
   EXPECT_FALSE(*none);
 }
 
+TEST(Pictures, DrawnOnAMemoryContext) {
+  const forms::Picture p = forms::Picture::Drawn(5, 3, [](HDC dc) {
+    RECT left{0, 0, 2, 3}, right{2, 0, 5, 3};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)), blue = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(dc, &left, red);
+    FillRect(dc, &right, blue);
+    DeleteObject(red);
+    DeleteObject(blue);
+  });
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p.Width(), 5);
+  EXPECT_EQ(p.Height(), 3);
+  EXPECT_EQ(p.Pixel(1, 2), RGB(255, 0, 0));
+  EXPECT_EQ(p.Pixel(4, 0), RGB(0, 0, 255));
+  bool painted = false;
+  EXPECT_FALSE(forms::Picture::Drawn(0, 3, [&](HDC) { painted = true; }));
+  EXPECT_FALSE(painted);
+}
+
 TEST(Clipboard, TextAndPictureRoundTrip) {
   ASSERT_TRUE(forms::Clipboard::SetText("Grüße\r\nZeile 2"));
   EXPECT_EQ(forms::Clipboard::GetText(), "Grüße\r\nZeile 2");
