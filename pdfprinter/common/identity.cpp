@@ -43,11 +43,13 @@ const TCHAR* GetCurrentUserHiveName() {
   CProductRegistryKey product(1);
   if (!product.GetKey()) return g_hive_name;
   // Other programs of the product may be looking for their hive at the same moment and overwrite
-  // or delete the mark: each process marks with its own value and tries again after a pause of
-  // its own length.
+  // or delete the mark: each process marks with its own value and, when its mark is gone, tries
+  // again after a pause of its own length. A mark still in place was looked for and not found.
   const DWORD pid = GetCurrentProcessId();
   for (int attempt = 0; attempt < 20; ++attempt) {
-    if (FindHiveByMarker(product, GetTickCount() ^ (pid << 20))) break;
+    const DWORD marker = GetTickCount() ^ (pid << 20);
+    if (FindHiveByMarker(product, marker)) break;
+    if (product.ValueExists(TEXT("Sid")) && product.GetDword(TEXT("Sid"), 0) == marker) break;
     Sleep(5 + (pid % 13) * 3 + attempt * 5);
   }
   return g_hive_name;
