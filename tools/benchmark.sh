@@ -6,11 +6,9 @@ cd "$(dirname "$0")/.."
 B=${1:-build}
 tools/build.sh "$B"
 B=$(cd "$B" && pwd)
-source tools/wine-session.sh
-wine_session_start "$B"
-db_state=$(tools/mariadb.sh start "$B")
-[ "$db_state" = started ] && trap "'$PWD/tools/mariadb.sh' stop '$B'; wine_session_stop" EXIT
-export ODBCSYSINI=$B/odbc VARO_TEST_DB_PORT=$(cat "$B/mariadb/port")
+source tools/session.sh
+trap session_stop EXIT
+session_start "$B"
 LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/queue_benchmark.exe"
 LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/render_benchmark.exe"
 # The print run: 10,000 labels of 20 objects onto a printer that records metafiles, and the same

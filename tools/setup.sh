@@ -1,13 +1,15 @@
 #!/bin/bash
-# Installs the Debian packages the build and the tests need. Does nothing when all are there.
-# Runs as root on a fresh Debian 12 machine; later runs only check.
+# Installs the Debian packages the build, the tests, ./run.sh and tools/benchmark.sh need. Does
+# nothing when all are there. Runs as root on a fresh Debian 12 machine; later runs only check.
+# 64-bit Wine (wine64) runs beside the 32-bit one: the programs are 32-bit and run under WOW64 in
+# 64-bit prefixes, as on today's Windows, with a native Wine server and system processes.
 set -euo pipefail
 
 packages=(
   mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
-  wine wine32:i386 xvfb xauth cmake make googletest nasm libz-mingw-w64-dev dpkg-dev
+  wine wine32:i386 wine64 xvfb xauth procps cmake make googletest nasm libz-mingw-w64-dev dpkg-dev
   mariadb-server mariadb-client odbc-mariadb:i386 libodbc2:i386 unixodbc
-  python3 python3-fonttools fonts-urw-base35 qpdf poppler-utils python3-cairo ghostscript zbar-tools fonts-dejavu-core fonts-liberation libharfbuzz-bin
+  python3 python3-fonttools fonts-urw-base35 qpdf poppler-utils python3-cairo ghostscript zbar-tools fonts-dejavu-core fonts-dejavu-extra fonts-liberation libharfbuzz-bin
 )
 
 need_install=()

@@ -1,36 +1,76 @@
-# Sourced by run.sh and test.sh: starts an Xvfb display and persistent Wine servers for the build's
-# prefixes, and ends exactly those again on exit.
-# Usage: wine_session_start <build folder> [tests]   ("tests": also the prefixes the tests name)
+# Sourced by run.sh, test.sh and tools/benchmark.sh: starts an X display and persistent Wine servers
+# for the build's prefixes, and ends exactly those again on exit.
+# Usage: wine_session_start <build folder> [tests|run]
+#   tests   every prefix the tests name (<build>/wineprefixes.txt), each with a holding window
+#   run     the program's own prefix <build>/wineprefix-run, nothing on screen but the program;
+#           the display set in DISPLAY when there is one, else an Xvfb display of the session's own
+#   (none)  the build's main prefix, with a holding window (benchmarks)
+# Afterwards WINEPREFIX names the session's main prefix (or the program's, for "run"). The caller
+# ends the session with wine_session_stop (on exit), also when the start failed half way.
 #
-# The build's main prefix runs every program in the German locale. Wine keeps the user locale's
+# Prefixes are 64-bit Windows, on which our 32-bit programs run under WOW64 as on today's machines,
+# unless a test asks for 32-bit Windows (<build>/wineprefix-win32). Wine keeps the user locale's
 # settings in the prefix's registry and rewrites them whenever a program starts in another locale,
-# racing with the programs that read them; so tests in another locale use a prefix of their own,
-# <build>/wineprefix-<locale>, named in their ctest environment. All of them are prepared here,
-# one after the other, before any test runs.
+# so tests in another locale have prefixes of their own too. All of them are prepared here, one
+# after the other, before any test runs.
 #
 # Each step of the preparation keeps Wine programs from hanging or stalling:
 # - DISPLAY is set before the first Wine process of a prefix, or windows cannot be created later;
 # - the server is made persistent before wineboot, so that every program does not pay for a new one
 #   and the prefix's system processes start with /dev/null instead of a test's pipes;
 # - no crash dialog (a crashing test would wait for its timeout);
-# - unmanaged windows (without a window manager every DestroyWindow waits two seconds);
-# - one window stays open for the whole run, so the desktop process does not end and restart, and
-#   the desktop runs before any test starts (a test that started it would hand it its output pipe,
-#   and ctest would wait for that pipe until the test's timeout).
+# - unmanaged windows on a display without a window manager (there every DestroyWindow waits two
+#   seconds for one);
+# - for tests, one window stays open for the whole run, so the desktop process does not end and
+#   restart, and the desktop runs before any test starts (a test that started it would hand it its
+#   output pipe, and ctest would wait for that pipe until the test's timeout).
 
-_ws_prepare() {  # <prefix> <locale>
-  local prefix=$1 lc=$2 i
+_ws_arch_of() {  # <prefix>: the kind of Windows an existing prefix was made for, else nothing
+  # (The registry files name it too, but the server writes them only some time later.)
+  if [ -d "$1/drive_c/windows/syswow64" ]; then echo win64
+  elif [ -d "$1/drive_c/windows/system32" ]; then echo win32
+  fi
+}
+
+_ws_prepare() {  # <prefix> <locale> <win64|win32> <hold: 1|0> <unmanaged: 1|0>
+  local prefix=$1 lc=$2 arch=$3 hold=$4 unmanaged=$5 i
+  local made
+  made=$(_ws_arch_of "$prefix")
+  if [ -n "$made" ] && [ "$made" != "$arch" ]; then
+    # Made for the other kind of Windows (by an older build): Wine cannot change a prefix's kind.
+    echo "wine: $prefix was made for $made, making it anew for $arch" >&2
+    WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$prefix"
+  fi
+  if [ -z "$made" ] || [ "$made" != "$arch" ]; then
+    # A new prefix is made before its server turns persistent: a server that starts on an empty
+    # prefix makes it one of its own kind, and the server here is the 64-bit one.
+    WINEPREFIX=$prefix WINEARCH=$arch LC_ALL=$lc wineboot -i >/dev/null 2>&1 </dev/null
+    WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+    WINEPREFIX=$prefix wineserver -w >/dev/null 2>&1 || true
+  fi
   mkdir -p "$prefix"
   if WINEPREFIX=$prefix wineserver -p >/dev/null 2>&1; then
     _ws_servers+=("$prefix")
   else
     echo "wine: a Wine server for $prefix is already running; using it" >&2
   fi
-  WINEPREFIX=$prefix LC_ALL=$lc wineboot -i >/dev/null 2>&1 </dev/null
+  WINEPREFIX=$prefix WINEARCH=$arch LC_ALL=$lc wineboot -i >/dev/null 2>&1 </dev/null
+  made=$(_ws_arch_of "$prefix")
+  if [ "$made" != "$arch" ]; then
+    echo "wine: $prefix is a ${made:-broken} prefix, not $arch (is wine64 installed?)" >&2
+    return 1
+  fi
   WINEPREFIX=$prefix LC_ALL=$lc wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
     >/dev/null 2>&1 </dev/null
-  WINEPREFIX=$prefix LC_ALL=$lc wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
-    >/dev/null 2>&1 </dev/null
+  if [ "$unmanaged" = 1 ]; then
+    WINEPREFIX=$prefix LC_ALL=$lc wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+      >/dev/null 2>&1 </dev/null
+  else
+    WINEPREFIX=$prefix LC_ALL=$lc wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f \
+      >/dev/null 2>&1 </dev/null || true
+  fi
+  [ "$hold" = 1 ] || return 0
   WINEPREFIX=$prefix LC_ALL=$lc wine notepad.exe </dev/null >/dev/null 2>&1 &
   for i in $(seq 300); do
     pgrep -f 'explorer.exe /desktop' 2>/dev/null | while read -r p; do
@@ -41,31 +81,45 @@ _ws_prepare() {  # <prefix> <locale>
   sleep 1
 }
 
-wine_session_start() {
-  local build=$1
-  export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  _ws_xvfb_pid= ; _ws_servers=()
-  trap wine_session_stop EXIT
-
+_ws_own_display() {
   local d=120 i
   while [ -e /tmp/.X$d-lock ] || [ -e /tmp/.X11-unix/X$d ]; do d=$((d+1)); done
   Xvfb :$d -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
   _ws_xvfb_pid=$!
   export DISPLAY=:$d
   for i in $(seq 200); do [ -e /tmp/.X11-unix/X$d ] && break; sleep 0.05; done
+}
 
-  _ws_prepare "$WINEPREFIX" de_DE.UTF-8
-  [ "${2:-}" = tests ] || return 0
-  local other
-  for other in $(grep -rhoE 'WINEPREFIX=[^;" ]*wineprefix-[A-Za-z_]+' "$build" --include=CTestTestfile.cmake 2>/dev/null \
-                 | sed 's/^WINEPREFIX=//' | sort -u); do
-    _ws_prepare "$other" "${other##*wineprefix-}.UTF-8"
-  done
+wine_session_start() {
+  local build=$1 mode=${2:-}
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  _ws_xvfb_pid= ; _ws_servers=()
+
+  if [ "$mode" = run ]; then
+    export WINEPREFIX=$build/wineprefix-run
+    local unmanaged=0
+    if [ -z "${DISPLAY:-}" ]; then
+      _ws_own_display
+      unmanaged=1
+    fi
+    _ws_prepare "$WINEPREFIX" de_DE.UTF-8 win64 0 $unmanaged || return 1
+    return 0
+  fi
+
+  _ws_own_display
+  export WINEPREFIX=$build/wineprefix
+  _ws_prepare "$WINEPREFIX" de_DE.UTF-8 win64 1 1 || return 1
+  [ "$mode" = tests ] || return 0
+  local prefix lc arch
+  while read -r prefix lc arch; do
+    [ -n "$prefix" ] && [ "$prefix" != "$WINEPREFIX" ] || continue
+    _ws_prepare "$prefix" "$lc.UTF-8" "$arch" 1 1 || return 1
+  done < "$build/wineprefixes.txt"
 }
 
 wine_session_stop() {
   local p
-  for p in "${_ws_servers[@]}"; do
+  for p in "${_ws_servers[@]+"${_ws_servers[@]}"}"; do
     WINEPREFIX=$p wineserver -k >/dev/null 2>&1 || true
     WINEPREFIX=$p wineserver -w >/dev/null 2>&1 || true
   done

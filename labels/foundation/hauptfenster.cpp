@@ -5,10 +5,11 @@
 namespace {
 Hauptfenster_Dienste* angemeldet = nullptr;
 
-// The greeting pictures are the program's own: a coloured card with its greeting.
-forms::Picture Grusskarte(COLORREF farbe, COLORREF schrift, const char* text) {
-  return forms::Picture::Drawn(65, 49, [&](HDC dc) {
-    RECT r{0, 0, 65, 49};
+// The greeting pictures and the donation button are the program's own: a coloured card with its
+// text.
+forms::Picture Grusskarte(COLORREF farbe, COLORREF schrift, const char* text, int w = 65, int h = 49) {
+  return forms::Picture::Drawn(w, h, [&](HDC dc) {
+    RECT r{0, 0, w, h};
     HBRUSH b = CreateSolidBrush(farbe);
     FillRect(dc, &r, b);
     DeleteObject(b);
@@ -20,7 +21,8 @@ forms::Picture Grusskarte(COLORREF farbe, COLORREF schrift, const char* text) {
 }  // namespace
 
 Hauptfenster_Dienste::Hauptfenster_Dienste(forms::Form* fenster)
-    : Image_Spende(fenster),
+    : Picture_Menu(fenster),
+      Image_Spende(fenster, &Picture_Menu),
       Image_feiern(fenster),
       Ostern(fenster),
       weihnachten(fenster),
@@ -37,6 +39,9 @@ Hauptfenster_Dienste::Hauptfenster_Dienste(forms::Form* fenster)
   weihnachten.Picture(Grusskarte(RGB(170, 20, 30), RGB(255, 255, 255), "Frohe Weih-nachten"));
   Silvester.Picture(Grusskarte(RGB(20, 20, 80), RGB(255, 215, 0), "Prosit Neujahr"));
   programm_bezeichnungen::Spendenknopf_zeigen = [this](bool sichtbar) { Image_Spende.Visible(sichtbar); };
+  Image_Spende.Move(8520, 360, 1125, 420);
+  Image_Spende.Picture(Grusskarte(RGB(250, 200, 60), RGB(90, 40, 0), "Spenden", 75, 28));
+  Image_Spende.Visible(false);
 }
 
 Hauptfenster_Dienste::~Hauptfenster_Dienste() {

@@ -25,6 +25,9 @@ class Hauptfenster_Dienste {
   std::string DATEI_SPEICHERN;             // layout file chosen for the main window, "" for none
   std::int16_t AUTO_DB_CONNECT_TIME = 0;   // minutes of the automatic refresh, 0 = off
 
+  // The window's top edge: the menu-bar graphic with the toolbar's icons, and the click areas
+  // over them (the windows of the queue and the preview add theirs).
+  forms::PictureBox Picture_Menu;
   forms::Image Image_Spende;                     // donation button, shown only in edition NO-NAME
   forms::ControlArray<forms::Image> Image_feiern;  // greeting pictures; element 0 is the template
   forms::Image Ostern;                           // hidden holders of the three greeting pictures

@@ -16,6 +16,7 @@
 #include "foundation/feiern.h"
 #include "foundation/frmSplash.h"
 #include "foundation/helfer.h"
+#include "foundation/menueleiste.h"
 #include "foundation/oberflaeche.h"
 #include "foundation/programm_bezeichnungen.h"
 #include "print/druckablauf.h"
@@ -44,22 +45,9 @@ void Zeile_schreiben(const std::string& pfad, const std::string& zeile) {
   out << zeile << "\r\n";
 }
 
-// The menu bar graphic the window is designed with: a band in the window's blue.
-forms::Picture Menueleiste() {
-  const int w = 968, h = 80;
-  return forms::Picture::Drawn(w, h, [](HDC dc) {
-    for (int y = 0; y < h; ++y) {
-      RECT r{0, y, w, y + 1};
-      HBRUSH b = CreateSolidBrush(RGB(0x62 - y / 4, 0x18 + y / 2, 0x09 + y));
-      FillRect(dc, &r, b);
-      DeleteObject(b);
-    }
-  });
-}
-
 }  // namespace
 
-frmlabel_queue1::frmlabel_queue1() : Hauptfenster_Dienste(this), Etikettenvorschau(this) {
+frmlabel_queue1::frmlabel_queue1() : Hauptfenster_Dienste(this), Etikettenvorschau(this, &Picture_Menu) {
   Caption("Orvessa Ruduvuvaduvuru");
   BackColor(0x00091862);
   StartUpPosition(2);
@@ -78,17 +66,27 @@ frmlabel_queue1::frmlabel_queue1() : Hauptfenster_Dienste(this), Etikettenvorsch
   };
   Datumsknopf_einrichten();
   Move(1110, 555, 17985, 12720);
-  VScroll_picsource.Move(14800, 600, 255, 6000);
-  VScroll_grid.Move(14800, 6700, 255, 2000);
-  grid.Move(120, 7100, 14500, 3300);
+  // The queue table above the preview; the two scroll bars only carry scroll positions.
+  VScroll_picsource.Move(14800, 2280, 255, 4125);
+  VScroll_picsource.Visible(false);
+  VScroll_grid.Move(14800, 960, 255, 1275);
+  VScroll_grid.Visible(false);
+  grid.Move(105, 960, 14190, 1275);
   VScroll_picsource.LargeChange(1);
   VScroll_grid.LargeChange(1);
   Combo_suche_in_Spalte.Visible(false);
   txt_Suchstring.Visible(false);
-  cmd_refresh.Move(1440, 6700, 1200, 330);
-  cmd_refresh.Caption("Aktualisieren");
-  cmd_refresh.ToolTipText("Daten aktualisieren (F5)");
-  cmd_suche_oeffnen.ToolTipText("Suche starten [STRG+F]");
+  namespace ml = menueleiste;
+  ml::platzieren(ende, ml::Werkzeug::ende);
+  ml::platzieren(Command1, ml::Werkzeug::Command1);
+  ml::platzieren(cmd_refresh, ml::Werkzeug::cmd_refresh);
+  ml::platzieren(cmd_entwurf, ml::Werkzeug::cmd_entwurf);
+  ml::platzieren(cmd_alle_drucken, ml::Werkzeug::cmd_alle_drucken);
+  ml::platzieren(cmd_suche_oeffnen, ml::Werkzeug::cmd_suche_oeffnen);
+  ml::platzieren(Image_Orvessa, ml::Werkzeug::Image_Orvessa);
+  ml::platzieren(Image1, ml::Werkzeug::Image1);
+  ende.on.Click = [this] { Unload(); };
+  Command1.on.Click = [] { forms::Instance<formen::einstellungen>().Show(forms::vbModal); };
   cmd_refresh.on.Click = [this] { cmd_refresh_Click(); };
   grid.on.HeadClick = [this](int col) { grid_HeadClick(col); };
   grid.on.MouseMove = [this](int, int, double, double) { grid_MouseMove(); };
@@ -96,20 +94,18 @@ frmlabel_queue1::frmlabel_queue1() : Hauptfenster_Dienste(this), Etikettenvorsch
   VScroll_grid.on.Scroll = [this] { VScroll_grid_Change(); };
   txt_Suchstring.on.Change = [this] { txt_Suchstring_Change(); };
   txt_Suchstring.on.KeyPress = [this](int& k) { txt_Suchstring_KeyPress(k); };
-  cmd_suche_oeffnen.Move(120, 6700, 1200, 330);
-  cmd_suche_oeffnen.Caption("Suche");
   cmd_suche_oeffnen.on.Click = [this] { cmd_suche_oeffnen_Click(); };
   on.KeyDown = [this](int& k, int shift) { Form_KeyDown(k, shift); };
-  Picture_Menu.Move(0, -120, 14520, 600);
+  // The menu bar reaches down to the table.
+  Picture_Menu.Move(0, -120, 14520, 1080);
   Picture_Menu.BorderStyle(0);
-  Picture_Menu_verlaengerung.Move(14400, -120, 3585, 600);
+  Picture_Menu_verlaengerung.Move(14400, -120, 3585, 1080);
   Picture_Menu_verlaengerung.BorderStyle(0);
   Picture_Menu_verlaengerung.BackColor(0x00091862);
+  Picture_Menu_verlaengerung.Picture(ml::Grafik(3585, 1080, false));
   Image_Menu_CV.Visible(false);
-  Image_Menu_CV.Picture(Menueleiste());
+  Image_Menu_CV.Picture(ml::Grafik(14520, 1080));
   varo_connect_laden.Move(7320, 300, 480, 525);
-  cmd_alle_drucken.Move(3840, 360, 615, 495);
-  cmd_alle_drucken.ToolTipText("Drucken [STRG+P]");
   cmd_alle_drucken.on.Click = [this] { cmd_alle_drucken_Click(); };
   Timer1.Interval(1000);
   varo_connect_laden.Visible(false);

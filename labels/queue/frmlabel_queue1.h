@@ -29,12 +29,18 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   forms::DataGrid grid{this};
   forms::ComboBox Combo_suche_in_Spalte{this};
   forms::TextBox txt_Suchstring{this};
-  forms::CommandButton cmd_refresh{this};
-  forms::CommandButton cmd_suche_oeffnen{this};
-  forms::PictureBox Picture_Menu{this};               // the menu bar's picture
-  forms::PictureBox Picture_Menu_verlaengerung{this};  // continues it to the right edge
+  // The toolbar: transparent click areas over the icons of the menu bar's picture (Picture_Menu,
+  // with the layout's two in the preview and the donation button in the window's services).
+  forms::Image ende{this, &Picture_Menu};
+  forms::Image Command1{this, &Picture_Menu};
+  forms::Image cmd_refresh{this, &Picture_Menu};
+  forms::Image cmd_entwurf{this, &Picture_Menu};
+  forms::Image cmd_suche_oeffnen{this, &Picture_Menu};
+  forms::Image Image_Orvessa{this, &Picture_Menu};
+  forms::Image Image1{this, &Picture_Menu};
+  forms::PictureBox Picture_Menu_verlaengerung{this};  // continues the menu bar to the right edge
   forms::Image Image_Menu_CV{this};                   // hidden holder of the edition's menu picture
-  forms::Image varo_connect_laden{this};              // opens the patient data card (edition ZEV)
+  forms::Image varo_connect_laden{this, &Picture_Menu};  // opens the patient data card (edition ZEV)
   forms::Image cmd_alle_drucken{this, &Picture_Menu};  // the print command, over the menu picture's icon
   forms::Timer Timer1{this};                           // the one-second timer of the window
   forms::PictureBox Picture_Tabelle_Hintergrund{this};

@@ -16,6 +16,7 @@
 #include "foundation/oberflaeche.h"
 #include "foundation/helfer.h"
 #include "foundation/programm_bezeichnungen.h"
+#include "tests/screen.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -397,6 +398,67 @@ TEST_F(MainWindow, ShutdownEndsOnlyThisProgramAfterTheOtherWindows) {
   w.Unload();
   EXPECT_EQ(ended, 1);
   EXPECT_FALSE(forms::Instance<debug1>().Loaded());
+}
+
+// The toolbar is the menu bar's picture with transparent click areas over it: every area shows
+// an icon of the picture (light pixels on the dark band), and the ones that act do.
+TEST_F(MainWindow, ToolbarAreasLieOverTheirIconsAndAct) {
+  oberflaeche::Heute = [] { return 2020y / June / 1; };
+  auto& w = forms::Loaded<frmlabel_queue1>();
+  w.Show();
+  test::pump(200);
+  struct Area {
+    const char* name;
+    forms::Image& image;
+  } areas[] = {{"ende", w.ende},
+               {"Command1", w.Command1},
+               {"cmd_refresh", w.cmd_refresh},
+               {"cmd_layout_oeffnen", w.cmd_layout_oeffnen},
+               {"cmdInfo", w.cmdInfo},
+               {"cmd_entwurf", w.cmd_entwurf},
+               {"cmd_alle_drucken", w.cmd_alle_drucken},
+               {"cmd_suche_oeffnen", w.cmd_suche_oeffnen},
+               {"Image_Orvessa", w.Image_Orvessa},
+               {"Image1", w.Image1}};
+  int left_before = -1;
+  for (const Area& a : areas) {
+    ASSERT_EQ(a.image.GetContainer(), &w.Picture_Menu) << a.name;
+    EXPECT_TRUE(a.image.Visible()) << a.name;
+    EXPECT_FALSE(a.image.ToolTipText().empty()) << a.name;
+    HWND h = a.image.window();
+    ASSERT_NE(h, nullptr) << a.name;
+    RECT r{};
+    GetClientRect(h, &r);
+    RECT on_screen = r;
+    MapWindowPoints(h, nullptr, reinterpret_cast<POINT*>(&on_screen), 2);
+    EXPECT_GT(on_screen.left, left_before) << a.name << ": the areas run from left to right";
+    left_before = on_screen.left;
+    UpdateWindow(h);
+    HDC dc = GetDCEx(h, nullptr, DCX_CACHE | DCX_PARENTCLIP);
+    int light = 0, white = 0, unreadable = 0;
+    for (int y = 0; y < r.bottom; ++y)
+      for (int x = 0; x < r.right; ++x) {
+        const COLORREF c = GetPixel(dc, x, y);
+        if (c == CLR_INVALID) ++unreadable;
+        else if (c == RGB(255, 255, 255)) ++white;
+        else if (test::grey_of(c) > 150) ++light;
+      }
+    ReleaseDC(h, dc);
+    ASSERT_EQ(unreadable, 0) << a.name << ": not on the screen";
+    EXPECT_GT(light, 20) << a.name << ": no icon under the area";
+    EXPECT_LT(white, r.right * r.bottom / 4) << a.name << ": the area hides the picture";
+  }
+
+  int shown = 0;
+  forms::on_modal<formen::einstellungen>([&](formen::einstellungen& e) {
+    ++shown;
+    e.Unload();
+  });
+  forms::fire(w.Command1, forms::Click{});
+  EXPECT_EQ(shown, 1) << "the settings window";
+  forms::fire(w.ende, forms::Click{});
+  EXPECT_FALSE(w.Loaded());
+  EXPECT_EQ(ended, 1) << "the program ended";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "forms/globals.h"
 #include "forms/vb_convert.h"
+#include "foundation/menueleiste.h"
 #include "foundation/Dialog.h"
 #include "foundation/debug1.h"
 #include "foundation/helfer.h"
@@ -40,7 +41,7 @@ std::string Zahltext(double v) { return vb::CStr(v); }
 
 }  // namespace
 
-Etikettenvorschau::Etikettenvorschau(forms::Form* fenster)
+Etikettenvorschau::Etikettenvorschau(forms::Form* fenster, forms::Container* werkzeugleiste)
     : picSource(fenster),
       Hintergrundbild_Grafik(fenster, &picSource),
       txtFields(fenster, &picSource),
@@ -53,8 +54,8 @@ Etikettenvorschau::Etikettenvorschau(forms::Form* fenster)
       Img_eigene(fenster, &picSource),
       Combo_Schriftart(fenster),
       check_max_med_anzahl(fenster),
-      cmdInfo(fenster),
-      cmd_layout_oeffnen(fenster),
+      cmdInfo(fenster, werkzeugleiste),
+      cmd_layout_oeffnen(fenster, werkzeugleiste),
       fenster_(fenster) {
   picSource.Move(120, 2280, 11571, 4125);
   picSource.BackColor(0x00FFFFFF);
@@ -91,9 +92,8 @@ Etikettenvorschau::Etikettenvorschau(forms::Form* fenster)
   Combo_Schriftart.Visible(false);
   check_max_med_anzahl.Visible(false);
   check_max_med_anzahl.Text("2");
-  cmdInfo.Move(600, 120, 480, 480);
-  cmd_layout_oeffnen.Move(120, 120, 480, 480);
-  cmd_layout_oeffnen.ToolTipText("linke Maustaste: anderes Layout öffnen / rechte Maustaste: aktuelles Layout neu laden");
+  menueleiste::platzieren(cmd_layout_oeffnen, menueleiste::Werkzeug::cmd_layout_oeffnen);
+  menueleiste::platzieren(cmdInfo, menueleiste::Werkzeug::cmdInfo);
   cmd_layout_oeffnen.on.MouseDown = [this](int b, int s, double, double) { cmd_layout_oeffnen_MouseDown(b, s); };
 }
 

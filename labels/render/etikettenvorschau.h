@@ -24,7 +24,9 @@ class Layoutdatei;
 
 class Etikettenvorschau {
  public:
-  explicit Etikettenvorschau(forms::Form* fenster);
+  // werkzeugleiste: the menu bar that carries the layout's two toolbar images (the form itself when
+  // there is none).
+  explicit Etikettenvorschau(forms::Form* fenster, forms::Container* werkzeugleiste = nullptr);
   virtual ~Etikettenvorschau();
   Etikettenvorschau(const Etikettenvorschau&) = delete;
   Etikettenvorschau& operator=(const Etikettenvorschau&) = delete;

@@ -13,6 +13,7 @@
 #include "common/process.h"
 #include "common/registry.h"
 #include "tests/temp_folder.h"
+#include "tests/windows_host.h"
 
 namespace {
 
@@ -37,11 +38,13 @@ TEST(Identity, HiveSidsAndKeyNames) {
     const char* path;
     const char* name;
   } cases[] = {{HKEY_CURRENT_USER, "Software", "HKCU\\Software"},
-               {HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\.txt", "HKCR\\.txt"},
-               {HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft", "HKLM\\SOFTWARE\\Microsoft"}};
+               {HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\txtfile", "HKCR\\txtfile"},
+               // A 32-bit program on 64-bit Windows opens the redirected machine software key.
+               {HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft",
+                test::windows_64bit() ? "HKLM\\SOFTWARE\\Wow6432Node\\Microsoft" : "HKLM\\SOFTWARE\\Microsoft"}};
   for (const Case& c : cases) {
     HKEY key;
-    if (RegOpenKeyExA(c.root, c.path, 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
+    ASSERT_EQ(RegOpenKeyExA(c.root, c.path, 0, KEY_READ, &key), ERROR_SUCCESS) << c.path;
     char name[512];
     EXPECT_NE(GetRegistryKeyName(key, name, sizeof name), 0) << c.path;
     EXPECT_STRCASEEQ(name, c.name);

@@ -15,6 +15,7 @@
 #include "common/process.h"
 #include "common/registry.h"
 #include "tests/temp_folder.h"
+#include "tests/windows_host.h"
 
 namespace {
 
@@ -285,7 +286,10 @@ TEST_F(Registry, FullPathsInTheShortForm) {
   EXPECT_STREQ(buffer, "HKCU\\Softwa");
   CRegistryKey machine;
   ASSERT_EQ(machine.Open(KEY_READ, HKEY_LOCAL_MACHINE, "Software\\Microsoft"), 1);
-  EXPECT_EQ(_strnicmp(machine.GetFullPath(), "HKLM\\SOFTWARE\\Microsoft", 23), 0) << machine.GetFullPath().c_str();
+  // On 64-bit Windows a 32-bit program's machine software key is the redirected one, and its full
+  // path says so.
+  EXPECT_STRCASEEQ(machine.GetFullPath(), test::windows_64bit() ? "HKLM\\SOFTWARE\\Wow6432Node\\Microsoft"
+                                                                : "HKLM\\SOFTWARE\\Microsoft");
   machine.Close();
   EXPECT_STREQ(machine.GetFullPath(), "");
   EXPECT_EQ(machine.GetFullPathTo(buffer, sizeof buffer), 0);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/winver.h"
+#include "tests/windows_host.h"
 
 namespace {
 
@@ -149,13 +150,24 @@ TEST(WindowsVersion, ThisSystemIsDescribedFromItsOwnFacts) {
   EXPECT_EQ(kindnt, expected.KindNt);
   EXPECT_GE(kindnt, 3);
   EXPECT_EQ(major, expected.Major);
-  EXPECT_EQ(GetNativeArchitecture(), 0);
   EXPECT_EQ(IsServerWindows(), 0);
   char text[512];
   EXPECT_EQ(GetWindowsVersionText(text, 0), 'W');
   char verbose[512];
   GetWindowsVersionText(verbose, 1);
   EXPECT_NE(std::string(verbose).find(" Build "), std::string::npos) << verbose;
+  // Our programs are 32-bit: on 64-bit Windows they run under WOW64, see x86 and name x64 as the
+  // machine's own architecture.
+  const std::string architecture_line = "Architecture: x86 (reported), x64 (actual)\n";
+  if (test::windows_64bit()) {
+    EXPECT_EQ(GetNativeArchitecture(), 9);
+    EXPECT_NE(std::string(text).find(" x64"), std::string::npos) << text;
+    EXPECT_EQ(std::string(verbose).rfind(architecture_line, 0), 0u) << verbose;
+  } else {
+    EXPECT_EQ(GetNativeArchitecture(), 0);
+    EXPECT_EQ(std::string(text).find(" x64"), std::string::npos) << text;
+    EXPECT_EQ(std::string(verbose).find("Architecture:"), std::string::npos) << verbose;
+  }
 }
 
 TEST(LanguageNames, NameTheCountryOnlyWhereSeveralShareTheLanguage) {

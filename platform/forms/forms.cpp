@@ -812,6 +812,11 @@ void Container::make_image() {
   InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
+bool Container::copy_image(HDC dc, const RECT& to, int x, int y) const {
+  if (!image_dc_) return false;
+  return BitBlt(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, image_dc_, x, y, SRCCOPY) != 0;
+}
+
 void Container::paint_background() {
   if (!image_dc_) return;
   HBRUSH back = CreateSolidBrush(ResolveColor(p_.back));
@@ -1406,13 +1411,9 @@ void paint_under(Control& c, HDC dc, const RECT& rc) {
   HWND ph = parent ? parent->window() : nullptr;
   bool drawn = false;
   if (ph) {
-    HDC src = parent->hDC();
-    if (parent->AutoRedraw() && src) {
-      POINT o{0, 0};
-      MapWindowPoints(c.window(), ph, &o, 1);
-      BitBlt(dc, 0, 0, rc.right, rc.bottom, src, o.x, o.y, SRCCOPY);
-      drawn = true;
-    }
+    POINT o{0, 0};
+    MapWindowPoints(c.window(), ph, &o, 1);
+    drawn = parent->copy_image(dc, rc, o.x, o.y);
   }
   if (!drawn) {
     HBRUSH b = CreateSolidBrush(ResolveColor(parent ? parent->BackColor() : 0x8000000F));

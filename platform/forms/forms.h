@@ -317,6 +317,9 @@ class Container : public Control {
   double event_x(int px) const override;
   double event_y(int py) const override;
   std::vector<Control*>& children() { return children_; }
+  // Copies the persistent image (back colour, picture, what was drawn with AutoRedraw) from
+  // (x, y) of this container into dc; false when there is none yet.
+  bool copy_image(HDC dc, const RECT& to, int x, int y) const;
   void create_children();
   bool message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
   void destroy_window() override;

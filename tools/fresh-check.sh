@@ -1,0 +1,118 @@
+#!/bin/bash
+# The fresh-machine check: do both README commands pass on a clean Debian 12 with nothing installed
+# by hand? Makes a minimal Debian 12 root (debootstrap --variant=minbase bookworm, from the mirror
+# this machine's apt sources name), adds only git and ca-certificates, clones the repository's
+# committed main into it and runs, inside it with chroot:
+#   ./test.sh                  must end with 0;
+#   ./run.sh                   on an Xvfb display of the check's own; it passes when the label
+#                              program's main window exists a minute after the program started.
+# Prints each command's result and the last lines of its log, and a screenshot of the display
+# while the program runs. Not part of ./test.sh or CI: it takes about a quarter of an hour.
+# Runs as root; installs debootstrap, Xvfb, xwd and ImageMagick on this machine when missing.
+#
+# Usage: tools/fresh-check.sh [output folder]    (default /tmp/fresh-check: logs and run.png)
+# The 32-bit emulation that tools/setup.sh registers on machines without native 32-bit support
+# serves the whole machine, so the chroot runs 32-bit programs on either kind of machine.
+set -uo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-/tmp/fresh-check}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+[ "$(id -u)" = 0 ] || { echo "fresh-check: run as root" >&2; exit 2; }
+
+root=$(mktemp -d /tmp/fresh-root-XXXXXX)
+display=
+chroot_run() { chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb "$@"; }
+in_root() {  # <pattern>: is a process of the root running whose command line has the pattern?
+  local p
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ] && tr '\0' ' ' < "$p/cmdline" 2>/dev/null | grep -q -- "$1" && return 0
+  done
+  return 1
+}
+
+cleanup() {
+  # Every process still running inside the root goes first, then the mounts, then the root.
+  local p
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ] && kill -9 "${p#/proc/}" 2>/dev/null
+  done
+  sleep 1
+  for m in sys dev/pts dev proc; do umount -l "$root/$m" 2>/dev/null; done
+  rm -rf --one-file-system "$root"
+}
+trap cleanup EXIT
+
+host_tools=()
+command -v debootstrap >/dev/null || host_tools+=(debootstrap)
+command -v xwd >/dev/null || host_tools+=(x11-apps)
+[ -x /usr/bin/convert ] || host_tools+=(imagemagick)
+if [ ${#host_tools[@]} -gt 0 ]; then
+  echo "fresh-check: installing ${host_tools[*]} on this machine"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${host_tools[@]}" >/dev/null || exit 2
+fi
+
+mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
+[ -n "$mirror" ] || mirror=$(awk '$1 == "deb" { print $2; exit }' /etc/apt/sources.list 2>/dev/null)
+[ -n "$mirror" ] || mirror=http://deb.debian.org/debian
+
+start=$(date +%s)
+echo "== clean Debian 12 root in $root (mirror $mirror)"
+if ! debootstrap --variant=minbase bookworm "$root" "$mirror" > "$out/debootstrap.log" 2>&1; then
+  echo "debootstrap failed:"; tail -n 5 "$out/debootstrap.log"; exit 2
+fi
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+for m in proc dev dev/pts sys; do mount --bind "/$m" "$root/$m"; done
+if ! chroot_run bash -c 'apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq git ca-certificates' \
+    > "$out/base.log" 2>&1; then
+  echo "installing git failed:"; tail -n 5 "$out/base.log"; exit 2
+fi
+git clone -q --branch main "$here" "$root/root/project" || exit 2
+echo "   commit $(git -C "$root/root/project" log -1 --format='%h %s')"
+echo "   $(( $(date +%s) - start )) s"
+
+echo "== ./test.sh"
+t0=$(date +%s)
+chroot_run bash -c 'cd /root/project && ./test.sh' > "$out/test.log" 2>&1
+test_rc=$?
+echo "test.sh: exit code $test_rc after $(( $(date +%s) - t0 )) s"
+tail -n 12 "$out/test.log"
+
+echo "== ./run.sh"
+t0=$(date +%s)
+# A display of the check's own inside the root, reachable from here over the loopback for the
+# screenshot. The Xvfb of the root is the one tools/setup.sh installed there.
+d=150
+while [ -e "/tmp/.X11-unix/X$d" ] || [ -e "$root/tmp/.X11-unix/X$d" ] || [ -e "/tmp/.X$d-lock" ]; do d=$((d + 1)); done
+display=:$d
+chroot_run bash -c "Xvfb $display -screen 0 1280x1024x24 -listen tcp -ac >/dev/null 2>&1 &"
+for i in $(seq 100); do [ -e "$root/tmp/.X11-unix/X$d" ] && break; sleep 0.1; done
+chroot_run bash -c "cd /root/project && DISPLAY=$display setsid ./run.sh > /root/run.log 2>&1 &"
+# The program has started once run.sh says so; it must still be up a minute later.
+run_rc=1
+started=
+for i in $(seq 1200); do
+  if grep -q '^run: varo.exe' "$root/root/run.log" 2>/dev/null; then started=1; break; fi
+  in_root run.sh || break
+  sleep 1
+done
+if [ -n "$started" ]; then
+  echo "run.sh: the program started after $(( $(date +%s) - t0 )) s"
+  sleep 60
+  if chroot_run bash -c "cd /root/project && DISPLAY=$display WINEPREFIX=/root/project/build/wineprefix-run \
+        build/wine-run.sh build/bin/window_check.exe 'Orvessa Ruduvuvaduvuru'"; then
+    run_rc=0
+  fi
+  DISPLAY=localhost$display xwd -root -silent -out "$out/run.xwd" && /usr/bin/convert "xwd:$out/run.xwd" "$out/run.png" \
+    && rm -f "$out/run.xwd" && echo "run.sh: screenshot in $out/run.png"
+fi
+cp "$root/root/run.log" "$out/run.log" 2>/dev/null
+if [ $run_rc = 0 ]; then
+  echo "run.sh: passed, the main window is there a minute after the program started"
+else
+  echo "run.sh: FAILED, no main window a minute after the start (or the program never started)"
+fi
+tail -n 8 "$out/run.log"
+
+echo "== total $(( $(date +%s) - start )) s; logs in $out"
+[ $test_rc = 0 ] && [ $run_rc = 0 ]
