@@ -13,4 +13,5 @@ trap 'rc=$?; session_stop; times_print; exit $rc' EXIT
 tools/build.sh "$B"
 session_start "$B" tests
 cd "$B"
-times_step tests ctest --output-on-failure -j"$(nproc)" --timeout 300 "$@"
+# Window tests take minutes where the 32-bit Wine runs under emulation on a busy machine; a hang still ends.
+times_step tests ctest --output-on-failure -j"$(nproc)" --timeout 900 "$@"
