@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace config {
 
@@ -21,6 +22,10 @@ std::string INI_lesen(std::string_view Abschnitt, std::string_view Schluessel);
 // Stores the value, creating file, section or key as needed; lines it does not touch survive.
 // A failed write leaves the file as it was; it returns false, which most callers ignore.
 bool INI_schreiben(std::string_view Abschnitt, std::string_view Schluessel, std::string_view Wert);
+
+// The names of the keys of a section, each once, as the file spells them; none for a missing file
+// or section.
+std::vector<std::string> INI_Schluessel(std::string_view Abschnitt);
 
 // The file the two procedures use right now.
 std::string Aktuelle_Datei();

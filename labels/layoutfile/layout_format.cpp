@@ -1,6 +1,11 @@
 #include "layoutfile/layout_format.h"
 
+#include <windows.h>
+
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <vector>
 
 #include "forms/vb_convert.h"
 
@@ -162,6 +167,179 @@ bool Layoutdatei::schreiben(std::string_view suffix, std::string_view wert) {
 
 bool Layoutdatei::schreiben(Art art, std::string_view eigenschaft, int index, std::string_view wert) {
   return config::INI_schreiben(Abschnitt_Designer, Objektschluessel(name_, art, eigenschaft, index), wert);
+}
+
+}  // namespace layoutdatei
+
+// ---------------------------------------------------------------------------------------------
+// The whole layout
+
+namespace layoutdatei {
+
+namespace {
+
+namespace el = etikettenlayout;
+
+// The properties each kind keeps in the file.
+std::vector<std::string_view> Eigenschaften(Art art) {
+  switch (art) {
+    case Art::txtFields:
+    case Art::Lbl_txtfields:
+    case Art::Kombi_txtFields:
+      return {eig::Inhalt, eig::TOP, eig::LEFT, eig::WIDTH, eig::HEIGHT, eig::FontSize,
+              eig::ForeColor, eig::BOLD, eig::KURSIV, eig::UNDERLINE, eig::Borderstyle};
+    case Art::Img_eigene_Datenpfad: return {eig::PFAD, eig::TOP, eig::LEFT, eig::WIDTH, eig::HEIGHT, eig::Borderstyle};
+    case Art::picBarCode:
+    case Art::lbl_picBarCode:
+      return {eig::Inhalt,        eig::TOP,          eig::LEFT,          eig::WIDTH,      eig::HEIGHT,
+              eig::ForeColor,     eig::VScroll_hoehe, eig::PICBAR_Hoehe, eig::PICBAR_Breite, eig::Borderstyle};
+    case Art::Img_eigene: return {eig::PFAD, eig::TOP, eig::LEFT, eig::WIDTH, eig::Borderstyle};
+  }
+  return {};
+}
+
+std::string klein(std::string s) {
+  CharLowerBuffA(s.data(), static_cast<DWORD>(s.size()));
+  return s;
+}
+
+std::optional<double> Ortszahl(const std::string& text) {
+  double v = 0;
+  if (!Ortszahl_lesen(text, v)) return std::nullopt;
+  return v;
+}
+
+// The value of one key into the object's field of that property.
+void setzen(el::Objekt& o, std::string_view e, std::string wert) {
+  if (e == eig::Inhalt || e == eig::PFAD) o.inhalt = std::move(wert);
+  else if (e == eig::TOP) o.oben = Ortszahl(wert);
+  else if (e == eig::LEFT) o.links = Ortszahl(wert);
+  else if (e == eig::WIDTH) o.breite = Ortszahl(wert);
+  else if (e == eig::HEIGHT) o.hoehe = Ortszahl(wert);
+  else if (e == eig::FontSize) o.schriftgroesse = Ortszahl(wert);
+  else if (e == eig::ForeColor) {
+    std::int32_t f = 0;
+    if (Farbe_lesen(wert, f)) o.farbe = f;
+  } else if (e == eig::BOLD) o.fett = Schalter_lesen(wert);
+  else if (e == eig::KURSIV) o.kursiv = Schalter_lesen(wert);
+  else if (e == eig::UNDERLINE) o.unterstrichen = Schalter_lesen(wert);
+  else if (e == eig::Borderstyle) o.rahmen = Zahl_lesen(wert);
+  else if (e == eig::PICBAR_Hoehe) o.strichhoehe = std::move(wert);
+  else if (e == eig::PICBAR_Breite) o.strichbreite = std::move(wert);
+  else if (e == eig::VScroll_hoehe) o.bildlauf = std::move(wert);
+}
+
+// The text a property of the object is written as; nothing when the object holds no value for it.
+std::optional<std::string> Text(const el::Objekt& o, std::string_view e) {
+  auto ort = [](const std::optional<double>& v) { return v ? std::optional(Ortszahl_schreiben(*v)) : std::nullopt; };
+  auto schalter = [](const std::optional<bool>& v) { return v ? std::optional(Schalter_schreiben(*v)) : std::nullopt; };
+  if (e == eig::Inhalt || e == eig::PFAD) return o.inhalt;
+  if (e == eig::TOP) return ort(o.oben);
+  if (e == eig::LEFT) return ort(o.links);
+  if (e == eig::WIDTH) return ort(o.breite);
+  if (e == eig::HEIGHT) return ort(o.hoehe);
+  if (e == eig::FontSize) return ort(o.schriftgroesse);
+  if (e == eig::ForeColor) return o.farbe ? std::optional(Farbe_schreiben(*o.farbe)) : std::nullopt;
+  if (e == eig::BOLD) return schalter(o.fett);
+  if (e == eig::KURSIV) return schalter(o.kursiv);
+  if (e == eig::UNDERLINE) return schalter(o.unterstrichen);
+  if (e == eig::Borderstyle) {
+    if (!o.rahmen) return std::nullopt;
+    // The frame form has no sign blank; a fraction (never written, but read) keeps its digits.
+    std::string t = Zahl_schreiben(*o.rahmen);
+    if (!t.empty() && t[0] == ' ') t.erase(0, 1);
+    return t;
+  }
+  if (e == eig::PICBAR_Hoehe) return o.strichhoehe;
+  if (e == eig::PICBAR_Breite) return o.strichbreite;
+  if (e == eig::VScroll_hoehe) return o.bildlauf;
+  return std::nullopt;
+}
+
+// The index of an object key ("... 12"), written as the sign-blank form writes it.
+std::optional<int> Index(std::string_view key, std::size_t& blank) {
+  blank = key.rfind(' ');
+  if (blank == std::string_view::npos) return std::nullopt;
+  const std::string_view ziffern = key.substr(blank + 1);
+  if (ziffern.empty() || ziffern.size() > 5 || ziffern[0] == '0') return std::nullopt;
+  int n = 0;
+  for (char c : ziffern) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+}  // namespace
+
+el::Layout Layout_laden(const std::string& pfad, const std::string& name) {
+  el::Layout l;
+  l.name = name;
+  const Layoutdatei datei(pfad, name);
+  l.format = datei.lesen(ebene::Combo_varo_hoehe);
+  l.benutzerdef_X = datei.lesen(ebene::benutzerdef_X);
+  l.benutzerdef_Y = datei.lesen(ebene::benutzerdef_Y);
+  l.benutzerdef_zeilen = datei.lesen(ebene::benutzerdef_anzahl_zeilen);
+  l.benutzerdef_spalten = datei.lesen(ebene::benutzerdef_anzahl_spalten);
+  l.spezial_oben_Faktor = datei.lesen(ebene::spezial_oben_Faktor);
+  l.max_medikationen = datei.lesen(ebene::max_anzahl_medikationen_auf_etikett);
+  l.druck_als_text = datei.lesen(ebene::check_Druck_als_text);
+  l.schriftart = datei.lesen(ebene::Schriftart);
+  l.einzug_oben = Einzug_lesen(datei.lesen(ebene::txt_einzug_oben));
+  l.einzug_links = Einzug_lesen(datei.lesen(ebene::txt_einzug_links));
+  for (int z = 1; z <= 5; ++z) l.info[z - 1] = datei.lesen(ebene::Info(z));
+  for (Art art : Alle_Arten) l.anzahl[el::Artnummer(art)] = Zahl_lesen(datei.lesen(Anzahl_Suffix(art)));
+
+  // The objects come from the keys the file holds, not from the counts: a count far beyond them
+  // costs one look at each key rather than a read for every index it claims.
+  std::map<std::string, std::pair<Art, std::string_view>> vorsilben;
+  for (Art art : Alle_Arten)
+    for (std::string_view e : Eigenschaften(art))
+      vorsilben[klein(Schluessel(name, Schluesselwort(art, e)) + std::string(e))] = {art, e};
+  std::map<std::pair<int, int>, std::vector<std::string_view>> gefunden;  // (kind, index) -> properties
+  for (const std::string& key : config::INI_Schluessel(Abschnitt_Designer)) {
+    std::size_t blank = 0;
+    const auto index = Index(key, blank);
+    if (!index) continue;
+    const auto it = vorsilben.find(klein(key.substr(0, blank)));
+    if (it == vorsilben.end()) continue;
+    const auto [art, e] = it->second;
+    if (*index > el::Schleifengrenze(l.anzahl[el::Artnummer(art)])) continue;  // beyond the count: never read
+    gefunden[{el::Artnummer(art), *index}].push_back(e);
+  }
+  for (const auto& [wo, eigenschaften] : gefunden) {
+    el::Objekt o;
+    o.art = static_cast<Art>(wo.first);
+    o.index = wo.second;
+    for (std::string_view e : eigenschaften) setzen(o, e, datei.lesen(o.art, e, o.index));
+    if (o.Werte() > 0) l.objekte.push_back(std::move(o));
+  }
+  return l;
+}
+
+bool Layout_speichern(const std::string& pfad, const el::Layout& l) {
+  Layoutdatei datei(pfad, l.name);
+  bool ok = datei.Name_schreiben(l.name);
+  auto text = [&](std::string_view suffix, const std::string& wert) {
+    if (!wert.empty()) ok &= datei.schreiben(suffix, wert);
+  };
+  text(ebene::Combo_varo_hoehe, l.format);
+  text(ebene::benutzerdef_X, l.benutzerdef_X);
+  text(ebene::benutzerdef_Y, l.benutzerdef_Y);
+  text(ebene::benutzerdef_anzahl_zeilen, l.benutzerdef_zeilen);
+  text(ebene::benutzerdef_anzahl_spalten, l.benutzerdef_spalten);
+  text(ebene::spezial_oben_Faktor, l.spezial_oben_Faktor);
+  text(ebene::max_anzahl_medikationen_auf_etikett, l.max_medikationen);
+  text(ebene::check_Druck_als_text, l.druck_als_text);
+  text(ebene::Schriftart, l.schriftart);
+  ok &= datei.schreiben(ebene::txt_einzug_oben, Ortszahl_schreiben(l.einzug_oben));
+  ok &= datei.schreiben(ebene::txt_einzug_links, Ortszahl_schreiben(l.einzug_links));
+  for (int z = 1; z <= 5; ++z) text(ebene::Info(z), l.info[z - 1]);
+  for (Art art : Alle_Arten) ok &= datei.schreiben(Anzahl_Suffix(art), Zahl_schreiben(l.anzahl[el::Artnummer(art)]));
+  for (const auto& o : l.objekte)
+    for (std::string_view e : Eigenschaften(o.art))
+      if (auto t = Text(o, e)) ok &= datei.schreiben(o.art, e, o.index, *t);
+  return ok;
 }
 
 }  // namespace layoutdatei

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "foundation/config.h"
+#include "layoutmodel/etikettenlayout.h"
 
 namespace layoutdatei {
 
@@ -43,11 +44,8 @@ inline constexpr std::string_view Bilder_GESAMT = "_Bilder_GESAMT";
 std::string Info(int zeile);
 }  // namespace ebene
 
-// The seven kinds of layout objects, one control array each in the designer.
-enum class Art { txtFields, Lbl_txtfields, Kombi_txtFields, Img_eigene_Datenpfad, picBarCode, lbl_picBarCode, Img_eigene };
-inline constexpr std::array<Art, 7> Alle_Arten = {Art::txtFields,      Art::Lbl_txtfields, Art::Kombi_txtFields,
-                                                 Art::Img_eigene_Datenpfad, Art::picBarCode, Art::lbl_picBarCode,
-                                                 Art::Img_eigene};
+using etikettenlayout::Alle_Arten;
+using etikettenlayout::Art;
 
 // Property suffixes of object keys; the content key has none.
 namespace eig {
@@ -154,5 +152,13 @@ class Layoutdatei {
   config::Umleitung umleitung_;
   std::string name_;
 };
+
+// The whole layout of a file as a value, and back. The name is the one the caller gives (the
+// file's Layout_Name is the caller's to read); an empty path means config.ini, as for every read.
+// Only keys of the known kinds and properties with indexes up to the stored counts are read.
+etikettenlayout::Layout Layout_laden(const std::string& pfad, const std::string& name);
+// Writes every value the layout holds under its name, and the counts as stored; keys the layout
+// does not hold stay in the file as they are. False when a write failed.
+bool Layout_speichern(const std::string& pfad, const etikettenlayout::Layout& layout);
 
 }  // namespace layoutdatei

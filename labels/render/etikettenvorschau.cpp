@@ -17,6 +17,7 @@
 
 namespace ld = layoutdatei;
 namespace db_ = datenbindung;
+namespace el = etikettenlayout;
 using ld::Art;
 namespace eig = ld::eig;
 
@@ -28,13 +29,6 @@ constexpr const char* kSchrift_vorgabe = "MS Sans Serif";
 // that fails, and the count stays as it was.
 void Anzahl_lesen(const std::string& text, std::int16_t& anzahl) {
   if (auto n = vb::CInt(vb::Val(text))) anzahl = *n;
-}
-
-// Position, size and font size in the system's number form; a text that is not one keeps the value.
-template <class F>
-void Ortszahl(const std::string& text, F&& setzen) {
-  double v = 0;
-  if (ld::Ortszahl_lesen(text, v)) setzen(v);
 }
 
 std::string Zahltext(double v) { return vb::CStr(v); }
@@ -134,13 +128,17 @@ void Etikettenvorschau::Vorschau_leeren() {
     if (i > 0) Lbl_txtfields.Unload(i), forms::DoEvents();
   for (int i : Kombi_txtFields.indexes())
     if (i > 0) Kombi_txtFields.Unload(i), forms::DoEvents();
-  for (int i = 1; i <= anzahl_Bilder_Datenpfad; ++i) Img_eigene_Datenpfad_teilfeld_show.Unload(i), forms::DoEvents();
-  for (int i = 1; i <= Anzahl_BarCodes(); ++i) {
+  // The elements that exist: a count may skip indexes whose keys the file lacked.
+  for (int i : Img_eigene_Datenpfad_teilfeld_show.indexes())
+    if (i > 0 && i <= anzahl_Bilder_Datenpfad) Img_eigene_Datenpfad_teilfeld_show.Unload(i), forms::DoEvents();
+  for (int i : picBarCode.indexes()) {
+    if (i == 0 || i > Anzahl_BarCodes()) continue;
     picBarCode.Unload(i);
     picBarCode_Data.Unload(i);
     forms::DoEvents();
   }
-  for (int i = 1; i <= anzahl_BarCodeLabels; ++i) lbl_picBarCode.Unload(i), forms::DoEvents();
+  for (int i : lbl_picBarCode.indexes())
+    if (i > 0 && i <= anzahl_BarCodeLabels) lbl_picBarCode.Unload(i), forms::DoEvents();
   BarCode_Werte.clear();
   BarCodeLabel_Werte.clear();
 }
@@ -187,23 +185,26 @@ void Etikettenvorschau::Layout_einlesen() {
   anzahl_BarCodes = 0;
 
   {
-    // 7 to 17: every read goes to the layout file (config.ini when the path is empty).
-    const ld::Layoutdatei datei(pfad, name);
-    einzug_oben = ld::Einzug_lesen(datei.lesen(ld::ebene::txt_einzug_oben));
-    einzug_links = ld::Einzug_lesen(datei.lesen(ld::ebene::txt_einzug_links));
-    Anzahl_lesen(datei.lesen(ld::ebene::Felder), anzahl_Datenfelder);
-    std::string schrift = datei.lesen(ld::ebene::Schriftart);
-    Combo_Schriftart.Text(schrift.empty() ? kSchrift_vorgabe : schrift);
-    Anzahl_lesen(datei.lesen(ld::ebene::Bilder_GESAMT_Datenpfad), anzahl_Bilder_Datenpfad);
-    Anzahl_lesen(datei.lesen(ld::ebene::LBL_Felder), anzahl_Labels);
-    Anzahl_lesen(datei.lesen(ld::ebene::Kombi_Felder), anzahl_Kombifelder);
-    anzahl_BarCodes = vb::Val(datei.lesen(ld::ebene::picBarCode));
-    Anzahl_lesen(datei.lesen(ld::ebene::lbl_picBarCode), anzahl_BarCodeLabels);
-    Etikettenformat = datei.lesen(ld::ebene::Combo_varo_hoehe);
+    // 7 to 17: the layout as the file holds it (config.ini when the path is empty), read in one go.
+    layout_ = ld::Layout_laden(pfad, name);
+    const el::Layout& l = layout_;
+    einzug_oben = l.einzug_oben;
+    einzug_links = l.einzug_links;
+    anzahl_Datenfelder = static_cast<std::int16_t>(l.Elemente(Art::txtFields));
+    Combo_Schriftart.Text(l.schriftart.empty() ? kSchrift_vorgabe : l.schriftart);
+    anzahl_Bilder_Datenpfad = static_cast<std::int16_t>(l.Elemente(Art::Img_eigene_Datenpfad));
+    anzahl_Labels = static_cast<std::int16_t>(l.Elemente(Art::Lbl_txtfields));
+    anzahl_Kombifelder = static_cast<std::int16_t>(l.Elemente(Art::Kombi_txtFields));
+    // The data barcodes' count keeps its fraction while the file holds what it claims.
+    const double gespeichert = l.anzahl[el::Artnummer(Art::picBarCode)];
+    anzahl_BarCodes = el::Schleifengrenze(gespeichert) == l.Elemente(Art::picBarCode) ? gespeichert
+                                                                                        : l.Elemente(Art::picBarCode);
+    anzahl_BarCodeLabels = static_cast<std::int16_t>(l.Elemente(Art::lbl_picBarCode));
+    Etikettenformat = l.format;
     const bool pellano = ld::ist_A4_Format(Etikettenformat);
     Faktor_oben_spezial = 0;
-    if (pellano) Anzahl_lesen(datei.lesen(ld::ebene::spezial_oben_Faktor), Faktor_oben_spezial);
-    check_max_med_anzahl.Text(datei.lesen(ld::ebene::max_anzahl_medikationen_auf_etikett));
+    if (pellano) Anzahl_lesen(l.spezial_oben_Faktor, Faktor_oben_spezial);
+    check_max_med_anzahl.Text(l.max_medikationen);
 
     // 9: progress.
     const long hoechst = 2L * anzahl_Datenfelder + anzahl_Bilder + 2L * anzahl_Labels + Anzahl_BarCodes() +
@@ -217,10 +218,10 @@ void Etikettenvorschau::Layout_einlesen() {
     }
 
     // 10: the objects.
-    Objekte_lesen(datei, pellano);
+    Objekte_lesen(l, pellano);
 
     // 11: format and sheet.
-    Etikettenformat = datei.lesen(ld::ebene::Combo_varo_hoehe);
+    Etikettenformat = l.format;
     Ausrichtung.clear();
     benutzerdef_anzahl_spalten = "1";
     benutzerdef_anzahl_zeilen = "0";
@@ -229,17 +230,17 @@ void Etikettenvorschau::Layout_einlesen() {
     else if (Etikettenformat == "10,5*14,80 cm (Hochformat)") Varohoehe = "150";
     else if (Etikettenformat == "14,8*10,5 cm (Querformat)") Varohoehe = "116", Ausrichtung = "quer";
     else if (Etikettenformat == "9,0*10,5 cm (ELTRON)") Varohoehe = "125";
-    else if (benutzer) Varohoehe = datei.lesen(ld::ebene::benutzerdef_Y);
+    else if (benutzer) Varohoehe = l.benutzerdef_Y;
     if (Etikettenformat == "Benutzerdefiniert (Querformat)") Ausrichtung = "quer";
-    benutzerdef_anzahl_zeilen = datei.lesen(ld::ebene::benutzerdef_anzahl_zeilen);
-    benutzerdef_anzahl_spalten = datei.lesen(ld::ebene::benutzerdef_anzahl_spalten);
+    benutzerdef_anzahl_zeilen = l.benutzerdef_zeilen;
+    benutzerdef_anzahl_spalten = l.benutzerdef_spalten;
     if (vb::Val(benutzerdef_anzahl_spalten) == 0) benutzerdef_anzahl_spalten = "1";
     if (Etikettenformat == ld::Format_A4_gespeichert) Varohoehe = "210", Ausrichtung = "quer";
     if (Etikettenformat == "10,5* 7,40 cm (Hochformat)" || Etikettenformat == "10,5*14,80 cm (Hochformat)")
       Varobreite = "203";
     else if (Etikettenformat == "14,8*10,5 cm (Querformat)") Varobreite = "260";
     else if (Etikettenformat == "9,0*10,5 cm (ELTRON)") Varobreite = "90";
-    else if (benutzer) Varobreite = datei.lesen(ld::ebene::benutzerdef_X);
+    else if (benutzer) Varobreite = l.benutzerdef_X;
     else if (Etikettenformat == ld::Format_A4_gespeichert) Varobreite = "146";
 
     // 12, 13: the preview's size.
@@ -257,8 +258,8 @@ void Etikettenvorschau::Layout_einlesen() {
       Fortschritt(++n);
     }
     Hintergrundbild_Grafik.ZOrder(1);
-    std::string info = datei.lesen(ld::ebene::Info(1));
-    for (int z = 2; z <= 5; ++z) info += "\r" + datei.lesen(ld::ebene::Info(z));
+    std::string info = l.info[0];
+    for (int z = 1; z < 5; ++z) info += "\r" + l.info[z];
     cmdInfo.ToolTipText(info);
   }
   // 18 to 20.
@@ -274,31 +275,35 @@ void Etikettenvorschau::Layout_einlesen() {
   if (d.Loaded()) d.Unload();
 }
 
-void Etikettenvorschau::Objekte_lesen(const ld::Layoutdatei& datei, bool pellano) {
+void Etikettenvorschau::Objekte_lesen(const el::Layout& l, bool pellano) {
   const bool umstellen = !an_.Layouts_nicht_konvertieren || *an_.Layouts_nicht_konvertieren == 0;
-  auto lesen = [&](Art art, std::string_view e, int i) { return datei.lesen(art, e, i); };
-  auto geometrie = [&](forms::Control& c, Art art, int i) {
-    Ortszahl(lesen(art, eig::TOP, i), [&](double v) { c.Top(v); });
-    Ortszahl(lesen(art, eig::LEFT, i), [&](double v) { c.Left(v); });
-    Ortszahl(lesen(art, eig::WIDTH, i), [&](double v) { c.Width(v); });
-    Ortszahl(lesen(art, eig::HEIGHT, i), [&](double v) { c.Height(v); });
+  // An element whose keys the file lacks keeps its template's values.
+  static const el::Objekt ohne_Werte;
+  auto objekt = [&](Art art, int i) -> const el::Objekt& {
+    const el::Objekt* o = l.objekt(art, i);
+    return o ? *o : ohne_Werte;
   };
-  auto farbe = [&](forms::Control& c, Art art, int i) {
-    std::int32_t f = 0;
-    if (ld::Farbe_lesen(lesen(art, eig::ForeColor, i), f)) c.ForeColor(static_cast<std::uint32_t>(f));
+  auto geometrie = [&](forms::Control& c, const el::Objekt& o) {
+    if (o.oben) c.Top(*o.oben);
+    if (o.links) c.Left(*o.links);
+    if (o.breite) c.Width(*o.breite);
+    if (o.hoehe) c.Height(*o.hoehe);
   };
-  auto schrift = [&](forms::Label& c, Art art, int i) {
-    Ortszahl(lesen(art, eig::FontSize, i), [&](double v) { c.FontSize(v); });
-    farbe(c, art, i);
-    c.FontBold(ld::Schalter_lesen(lesen(art, eig::BOLD, i)));
-    c.FontItalic(ld::Schalter_lesen(lesen(art, eig::KURSIV, i)));
-    c.FontUnderline(ld::Schalter_lesen(lesen(art, eig::UNDERLINE, i)));
+  auto farbe = [&](forms::Control& c, const el::Objekt& o) {
+    if (o.farbe) c.ForeColor(static_cast<std::uint32_t>(*o.farbe));
   };
-  auto textrahmen = [&](forms::Label& c, Art art, int i) {
-    if (pellano) c.BorderStyle(vb::Val(lesen(art, eig::Borderstyle, i)) == 1 ? 1 : 0);
+  auto schrift = [&](forms::Label& c, const el::Objekt& o) {
+    if (o.schriftgroesse) c.FontSize(*o.schriftgroesse);
+    farbe(c, o);
+    c.FontBold(o.fett.value_or(false));
+    c.FontItalic(o.kursiv.value_or(false));
+    c.FontUnderline(o.unterstrichen.value_or(false));
   };
-  auto rahmen = [&](forms::Control& c, Art art, int i) {
-    if (pellano) Rahmen_setzen(c, ld::Rahmen_lesen(lesen(art, eig::Borderstyle, i)));
+  auto textrahmen = [&](forms::Label& c, const el::Objekt& o) {
+    if (pellano) c.BorderStyle(o.rahmen.value_or(0) == 1 ? 1 : 0);
+  };
+  auto rahmen = [&](forms::Control& c, const el::Objekt& o) {
+    if (pellano) Rahmen_setzen(c, vb::CInt(o.rahmen.value_or(0)).value_or(0));
   };
   auto zorder = [&](forms::Control& c) {
     auto t = db_::ZOrder_lesen(c.ToolTipText());
@@ -310,25 +315,27 @@ void Etikettenvorschau::Objekte_lesen(const ld::Layoutdatei& datei, bool pellano
   // Data barcodes.
   akt_BarCodeLabel_Nr = 0;
   for (int i = 1; i <= Anzahl_BarCodes(); ++i) {
+    if (!l.Element(Art::picBarCode, i)) continue;
+    const el::Objekt& o = objekt(Art::picBarCode, i);
     picBarCode.Load(i);
     picBarCode_Data.Load(i);
     auto& b = picBarCode[i];
-    Ortszahl(lesen(Art::picBarCode, eig::TOP, i), [&](double v) { b.Top(v); });
-    std::string spalte = lesen(Art::picBarCode, eig::Inhalt, i);
+    if (o.oben) b.Top(*o.oben);
+    std::string spalte = o.inhalt.value_or("");
     if (umstellen) spalte = db_::Dosierung_umstellen(spalte);
     b.ToolTipText(spalte);
-    Ortszahl(lesen(Art::picBarCode, eig::LEFT, i), [&](double v) { b.Left(v); });
-    Ortszahl(lesen(Art::picBarCode, eig::WIDTH, i), [&](double v) { b.Width(v); });
-    farbe(b, Art::picBarCode, i);
-    Ortszahl(lesen(Art::picBarCode, eig::HEIGHT, i), [&](double v) { b.Height(v); });
+    if (o.links) b.Left(*o.links);
+    if (o.breite) b.Width(*o.breite);
+    farbe(b, o);
+    if (o.hoehe) b.Height(*o.hoehe);
     if (an_.adoPrimaryRS && picBarCode_Data[i].DataField(spalte)) picBarCode_Data[i].DataSource(an_.adoPrimaryRS);
-    BarCode_Werte[i] = {lesen(Art::picBarCode, eig::PICBAR_Hoehe, i), lesen(Art::picBarCode, eig::PICBAR_Breite, i)};
+    BarCode_Werte[i] = {o.strichhoehe.value_or(""), o.strichbreite.value_or("")};
     akt_PICBAR_Hoehe = BarCode_Werte[i].Hoehe;
     akt_PICBAR_Breite = BarCode_Werte[i].Breite;
     akt_BarCode_Nr = i;
     b.Visible(true);
     cmdCreate_Click();
-    rahmen(b, Art::picBarCode, i);
+    rahmen(b, o);
     Fortschritt(i);
     forms::DoEvents();
   }
@@ -336,22 +343,23 @@ void Etikettenvorschau::Objekte_lesen(const ld::Layoutdatei& datei, bool pellano
 
   // Fixed-text barcodes.
   for (int i = 1; i <= anzahl_BarCodeLabels; ++i) {
+    if (!l.Element(Art::lbl_picBarCode, i)) continue;
+    const el::Objekt& o = objekt(Art::lbl_picBarCode, i);
     lbl_picBarCode.Load(i);
     auto& b = lbl_picBarCode[i];
-    Ortszahl(lesen(Art::lbl_picBarCode, eig::TOP, i), [&](double v) { b.Top(v); });
-    b.ToolTipText(lesen(Art::lbl_picBarCode, eig::Inhalt, i));
-    Ortszahl(lesen(Art::lbl_picBarCode, eig::LEFT, i), [&](double v) { b.Left(v); });
-    Ortszahl(lesen(Art::lbl_picBarCode, eig::WIDTH, i), [&](double v) { b.Width(v); });
-    farbe(b, Art::lbl_picBarCode, i);
-    Ortszahl(lesen(Art::lbl_picBarCode, eig::HEIGHT, i), [&](double v) { b.Height(v); });
-    BarCodeLabel_Werte[i] = {lesen(Art::lbl_picBarCode, eig::PICBAR_Hoehe, i),
-                             lesen(Art::lbl_picBarCode, eig::PICBAR_Breite, i)};
+    if (o.oben) b.Top(*o.oben);
+    b.ToolTipText(o.inhalt.value_or(""));
+    if (o.links) b.Left(*o.links);
+    if (o.breite) b.Width(*o.breite);
+    farbe(b, o);
+    if (o.hoehe) b.Height(*o.hoehe);
+    BarCodeLabel_Werte[i] = {o.strichhoehe.value_or(""), o.strichbreite.value_or("")};
     akt_PICBAR_Hoehe = BarCodeLabel_Werte[i].Hoehe;
     akt_PICBAR_Breite = BarCodeLabel_Werte[i].Breite;
     akt_BarCodeLabel_Nr = i;
     b.Visible(true);
     cmdCreate_Click();
-    rahmen(b, Art::lbl_picBarCode, i);
+    rahmen(b, o);
     Fortschritt(i);
     forms::DoEvents();
   }
@@ -360,67 +368,75 @@ void Etikettenvorschau::Objekte_lesen(const ld::Layoutdatei& datei, bool pellano
 
   // Data fields.
   for (int i = 1; i <= anzahl_Datenfelder; ++i) {
+    if (!l.Element(Art::txtFields, i)) continue;
+    const el::Objekt& o = objekt(Art::txtFields, i);
     txtFields.Load(i);
     auto& f = txtFields[i];
     f.FontName(schriftart);
-    std::string spalte = lesen(Art::txtFields, eig::Inhalt, i);
+    std::string spalte = o.inhalt.value_or("");
     if (!spalte.empty()) {
       if (umstellen) spalte = db_::Dosierung_umstellen(spalte);
       f.DataSource(nullptr);
       f.ToolTipText(spalte);
       if (an_.adoPrimaryRS && f.DataField(spalte)) f.DataSource(an_.adoPrimaryRS);
     }
-    geometrie(f, Art::txtFields, i);
-    schrift(f, Art::txtFields, i);
+    geometrie(f, o);
+    schrift(f, o);
     f.Visible(true);
     f.ZOrder(1);
-    textrahmen(f, Art::txtFields, i);
+    textrahmen(f, o);
     Fortschritt(i);
   }
 
   // Fixed texts.
   for (int i = 1; i <= anzahl_Labels; ++i) {
+    if (!l.Element(Art::Lbl_txtfields, i)) continue;
+    const el::Objekt& o = objekt(Art::Lbl_txtfields, i);
     Lbl_txtfields.Load(i);
     auto& f = Lbl_txtfields[i];
     f.FontName(schriftart);
-    f.Caption(lesen(Art::Lbl_txtfields, eig::Inhalt, i));
-    geometrie(f, Art::Lbl_txtfields, i);
-    schrift(f, Art::Lbl_txtfields, i);
+    f.Caption(o.inhalt.value_or(""));
+    geometrie(f, o);
+    schrift(f, o);
     f.Visible(true);
-    textrahmen(f, Art::Lbl_txtfields, i);
+    textrahmen(f, o);
     Fortschritt(i);
     forms::DoEvents();
   }
 
   // Combination fields.
   for (int i = 1; i <= anzahl_Kombifelder; ++i) {
+    if (!l.Element(Art::Kombi_txtFields, i)) continue;
+    const el::Objekt& o = objekt(Art::Kombi_txtFields, i);
     Kombi_txtFields.Load(i);
     auto& f = Kombi_txtFields[i];
     f.Caption("");
     f.FontName(schriftart);
-    std::string vorlage = lesen(Art::Kombi_txtFields, eig::Inhalt, i);
+    std::string vorlage = o.inhalt.value_or("");
     if (!vorlage.empty()) {
       if (umstellen) vorlage = db_::Dosierung_umstellen(vorlage);
       f.ToolTipText(vorlage);
       akt_Kombifeld_Nr = i;
       KombiFeld_create();
     }
-    geometrie(f, Art::Kombi_txtFields, i);
-    schrift(f, Art::Kombi_txtFields, i);
+    geometrie(f, o);
+    schrift(f, o);
     f.Visible(true);
     zorder(f);
-    textrahmen(f, Art::Kombi_txtFields, i);
+    textrahmen(f, o);
     Fortschritt(i);
   }
 
   // Data-path pictures.
   const std::string ordner = forms::App().Path();
   for (int i = 1; i <= anzahl_Bilder_Datenpfad; ++i) {
+    if (!l.Element(Art::Img_eigene_Datenpfad, i)) continue;
+    const el::Objekt& o = objekt(Art::Img_eigene_Datenpfad, i);
     Img_eigene_Datenpfad_teilfeld_show.Load(i);
     auto& b = Img_eigene_Datenpfad_teilfeld_show[i];
-    b.ToolTipText(lesen(Art::Img_eigene_Datenpfad, eig::PFAD, i));
+    b.ToolTipText(o.inhalt.value_or(""));
     zorder(b);
-    geometrie(b, Art::Img_eigene_Datenpfad, i);
+    geometrie(b, o);
     b.ToolTipText(db_::Programmordner_einsetzen(b.ToolTipText(), ordner));
     if (an_.debug_test && *an_.debug_test > 0) {
       auto& t = forms::Loaded<debug1>().Text1;
@@ -431,11 +447,12 @@ void Etikettenvorschau::Objekte_lesen(const ld::Layoutdatei& datei, bool pellano
     }
     akt_Bild_Nr = i;
     BildFeld_create();
-    rahmen(b, Art::Img_eigene_Datenpfad, i);
+    rahmen(b, o);
     Fortschritt(i);
     forms::DoEvents();
   }
-  for (int i = anzahl_Bilder_Datenpfad; i >= 1; --i) Img_eigene_Datenpfad_teilfeld_show[i].ZOrder(1);
+  for (int i = anzahl_Bilder_Datenpfad; i >= 1; --i)
+    if (auto* b = Img_eigene_Datenpfad_teilfeld_show.at(i)) b->ZOrder(1);
 }
 
 void Etikettenvorschau::Fensterhoehe_anpassen() {

@@ -18,9 +18,7 @@
 #include "forms/datagrid.h"
 #include "forms/forms.h"
 
-namespace layoutdatei {
-class Layoutdatei;
-}
+#include "layoutmodel/etikettenlayout.h"
 
 class Etikettenvorschau {
  public:
@@ -100,11 +98,13 @@ class Etikettenvorschau {
   // Data barcodes to draw: the loop bound, anzahl_BarCodes taken to the nearest whole number.
   int Anzahl_BarCodes() const;
   bool Layout_laedt() const { return laedt_; }
+  // The layout the last load read.
+  const etikettenlayout::Layout& Layoutmodell() const { return layout_; }
   void BildFeld_create();
 
  private:
   std::string Spaltenwert(const std::string& spalte) const;
-  void Objekte_lesen(const layoutdatei::Layoutdatei& datei, bool pellano);
+  void Objekte_lesen(const etikettenlayout::Layout& l, bool pellano);
   void Fortschritt(int zuwachs);
   void Vorschau_leeren();
   void Rahmen_setzen(forms::Control& c, int rahmen);
@@ -112,4 +112,5 @@ class Etikettenvorschau {
   forms::Form* fenster_;
   Anschluss an_;
   bool laedt_ = false;
+  etikettenlayout::Layout layout_;
 };
