@@ -6,12 +6,6 @@
 
 namespace etikettendruck {
 
-std::string Ersatzlayout_Pfad(const std::string& layout_pfad) {
-  std::string p = layout_pfad;
-  for (std::size_t at; (at = p.find(".lay")) != std::string::npos;) p.erase(at, 4);
-  return p + "_2.lay";
-}
-
 bool Datei_genau_vorhanden(const std::string& ordner, const std::string& name) {
   // Wildcards or a folder in the name would let the lookup find another file.
   if (name.empty() || name.find_first_of("\\/:*?\"<>|") != std::string::npos) return false;

@@ -1,4 +1,5 @@
-// Per-record layouts, the substitute layout for a second card and the medication check.
+// Per-record layouts, the substitute layout for a second card and the medication check. The
+// substitute layout's path is the layout file module's (layoutdatei::Ersatzlayout_Pfad).
 #pragma once
 
 #include <functional>
@@ -6,10 +7,6 @@
 #include <string>
 
 namespace etikettendruck {
-
-// The substitute layout of a layout: every ".lay" taken out of the path, then "_2.lay" appended
-// (a ".LAY" stays and gets "_2.lay" behind it).
-std::string Ersatzlayout_Pfad(const std::string& layout_pfad);
 
 // True when the file exists under exactly this name, case included, as the directory lists it.
 bool Datei_genau_vorhanden(const std::string& ordner, const std::string& name);

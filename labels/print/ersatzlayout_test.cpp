@@ -11,16 +11,6 @@ namespace {
 
 using namespace etikettendruck;
 
-TEST(Ersatzlayout, Pfad) {
-  const std::pair<const char*, const char*> faelle[] = {
-      {"C:\\varo\\layouts\\Blister.lay", "C:\\varo\\layouts\\Blister_2.lay"},
-      {"C:\\alt.lay\\Blister.lay", "C:\\alt\\Blister_2.lay"},
-      {"C:\\varo\\Blister.LAY", "C:\\varo\\Blister.LAY_2.lay"},
-      {"Blister", "Blister_2.lay"},
-  };
-  for (auto [pfad, erwartet] : faelle) EXPECT_EQ(Ersatzlayout_Pfad(pfad), erwartet) << pfad;
-}
-
 TEST(Ersatzlayout, DateinameGenauWieAufDerPlatte) {
   test::TempFolder t;
   std::ofstream(t.path() + "\\Patient.lay") << "x";

@@ -142,4 +142,69 @@ TEST_F(Warteschlange, SeitenTragenJedesEtikettAnSeinemPlatz) {
   }
 }
 
+// A record with more medication rows than the layout holds gets a second card from the substitute
+// layout beside the layout file, also when a folder of the path has ".lay" in its name; the run
+// then goes on with the layout the user chose.
+TEST_F(Warteschlange, ZweiteKarteAusDemErsatzlayoutImOrdnerMitPunktLay) {
+  frmlabel_queue1* w = Starten(k4Zeilen);
+  ASSERT_NE(w, nullptr);
+  const std::string ordner = dir.path() + "\\Vorlagen.layouts";
+  ASSERT_TRUE(CreateDirectoryA(ordner.c_str(), nullptr));
+  const std::string pfad = Layout_schreiben(ordner, k4Zeilen);
+  {
+    // Record 1 fills rows a, b and t; record 2 rows a and b.
+    ld::Layoutdatei d(pfad, "Probe");
+    d.schreiben(ld::ebene::max_anzahl_medikationen_auf_etikett, "2");
+  }
+  const char* kZweite = "Zweite Karte";
+  {
+    ld::Layoutdatei d(ordner + "\\Probe_2.lay", "Ersatz");
+    d.Name_schreiben("Ersatz");
+    d.schreiben(ld::ebene::Combo_varo_hoehe, k4Zeilen.name);
+    d.schreiben(ld::ebene::txt_einzug_oben, mm(kEinzugOben));
+    d.schreiben(ld::ebene::txt_einzug_links, mm(kEinzugLinks));
+    d.schreiben(ld::ebene::LBL_Felder, "1");
+    d.schreiben(ld::Art::Lbl_txtfields, ld::eig::Inhalt, 1, kZweite);
+    d.schreiben(ld::Art::Lbl_txtfields, ld::eig::TOP, 1, mm(kFest.oben));
+    d.schreiben(ld::Art::Lbl_txtfields, ld::eig::LEFT, 1, mm(kFest.links));
+  }
+  w->Standardlayout_Dateipfad = pfad;
+  w->Layout_wechseln(pfad, " Dateiname: " + pfad);
+  ASSERT_EQ(w->layout_nr, "Probe");
+  w->DRUCKER = kDrucker;
+  w->Druck_DS_VON = 1;
+  w->Druck_DS_BIS = 4;
+  w->DRUCK_Zeile_Beginn = 0;
+  w->Etiketten_drucken();
+
+  ASSERT_EQ(system.jobs().size(), 1u);
+  const auto& job = system.jobs()[0];
+  ASSERT_EQ(job.pages.size(), 1u);
+  const auto& g = job.pages[0].geometry;
+  const auto seite = test::ReadEmf(job.pages[0].emf());
+  // The cards in order: record 1, its second card on the next row, records 2 and 3 below.
+  const auto saetze = Fixture();
+  std::vector<GedruckterText> soll;
+  auto karte = [&](const std::vector<Text>& texte, int zeile) {
+    for (const auto& t : texte) {
+      const auto p = Geraet(k4Zeilen, Lage{0, zeile, 0}, t.platz, g.dpi_x, g.dpi_y, g.height);
+      soll.push_back({0, t.text, p.x, p.y});
+    }
+  };
+  karte(Texte(saetze[0]), 0);
+  karte({{kZweite, kFest}}, 1);
+  karte(Texte(saetze[1]), 2);
+  karte(Texte(saetze[2]), 3);
+  ASSERT_EQ(seite.texts.size(), soll.size());
+  for (size_t i = 0; i < soll.size(); ++i) {
+    SCOPED_TRACE("text " + std::to_string(i) + " " + soll[i].text);
+    EXPECT_EQ(seite.texts[i].text, soll[i].text);
+    EXPECT_NEAR(seite.texts[i].x, soll[i].x, 1);
+    EXPECT_NEAR(seite.texts[i].y, soll[i].y, 1);
+  }
+  EXPECT_EQ(w->layout_Dateipfad, pfad);
+  EXPECT_EQ(w->layout_nr, "Probe");
+  EXPECT_FALSE(w->Zweitkarte_aktiv);
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include "foundation/menueleiste.h"
 #include "foundation/oberflaeche.h"
 #include "foundation/programm_bezeichnungen.h"
+#include "layoutfile/layout_format.h"
 #include "print/druckablauf.h"
 #include "print/ersatzlayout.h"
 #include "queue/csv_quelle.h"
@@ -218,15 +219,9 @@ void frmlabel_queue1::Form_Load() {
       Zeile_schreiben(merkdatei, layout_Dateipfad);
     }
   }
-  {
-    config::Umleitung layoutdatei(layout_Dateipfad);
-    layout_nr = config::INI_lesen("Einstellungen", "Layout_Name");
-  }
   Caption(pb::Produktname + " " + pb::Anzeigeversion + " ");
-  Lbl_akt_Layout_Name_info.Caption(" aktuelles Layout: " + layout_nr);
-  Lbl_akt_Layout_Name_info.ToolTipText(" Dateiname: " + layout_Dateipfad);
   if (pb::Edition == "ZEV") varo_connect_laden.Visible(true);
-  Layout_einlesen();
+  Layout_wechseln(layout_Dateipfad, " Dateiname: " + layout_Dateipfad);
 
   // 26 to 31: data source, splash and update check of the database source, the records.
   Anbindung_lesen();
@@ -678,12 +673,14 @@ void frmlabel_queue1::Etiketten_drucken() {
 
 void frmlabel_queue1::Standardlayout_zurueck() {
   if (layout_Dateipfad.empty() || Standardlayout_Dateipfad.empty() || layout_Dateipfad == Standardlayout_Dateipfad) return;
-  layout_Dateipfad = Standardlayout_Dateipfad;
-  config::INI_Zieldatei = layout_Dateipfad;
-  layout_nr = config::INI_lesen("Einstellungen", "Layout_Name");
+  Layout_wechseln(Standardlayout_Dateipfad, " Dateiname: " + Standardlayout_Dateipfad);
+}
+
+void frmlabel_queue1::Layout_wechseln(const std::string& pfad, const std::string& hinweis) {
+  layout_Dateipfad = pfad;
+  layout_nr = layoutdatei::Layoutdatei(pfad).Name();
   Lbl_akt_Layout_Name_info.Caption(" aktuelles Layout: " + layout_nr);
-  Lbl_akt_Layout_Name_info.ToolTipText(" Dateiname: " + layout_Dateipfad);
-  config::INI_Zieldatei.clear();
+  Lbl_akt_Layout_Name_info.ToolTipText(hinweis);
   Layout_einlesen();
 }
 
@@ -712,15 +709,9 @@ void frmlabel_queue1::Ersatzlayout_laden() {
   // its own: the substitute belongs to the layout in use.
   if (!layout_Dateipfad.empty()) {
     temp_load.Text(layout_Dateipfad);
-    const std::string pfad = etikettendruck::Ersatzlayout_Pfad(temp_load.Text());
+    const std::string pfad = layoutdatei::Ersatzlayout_Pfad(temp_load.Text());
     if (etikettendruck::Datei_vorhanden(pfad)) {
-      layout_Dateipfad = pfad;
-      config::INI_Zieldatei = pfad;
-      layout_nr = config::INI_lesen("Einstellungen", "Layout_Name");
-      config::INI_Zieldatei.clear();
-      Layout_einlesen();
-      Lbl_akt_Layout_Name_info.Caption(" aktuelles Layout: " + layout_nr);
-      Lbl_akt_Layout_Name_info.ToolTipText("Dateiname: " + pfad + " (Benutzerdefiniertes Etikettenlayout)");
+      Layout_wechseln(pfad, "Dateiname: " + pfad + " (Benutzerdefiniertes Etikettenlayout)");
       return;
     }
     forms::Instance<Dialog>().Unload();
@@ -744,13 +735,7 @@ void frmlabel_queue1::Benutzerlayout_laden() {
     if (layout_Dateipfad == pfad) return;
     if (etikettendruck::Datei_genau_vorhanden(ordner, name)) {
       benutzerdefiniertes_druckformular.ToolTipText("Benutzerdefiniertes Etikettenlayout erfolgreich geladen.");
-      layout_Dateipfad = pfad;
-      config::INI_Zieldatei = pfad;
-      layout_nr = config::INI_lesen("Einstellungen", "Layout_Name");
-      config::INI_Zieldatei.clear();
-      Lbl_akt_Layout_Name_info.Caption(" aktuelles Layout: " + layout_nr);
-      Lbl_akt_Layout_Name_info.ToolTipText("Dateiname: " + pfad + " (Benutzerdefiniertes Etikettenlayout)");
-      Layout_einlesen();
+      Layout_wechseln(pfad, "Dateiname: " + pfad + " (Benutzerdefiniertes Etikettenlayout)");
       benutzerdefiniertes_druckformular.ToolTipText("Benutzerdefiniertes Etikettenlayout erfolgreich geladen.");
       return;
     }

@@ -135,6 +135,9 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   void Medikation_pruefen();
   void Ersatzlayout_laden();
   void Standardlayout_zurueck();
+  // Makes the file the current layout: its name read from the file, shown in the status bar with
+  // the tooltip given, and the preview loaded from it.
+  void Layout_wechseln(const std::string& pfad, const std::string& hinweis);
   // The current record's own layout file (in "layouts" below the program folder), else the standard one.
   void Benutzerlayout_laden();
   // Date placeholders: today's date after every layout load, the chosen date on the fill button.
