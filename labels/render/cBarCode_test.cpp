@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,25 @@ TEST(Code39, ColumnsAndTextAsRecorded) {
   EXPECT_FALSE(cBarCode::darstellbar("\xC4"));
 }
 
+// Pens a metafile saw made and deleted: a pen the drawing made lives in the metafile's handle
+// table until the drawing deletes it.
+struct Stifte {
+  int gemacht = 0;
+  std::set<DWORD> offen;
+};
+
+int CALLBACK stifte_zaehlen(HDC, HANDLETABLE*, const ENHMETARECORD* rec, int, LPARAM p) {
+  auto& s = *reinterpret_cast<Stifte*>(p);
+  if (rec->iType == EMR_CREATEPEN || rec->iType == EMR_EXTCREATEPEN) {
+    ++s.gemacht;
+    s.offen.insert(rec->iType == EMR_CREATEPEN ? reinterpret_cast<const EMRCREATEPEN*>(rec)->ihPen
+                                               : reinterpret_cast<const EMREXTCREATEPEN*>(rec)->ihPen);
+  } else if (rec->iType == EMR_DELETEOBJECT) {
+    s.offen.erase(reinterpret_cast<const EMRDELETEOBJECT*>(rec)->ihObject);
+  }
+  return 1;
+}
+
 TEST(Code39, ThousandsOfDrawingsLeaveNoPensBehind) {
   Leinwand l(300, 40);
   const HGDIOBJ stift = GetCurrentObject(l.dc, OBJ_PEN);
@@ -202,6 +222,21 @@ TEST(Code39, ThousandsOfDrawingsLeaveNoPensBehind) {
   for (int i = 0; i < 10000; ++i) zeichnen(l.dc, "9", 1, 10, 255);
   EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), vorher);
   EXPECT_EQ(GetCurrentObject(l.dc, OBJ_PEN), stift) << "the pen the DC held is selected back";
+
+  // The process's object count is always 0 under Wine; a metafile shows every pen made and deleted.
+  HDC ref = GetDC(nullptr);
+  HDC mf = CreateEnhMetaFileA(ref, nullptr, nullptr, nullptr);
+  ReleaseDC(nullptr, ref);
+  const HGDIOBJ mf_stift = GetCurrentObject(mf, OBJ_PEN);
+  constexpr int kZeichnungen = 200;
+  for (int i = 0; i < kZeichnungen; ++i) zeichnen(mf, i % 2 ? "9" : "", 1, 10, 255);
+  EXPECT_EQ(GetCurrentObject(mf, OBJ_PEN), mf_stift);
+  HENHMETAFILE h = CloseEnhMetaFile(mf);
+  Stifte s;
+  EnumEnhMetaFile(nullptr, h, stifte_zaehlen, &s, nullptr);
+  DeleteEnhMetaFile(h);
+  EXPECT_GE(s.gemacht, kZeichnungen) << "every drawing makes its pens";
+  EXPECT_TRUE(s.offen.empty()) << s.offen.size() << " pens made and not deleted";
 }
 
 }  // namespace
