@@ -18,6 +18,7 @@
 #include "foundation/programm_bezeichnungen.h"
 #include "layoutfile/layout_format.h"
 #include "queue/frmlabel_queue1.h"
+#include "queue/hauptfenster_probe.h"
 #include "tests/temp_folder.h"
 
 namespace druckprobe {
@@ -156,29 +157,13 @@ inline std::string Layout_schreiben(const std::string& ordner, const Format& f) 
 
 // The main window in a program folder of its own, on the test database; the layout is loaded at
 // start-up as the program does with the remembered layout path.
-class Hauptfenster : public ::testing::Test {
+class Hauptfenster : public hauptfenster_probe::Hauptfenster_Test {
  protected:
-  void SetUp() override {
-    forms::App_Path_umlenken(dir.path());
-    forms::set_responder(&script);
-    script.on_unexpected = [](const std::string& p) { ADD_FAILURE() << "unexpected prompt: " << p; };
-  }
-  void TearDown() override {
-    auto& w = forms::Instance<frmlabel_queue1>();
-    if (w.Loaded()) w.Unload();
-    forms::set_responder(nullptr);
-    forms::App_Path_umlenken("");
-    programm_bezeichnungen::Zuruecksetzen();
-  }
-  void ini(const std::string& key, const std::string& value) { config::INI_schreiben("Einstellungen", key, value); }
-
   // Loads the window with the layout for `format`; nothing when the queue is not there.
   frmlabel_queue1* Starten(const Format& format) {
     auto& vorher = forms::Instance<frmlabel_queue1>();
     if (vorher.Loaded()) vorher.Unload();
-    const char* port = std::getenv("VARO_TEST_DB_PORT");
-    ini("Option_Anbindung", "SQL");
-    ini("txt_server", std::string("127.0.0.1:") + (port ? port : "0"));
+    Datenbank_waehlen();
     ini("Check_online_upd", "1");
     ini("cmd_layout_oeffnen_PFAD", Layout_schreiben(dir.path(), format));
     auto& w = forms::Instance<frmlabel_queue1>();
@@ -191,9 +176,6 @@ class Hauptfenster : public ::testing::Test {
     }
     return &w;
   }
-
-  test::TempFolder dir;
-  forms::ScriptedResponder script;
 };
 
 }  // namespace druckprobe

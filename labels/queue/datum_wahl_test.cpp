@@ -12,6 +12,7 @@
 #include "layoutfile/layout_format.h"
 #include "print/DATUM_WAHL.h"
 #include "queue/frmlabel_queue1.h"
+#include "queue/hauptfenster_probe.h"
 #include "tests/date_picker.h"
 #include "tests/screen.h"
 #include "tests/temp_folder.h"
@@ -48,26 +49,15 @@ std::string handeln(DATUM_WAHL& f, Handlung h) {
   return kw;
 }
 
-class Datumswahl : public ::testing::Test {
+class Datumswahl : public hauptfenster_probe::Hauptfenster_Test {
  protected:
   void SetUp() override {
-    forms::App_Path_umlenken(dir.path());
-    saved_heute = oberflaeche::Heute;
+    Hauptfenster_Test::SetUp();
     oberflaeche::Heute = [] { return 2026y / December / 14; };
-    forms::set_responder(&script);
-    script.on_unexpected = [](const std::string& p) { ADD_FAILURE() << "unexpected prompt: " << p; };
-    auto& w = forms::Instance<frmlabel_queue1>();
-    w.Sofort_beenden = [] {};
-    w.Befehlszeile.clear();
   }
   void TearDown() override {
     forms::on_modal<DATUM_WAHL>(nullptr);
-    auto& w = forms::Instance<frmlabel_queue1>();
-    if (w.Loaded()) w.Unload();
-    forms::set_responder(nullptr);
-    oberflaeche::Heute = saved_heute;
-    forms::App_Path_umlenken("");
-    programm_bezeichnungen::Zuruecksetzen();
+    Hauptfenster_Test::TearDown();
   }
 
   // A layout of combination fields with the given templates, opened by the main window over a
@@ -97,10 +87,6 @@ class Datumswahl : public ::testing::Test {
     forms::Loaded<frmlabel_queue1>();
     return w;
   }
-
-  test::TempFolder dir;
-  forms::ScriptedResponder script;
-  std::function<year_month_day()> saved_heute;
 };
 
 TEST_F(Datumswahl, PromptShowsItsTextsAndTodaysWeek) {

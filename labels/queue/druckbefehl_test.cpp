@@ -13,6 +13,7 @@
 #include "layoutfile/layout_format.h"
 #include "print/Druck.h"
 #include "queue/frmlabel_queue1.h"
+#include "queue/hauptfenster_probe.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -34,23 +35,15 @@ std::ostream& operator<<(std::ostream& o, const Etikett& e) {
   return o << e.name << "@" << e.job << "/" << e.seite << "/" << e.zeile;
 }
 
-class Druckbefehl : public ::testing::Test {
+class Druckbefehl : public hauptfenster_probe::Hauptfenster_Test {
  protected:
   forms::RecordingPrintSystem system{{"Büro", "Etiketten A"}, kA4};
 
   void SetUp() override {
-    forms::App_Path_umlenken(dir.path());
+    Hauptfenster_Test::SetUp();
     forms::TwipsPerPixel_festlegen(15);
     forms::set_print_system(&system);
-    saved_heute = oberflaeche::Heute;
     oberflaeche::Heute = [] { return 2020y / June / 1; };
-    forms::set_responder(&script);
-    script.on_unexpected = [](const std::string& p) { ADD_FAILURE() << "unexpected prompt: " << p; };
-    auto& w = forms::Instance<frmlabel_queue1>();
-    w.Sofort_beenden = [] {};
-    w.Befehlszeile.clear();
-    w.Anbindung.clear();
-    w.Start_erledigt = false;
     ini("Check_online_upd", "1");
     ini("Combo_Drucker_Auswahl", "Etiketten A");
 
@@ -77,16 +70,11 @@ class Druckbefehl : public ::testing::Test {
     forms::on_modal<Druck>(nullptr);
     auto& d = forms::Instance<Druck>();
     if (d.Loaded()) d.Unload();
-    auto& w = forms::Instance<frmlabel_queue1>();
-    if (w.Loaded()) w.Unload();
-    forms::set_responder(nullptr);
+    Hauptfenster_Test::TearDown();
     forms::set_print_system(nullptr);
     forms::TwipsPerPixel_festlegen(0);
-    oberflaeche::Heute = saved_heute;
-    forms::App_Path_umlenken("");
-    programm_bezeichnungen::Zuruecksetzen();
   }
-  static void ini(const std::string& key, const std::string& value) { config::INI_schreiben("Einstellungen", key, value); }
+  using Hauptfenster_Test::ini;
   static std::string ini(const std::string& key) { return config::INI_lesen("Einstellungen", key); }
 
   // The main window over a queue of R1 .. Rn.
@@ -120,10 +108,6 @@ class Druckbefehl : public ::testing::Test {
     for (int i = von; i <= bis; ++i) e.push_back({"R" + std::to_string(i), job, (i - von) / 4, (i - von) % 4});
     return e;
   }
-
-  test::TempFolder dir;
-  forms::ScriptedResponder script;
-  std::function<year_month_day()> saved_heute;
 };
 
 TEST_F(Druckbefehl, StrgPDrucktAllesSooftWieExemplare) {

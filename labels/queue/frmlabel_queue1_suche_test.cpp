@@ -11,29 +11,23 @@
 #include "foundation/oberflaeche.h"
 #include "foundation/programm_bezeichnungen.h"
 #include "queue/frmlabel_queue1.h"
+#include "queue/hauptfenster_probe.h"
 #include "tests/temp_folder.h"
 
 namespace {
 
 using namespace std::chrono;
 
-class SearchWindow : public ::testing::Test {
+class SearchWindow : public hauptfenster_probe::Hauptfenster_Test {
  protected:
   void SetUp() override {
-    forms::App_Path_umlenken(dir.path());
-    saved_heute = oberflaeche::Heute;
+    Hauptfenster_Test::SetUp();
     oberflaeche::Heute = [] { return 2020y / June / 1; };
-    forms::set_responder(&script);
-    script.on_unexpected = [](const std::string& p) { ADD_FAILURE() << "unexpected prompt: " << p; };
     forms::set_launcher([this](const std::string& cmd, int style) {
       started.emplace_back(cmd, style);
       return std::optional<unsigned long>(1);
     });
     auto& w = forms::Instance<frmlabel_queue1>();
-    w.Sofort_beenden = [] {};
-    w.Befehlszeile.clear();
-    w.Anbindung.clear();
-    w.Start_erledigt = false;
     w.Suche.reset();
     w.Sortierung.reset();
     w.SQL_STRING_suche.clear();
@@ -44,21 +38,13 @@ class SearchWindow : public ::testing::Test {
   void TearDown() override {
     auto& s = forms::Instance<frmlabel_queue1_suche>();
     if (s.Loaded()) s.Unload();
-    auto& w = forms::Instance<frmlabel_queue1>();
-    if (w.Loaded()) w.Unload();
-    forms::set_responder(nullptr);
-    forms::set_launcher(nullptr);
-    oberflaeche::Heute = saved_heute;
-    forms::App_Path_umlenken("");
-    programm_bezeichnungen::Zuruecksetzen();
+    Hauptfenster_Test::TearDown();
   }
   static void ini(const std::string& section, const std::string& key, const std::string& value) {
     config::INI_schreiben(section, key, value);
   }
   static frmlabel_queue1& database_queue() {
-    const char* port = std::getenv("VARO_TEST_DB_PORT");
-    ini("Einstellungen", "Option_Anbindung", "SQL");
-    ini("Einstellungen", "txt_server", std::string("127.0.0.1:") + (port ? port : "0"));
+    Datenbank_waehlen();
     return forms::Loaded<frmlabel_queue1>();
   }
   static std::vector<std::string> entries(const forms::ComboBox& c) {
@@ -67,10 +53,7 @@ class SearchWindow : public ::testing::Test {
     return v;
   }
 
-  test::TempFolder dir;
-  forms::ScriptedResponder script;
   std::vector<std::pair<std::string, int>> started;
-  std::function<year_month_day()> saved_heute;
 };
 
 TEST_F(SearchWindow, SearchesTheQueueThroughTheMainWindowAndRemembers) {

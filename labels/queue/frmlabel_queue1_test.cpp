@@ -17,26 +17,20 @@
 #include "foundation/helfer.h"
 #include "foundation/programm_bezeichnungen.h"
 #include "tests/screen.h"
+#include "queue/hauptfenster_probe.h"
 #include "tests/temp_folder.h"
 
 namespace {
 
 using namespace std::chrono;
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public hauptfenster_probe::Hauptfenster_Test {
  protected:
   void SetUp() override {
-    forms::App_Path_umlenken(dir.path());
-    saved_heute = oberflaeche::Heute;
-    forms::set_responder(&script);
-    script.on_unexpected = [](const std::string& p) { ADD_FAILURE() << "unexpected prompt: " << p; };
+    Hauptfenster_Test::SetUp();
     auto& w = forms::Instance<frmlabel_queue1>();
     w.Sofort_beenden = [this] { ++ended; };
     w.Updatepruefung = [this] { ++update_checks; };
-    w.Befehlszeile.clear();
-    // The window lives for the whole test program; each test starts it as a fresh program would.
-    w.Anbindung.clear();
-    w.Start_erledigt = false;
     w.DRUCKER.clear();
     saved_online = helfer::Verbindung_abfragen;
     forms::set_launcher([this](const std::string& cmd, int style) {
@@ -49,19 +43,11 @@ class MainWindow : public ::testing::Test {
     if (w.Loaded()) w.Unload();
     if (forms::Instance<debug1>().Loaded()) forms::Instance<debug1>().Unload();
     forms::on_modal<formen::einstellungen>(nullptr);
-    forms::set_responder(nullptr);
-    forms::set_launcher(nullptr);
-    oberflaeche::Heute = saved_heute;
     helfer::Verbindung_abfragen = saved_online;
-    forms::App_Path_umlenken("");
-    programm_bezeichnungen::Zuruecksetzen();
+    Hauptfenster_Test::TearDown();
   }
-  void ini(const std::string& key, const std::string& value) { config::INI_schreiben("Einstellungen", key, value); }
 
-  test::TempFolder dir;
-  forms::ScriptedResponder script;
   std::vector<std::pair<std::string, int>> started;
-  std::function<year_month_day()> saved_heute;
   std::function<helfer::Verbindung()> saved_online;
   int ended = 0;
   int update_checks = 0;
@@ -220,9 +206,7 @@ TEST_F(MainWindow, CsvQueueLoadsAtStartUp) {
 
 TEST_F(MainWindow, DatabaseStartCountsStartsAndChecksForUpdates) {
   oberflaeche::Heute = [] { return 2020y / June / 1; };
-  const char* port = std::getenv("VARO_TEST_DB_PORT");
-  ini("Option_Anbindung", "SQL");
-  ini("txt_server", std::string("127.0.0.1:") + (port ? port : "0"));
+  Datenbank_waehlen();
   ini("intervall_aktuell", "15");
   helfer::Verbindung_abfragen = [] { return helfer::Verbindung{true, 0}; };
   auto& w = forms::Loaded<frmlabel_queue1>();
@@ -247,9 +231,7 @@ TEST_F(MainWindow, DatabaseStartCountsStartsAndChecksForUpdates) {
 
 TEST_F(MainWindow, SearchSortAndRefreshTheDatabaseQueue) {
   oberflaeche::Heute = [] { return 2020y / June / 1; };
-  const char* port = std::getenv("VARO_TEST_DB_PORT");
-  ini("Option_Anbindung", "SQL");
-  ini("txt_server", std::string("127.0.0.1:") + (port ? port : "0"));
+  Datenbank_waehlen();
   ini("Check_online_upd", "1");
   auto& w = forms::Loaded<frmlabel_queue1>();
   w.Sortierspalte.clear();

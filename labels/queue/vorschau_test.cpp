@@ -11,6 +11,7 @@
 #include "foundation/programm_bezeichnungen.h"
 #include "layoutfile/layout_format.h"
 #include "queue/frmlabel_queue1.h"
+#include "queue/hauptfenster_probe.h"
 #include "tests/code39.h"
 #include "tests/screen.h"
 #include "tests/temp_folder.h"
@@ -72,35 +73,17 @@ std::optional<test::Code39> strichcode(forms::PictureBox& box, int y) {
   return test::code39_lesen(box.hDC(), y, 0, r.right);
 }
 
-class Vorschau : public ::testing::Test {
+class Vorschau : public hauptfenster_probe::Hauptfenster_Test {
  protected:
   void SetUp() override {
-    forms::App_Path_umlenken(dir.path());
-    saved_heute = oberflaeche::Heute;
+    Hauptfenster_Test::SetUp();
     oberflaeche::Heute = [] { return 2020y / June / 1; };
-    forms::set_responder(&script);
-    script.on_unexpected = [](const std::string& p) { ADD_FAILURE() << "unexpected prompt: " << p; };
-    auto& w = forms::Instance<frmlabel_queue1>();
-    w.Sofort_beenden = [] {};
-    w.Befehlszeile.clear();
-    const char* port = std::getenv("VARO_TEST_DB_PORT");
-    ini("Option_Anbindung", "SQL");
-    ini("txt_server", std::string("127.0.0.1:") + (port ? port : "0"));
+    Datenbank_waehlen();
     ini("Check_online_upd", "1");
     CreateDirectoryA((dir.path() + "\\bilder").c_str(), nullptr);
     CreateDirectoryA((dir.path() + "\\data").c_str(), nullptr);
     CreateDirectoryA((dir.path() + "\\data\\img").c_str(), nullptr);
   }
-  void TearDown() override {
-    auto& w = forms::Instance<frmlabel_queue1>();
-    if (w.Loaded()) w.Unload();
-    forms::set_responder(nullptr);
-    oberflaeche::Heute = saved_heute;
-    forms::App_Path_umlenken("");
-    programm_bezeichnungen::Zuruecksetzen();
-  }
-  void ini(const std::string& key, const std::string& value) { config::INI_schreiben("Einstellungen", key, value); }
-
   // Every kind of object; a custom format of 100 x 60 mm.
   std::string Muster() {
     const std::string pfad = dir.path() + "\\Muster.lay";
@@ -146,10 +129,6 @@ class Vorschau : public ::testing::Test {
     test::write_file(dir.path() + "\\data\\img\\Muster_Hintergrundbild_Grafik_.jpg", bmp(40, 40, RGB(255, 255, 0)));
     return pfad;
   }
-
-  test::TempFolder dir;
-  forms::ScriptedResponder script;
-  std::function<year_month_day()> saved_heute;
 };
 
 TEST_F(Vorschau, LayoutObjectsTakeTheirKeys) {
@@ -427,6 +406,22 @@ TEST_F(Vorschau, EmptyLayoutAndFormatsOutsideTheTable) {
     EXPECT_EQ(w.Varohoehe, f.hoehe) << f.format;
     EXPECT_EQ(w.Varobreite, f.breite) << f.format;
     EXPECT_EQ(w.Ausrichtung, f.ausrichtung) << f.format;
+  }
+}
+
+// A count of 32767 over a file that holds nothing else makes no elements: the load costs no
+// windows and comes back at once.
+TEST_F(Vorschau, CountsBeyondTheFileMakeNoElements) {
+  auto& w = forms::Loaded<frmlabel_queue1>();
+  for (std::string_view zaehler : {ld::ebene::picBarCode, ld::ebene::Felder, ld::ebene::Kombi_Felder}) {
+    const std::string pfad = dir.path() + "\\gross.lay";
+    test::write_file(pfad, "[Einstellungen]\r\nLayout_Name=G\r\n[Designer]\r\nG" + std::string(zaehler) + "= 32767\r\n");
+    w.layout_Dateipfad = pfad;
+    w.layout_nr = "G";
+    w.Layout_einlesen();
+    EXPECT_EQ(w.picBarCode.Count() + w.picBarCode_Data.Count() + w.txtFields.Count() + w.Kombi_txtFields.Count(), 4)
+        << zaehler;
+    EXPECT_EQ(w.Anzahl_BarCodes() + w.anzahl_Datenfelder + w.anzahl_Kombifelder, 0) << zaehler;
   }
 }
 

@@ -1,0 +1,57 @@
+// Test helper: the main window, which lives for the whole test program, started in a program folder
+// of its own as a fresh program would be, with every prompt answered by a script; the date, the
+// launcher and the prompts are put back afterwards. Fixtures derive from it and add their own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "forms/app.h"
+#include "forms/globals.h"
+#include "foundation/config.h"
+#include "foundation/oberflaeche.h"
+#include "foundation/programm_bezeichnungen.h"
+#include "queue/frmlabel_queue1.h"
+#include "tests/temp_folder.h"
+
+namespace hauptfenster_probe {
+
+class Hauptfenster_Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    forms::App_Path_umlenken(dir.path());
+    saved_heute = oberflaeche::Heute;
+    forms::set_responder(&script);
+    script.on_unexpected = [](const std::string& p) { ADD_FAILURE() << "unexpected prompt: " << p; };
+    auto& w = forms::Instance<frmlabel_queue1>();
+    w.Sofort_beenden = [] {};
+    w.Befehlszeile.clear();
+    w.Anbindung.clear();
+    w.Start_erledigt = false;
+  }
+  void TearDown() override {
+    auto& w = forms::Instance<frmlabel_queue1>();
+    if (w.Loaded()) w.Unload();
+    forms::set_responder(nullptr);
+    forms::set_launcher(nullptr);
+    oberflaeche::Heute = saved_heute;
+    forms::App_Path_umlenken("");
+    programm_bezeichnungen::Zuruecksetzen();
+  }
+  static void ini(const std::string& key, const std::string& value) { config::INI_schreiben("Einstellungen", key, value); }
+  // The test database's queue as the window's data source (port from the test command).
+  static void Datenbank_waehlen() {
+    const char* port = std::getenv("VARO_TEST_DB_PORT");
+    ini("Option_Anbindung", "SQL");
+    ini("txt_server", std::string("127.0.0.1:") + (port ? port : "0"));
+  }
+
+  test::TempFolder dir;
+  forms::ScriptedResponder script;
+  std::function<std::chrono::year_month_day()> saved_heute;
+};
+
+}  // namespace hauptfenster_probe
