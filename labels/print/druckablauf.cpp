@@ -70,7 +70,7 @@ void Etiketten_drucken(Druckfenster& f) {
         ++gedruckt;
         f.Fortschritt(gedruckt, n);
         etikett.Einrichten();
-        forms::DoEvents();
+        etikett.Nachrichten()();
         if (f.abbruch) {
           f.abbruch = false;
           f.abgebrochen = true;
@@ -79,10 +79,10 @@ void Etiketten_drucken(Druckfenster& f) {
           break;
         }
         v.Datenbindung_erneuern();
-        forms::DoEvents();
+        etikett.Nachrichten()();
         etikett.Zeichnen(static_cast<int>(zeile), static_cast<int>(spalte));
         etikett.Schliessen();
-        forms::DoEvents();
+        etikett.Nachrichten()();
 
         if (f.Orvessa) {
           if (f.Zweitkarte_aktiv) {
@@ -124,12 +124,12 @@ void Etiketten_drucken(Druckfenster& f) {
           letzte_zeile = true;
         }
 
-        forms::DoEvents();
+        etikett.Nachrichten()();
         v.Datenbindung_erneuern();
-        forms::DoEvents();
+        etikett.Nachrichten()();
         rs.MoveNext();
         f.Benutzerlayout_laden();
-        forms::DoEvents();
+        etikett.Nachrichten()();
         if (rs.Eof()) rs.MoveLast();
 
         if (letzte_zeile && C() > 0) {

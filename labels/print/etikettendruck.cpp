@@ -53,6 +53,13 @@ std::optional<Punkt> Position(const Etikettenvorschau& v, double links, double o
   return Punkt{links + dx + v.einzug_links, oben + dy + v.einzug_oben + zeile * (H + 3)};
 }
 
+void Nachrichtenpumpe::operator()() {
+  const auto jetzt = std::chrono::steady_clock::now();
+  if (letzte_ != std::chrono::steady_clock::time_point{} && jetzt - letzte_ < std::chrono::milliseconds(50)) return;
+  forms::DoEvents();
+  letzte_ = std::chrono::steady_clock::now();
+}
+
 void Etikettendrucker::Einrichten() {
   alter_massstab_ = p_.ScaleMode();
   p_.ScaleMode(forms::vbMillimeters);
@@ -78,7 +85,7 @@ void Etikettendrucker::Text(const forms::Control& c, const std::string& caption,
   p_.FontSize(f.Size);
   p_.ForeColor(c.ForeColor());
   p_.Print(caption);
-  forms::DoEvents();
+  nachrichten_();
 }
 
 void Etikettendrucker::Barcode(forms::PictureBox& box, int zeile, int spalte) {

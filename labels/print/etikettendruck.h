@@ -4,6 +4,7 @@
 // printable area's top left corner.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -29,10 +30,22 @@ struct Punkt {
 std::optional<Punkt> Position(const Etikettenvorschau& v, double links, double oben, int rahmen, Objektart art,
                               bool pruefen, int zeile, int spalte);
 
+// Pending window messages during a run: let run at most every 50 ms, so the cancel button and
+// repainting keep working without the message loop's cost after every text.
+class Nachrichtenpumpe {
+ public:
+  void operator()();
+
+ private:
+  std::chrono::steady_clock::time_point letzte_{};
+};
+
 // The three steps of printing one label, in this order.
 class Etikettendrucker {
  public:
   Etikettendrucker(Etikettenvorschau& vorschau, forms::PrinterObject& drucker) : v_(vorschau), p_(drucker) {}
+  // The run's messages, let run between the steps of a label.
+  Nachrichtenpumpe& Nachrichten() { return nachrichten_; }
   void Einrichten();
   // Renders the record's combination fields, pictures and barcodes into the preview and copies
   // every object onto the page.
@@ -46,6 +59,7 @@ class Etikettendrucker {
   Etikettenvorschau& v_;
   forms::PrinterObject& p_;
   int alter_massstab_ = 1;
+  Nachrichtenpumpe nachrichten_;
 };
 
 }  // namespace etikettendruck
