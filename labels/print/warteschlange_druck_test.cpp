@@ -9,7 +9,7 @@
 
 #include "forms/printer_recording.h"
 #include "forms/units.h"
-#include "print/druckprobe.h"
+#include "queue/druckprobe.h"
 #include "tests/code39.h"
 #include "tests/emf_page.h"
 

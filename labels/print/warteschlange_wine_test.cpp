@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "forms/printer.h"
-#include "print/druckprobe.h"
+#include "queue/druckprobe.h"
 #include "tests/wine_printer.h"
 
 namespace {

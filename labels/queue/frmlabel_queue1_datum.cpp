@@ -10,7 +10,7 @@ void frmlabel_queue1::Datumsknopf_einrichten() {
   cmd_variablen_ausfuellen.BorderStyle(0);
   cmd_variablen_ausfuellen.Visible(false);
   cmd_variablen_ausfuellen.on.Click = [this] { cmd_variablen_ausfuellen_Click(); };
-  Etikettenvorschau::Variablen_ersetzen = [this] { Variablen_ersetzen(); };
+  Datumsdurchgang = [this] { Variablen_ersetzen(); };
 }
 
 void frmlabel_queue1::Variablen_ersetzen() {

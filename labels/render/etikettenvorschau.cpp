@@ -264,8 +264,8 @@ void Etikettenvorschau::Layout_einlesen() {
   }
   // 18 to 20.
   Fensterhoehe_anpassen();
-  if (Variablen_ersetzen) {
-    Variablen_ersetzen();
+  if (Datumsdurchgang) {
+    Datumsdurchgang();
   } else {
     for (int i = 1; i <= anzahl_Kombifelder; ++i) {
       akt_Kombifeld_Nr = i;

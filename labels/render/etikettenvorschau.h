@@ -84,9 +84,9 @@ class Etikettenvorschau {
   // The steps of rendering that belong to per-record layouts and the medication check; empty: none.
   std::function<void()> Benutzerlayout_laden;
   std::function<void()> Medikation_pruefen;
-  // The date-placeholder pass at the end of every load; it fills the combination fields again.
-  // Empty: they are filled again as they are.
-  std::function<void()> Variablen_ersetzen;
+  // The date-placeholder pass at the end of every load (the main window's); it fills the
+  // combination fields again. Empty: they are filled again as they are.
+  std::function<void()> Datumsdurchgang;
 
   void Layout_einlesen();
   void Fensterhoehe_anpassen();

@@ -199,5 +199,35 @@ int main() {
               s_referenz, gezeichnet / s_referenz);
   std::printf("the preview takes %.1f times the reference\n", s_vorschau / s_referenz);
   f.Unload();
+
+  // A layout of 300 data fields with every property as a model, beside the reference of reading
+  // the same keys one at a time through the settings store.
+  const std::string gross = ordner + "\\Gross.lay";
+  {
+    std::string text = "[Einstellungen]\r\nLayout_Name=Gross\r\n[Designer]\r\nGross_Felder= 300\r\n";
+    const std::string_view eigenschaften[] = {ld::eig::Inhalt, ld::eig::TOP,      ld::eig::LEFT,      ld::eig::WIDTH,
+                                              ld::eig::HEIGHT, ld::eig::FontSize, ld::eig::ForeColor, ld::eig::BOLD,
+                                              ld::eig::KURSIV, ld::eig::UNDERLINE};
+    for (int i = 1; i <= 300; ++i)
+      for (std::string_view e : eigenschaften)
+        text += ld::Objektschluessel("Gross", Art::txtFields, e, i) + "=" + (e.empty() ? "Name" : "1") + "\r\n";
+    schreiben(gross, text);
+  }
+  t0 = std::chrono::steady_clock::now();
+  const auto modell = ld::Layout_laden(gross, "Gross");
+  const double s_modell = sekunden_seit(t0);
+  t0 = std::chrono::steady_clock::now();
+  int gelesen = 0;
+  {
+    ld::Layoutdatei d(gross, "Gross");
+    for (int i = 1; i <= 300; ++i)
+      for (std::string_view e : {ld::eig::Inhalt, ld::eig::TOP, ld::eig::LEFT, ld::eig::WIDTH, ld::eig::HEIGHT,
+                                 ld::eig::FontSize, ld::eig::ForeColor, ld::eig::BOLD, ld::eig::KURSIV, ld::eig::UNDERLINE})
+        gelesen += !d.lesen(Art::txtFields, e, i).empty();
+  }
+  const double s_schluessel = sekunden_seit(t0);
+  std::printf("layout model of %3d objects                       %8.3f s\n", static_cast<int>(modell.objekte.size()),
+              s_modell);
+  std::printf("reference: its %d keys read one at a time       %8.3f s\n", gelesen, s_schluessel);
   return gerendert == kSaetze ? 0 : 1;
 }
