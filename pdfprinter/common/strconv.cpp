@@ -127,6 +127,17 @@ void ShortTextToWide(wchar_t* dest, int n, const unsigned char* short_text, UINT
   AnsiToWide(dest, n, temp, code_page);
 }
 
+std::string WideToAnsiString(const std::wstring& wide, UINT code_page) {
+  std::string ansi;
+  if (wide.empty()) return ansi;
+  const int size = static_cast<int>(wide.size());
+  const int n = WideCharToMultiByte(code_page, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return ansi;
+  ansi.resize(n);
+  if (WideCharToMultiByte(code_page, 0, wide.data(), size, &ansi[0], n, nullptr, nullptr) <= 0) ansi.clear();
+  return ansi;
+}
+
 void WideToAnsi(char* dest, int n, const wchar_t* src, UINT code_page, int* used_default) {
   if (n <= 0 || dest == nullptr) return;
   dest[0] = 0;

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 class CStringArray;
 
@@ -21,6 +22,8 @@ void CopyShortText(char* dest, int n, const unsigned char* short_text);
 void AnsiToWide(wchar_t* dest, int n, const char* src, UINT code_page);
 void ShortTextToWide(wchar_t* dest, int n, const unsigned char* short_text, UINT code_page);
 void WideToAnsi(char* dest, int n, const wchar_t* src, UINT code_page, int* used_default = nullptr);
+// The whole UTF-16 text, NULs inside it included, in the code page; empty when it cannot be converted.
+std::string WideToAnsiString(const std::wstring& wide, UINT code_page);
 
 // TCHAR forms for code built both ways.
 #ifdef UNICODE

@@ -7,7 +7,7 @@
 
 #include "common/globals.h"
 #include "common/msgbox.h"
-#include "jobfile/glyph_names.h"
+#include "codec/glyph_names.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "common/globals.h"
-#include "common/tempfiles.h"
+#include "jobfile/packed.h"
 #include "common/testdata/msgbox_recorder.h"
-#include "jobfile/codec.h"
+#include "codec/codec.h"
 #include "jobfile/damage_fixture.h"
 #include "jobfile/jobfile_fixture.h"
 #include "jobfile/qffile.h"

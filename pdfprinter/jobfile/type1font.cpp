@@ -6,7 +6,7 @@
 #include "common/msgbox.h"
 #include "common/titles.h"
 #include "jobfile/codepage.h"
-#include "jobfile/glyph_names.h"
+#include "codec/glyph_names.h"
 
 namespace {
 
