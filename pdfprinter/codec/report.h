@@ -15,6 +15,9 @@ enum class QfErrorCode {
   kJobFile,     // a job file could not be read or is broken; number: the job-file error number,
                 // detail: the description, system_text: the system's reason (may be empty)
   kCannotOpen,  // a file could not be opened; file: its path, system_text: the system's reason
+  kWarning,     // something is missing but the work goes on; number: the text's id in the resource
+                // library, detail: its insert
+  kMessage,     // an error the library words itself (font programs); detail: the whole text
 };
 
 struct QfError {

@@ -28,6 +28,12 @@ void MsgBoxReportSink::Report(const QfError& error) {
       MsgBoxError(TEXT("%s"),
                   QfFileErrorText(error.number, error.detail.c_str(), error.system_text.c_str()).c_str());
       break;
+    case QfErrorCode::kWarning:
+      MsgBoxWarningId(static_cast<UINT>(error.number), error.detail.c_str());
+      break;
+    case QfErrorCode::kMessage:
+      MsgBoxError(TEXT("%s"), error.detail.c_str());
+      break;
     case QfErrorCode::kCannotOpen: {
       std::string insert = error.file;
       if (!error.system_text.empty()) insert += " -- " + error.system_text;

@@ -10,7 +10,7 @@
 #include "common/globals.h"
 #ifndef UNICODE
 #include "classlib/classlib.h"
-#include "common/msgbox.h"
+#include "codec/report.h"
 #endif
 
 namespace {
@@ -303,7 +303,7 @@ char* MszFromArray(const CStringArray& array, int* size) {
   for (int i = 0; i < array.GetSize(); ++i) total += static_cast<std::size_t>(array[i].GetLength()) + 1;
   char* list = static_cast<char*>(std::malloc(total));
   if (list == nullptr) {
-    MsgBoxInternalError(TEXT("MszFromArray could not allocate a buffer"));
+    ReportInternalError("MszFromArray could not allocate a buffer");
     return nullptr;
   }
   char* p = list;
@@ -326,35 +326,3 @@ void ArrayFromMsz(const char* list, CStringArray& array) {
 }
 
 #endif  // UNICODE
-
-CWaitCursor::CWaitCursor() { Begin(); }
-CWaitCursor::CWaitCursor(int on) {
-  if (on) Begin();
-}
-CWaitCursor::~CWaitCursor() { End(); }
-
-void CWaitCursor::Begin() {
-  previous_ = ::SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  active_ = true;
-}
-
-void CWaitCursor::End() {
-  // A replaced cursor of none leaves the hourglass in place.
-  if (active_ && previous_ != nullptr) ::SetCursor(previous_);
-  previous_ = nullptr;
-  active_ = false;
-}
-
-CCursorState::CCursorState() = default;
-
-void CCursorState::SetCursor(HCURSOR cursor) {
-  if (cursor == cursor_) return;
-  cursor_ = cursor;
-  ::SetCursor(cursor);
-}
-
-void CCursorState::ShowCursor(int show) {
-  if (show == visibility_) return;
-  visibility_ = show;
-  ::ShowCursor(show);
-}

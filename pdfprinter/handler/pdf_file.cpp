@@ -6,8 +6,8 @@
 #include <cwchar>
 
 #include "codec/report.h"
+#include "common/md5.h"
 #include "common/memory.h"
-#include "common/msgbox.h"
 #include "common/strconv.h"
 #include "common/winver.h"
 #include "handler/pdf_format.h"
@@ -111,7 +111,7 @@ int CPdfFile::Open(const TCHAR* path, const CPdfDocSettings& settings) {
   if (settings.Security) {
     // Encryption (the standard security handler) is not in this writer yet: a document that
     // asks for it must not come out unencrypted.
-    MsgBoxInternalError(TEXT("CPdfFile::Open: encryption is not available"));
+    ReportInternalError("CPdfFile::Open: encryption is not available");
     return 0;
   }
 

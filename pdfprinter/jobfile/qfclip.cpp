@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "codec/report.h"
 #include "codec/byte_cursor.h"
-#include "common/msgbox.h"
 #include "jobfile/records.h"
 
 namespace {
@@ -244,7 +244,7 @@ int CQfClip::RectToPath(const Rect16* rects, DWORD n, std::vector<BYTE>* out) {
     PutU16(out->data() + 9, n);
     return 1;
   } catch (const std::bad_alloc&) {
-    MsgBoxInternalError("CQfClip::RectToPath could not allocate an QfPath");
+    ReportInternalError("CQfClip::RectToPath could not allocate an QfPath");
     return 0;
   }
 }
@@ -265,7 +265,7 @@ int CQfClip::RectToPathEx(const Rect16* rects, DWORD n, std::vector<BYTE>* out) 
     }
     return 1;
   } catch (const std::bad_alloc&) {
-    MsgBoxInternalError("CQfClip::RectToPathEx could not allocate an QfPathEx");
+    ReportInternalError("CQfClip::RectToPathEx could not allocate an QfPathEx");
     return 0;
   }
 }
@@ -346,7 +346,7 @@ int CQfClip::SetPath(const BYTE* path, DWORD length) {
         return 1;
     }
   } catch (const std::bad_alloc&) {
-    MsgBoxInternalError("CQfClip::AddClip could not allocate an QfPath");
+    ReportInternalError("CQfClip::AddClip could not allocate an QfPath");
     return 0;
   }
 }
@@ -381,7 +381,7 @@ int CQfClip::SetPathEx(const BYTE* path, DWORD length) {
       }
     }
   } catch (const std::bad_alloc&) {
-    MsgBoxInternalError("CQfClip::RectToPathEx could not allocate an QfPathEx");
+    ReportInternalError("CQfClip::RectToPathEx could not allocate an QfPathEx");
     return 0;
   }
 }
@@ -402,7 +402,7 @@ int CQfClip::SetRects(const Rect16* rects, DWORD n) {
       }
     }
   } catch (const std::bad_alloc&) {
-    MsgBoxInternalError("CQfClip::AddClip could not allocate an QfPath");
+    ReportInternalError("CQfClip::AddClip could not allocate an QfPath");
     return 0;
   }
 }
@@ -413,7 +413,7 @@ int CQfClip::AddClip(BYTE shape, const Rect16& rect) {
     try {
       EllipseToPath(rect, &path);
     } catch (const std::bad_alloc&) {
-      MsgBoxInternalError("CQfClip::AddClip could not allocate an QfPath");
+      ReportInternalError("CQfClip::AddClip could not allocate an QfPath");
       return 0;
     }
     return SetPath(path.data(), static_cast<DWORD>(path.size()));
