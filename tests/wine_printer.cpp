@@ -7,9 +7,12 @@
 #include <fstream>
 
 namespace test {
+
+const char kWinePrinterDriver[] = "Varo Test PS";
+
 namespace {
 
-const char kDriver[] = "Varo Test PS";
+const char* const kDriver = kWinePrinterDriver;
 
 bool fail(std::string* error, const std::string& step) {
   if (error) *error = step + " failed, error " + std::to_string(GetLastError());

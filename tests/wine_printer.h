@@ -7,6 +7,9 @@
 
 namespace test {
 
+// The name of the driver every printer of these helpers uses.
+extern const char kWinePrinterDriver[];
+
 // Installs (or installs afresh) the printer `name` whose output goes to `port_file` (a Windows
 // path such as "Z:\\tmp\\out.ps"). On failure `error` says which step failed.
 bool InstallWinePrinter(const std::string& name, const std::string& port_file, std::string* error = nullptr);

@@ -399,7 +399,7 @@ int File::ReadSz(char* buffer, int n) {
   return 0;
 }
 
-int File::CopyFromHandle(HANDLE source, DWORD offset, DWORD count, CProgressWindow* progress) {
+int File::CopyFromHandle(HANDLE source, DWORD offset, DWORD count, CodecProgress* progress) {
   const DWORD size = GetFileSize(source, nullptr);
   if (size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
     MsgBoxLastError(TEXT("GetFileSize"));

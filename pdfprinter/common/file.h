@@ -53,7 +53,7 @@ class File {
   int ReadCountedString(char* buffer, int size);
   int WriteCountedWString(const wchar_t* text, int length);
   int ReadSz(char* buffer, int n);
-  int CopyFromHandle(HANDLE source, DWORD offset, DWORD count, class CProgressWindow* progress);
+  int CopyFromHandle(HANDLE source, DWORD offset, DWORD count, class CodecProgress* progress);
 
  private:
   int Fail(UINT id);

@@ -16,12 +16,14 @@
 namespace {
 TCHAR g_hive_name[256] = {};
 int g_admin_for_tests = -2;
+HiveMarkHook g_hive_mark_hook = nullptr;
 }  // namespace
 
 namespace {
 // Marks the product key of HKEY_CURRENT_USER and looks for the mark below each hive of HKEY_USERS.
-bool FindHiveByMarker(CProductRegistryKey& product, DWORD marker) {
+bool FindHiveByMarker(CProductRegistryKey& product, DWORD marker, int attempt) {
   product.SetDword(TEXT("Sid"), marker);
+  if (g_hive_mark_hook && g_hive_mark_hook(attempt, marker)) return false;
   CUserHives users(0);
   if (!users.GetKey()) return false;
   for (const TCHAR* name = users.FirstSubKey(); name; name = users.NextSubKey()) {
@@ -48,11 +50,16 @@ const TCHAR* GetCurrentUserHiveName() {
   const DWORD pid = GetCurrentProcessId();
   for (int attempt = 0; attempt < 20; ++attempt) {
     const DWORD marker = GetTickCount() ^ (pid << 20);
-    if (FindHiveByMarker(product, marker)) break;
+    if (FindHiveByMarker(product, marker, attempt)) break;
     if (product.ValueExists(TEXT("Sid")) && product.GetDword(TEXT("Sid"), 0) == marker) break;
     Sleep(5 + (pid % 13) * 3 + attempt * 5);
   }
   return g_hive_name;
+}
+
+void SetHiveMarkHookForTests(HiveMarkHook hook) {
+  g_hive_mark_hook = hook;
+  g_hive_name[0] = 0;
 }
 
 int IsDefaultUserHive() { return lstrcmpi(GetCurrentUserHiveName(), TEXT(".DEFAULT")) == 0; }

@@ -10,6 +10,12 @@
 
 const TCHAR* GetCurrentUserHiveName();
 int IsDefaultUserHive();
+// Test seam of the hive lookup: called after each attempt has set its mark and before it looks
+// for it, with the attempt's number and mark; the hook may disturb the mark as another program
+// would, and a non-zero answer hides every hive from that attempt's search. Setting it (or null)
+// also forgets the hive found before.
+using HiveMarkHook = int (*)(int attempt, DWORD marker);
+void SetHiveMarkHookForTests(HiveMarkHook hook);
 // A new SID of the account (free()), or null.
 PSID GetCurrentSid(const TCHAR* account);
 // The SID of the user running the process (free()), or null.

@@ -57,20 +57,27 @@ TEST(Identity, HiveSidsAndKeyNames) {
 TEST(Identity, HiveFoundWhileOtherProcessesLookForTheirs) {
   if (std::getenv("QF_HIVE_RACE_CHILD")) {
     HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, "QfHiveRaceGo");
+    HANDLE ready = OpenSemaphoreA(SEMAPHORE_MODIFY_STATE, FALSE, "QfHiveRaceReady");
     ASSERT_NE(go, nullptr);
-    WaitForSingleObject(go, 60000);
+    ASSERT_NE(ready, nullptr);
+    ASSERT_TRUE(ReleaseSemaphore(ready, 1, nullptr));
+    CloseHandle(ready);
+    ASSERT_EQ(WaitForSingleObject(go, 60000), WAIT_OBJECT_0);
     CloseHandle(go);
     EXPECT_STRNE(GetCurrentUserHiveName(), "");
     return;
   }
+  constexpr int kChildren = 6;
   HANDLE go = CreateEventA(nullptr, TRUE, FALSE, "QfHiveRaceGo");
+  HANDLE ready = CreateSemaphoreA(nullptr, 0, kChildren, "QfHiveRaceReady");
   ASSERT_NE(go, nullptr);
+  ASSERT_NE(ready, nullptr);
   char exe[MAX_PATH];
   GetModuleFileNameA(nullptr, exe, MAX_PATH);
   std::string command = std::string("\"") + exe + "\" --gtest_filter=Identity.HiveFoundWhileOtherProcessesLookForTheirs";
   SetEnvironmentVariableA("QF_HIVE_RACE_CHILD", "1");
   std::vector<PROCESS_INFORMATION> children;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < kChildren; ++i) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
@@ -80,7 +87,8 @@ TEST(Identity, HiveFoundWhileOtherProcessesLookForTheirs) {
     children.push_back(info);
   }
   SetEnvironmentVariableA("QF_HIVE_RACE_CHILD", nullptr);
-  Sleep(3000);  // every child is waiting for the signal by now
+  // Released together only once every child waits at the start line, however late each started.
+  for (int i = 0; i < kChildren; ++i) ASSERT_EQ(WaitForSingleObject(ready, 120000), WAIT_OBJECT_0) << i;
   SetEvent(go);
   for (const PROCESS_INFORMATION& info : children) {
     EXPECT_EQ(WaitForSingleObject(info.hProcess, 120000), WAIT_OBJECT_0);
@@ -91,7 +99,51 @@ TEST(Identity, HiveFoundWhileOtherProcessesLookForTheirs) {
     CloseHandle(info.hThread);
   }
   CloseHandle(go);
+  CloseHandle(ready);
   EXPECT_EQ(CProductRegistryKey(0).ValueExists("Sid"), 0);
+}
+
+// The same disturbances, one at a time and in a known order: a mark another program overwrote or
+// deleted is set again and found; a mark still in place but not found ends the lookup at once.
+TEST(Identity, HiveLookupTriesAgainOnlyWhenItsMarkWasDisturbed) {
+  const std::string hive = GetCurrentUserHiveName();
+  ASSERT_FALSE(hive.empty());
+  enum Disturbance { kNone, kOverwrite, kDelete, kHide };
+  struct Case {
+    const char* what;
+    Disturbance first;  // done to the first attempt's mark
+    int attempts;
+    bool found;
+  } cases[] = {{"undisturbed", kNone, 1, true},
+               {"overwritten", kOverwrite, 2, true},
+               {"deleted", kDelete, 2, true},
+               {"left in place, not found", kHide, 1, false}};
+  static Disturbance disturbance;
+  static std::vector<DWORD> marks;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    disturbance = c.first;
+    marks.clear();
+    SetHiveMarkHookForTests([](int attempt, DWORD marker) {
+      marks.push_back(marker);
+      if (attempt > 0) return 0;
+      CProductRegistryKey product(1);
+      if (disturbance == kOverwrite) product.SetDword("Sid", marker ^ 0x5A5A5A5A);
+      if (disturbance == kDelete) product.DeleteValue("Sid");
+      return disturbance == kHide ? 1 : 0;
+    });
+    const std::string found = GetCurrentUserHiveName();
+    SetHiveMarkHookForTests(nullptr);
+    EXPECT_EQ(static_cast<int>(marks.size()), c.attempts);
+    EXPECT_EQ(found, c.found ? hive : std::string());
+    // Found: the mark is gone again. Not found: the mark is the lookup's own, still in place.
+    CProductRegistryKey product(1);
+    EXPECT_EQ(product.ValueExists("Sid"), c.found ? 0 : 1);
+    if (!c.found) {
+      EXPECT_EQ(product.GetDword("Sid", 0), marks.back());
+      product.DeleteValue("Sid");
+    }
+  }
 }
 
 TEST(Identity, PoliciesFollowTheAdministratorOrder) {

@@ -1,5 +1,5 @@
-// A growable block of global memory that can go to the clipboard, a whole file mapped into
-// memory, the MD5 digest (RFC 1321) and the colour bit fields of 16- and 24-bit bitmaps.
+// Memory blocks: a growable block of global memory that can go to the clipboard, and a whole file
+// mapped into memory.
 #pragma once
 
 #include <windows.h>
@@ -74,55 +74,4 @@ class CFileMapping {
   HANDLE mapping_ = nullptr;
   void* view_ = nullptr;
   DWORD size_ = 0;
-};
-
-class CMd5 {
- public:
-  CMd5() = default;
-  CMd5(const void* data, DWORD length, BYTE* digest = nullptr) { Update(data, length, digest); }
-  void Update(const void* data, DWORD length, BYTE* digest = nullptr);
-  void UpdateString(const char* text);
-#ifndef UNICODE
-  void UpdateCString(const CString& text);
-#endif
-  const BYTE* GetDigest();
-  void CopyDigest(BYTE* out);
-
-  void MD5Init();
-  void MD5Update(const BYTE* data, DWORD length);
-  void MD5Final(BYTE digest[16]);
-  void MD5Transform(const BYTE block[64]);
-
- private:
-  std::uint32_t count_[2] = {};
-  std::uint32_t state_words_[4] = {};
-  BYTE buffer_[64] = {};
-  BYTE digest_[16] = {};
-  int state_ = 0;  // 0 fresh, 1 taking data, 2 finished
-};
-
-// 1 with the digest of the file's bytes; 0 and zeros for a missing, unreadable or empty file.
-int Md5OfFile(const TCHAR* path, BYTE digest[16]);
-
-class CRgbBitFields16 {
- public:
-  CRgbBitFields16() { SetDefault(); }
-  void SetDefault();
-  int IsDefault() const;
-  static void GetMaskShift(DWORD mask, WORD* mask_out, int* shift_out);
-  WORD Pack(BYTE red, BYTE green, BYTE blue) const;
-  void Unpack(WORD pixel, int scale, BYTE* red, BYTE* green, BYTE* blue) const;
-  COLORREF ToColorRef(WORD pixel) const;
-  WORD red_mask, green_mask, blue_mask;
-  int red_shift, green_shift, blue_shift;
-};
-
-class CRgbBitFields24 {
- public:
-  CRgbBitFields24() { SetDefault(); }
-  void SetDefault();
-  void ConvertRows(SIZE size, const BYTE* source, int stride, BYTE* dest) const;
-  DWORD red_mask, green_mask, blue_mask;
-  int red_shift, green_shift, blue_shift;
-  int mode;
 };

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "common/bitfields.h"
 #include "common/memory.h"
+#include "common/md5.h"
 #include "tests/temp_folder.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <string>
 #include "common/msgbox.h"
 #include "common/progress.h"
+#include "common/cursor.h"
 #include "common/strconv.h"
 #include "common/titles.h"
 #include <shellapi.h>

@@ -16,6 +16,7 @@
 #include "common/progress.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "qfx_ids.h"
+#include "tests/wine_printer.h"
 
 namespace {
 
@@ -222,26 +223,50 @@ TEST(System, RegistryTreesPathsPipesAndAccessLists) {
   CloseHandle(mutex);
 }
 
+// The prefix's system PATH as it was, back when the scope ends however the checks in it went.
+class SystemPathGuard {
+ public:
+  explicit SystemPathGuard(HKEY key) : key_(key) {
+    DWORD size = sizeof saved_;
+    had_ = RegQueryValueExA(key_, "Path", nullptr, &type_, reinterpret_cast<BYTE*>(saved_), &size) == ERROR_SUCCESS;
+    size_ = size;
+  }
+  ~SystemPathGuard() {
+    const LONG restored = had_ ? RegSetValueExA(key_, "Path", 0, type_, reinterpret_cast<const BYTE*>(saved_), size_)
+                               : RegDeleteValueA(key_, "Path");
+    EXPECT_EQ(restored, ERROR_SUCCESS);
+  }
+  SystemPathGuard(const SystemPathGuard&) = delete;
+  SystemPathGuard& operator=(const SystemPathGuard&) = delete;
+
+ private:
+  HKEY key_;
+  char saved_[4096];
+  DWORD size_ = 0, type_ = 0;
+  bool had_ = false;
+};
+
 TEST_F(Progress, SystemPathsNamesPortsClipboardAndDialogs) {
   HKEY key;
   ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager\\Environment",
                           0, KEY_ALL_ACCESS, &key),
             ERROR_SUCCESS);
-  char saved[4096];
-  DWORD size = sizeof saved, type = 0;
-  const bool had = RegQueryValueExA(key, "Path", nullptr, &type, reinterpret_cast<BYTE*>(saved), &size) == ERROR_SUCCESS;
-  struct Case {
-    const char* value;
-    const char* path;
-  } cases[] = {{"C:\\a;C:\\b", "C:\\a;C:\\b;"}, {"C:\\a;", "C:\\a;"}};
-  for (const Case& c : cases) {
-    RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.value), static_cast<DWORD>(std::strlen(c.value) + 1));
-    char* path = GetSystemPath();
-    ASSERT_NE(path, nullptr);
-    EXPECT_STREQ(path, c.path);
-    std::free(path);
+  {
+    SystemPathGuard guard(key);
+    struct Case {
+      const char* value;
+      const char* path;
+    } cases[] = {{"C:\\a;C:\\b", "C:\\a;C:\\b;"}, {"C:\\a;", "C:\\a;"}};
+    for (const Case& c : cases) {
+      ASSERT_EQ(RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.value),
+                               static_cast<DWORD>(std::strlen(c.value) + 1)),
+                ERROR_SUCCESS);
+      char* path = GetSystemPath();
+      ASSERT_NE(path, nullptr);
+      EXPECT_STREQ(path, c.path);
+      std::free(path);
+    }
   }
-  if (had) RegSetValueExA(key, "Path", 0, type, reinterpret_cast<const BYTE*>(saved), size);
   RegCloseKey(key);
 
   char name[260];
@@ -266,55 +291,23 @@ TEST_F(Progress, SystemPathsNamesPortsClipboardAndDialogs) {
   EXPECT_EQ(dialog.cx, 0);
 }
 
-// A printer of the Wine PostScript driver whose port is a file, added for one test and removed
-// again. The driver's data file is the generic PPD that Wine's spooler carries as a resource.
+// A printer of the tests' shared Wine PostScript driver (tests/wine_printer.h) whose port is a
+// file, added for one test and removed again; the removal is checked.
 class FilePrinter {
  public:
-  FilePrinter(const char* name, const char* driver, const std::string& port) : name_(name), driver_(driver) {
-    HMODULE spooler = GetModuleHandleA("winspool.drv");
-    HRSRC found = spooler ? FindResourceA(spooler, MAKEINTRESOURCEA(1), "PPDFILE") : nullptr;
-    const char* ppd = found ? static_cast<const char*>(LoadResource(spooler, found)) : nullptr;
-    if (!ppd) return;
-    DWORD length = SizeofResource(spooler, found);
-    if (const void* end = std::memchr(ppd, 0, length)) length = static_cast<DWORD>(static_cast<const char*>(end) - ppd);
-    char ppd_path[MAX_PATH];
-    GetTempPathA(MAX_PATH, ppd_path);
-    std::strcat(ppd_path, "qf_test.ppd");
-    if (!WriteWholeFile(ppd_path, ppd, length)) return;
-    DRIVER_INFO_3A di{};
-    di.cVersion = 3;
-    di.pName = const_cast<char*>(driver);
-    di.pEnvironment = const_cast<char*>("Windows NT x86");
-    di.pDriverPath = di.pConfigFile = const_cast<char*>("wineps.drv");
-    di.pDataFile = ppd_path;
-    di.pDefaultDataType = const_cast<char*>("RAW");
-    if (!AddPrinterDriverExA(nullptr, 3, reinterpret_cast<BYTE*>(&di), APD_COPY_NEW_FILES | APD_COPY_FROM_DIRECTORY))
-      return;
-    PRINTER_INFO_2A pi{};
-    pi.pPrinterName = const_cast<char*>(name);
-    pi.pDriverName = const_cast<char*>(driver);
-    pi.pPortName = const_cast<char*>(port.c_str());
-    pi.pPrintProcessor = const_cast<char*>("winprint");
-    pi.pDatatype = const_cast<char*>("RAW");
-    pi.Attributes = PRINTER_ATTRIBUTE_LOCAL;
-    HANDLE printer = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&pi));
-    if (printer) ClosePrinter(printer);
-    ok_ = printer != nullptr;
+  FilePrinter(const char* name, const std::string& port) : name_(name) {
+    ok_ = test::InstallWinePrinter(name_, port, &error_);
   }
   ~FilePrinter() {
-    HANDLE printer = nullptr;
-    PRINTER_DEFAULTSA all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (OpenPrinterA(const_cast<char*>(name_), &printer, &all)) {
-      DeletePrinter(printer);
-      ClosePrinter(printer);
-    }
-    DeletePrinterDriverA(nullptr, const_cast<char*>("Windows NT x86"), const_cast<char*>(driver_));
+    if (ok_) EXPECT_TRUE(test::RemoveWinePrinter(name_)) << name_;
   }
+  FilePrinter(const FilePrinter&) = delete;
+  FilePrinter& operator=(const FilePrinter&) = delete;
   bool ok() const { return ok_; }
+  const std::string& error() const { return error_; }
 
  private:
-  const char* name_;
-  const char* driver_;
+  std::string name_, error_;
   bool ok_ = false;
 };
 
@@ -322,8 +315,8 @@ TEST(PrintJobs, WaitsEndWithTheJobOrWhenTheSpoolerCannotSay) {
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);
   const std::string port = std::string(temp) + "qf_wait_port.ps";
-  FilePrinter printer("QF Wait Printer", "QF Wait PS", port);
-  ASSERT_TRUE(printer.ok());
+  FilePrinter printer("QF Wait Printer", port);
+  ASSERT_TRUE(printer.ok()) << printer.error();
 
   // Nothing to wait for: no printer name, no job, an unknown printer or job.
   struct Case {
@@ -378,9 +371,9 @@ TEST(DriverProbe, NamesTheVersionFolder) {
 TEST(DriverVersions, FromTheSpoolerAndTheProgramFolder) {
   // Wine keeps every driver of Windows NT x86 as version 3, so the installed version reads "3"
   // with and without the package's driver; a version folder of the program names its own.
-  FilePrinter printer("QF Version Printer", "QF Version PS", "FILE:");
-  ASSERT_TRUE(printer.ok());
-  lstrcpynA(CommonGlobals.DriverName, "QF Version PS", 128);
+  FilePrinter printer("QF Version Printer", "FILE:");
+  ASSERT_TRUE(printer.ok()) << printer.error();
+  lstrcpynA(CommonGlobals.DriverName, test::kWinePrinterDriver, 128);
   EXPECT_STREQ(GetInstalledDriverVersion(), "3");
   EXPECT_STREQ(GetDriverDirectoryVersion(), "3");  // this program lies elsewhere
 
@@ -411,8 +404,8 @@ TEST(DriverVersions, FromTheSpoolerAndTheProgramFolder) {
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
     EXPECT_EQ(code, 0u) << c.folder;
-    DeleteFileA(copy.c_str());
-    if (made) RemoveDirectoryA(folder.c_str());
+    EXPECT_TRUE(DeleteFileA(copy.c_str())) << copy;
+    if (made) EXPECT_TRUE(RemoveDirectoryA(folder.c_str())) << folder;
   }
 }
 
@@ -438,7 +431,10 @@ TEST_F(Progress, DocumentsOpenThroughTheShell) {
   GetTempPathA(MAX_PATH, temp);
   const std::string file = std::string(temp) + "qf open test.qfopentest";
   ASSERT_EQ(WriteWholeFile(file.c_str(), "doc", 3), 1);
-  DeleteFileA((file + ".opened").c_str());
+  // A copy left by an earlier run would let the first case pass without the shell.
+  const std::string opened = file + ".opened";
+  DeleteFileA(opened.c_str());
+  ASSERT_EQ(GetFileAttributesA(opened.c_str()), INVALID_FILE_ATTRIBUTES);
 
   HWND owner = CreateWindowA("STATIC", "owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(owner, nullptr);
@@ -453,18 +449,24 @@ TEST_F(Progress, DocumentsOpenThroughTheShell) {
     DWORD attributes = INVALID_FILE_ATTRIBUTES;
     for (int i = 0; i < 300 && attributes == INVALID_FILE_ATTRIBUTES; ++i) {
       Sleep(100);
-      attributes = GetFileAttributesA((file + ".opened").c_str());
+      attributes = GetFileAttributesA(opened.c_str());
     }
     EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
-    Sleep(200);  // the copy may still be closing
-    DeleteFileA((file + ".opened").c_str());
+    // The copy may still be closing: the delete is tried until it goes through, and must.
+    bool deleted = false;
+    for (int i = 0; i < 100 && !deleted; ++i) {
+      deleted = DeleteFileA(opened.c_str()) != 0;
+      if (!deleted) Sleep(100);
+    }
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(GetFileAttributesA(opened.c_str()), INVALID_FILE_ATTRIBUTES);
   }
   EXPECT_EQ(OpenDocument((std::string(temp) + "qf missing.qfopentest").c_str(), owner), 0);
   EXPECT_EQ(IsWindowEnabled(owner), TRUE);
   DestroyWindow(owner);
-  DeleteFileA(file.c_str());
-  DeleteRegistryTree(HKEY_CLASSES_ROOT, "QfOpenTest.Document");
-  DeleteRegistryTree(HKEY_CLASSES_ROOT, ".qfopentest");
+  EXPECT_TRUE(DeleteFileA(file.c_str()));
+  EXPECT_EQ(DeleteRegistryTree(HKEY_CLASSES_ROOT, "QfOpenTest.Document"), 1);
+  EXPECT_EQ(DeleteRegistryTree(HKEY_CLASSES_ROOT, ".qfopentest"), 1);
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 
 #include <cstdarg>
 
-class CProgressWindow {
+#include "codec/codec.h"
+
+// Codecs report their progress to it through their own interface.
+class CProgressWindow : public CodecProgress {
  public:
   CProgressWindow(HINSTANCE class_module, HMODULE resource_module, const TCHAR* class_name,
                   const TCHAR* title, UINT window_icon, UINT picture_icon, int with_cancel,
@@ -15,7 +18,7 @@ class CProgressWindow {
   static CProgressWindow* CProgressWindowId(HINSTANCE class_module, HMODULE resource_module,
                                             const TCHAR* class_name, UINT title_id, UINT window_icon,
                                             UINT picture_icon, int with_cancel, const TCHAR* button_text);
-  ~CProgressWindow();
+  ~CProgressWindow() override;
   CProgressWindow(const CProgressWindow&) = delete;
   CProgressWindow& operator=(const CProgressWindow&) = delete;
 
@@ -33,9 +36,9 @@ class CProgressWindow {
   int SetStatusId(UINT id, ...);
   void SetIcon(UINT icon_id);
   void SetRange(int low, int high);
-  void SetRangeStep(int low, int high, int step);
+  void SetRangeStep(int low, int high, int step) override;
   int SetPos(int position);
-  int StepIt();
+  int StepIt() override;
   int GetPos() const;
   int GetRange(int* low, int* high) const;
   int Show(int show);

@@ -10,7 +10,7 @@
 #include "common/globals.h"
 #ifndef UNICODE
 #include "classlib/classlib.h"
-#include "common/msgbox.h"
+#include "codec/report.h"
 #endif
 
 namespace {
@@ -125,6 +125,17 @@ void ShortTextToWide(wchar_t* dest, int n, const unsigned char* short_text, UINT
     temp[short_text[0]] = 0;
   }
   AnsiToWide(dest, n, temp, code_page);
+}
+
+std::string WideToAnsiString(const std::wstring& wide, UINT code_page) {
+  std::string ansi;
+  if (wide.empty()) return ansi;
+  const int size = static_cast<int>(wide.size());
+  const int n = WideCharToMultiByte(code_page, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return ansi;
+  ansi.resize(n);
+  if (WideCharToMultiByte(code_page, 0, wide.data(), size, &ansi[0], n, nullptr, nullptr) <= 0) ansi.clear();
+  return ansi;
 }
 
 void WideToAnsi(char* dest, int n, const wchar_t* src, UINT code_page, int* used_default) {
@@ -292,7 +303,7 @@ char* MszFromArray(const CStringArray& array, int* size) {
   for (int i = 0; i < array.GetSize(); ++i) total += static_cast<std::size_t>(array[i].GetLength()) + 1;
   char* list = static_cast<char*>(std::malloc(total));
   if (list == nullptr) {
-    MsgBoxInternalError(TEXT("MszFromArray could not allocate a buffer"));
+    ReportInternalError("MszFromArray could not allocate a buffer");
     return nullptr;
   }
   char* p = list;
@@ -315,35 +326,3 @@ void ArrayFromMsz(const char* list, CStringArray& array) {
 }
 
 #endif  // UNICODE
-
-CWaitCursor::CWaitCursor() { Begin(); }
-CWaitCursor::CWaitCursor(int on) {
-  if (on) Begin();
-}
-CWaitCursor::~CWaitCursor() { End(); }
-
-void CWaitCursor::Begin() {
-  previous_ = ::SetCursor(LoadCursor(nullptr, IDC_WAIT));
-  active_ = true;
-}
-
-void CWaitCursor::End() {
-  // A replaced cursor of none leaves the hourglass in place.
-  if (active_ && previous_ != nullptr) ::SetCursor(previous_);
-  previous_ = nullptr;
-  active_ = false;
-}
-
-CCursorState::CCursorState() = default;
-
-void CCursorState::SetCursor(HCURSOR cursor) {
-  if (cursor == cursor_) return;
-  cursor_ = cursor;
-  ::SetCursor(cursor);
-}
-
-void CCursorState::ShowCursor(int show) {
-  if (show == visibility_) return;
-  visibility_ = show;
-  ::ShowCursor(show);
-}

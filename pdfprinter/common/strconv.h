@@ -1,5 +1,5 @@
 // Bounded copies and code-page conversions over caller-owned buffers, searches over plain arrays,
-// double-NUL-terminated lists of texts (multi-strings) and the hourglass cursor.
+// and double-NUL-terminated lists of texts (multi-strings).
 //
 // A capacity counts bytes for 8-bit texts and UTF-16 units for wide texts; a capacity of 0 or less
 // leaves the destination untouched, and every text written is terminated. On double-byte systems
@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 class CStringArray;
 
@@ -21,6 +22,8 @@ void CopyShortText(char* dest, int n, const unsigned char* short_text);
 void AnsiToWide(wchar_t* dest, int n, const char* src, UINT code_page);
 void ShortTextToWide(wchar_t* dest, int n, const unsigned char* short_text, UINT code_page);
 void WideToAnsi(char* dest, int n, const wchar_t* src, UINT code_page, int* used_default = nullptr);
+// The whole UTF-16 text, NULs inside it included, in the code page; empty when it cannot be converted.
+std::string WideToAnsiString(const std::wstring& wide, UINT code_page);
 
 // TCHAR forms for code built both ways.
 #ifdef UNICODE
@@ -59,31 +62,3 @@ char* MszFromArray(const CStringArray& array, int* size = nullptr);
 void MszFree(char* list);
 void ArrayFromMsz(const char* list, CStringArray& array);
 #endif
-
-// Shows the hourglass while it lives (or from Begin to End).
-class CWaitCursor {
- public:
-  CWaitCursor();
-  explicit CWaitCursor(int on);
-  ~CWaitCursor();
-  CWaitCursor(const CWaitCursor&) = delete;
-  CWaitCursor& operator=(const CWaitCursor&) = delete;
-  void Begin();
-  void End();
-
- private:
-  HCURSOR previous_ = nullptr;
-  bool active_ = false;
-};
-
-// Passes cursor and visibility changes on only when they differ from the last ones passed.
-class CCursorState {
- public:
-  CCursorState();
-  void SetCursor(HCURSOR cursor);
-  void ShowCursor(int show);
-
- private:
-  HCURSOR cursor_ = nullptr;
-  int visibility_ = -1;
-};

@@ -9,6 +9,7 @@
 
 #include "classlib/classlib.h"
 #include "common/globals.h"
+#include "common/cursor.h"
 #include "common/strconv.h"
 #include "common/testdata/double_byte.h"
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "codec/glyph_names.h"
+#include "codec/report.h"
 #include "common/globals.h"
-#include "common/msgbox.h"
-#include "jobfile/glyph_names.h"
 
 namespace {
 
@@ -41,11 +41,11 @@ int CSubclassWindow::Subclass(HWND window, int auto_delete, int quiet) {
   int count = 0;
   for (CSubclassWindow* o = head; o != nullptr; o = o->next_) ++count;
   if (count >= kMaxPerWindow) {
-    if (!quiet) MsgBoxInternalError(TEXT("CSubclassWindow::Subclass: too many objects on one window"));
+    if (!quiet) ReportInternalError("CSubclassWindow::Subclass: too many objects on one window");
     return 0;
   }
   if (!SetProp(window, PropertyName(), this)) {
-    if (!quiet) MsgBoxLastError(TEXT("SetProp"));
+    if (!quiet) ReportCallFailed("SetProp");
     return 0;
   }
   next_ = head;

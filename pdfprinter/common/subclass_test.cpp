@@ -8,7 +8,7 @@
 #include "common/globals.h"
 #include "common/subclass.h"
 #include "common/testdata/msgbox_recorder.h"
-#include "jobfile/glyph_names.h"
+#include "codec/glyph_names.h"
 #include "qfx_ids.h"
 
 namespace {

@@ -1,13 +1,11 @@
 // Temporary files of the PDF printer: the registry list "TempFiles" of job files that conversion
-// windows hold, members unpacked from packed job files, fonts installed for the page display, and
-// files deleted once their process has ended. 8-bit build only: the driver side has none of them.
+// windows hold, fonts installed for the page display, and files deleted once their process has
+// ended. 8-bit build only: the driver side has none of them.
 #pragma once
 
 #include <windows.h>
 
 #include "common/registry.h"
-
-class CProgressWindow;
 
 // HKCU <product key>\TempFiles, created when missing; one DWORD value per listed file, named by
 // its full path: the position in the job list that added it (low 16 bits), bit 0x10000 opened for
@@ -26,14 +24,6 @@ class CTempFilesKey : public CRegistryKey {
 };
 
 void CleanupTempFiles();
-
-// The member count of a packed job file (0 when its kind is not 1 or 2, its directory does not
-// fit in the file or it cannot be read); the handle stays open, positioned behind the count.
-DWORD GetPackedJobEntryCount(HANDLE container);
-// Unpacks member index into a new temporary job file ("~QFX....QF" in the temporary folder) whose
-// path goes to out (MAX_PATH); returns out's first character (0 on failure, with out empty). The
-// handle stays open, positioned behind the member's stored bytes.
-char ExtractPackedJobEntry(HANDLE container, DWORD index, char* out, CProgressWindow* progress);
 
 // Walks a list of fonts installed for display {u32 count; per entry u32 id, job-file path, FOT
 // path, TTF path, name/value pairs, an empty pair}, removes each font resource and deletes its

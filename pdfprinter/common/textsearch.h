@@ -1,5 +1,4 @@
-// Searches in 8-bit texts that never match the trail byte of a double-byte character, and the
-// shell's links and item-id lists (shortcuts to programs and to printers of the Printers folder).
+// Searches in 8-bit texts that never match the trail byte of a double-byte character.
 //
 // The searches take a flag: below 0 follows the system's double-byte setting (DbcsEnabled), 0
 // searches plain bytes, anything else searches character by character. A character is one byte,
@@ -7,7 +6,6 @@
 #pragma once
 
 #include <windows.h>
-#include <shlobj.h>
 
 #include <cstddef>
 
@@ -22,18 +20,3 @@ char* StrTokDbcs(char* text, const char* delimiters, int dbcs);
 
 // Whether the byte starts a double-byte character under the flag's rule.
 bool IsLeadByteFor(unsigned char byte, int dbcs);
-
-// Shell links (8-bit texts; COM is initialised on the calling thread). 1 when the link was saved.
-int CreateShortcut(const char* target, const char* link_path, const char* description,
-                   const char* work_dir, int show_command, const char* arguments,
-                   const char* icon_file, int icon_index);
-int CreatePrinterShortcut(const char* printer_name, const char* link_path);
-// 1 when the link points into the Printers folder; out (when given) receives the printer's name.
-int GetShortcutPrinter(const char* link_path, char* out, int size);
-
-void StrRetToText(IMalloc* malloc, LPCITEMIDLIST pidl, STRRET* str, char* out, int size);
-// Bytes of an item-id list without its terminator; 0 for none.
-UINT GetPidlSize(LPCITEMIDLIST pidl);
-// A new list from the allocator: first followed by second; null when the allocation fails.
-LPITEMIDLIST ConcatPidls(IMalloc* malloc, LPCITEMIDLIST first, LPCITEMIDLIST second);
-int PidlStartsWith(IMalloc* malloc, LPCITEMIDLIST pidl, LPCITEMIDLIST prefix);

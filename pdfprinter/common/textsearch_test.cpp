@@ -9,6 +9,7 @@
 #include "common/globals.h"
 #include "common/strconv.h"
 #include "common/testdata/double_byte.h"
+#include "common/shelllink.h"
 #include "common/textsearch.h"
 #include "tests/temp_folder.h"
 

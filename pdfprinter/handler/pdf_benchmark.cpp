@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/report_box.h"
 #include "handler/pdf_file.h"
 
 namespace {
@@ -62,6 +63,7 @@ int DrawPage(CPdfFile& pdf, int page) {
 
 int main(int argc, char** argv) {
   const char* path = argc > 1 ? argv[1] : "pdf_benchmark.pdf";
+  ScopedMsgBoxReports reports;  // the program edge: what the libraries report is shown in boxes
   const auto t0 = std::chrono::steady_clock::now();
   CPdfFile pdf;
   CPdfDocSettings settings;

@@ -1,6 +1,6 @@
-// Flate compression of the writer's streams through the zlib codec of the job-file layer.
+// Flate compression of the writer's streams through the zlib codec of the codec library.
 #include "handler/pdf_stream.h"
-#include "jobfile/codec.h"
+#include "codec/codec.h"
 
 int PdfCompressToHandle(const void* bytes, DWORD count, HANDLE sink, DWORD* compressed_size) {
   *compressed_size = 0;

@@ -5,51 +5,16 @@
 #include <cstring>
 #include <cwchar>
 
+#include "codec/report.h"
+#include "common/md5.h"
 #include "common/memory.h"
-#include "common/msgbox.h"
 #include "common/strconv.h"
 #include "common/winver.h"
 #include "handler/pdf_format.h"
+#include "jobfile/codepage.h"
 #include "qfx_ids.h"
 
 namespace {
-
-bool g_version_question_asked = false;
-int g_unattended = 0;
-
-// PDFDocEncoding for the codes 24 to 255 (0 = no character). 0xA4 repeats the euro sign of 0xA0,
-// so a lookup finds 0xA0 and U+00A4 has no code.
-const WORD kPdfDocEncoding[232] = {
-    0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC,  // 24-31
-    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027, 0x0028, 0x0029, 0x002A, 0x002B, 0x002C,
-    0x002D, 0x002E, 0x002F, 0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037, 0x0038, 0x0039,
-    0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F, 0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046,
-    0x0047, 0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F, 0x0050, 0x0051, 0x0052, 0x0053,
-    0x0054, 0x0055, 0x0056, 0x0057, 0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F, 0x0060,
-    0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067, 0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D,
-    0x006E, 0x006F, 0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077, 0x0078, 0x0079, 0x007A,
-    0x007B, 0x007C, 0x007D, 0x007E, 0x0000,                                          // 32-127
-    0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039, 0x203A, 0x2212, 0x2030, 0x201E,
-    0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141, 0x0152, 0x0160, 0x0178, 0x017D,
-    0x0131, 0x0142, 0x0153, 0x0161, 0x017E, 0x0000,                                  // 128-159
-    0x20AC, 0x00A1, 0x00A2, 0x00A3, 0x20AC, 0x00A5, 0x00A6, 0x00A7, 0x00A8, 0x00A9, 0x00AA, 0x00AB, 0x00AC,
-    0x0000, 0x00AE, 0x00AF,                                                          // 160-175
-    0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7, 0x00B8, 0x00B9, 0x00BA, 0x00BB, 0x00BC,
-    0x00BD, 0x00BE, 0x00BF, 0x00C0, 0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C6, 0x00C7, 0x00C8, 0x00C9,
-    0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF, 0x00D0, 0x00D1, 0x00D2, 0x00D3, 0x00D4, 0x00D5, 0x00D6,
-    0x00D7, 0x00D8, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x00DD, 0x00DE, 0x00DF, 0x00E0, 0x00E1, 0x00E2, 0x00E3,
-    0x00E4, 0x00E5, 0x00E6, 0x00E7, 0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF, 0x00F0,
-    0x00F1, 0x00F2, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x00F7, 0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD,
-    0x00FE, 0x00FF};                                                                 // 176-255
-static_assert(sizeof kPdfDocEncoding / sizeof kPdfDocEncoding[0] == 232);
-
-int PdfDocCode(wchar_t c) {
-  if (c == 0) return 0;
-  for (int i = 0; i < 232; ++i) {
-    if (kPdfDocEncoding[i] == c) return i + 24;
-  }
-  return 0;
-}
 
 std::string Int(long value) { return std::to_string(value); }
 
@@ -66,8 +31,6 @@ const char* PageModeName(int mode) {
 
 }  // namespace
 
-void ResetPdfVersionQuestion() { g_version_question_asked = false; }
-void SetPdfUnattended(int unattended) { g_unattended = unattended; }
 
 std::string FormatPdfZoneSuffix(long bias) {
   const long minutes = bias <= 0 ? -bias : bias;
@@ -148,7 +111,7 @@ int CPdfFile::Open(const TCHAR* path, const CPdfDocSettings& settings) {
   if (settings.Security) {
     // Encryption (the standard security handler) is not in this writer yet: a document that
     // asks for it must not come out unencrypted.
-    MsgBoxInternalError(TEXT("CPdfFile::Open: encryption is not available"));
+    ReportInternalError("CPdfFile::Open: encryption is not available");
     return 0;
   }
 
@@ -192,7 +155,7 @@ int CPdfFile::WriteInfoString(const char* key, const char* text) {
   // literal string as they are, without the double-byte test of ANSI texts.
   std::string value = "(";
   for (const wchar_t* p = wide.data(); *p; ++p) {
-    const int code = PdfDocCode(*p);
+    const int code = PdfDocCodePage().MapChar(static_cast<unsigned>(*p));
     if (!code) {
       value = FormatUtf16HexString(wide.data(), -1);
       break;
@@ -206,13 +169,12 @@ int CPdfFile::WriteInfoString(const char* key, const char* text) {
 int CPdfFile::RequireVersion(WORD version) {
   required_version_ = std::max(required_version_, version);
   if (fixed_level_) {
-    if (fixed_level_ < version && !g_version_question_asked && !g_unattended) {
-      g_version_question_asked = true;
-      const std::string needed = VersionText(version), fixed = VersionText(fixed_level_);
-      if (MsgBoxYesNoId(IDS_PDF_LEVEL_QUESTION, needed.c_str(), fixed.c_str()) == IDYES) {
-        fixed_level_ = 0;
-        return RequireVersion(version);
-      }
+    // Whether the user is asked (once per process, never in unattended runs) is the program's
+    // matter; without an answer the feature is dropped.
+    if (fixed_level_ < version &&
+        AskQfQuestion(QfQuestion::kPdfLevel, {VersionText(version), VersionText(fixed_level_)}, IDNO) == IDYES) {
+      fixed_level_ = 0;
+      return RequireVersion(version);
     }
     return version <= fixed_level_ ? 1 : 0;
   }

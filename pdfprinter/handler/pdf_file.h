@@ -57,11 +57,6 @@ struct PdfViewerOptions {
 
 using PdfProgressCallback = int (*)(int step, int total, void* context);
 
-// Process-wide: whether the question about a fixed PDF level was asked, and whether conversions
-// run unattended (then the question is not asked).
-void ResetPdfVersionQuestion();
-void SetPdfUnattended(int unattended);
-
 class CPdfFile {
  public:
   CPdfFile();

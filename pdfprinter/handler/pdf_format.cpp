@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "common/msgbox.h"
 #include "common/strconv.h"
 #include "common/titles.h"
 

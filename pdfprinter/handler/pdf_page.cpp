@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "common/msgbox.h"
+#include "codec/report.h"
 #include "handler/pdf_file.h"
 #include "handler/pdf_format.h"
 
@@ -21,7 +21,7 @@ double WholePoints(LONG value, WORD dpi) {
 
 int CPdfFile::StartPage(const RECT& paper, const RECT& printable, WORD dpi) {
   if (dpi == 0) {
-    MsgBoxInternalError(TEXT("CPdfFile::StartPage: resolution 0"));
+    ReportInternalError("CPdfFile::StartPage: resolution 0");
     return 0;
   }
   paper_ = paper;

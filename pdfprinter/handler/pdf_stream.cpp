@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "common/msgbox.h"
+#include "codec/report.h"
 #include "common/titles.h"
 #include "handler/pdf_file.h"
 #include "handler/pdf_output.h"
@@ -61,7 +61,7 @@ int CPdfStreamWriter::WriteData(const void* bytes, DWORD count, const char* filt
         try {
           data.resize(compressed);
         } catch (const std::bad_alloc&) {
-          MsgBoxInternalError(TEXT("CPdfStreamWriter::WriteData could not allocate memory"));
+          ReportInternalError("CPdfStreamWriter::WriteData could not allocate memory");
           return 0;
         }
       }
@@ -111,7 +111,7 @@ int CPdfStreamWriter::EndStream(DWORD length1, DWORD length2, DWORD length3) {
     try {
       data.resize(length);
     } catch (const std::bad_alloc&) {
-      MsgBoxInternalError(TEXT("CPdfStreamWriter::EndStream could not allocate memory"));
+      ReportInternalError("CPdfStreamWriter::EndStream could not allocate memory");
       return 0;
     }
     const std::string filter = filter_;
@@ -161,13 +161,13 @@ int CPdfStreamWriter::WriteType1FontFile(const void* pfb, DWORD size, int open_d
   for (int i = 0; i < 3; ++i) {
     // Each segment: marker, type, u32 length; the lengths come from a font file.
     if (offset > size || size - offset < 6 || p[offset] != 0x80) {
-      MsgBoxInternalError(TEXT("CPdfStreamWriter::WriteType1FontFile: damaged PFB data"));
+      ReportInternalError("CPdfStreamWriter::WriteType1FontFile: damaged PFB data");
       return 0;
     }
     std::memcpy(&lengths[i], p + offset + 2, 4);
     offset += 6;
     if (lengths[i] > size - offset) {
-      MsgBoxInternalError(TEXT("CPdfStreamWriter::WriteType1FontFile: damaged PFB data"));
+      ReportInternalError("CPdfStreamWriter::WriteType1FontFile: damaged PFB data");
       return 0;
     }
     body.insert(body.end(), p + offset, p + offset + lengths[i]);

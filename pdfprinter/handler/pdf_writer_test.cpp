@@ -213,7 +213,7 @@ TEST(PdfFile, HeaderDigitsFollowTheRequiredVersion) {
     const char* header;
   } cases[] = {{IDNO, 0, "1.3"}, {IDYES, 1, "1.4"}};
   for (const auto& c : cases) {
-    ResetPdfVersionQuestion();
+    boxes.reports.sink().ForgetPdfLevelAsked();
     boxes.calls.clear();
     boxes.answers = {c.answer};
     CPdfDocSettings s;
@@ -229,8 +229,8 @@ TEST(PdfFile, HeaderDigitsFollowTheRequiredVersion) {
     EXPECT_EQ(boxes.calls[0].inserts, (std::vector<tstring>{"1.4", "1.3"}));
   }
   // Unattended conversions are never asked.
-  ResetPdfVersionQuestion();
-  SetPdfUnattended(1);
+  boxes.reports.sink().ForgetPdfLevelAsked();
+  boxes.reports.sink().SetUnattended(1);
   boxes.calls.clear();
   CPdfDocSettings s;
   s.PdfLevel = 0x0103;
@@ -239,8 +239,6 @@ TEST(PdfFile, HeaderDigitsFollowTheRequiredVersion) {
     EXPECT_EQ(f.Viewer().DisplayDocTitle, 0);
   }, s);
   EXPECT_TRUE(boxes.calls.empty());
-  SetPdfUnattended(0);
-  ResetPdfVersionQuestion();
 }
 
 TEST(PdfFile, CatalogViewerOptionsAndOpenActions) {

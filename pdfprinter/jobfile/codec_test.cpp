@@ -9,8 +9,8 @@
 
 #include "common/globals.h"
 #include "common/testdata/msgbox_recorder.h"
-#include "jobfile/codec.h"
-#include "jobfile/zstream.h"
+#include "codec/codec.h"
+#include "codec/zstream.h"
 #include "tests/temp_folder.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "common/msgbox.h"
+#include "codec/report.h"
 #include "jobfile/ttf.h"
 #include "jobfile/type1font.h"
 
@@ -46,7 +46,7 @@ CType1Font* CFontDataList::FindType1(HDC dc) {
     if (!probe) {
       probe = new (std::nothrow) CType1Font();
       if (!probe) {
-        MsgBoxInternalError(TEXT("CFontDataList::FindType1 could not create a CType1Font"));
+        ReportInternalError("CFontDataList::FindType1 could not create a CType1Font");
         return nullptr;
       }
       if (!probe->LoadFromDC(dc)) break;
@@ -63,7 +63,7 @@ CType1Font* CFontDataList::FindType1(HDC dc) {
 int CFontDataList::AddTtf(CTtf* font) {
   Node* n = new (std::nothrow) Node{head_, font, nullptr};
   if (!n) {
-    MsgBoxInternalError(TEXT("CFontDataList::AddTtf could not allocate a list node"));
+    ReportInternalError("CFontDataList::AddTtf could not allocate a list node");
     return 0;
   }
   head_ = n;
@@ -75,7 +75,7 @@ int CFontDataList::AddTtf(CTtf* font) {
 int CFontDataList::AddType1(CType1Font* font) {
   Node* n = new (std::nothrow) Node{head_, nullptr, font};
   if (!n) {
-    MsgBoxInternalError(TEXT("CFontDataList::AddType1 could not allocate a list node"));
+    ReportInternalError("CFontDataList::AddType1 could not allocate a list node");
     return 0;
   }
   head_ = n;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "jobfile/codec.h"
+#include "codec/codec.h"
 #include "jobfile/jobformat.h"
 #include "jobfile/records.h"
 

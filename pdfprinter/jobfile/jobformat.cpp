@@ -5,16 +5,12 @@
 #include <memory>
 #include <new>
 
+#include "codec/byte_cursor.h"
 #include "common/msgbox.h"
-#include "jobfile/codec.h"
+#include "codec/codec.h"
 
 namespace {
 
-DWORD U32(const BYTE* p) {
-  return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
-         static_cast<DWORD>(p[3]) << 24;
-}
-WORD U16(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
 void PutU32(BYTE* p, DWORD v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
 }
@@ -49,11 +45,11 @@ COLORREF QfStockColorRgb(DWORD index, int* has_colour) {
 int ParseHeaderBody(const BYTE* body, DWORD length, QfHeader* out) {
   *out = QfHeader();
   if (length <= 3) return 0;
-  out->file_word = U32(body);
+  out->file_word = LoadU32LE(body);
   out->version = out->file_word & kQfVersionMask;
   out->flags = static_cast<BYTE>(out->file_word >> 24);
   out->unicode = (out->file_word & kQfUnicodeFlag) != 0;
-  if (length > 5) out->driver_version = U16(body + 4);
+  if (length > 5) out->driver_version = LoadU16LE(body + 4);
   return 1;
 }
 
@@ -76,7 +72,7 @@ DWORD ParseRecordHead(const BYTE* d, DWORD available, DWORD file_version, DWORD 
   DWORD unpacked = 0;
   if (d[1] == 254) {
     if (available < pos + 2) return 0;
-    length = U16(d + pos);
+    length = LoadU16LE(d + pos);
     pos += 2;
   } else if (d[1] == 255) {
     if (file_version >= kQfVersionCodecByte) {
@@ -84,11 +80,11 @@ DWORD ParseRecordHead(const BYTE* d, DWORD available, DWORD file_version, DWORD 
       codec = d[pos++];
     }
     if (available < pos + 4) return 0;
-    length = U32(d + pos);
+    length = LoadU32LE(d + pos);
     pos += 4;
     if (file_version >= kQfVersionUnpackedLength && codec != 0) {
       if (available < pos + 4) return 0;
-      unpacked = U32(d + pos);
+      unpacked = LoadU32LE(d + pos);
       pos += 4;
     }
   }
@@ -156,19 +152,19 @@ int ParseTocBody(const BYTE* body, DWORD length, DWORD file_version, QfTocData* 
     layout = {0, 10, 5, 0, 20, 1, 36, 40, 44, 20};
   } else {
     if (length < 2) return 0;
-    switch (U16(body)) {
+    switch (LoadU16LE(body)) {
       case 5: {
         if (length < sizeof(QfToc)) {
           *description = "the page table does not match its record";
           return 0;
         }
-        const DWORD count = U32(body + 48);
+        const DWORD count = LoadU32LE(body + 48);
         const DWORD size = QfTocSize(count);
         if (size == 0 || size != length) {
           *description = "the page table does not match its record";
           return 0;
         }
-        if (U32(body + 6) > kQfMaxBodySize) {
+        if (LoadU32LE(body + 6) > kQfMaxBodySize) {
           *description = "the page table's longest record is too long";
           return 0;
         }
@@ -183,17 +179,17 @@ int ParseTocBody(const BYTE* body, DWORD length, DWORD file_version, QfTocData* 
   }
   *description = "the page table does not match its record";
   if (length < layout.entries_at) return 0;
-  const DWORD count = U32(body + layout.page_count_at);
+  const DWORD count = LoadU32LE(body + layout.page_count_at);
   if (count > (length - layout.entries_at) / layout.entry_size) return 0;
   const DWORD size = QfTocSize(count);
   if (size == 0) return 0;
   out->table.assign(size, 0);
   out->old_layout = 1;
-  out->docstart_offset = U32(body + layout.docstart_at);
+  out->docstart_offset = LoadU32LE(body + layout.docstart_at);
   QfToc* toc = out->Get();
   BYTE* raw = out->table.data();
   toc->format = 5;
-  if (layout.flags_at) toc->flags = U32(body + layout.flags_at);
+  if (layout.flags_at) toc->flags = LoadU32LE(body + layout.flags_at);
   std::memcpy(raw + layout.first_target, body + layout.counts_at, 4 * layout.count_values);
   if (toc->longest_record > kQfMaxBodySize) {
     *description = "the page table's longest record is too long";
@@ -205,7 +201,7 @@ int ParseTocBody(const BYTE* body, DWORD length, DWORD file_version, QfTocData* 
   QfPageEntry* entries = QfTocEntries(toc);
   for (DWORD i = 0; i < count; ++i) {
     const BYTE* e = body + layout.entries_at + i * layout.entry_size;
-    entries[i].offset = U32(e);
+    entries[i].offset = LoadU32LE(e);
     entries[i].content_rect = GetRect16(e + 4);
     if (layout.entry_size == 21) entries[i].flags = e[20];
   }
@@ -214,7 +210,7 @@ int ParseTocBody(const BYTE* body, DWORD length, DWORD file_version, QfTocData* 
 
 int ApplyOldPageStart(const BYTE* body, DWORD length, QfPageEntry* entry) {
   if (length < 19) return 0;
-  entry->paper_code = static_cast<std::int16_t>(U16(body));
+  entry->paper_code = static_cast<std::int16_t>(LoadU16LE(body));
   entry->orientation = body[2];
   const Rect16 paper = GetRect16(body + 3);
   entry->paper_width = static_cast<std::int16_t>(paper.right - paper.left);
@@ -238,17 +234,18 @@ int UpdateAllDeletedFlag(QfToc* toc) {
 
 // ---- error reports ----
 
-std::string QfFileErrorText(int code, const char* description, const char* system_text) {
-  char head[64];
-  std::snprintf(head, sizeof head, "QfFile error %d occurred in CQfFile.", code);
-  std::string text = head;
-  if (description && *description) text += std::string("\n\nDescription: ") + description;
-  if (system_text && *system_text) text += std::string("\n\nSystem error: ") + system_text;
-  return text;
+void ReportQfFileError(int code, const char* description, const char* system_text, DWORD offset) {
+  ReportQfError(QfFileError(code, description, system_text, offset));
 }
 
-void ReportQfFileError(int code, const char* description, const char* system_text) {
-  MsgBoxError(TEXT("%s"), QfFileErrorText(code, description, system_text).c_str());
+QfError QfFileError(int code, const char* description, const char* system_text, DWORD offset) {
+  QfError error;
+  error.code = QfErrorCode::kJobFile;
+  error.number = code;
+  error.offset = offset;
+  error.detail = description ? description : "";
+  error.system_text = system_text ? system_text : "";
+  return error;
 }
 
 // ---- reading ----
@@ -265,10 +262,11 @@ void QfJobFileReader::Close() {
 
 int QfJobFileReader::Fail(int code, const char* description, const char* system_text) {
   if (quiet_) return 0;
+  const QfError error = QfFileError(code, description, system_text, position_);
   if (sink_) {
-    sink_(sink_user_, code, description, system_text);
+    sink_(sink_user_, error);
   } else {
-    ReportQfFileError(code, description, system_text);
+    ReportQfError(error);
   }
   return 0;
 }
@@ -278,7 +276,11 @@ int QfJobFileReader::Open(const char* path) {
   HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    MsgBoxErrorId(10021, (std::string(path) + " -- " + GetLastErrorTextPlain()).c_str());
+    QfError error;
+    error.code = QfErrorCode::kCannotOpen;
+    error.file = path;
+    error.system_text = GetLastErrorTextPlain();
+    ReportQfError(error);
     return 0;
   }
   handle_ = h;
@@ -302,7 +304,7 @@ int QfJobFileReader::Start() {
   }
   if (size_ == 0) return 1;  // an empty job that holds nothing
   BYTE signature[4];
-  if (size_ < 4 || !ReadAt(0, signature, 4) || U32(signature) != kQfSignature) {
+  if (size_ < 4 || !ReadAt(0, signature, 4) || LoadU32LE(signature) != kQfSignature) {
     return Fail(QfErrorNotJobFile, path_.c_str(), "the file signature is incorrect");
   }
   // The header's framing does not depend on the version it declares: its body is short.
@@ -424,7 +426,7 @@ int QfJobFileReader::ReadTrailer(std::vector<QfRecord>* records) {
   }
   BYTE last[4];
   if (!ReadAt(size_ - 4, last, 4)) return 0;
-  DWORD t = U32(last);
+  DWORD t = LoadU32LE(last);
   if (t == kQfNoTrailer) return Fail(QfErrorNotJobFile, path_.c_str(), "the file has no valid trailer");
   const DWORD final_u32 = size_ - 4;
   const DWORD version = header_.version;
@@ -461,7 +463,7 @@ int QfJobFileReader::ReadTrailer(std::vector<QfRecord>* records) {
     BYTE before[4];
     if (!ReadAt(t - 4, before, 4)) return 0;
     limit = t - 4;
-    t = U32(before);
+    t = LoadU32LE(before);
   }
   records->assign(std::make_move_iterator(reversed.rbegin()), std::make_move_iterator(reversed.rend()));
   return 1;
@@ -489,7 +491,7 @@ int QfJobFileReader::ReadTocRecord(const QfRecord& record, QfTocData* toc) {
       doc_start.body.size() < 2) {
     return Fail(QfErrorNotJobFile, path_.c_str(), "the page table does not match its records");
   }
-  toc->Get()->resolution = U16(doc_start.body.data());
+  toc->Get()->resolution = LoadU16LE(doc_start.body.data());
   QfPageEntry* entries = QfTocEntries(toc->Get());
   for (DWORD i = 0; i < toc->Get()->page_count; ++i) {
     if (entries[i].offset == 0) continue;
@@ -614,9 +616,9 @@ int ReadPackedDirectory(HANDLE handle, DWORD* kind, std::vector<QfPackedEntry>* 
   if ((size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) || high != 0 || size < 12) return 0;
   BYTE head[12];
   if (!ReadHandleAt(handle, 0, head, 12)) return 0;
-  *kind = U32(head + 4);
+  *kind = LoadU32LE(head + 4);
   if (*kind != 1 && *kind != 2) return 1;
-  const DWORD count = U32(head + 8);
+  const DWORD count = LoadU32LE(head + 8);
   const DWORD entry_size = *kind == 1 ? 8 : 16;
   if (count > (size - 12) / entry_size) return 0;
   std::vector<BYTE> directory(count * entry_size);
@@ -625,13 +627,13 @@ int ReadPackedDirectory(HANDLE handle, DWORD* kind, std::vector<QfPackedEntry>* 
   for (DWORD i = 0; i < count; ++i) {
     const BYTE* e = directory.data() + i * entry_size;
     QfPackedEntry& entry = (*entries)[i];
-    entry.offset = U32(e);
+    entry.offset = LoadU32LE(e);
     if (*kind == 1) {
-      entry.stored_length = entry.unpacked_length = U32(e + 4);
+      entry.stored_length = entry.unpacked_length = LoadU32LE(e + 4);
     } else {
-      entry.codec = U32(e + 4);
-      entry.stored_length = U32(e + 8);
-      entry.unpacked_length = U32(e + 12);
+      entry.codec = LoadU32LE(e + 4);
+      entry.stored_length = LoadU32LE(e + 8);
+      entry.unpacked_length = LoadU32LE(e + 12);
     }
     if (!FitsWithin(entry.offset, entry.stored_length, size)) {
       entries->clear();
@@ -650,7 +652,7 @@ int ReadPackedDeletedPages(HANDLE handle, const QfPackedEntry& entry, int* all, 
   const DWORD list = entry.offset + entry.stored_length;
   BYTE value[4];
   if (size - list < 4 || !ReadHandleAt(handle, list, value, 4)) return 0;
-  const DWORD n = U32(value);
+  const DWORD n = LoadU32LE(value);
   if (n == 0xFFFFFFFF) {
     *all = 1;
     return 1;
@@ -658,6 +660,6 @@ int ReadPackedDeletedPages(HANDLE handle, const QfPackedEntry& entry, int* all, 
   if (n > (size - list - 4) / 4) return 0;
   std::vector<BYTE> bytes(n * 4);
   if (n && !ReadHandleAt(handle, list + 4, bytes.data(), n * 4)) return 0;
-  for (DWORD i = 0; i < n; ++i) pages->push_back(U32(bytes.data() + 4 * i));
+  for (DWORD i = 0; i < n; ++i) pages->push_back(LoadU32LE(bytes.data() + 4 * i));
   return 1;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/report.h"
 #include "jobfile/rect16.h"
 
 constexpr DWORD kQfSignature = 0x4E564154;        // "TAVN", a plain job file
@@ -212,11 +213,11 @@ int UpdateAllDeletedFlag(QfToc* toc);
 
 // ---- error reports ----
 
-// "QfFile error %d occurred in CQfFile." with "\n\nDescription: " and "\n\nSystem error: " parts
-// when they are not empty.
-std::string QfFileErrorText(int code, const char* description, const char* system_text);
-// Shows that text in the common error box (as text, never as a format).
-void ReportQfFileError(int code, const char* description, const char* system_text);
+// Hands a job-file error (QfFileErrorCode, the description, the system's reason) to the error
+// sink; offset: where in the file it was met.
+void ReportQfFileError(int code, const char* description, const char* system_text, DWORD offset = 0);
+// The same error as a value, for a hook that decides whether it is passed on.
+QfError QfFileError(int code, const char* description, const char* system_text, DWORD offset);
 
 enum QfFileErrorCode {
   QfErrorMemory = 1,
@@ -266,8 +267,8 @@ class QfJobFileReader {
 
   // Reads n bytes at the current position and moves past them.
   int Read(void* buffer, DWORD n);
-  // Failures go to the sink instead of the error box when one is set.
-  using ErrorSink = void (*)(void* user, int code, const char* description, const char* system_text);
+  // Failures go to this hook instead of the error sink when one is set.
+  using ErrorSink = void (*)(void* user, const QfError& error);
   void SetErrorSink(ErrorSink sink, void* user) {
     sink_ = sink;
     sink_user_ = user;

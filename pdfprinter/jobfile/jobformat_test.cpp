@@ -13,7 +13,7 @@
 
 #include "common/globals.h"
 #include "common/testdata/msgbox_recorder.h"
-#include "jobfile/codec.h"
+#include "codec/codec.h"
 #include "jobfile/jobformat.h"
 #include "jobfile/records.h"
 #include "jobfile/jobfile_fixture.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/msgbox.h"
+#include "common/report_box.h"
 #include "jobfile/play_fixture.h"
 #include "jobfile/qffile.h"
 
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
   }
   PrintingResponder responder;
   SetMsgBoxResponder(&responder);
+  ScopedMsgBoxReports reports;  // the program edge: what the libraries report is shown in boxes
   const std::string path = argv[1];
   play_fixture::Options options;
   options.pages = 1000;

@@ -3,7 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "common/msgbox.h"
+#include "codec/report.h"
+#include "codec/byte_cursor.h"
 #include "jobfile/records.h"
 
 namespace {
@@ -16,7 +17,6 @@ constexpr BYTE kPathBezier = 0x1;
 constexpr BYTE kPathEllipse = 0x2;
 constexpr DWORD kMaxCount = 0xFFFF;  // figure and point counts are 16-bit
 
-WORD U16(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
 void PutU16(BYTE* p, DWORD v) {
   p[0] = static_cast<BYTE>(v);
   p[1] = static_cast<BYTE>(v >> 8);
@@ -46,7 +46,7 @@ DWORD ReadShortCount(const BYTE* p, DWORD available, DWORD* value) {
     return 1;
   }
   if (available < 3) return 0;
-  *value = U16(p + 1);
+  *value = LoadU16LE(p + 1);
   return 3;
 }
 
@@ -90,11 +90,11 @@ bool RectFigurePoints(const BYTE* p, RECT* out) {
 
 DWORD GetPathSize(const BYTE* path, DWORD length) {
   if (!path || length < kPathHead) return 0;
-  const DWORD figures = U16(path + 9);
+  const DWORD figures = LoadU16LE(path + 9);
   DWORD at = kPathHead;
   for (DWORD i = 0; i < figures; ++i) {
     if (length - at < 3) return 0;
-    const DWORD count = U16(path + at + 1);
+    const DWORD count = LoadU16LE(path + at + 1);
     at += 3;
     if (!PointsFit(count, length - at)) return 0;
     at += count * kPointSize;
@@ -137,7 +137,7 @@ int PathKindFlags(BYTE type, int* stroke, int* fill) {
 
 int IsRectPath(const BYTE* figure, DWORD length, RECT* out) {
   if (!figure || length < 3 + 4 * kPointSize) return 0;
-  if ((figure[0] & kFigureRect) != kFigureRect || U16(figure + 1) != 4) return 0;
+  if ((figure[0] & kFigureRect) != kFigureRect || LoadU16LE(figure + 1) != 4) return 0;
   return RectFigurePoints(figure + 3, out);
 }
 
@@ -149,7 +149,7 @@ int IsRectPathEx(const BYTE* figure, DWORD length, RECT* out) {
 
 int IsRectPathRecord(const BYTE* path, DWORD length, RECT* out) {
   const DWORD size = GetPathSize(path, length);
-  if (size == 0 || (path[8] & kPathBezier) || U16(path + 9) != 1) return 0;
+  if (size == 0 || (path[8] & kPathBezier) || LoadU16LE(path + 9) != 1) return 0;
   return IsRectPath(path + kPathHead, size - kPathHead, out);
 }
 
@@ -244,7 +244,7 @@ int CQfClip::RectToPath(const Rect16* rects, DWORD n, std::vector<BYTE>* out) {
     PutU16(out->data() + 9, n);
     return 1;
   } catch (const std::bad_alloc&) {
-    MsgBoxInternalError("CQfClip::RectToPath could not allocate an QfPath");
+    ReportInternalError("CQfClip::RectToPath could not allocate an QfPath");
     return 0;
   }
 }
@@ -265,7 +265,7 @@ int CQfClip::RectToPathEx(const Rect16* rects, DWORD n, std::vector<BYTE>* out) 
     }
     return 1;
   } catch (const std::bad_alloc&) {
-    MsgBoxInternalError("CQfClip::RectToPathEx could not allocate an QfPathEx");
+    ReportInternalError("CQfClip::RectToPathEx could not allocate an QfPathEx");
     return 0;
   }
 }
@@ -299,7 +299,7 @@ void CQfClip::Reset() {
 
 int CQfClip::AppendPath(const BYTE* path, DWORD size) {
   BYTE* old = block_.data();
-  const DWORD figures = static_cast<DWORD>(U16(old + 9)) + U16(path + 9);
+  const DWORD figures = static_cast<DWORD>(LoadU16LE(old + 9)) + LoadU16LE(path + 9);
   if (figures > kMaxCount) return 0;
   Rect16 bounds = RectAt(old);
   Widen(&bounds, RectAt(path));
@@ -313,7 +313,7 @@ int CQfClip::AppendPath(const BYTE* path, DWORD size) {
 int CQfClip::AppendPathEx(const BYTE* path, DWORD length) {
   DWORD first = 0, count = 0, size = 0;
   GetPathExParts(path, length, &first, &count, &size);
-  const DWORD figures = static_cast<DWORD>(U16(block_.data() + 2)) + count;
+  const DWORD figures = static_cast<DWORD>(LoadU16LE(block_.data() + 2)) + count;
   if (figures > kMaxCount) return 0;
   block_[0] = static_cast<BYTE>((block_[0] | path[0]) & ~kPathEllipse);
   PutU16(block_.data() + 2, figures);
@@ -346,7 +346,7 @@ int CQfClip::SetPath(const BYTE* path, DWORD length) {
         return 1;
     }
   } catch (const std::bad_alloc&) {
-    MsgBoxInternalError("CQfClip::AddClip could not allocate an QfPath");
+    ReportInternalError("CQfClip::AddClip could not allocate an QfPath");
     return 0;
   }
 }
@@ -381,7 +381,7 @@ int CQfClip::SetPathEx(const BYTE* path, DWORD length) {
       }
     }
   } catch (const std::bad_alloc&) {
-    MsgBoxInternalError("CQfClip::RectToPathEx could not allocate an QfPathEx");
+    ReportInternalError("CQfClip::RectToPathEx could not allocate an QfPathEx");
     return 0;
   }
 }
@@ -402,7 +402,7 @@ int CQfClip::SetRects(const Rect16* rects, DWORD n) {
       }
     }
   } catch (const std::bad_alloc&) {
-    MsgBoxInternalError("CQfClip::AddClip could not allocate an QfPath");
+    ReportInternalError("CQfClip::AddClip could not allocate an QfPath");
     return 0;
   }
 }
@@ -413,7 +413,7 @@ int CQfClip::AddClip(BYTE shape, const Rect16& rect) {
     try {
       EllipseToPath(rect, &path);
     } catch (const std::bad_alloc&) {
-      MsgBoxInternalError("CQfClip::AddClip could not allocate an QfPath");
+      ReportInternalError("CQfClip::AddClip could not allocate an QfPath");
       return 0;
     }
     return SetPath(path.data(), static_cast<DWORD>(path.size()));

@@ -4,16 +4,13 @@
 #include <cstring>
 #include <new>
 
+#include "codec/byte_cursor.h"
 #include "common/msgbox.h"
-#include "common/tempfiles.h"
+#include "common/strconv.h"
+#include "jobfile/packed.h"
 #include "jobfile/records.h"
 
 namespace {
-
-DWORD U32(const BYTE* p) {
-  return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
-         static_cast<DWORD>(p[3]) << 24;
-}
 
 void CopyCut(char* out, DWORD size, const std::string& text) {
   const size_t n = text.size() < size - 1 ? text.size() : size - 1;
@@ -25,14 +22,7 @@ void SetRect16(const Rect16& r, RECT* out) { Rect16ToRect(r, out); }
 
 // UTF-16 text in the ANSI code page, cut to at most max bytes.
 std::string WideToAnsiCut(const std::wstring& wide, DWORD max) {
-  std::string ansi;
-  if (!wide.empty()) {
-    const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    if (n > 0) {
-      ansi.resize(n);
-      WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &ansi[0], n, nullptr, nullptr);
-    }
-  }
+  std::string ansi = WideToAnsiString(wide, CP_ACP);
   if (ansi.size() > max) ansi.resize(max);
   return ansi;
 }
@@ -61,10 +51,10 @@ CQfFile::~CQfFile() {
   if (dc_) ReleaseDC(nullptr, dc_);
 }
 
-void CQfFile::ReaderError(void* self, int code, const char* description, const char* system_text) {
+void CQfFile::ReaderError(void* self, const QfError& error) {
   CQfFile* file = static_cast<CQfFile*>(self);
   // A record read ahead is read again in turn: its failure is reported then, once.
-  if (!file->reading_ahead_) file->ReportError(code, description, system_text);
+  if (!file->reading_ahead_) file->ReportError(error.number, error.detail.c_str(), error.system_text.c_str());
 }
 
 void CQfFile::ReportError(int code, const char* description, const char* system_text) {
@@ -92,8 +82,11 @@ int CQfFile::Open(const char* path, int read_write, int extracted, DWORD* member
   HANDLE h = CreateFileA(path, GENERIC_READ | (read_write ? GENERIC_WRITE : 0), FILE_SHARE_READ | FILE_SHARE_WRITE,
                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    const std::string text = std::string(path) + FormatSystemError(GetLastError(), 0);
-    MsgBoxErrorId(10021, text.c_str());
+    QfError error;
+    error.code = QfErrorCode::kCannotOpen;
+    error.file = path;
+    error.system_text = FormatSystemError(GetLastError(), 1);
+    ReportQfError(error);
     if (extracted) DeleteFileA(path);
     delete_when_closed_ = 0;
     return 0;
@@ -121,8 +114,8 @@ int CQfFile::Open(const char* path, int read_write, int extracted, DWORD* member
   }
   // A member unpacked from a container is never a container itself: that would let a file unpack
   // itself without end.
-  if (U32(signature) == kQfPackedSignature && !extracted) return OpenContainer(h, member_count);
-  if (U32(signature) != kQfSignature) {
+  if (LoadU32LE(signature) == kQfPackedSignature && !extracted) return OpenContainer(h, member_count);
+  if (LoadU32LE(signature) != kQfSignature) {
     ReportError(QfErrorNotJobFile, path_, "the file signature is incorrect");
     Close();
     return 0;
@@ -223,16 +216,18 @@ int CQfFile::Tell(DWORD* position, DWORD minus) {
 }
 
 BYTE* CQfFile::GetOpcodeBuffer(DWORD n) {
-  if (data_.size() >= n) return data_.data();
-  if (n <= kQfMaxBodySize + 8) {
+  const DWORD total = n <= kQfMaxBodySize ? n + kOpcodeBufferSlack : n;
+  if (n <= kQfMaxBodySize && data_.size() >= total) return data_.data();
+  if (n <= kQfMaxBodySize) {
     try {
-      data_.resize(n);
+      data_.resize(total);
       return data_.data();
     } catch (const std::bad_alloc&) {
     }
   }
   char text[80];
-  std::snprintf(text, sizeof text, "could not allocate opcode data buffer of %lu bytes", static_cast<unsigned long>(n));
+  std::snprintf(text, sizeof text, "could not allocate opcode data buffer of %lu bytes",
+                static_cast<unsigned long>(total));
   ReportError(QfErrorMemory, text, "");
   return nullptr;
 }
@@ -248,7 +243,7 @@ int CQfFile::ReadOpcodeHeader(QfOpcode* record, int mode) {
   stat_bytes_[record->type][form] += stored;
   // The framing has capped both lengths at kQfMaxBodySize.
   const DWORD largest = record->decompressed_length > stored ? record->decompressed_length : stored;
-  if (!GetOpcodeBuffer(largest + 8)) return 0;
+  if (!GetOpcodeBuffer(largest)) return 0;
   record->data = data_.data();
   if (mode == ReadHeadOnly) return 1;
   if (mode == ReadForPlayback && record->codec == 0) {
@@ -293,7 +288,7 @@ BYTE* CQfFile::ReadOpcodeData(QfOpcode* record, DWORD n) {
       return nullptr;
     }
     const DWORD at = record->bytes_read;
-    if (at + n + 8 > data_.size() && !GetOpcodeBuffer(at + n + 8)) return nullptr;
+    if (!GetOpcodeBuffer(at + n)) return nullptr;
     if (!reader_.Seek(record->body_offset + at) || !reader_.Read(data_.data() + at, n)) return nullptr;
     record->bytes_read += n;
     record->bytes_unread -= n;
@@ -304,7 +299,7 @@ BYTE* CQfFile::ReadOpcodeData(QfOpcode* record, DWORD n) {
   QfRecord whole;
   if (!reader_.ReadRecordAt(record->head_offset, &whole)) return nullptr;
   const DWORD length = static_cast<DWORD>(whole.body.size());
-  if (!GetOpcodeBuffer(length + 8)) return nullptr;
+  if (!GetOpcodeBuffer(length)) return nullptr;
   if (length) std::memcpy(data_.data(), whole.body.data(), length);
   record->bytes_read = QfStoredLength(*record);
   record->bytes_unread = 0;
@@ -365,7 +360,7 @@ int CQfFile::ReadTrailer() {
     QfOpcode op = r.head;
     // The framing read the body already; the handlers see it in the class's buffer.
     const DWORD length = static_cast<DWORD>(r.body.size());
-    if (!GetOpcodeBuffer(length + 8)) {
+    if (!GetOpcodeBuffer(length)) {
       ok = 0;
       break;
     }
@@ -413,16 +408,7 @@ int CQfFile::ReadString(QfOpcode* record, char* out, DWORD size) {
     ReportError(QfErrorNotJobFile, path_, text);
     return 0;
   }
-  if (header_.unicode) {
-    ansi.clear();
-    if (!wide.empty()) {
-      const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-      if (n > 0) {
-        ansi.resize(n);
-        WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &ansi[0], n, nullptr, nullptr);
-      }
-    }
-  }
+  if (header_.unicode) ansi = WideToAnsiString(wide, CP_ACP);
   CopyCut(out, size, ansi);
   return 1;
 }
@@ -453,7 +439,7 @@ int CQfFile::OnAppDataOld(QfOpcode* record) {
 
 int CQfFile::OnAppData(const BYTE* body, DWORD length) {
   if (length < 4) return 1;
-  SetAppData(U32(body), body + 4, length - 4);
+  SetAppData(LoadU32LE(body), body + 4, length - 4);
   return 1;
 }
 
@@ -561,7 +547,7 @@ int CQfFile::SetTocTables(std::vector<BYTE>* table) {
     ReportError(QfErrorMemory, refused, "");
     return 0;
   }
-  if (!GetOpcodeBuffer((t->longest_record < size ? t->longest_record : size) + 8)) return 0;
+  if (!GetOpcodeBuffer(t->longest_record < size ? t->longest_record : size)) return 0;
   brush_capacity_ = t->brush_count;
   font_capacity_ = t->font_count;
   brushes_.clear();

@@ -3,8 +3,9 @@
 // trailer and the page table, the page-table queries and the class's error reports.
 //
 // The framing is QfJobFileReader's (jobformat.h): every head, length and offset is checked there
-// against the file before anything here uses it, and every failure reports through
-// CQfFile::ReportError with the text "QfFile error %d occurred in CQfFile.".
+// against the file before anything here uses it, and every failure goes to the error sink
+// (codec/report.h) through CQfFile::ReportError as a job-file error; the program edge shows it as
+// "QfFile error %d occurred in CQfFile.".
 #pragma once
 
 #include <windows.h>
@@ -128,7 +129,12 @@ class CQfFile {
   BYTE* ReadOpcodeData(QfOpcode* record, DWORD n);
   int ReadOpcode(QfOpcode* record);
   int SkipOpcode(QfOpcode* record);
+  // The record buffer, holding at least n bytes and kOpcodeBufferSlack more behind them (n at most
+  // kQfMaxBodySize); null after a report when it cannot grow.
   BYTE* GetOpcodeBuffer(DWORD n);
+  // Zero bytes behind every body in the buffer: operations that read a fixed-size field at the end
+  // of a short, checked body stay inside the buffer.
+  static constexpr DWORD kOpcodeBufferSlack = 8;
   int SavePosition(QfSavedPosition* state);
   int RestorePosition(QfSavedPosition* state, int seek);
   int LoadResourceAt(DWORD offset);
@@ -364,7 +370,7 @@ class CQfFile {
   int current_font_ = -1;
 
  private:
-  static void ReaderError(void* self, int code, const char* description, const char* system_text);
+  static void ReaderError(void* self, const QfError& error);
   int OpenContainer(HANDLE handle, DWORD* member_count);
   int ReadString(QfOpcode* record, char* out, DWORD size);
   const QfPageEntry* Entry(DWORD n) const;

@@ -10,15 +10,11 @@
 #include <cstring>
 #include <exception>
 
+#include "codec/byte_cursor.h"
 #include "common/titles.h"
 #include "jobfile/qffile.h"
 
 namespace {
-
-DWORD U32(const BYTE* p) {
-  return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
-         static_cast<DWORD>(p[3]) << 24;
-}
 
 std::int16_t I16(const BYTE* p) { return static_cast<std::int16_t>(p[0] | p[1] << 8); }
 
@@ -105,7 +101,7 @@ int CQfFile::Play(int mode, DWORD page) {
       const DWORD size = reader_.GetFileSize();
       BYTE last[4];
       if (size < 8 || !reader_.Seek(size - 4) || !reader_.Read(last, 4)) return 0;
-      start = U32(last);
+      start = LoadU32LE(last);
       if (header_.version < kQfVersionTrailerEnd) {
         stop = size - 4;
         has_stop = 1;
@@ -234,16 +230,7 @@ int CQfFile::DispatchRecord(int mode, QfOpcode* record, int* done) {
     default:
       break;
   }
-  switch (type) {
-    case OpClipNone: case OpClipPath: case OpClipRects: case OpClipPathEx: case OpGraphicsStateOld:
-    case OpGraphicsState: case OpPatBlt: case OpStrokePath: case OpFillPath: case OpStrokeFillPath: case OpDib:
-    case OpTextAttr: case OpText: case OpShape: case OpDdb: case OpTextRun: case OpJpeg: case OpStrokePathEx:
-    case OpFillPathEx: case OpStrokeFillPathEx: case OpTrailerEnd:
-      if (!checked()) return 0;
-      break;
-    default:
-      break;
-  }
+  if (RecordCheckedBeforePlay(type) && !checked()) return 0;
   switch (type) {
     case OpClipNone: last_clip_ = record->head_offset; return ClipNone();
     case OpClipPath: last_clip_ = record->head_offset; return ClipPath(body, length);
@@ -267,7 +254,7 @@ int CQfFile::DispatchRecord(int mode, QfOpcode* record, int* done) {
     case OpSaveState: return OnSaveState();
     case OpRestoreState: return OnRestoreState();
     case OpText:
-      // The buffer holds 8 bytes behind every body: the text gets its terminator.
+      // The buffer holds kOpcodeBufferSlack bytes behind every body: the text gets its terminator.
       body[length] = 0;
       body[length + 1] = 0;
       return OnText(body, length);
@@ -479,7 +466,7 @@ int CQfFile::SelectFont(const BYTE* record, DWORD length) {
   QfFontEntry entry;
   std::memcpy(entry.record, record, length);
   entry.length = length;
-  entry.id = U32(record);
+  entry.id = LoadU32LE(record);
   std::memcpy(&entry.font, record + 4, sizeof entry.font);
   LOGFONTA& f = entry.font;
   if (length == 96 && f.lfHeight == 0 && f.lfWidth == 0) {

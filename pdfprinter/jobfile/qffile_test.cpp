@@ -5,14 +5,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/globals.h"
-#include "common/tempfiles.h"
+#include "jobfile/packed.h"
 #include "common/testdata/msgbox_recorder.h"
-#include "jobfile/codec.h"
+#include "codec/codec.h"
+#include "codec/report.h"
 #include "jobfile/damage_fixture.h"
 #include "jobfile/jobfile_fixture.h"
 #include "jobfile/qffile.h"
@@ -42,6 +44,19 @@ class QfFileTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_EQ(InitCommonLibrary(GetModuleHandleA(nullptr)), 1); }
   std::string Path(const std::string& name) const { return folder.path() + "\\" + name; }
+  // The fixtures the damage tests start from, and the record heads of each: where lengths and
+  // types are worth changing.
+  void DamageInputs(std::vector<std::string>* fixtures, std::vector<std::vector<DWORD>>* heads) {
+    for (const Layout& l : {Layout{7, 3, false}, Layout{8, 4, true}, Layout{10, 5, true}, Layout{12, 5, false}}) {
+      WriteJob(Path("fixture.qf"), l);
+      fixtures->push_back(test::read_file(Path("fixture.qf")));
+    }
+    for (const std::string& f : *fixtures) {
+      test::write_file(Path("fixture.qf"), f);
+      heads->push_back(damage_fixture::RecordHeads(Path("fixture.qf"), f));
+      ASSERT_GT(heads->back().size(), 1u);
+    }
+  }
   // A container of the kind holding the members; kind 2 stores them compressed with codec 2.
   std::string Container(DWORD kind, const std::vector<std::string>& members) {
     const DWORD entry = kind == 1 ? 8 : 16;
@@ -393,17 +408,9 @@ TEST_F(QfFileTest, DamagedFilesFailWithTheJobFileText) {
 // end, its pages queried and resources loaded at arbitrary offsets. None crashes or hangs.
 TEST_F(QfFileTest, DamagedCopiesNeverCrashTheReader) {
   std::vector<std::string> fixtures;
-  for (const Layout& l : {Layout{7, 3, false}, Layout{8, 4, true}, Layout{10, 5, true}, Layout{12, 5, false}}) {
-    WriteJob(Path("fixture.qf"), l);
-    fixtures.push_back(test::read_file(Path("fixture.qf")));
-  }
-  // The record heads of each fixture: where lengths and types are worth changing.
   std::vector<std::vector<DWORD>> heads;
-  for (const std::string& f : fixtures) {
-    test::write_file(Path("fixture.qf"), f);
-    heads.push_back(damage_fixture::RecordHeads(Path("fixture.qf"), f));
-    ASSERT_GT(heads.back().size(), 1u);
-  }
+  DamageInputs(&fixtures, &heads);
+  if (HasFatalFailure()) return;
   damage_fixture::Damager damager(12345);
   int opened = 0;
   const int kCopies = 4000;
@@ -450,6 +457,61 @@ TEST_F(QfFileTest, DamagedCopiesNeverCrashTheReader) {
   // The damage must not be so heavy that nothing opens, nor so light that everything does.
   EXPECT_GT(opened, kCopies / 10);
   EXPECT_LT(opened, kCopies);
+}
+
+// The same damaged copies (same fixtures, seed and count) read by the framing alone, every body
+// checked through the byte cursor, with what the reader reports collected instead of shown:
+// nothing is read past a body, every report is a job-file error (or a codec's), every record
+// moves the reader on. The figures are printed for comparison between builds.
+TEST_F(QfFileTest, DamagedCopiesThroughTheByteCursor) {
+  std::vector<std::string> fixtures;
+  std::vector<std::vector<DWORD>> heads;
+  DamageInputs(&fixtures, &heads);
+  if (HasFatalFailure()) return;
+  damage_fixture::Damager damager(12345);
+  const int kCopies = 4000;
+  const std::string path = Path("mutant.qf");
+  int opened = 0, with_toc = 0;
+  long records = 0, accepted = 0, refused = 0;
+  for (int n = 0; n < kCopies; ++n) {
+    const size_t which = n % fixtures.size();
+    std::string bytes = fixtures[which];
+    damager.Damage(bytes, heads[which]);
+    test::write_file(path, bytes);
+    QfCollectingSink sink;
+    {
+      QfJobFileReader reader;
+      if (reader.Open(path.c_str())) {
+        ++opened;
+        QfTocData toc;
+        if (reader.ReadToc(&toc)) ++with_toc;
+        reader.Seek(reader.GetFirstRecordOffset());
+        for (QfRecord record; reader.Tell() < reader.GetFileSize();) {
+          const DWORD before = reader.Tell();
+          if (!reader.ReadRecord(&record)) break;
+          ASSERT_GT(reader.Tell(), before) << "copy " << n;
+          ++records;
+          const int ok = CheckRecordBody(record.head.type, record.body.data(), static_cast<DWORD>(record.body.size()),
+                                         reader.GetHeader().unicode, reader.GetHeader().version);
+          ok ? ++accepted : ++refused;
+          if (record.head.type == OpEndOfData) break;
+        }
+      }
+    }
+    for (const QfError& e : sink.errors) {
+      const bool codec = e.code == QfErrorCode::kInternal && e.detail.find("wgz") != std::string::npos;
+      ASSERT_TRUE(e.code == QfErrorCode::kJobFile || e.code == QfErrorCode::kCannotOpen || codec)
+          << "copy " << n << ": " << e.detail;
+    }
+  }
+  std::printf("byte cursor run, seed 12345: %d copies, %d opened, %d with a page table, %ld records, "
+              "%ld bodies accepted, %ld refused\n",
+              kCopies, opened, with_toc, records, accepted, refused);
+  EXPECT_TRUE(boxes.calls.empty());  // the collecting sink took every report
+  EXPECT_GT(opened, kCopies / 10);
+  EXPECT_LT(opened, kCopies);
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(accepted, refused);
 }
 
 }  // namespace

@@ -2,52 +2,9 @@
 
 #include <cstring>
 
+#include "codec/byte_cursor.h"
+
 namespace {
-
-// A cursor over a body that refuses to step beyond its end.
-class BodyReader {
- public:
-  BodyReader(const BYTE* body, DWORD length) : p_(body), n_(length) {}
-  bool Has(DWORD k) const { return k <= n_ - pos_; }
-  const BYTE* Take(DWORD k) {
-    if (!ok_ || !Has(k)) {
-      ok_ = false;
-      return nullptr;
-    }
-    const BYTE* at = p_ + pos_;
-    pos_ += k;
-    return at;
-  }
-  BYTE U8() {
-    const BYTE* b = Take(1);
-    return b ? *b : 0;
-  }
-  WORD U16() {
-    const BYTE* b = Take(2);
-    return b ? static_cast<WORD>(b[0] | b[1] << 8) : 0;
-  }
-  DWORD U32() {
-    const BYTE* b = Take(4);
-    DWORD v = 0;
-    if (b) std::memcpy(&v, b, 4);
-    return v;
-  }
-  template <class T>
-  T Get() {
-    T v{};
-    if (const BYTE* b = Take(sizeof(T))) std::memcpy(&v, b, sizeof(T));
-    return v;
-  }
-  bool ok() const { return ok_; }
-  DWORD pos() const { return pos_; }
-  DWORD left() const { return n_ - pos_; }
-
- private:
-  const BYTE* p_;
-  DWORD n_;
-  DWORD pos_ = 0;
-  bool ok_ = true;
-};
 
 template <class T>
 void Put(QfBytes* out, const T& v) {
@@ -67,7 +24,7 @@ void PutShortCount(QfBytes* out, DWORD c) {
     PutU16(out, static_cast<WORD>(c));
   }
 }
-DWORD GetShortCount(BodyReader* r) {
+DWORD GetShortCount(ByteCursor* r) {
   const BYTE c = r->U8();
   if (c <= 253) return c;
   if (c == 254) return r->U16();
@@ -75,7 +32,7 @@ DWORD GetShortCount(BodyReader* r) {
   return 0;
 }
 
-int ReadFigures(BodyReader* r, DWORD figures, bool short_counts, QfPathData* out) {
+int ReadFigures(ByteCursor* r, DWORD figures, bool short_counts, QfPathData* out) {
   // Each figure takes at least 2 bytes: a forged count cannot make a large allocation.
   if (figures > r->left() / 2) return 0;
   out->figures.resize(figures);
@@ -105,7 +62,7 @@ DWORD GetTextRunLength(BYTE flags, DWORD n, DWORD m) {
 
 int ParseTextRun(const BYTE* body, DWORD length, QfTextRun* out) {
   *out = QfTextRun();
-  BodyReader r(body, length);
+  ByteCursor r(body, length);
   out->flags = r.U8();
   if (out->flags & kQfRunAnsi) {
     out->n = r.U8();
@@ -168,7 +125,7 @@ int BuildTextRun(const QfTextRunData& run, QfBytes* body) {
 
 int ParsePath(const BYTE* body, DWORD length, QfPathData* out) {
   *out = QfPathData();
-  BodyReader r(body, length);
+  ByteCursor r(body, length);
   out->bounds = r.Get<Rect16>();
   out->flags = r.U8();
   const DWORD figures = r.U16();
@@ -177,7 +134,7 @@ int ParsePath(const BYTE* body, DWORD length, QfPathData* out) {
 
 int ParsePathEx(const BYTE* body, DWORD length, QfPathData* out) {
   *out = QfPathData();
-  BodyReader r(body, length);
+  ByteCursor r(body, length);
   out->flags = r.U8();
   const DWORD figures = GetShortCount(&r);
   return r.ok() && ReadFigures(&r, figures, true, out);
@@ -216,7 +173,7 @@ QfBytes BuildPathEx(const QfPathData& path) {
 
 int ParseGraphicsState(const BYTE* body, DWORD length, int old_form, QfGraphicsState* out) {
   std::memset(out, 0, sizeof *out);
-  BodyReader r(body, length);
+  ByteCursor r(body, length);
   const WORD flags = old_form ? r.U8() : r.U16();
   out->flags = flags;
   if (flags & kQfStateLineCap) out->line_cap = r.U8();
@@ -259,7 +216,7 @@ QfBytes BuildGraphicsState(const QfGraphicsState& s, int old_form) {
 
 int ParseTextAttr(const BYTE* body, DWORD length, QfTextAttr* out) {
   *out = QfTextAttr();
-  BodyReader r(body, length);
+  ByteCursor r(body, length);
   out->flags = r.U8();
   if (out->flags & kQfTextFont) out->font_id = r.U32();
   if (out->flags & kQfTextColor) out->text_color = r.U32();
@@ -284,7 +241,7 @@ QfBytes BuildTextAttr(const QfTextAttr& a) {
 
 int ParseFontRecord(const BYTE* body, DWORD length, int unicode, DWORD file_version, QfFontRecord* out) {
   *out = QfFontRecord();
-  BodyReader r(body, length);
+  ByteCursor r(body, length);
   out->id = r.U32();
   out->unicode = unicode;
   const BYTE* face = nullptr;
@@ -552,80 +509,163 @@ int ParseDdb(const BYTE* body, DWORD length, QfBlitHead* blit, BITMAP* bitmap, D
 
 // ---- any record ----
 
+namespace {
+
+using BodyCheck = int (*)(const BYTE* body, DWORD length, int unicode, DWORD file_version);
+
+int CheckBrush(const BYTE* body, DWORD length, int, DWORD) {
+  QfBrushHead head;
+  QfDibRecord pattern;
+  return ParseBrush(body, length, &head, &pattern);
+}
+int CheckFont(const BYTE* body, DWORD length, int unicode, DWORD file_version) {
+  QfFontRecord font;
+  return ParseFontRecord(body, length, unicode, file_version, &font);
+}
+int CheckPath(const BYTE* body, DWORD length, int, DWORD) {
+  QfPathData path;
+  return ParsePath(body, length, &path);
+}
+int CheckPathEx(const BYTE* body, DWORD length, int, DWORD) {
+  QfPathData path;
+  return ParsePathEx(body, length, &path);
+}
+int CheckGraphicsStateOld(const BYTE* body, DWORD length, int, DWORD) {
+  QfGraphicsState state;
+  return ParseGraphicsState(body, length, 1, &state);
+}
+int CheckGraphicsState(const BYTE* body, DWORD length, int, DWORD) {
+  QfGraphicsState state;
+  return ParseGraphicsState(body, length, 0, &state);
+}
+int CheckDib(const BYTE* body, DWORD length, int, DWORD) {
+  QfDibRecord dib;
+  return length >= sizeof(QfBlitHead) && ParseDib(body, length, sizeof(QfBlitHead), &dib);
+}
+int CheckTextAttr(const BYTE* body, DWORD length, int, DWORD) {
+  QfTextAttr attr;
+  return ParseTextAttr(body, length, &attr);
+}
+int CheckText(const BYTE* body, DWORD length, int unicode, DWORD) {
+  ByteCursor r(body, length);
+  const DWORD n = r.U8();
+  const DWORD unit = unicode ? 2 : 1;
+  return r.ok() && 1 + (n + 1) * unit + 4 + 2 * n <= length;
+}
+int CheckToc(const BYTE* body, DWORD length, int, DWORD file_version) {
+  QfTocData toc;
+  const char* description = nullptr;
+  return ParseTocBody(body, length, file_version, &toc, &description);
+}
+int CheckString(const BYTE* body, DWORD length, int unicode, DWORD) {
+  return ParseString(body, length, unicode, nullptr, nullptr, nullptr);
+}
+int CheckShape(const BYTE* body, DWORD length, int, DWORD) {
+  BYTE kind;
+  std::vector<Point16> points;
+  return ParseShape(body, length, &kind, &points);
+}
+int CheckDdb(const BYTE* body, DWORD length, int, DWORD) {
+  QfBlitHead blit;
+  BITMAP bitmap;
+  DWORD bits = 0;
+  return ParseDdb(body, length, &blit, &bitmap, &bits);
+}
+int CheckFontFile(const BYTE* body, DWORD length, int, DWORD) {
+  ByteCursor r(body, length);
+  r.Skip(4);
+  const DWORD n = r.U32();
+  return r.ok() && n <= r.left();
+}
+int CheckTextRun(const BYTE* body, DWORD length, int, DWORD) {
+  QfTextRun run;
+  return ParseTextRun(body, length, &run);
+}
+int CheckNameValues(const BYTE* body, DWORD length, int unicode, DWORD) {
+  return ParseNameValues(body, length, unicode, nullptr, nullptr);
+}
+int CheckStringTable(const BYTE* body, DWORD length, int unicode, DWORD) {
+  return ParseStringTable(body, length, unicode, nullptr, nullptr);
+}
+int CheckPageStartEx(const BYTE* body, DWORD length, int, DWORD) {
+  ByteCursor r(body, length);
+  return length == 0 || !(r.U8() & 0x80) || length >= 3;
+}
+template <DWORD kLeast>
+int AtLeast(const BYTE*, DWORD length, int, DWORD) {
+  return length >= kLeast;
+}
+int MoreThanThree(const BYTE*, DWORD length, int, DWORD) { return length > 3; }
+int ExactlyFour(const BYTE*, DWORD length, int, DWORD) { return length == 4; }
+
+struct RecordKind {
+  BodyCheck check;   // null: any body is accepted
+  bool play_checks;  // playback checks the body before its operation sees it
+};
+
+// The record kinds by type; types from 46 on are not used and accepted as they are.
+constexpr RecordKind kRecordKinds[] = {
+    /* 0 end of data */ {nullptr, false},
+    /* 1 header */ {MoreThanThree, false},
+    /* 2 document start */ {nullptr, false},
+    /* 3 document end */ {nullptr, false},
+    /* 4 */ {nullptr, false},
+    /* 5 page start */ {nullptr, false},
+    /* 6 page end */ {nullptr, false},
+    /* 7 brush */ {CheckBrush, false},
+    /* 8 embedded font */ {nullptr, false},
+    /* 9 font */ {CheckFont, false},
+    /* 10 clip none */ {nullptr, true},
+    /* 11 clip path */ {CheckPath, true},
+    /* 12 clip rectangles */ {nullptr, true},
+    /* 13 graphics state, old */ {CheckGraphicsStateOld, true},
+    /* 14 pattern blit */ {AtLeast<9>, true},
+    /* 15 stroke path */ {CheckPath, true},
+    /* 16 fill path */ {CheckPath, true},
+    /* 17 stroke and fill path */ {CheckPath, true},
+    /* 18 device-independent bitmap */ {CheckDib, true},
+    /* 19 text attributes */ {CheckTextAttr, true},
+    /* 20 text */ {CheckText, true},
+    /* 21 page table */ {CheckToc, false},
+    /* 22 document string */ {CheckString, false},
+    /* 23 title */ {CheckString, false},
+    /* 24 application name */ {CheckString, false},
+    /* 25 application data, old */ {AtLeast<34>, false},
+    /* 26 shape */ {CheckShape, true},
+    /* 27 device-dependent bitmap */ {CheckDdb, true},
+    /* 28 font file */ {CheckFontFile, false},
+    /* 29 output name */ {CheckString, false},
+    /* 30 text run */ {CheckTextRun, true},
+    /* 31 JPEG */ {AtLeast<sizeof(QfBlitHead)>, true},
+    /* 32 patch list */ {nullptr, false},
+    /* 33 clip path, extended */ {CheckPathEx, true},
+    /* 34 stroke path, extended */ {CheckPathEx, true},
+    /* 35 fill path, extended */ {CheckPathEx, true},
+    /* 36 stroke and fill path, extended */ {CheckPathEx, true},
+    /* 37 */ {nullptr, false},
+    /* 38 trailer end */ {ExactlyFour, true},
+    /* 39 graphics state */ {CheckGraphicsState, true},
+    /* 40 names and values */ {CheckNameValues, false},
+    /* 41 save state */ {nullptr, false},
+    /* 42 restore state */ {nullptr, false},
+    /* 43 application data */ {AtLeast<4>, false},
+    /* 44 page start, extended */ {CheckPageStartEx, false},
+    /* 45 string table */ {CheckStringTable, false},
+};
+static_assert(sizeof kRecordKinds / sizeof kRecordKinds[0] == OpStringTable + 1, "one kind per record type");
+
+const RecordKind* FindKind(BYTE type) {
+  return type < sizeof kRecordKinds / sizeof kRecordKinds[0] ? &kRecordKinds[type] : nullptr;
+}
+
+}  // namespace
+
 int CheckRecordBody(BYTE type, const BYTE* body, DWORD length, int unicode, DWORD file_version) {
-  switch (type) {
-    case OpHeader: return length > 3;
-    case OpBrush: {
-      QfBrushHead head;
-      QfDibRecord pattern;
-      return ParseBrush(body, length, &head, &pattern);
-    }
-    case OpFont: {
-      QfFontRecord font;
-      return ParseFontRecord(body, length, unicode, file_version, &font);
-    }
-    case OpClipPath: case OpStrokePath: case OpFillPath: case OpStrokeFillPath: {
-      QfPathData path;
-      return ParsePath(body, length, &path);
-    }
-    case OpGraphicsStateOld: case OpGraphicsState: {
-      QfGraphicsState state;
-      return ParseGraphicsState(body, length, type == OpGraphicsStateOld, &state);
-    }
-    case OpPatBlt: return length >= 9;
-    case OpDib: {
-      QfDibRecord dib;
-      return length >= sizeof(QfBlitHead) && ParseDib(body, length, sizeof(QfBlitHead), &dib);
-    }
-    case OpTextAttr: {
-      QfTextAttr attr;
-      return ParseTextAttr(body, length, &attr);
-    }
-    case OpText: {
-      if (length < 1) return 0;
-      const DWORD n = body[0];
-      const DWORD unit = unicode ? 2 : 1;
-      return 1 + (n + 1) * unit + 4 + 2 * n <= length;
-    }
-    case OpToc: {
-      QfTocData toc;
-      const char* description = nullptr;
-      return ParseTocBody(body, length, file_version, &toc, &description);
-    }
-    case OpDocString22: case OpTitle: case OpAppName: case OpOutputName:
-      return ParseString(body, length, unicode, nullptr, nullptr, nullptr);
-    case OpAppDataOld: return length >= 34;
-    case OpShape: {
-      BYTE kind;
-      std::vector<Point16> points;
-      return ParseShape(body, length, &kind, &points);
-    }
-    case OpDdb: {
-      QfBlitHead blit;
-      BITMAP bitmap;
-      DWORD bits = 0;
-      return ParseDdb(body, length, &blit, &bitmap, &bits);
-    }
-    case OpFontFile: {
-      if (length < 8) return 0;
-      DWORD n = 0;
-      std::memcpy(&n, body + 4, 4);
-      return n <= length - 8;
-    }
-    case OpTextRun: {
-      QfTextRun run;
-      return ParseTextRun(body, length, &run);
-    }
-    case OpJpeg: return length >= sizeof(QfBlitHead);
-    case OpClipPathEx: case OpStrokePathEx: case OpFillPathEx: case OpStrokeFillPathEx: {
-      QfPathData path;
-      return ParsePathEx(body, length, &path);
-    }
-    case OpTrailerEnd: return length == 4;
-    case OpNameValues: return ParseNameValues(body, length, unicode, nullptr, nullptr);
-    case OpAppData: return length >= 4;
-    case OpPageStartEx: return length == 0 || !(body[0] & 0x80) || length >= 3;
-    case OpStringTable: return ParseStringTable(body, length, unicode, nullptr, nullptr);
-    default: return 1;
-  }
+  const RecordKind* kind = FindKind(type);
+  return kind && kind->check ? kind->check(body, length, unicode, file_version) : 1;
+}
+
+int RecordCheckedBeforePlay(BYTE type) {
+  const RecordKind* kind = FindKind(type);
+  return kind && kind->play_checks;
 }

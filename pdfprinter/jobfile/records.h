@@ -190,3 +190,6 @@ int ParseDdb(const BYTE* body, DWORD length, QfBlitHead* blit, BITMAP* bitmap, D
 // Checks any record body of its type, as a reader does before using it; 1 when it holds what its
 // type says (types without a layout and unused types are accepted).
 int CheckRecordBody(BYTE type, const BYTE* body, DWORD length, int unicode, DWORD file_version);
+// Whether playback checks a body of the type (CheckRecordBody) before its operation sees it; one
+// table of record kinds answers both.
+int RecordCheckedBeforePlay(BYTE type);

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <set>
 
+#include "codec/report.h"
 #include "common/file.h"
-#include "common/msgbox.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ int CTtc::Split() {
   if (n <= 0) return n == 0;
   members_ = new (std::nothrow) CTtf[n];
   if (!members_) {
-    MsgBoxInternalError("CTtc::Split could not allocate CTtf array");
+    ReportInternalError("CTtc::Split could not allocate CTtf array");
     return 0;
   }
   std::set<DWORD> rebased;
@@ -86,7 +86,7 @@ int CTtc::Write(File* file) {
   DWORD header = 12 + 4 * DWORD(count_);
   BYTE* head = static_cast<BYTE*>(std::malloc(header));
   if (!head) {
-    MsgBoxInternalError("CTtc::Write could not allocate the collection header");
+    ReportInternalError("CTtc::Write could not allocate the collection header");
     return 0;
   }
   std::memcpy(head, "ttcf", 4);

@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "common/msgbox.h"
+#include "codec/report.h"
 
 namespace {
 
@@ -212,25 +212,25 @@ int CTtf::LoadFromDC(HDC dc) {
   Free();
   BYTE head[12];
   if (GetFontData(dc, 0, 0, head, 12) != 12) {
-    MsgBoxErrorId(10025, "GetFontData", GetLastErrorText());
+    ReportCallFailed("GetFontData");
     return 0;
   }
   WORD n = GetBE16(head + 4);
   DWORD size = 12 + 16 * DWORD(n);
   directory_ = static_cast<TtfOffsetTable*>(std::malloc(size));
   if (!directory_) {
-    MsgBoxInternalError("CTtf::CTtf could not allocate TtfOffsetTable");
+    ReportInternalError("CTtf::CTtf could not allocate TtfOffsetTable");
     return 0;
   }
   directory_owned_ = 1;
   if (GetFontData(dc, 0, 0, directory_, size) != size) {
-    MsgBoxErrorId(10025, "GetFontData", GetLastErrorText());
+    ReportCallFailed("GetFontData");
     return 0;
   }
   ConvertDirectory(1);
   tables_ = new (std::nothrow) CTtfTable[n ? n : 1];
   if (!tables_) {
-    MsgBoxInternalError("CTtf::CTtf could not allocate CTtfTable array");
+    ReportInternalError("CTtf::CTtf could not allocate CTtfTable array");
     return 0;
   }
   table_count_ = n;
@@ -242,14 +242,14 @@ int CTtf::LoadFromDC(HDC dc) {
     if (d.length == 0 || !IsTableWanted(&t, 1)) continue;
     BYTE* buffer = d.length <= 0x7FFFFFFF ? static_cast<BYTE*>(std::malloc(d.length)) : nullptr;
     if (!buffer) {
-      MsgBoxInternalError("CTtf::CTtf could not allocate table buffer");
+      ReportInternalError("CTtf::CTtf could not allocate table buffer");
       return 0;
     }
     DWORD tag;
     std::memcpy(&tag, d.tag, 4);
     if (GetFontData(dc, tag, 0, buffer, d.length) != d.length) {
       std::free(buffer);
-      MsgBoxErrorId(10025, "GetFontData", GetLastErrorText());
+      ReportCallFailed("GetFontData");
       return 0;
     }
     t.data = buffer;
@@ -271,7 +271,7 @@ CTtf::CTtf(const CTtf& other) {
     if (total < other.length_) return;
     owned_data_ = static_cast<BYTE*>(std::malloc(total));
     if (!owned_data_) {
-      MsgBoxInternalError("CTtf::CTtf could not allocate font data");
+      ReportInternalError("CTtf::CTtf could not allocate font data");
       return;
     }
     std::memcpy(owned_data_, other.data_ - before, total);
@@ -283,7 +283,7 @@ CTtf::CTtf(const CTtf& other) {
     DWORD size = 12 + 16 * DWORD(n);
     directory_ = static_cast<TtfOffsetTable*>(std::malloc(size));
     if (!directory_) {
-      MsgBoxInternalError("CTtf::CTtf could not allocate TtfOffsetTable");
+      ReportInternalError("CTtf::CTtf could not allocate TtfOffsetTable");
       return;
     }
     std::memcpy(directory_, other.directory_, size);
@@ -293,7 +293,7 @@ CTtf::CTtf(const CTtf& other) {
   if (!other.tables_) return;
   tables_ = new (std::nothrow) CTtfTable[other.table_count_ ? other.table_count_ : 1];
   if (!tables_) {
-    MsgBoxInternalError("CTtf::CTtf could not allocate CTtfTable array");
+    ReportInternalError("CTtf::CTtf could not allocate CTtfTable array");
     return;
   }
   table_count_ = other.table_count_;
@@ -312,7 +312,7 @@ CTtf::CTtf(const CTtf& other) {
     } else {
       t.data = static_cast<BYTE*>(std::malloc(s.length ? s.length : 1));
       if (!t.data) {
-        MsgBoxInternalError("CTtf::CTtf could not copy CTtfTable data");
+        ReportInternalError("CTtf::CTtf could not copy CTtfTable data");
         return;
       }
       std::memcpy(t.data, s.data, s.length);
@@ -371,7 +371,7 @@ int CTtf::Parse() {
     if (!data_ || !CheckDirectory()) return 0;
     tables_ = new (std::nothrow) CTtfTable[n];
     if (!tables_) {
-      MsgBoxInternalError("CTtf::Parse could not allocate CTtfTable array");
+      ReportInternalError("CTtf::Parse could not allocate CTtfTable array");
       return 0;
     }
     table_count_ = int(n);
@@ -674,7 +674,7 @@ int CTtf::ReadPost(CTtfTable* entry) {
   if (highest < 0) return 1;
   post_names_ = static_cast<const BYTE**>(std::calloc(DWORD(highest) + 1, sizeof(BYTE*)));
   if (!post_names_) {
-    MsgBoxInternalError("CTtf::ReadPost could not allocate PostScript glyph names");
+    ReportInternalError("CTtf::ReadPost could not allocate PostScript glyph names");
     return 0;
   }
   post_name_count_ = DWORD(highest) + 1;
@@ -825,7 +825,7 @@ int CTtf::ReadName(CTtfTable* entry) {
     int chars = int(wcslen(family_w_));
     char* converted = static_cast<char*>(std::malloc(2 * size_t(chars) + 1));
     if (!converted) {
-      MsgBoxInternalError("CTtf::ReadName could not allocate the family name");
+      ReportInternalError("CTtf::ReadName could not allocate the family name");
       return 0;
     }
     int n = WideCharToMultiByte(CP_ACP, 0, family_w_, chars, converted, 2 * chars, nullptr, nullptr);
@@ -849,7 +849,7 @@ int CTtf::ReadNameRecord(CTtfTable* entry, int record) {
     if (held && (rec.languageID & 0x3FF) != 9) return 1;
     WCHAR* copy = DupW(s, rec.length / 2);
     if (!copy) {
-      MsgBoxInternalError("CTtf::ReadNameRecord could not allocate a name");
+      ReportInternalError("CTtf::ReadNameRecord could not allocate a name");
       return 0;
     }
     std::free(held);
@@ -861,7 +861,7 @@ int CTtf::ReadNameRecord(CTtfTable* entry, int record) {
     if (held || rec.languageID != 0) return 1;
     held = DupA(reinterpret_cast<const char*>(s), rec.length);
     if (!held) {
-      MsgBoxInternalError("CTtf::ReadNameRecord could not allocate a name");
+      ReportInternalError("CTtf::ReadNameRecord could not allocate a name");
       return 0;
     }
   }
@@ -923,7 +923,7 @@ int CTtf::ParseGlyphSubs(CTtfTable* entry) {
         std::free(vert_from_);
         std::free(vert_to_);
         vert_from_ = vert_to_ = nullptr;
-        MsgBoxInternalError("CTtf::ParseGlyphSubs could not allocate glyph arrays");
+        ReportInternalError("CTtf::ParseGlyphSubs could not allocate glyph arrays");
         return 0;
       }
     } else {

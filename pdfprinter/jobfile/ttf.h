@@ -14,6 +14,8 @@
 #include <map>
 #include <string>
 
+#include "codec/byte_cursor.h"
+
 class File;
 
 #pragma pack(push, 1)
@@ -376,8 +378,9 @@ DWORD TableChecksum(const BYTE* data, DWORD length);
 int IsTtcFile(const BYTE* data, DWORD length);
 
 // Big-endian reads and writes of unaligned data.
-inline WORD GetBE16(const BYTE* p) { return WORD((p[0] << 8) | p[1]); }
-inline DWORD GetBE32(const BYTE* p) { return (DWORD(p[0]) << 24) | (DWORD(p[1]) << 16) | (DWORD(p[2]) << 8) | p[3]; }
+// Big-endian values as the byte cursor reads them.
+inline WORD GetBE16(const BYTE* p) { return LoadU16BE(p); }
+inline DWORD GetBE32(const BYTE* p) { return LoadU32BE(p); }
 inline void PutBE16(BYTE* p, WORD v) { p[0] = BYTE(v >> 8); p[1] = BYTE(v); }
 inline void PutBE32(BYTE* p, DWORD v) { p[0] = BYTE(v >> 24); p[1] = BYTE(v >> 16); p[2] = BYTE(v >> 8); p[3] = BYTE(v); }
 inline void SwapU16(BYTE* p) { BYTE t = p[0]; p[0] = p[1]; p[1] = t; }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "common/globals.h"
-#include "common/msgbox.h"
+#include "codec/report.h"
 #include "jobfile/ttf.h"
 
 const WORD MacRomanTable[224] = {
@@ -233,7 +233,13 @@ DWORD CTtf::GetGlyphData(unsigned glyph, BYTE** data, DWORD* length) {
   if (data) *data = nullptr;
   *length = 0;
   if (IsCff()) return 0;
-  if (data && !glyf_) MsgBoxWarningId(10609, "CTtf::GetGlyphData is missing glyph data");
+  if (data && !glyf_) {
+    QfError warning;
+    warning.code = QfErrorCode::kWarning;
+    warning.number = 10609;
+    warning.detail = "CTtf::GetGlyphData is missing glyph data";
+    ReportQfError(warning);
+  }
   if (!maxp_ || glyph >= num_glyphs_ || DWORD(glyph) + 1 >= loca_count_) return 0;
   DWORD from, to;
   if (loca32_) {
@@ -444,7 +450,7 @@ int CGlyphList::Set(BYTE* program, DWORD length) {
   refs_ = static_cast<Reference*>(std::malloc(capacity * sizeof(Reference)));
   glyphs_ = static_cast<WORD*>(std::malloc(capacity * sizeof(WORD)));
   if (!refs_ || !glyphs_) {
-    MsgBoxInternalError(!refs_ ? "CGlyphList::Set could not allocate subglyph references"
+    ReportInternalError(!refs_ ? "CGlyphList::Set could not allocate subglyph references"
                                : "CGlyphList::Set could not allocate subglyph list");
     Clear();
     return 0;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "common/file.h"
+#include "codec/report.h"
 #include "common/globals.h"
-#include "common/msgbox.h"
 #include "jobfile/ttf.h"
 
 namespace {
@@ -15,7 +15,7 @@ namespace {
 constexpr int kMaxComponentDepth = 16;
 
 int Fail(const char* text) {
-  MsgBoxInternalError(text);
+  ReportInternalError(text);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/msgbox.h"
+#include "common/report_box.h"
 
 namespace fonttest {
 
@@ -87,6 +88,8 @@ class QuietBoxes : public MsgBoxResponder {
   ~QuietBoxes() override;
   int Answer(const MsgBoxCall& call) override;
   std::vector<MsgBoxCall> calls;
+  // What the libraries report reaches the boxes as in the program.
+  ScopedMsgBoxReports reports;
 };
 
 }  // namespace fonttest

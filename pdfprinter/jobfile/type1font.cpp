@@ -1,12 +1,14 @@
 #include "jobfile/type1font.h"
 
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "common/msgbox.h"
+#include "codec/glyph_names.h"
+#include "codec/report.h"
 #include "common/titles.h"
 #include "jobfile/codepage.h"
-#include "jobfile/glyph_names.h"
 
 namespace {
 
@@ -20,8 +22,17 @@ constexpr int kOperandStackSize = 24;
 const char kParseFailed[] = "Could not parse the Type 1 font.";
 const char kFontError[] = "A Type 1 font error occurred (%s).";
 
+void ReportMessage(const std::string& text) {
+  QfError error;
+  error.code = QfErrorCode::kMessage;
+  error.detail = text;
+  ReportQfError(error);
+}
+
 int ReportError(const char* method) {
-  MsgBoxError(kFontError, method);
+  char text[256];
+  std::snprintf(text, sizeof text, kFontError, method);
+  ReportMessage(text);
   return 0;
 }
 
@@ -132,7 +143,7 @@ CType1Font::CType1Font(const CType1Font& other)
   if (other.data_ != nullptr) {
     data_ = static_cast<BYTE*>(std::malloc(other.data_length_ ? other.data_length_ : 1));
     if (data_ == nullptr) {
-      MsgBoxInternalError("could not allocate Type 1 font data");
+      ReportInternalError("could not allocate Type 1 font data");
     } else {
       std::memcpy(data_, other.data_, other.data_length_);
       data_length_ = other.data_length_;
@@ -141,7 +152,7 @@ CType1Font::CType1Font(const CType1Font& other)
   if (other.text_ != nullptr) {
     text_ = static_cast<char*>(std::malloc(other.text_length_ + 1));
     if (text_ == nullptr) {
-      MsgBoxInternalError("CType1Font::CType1Font");
+      ReportInternalError("CType1Font::CType1Font");
       have_charstrings_ = false;
       records_.clear();
       names_.clear();
@@ -200,16 +211,16 @@ void CType1Font::Init() {
 int CType1Font::LoadFromDC(HDC dc) {
   const DWORD size = GetFontData(dc, 0, 0, nullptr, 0);
   if (size == GDI_ERROR) {
-    MsgBoxLastError("GetFontData");
+    ReportCallFailed("GetFontData");
     return 0;
   }
   BYTE* data = static_cast<BYTE*>(std::malloc(size ? size : 1));
   if (data == nullptr) {
-    MsgBoxInternalError("could not allocate Type 1 font data");
+    ReportInternalError("could not allocate Type 1 font data");
     return 0;
   }
   if (GetFontData(dc, 0, 0, data, size) == GDI_ERROR) {
-    MsgBoxLastError("GetFontData");
+    ReportCallFailed("GetFontData");
     std::free(data);
     return 0;
   }
@@ -222,7 +233,7 @@ int CType1Font::LoadFromDC(HDC dc) {
 int CType1Font::LoadFromMemory(const void* data, DWORD length) {
   BYTE* copy = static_cast<BYTE*>(std::malloc(length ? length : 1));
   if (copy == nullptr) {
-    MsgBoxInternalError("could not allocate Type 1 font data");
+    ReportInternalError("could not allocate Type 1 font data");
     return 0;
   }
   if (length) std::memcpy(copy, data, length);
@@ -256,7 +267,7 @@ int CType1Font::ParseSegments() {
     }
     pos += 6 + length;
   }
-  MsgBoxError("%s", kParseFailed);
+  ReportMessage(kParseFailed);
   return 0;
 }
 
@@ -442,7 +453,7 @@ BYTE* CType1Font::DecryptEexec(const BYTE* data, DWORD length, DWORD* result_len
   if (length == 0xFFFFFFFF) return nullptr;
   BYTE* plain = static_cast<BYTE*>(std::malloc(length + 1));
   if (plain == nullptr) {
-    MsgBoxInternalError("CType1Font::DecryptEexec");
+    ReportInternalError("CType1Font::DecryptEexec");
     return nullptr;
   }
   Crypt(data, plain, length, kEexecKey);
@@ -457,7 +468,7 @@ BYTE* CType1Font::DecodeCharString(const BYTE* data, DWORD length, DWORD* result
   if (data == nullptr || length < 4) return nullptr;
   BYTE* plain = static_cast<BYTE*>(std::malloc(length));
   if (plain == nullptr) {
-    MsgBoxInternalError("CType1Font::DecodeCharString");
+    ReportInternalError("CType1Font::DecodeCharString");
     return nullptr;
   }
   Crypt(data, plain, length, kCharStringKey);
@@ -468,12 +479,12 @@ BYTE* CType1Font::DecodeCharString(const BYTE* data, DWORD length, DWORD* result
 
 BYTE* CType1Font::EncryptEexec(const BYTE* data, DWORD length) {
   if (length > 0xFFFFFFFF - 4 || (data == nullptr && length != 0)) {
-    MsgBoxInternalError("CType1Font::EncryptEexec");
+    ReportInternalError("CType1Font::EncryptEexec");
     return nullptr;
   }
   BYTE* out = static_cast<BYTE*>(std::malloc(length + 4));
   if (out == nullptr) {
-    MsgBoxInternalError("CType1Font::EncryptEexec");
+    ReportInternalError("CType1Font::EncryptEexec");
     return nullptr;
   }
   std::uint16_t r = kEexecKey;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/file.h"
-#include "common/msgbox.h"
+#include "codec/report.h"
 #include "jobfile/type1font.h"
 
 namespace {
@@ -161,7 +161,7 @@ int CType1Font::GetFontFileData(BYTE** data, DWORD* length) {
   if (ok) {
     block = static_cast<BYTE*>(std::malloc(size ? size : 1));
     if (block == nullptr) {
-      MsgBoxInternalError("could not allocate Type 1 font data");
+      ReportInternalError("could not allocate Type 1 font data");
       ok = 0;
     }
   }

@@ -1,4 +1,4 @@
-#include "jobfile/glyph_names.h"
+#include "codec/glyph_names.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "jobfile/zstream.h"
+#include "codec/zstream.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,14 +2,20 @@
 // job files, packed containers and the PDF writer go through. The codec id is what a job file
 // stores (a long record head's codec byte, a container member's codec id).
 //
-// Every operation returns 1 on success and 0 on failure; failures are reported through the
-// common library's message boxes, except an unregistered id, which fails silently for the
-// caller to report. Every output argument may be null.
+// Every operation returns 1 on success and 0 on failure; failures go to the error sink
+// (codec/report.h), except an unregistered id, which fails silently for the caller to report.
+// Every output argument may be null.
 #pragma once
 
 #include <windows.h>
 
-class CProgressWindow;
+// What a long copy reports its progress to (the common library's progress window is one).
+class CodecProgress {
+ public:
+  virtual ~CodecProgress();
+  virtual void SetRangeStep(int low, int high, int step) = 0;
+  virtual int StepIt() = 0;
+};
 
 enum CodecId {
   CodecStored = 0,   // stored as it is; never looked up in the registry
@@ -29,7 +35,7 @@ class CCodec {
 
   virtual int CompressBuffer(const void* data, DWORD n, HANDLE sink, DWORD* compressed_size);
   virtual int CompressFile(HANDLE source, HANDLE sink, DWORD* source_size, DWORD* compressed_size,
-                           CProgressWindow* progress);
+                           CodecProgress* progress);
   // One read of up to buffer_size bytes from [start, start + stored_length) of the source. Fewer
   // bytes than the buffer holds is success: the caller compares the size with what it expects.
   virtual int DecompressBuffer(HANDLE source, DWORD start, DWORD stored_length, void* buffer,
@@ -37,7 +43,7 @@ class CCodec {
   // Decompresses [start, start + stored_length) to the sink. With a non-zero expected size the
   // data must decompress to exactly that many bytes.
   virtual int DecompressFile(HANDLE source, DWORD start, DWORD stored_length, HANDLE sink,
-                             DWORD* decompressed_size, DWORD expected_size, CProgressWindow* progress);
+                             DWORD* decompressed_size, DWORD expected_size, CodecProgress* progress);
 
   int codec_id;
 };
@@ -48,11 +54,11 @@ class CZCodec : public CCodec {
   ~CZCodec() override;
   int CompressBuffer(const void* data, DWORD n, HANDLE sink, DWORD* compressed_size) override;
   int CompressFile(HANDLE source, HANDLE sink, DWORD* source_size, DWORD* compressed_size,
-                   CProgressWindow* progress) override;
+                   CodecProgress* progress) override;
   int DecompressBuffer(HANDLE source, DWORD start, DWORD stored_length, void* buffer, DWORD buffer_size,
                        DWORD* decompressed_size) override;
   int DecompressFile(HANDLE source, DWORD start, DWORD stored_length, HANDLE sink, DWORD* decompressed_size,
-                     DWORD expected_size, CProgressWindow* progress) override;
+                     DWORD expected_size, CodecProgress* progress) override;
   int GetStreamType() const { return stream_type_; }
 
  private:
@@ -91,11 +97,11 @@ class CCodecList {
 
   int CompressBuffer(int id, const void* data, DWORD n, HANDLE sink, DWORD* compressed_size);
   int CompressFile(int id, HANDLE source, HANDLE sink, DWORD* source_size, DWORD* compressed_size,
-                   CProgressWindow* progress);
+                   CodecProgress* progress);
   int DecompressBuffer(int id, HANDLE source, DWORD start, DWORD stored_length, void* buffer, DWORD buffer_size,
                        DWORD* decompressed_size);
   int DecompressToFile(int id, HANDLE source, DWORD start, DWORD stored_length, HANDLE sink,
-                       DWORD* decompressed_size, DWORD expected_size, CProgressWindow* progress);
+                       DWORD* decompressed_size, DWORD expected_size, CodecProgress* progress);
 
  private:
   int count_ = 0;

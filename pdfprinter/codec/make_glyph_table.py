@@ -27,7 +27,7 @@ def main(out_path):
         sys.exit('expected 4200 single-code names, found %d' % len(entries))
     with open(out_path, 'w', encoding='ascii') as f:
         f.write('// Generated from the Adobe Glyph List by make_glyph_table.py. Do not edit.\n')
-        f.write('#include "jobfile/glyph_names.h"\n\n')
+        f.write('#include "codec/glyph_names.h"\n\n')
         f.write('const GlyphNameEntry GlyphNameTable[] = {\n')
         for code, name in entries:
             f.write('    {0x%04X, "%s"},\n' % (code, name))

@@ -1,19 +1,20 @@
-#include "jobfile/codec.h"
+#include "codec/codec.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
-#include "common/memory.h"
-#include "common/msgbox.h"
-#include "common/progress.h"
-#include "jobfile/zstream.h"
+#include "codec/report.h"
+#include "codec/zstream.h"
 
+CodecProgress::~CodecProgress() = default;
 CCodec::~CCodec() = default;
 
 int CCodec::CompressBuffer(const void*, DWORD, HANDLE, DWORD*) { return 0; }
-int CCodec::CompressFile(HANDLE, HANDLE, DWORD*, DWORD*, CProgressWindow*) { return 0; }
+int CCodec::CompressFile(HANDLE, HANDLE, DWORD*, DWORD*, CodecProgress*) { return 0; }
 int CCodec::DecompressBuffer(HANDLE, DWORD, DWORD, void*, DWORD, DWORD*) { return 0; }
-int CCodec::DecompressFile(HANDLE, DWORD, DWORD, HANDLE, DWORD*, DWORD, CProgressWindow*) { return 0; }
+int CCodec::DecompressFile(HANDLE, DWORD, DWORD, HANDLE, DWORD*, DWORD, CodecProgress*) { return 0; }
 
 CZCodec::~CZCodec() = default;
 CGzipCodec::CGzipCodec() : CZCodec(CodecGzip, ZStreamGzip) {}
@@ -26,7 +27,7 @@ CZlibCodec::~CZlibCodec() = default;
 namespace {
 
 // Progress range up to the size raised to the next multiple of the step.
-void StartProgress(CProgressWindow* progress, DWORD size, DWORD step) {
+void StartProgress(CodecProgress* progress, DWORD size, DWORD step) {
   if (!progress || size == 0) return;
   const unsigned long long top = (static_cast<unsigned long long>(size) + step - 1) / step * step;
   progress->SetRangeStep(0, top > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(top), static_cast<int>(step));
@@ -39,28 +40,35 @@ int RangeEnd(DWORD start, DWORD length, DWORD* end) {
   return 1;
 }
 
+// A copy buffer; its failure is reported as the moveable global block it replaces was.
+std::unique_ptr<BYTE[]> CopyBuffer(DWORD size) {
+  std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[size ? size : 1]);
+  if (!block) ReportInternalError("GlobalAlloc failed");
+  return block;
+}
+
 }  // namespace
 
 int CZCodec::CompressFile(HANDLE source, HANDLE sink, DWORD* source_size, DWORD* compressed_size,
-                          CProgressWindow* progress) {
+                          CodecProgress* progress) {
   const DWORD size = GetFileSize(source, nullptr);
   if (size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
-    MsgBoxLastError(TEXT("GetFileSize"));
+    ReportCallFailed(("GetFileSize"));
     return 0;
   }
   if (source_size) *source_size = size;
   if (compressed_size) *compressed_size = 0;
   if (size == 0) return 1;
   if (SetFilePointer(source, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
-    MsgBoxLastError(TEXT("SetFilePointer"));
+    ReportCallFailed(("SetFilePointer"));
     return 0;
   }
   const DWORD chunk = size < kCodecChunk ? size : kCodecChunk;
-  CGlobalMem block;
-  if (!block.Alloc(chunk, GMEM_MOVEABLE, 0)) return 0;
+  const std::unique_ptr<BYTE[]> block = CopyBuffer(chunk);
+  if (!block) return 0;
   ZStream* stream = ZStreamOpenWrite(sink, stream_type_);
   if (!stream) {
-    MsgBoxInternalError(TEXT("wgzOpenWrite failed"));
+    ReportInternalError(("wgzOpenWrite failed"));
     return 0;
   }
   StartProgress(progress, size, chunk);
@@ -69,13 +77,13 @@ int CZCodec::CompressFile(HANDLE source, HANDLE sink, DWORD* source_size, DWORD*
     if (progress) progress->StepIt();
     const DWORD portion = remaining < chunk ? remaining : chunk;
     DWORD got = 0;
-    if (!ReadFile(source, block.GetAddress(), portion, &got, nullptr) || got != portion) {
-      MsgBoxLastError(TEXT("ReadFile"));
+    if (!ReadFile(source, block.get(), portion, &got, nullptr) || got != portion) {
+      ReportCallFailed(("ReadFile"));
       ZStreamFree(stream);
       return 0;
     }
-    if (ZStreamWrite(stream, block.GetAddress(), static_cast<int>(portion)) != static_cast<int>(portion)) {
-      MsgBoxInternalError(TEXT("wgzWrite failed"));
+    if (ZStreamWrite(stream, block.get(), static_cast<int>(portion)) != static_cast<int>(portion)) {
+      ReportInternalError(("wgzWrite failed"));
       ZStreamFree(stream);
       return 0;
     }
@@ -92,14 +100,14 @@ int CZCodec::CompressBuffer(const void* data, DWORD n, HANDLE sink, DWORD* compr
   if (n == 0) return 1;
   ZStream* stream = ZStreamOpenWrite(sink, stream_type_);
   if (!stream) {
-    MsgBoxInternalError(TEXT("wgzOpenWrite failed"));
+    ReportInternalError(("wgzOpenWrite failed"));
     return 0;
   }
   const BYTE* bytes = static_cast<const BYTE*>(data);
   for (DWORD done = 0; done < n;) {
     const DWORD portion = n - done < kCodecChunk ? n - done : kCodecChunk;
     if (ZStreamWrite(stream, bytes + done, static_cast<int>(portion)) != static_cast<int>(portion)) {
-      MsgBoxInternalError(TEXT("wgzWrite failed"));
+      ReportInternalError(("wgzWrite failed"));
       ZStreamFree(stream);
       return 0;
     }
@@ -112,24 +120,24 @@ int CZCodec::CompressBuffer(const void* data, DWORD n, HANDLE sink, DWORD* compr
 }
 
 int CZCodec::DecompressFile(HANDLE source, DWORD start, DWORD stored_length, HANDLE sink,
-                            DWORD* decompressed_size, DWORD expected_size, CProgressWindow* progress) {
+                            DWORD* decompressed_size, DWORD expected_size, CodecProgress* progress) {
   if (decompressed_size) *decompressed_size = 0;
   if (stored_length == 0) return expected_size == 0;
   DWORD end = 0;
   if (!RangeEnd(start, stored_length, &end)) return 0;
-  CGlobalMem block;
-  if (!block.Alloc(kCodecChunk, GMEM_MOVEABLE, 0)) return 0;
+  const std::unique_ptr<BYTE[]> block = CopyBuffer(kCodecChunk);
+  if (!block) return 0;
   ZStream* stream = ZStreamOpenRead(source, start, end, stream_type_);
   if (!stream) {
-    MsgBoxInternalError(TEXT("wgzOpenRead failed"));
+    ReportInternalError(("wgzOpenRead failed"));
     return 0;
   }
   StartProgress(progress, expected_size, kCodecChunk);
   DWORD written_total = 0;
   for (;;) {
-    const int got = ZStreamRead(stream, block.GetAddress(), static_cast<int>(kCodecChunk));
+    const int got = ZStreamRead(stream, block.get(), static_cast<int>(kCodecChunk));
     if (got < 0) {
-      MsgBoxInternalError(TEXT("wgzRead failed"));
+      ReportInternalError(("wgzRead failed"));
       ZStreamFree(stream);
       return 0;
     }
@@ -141,9 +149,9 @@ int CZCodec::DecompressFile(HANDLE source, DWORD start, DWORD stored_length, HAN
     }
     if (progress) progress->StepIt();
     DWORD written = 0;
-    if (!WriteFile(sink, block.GetAddress(), static_cast<DWORD>(got), &written, nullptr) ||
+    if (!WriteFile(sink, block.get(), static_cast<DWORD>(got), &written, nullptr) ||
         written != static_cast<DWORD>(got)) {
-      MsgBoxLastError(TEXT("WriteFile"));
+      ReportCallFailed(("WriteFile"));
       ZStreamFree(stream);
       return 0;
     }
@@ -165,12 +173,12 @@ int CZCodec::DecompressBuffer(HANDLE source, DWORD start, DWORD stored_length, v
   if (!RangeEnd(start, stored_length, &end) || buffer_size > 0x7FFFFFFF) return 0;
   ZStream* stream = ZStreamOpenRead(source, start, end, stream_type_);
   if (!stream) {
-    MsgBoxInternalError(TEXT("wgzOpenRead failed"));
+    ReportInternalError(("wgzOpenRead failed"));
     return 0;
   }
   const int got = ZStreamRead(stream, buffer, static_cast<int>(buffer_size));
   if (got < 0) {
-    MsgBoxInternalError(TEXT("wgzRead failed"));
+    ReportInternalError(("wgzRead failed"));
     ZStreamFree(stream);
     return 0;
   }
@@ -189,7 +197,7 @@ CCodecList::~CCodecList() {
 int CCodecList::Add(CCodec* codec) {
   CCodec** grown = static_cast<CCodec**>(std::malloc((count_ + 1) * sizeof(CCodec*)));
   if (!grown) {
-    MsgBoxInternalError(TEXT("could not create a new codec"));
+    ReportInternalError(("could not create a new codec"));
     return 0;
   }
   if (count_) std::memcpy(grown, codecs_, count_ * sizeof(CCodec*));
@@ -213,7 +221,7 @@ int CCodecList::CompressBuffer(int id, const void* data, DWORD n, HANDLE sink, D
 }
 
 int CCodecList::CompressFile(int id, HANDLE source, HANDLE sink, DWORD* source_size, DWORD* compressed_size,
-                             CProgressWindow* progress) {
+                             CodecProgress* progress) {
   CCodec* codec = Find(id);
   return codec ? codec->CompressFile(source, sink, source_size, compressed_size, progress) : 0;
 }
@@ -225,7 +233,7 @@ int CCodecList::DecompressBuffer(int id, HANDLE source, DWORD start, DWORD store
 }
 
 int CCodecList::DecompressToFile(int id, HANDLE source, DWORD start, DWORD stored_length, HANDLE sink,
-                                 DWORD* decompressed_size, DWORD expected_size, CProgressWindow* progress) {
+                                 DWORD* decompressed_size, DWORD expected_size, CodecProgress* progress) {
   CCodec* codec = Find(id);
   return codec ? codec->DecompressFile(source, start, stored_length, sink, decompressed_size, expected_size, progress)
                : 0;
