@@ -10,6 +10,7 @@
 #include "foundation/einstellungen_katalog.h"
 #include "foundation/hauptfenster.h"
 #include "foundation/oberflaeche.h"
+#include "foundation/Programm_Update.h"
 #include "foundation/passwort.h"
 #include "foundation/programm_bezeichnungen.h"
 #include "foundation/config.h"
@@ -575,6 +576,7 @@ void einstellungen::cmd_update_Click() {
 }
 
 void einstellungen::Aktualisierung_zeigen() {
+  if (forms::Instance<Programm_Update>().Show(forms::vbModal)) return;
   forms::MsgBox(
       "Das Programm konnte nicht korrekt aufgerufen werden. Ggf. kann ein Windows Fehler durch aktuelle eine "
       "Programm Neu Installation behoben werden.",

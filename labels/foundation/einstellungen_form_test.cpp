@@ -16,6 +16,7 @@
 #include "foundation/hauptfenster.h"
 #include "foundation/helfer.h"
 #include "foundation/oberflaeche.h"
+#include "foundation/Programm_Update.h"
 #include "foundation/passwort.h"
 #include "tests/temp_folder.h"
 
@@ -397,6 +398,18 @@ TEST_F(SettingsWindow, UpdateButtonWithoutOrThroughAProxy) {
   EXPECT_NE(opened[0].find("varo.exe"), std::string::npos);
   ASSERT_GE(script.seen().size(), 2u);
   EXPECT_EQ(script.seen()[1].title, "Online Verbindung");
+
+  // A direct connection: the update window, modally.
+  helfer::Verbindung_abfragen = [] { return helfer::Verbindung{true, INTERNET_CONNECTION_LAN}; };
+  int shown = 0;
+  forms::on_modal<Programm_Update>([&](Programm_Update& u) {
+    ++shown;
+    EXPECT_EQ(u.Command1.Caption(), "auf neue Version prüfen und aktualisieren.");
+    u.Unload();
+  });
+  forms::fire(f.cmd_update, forms::Click{});
+  forms::on_modal<Programm_Update>(nullptr);
+  EXPECT_EQ(shown, 1);
 }
 
 }  // namespace
