@@ -1,13 +1,20 @@
 #include "foundation/einstellungen_form.h"
 
+#include <windows.h>
+
 #include <fstream>
 
 #include "forms/globals.h"
+#include "forms/printer.h"
 #include "forms/vb_convert.h"
 #include "foundation/einstellungen_katalog.h"
 #include "foundation/hauptfenster.h"
 #include "foundation/oberflaeche.h"
+#include "foundation/Programm_Update.h"
 #include "foundation/passwort.h"
+#include "foundation/programm_bezeichnungen.h"
+#include "foundation/config.h"
+#include "foundation/helfer.h"
 
 namespace formen {
 
@@ -143,12 +150,81 @@ einstellungen::einstellungen() {
       "Wenn aktivert, wird im Suchfenster die Auswahl der Suchspalte nicht ausgelesen und angezeigt und ermöglicht "
       "die Eingabe von eigenen Suchspalten");
 
+  Label_Profil.Move(120, 870, 1300, 255);
+  Label_Profil.Caption("Serverprofil");
+  Label_Profil.BackStyle(0);
+  Combo_txt_server_profil.Move(1440, 840, 3800, 315);
+  Combo_txt_server_profil.ToolTipText("gespeicherte Verbindungen: <<Server>> Datenbank");
+  cmd_loesche_server_und_tabelle.Move(5320, 840, 900, 315);
+  cmd_loesche_server_und_tabelle.Caption("löschen");
+  Combo1.Move(4560, 480, 1660, 315);
+  Combo1.ToolTipText("installierte ODBC Treiber");
+  cmd_inst_sql_driver.Move(4560, 120, 1660, 315);
+  cmd_inst_sql_driver.Caption("Treiber install.");
+  Picture_sql_abfrage_individuell.Move(0, 1260, 6360, 2900);
+  Picture_Anbindung_SQL_Default.Move(5640, 240, 800, 255);
+  Picture_Anbindung_SQL_Default.BorderStyle(0);
+  Picture_Anbindung_SQL_Default.ToolTipText("Standard Server eintragen");
+  Picture_Anbindung_SQL_Default.Visible(false);
+  Picture_Anbindung_Bilder_quelle_Default.Move(3240, 420, 1200, 285);
+  Picture_Anbindung_Bilder_quelle_Default.BorderStyle(0);
+  Picture_Anbindung_Bilder_quelle_Default.ToolTipText("Standard Spalte eintragen");
+  txt_xml_pfad.Visible(false);
+
+  Check_debug.Move(120, 1680, 3800, 255);
+  Check_debug.Caption("Debug Modus");
+  NOT_auto_convert_layouts.Move(120, 1980, 3800, 255);
+  NOT_auto_convert_layouts.Caption("Layouts nicht automatisch konvertieren");
+  Check_taskkill.Move(120, 2280, 3800, 255);
+  Check_taskkill.Caption("laufende Programme beim Beenden schließen");
+
+  Frame3.Move(6840, 3600, 4050, 2160);
+  Frame3.Caption("Drucker, Schrift und Browser");
+  Label_Drucker.Move(120, 300, 3800, 255);
+  Label_Drucker.Caption("Standard Drucker");
+  Label_Drucker.BackStyle(0);
+  Combo_Drucker_Auswahl.Move(120, 540, 3800, 315);
+  Label_Schriftart.Move(120, 900, 3800, 255);
+  Label_Schriftart.Caption("Standard Schriftart");
+  Label_Schriftart.BackStyle(0);
+  Combo_Schriftart.Move(120, 1140, 3800, 315);
+  Label_Browser.Move(120, 1500, 900, 255);
+  Label_Browser.Caption("Browser");
+  Label_Browser.BackStyle(0);
+  txt_mozilla.Move(1020, 1500, 2300, 285);
+  txt_mozilla.BackColor(Feldfarbe);
+  Command1.Move(3380, 1500, 540, 285);
+  Command1.Caption("Std.");
+  Command1.ToolTipText("Mozilla Firefox");
+
+  Frame4.Move(6840, 5880, 4050, 2300);
+  Frame4.Caption("Datensicherung und Update");
+  Check_dasi.Move(120, 300, 3800, 255);
+  Check_dasi.Caption("Datensicherung beim Beenden");
+  txt_dasi_ziel_verz.Move(120, 600, 2900, 285);
+  txt_dasi_ziel_verz.BackColor(Feldfarbe);
+  Picture3.Move(3060, 600, 300, 285);
+  Picture3.BorderStyle(0);
+  Picture3.ToolTipText("Standard Ziel eintragen");
+  cmd_dasi.Move(3400, 600, 520, 285);
+  cmd_dasi.Caption("Test");
+  Check_online_upd.Move(120, 1020, 3800, 255);
+  Check_online_upd.Caption("keine automatische Online Update Prüfung");
+  Label_Intervall.Move(120, 1380, 2800, 255);
+  Label_Intervall.Caption("Update Prüfung bei jedem n. Start:");
+  Label_Intervall.BackStyle(0);
+  txt_update_intervall.Move(3000, 1350, 600, 285);
+  txt_update_intervall.BackColor(Feldfarbe);
+
   picture_Status_Leiste_unten.Move(0, 8355, 11010, 480);
   picture_Status_Leiste_unten.BorderStyle(0);
   picture_Status_Leiste_unten.BackColor(0x00808080);
   cmd_SPEICHERN_exit.Move(9480, 60, 1400, 360);
   cmd_SPEICHERN_exit.BorderStyle(0);
   cmd_SPEICHERN_exit.ToolTipText("Speichern und schließen");
+  cmd_update.Move(120, 60, 1400, 360);
+  cmd_update.BorderStyle(0);
+  cmd_update.ToolTipText("Programm aktualisieren");
 
   cmd_SPEICHERN_exit.on.Click = [this] { cmd_SPEICHERN_exit_Click(); };
   Picture4.on.Click = [this] { Picture4_Click(); };
@@ -156,6 +232,18 @@ einstellungen::einstellungen() {
   Option_Anbindung.on.Click = [this](int Index) { Option_Anbindung_Click(Index); };
   Check_DB_auto_reconnect.on.Click = [this] { Check_DB_auto_reconnect_Click(); };
   DB_auto_reconnect.on.Change = [this] { DB_auto_reconnect_Change(); };
+  Combo_txt_server_profil.on.Click = [this] { Combo_txt_server_profil_Click(); };
+  txt_server.on.Change = [this] { Server_Profil_Change(); };
+  txt_tabelle.on.Change = [this] { Server_Profil_Change(); };
+  cmd_loesche_server_und_tabelle.on.Click = [this] { cmd_loesche_server_und_tabelle_Click(); };
+  Combo1.on.Click = [this] { Combo1_Click(); };
+  cmd_inst_sql_driver.on.Click = [this] { cmd_inst_sql_driver_Click(); };
+  Picture_Anbindung_SQL_Default.on.Click = [this] { Picture_Anbindung_SQL_Default_Click(); };
+  Picture_Anbindung_Bilder_quelle_Default.on.Click = [this] { Picture_Anbindung_Bilder_quelle_Default_Click(); };
+  Command1.on.Click = [this] { Command1_Click(); };
+  Picture3.on.Click = [this] { Picture3_Click(); };
+  cmd_dasi.on.Click = [this] { cmd_dasi_Click(); };
+  cmd_update.on.Click = [this] { cmd_update_Click(); };
 }
 
 einstellungen::~einstellungen() = default;
@@ -197,8 +285,38 @@ void einstellungen::Form_Load() {
     txt_spalte.Text(alles);
   }
 
+  oberflaeche::Schriftarten_auflisten(Combo_Schriftart);
+  Combo_Schriftart.Text(katalog::Einstellung_lesen(katalog::Combo_Schriftart));
+
+  // Eight profile entries; the stored ones go in while the first entry is selected.
+  Combo_txt_server_profil.Clear();
+  for (int i = 0; i < Profilanzahl; ++i) Combo_txt_server_profil.AddItem("");
+  Combo_txt_server_profil.ListIndex(0);
+  for (int i = 0; i < Profilanzahl; ++i)
+    Combo_txt_server_profil.List(i, config::INI_lesen(katalog::Einstellungen, katalog::Combo_txt_server_profil(i)));
+
+  // A stored printer is shown even when it is no longer installed.
+  {
+    auto& system = forms::print_system();
+    const std::string standard = system.DefaultPrinterName();
+    for (const auto& name : system.PrinterNames()) {
+      Combo_Drucker_Auswahl.AddItem(name);
+      if (!standard.empty() && name == standard) Combo_Drucker_Auswahl.ListIndex(Combo_Drucker_Auswahl.ListCount() - 1);
+    }
+    Combo_Drucker_Auswahl.Text(katalog::Einstellung_roh(katalog::Combo_Drucker_Auswahl));
+  }
+
+  Zustand_setzen(Check_debug, katalog::DEBUG);
+  Zustand_setzen(NOT_auto_convert_layouts, katalog::NOT_auto_convert_layouts);
+  NOT_auto_convert_layouts.ToolTipText(
+      "Wenn aktiviert, werden Layouts mit festen Bildern beim Laden nicht in Bilder aus der Datenquelle umgewandelt");
+  Zustand_setzen(Check_dasi, katalog::Check_dasi);
   Zustand_setzen(Check_suchfenster_spalteBez_nicht_auslesen_und_anzeigen,
                  katalog::Check_suchfenster_spalteBez_nicht_auslesen_und_anzeigen);
+  Zustand_setzen(Check_online_upd, katalog::Check_online_upd);
+  txt_dasi_ziel_verz.Text(katalog::Einstellung_roh(katalog::txt_dasi_ziel_verz));
+  txt_update_intervall.Text(katalog::Einstellung_roh(katalog::txt_update_intervall));
+  txt_mozilla.Text(katalog::Einstellung_roh(katalog::txt_mozilla));
 
   // The last source word in the stored text decides; nothing found (XML included) shows "keine".
   for (int k = 1; k <= 3; ++k) Option_Anbindung[k].Value(false);
@@ -208,6 +326,10 @@ void einstellungen::Form_Load() {
   for (int k = 1; k <= 4; ++k)
     if (quelle == woerter[k]) Option_Anbindung[k].Value(true);
 
+  {
+    const std::string xml = katalog::Einstellung_roh(katalog::txt_xml_pfad);
+    txt_xml_pfad.Text(xml.empty() ? "label_queue.xml" : xml);
+  }
   etiketten_benutzerDefiniertlayout_Spaltenname.Text(
       katalog::Einstellung_roh(katalog::etiketten_benutzerDefiniertlayout_Spaltenname));
 
@@ -229,12 +351,27 @@ void einstellungen::Form_Load() {
   DB_auto_reconnect.Text(minuten);
   Check_DB_auto_reconnect.Value(minuten.empty() ? 0 : 1);
   DB_auto_reconnect.Visible(!minuten.empty());
+
+  Zustand_setzen(Check_taskkill, katalog::Check_taskkill);
+
+  // The installed ODBC drivers that name the files they open, such as "(*.mdb)".
+  HKEY schluessel = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\ODBC\\ODBCINST.INI", 0, KEY_READ, &schluessel) == ERROR_SUCCESS) {
+    char name[256];
+    for (DWORD i = 0; RegEnumKeyA(schluessel, i, name, 255) == ERROR_SUCCESS; ++i)
+      if (std::string(name).find("(*.") != std::string::npos) Combo1.AddItem(name);
+    RegCloseKey(schluessel);
+  }
 }
 
 void einstellungen::cmd_SPEICHERN_exit_Click() {
   using katalog::Einstellung_schreiben;
   using katalog::Passwort_schreiben;
   Einstellung_schreiben(katalog::txt_server, txt_server.Text());
+  if (Combo_txt_server_profil.ListIndex() >= 0)
+    for (int i = 0; i < Profilanzahl; ++i)
+      config::INI_schreiben(katalog::Einstellungen, katalog::Combo_txt_server_profil(i),
+                            Combo_txt_server_profil.List(i).value_or(""));
   Einstellung_schreiben(katalog::txt_user, txt_user.Text());
   // Passwords are kept protected for the Windows user, never in the clear.
   Passwort_schreiben(katalog::txt_passwort, txt_passwort.Text());
@@ -246,8 +383,17 @@ void einstellungen::cmd_SPEICHERN_exit_Click() {
     std::ofstream out(Spaltendatei(), std::ios::binary | std::ios::trunc);
     out << txt_spalte.Text() << "\r\n";
   }
+  Einstellung_schreiben(katalog::Combo_Drucker_Auswahl, Combo_Drucker_Auswahl.Text());
+  Einstellung_schreiben(katalog::DEBUG, Zustand(Check_debug));
+  Einstellung_schreiben(katalog::NOT_auto_convert_layouts, Zustand(NOT_auto_convert_layouts));
   Einstellung_schreiben(katalog::Check_suchfenster_spalteBez_nicht_auslesen_und_anzeigen,
                         Zustand(Check_suchfenster_spalteBez_nicht_auslesen_und_anzeigen));
+  Einstellung_schreiben(katalog::Check_dasi, Zustand(Check_dasi));
+  Einstellung_schreiben(katalog::txt_dasi_ziel_verz, txt_dasi_ziel_verz.Text());
+  Einstellung_schreiben(katalog::Check_online_upd, Zustand(Check_online_upd));
+  Einstellung_schreiben(katalog::txt_update_intervall, txt_update_intervall.Text());
+  Einstellung_schreiben(katalog::Combo_Schriftart, Combo_Schriftart.Text());
+  Einstellung_schreiben(katalog::txt_mozilla, txt_mozilla.Text());
   static const char* woerter[] = {"", "SQL", "CSV", "MDB", "KEINE"};
   for (int k = 1; k <= 4; ++k)
     if (Option_Anbindung[k].Value()) Einstellung_schreiben(katalog::Option_Anbindung, woerter[k]);
@@ -273,6 +419,7 @@ void einstellungen::cmd_SPEICHERN_exit_Click() {
   // A period that does not fit 16 bits leaves the main window's period as it was.
   if (auto m = vb::CInt(vb::Val(DB_auto_reconnect.Text())); m && Hauptfenster_vorhanden())
     Hauptfenster().AUTO_DB_CONNECT_TIME = *m;
+  Einstellung_schreiben(katalog::Check_taskkill, Zustand(Check_taskkill));
   Unload();
 }
 
@@ -323,6 +470,117 @@ void einstellungen::DB_auto_reconnect_Change() {
   const bool leer = DB_auto_reconnect.Text().empty();
   Check_DB_auto_reconnect.Value(leer ? 0 : 1);
   DB_auto_reconnect.Visible(!leer);
+}
+
+void einstellungen::Combo_txt_server_profil_Click() {
+  const std::string t = Combo_txt_server_profil.Text();
+  if (t.find("<<>>") != std::string::npos) {
+    txt_server.Text("");
+    txt_tabelle.Text("");
+    return;
+  }
+  const auto p = t.find(">>");
+  if (p == std::string::npos) return;
+  const std::string datenbank = p + 3 <= t.size() ? t.substr(p + 3) : std::string();
+  if (datenbank.empty()) return;
+  // "<<" server ">> " database
+  const std::ptrdiff_t laenge = static_cast<std::ptrdiff_t>(t.size()) - static_cast<std::ptrdiff_t>(datenbank.size()) - 5;
+  const std::string server = laenge > 0 ? t.substr(2, static_cast<size_t>(laenge)) : std::string();
+  txt_server.Text(server);
+  txt_tabelle.Text(datenbank);
+}
+
+void einstellungen::Server_Profil_Change() {
+  if (Combo_txt_server_profil.ListIndex() < 0) Combo_txt_server_profil.ListIndex(0);
+  const int i = Combo_txt_server_profil.ListIndex();
+  if (i >= 0) Combo_txt_server_profil.List(i, "<<" + txt_server.Text() + ">> " + txt_tabelle.Text());
+}
+
+void einstellungen::cmd_loesche_server_und_tabelle_Click() {
+  if (Combo_txt_server_profil.ListIndex() < 0) Combo_txt_server_profil.ListIndex(0);
+  const int i = Combo_txt_server_profil.ListIndex();
+  if (i >= 0) Combo_txt_server_profil.List(i, "<<>> ");
+  txt_server.Text("");
+  txt_tabelle.Text("");
+}
+
+void einstellungen::Combo1_Click() {
+  txt_DBSQL_Driver.Text(Combo1.Text());
+  txt_DBSQL_Driver.ToolTipText(Combo1.Text());
+}
+
+void einstellungen::cmd_inst_sql_driver_Click() {
+  const std::string treiber_51 = "MySQL ODBC 5.1 Driver";
+  const std::string installer_51 = "mysql-connector-odbc-5.1.6-win32.msi";
+  txt_DBSQL_Driver.Text(treiber_51);
+  std::string installer = installer_51;
+  std::string ordner = forms::App().Path();
+  if (ordner.empty() || ordner.back() != '\\') ordner += '\\';
+  auto vorhanden = [](const std::string& pfad) { return GetFileAttributesA(pfad.c_str()) != INVALID_FILE_ATTRIBUTES; };
+  if (vorhanden(ordner + installer_51)) {
+    txt_DBSQL_Driver.Text(treiber_51);
+  } else if (vorhanden(ordner + "myodbc_2_50_39_nt.exe")) {
+    installer = "myodbc_2_50_39_nt.exe";
+    txt_DBSQL_Driver.Text("MySQL");
+  }
+  forms::MsgBox("Starte nun MySQL Treiber Installation \rSollte Die Installation nicht automatisch starten, führen Sie "
+                "das Setup manuell über den vorhandenen Start Menu Eintrag oder rufen Sie den Installer " +
+                    ordner + installer + " selbst auf.",
+                forms::vbOKOnly);
+  // The installer is opened by the shell with its path as one parameter.
+  if (oberflaeche::Oeffnen(ordner + installer)) return;
+  if (forms::MsgBox("Die Installationsdatei " + ordner + installer + " wurde nicht gefunden. \r\rSoll diese nun "
+                    "heruntergelaen werden?\r(Bestätigen Sie die Frage mit JA und führen Sie die Datei nach dem "
+                    "Herunterladen bitte aus um die Installation zu starten.)",
+                    forms::vbYesNo, " ") == forms::vbYes)
+    oberflaeche::Oeffnen(std::string(programm_bezeichnungen::Downloadserver_ORVESSA) + "/orvessadrucker/" + installer);
+}
+
+void einstellungen::Picture_Anbindung_SQL_Default_Click() {
+  txt_server.Text(Standardserver);
+  txt_tabelle.Text("bz");
+  txt_user.Text("duvevozor");
+}
+
+void einstellungen::Picture_Anbindung_Bilder_quelle_Default_Click() {
+  etiketten_benutzerDefiniertlayout_Spaltenname.Text("Etiketten_Layout");
+}
+
+void einstellungen::Command1_Click() { txt_mozilla.Text(Firefox); }
+
+void einstellungen::Picture3_Click() { txt_dasi_ziel_verz.Text(Standard_Sicherungsziel); }
+
+void einstellungen::cmd_dasi_Click() {
+  katalog::Einstellung_schreiben(katalog::Check_dasi, Zustand(Check_dasi));
+  katalog::Einstellung_schreiben(katalog::txt_dasi_ziel_verz, txt_dasi_ziel_verz.Text());
+  oberflaeche::Datensicherung_starten();
+}
+
+void einstellungen::cmd_update_Click() {
+  if (!helfer::Online_pruefen()) {
+    forms::MsgBox("Bitte eine Internetverbindung herstellen!", forms::vbExclamation, "Online Verbindung");
+    return;
+  }
+  namespace pb = programm_bezeichnungen;
+  if (helfer::Online_ueber_Proxy()) {
+    forms::MsgBox(
+        "Automatische Programmaktualisierung ist nur über eine direkte Internetverbindung (also keine PROXY "
+        "Verbindung) möglich!\r\rEs wird nun die neuere Programmdatei über den Internet Explorer (Proxy muss dort "
+        "eingetragen sein) geladen. Speichern Sie diese Datei nach den Download im manuell im Progammverzeichnis: "
+        "\r\r" + forms::App().Path(),
+        forms::vbExclamation, "Online Verbindung");
+    oberflaeche::Oeffnen(pb::Updateserver_1 + pb::Updatepfad_1 + "\\varo.exe");
+    return;
+  }
+  Aktualisierung_zeigen();
+}
+
+void einstellungen::Aktualisierung_zeigen() {
+  if (forms::Instance<Programm_Update>().Show(forms::vbModal)) return;
+  forms::MsgBox(
+      "Das Programm konnte nicht korrekt aufgerufen werden. Ggf. kann ein Windows Fehler durch aktuelle eine "
+      "Programm Neu Installation behoben werden.",
+      forms::vbExclamation, " ");
 }
 
 }  // namespace formen

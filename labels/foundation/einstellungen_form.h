@@ -1,8 +1,10 @@
 // The settings window `einstellungen`: the data source of the label queue and its connection
-// (database server, CSV file, Access file or none), the column that names a record's own layout,
-// the own search columns of the search box and the automatic refresh. It reads its settings from
-// config.ini when it opens and writes them when the user saves; the close picture discards the
-// edits. Shown modally by the main window's loader when no server is set.
+// (database server with eight server profiles and the ODBC driver, CSV file, Access file or none),
+// the column that names a record's own layout, the standard printer and font, the automatic
+// refresh, the browser, the backup target, the update check and a few switches. It reads its
+// settings from config.ini when it opens and writes them when the user saves; the close picture
+// discards the edits. Shown modally by the main window's settings button and by its loader when
+// no server is set.
 //
 // The class lives in namespace formen because the settings catalogue already uses the name
 // einstellungen for its namespace.
@@ -29,6 +31,12 @@ class einstellungen : public forms::Form {
   forms::TextBox txt_server{this, &pic_sql};
   forms::Label Label_Treiber{this, &pic_sql};
   forms::TextBox txt_DBSQL_Driver{this, &pic_sql};
+  forms::Label Label_Profil{this, &pic_sql};
+  forms::ComboBox Combo_txt_server_profil{this, &pic_sql};
+  forms::CommandButton cmd_loesche_server_und_tabelle{this, &pic_sql};
+  forms::ComboBox Combo1{this, &pic_sql};  // installed ODBC drivers
+  forms::CommandButton cmd_inst_sql_driver{this, &pic_sql};
+  forms::PictureBox Picture_Anbindung_SQL_Default{this, &FrameAnbindung};
   forms::PictureBox Picture_sql_abfrage_individuell{this, &pic_sql};
   forms::Label Label_individuell{this, &Picture_sql_abfrage_individuell};
   forms::Label Label_Datenbank{this, &Picture_sql_abfrage_individuell};
@@ -67,6 +75,8 @@ class einstellungen : public forms::Form {
   forms::PictureBox Picture_Bilder_quelle{this, &FrameAnbindung};
   forms::Label Label_Layoutspalte{this, &Picture_Bilder_quelle};
   forms::TextBox etiketten_benutzerDefiniertlayout_Spaltenname{this, &Picture_Bilder_quelle};
+  forms::PictureBox Picture_Anbindung_Bilder_quelle_Default{this, &Picture_Bilder_quelle};
+  forms::TextBox txt_xml_pfad{this};  // hidden: the XML source is no longer offered
 
   forms::Frame Frame2{this};
   forms::Label Label_Verbinden{this, &Frame2};
@@ -74,9 +84,31 @@ class einstellungen : public forms::Form {
   forms::TextBox DB_auto_reconnect{this, &Frame2};
   forms::Label Label_diverses{this, &Frame2};
   forms::CheckBox Check_suchfenster_spalteBez_nicht_auslesen_und_anzeigen{this, &Frame2};
+  forms::CheckBox Check_debug{this, &Frame2};
+  forms::CheckBox NOT_auto_convert_layouts{this, &Frame2};
+  forms::CheckBox Check_taskkill{this, &Frame2};
+
+  forms::Frame Frame3{this};  // printer, font and browser
+  forms::Label Label_Drucker{this, &Frame3};
+  forms::ComboBox Combo_Drucker_Auswahl{this, &Frame3};
+  forms::Label Label_Schriftart{this, &Frame3};
+  forms::ComboBox Combo_Schriftart{this, &Frame3};
+  forms::Label Label_Browser{this, &Frame3};
+  forms::TextBox txt_mozilla{this, &Frame3};
+  forms::CommandButton Command1{this, &Frame3};
+
+  forms::Frame Frame4{this};  // backup and update
+  forms::CheckBox Check_dasi{this, &Frame4};
+  forms::TextBox txt_dasi_ziel_verz{this, &Frame4};
+  forms::PictureBox Picture3{this, &Frame4};
+  forms::CommandButton cmd_dasi{this, &Frame4};
+  forms::CheckBox Check_online_upd{this, &Frame4};
+  forms::Label Label_Intervall{this, &Frame4};
+  forms::TextBox txt_update_intervall{this, &Frame4};
 
   forms::PictureBox picture_Status_Leiste_unten{this};
   forms::PictureBox cmd_SPEICHERN_exit{this, &picture_Status_Leiste_unten};
+  forms::PictureBox cmd_update{this, &picture_Status_Leiste_unten};
 
   void Form_Load() override;
   void cmd_SPEICHERN_exit_Click();
@@ -85,6 +117,28 @@ class einstellungen : public forms::Form {
   void Option_Anbindung_Click(int Index);
   void Check_DB_auto_reconnect_Click();
   void DB_auto_reconnect_Change();
+  void Combo_txt_server_profil_Click();
+  void Server_Profil_Change();
+  void cmd_loesche_server_und_tabelle_Click();
+  void Combo1_Click();
+  void cmd_inst_sql_driver_Click();
+  void Picture_Anbindung_SQL_Default_Click();
+  void Picture_Anbindung_Bilder_quelle_Default_Click();
+  void Command1_Click();
+  void Picture3_Click();
+  void cmd_dasi_Click();
+  void cmd_update_Click();
+
+  static constexpr int Profilanzahl = 8;
+
+  // The fixed defaults behind the default buttons: a server of the pharmacy's network and a share
+  // on it for the backup.
+  static constexpr const char* Standardserver = "192.168.1.10";
+  static constexpr const char* Standard_Sicherungsziel = "\\\\SERVER\\Datensicherung";
+  static constexpr const char* Firefox = "C:\\Programme\\Mozilla Firefox\\firefox.exe";
+
+ private:
+  void Aktualisierung_zeigen();
 };
 
 }  // namespace formen

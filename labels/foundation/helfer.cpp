@@ -2,8 +2,10 @@
 
 #include <wininet.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "forms/vb_convert.h"
 
@@ -149,6 +151,28 @@ int Kalenderwoche(std::chrono::year_month_day datum) {
   sys_days j{year_month_day{year_month_day{t}.year(), January, day{1}}};
   int tage = static_cast<int>((d - j).count());
   return (tage - 3 + (wd(j) + 1) % 7) / 7 + 1;
+}
+
+// ---------------------------------------------------------------- file names from outside
+
+bool Dateiname_zulaessig(const std::string& name) {
+  if (name.empty() || name.size() > 200) return false;
+  for (unsigned char c : name)
+    if (c < 32 || std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos) return false;
+  if (name.find("..") != std::string::npos) return false;
+  // Windows drops trailing dots and blanks, which would turn the name into another one.
+  if (name.back() == '.' || name.back() == ' ' || name.front() == ' ') return false;
+  // Device names stay devices whatever extension follows them.
+  std::string stamm = name.substr(0, name.find('.'));
+  for (char& c : stamm) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  while (!stamm.empty() && stamm.back() == ' ') stamm.pop_back();
+  static const char* geraete[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  for (const char* g : geraete)
+    if (stamm == g) return false;
+  if (stamm.size() == 4 && (stamm.rfind("COM", 0) == 0 || stamm.rfind("LPT", 0) == 0) && stamm[3] >= '0' &&
+      stamm[3] <= '9')
+    return false;
+  return true;
 }
 
 }  // namespace helfer

@@ -24,6 +24,11 @@ std::string Datei_Aenderungszeit(const std::string& pfad);
 // nullopt when a path holds a quotation mark (it could not be passed as one argument).
 std::optional<std::string> Datensicherung_Befehlszeile(const std::string& programmordner, const std::string& ziel);
 
+// --- file names from outside (update list, update folder, command line) ---
+// A plain file name that stays in the folder it is put into: no folder parts, drive, stream,
+// wildcard or device name, no name that Windows would shorten (trailing dot or blank).
+bool Dateiname_zulaessig(const std::string& name);
+
 // --- internet connection (Module1) ---
 struct Verbindung {
   bool verbunden;   // the system's own answer

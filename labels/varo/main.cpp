@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "forms/globals.h"
+#include "foundation/Programm_Update.h"
 #include "queue/frmlabel_queue1.h"
 
 namespace {
@@ -31,7 +32,10 @@ void version_lesen() {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   version_lesen();
   forms::App().Title = "varo";
-  auto& hauptfenster = forms::Loaded<frmlabel_queue1>();
+  auto& hauptfenster = forms::Instance<frmlabel_queue1>();
+  // The automatic update check of the start-up runs in the hidden update window.
+  hauptfenster.Updatepruefung = [] { forms::Loaded<Programm_Update>().Command1_Click(); };
+  hauptfenster.Load();
   hauptfenster.Show();
   MSG msg;
   while (hauptfenster.Loaded() && GetMessageA(&msg, nullptr, 0, 0) > 0) {
