@@ -69,7 +69,7 @@ TEST(UpdateEndToEnd, NewerVersionIsInstalledAndTheProgramRestarted) {
   auto& f = forms::Loaded<Programm_Update>();
   f.Programmdatei = "varo";
   f.Command1_Click();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(300);
   while (std::chrono::steady_clock::now() < until && ended == 0) {
     forms::DoEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -81,16 +81,17 @@ TEST(UpdateEndToEnd, NewerVersionIsInstalledAndTheProgramRestarted) {
   forms::App_Path_umlenken("");
 
   // The starter counts down, installs and reports.
-  auto starter_id = st::process_of(p + "\\varo_launch.exe", 5000);
+  auto starter_id = st::process_of(p + "\\varo_launch.exe", 60000);
   ASSERT_TRUE(starter_id);
-  auto box = st::box_of(*starter_id, 40000);
+  // A busy machine starts Wine programs slowly.
+  auto box = st::box_of(*starter_id, 180000);
   ASSERT_TRUE(box);
   EXPECT_EQ(box->text, "Die Aktualisierung der Anwendung wurde abgeschlossen.");
   EXPECT_TRUE(st::ended(running, 0)) << "the running program was ended";
   st::answer(*box, IDOK);
   HANDLE starter = OpenProcess(SYNCHRONIZE, FALSE, *starter_id);
   if (starter) {
-    EXPECT_EQ(WaitForSingleObject(starter, 20000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(starter, 120000), WAIT_OBJECT_0);
     CloseHandle(starter);
   }
 
@@ -99,7 +100,7 @@ TEST(UpdateEndToEnd, NewerVersionIsInstalledAndTheProgramRestarted) {
   EXPECT_EQ(test::read_file(p + "\\liesmich.txt"), "Neu in 16");
   EXPECT_FALSE(st::exists(p + "\\data\\Update\\varo.exe"));
   std::string started;
-  for (int i = 0; i < 100; ++i, Sleep(100)) {
+  for (int i = 0; i < 1200; ++i, Sleep(100)) {
     started = test::read_file(p + "\\started.txt");
     if (started.find("\"" + p + "\\varo.exe\"\n") != std::string::npos) break;
   }

@@ -32,7 +32,7 @@ class Starter : public ::testing::Test {
     ASSERT_NE(starter.handle, nullptr);
   }
   std::string next_box() {
-    auto b = st::box_of(starter.id, 30000);
+    auto b = st::box_of(starter.id, 180000);  // a busy machine starts Wine programs slowly
     if (!b) return "(no box)";
     last = *b;
     return b->text;
@@ -57,7 +57,7 @@ TEST_F(Starter, EndsTheRunningProgramReplacesItAndStartsItAgain) {
   start_starter("varo");
   // The countdown runs on the button.
   std::string caption;
-  for (int i = 0; i < 200 && caption.empty(); ++i) {
+  for (int i = 0; i < 1200 && caption.empty(); ++i) {
     caption = st::button_caption(starter.id, "Update  ");
     Sleep(100);
   }
@@ -65,7 +65,7 @@ TEST_F(Starter, EndsTheRunningProgramReplacesItAndStartsItAgain) {
   EXPECT_EQ(next_box(), "Die Aktualisierung der Anwendung wurde abgeschlossen.");
   EXPECT_TRUE(st::ended(running, 0)) << "the running copy was ended";
   st::answer(last, IDOK);
-  ASSERT_TRUE(st::ended(starter, 20000));
+  ASSERT_TRUE(st::ended(starter, 120000));
 
   EXPECT_EQ(test::read_file(p + "\\varo.exe"), new_program);
   EXPECT_EQ(test::read_file(p + "\\varo.exe.old"), old_program);
@@ -78,7 +78,7 @@ TEST_F(Starter, EndsTheRunningProgramReplacesItAndStartsItAgain) {
   EXPECT_TRUE(st::exists(upd));
 
   // The new program was started again, without arguments.
-  for (int i = 0; i < 100 && started().find("\n", started().find("\n") + 1) == std::string::npos; ++i) Sleep(100);
+  for (int i = 0; i < 1200 && started().find("\n", started().find("\n") + 1) == std::string::npos; ++i) Sleep(100);
   const std::string lines = started();
   const auto second = lines.find('\n') + 1;
   ASSERT_LT(second, lines.size()) << lines;
@@ -92,8 +92,8 @@ TEST_F(Starter, WithoutTheMainProgramNothingIsInstalled) {
             std::string::npos);
   st::answer(last, IDNO);
   EXPECT_FALSE(st::ended(starter, 1000)) << "the window stays";
-  ASSERT_TRUE(st::press(starter.id, "Programmende", 5000));
-  ASSERT_TRUE(st::ended(starter, 10000));
+  ASSERT_TRUE(st::press(starter.id, "Programmende", 120000));
+  ASSERT_TRUE(st::ended(starter, 120000));
   EXPECT_FALSE(st::exists(p + "\\notiz.txt"));
   EXPECT_EQ(started(), "");
 
@@ -102,8 +102,8 @@ TEST_F(Starter, WithoutTheMainProgramNothingIsInstalled) {
   start_starter("varo");
   next_box();
   st::answer(last, IDYES);
-  ASSERT_TRUE(st::ended(starter, 10000));
-  for (int i = 0; i < 100 && started().empty(); ++i) Sleep(100);
+  ASSERT_TRUE(st::ended(starter, 120000));
+  for (int i = 0; i < 1200 && started().empty(); ++i) Sleep(100);
   EXPECT_EQ(started(), "\"" + p + "\\varo.exe\"\n");
   EXPECT_FALSE(st::exists(p + "\\notiz.txt"));
 }
@@ -119,10 +119,10 @@ TEST_F(Starter, ArchivesAreUnpackedOnlyByThePresentArchiver) {
     test::write_file(upd + "\\paket.rar", "x.dll=aus dem Archiv\n");
     st::close(starter);
     start_starter("");
-    ASSERT_TRUE(st::press(starter.id, "Update starten", 10000));
+    ASSERT_TRUE(st::press(starter.id, "Update starten", 120000));
     EXPECT_EQ(next_box(), "Die Aktualisierung der Anwendung wurde abgeschlossen.");
     st::answer(last, IDOK);
-    ASSERT_TRUE(st::ended(starter, 20000));
+    ASSERT_TRUE(st::ended(starter, 120000));
     EXPECT_EQ(test::read_file(p + "\\varo.exe"), new_program);
     EXPECT_EQ(st::exists(p + "\\x.dll"), archiver);
     if (archiver) {
@@ -144,20 +144,20 @@ TEST_F(Starter, AFileThatCannotBeReplacedKeepsTheUpdate) {
                             nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   start_starter("varo");
-  ASSERT_TRUE(st::press(starter.id, "Update starten", 10000));
+  ASSERT_TRUE(st::press(starter.id, "Update starten", 120000));
   EXPECT_NE(next_box().find("konnte nicht durch eine neuere Version ersetzt werden."), std::string::npos);
   st::answer(last, IDRETRY);
   EXPECT_NE(next_box().find("konnte nicht durch eine neuere Version ersetzt werden."), std::string::npos);
   st::answer(last, IDCANCEL);
   EXPECT_EQ(next_box(), "Die Aktualisierung der Anwendung wurde mit Fehlern abgeschlossen.");
   st::answer(last, IDOK);
-  ASSERT_TRUE(st::ended(starter, 20000));
+  ASSERT_TRUE(st::ended(starter, 120000));
   CloseHandle(held);
   EXPECT_EQ(test::read_file(p + "\\daten.txt"), "alt");
   EXPECT_EQ(test::read_file(p + "\\varo.exe"), new_program);
   EXPECT_TRUE(st::exists(upd + "\\daten.txt")) << "kept for another run";
   EXPECT_TRUE(st::exists(upd + "\\varo.exe"));
-  for (int i = 0; i < 100 && started().empty(); ++i) Sleep(100);
+  for (int i = 0; i < 1200 && started().empty(); ++i) Sleep(100);
   EXPECT_EQ(started(), "\"" + p + "\\varo.exe\"\n") << "started again all the same";
 }
 

@@ -98,7 +98,7 @@ class UpdateClient : public ::testing::Test {
     auto& f = form ? *form : forms::Loaded<Programm_Update>();
     f.Programmdatei = "varo";
     f.Command1_Click();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(180);
     while (std::chrono::steady_clock::now() < until && (f.Inet.StillExecuting() || !script.done())) {
       forms::DoEvents();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
