@@ -2,21 +2,15 @@
 // Wine; test.sh starts the server with tests/fixtures/label_queue.sql and exports its port).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "db/connection.h"
 #include "forms/bound.h"
 #include "forms/datagrid.h"
 #include "forms/test_bitmap.h"
+#include "tests/test_db.h"
 
 namespace {
-
-std::string QueueConnection() {
-  const char* port = std::getenv("VARO_TEST_DB_PORT");
-  return std::string("PROVIDER=MSDASQL;driver={MySQL ODBC 5.1 Driver};server=127.0.0.1;port=") + (port ? port : "") +
-         ";uid=mqczcxhbn;pwd=;database=bz;";
-}
 
 class frmQueue : public forms::Form {
  public:
@@ -52,13 +46,12 @@ int InkIn(forms::DataGrid& grid, const RECT& cell) {
   return ink;
 }
 
-class QueueGrid : public ::testing::Test {
+class QueueGrid : public test::QueueDbTest {
  protected:
   void SetUp() override {
     forms::set_error_sink([](const std::string& e) { ADD_FAILURE() << e; });
-    ASSERT_NE(std::getenv("VARO_TEST_DB_PORT"), nullptr) << "run the tests through ./test.sh";
-    db::Error e = con.Open(QueueConnection());
-    ASSERT_TRUE(e.ok()) << e.Description;
+    test::QueueDbTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(f.Load());
   }
   void TearDown() override {
@@ -68,7 +61,6 @@ class QueueGrid : public ::testing::Test {
     f.Unload();
     forms::set_error_sink(nullptr);
   }
-  db::Connection con;
   db::Recordset rs;  // outlives the bindings, which TearDown ends
   frmQueue f;
 };
