@@ -28,21 +28,11 @@ class frmQueue : public forms::Form {
 
 // Pixels of a cell that are not its background: the text drawn in it.
 int InkIn(forms::DataGrid& grid, const RECT& cell) {
-  RECT rc{};
-  GetClientRect(grid.window(), &rc);
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bmp = CreateCompatibleBitmap(screen, rc.right, rc.bottom);
-  HGDIOBJ old = SelectObject(dc, bmp);
-  SendMessageA(grid.window(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  const forms::gdi::MemoryImage image = forms::test::PrintedClient(grid.window());
   const COLORREF back = forms::ResolveColor(grid.BackColor());
   int ink = 0;
   for (int y = cell.top + 1; y < cell.bottom - 1; ++y)
-    for (int x = cell.left + 1; x < cell.right - 1; ++x) ink += GetPixel(dc, x, y) != back;
-  SelectObject(dc, old);
-  DeleteObject(bmp);
-  DeleteDC(dc);
-  ReleaseDC(nullptr, screen);
+    for (int x = cell.left + 1; x < cell.right - 1; ++x) ink += GetPixel(image.dc(), x, y) != back;
   return ink;
 }
 
