@@ -328,8 +328,7 @@ TEST_F(MainWindow, RefusedConnectionReportsAndOffersTheDriver) {
 
 TEST_F(MainWindow, MissingServerShowsTheSettingsWindowThenEndsTheLoad) {
   oberflaeche::Heute = [] { return 2020y / June / 1; };
-  const char* port = std::getenv("VARO_TEST_DB_PORT");
-  const std::string server = std::string("127.0.0.1:") + (port ? port : "0");
+  const std::string server = test::DbServer();
   ini("Option_Anbindung", "SQL");
   ini("Check_online_upd", "1");
   ini("Combo_Drucker_Auswahl", "Etikettendrucker");

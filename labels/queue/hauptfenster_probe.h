@@ -16,6 +16,7 @@
 #include "foundation/programm_bezeichnungen.h"
 #include "queue/frmlabel_queue1.h"
 #include "tests/temp_folder.h"
+#include "tests/test_db.h"
 
 namespace hauptfenster_probe {
 
@@ -44,9 +45,8 @@ class Hauptfenster_Test : public ::testing::Test {
   static void ini(const std::string& key, const std::string& value) { config::INI_schreiben("Einstellungen", key, value); }
   // The test database's queue as the window's data source (port from the test command).
   static void Datenbank_waehlen() {
-    const char* port = std::getenv("VARO_TEST_DB_PORT");
     ini("Option_Anbindung", "SQL");
-    ini("txt_server", std::string("127.0.0.1:") + (port ? port : "0"));
+    ini("txt_server", test::DbServer());
   }
 
   test::TempFolder dir;

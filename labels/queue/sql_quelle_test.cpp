@@ -7,19 +7,15 @@
 #include <cstdlib>
 
 #include "tests/temp_folder.h"
+#include "tests/test_db.h"
 
 namespace {
 
 using namespace sql_quelle;
 
-std::string server() {
-  const char* port = std::getenv("VARO_TEST_DB_PORT");
-  return std::string("127.0.0.1:") + (port ? port : "0");
-}
-
 Einstellungen defaults() {
   Einstellungen e;
-  e.server = server();
+  e.server = test::DbServer();
   e.user = "mqczcxhbn";
   e.datenbank = "bz";
   e.tabelle = "label_queue";

@@ -4,22 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tests/test_db.h"
+
 namespace {
-
-std::string Port() {
-  const char* p = std::getenv("VARO_TEST_DB_PORT");
-  return p ? p : "";
-}
-
-// The form the label program writes, provider prefix and empty password included.
-std::string QueueConnection(const std::string& port) {
-  return "PROVIDER=MSDASQL;driver={MySQL ODBC 5.1 Driver};server=127.0.0.1;port=" + port +
-         ";uid=mqczcxhbn;pwd=;database=bz;";
-}
 
 std::string Text(const db::Recordset& rs, const char* field) {
   db::Value v;
@@ -28,18 +18,12 @@ std::string Text(const db::Recordset& rs, const char* field) {
   return v.bytes();
 }
 
-class QueueDb : public ::testing::Test {
+class QueueDb : public test::QueueDbTest {
  protected:
-  void SetUp() override {
-    ASSERT_FALSE(Port().empty()) << "VARO_TEST_DB_PORT is not set; run the tests through ./test.sh";
-    db::Error e = con.Open(QueueConnection(Port()));
-    ASSERT_TRUE(e.ok()) << e.Number << " " << e.Description;
-  }
   void Query(const std::string& sql, db::Recordset& rs, const std::vector<db::Value>& params = {}) {
     db::Error e = con.Query(sql, params, rs);
     ASSERT_TRUE(e.ok()) << sql << ": " << e.Number << " " << e.Description;
   }
-  db::Connection con;
 };
 
 TEST_F(QueueDb, ColumnsComeInTableOrderAndAreFoundWithoutRegardToCase) {
@@ -203,6 +187,11 @@ TEST_F(QueueDb, FailedStatementsAreErrorValues) {
 }
 
 TEST_F(QueueDb, ExecuteChangesTheDatabase) {
+  // The other tests read the fixture row as it was: it goes back however this test ends.
+  test::AtScopeEnd restore([&] {
+    db::Error back = con.Execute("update label_queue set Dosierung_2 = '0-0-1' where id = 2");
+    EXPECT_TRUE(back.ok()) << "the fixture row was not restored: " << back.Description;
+  });
   long affected = 0;
   db::Error e = con.Execute("update label_queue set Dosierung_2 = ? where id = ?",
                             {db::Value::Text("2-0-0"), db::Value::Number(2)}, &affected);
@@ -212,14 +201,14 @@ TEST_F(QueueDb, ExecuteChangesTheDatabase) {
   Query("select Dosierung_2 from label_queue where id = 2", rs);
   EXPECT_EQ(Text(rs, "Dosierung_2"), "2-0-0");
   // A statement without a result gives no record set.
-  ASSERT_TRUE(con.Query("update label_queue set Dosierung_2 = '0-0-1' where id = 2", rs).ok());
+  ASSERT_TRUE(con.Query("update label_queue set Dosierung_2 = '2-0-1' where id = 2", rs).ok());
   EXPECT_FALSE(rs.IsOpen());
 }
 
 TEST(Connection, RefusedConnectionIsTheUnspecifiedFailure) {
   db::Connection con;
   // Nothing listens on port 1.
-  db::Error e = con.Open(QueueConnection("1"));
+  db::Error e = con.Open(test::QueueConnectionText("1"));
   EXPECT_EQ(e.Number, -2147467259);
   EXPECT_NE(e.Description.find("127.0.0.1"), std::string::npos) << e.Description;
   EXPECT_FALSE(con.IsOpen());
@@ -246,11 +235,11 @@ TEST(ConnectionText, ValuesAreBraced) {
 }
 
 TEST(ConnectionText, APasswordWithSeparatorsConnects) {
-  ASSERT_FALSE(Port().empty());
+  ASSERT_FALSE(test::DbPort().empty());
   db::Connection con;
   std::string text = db::ConnectionText({{"DRIVER", "MySQL ODBC 5.1 Driver"},
                                          {"SERVER", "127.0.0.1"},
-                                         {"PORT", Port()},
+                                         {"PORT", test::DbPort()},
                                          {"DATABASE", "bz"},
                                          {"UID", "quoted"},
                                          {"PWD", "se;cr}et{=x"}});
@@ -263,7 +252,7 @@ TEST(ConnectionText, APasswordWithSeparatorsConnects) {
   // A value cannot smuggle in an attribute: this password is wrong as a whole.
   std::string smuggled = db::ConnectionText({{"DRIVER", "MySQL ODBC 5.1 Driver"},
                                              {"SERVER", "127.0.0.1"},
-                                             {"PORT", Port()},
+                                             {"PORT", test::DbPort()},
                                              {"UID", "quoted"},
                                              {"PWD", "x};PWD={se;cr}et{=x"}});
   EXPECT_EQ(con.Open(smuggled).Number, -2147467259);

@@ -6,16 +6,14 @@
 #include <climits>
 #include <cmath>
 
+#include "forms/runtime.h"
 #include "forms/units.h"
 
 namespace forms {
 
 namespace {
 
-const char kOwnClass[] = "QfFormsWindow";  // the runtime's own window class: messages reach message()
 constexpr std::size_t kMaxCellChars = 255;  // a cell shows no more than this of a long value
-
-int to_px(double twips) { return static_cast<int>(std::lround(twips / TwipsPerPixel())); }
 
 void fill(HDC dc, const RECT& rc, int sys_color) { FillRect(dc, &rc, GetSysColorBrush(sys_color)); }
 
@@ -232,19 +230,19 @@ int DataGrid::header_px() const { return row_px(); }
 
 int DataGrid::col_px(int col) const {
   double w = columns_[col].width_;
-  return w > 0 ? std::max(1, to_px(w)) : 0;
+  return w > 0 ? std::max(1, detail::px(w)) : 0;
 }
 
 int DataGrid::client_w_px() const {
   RECT rc{};
   if (hwnd_ && GetClientRect(hwnd_, &rc)) return rc.right;
-  return std::max(0, to_px(p_.width) - 4);
+  return std::max(0, detail::px(p_.width) - 4);
 }
 
 int DataGrid::client_h_px() const {
   RECT rc{};
   if (hwnd_ && GetClientRect(hwnd_, &rc)) return rc.bottom;
-  return std::max(0, to_px(p_.height) - 4);
+  return std::max(0, detail::px(p_.height) - 4);
 }
 
 int DataGrid::VisibleRows() const { return std::max(0, (client_h_px() - header_px()) / row_px()); }
@@ -322,7 +320,7 @@ bool DataGrid::hit(int x, int y, long& row, int& col, bool& header) const {
 // Window
 
 void DataGrid::create_window() {
-  if (make_window(kOwnClass, WS_VSCROLL | WS_HSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, "")) {
+  if (make_window(detail::kClass, WS_VSCROLL | WS_HSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, "")) {
     clamp_view();
     update_scroll_bars();
   }

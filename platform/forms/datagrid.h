@@ -71,10 +71,9 @@ class DataGrid : public Control {
   std::optional<RECT> CellRect(long row, int col) const;
   std::optional<RECT> HeaderRect(int col) const;
 
+ protected:
   void create_window() override;
   bool message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
-
- protected:
   bool clicks_from_mouse() const override { return !header_press_; }
 
  private:

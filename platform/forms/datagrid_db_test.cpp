@@ -2,21 +2,15 @@
 // Wine; test.sh starts the server with tests/fixtures/label_queue.sql and exports its port).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "db/connection.h"
 #include "forms/bound.h"
 #include "forms/datagrid.h"
 #include "forms/test_bitmap.h"
+#include "tests/test_db.h"
 
 namespace {
-
-std::string QueueConnection() {
-  const char* port = std::getenv("VARO_TEST_DB_PORT");
-  return std::string("PROVIDER=MSDASQL;driver={MySQL ODBC 5.1 Driver};server=127.0.0.1;port=") + (port ? port : "") +
-         ";uid=mqczcxhbn;pwd=;database=bz;";
-}
 
 class frmQueue : public forms::Form {
  public:
@@ -34,31 +28,20 @@ class frmQueue : public forms::Form {
 
 // Pixels of a cell that are not its background: the text drawn in it.
 int InkIn(forms::DataGrid& grid, const RECT& cell) {
-  RECT rc{};
-  GetClientRect(grid.window(), &rc);
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bmp = CreateCompatibleBitmap(screen, rc.right, rc.bottom);
-  HGDIOBJ old = SelectObject(dc, bmp);
-  SendMessageA(grid.window(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  const forms::gdi::MemoryImage image = forms::test::PrintedClient(grid.window());
   const COLORREF back = forms::ResolveColor(grid.BackColor());
   int ink = 0;
   for (int y = cell.top + 1; y < cell.bottom - 1; ++y)
-    for (int x = cell.left + 1; x < cell.right - 1; ++x) ink += GetPixel(dc, x, y) != back;
-  SelectObject(dc, old);
-  DeleteObject(bmp);
-  DeleteDC(dc);
-  ReleaseDC(nullptr, screen);
+    for (int x = cell.left + 1; x < cell.right - 1; ++x) ink += GetPixel(image.dc(), x, y) != back;
   return ink;
 }
 
-class QueueGrid : public ::testing::Test {
+class QueueGrid : public test::QueueDbTest {
  protected:
   void SetUp() override {
     forms::set_error_sink([](const std::string& e) { ADD_FAILURE() << e; });
-    ASSERT_NE(std::getenv("VARO_TEST_DB_PORT"), nullptr) << "run the tests through ./test.sh";
-    db::Error e = con.Open(QueueConnection());
-    ASSERT_TRUE(e.ok()) << e.Description;
+    test::QueueDbTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(f.Load());
   }
   void TearDown() override {
@@ -68,7 +51,6 @@ class QueueGrid : public ::testing::Test {
     f.Unload();
     forms::set_error_sink(nullptr);
   }
-  db::Connection con;
   db::Recordset rs;  // outlives the bindings, which TearDown ends
   frmQueue f;
 };

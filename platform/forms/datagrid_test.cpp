@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "forms/test_bitmap.h"
+
 namespace {
 
 std::vector<std::string> journal;
@@ -50,19 +52,7 @@ POINT Centre(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom)
 
 // The grid as it paints itself, into a bitmap of its client size.
 COLORREF PixelAt(forms::DataGrid& grid, POINT p) {
-  RECT rc{};
-  GetClientRect(grid.window(), &rc);
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bmp = CreateCompatibleBitmap(screen, rc.right, rc.bottom);
-  HGDIOBJ old = SelectObject(dc, bmp);
-  SendMessageA(grid.window(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-  COLORREF c = GetPixel(dc, p.x, p.y);
-  SelectObject(dc, old);
-  DeleteObject(bmp);
-  DeleteDC(dc);
-  ReleaseDC(nullptr, screen);
-  return c;
+  return GetPixel(forms::test::PrintedClient(grid.window()).dc(), p.x, p.y);
 }
 
 class GridTest : public ::testing::Test {

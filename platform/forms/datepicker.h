@@ -18,10 +18,9 @@ class DatePicker : public Control {
   // Refused for an invalid date or one outside the years the control shows (1753 to 9999).
   bool Value(std::chrono::year_month_day date);
 
+ protected:
   void create_window() override;
   bool notified(const NMHDR& header, LRESULT& result) override;
-
- protected:
   bool clicks_from_mouse() const override { return false; }
 
  private:

@@ -21,6 +21,7 @@
 #include <variant>
 #include <vector>
 
+#include "gdi.h"
 #include "picture.h"
 #include "units.h"
 
@@ -30,7 +31,12 @@ class Form;
 class Container;
 class Control;
 class ControlArrayBase;
+template <class T>
+class ControlArray;
 class Menu;
+namespace detail {
+struct Runtime;  // the dispatcher and the window procedures (runtime.h, inside the library)
+}
 
 enum : int { vbLeftButton = 1, vbRightButton = 2, vbMiddleButton = 4 };
 enum : int { vbShiftMask = 1, vbCtrlMask = 2, vbAltMask = 4 };
@@ -188,18 +194,16 @@ class Control {
   Props& props() { return p_; }
   const Props& props() const { return p_; }
   HWND window() const { return hwnd_; }  // without loading
-  void attach_window(HWND h) { hwnd_ = h; }
-  WNDPROC old_proc() const { return old_proc_; }
-  void hide_window() {
-    if (hwnd_) ShowWindow(hwnd_, SW_HIDE);
-  }
+  bool alive() const { return alive_; }  // false once unloaded from its array
 
-  // Runtime internals (used by the dispatcher, window procedures and control arrays).
+ protected:
+  // The runtime's side of a control: windows, messages and the design copy. Programs reach none
+  // of it; the dispatcher, the containers and the control arrays do through the friends below.
   virtual void create_window();
   virtual void destroy_window();
   void recreate();
   virtual bool message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
-  virtual void notify(int code) { (void)code; }            // WM_COMMAND from the window
+  virtual void notify(int code) { (void)code; }  // WM_COMMAND from the window
   virtual void scrolled(int code, int pos) { (void)code; (void)pos; }
   // WM_NOTIFY from the window (common controls); true when handled, with the result in `result`.
   virtual bool notified(const NMHDR& header, LRESULT& result) {
@@ -217,17 +221,11 @@ class Control {
   HWND parent_window() const;
   void place();  // pushes the geometry to the window
   HFONT font_handle();
-  bool alive() const { return alive_; }
   void kill() { alive_ = false; }
   // Mouse position in event units from client pixels.
   virtual double event_x(int px) const;
   virtual double event_y(int py) const;
 
-  int in_event_ = 0;
-  bool unload_pending_ = false;
-  ControlArrayBase* array_ = nullptr;
-
- protected:
   // Create the window of a standard class and subclass it.
   HWND make_window(const char* cls, DWORD style, DWORD ex_style, const char* text);
   virtual bool clicks_from_mouse() const { return true; }  // false: Click comes from a notification
@@ -240,6 +238,35 @@ class Control {
   double size_w(double v) const;
   double size_h(double v) const;
 
+  // Every property set has one shape: refused when the control is not usable or the value is not
+  // allowed, else stored in the control and then shown through `then` (if the window exists,
+  // that is for `then` to ask).
+  template <class T, class V, class Then>
+  bool set(T& field, V&& value, bool allowed, Then&& then) {
+    if (!usable() || !allowed) return false;
+    field = std::forward<V>(value);
+    then();
+    return true;
+  }
+  template <class T, class V>
+  bool set(T& field, V&& value, bool allowed = true) {
+    return set(field, std::forward<V>(value), allowed, [] {});
+  }
+  // One part of the font, the rest as it is.
+  template <class T>
+  bool set_font_field(T Font::*field, T value) {
+    Font f = p_.font;
+    f.*field = std::move(value);
+    return SetFont(f);
+  }
+  // The usual ways a property is shown: repainted, or given to the window as its text.
+  void repaint(bool erase = false);
+  void show_text(const std::string& text);
+  // A caption that is the window's text (buttons, forms).
+  bool set_window_caption(std::string text);
+  // The container's children, this control included (none outside a container).
+  const std::vector<Control*>& siblings() const;
+
   Form* form_;
   Container* container_;
   HWND hwnd_ = nullptr;
@@ -249,16 +276,22 @@ class Control {
   bool is_container_ = false;
   bool alive_ = true;
   int index_ = -1;
-  HFONT font_ = nullptr;
-  HBRUSH brush_ = nullptr;
+  int in_event_ = 0;
+  ControlArrayBase* array_ = nullptr;
+  gdi::Font font_;
+  gdi::Brush brush_;
   std::uint32_t brush_color_ = 0;
   // mouse state for the press / release / click order
   int pressed_ = 0;
   bool after_dblclick_ = false;
   int last_x_ = INT32_MIN, last_y_ = INT32_MIN;
 
+  friend struct detail::Runtime;
   friend class Container;
   friend class Form;
+  friend class ControlArrayBase;
+  template <class T>
+  friend class ControlArray;
 };
 
 enum class LineKind { Line, Box, FilledBox };
@@ -314,6 +347,8 @@ class Container : public Control {
   // Client size in twips.
   virtual double client_w() const;
   virtual double client_h() const;
+
+ protected:
   double event_x(int px) const override;
   double event_y(int py) const override;
   std::vector<Control*>& children() { return children_; }
@@ -321,21 +356,23 @@ class Container : public Control {
   // (x, y) of this container into dc; false when there is none yet.
   bool copy_image(HDC dc, const RECT& to, int x, int y) const;
   void create_children();
+  // The window's client width (or height) in twips; nothing before the window exists.
+  std::optional<double> window_client(bool width) const;
+  // A child window of the runtime's own class with its image and its children (frames, boxes).
+  void make_container_window(DWORD style, DWORD ex_style, const char* text);
   bool message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
   void destroy_window() override;
   void after_props_copied() override;
-
- protected:
   void make_image();        // (re)builds the persistent image at the client size, keeping its content
   void paint_background();  // back colour and picture into the image
   HDC draw_dc();
   void done_drawing(HDC dc);
   virtual void paint(HDC dc);
   std::vector<Control*> children_;
-  HDC image_dc_ = nullptr;
-  HBITMAP image_ = nullptr;
-  HGDIOBJ image_old_ = nullptr;
-  int image_w_ = 0, image_h_ = 0;
+  gdi::MemoryImage image_;
+
+  friend struct detail::Runtime;
+  friend class Control;
 };
 
 class Form : public Container {
@@ -384,27 +421,34 @@ class Form : public Container {
 
   double client_w() const override;
   double client_h() const override;
+  HWND tooltip_window() const { return tooltips_; }
+
+ protected:
   void create_window() override;
   bool message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+ private:
   void register_control(Control* c) { all_.push_back(c); }
   void unregister_control(Control* c);
   void register_menu(Menu* m) { menus_.push_back(m); }
   void rebuild_menu_bar();
   void tooltip(Control& c);
-  HWND tooltip_window() const { return tooltips_; }
-  bool auto_load_ = false;  // set for default instances: touching a control loads the form
-  bool loading_ = false;
-
- private:
   DWORD style() const;
   DWORD ex_style() const;
+  RECT frame() const;
   void run_modal();
   std::vector<Control*> all_;
   std::vector<Menu*> menus_;
   HMENU menu_bar_ = nullptr;
   HWND tooltips_ = nullptr;
   bool loaded_ = false, designed_ = false, modal_ = false;
+  bool auto_load_ = false;  // set for default instances: touching a control loads the form
+  bool loading_ = false;
+  friend class Control;
   friend class Menu;
+  friend struct detail::Runtime;
+  template <class F>
+  friend F& Instance();
 };
 
 // The default instance of a form class, created on first use, never loaded by this call
@@ -450,6 +494,8 @@ class Label : public Control {
   int BackStyle() const { return p_.back_style; }
   bool BackStyle(int s);  // 0 transparent, 1 opaque
   bool BorderStyle(int s);
+
+ protected:
   void create_window() override;
   bool message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
@@ -472,9 +518,10 @@ class TextBox : public Control {
   bool ScrollBars(int s);
   bool Locked(bool on);
   bool PasswordChar(char c);
+
+ protected:
   void create_window() override;
   void notify(int code) override;
-  HBRUSH ctl_color(HDC dc) override;
 };
 
 class CommandButton : public Control {
@@ -483,10 +530,10 @@ class CommandButton : public Control {
   const std::string& Caption() const { return p_.caption; }
   bool Caption(std::string text);
   bool Value(bool pressed);  // true clicks the button from code
-  void create_window() override;
-  void notify(int code) override;
 
  protected:
+  void create_window() override;
+  void notify(int code) override;
   bool clicks_from_mouse() const override { return false; }
 };
 
@@ -497,11 +544,10 @@ class CheckBox : public Control {
   bool Caption(std::string text);
   int Value() const { return p_.value; }
   bool Value(int v);  // Click when it changes
-  void create_window() override;
-  void notify(int code) override;
-  HBRUSH ctl_color(HDC dc) override;
 
  protected:
+  void create_window() override;
+  void notify(int code) override;
   bool clicks_from_mouse() const override { return false; }
 };
 
@@ -512,11 +558,10 @@ class OptionButton : public Control {
   bool Caption(std::string text);
   bool Value() const { return p_.value != 0; }
   bool Value(bool on);  // true clears the other options of the container, then Click
-  void create_window() override;
-  void notify(int code) override;
-  HBRUSH ctl_color(HDC dc) override;
 
  protected:
+  void create_window() override;
+  void notify(int code) override;
   bool clicks_from_mouse() const override { return false; }
 };
 
@@ -532,7 +577,6 @@ class ListControl : public Control {
   bool List(int index, std::string item);
   int ListIndex() const { return p_.list_index; }
   bool ListIndex(int index);  // Click, also when set by code
-  void create_window() override;
 
  protected:
   bool clicks_from_mouse() const override { return false; }
@@ -548,11 +592,11 @@ class ComboBox : public ListControl {
   bool Style(int s);
   std::string Text() const;
   bool Text(std::string text);
+
+ protected:
   void create_window() override;
   void notify(int code) override;
   bool message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
-
- protected:
   bool is_combo() const override { return true; }
 };
 
@@ -560,10 +604,10 @@ class ListBox : public ListControl {
  public:
   ListBox(Form* form, Container* container = nullptr);
   std::string Text() const;
-  void create_window() override;
-  void notify(int code) override;
 
  protected:
+  void create_window() override;
+  void notify(int code) override;
   bool is_combo() const override { return false; }
 };
 
@@ -572,9 +616,9 @@ class Frame : public Container {
   Frame(Form* form, Container* container = nullptr);
   const std::string& Caption() const { return p_.caption; }
   bool Caption(std::string text);
-  void create_window() override;
 
  protected:
+  void create_window() override;
   void paint(HDC dc) override;
 };
 
@@ -585,9 +629,11 @@ class PictureBox : public Container {
   bool BorderStyle(int s);  // 0 none, 1 sunken
   bool Picture(forms::Picture picture) override;
   using Container::Picture;
-  void create_window() override;
   double client_w() const override;
   double client_h() const override;
+
+ protected:
+  void create_window() override;
   bool message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
  private:
@@ -601,6 +647,8 @@ class Image : public Control {
   bool Picture(forms::Picture picture);  // without Stretch the control takes the picture's size
   bool Stretch() const { return p_.stretch; }
   bool Stretch(bool on);
+
+ protected:
   void create_window() override;
   bool message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 };
@@ -621,11 +669,14 @@ class Line : public Control {
   bool BorderWidth(int w);
   bool Visible(bool v) override;
   using Control::Visible;
+
+ protected:
   void create_window() override {}
-  void draw(HDC dc);
 
  private:
-  bool set(double& field, double twips);
+  friend class Container;
+  void draw(HDC dc);
+  bool moved(double& field, double twips);  // an end point or the look changed
 };
 
 class ScrollBar : public Control {
@@ -640,11 +691,14 @@ class ScrollBar : public Control {
   bool SmallChange(int v);
   int LargeChange() const { return p_.large_change; }
   bool LargeChange(int v);
+
+ protected:
   void create_window() override;
   void scrolled(int code, int pos) override;
 
  private:
   void push_range();
+  void range_changed();
   bool in_range(int v) const;
   bool vertical_;
 };
@@ -667,7 +721,12 @@ class ProgressBar : public Control {
   bool Min(int v);
   bool Max(int v);
   int Max() const { return p_.max; }
+
+ protected:
   void create_window() override;
+
+ private:
+  void range_changed();
 };
 
 class Timer : public Control {
@@ -678,11 +737,14 @@ class Timer : public Control {
   bool Interval(int ms);
   bool Enabled(bool on);
   using Control::Enabled;
+
+ protected:
   void create_window() override;
   void destroy_window() override;
-  void tick();
 
  private:
+  friend struct detail::Runtime;
+  void tick();
   void restart();
   UINT_PTR id_ = 0;
 };
@@ -700,32 +762,33 @@ class Menu : public Control {
   bool Checked() const { return p_.checked; }
   using Control::Enabled;
   using Control::Visible;
-  void create_window() override {}
   const std::vector<Menu*>& Items() const { return items_; }
-  UINT id() const { return id_; }
-  HMENU build() const;  // popup of the visible items
-  Menu* find(UINT id);
+  UINT id() const { return id_; }  // the command the menu bar sends
+
+ protected:
+  void create_window() override {}
 
  private:
+  friend class Form;
+  HMENU build() const;  // popup of the visible items
+  Menu* find(UINT id);
   void changed();
   Menu* parent_ = nullptr;
   std::vector<Menu*> items_;
   UINT id_;
 };
 
-// True while a window procedure or a fired event runs; a control that goes inside its own event
-// is kept until then.
-bool event_running();
-void defer_burial(ControlArrayBase* array);
-
 class ControlArrayBase {
  public:
   virtual ~ControlArrayBase();
   IndexedEvents on;
-  virtual void unload_loaded() = 0;  // the form unloads: only element 0 stays
-  void bury() { graveyard_.clear(); }
 
  protected:
+  friend class Form;
+  friend struct detail::Runtime;
+  virtual void unload_loaded() = 0;  // the form unloads: only element 0 stays
+  // An element unloaded while an event runs is kept (hidden, dead) until the outermost event is
+  // over: its own handler may still be running.
   void retire(std::unique_ptr<Control> element);
   std::vector<std::unique_ptr<Control>> graveyard_;
 };
@@ -768,7 +831,7 @@ class ControlArray : public ControlArrayBase {
     e->join_array(this, i);
     T* raw = e.get();
     more_[i] = std::move(e);
-    if (first_.GetForm()->Loaded()) raw->create_window();
+    if (first_.GetForm()->Loaded()) static_cast<Control*>(raw)->create_window();
     return true;
   }
 
@@ -783,6 +846,7 @@ class ControlArray : public ControlArrayBase {
     return true;
   }
 
+ protected:
   void unload_loaded() override {
     while (!more_.empty()) Unload(more_.begin()->first);
   }

@@ -1,10 +1,13 @@
-// Test helper: the bytes of a BMP file, as a picture field of a record set holds them.
+// Test helpers: the bytes of a BMP file, as a picture field of a record set holds them; a window's
+// client area as it paints itself.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
+
+#include "forms/gdi.h"
 
 namespace forms::test {
 
@@ -33,6 +36,15 @@ inline std::string Bmp(int w, int h, COLORREF color) {
       p[2] = static_cast<char>(GetRValue(color));
     }
   return b;
+}
+
+// The client area of a window as it paints itself (WM_PRINTCLIENT), in a memory image of its size.
+inline gdi::MemoryImage PrintedClient(HWND window) {
+  RECT rc{};
+  GetClientRect(window, &rc);
+  gdi::MemoryImage image(rc.right, rc.bottom);
+  if (image) SendMessageA(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(image.dc()), PRF_CLIENT);
+  return image;
 }
 
 }  // namespace forms::test

@@ -1,0 +1,271 @@
+// Forms, frames and picture boxes: their children, their current scale, and the persistent image
+// they draw into (AutoRedraw) or straight onto the window. Messages of child windows (commands,
+// notifications, scrolling, colours) come here and go on to the child's control.
+#include "runtime.h"
+
+#include <algorithm>
+
+namespace forms {
+
+using detail::px;
+using detail::tw;
+
+Container::Container(Form* form, Container* container) : Control(form, container) { is_container_ = true; }
+
+Container::~Container() { Container::destroy_window(); }
+
+double Container::client_w() const { return p_.width; }
+double Container::client_h() const { return p_.height; }
+
+std::optional<double> Container::window_client(bool width) const {
+  if (!hwnd_) return std::nullopt;
+  RECT rc{};
+  GetClientRect(hwnd_, &rc);
+  return tw(width ? rc.right : rc.bottom);
+}
+
+double Container::event_x(int px_) const { return FromTwipsX(tw(px_)); }
+double Container::event_y(int py) const { return FromTwipsY(tw(py)); }
+
+bool Container::ScaleMode(int mode) {
+  if (!usable()) return false;
+  return p_.scale.SetMode(mode, client_w(), client_h());
+}
+double Container::ScaleWidth() const {
+  touch();
+  return p_.scale.Width(client_w());
+}
+double Container::ScaleHeight() const {
+  touch();
+  return p_.scale.Height(client_h());
+}
+bool Container::ScaleWidth(double w) { return usable() && p_.scale.SetWidth(w, client_w(), client_h()); }
+bool Container::ScaleHeight(double h) { return usable() && p_.scale.SetHeight(h, client_w(), client_h()); }
+bool Container::ScaleLeft(double l) {
+  if (!usable()) return false;
+  p_.scale.SetLeft(l, client_w(), client_h());
+  return true;
+}
+bool Container::ScaleTop(double t) {
+  if (!usable()) return false;
+  p_.scale.SetTop(t, client_w(), client_h());
+  return true;
+}
+
+void Container::make_container_window(DWORD style, DWORD ex_style, const char* text) {
+  if (!make_window(detail::kClass, style, ex_style, text)) return;
+  make_image();
+  create_children();
+}
+
+void Container::create_children() {
+  auto list = children_;
+  for (Control* c : list) c->create_window();
+}
+
+void Container::destroy_window() {
+  image_.reset();
+  Control::destroy_window();
+}
+
+void Container::after_props_copied() {
+  if (image_) paint_background();
+}
+
+void Container::make_image() {
+  if (!hwnd_) return;
+  RECT rc{};
+  GetClientRect(hwnd_, &rc);
+  int w = std::max<int>(rc.right, 1), h = std::max<int>(rc.bottom, 1);
+  if (image_ && w <= image_.width() && h <= image_.height()) return;
+  w = std::max(w, image_.width());
+  h = std::max(h, image_.height());
+  gdi::MemoryImage grown(w, h);
+  if (!grown) return;
+  gdi::Fill(grown.dc(), RECT{0, 0, w, h}, ResolveColor(p_.back));
+  // the picture is the background of the grown part; what was drawn stays on top of it
+  if (p_.picture) p_.picture.Draw(grown.dc(), 0, 0, p_.picture.Width(), p_.picture.Height());
+  if (image_) BitBlt(grown.dc(), 0, 0, image_.width(), image_.height(), image_.dc(), 0, 0, SRCCOPY);
+  image_ = std::move(grown);
+  InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+bool Container::copy_image(HDC dc, const RECT& to, int x, int y) const {
+  if (!image_) return false;
+  return BitBlt(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, image_.dc(), x, y, SRCCOPY) != 0;
+}
+
+void Container::paint_background() {
+  if (!image_) return;
+  gdi::Fill(image_.dc(), RECT{0, 0, image_.width(), image_.height()}, ResolveColor(p_.back));
+  if (p_.picture) p_.picture.Draw(image_.dc(), 0, 0, p_.picture.Width(), p_.picture.Height());
+  repaint();
+}
+
+void Container::paint(HDC dc) {
+  RECT rc{};
+  GetClientRect(hwnd_, &rc);
+  if (image_) BitBlt(dc, 0, 0, rc.right, rc.bottom, image_.dc(), 0, 0, SRCCOPY);
+  for (Control* c : children_)
+    if (auto* line = dynamic_cast<forms::Line*>(c)) line->draw(dc);
+}
+
+bool Container::message(UINT m, WPARAM w, LPARAM l, LRESULT& r) {
+  switch (m) {
+    case WM_PAINT: {
+      gdi::PaintDC dc(hwnd_);
+      paint(dc.get());
+      r = 0;
+      return true;
+    }
+    case WM_ERASEBKGND:
+      r = 1;
+      return true;
+    case WM_SIZE:
+      make_image();
+      return false;
+    case WM_COMMAND:
+      if (Control* c = detail::control_of(reinterpret_cast<HWND>(l))) {
+        if (c->alive()) c->notify(HIWORD(w));
+        r = 0;
+        return true;
+      }
+      return false;
+    case WM_NOTIFY: {
+      const auto* n = reinterpret_cast<const NMHDR*>(l);
+      if (Control* c = n ? detail::control_of(n->hwndFrom) : nullptr)
+        if (c->alive() && c->notified(*n, r)) return true;
+      return false;
+    }
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      if (Control* c = detail::control_of(reinterpret_cast<HWND>(l))) {
+        if (c->alive()) c->scrolled(LOWORD(w), static_cast<short>(HIWORD(w)));
+        r = 0;
+        return true;
+      }
+      return false;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORLISTBOX:
+      if (Control* c = detail::control_of(reinterpret_cast<HWND>(l))) {
+        if (HBRUSH b = c->ctl_color(reinterpret_cast<HDC>(w))) {
+          r = reinterpret_cast<LRESULT>(b);
+          return true;
+        }
+      }
+      return false;
+    default:
+      return Control::message(m, w, l, r);
+  }
+}
+
+bool Container::AutoRedraw(bool on) { return set(p_.auto_redraw, on); }
+
+HDC Container::draw_dc() {
+  touch();
+  if (!hwnd_) return nullptr;
+  if (p_.auto_redraw) {
+    make_image();
+    return image_.dc();
+  }
+  return GetDC(hwnd_);  // the class keeps one DC per window: nothing to release
+}
+
+void Container::done_drawing(HDC dc) {
+  if (dc == image_.dc() && hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+HDC Container::hDC() { return draw_dc(); }
+
+bool Container::Cls() {
+  if (!usable() || !hwnd_) return false;
+  paint_background();
+  if (!p_.auto_redraw) {
+    InvalidateRect(hwnd_, nullptr, FALSE);
+    UpdateWindow(hwnd_);
+  }
+  p_.current_x = p_.current_y = 0;
+  return true;
+}
+
+bool Container::Line(double x1, double y1, double x2, double y2, std::optional<std::uint32_t> color, LineKind kind) {
+  if (!usable()) return false;
+  HDC dc = draw_dc();
+  if (!dc) return false;
+  COLORREF c = ResolveColor(color.value_or(p_.fore));
+  int ax = px(ToTwipsX(x1)), ay = px(ToTwipsY(y1)), bx = px(ToTwipsX(x2)), by = px(ToTwipsY(y2));
+  int rop = SetROP2(dc, p_.draw_mode >= 1 && p_.draw_mode <= 16 ? p_.draw_mode : R2_COPYPEN);
+  if (kind == LineKind::FilledBox) {
+    RECT rc{std::min(ax, bx), std::min(ay, by), std::max(ax, bx) + 1, std::max(ay, by) + 1};
+    if (p_.draw_mode == 13) {
+      gdi::Fill(dc, rc, c);
+    } else {
+      gdi::Brush brush(CreateSolidBrush(c));
+      gdi::Selection with_brush(dc, brush.get());
+      gdi::Selection without_pen(dc, GetStockObject(NULL_PEN));
+      Rectangle(dc, rc.left, rc.top, rc.right + 1, rc.bottom + 1);
+    }
+  } else {
+    static const int styles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};
+    int style = p_.draw_style >= 0 && p_.draw_style <= 6 ? styles[p_.draw_style] : PS_SOLID;
+    gdi::Pen pen(CreatePen(style, std::max(1, p_.draw_width), c));
+    gdi::Selection with_pen(dc, pen.get());
+    if (kind == LineKind::Box) {
+      gdi::Selection hollow(dc, GetStockObject(NULL_BRUSH));
+      Rectangle(dc, std::min(ax, bx), std::min(ay, by), std::max(ax, bx) + 1, std::max(ay, by) + 1);
+    } else {
+      MoveToEx(dc, ax, ay, nullptr);
+      LineTo(dc, bx, by);
+    }
+  }
+  SetROP2(dc, rop);
+  p_.current_x = ToTwipsX(x2);
+  p_.current_y = ToTwipsY(y2);
+  done_drawing(dc);
+  return true;
+}
+
+bool Container::PaintPicture(const forms::Picture& picture, double x, double y, std::optional<double> width,
+                             std::optional<double> height) {
+  if (!usable() || !picture) return false;
+  HDC dc = draw_dc();
+  if (!dc) return false;
+  int w = width ? px(p_.scale.WToTwips(*width, client_w())) : picture.Width();
+  int h = height ? px(p_.scale.HToTwips(*height, client_h())) : picture.Height();
+  bool ok = picture.Draw(dc, px(ToTwipsX(x)), px(ToTwipsY(y)), w, h);
+  done_drawing(dc);
+  return ok;
+}
+
+bool Container::Refresh() {
+  if (!usable() || !hwnd_) return false;
+  InvalidateRect(hwnd_, nullptr, FALSE);
+  UpdateWindow(hwnd_);
+  return true;
+}
+
+forms::Picture Container::Image() {
+  touch();
+  if (!hwnd_) return {};
+  make_image();
+  RECT rc{};
+  GetClientRect(hwnd_, &rc);
+  return Picture::FromDC(image_.dc(), 0, 0, rc.right, rc.bottom);
+}
+
+bool Container::Picture(forms::Picture picture) {
+  return set(p_.picture, std::move(picture), true, [&] { paint_background(); });
+}
+
+bool Container::BackColor(std::uint32_t c) {
+  // a new back colour clears the drawing, as in the original
+  return set(p_.back, c, true, [&] { paint_background(); });
+}
+
+bool Container::DrawWidth(int w) { return set(p_.draw_width, w, w >= 1 && w <= 32767); }
+bool Container::DrawStyle(int s) { return set(p_.draw_style, s, s >= 0 && s <= 6); }
+bool Container::DrawMode(int m) { return set(p_.draw_mode, m, m >= 1 && m <= 16); }
+
+}  // namespace forms

@@ -1,0 +1,180 @@
+// Labels, images and lines: labels and images are windows of the runtime's own class that paint
+// what lies under them in their container's image, then themselves; lines have no window and
+// are drawn by their container over its image.
+#include "runtime.h"
+
+namespace forms {
+
+using detail::px;
+using detail::tw;
+
+namespace {
+
+// Labels and images paint all of themselves, background included: nothing to erase, and
+// WM_PAINT draws through `paint` (dc, client rectangle). False for every other message.
+template <class Paint>
+bool paints_itself(HWND window, UINT m, LRESULT& r, Paint&& paint) {
+  if (m == WM_ERASEBKGND) {
+    r = 1;
+    return true;
+  }
+  if (m != WM_PAINT) return false;
+  gdi::PaintDC dc(window);
+  RECT rc{};
+  GetClientRect(window, &rc);
+  paint(dc.get(), rc);
+  r = 0;
+  return true;
+}
+
+}  // namespace
+
+void detail::Runtime::paint_under(Control& c, HDC dc, const RECT& rc) {
+  Container* parent = c.GetContainer();
+  HWND ph = parent ? parent->window() : nullptr;
+  bool drawn = false;
+  if (ph) {
+    POINT o{0, 0};
+    MapWindowPoints(c.window(), ph, &o, 1);
+    drawn = parent->copy_image(dc, rc, o.x, o.y);
+  }
+  if (!drawn) gdi::Fill(dc, rc, ResolveColor(parent ? parent->BackColor() : 0x8000000F));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Label
+
+Label::Label(Form* form, Container* container) : Control(form, container ? container : form) {
+  p_.border_style = 0;
+  p_.back_style = 1;
+}
+
+void Label::create_window() {
+  if (make_window(detail::kClass, p_.border_style ? WS_BORDER : 0, 0, p_.caption.c_str())) fit();
+}
+
+bool Label::Caption(std::string text) {
+  return set(p_.caption, std::move(text), true, [&] {
+    repaint();
+    fit();
+  });
+}
+
+bool Label::Alignment(int a) { return set(p_.alignment, a, a >= 0 && a <= 2, [&] { repaint(); }); }
+
+bool Label::AutoSize(bool on) { return set(p_.auto_size, on, true, [&] { fit(); }); }
+
+bool Label::BackStyle(int s) { return set(p_.back_style, s, s == 0 || s == 1, [&] { repaint(); }); }
+
+bool Label::BorderStyle(int s) { return set(p_.border_style, s, s == 0 || s == 1, [&] { recreate(); }); }
+
+void Label::fit() {
+  if (!p_.auto_size) return;
+  RECT rc{0, 0, 0, 0};
+  {
+    gdi::WindowDC screen;
+    gdi::Selection font(screen.get(), font_handle());
+    DrawTextA(screen.get(), p_.caption.empty() ? " " : p_.caption.c_str(), -1, &rc, DT_CALCRECT | DT_NOPREFIX);
+  }
+  p_.width = tw(rc.right + (p_.border_style ? 2 : 0));
+  p_.height = tw(rc.bottom + (p_.border_style ? 2 : 0));
+  place();
+}
+
+bool Label::message(UINT m, WPARAM w, LPARAM l, LRESULT& r) {
+  return paints_itself(hwnd_, m, r, [&](HDC dc, RECT rc) {
+    if (p_.back_style == 0) {
+      detail::Runtime::paint_under(*this, dc, rc);
+    } else {
+      gdi::Fill(dc, rc, ResolveColor(p_.back));
+    }
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ResolveColor(p_.enabled ? p_.fore : 0x80000011));
+    gdi::Selection font(dc, font_handle());
+    UINT align = p_.alignment == 1 ? DT_RIGHT : p_.alignment == 2 ? DT_CENTER : DT_LEFT;
+    DrawTextA(dc, p_.caption.c_str(), -1, &rc, align | DT_WORDBREAK);
+  }) || Control::message(m, w, l, r);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Image
+
+Image::Image(Form* form, Container* container) : Control(form, container ? container : form) {
+  p_.border_style = 0;
+  p_.width = p_.height = 495;
+}
+
+void Image::create_window() { make_window(detail::kClass, 0, 0, ""); }
+
+bool Image::Picture(forms::Picture picture) {
+  return set(p_.picture, std::move(picture), true, [&] {
+    if (p_.picture && !p_.stretch) {
+      p_.width = tw(p_.picture.Width());
+      p_.height = tw(p_.picture.Height());
+      place();
+    }
+    repaint();
+  });
+}
+
+bool Image::Stretch(bool on) { return set(p_.stretch, on, true, [&] { repaint(); }); }
+
+bool Image::message(UINT m, WPARAM w, LPARAM l, LRESULT& r) {
+  return paints_itself(hwnd_, m, r, [&](HDC dc, const RECT& rc) {
+    detail::Runtime::paint_under(*this, dc, rc);
+    if (!p_.picture) return;
+    if (p_.stretch) p_.picture.Draw(dc, 0, 0, rc.right, rc.bottom);
+    else p_.picture.Draw(dc, 0, 0, p_.picture.Width(), p_.picture.Height());
+  }) || Control::message(m, w, l, r);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Line
+
+Line::Line(Form* form, Container* container) : Control(form, container ? container : form) {
+  p_.border_color = 0x80000008;
+  p_.width = p_.height = 0;
+}
+
+double Line::X1() const { return container_ ? container_->FromTwipsX(p_.x1) : p_.x1; }
+double Line::Y1() const { return container_ ? container_->FromTwipsY(p_.y1) : p_.y1; }
+double Line::X2() const { return container_ ? container_->FromTwipsX(p_.x2) : p_.x2; }
+double Line::Y2() const { return container_ ? container_->FromTwipsY(p_.y2) : p_.y2; }
+
+// The container draws the line: it repaints.
+bool Line::moved(double& field, double twips) {
+  return set(field, twips, true, [&] {
+    if (container_ && container_->window()) InvalidateRect(container_->window(), nullptr, FALSE);
+  });
+}
+
+bool Line::X1(double v) { return moved(p_.x1, pos_x(v)); }
+bool Line::Y1(double v) { return moved(p_.y1, pos_y(v)); }
+bool Line::X2(double v) { return moved(p_.x2, pos_x(v)); }
+bool Line::Y2(double v) { return moved(p_.y2, pos_y(v)); }
+
+bool Line::BorderColor(std::uint32_t c) {
+  p_.border_color = c;
+  return moved(p_.x1, p_.x1);
+}
+
+bool Line::BorderWidth(int w) {
+  if (w < 1 || w > 8192) return false;
+  p_.border_width = w;
+  return moved(p_.x1, p_.x1);
+}
+
+bool Line::Visible(bool v) {
+  p_.visible = v;
+  return moved(p_.x1, p_.x1);
+}
+
+void Line::draw(HDC dc) {
+  if (!p_.visible) return;
+  gdi::Pen pen(CreatePen(PS_SOLID, p_.border_width, ResolveColor(p_.border_color)));
+  gdi::Selection with_pen(dc, pen.get());
+  MoveToEx(dc, px(p_.x1), px(p_.y1), nullptr);
+  LineTo(dc, px(p_.x2), px(p_.y2));
+}
+
+}  // namespace forms
