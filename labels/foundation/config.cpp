@@ -27,28 +27,41 @@ std::string INI_lesen(std::string_view Abschnitt, std::string_view Schluessel) {
   return std::string(buf, n);
 }
 
-std::vector<std::string> INI_Schluessel(std::string_view Abschnitt) {
+std::vector<std::pair<std::string, std::string>> INI_Abschnitt_lesen(std::string_view Abschnitt) {
   const std::string file = Aktuelle_Datei();
   const std::string section(Abschnitt);
-  // With no key name the profile API lists the section's key names, each ended by a zero; a list
-  // that does not fit comes back cut, two characters short of the buffer.
-  std::vector<char> buf(4096);
+  // The profile API lists the section as "name=value" entries, each ended by a zero; a list that
+  // does not fit comes back cut, two characters short of the buffer.
+  std::vector<char> buf(16384);
   DWORD n = 0;
   for (;;) {
-    n = GetPrivateProfileStringA(section.c_str(), nullptr, "", buf.data(), static_cast<DWORD>(buf.size()), file.c_str());
+    n = GetPrivateProfileSectionA(section.c_str(), buf.data(), static_cast<DWORD>(buf.size()), file.c_str());
     if (n + 2 < buf.size() || buf.size() >= (64u << 20)) break;
     buf.resize(buf.size() * 4);
   }
-  std::vector<std::string> keys;
+  auto trim = [](std::string s) {
+    const auto a = s.find_first_not_of(" \t");
+    if (a == std::string::npos) return std::string();
+    return s.substr(a, s.find_last_not_of(" \t") - a + 1);
+  };
+  std::vector<std::pair<std::string, std::string>> entries;
   std::set<std::string> seen;  // names compare without regard to case
   for (DWORD at = 0; at < n && buf[at];) {
-    std::string key(&buf[at]);
-    at += static_cast<DWORD>(key.size()) + 1;
-    std::string lower = key;
+    const std::string line(&buf[at]);
+    at += static_cast<DWORD>(line.size()) + 1;
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string name = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
+    // What INI_lesen's single read does to a value: one pair of matching quotes taken off, then
+    // no more than its buffer holds.
+    if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+      value = value.substr(1, value.size() - 2);
+    if (value.size() > 249) value.resize(249);
+    std::string lower = name;
     CharLowerBuffA(lower.data(), static_cast<DWORD>(lower.size()));
-    if (seen.insert(std::move(lower)).second) keys.push_back(std::move(key));
+    if (seen.insert(std::move(lower)).second) entries.emplace_back(std::move(name), std::move(value));
   }
-  return keys;
+  return entries;
 }
 
 bool INI_schreiben(std::string_view Abschnitt, std::string_view Schluessel, std::string_view Wert) {

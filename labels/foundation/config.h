@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace config {
@@ -23,9 +24,10 @@ std::string INI_lesen(std::string_view Abschnitt, std::string_view Schluessel);
 // A failed write leaves the file as it was; it returns false, which most callers ignore.
 bool INI_schreiben(std::string_view Abschnitt, std::string_view Schluessel, std::string_view Wert);
 
-// The names of the keys of a section, each once, as the file spells them; none for a missing file
-// or section.
-std::vector<std::string> INI_Schluessel(std::string_view Abschnitt);
+// Every key of a section with its value as INI_lesen gives it, in the file's order, each name once
+// (its first entry); none for a missing file or section. One pass over the file, for readers of
+// many keys.
+std::vector<std::pair<std::string, std::string>> INI_Abschnitt_lesen(std::string_view Abschnitt);
 
 // The file the two procedures use right now.
 std::string Aktuelle_Datei();

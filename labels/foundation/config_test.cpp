@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "forms/app.h"
 #include "tests/temp_folder.h"
@@ -133,6 +134,38 @@ TEST_F(ConfigStore, AnEmptiedValueReachesItsReaderAsEmpty) {
   config::INI_schreiben("Einstellungen", "txt_server", "db1");
   config::INI_schreiben("Einstellungen", "txt_server ", "");
   EXPECT_EQ(config::INI_lesen("Einstellungen", "txt_server"), "");
+}
+
+// The whole section in one read gives every key the value a read of that key alone gives.
+TEST_F(ConfigStore, ASectionReadsAsItsKeysDoOneByOne) {
+  const std::string lang(300, 'x');
+  test::write_file(ini(), "[Designer]\r\n"
+                          "plain=Wert\r\n"
+                          "  blanks  =   in der Mitte  \r\n"
+                          "doppelt=\"in Anfuehrung\"\r\n"
+                          "einfach='halb'\r\n"
+                          "offen=\"nur vorn\r\n"
+                          "gemischt=\"anders'\r\n"
+                          "leer=\r\n"
+                          "lang=" + lang + "\r\n"
+                          "zweimal=erstes\r\n"
+                          "ZWEIMAL=zweites\r\n"
+                          "ohne Gleichheitszeichen\r\n"
+                          "[Andere]\r\n"
+                          "fremd=1\r\n");
+  const auto alle = config::INI_Abschnitt_lesen("Designer");
+  std::vector<std::string> namen;
+  for (const auto& [k, v] : alle) {
+    namen.push_back(k);
+    EXPECT_EQ(v, config::INI_lesen("Designer", k)) << k;
+  }
+  const std::vector<std::string> erwartet = {"plain", "blanks", "doppelt", "einfach", "offen", "gemischt",
+                                             "leer",  "lang",   "zweimal"};
+  EXPECT_EQ(namen, erwartet);
+  EXPECT_EQ(alle[2].second, "in Anfuehrung");
+  EXPECT_EQ(alle[7].second.size(), 249u);
+  EXPECT_EQ(alle[8].second, "erstes");
+  EXPECT_TRUE(config::INI_Abschnitt_lesen("Fehlt").empty());
 }
 
 }  // namespace

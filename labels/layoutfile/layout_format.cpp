@@ -275,45 +275,54 @@ std::optional<int> Index(std::string_view key, std::size_t& blank) {
 el::Layout Layout_laden(const std::string& pfad, const std::string& name) {
   el::Layout l;
   l.name = name;
-  const Layoutdatei datei(pfad, name);
-  l.format = datei.lesen(ebene::Combo_varo_hoehe);
-  l.benutzerdef_X = datei.lesen(ebene::benutzerdef_X);
-  l.benutzerdef_Y = datei.lesen(ebene::benutzerdef_Y);
-  l.benutzerdef_zeilen = datei.lesen(ebene::benutzerdef_anzahl_zeilen);
-  l.benutzerdef_spalten = datei.lesen(ebene::benutzerdef_anzahl_spalten);
-  l.spezial_oben_Faktor = datei.lesen(ebene::spezial_oben_Faktor);
-  l.max_medikationen = datei.lesen(ebene::max_anzahl_medikationen_auf_etikett);
-  l.druck_als_text = datei.lesen(ebene::check_Druck_als_text);
-  l.schriftart = datei.lesen(ebene::Schriftart);
-  l.einzug_oben = Einzug_lesen(datei.lesen(ebene::txt_einzug_oben));
-  l.einzug_links = Einzug_lesen(datei.lesen(ebene::txt_einzug_links));
-  for (int z = 1; z <= 5; ++z) l.info[z - 1] = datei.lesen(ebene::Info(z));
-  for (Art art : Alle_Arten) l.anzahl[el::Artnummer(art)] = Zahl_lesen(datei.lesen(Anzahl_Suffix(art)));
+  // The whole section in one read: a layout of hundreds of objects would otherwise cost one pass
+  // over the file per key.
+  std::map<std::string, std::string> werte;  // lower-case key -> value
+  {
+    const Layoutdatei datei(pfad, name);
+    for (auto& [k, v] : config::INI_Abschnitt_lesen(Abschnitt_Designer)) werte.emplace(klein(k), std::move(v));
+  }
+  auto wert = [&](const std::string& key) {
+    const auto it = werte.find(klein(key));
+    return it == werte.end() ? std::string() : it->second;
+  };
+  auto ebene_wert = [&](std::string_view suffix) { return wert(Schluessel(name, suffix)); };
+  l.format = ebene_wert(ebene::Combo_varo_hoehe);
+  l.benutzerdef_X = ebene_wert(ebene::benutzerdef_X);
+  l.benutzerdef_Y = ebene_wert(ebene::benutzerdef_Y);
+  l.benutzerdef_zeilen = ebene_wert(ebene::benutzerdef_anzahl_zeilen);
+  l.benutzerdef_spalten = ebene_wert(ebene::benutzerdef_anzahl_spalten);
+  l.spezial_oben_Faktor = ebene_wert(ebene::spezial_oben_Faktor);
+  l.max_medikationen = ebene_wert(ebene::max_anzahl_medikationen_auf_etikett);
+  l.druck_als_text = ebene_wert(ebene::check_Druck_als_text);
+  l.schriftart = ebene_wert(ebene::Schriftart);
+  l.einzug_oben = Einzug_lesen(ebene_wert(ebene::txt_einzug_oben));
+  l.einzug_links = Einzug_lesen(ebene_wert(ebene::txt_einzug_links));
+  for (int z = 1; z <= 5; ++z) l.info[z - 1] = ebene_wert(ebene::Info(z));
+  for (Art art : Alle_Arten) l.anzahl[el::Artnummer(art)] = Zahl_lesen(ebene_wert(Anzahl_Suffix(art)));
 
   // The objects come from the keys the file holds, not from the counts: a count far beyond them
-  // costs one look at each key rather than a read for every index it claims.
+  // costs nothing.
   std::map<std::string, std::pair<Art, std::string_view>> vorsilben;
   for (Art art : Alle_Arten)
     for (std::string_view e : Eigenschaften(art))
       vorsilben[klein(Schluessel(name, Schluesselwort(art, e)) + std::string(e))] = {art, e};
-  std::map<std::pair<int, int>, std::vector<std::string_view>> gefunden;  // (kind, index) -> properties
-  for (const std::string& key : config::INI_Schluessel(Abschnitt_Designer)) {
+  std::map<std::pair<int, int>, el::Objekt> gefunden;  // (kind, index) -> object
+  for (const auto& [key, text] : werte) {
     std::size_t blank = 0;
     const auto index = Index(key, blank);
     if (!index) continue;
-    const auto it = vorsilben.find(klein(key.substr(0, blank)));
+    const auto it = vorsilben.find(key.substr(0, blank));
     if (it == vorsilben.end()) continue;
     const auto [art, e] = it->second;
     if (*index > el::Schleifengrenze(l.anzahl[el::Artnummer(art)])) continue;  // beyond the count: never read
-    gefunden[{el::Artnummer(art), *index}].push_back(e);
+    el::Objekt& o = gefunden[{el::Artnummer(art), *index}];
+    o.art = art;
+    o.index = *index;
+    setzen(o, e, text);
   }
-  for (const auto& [wo, eigenschaften] : gefunden) {
-    el::Objekt o;
-    o.art = static_cast<Art>(wo.first);
-    o.index = wo.second;
-    for (std::string_view e : eigenschaften) setzen(o, e, datei.lesen(o.art, e, o.index));
+  for (auto& [wo, o] : gefunden)
     if (o.Werte() > 0) l.objekte.push_back(std::move(o));
-  }
   return l;
 }
 
