@@ -13,5 +13,6 @@ trap 'rc=$?; session_stop; times_print; exit $rc' EXIT
 tools/build.sh "$B"
 session_start "$B" tests
 cd "$B"
-# Window tests take minutes where the 32-bit Wine runs under emulation on a busy machine; a hang still ends.
+# Each test may take up to fifteen minutes (the per-test limit in cmake/project.cmake): window tests come near five
+# under emulation on a busy machine.
 times_step tests ctest --output-on-failure -j"$(nproc)" --timeout 900 "$@"

@@ -71,7 +71,7 @@ function(qf_test name)
     list(GET parts 2 arch)
     qf_wine_prefix(prefix ${loc} ${arch})
     add_test(NAME ${tname} COMMAND ${name})
-    set_tests_properties(${tname} PROPERTIES TIMEOUT 300
+    set_tests_properties(${tname} PROPERTIES TIMEOUT 900
       ENVIRONMENT "LC_ALL=${loc}.UTF-8;WINEPREFIX=${prefix};TEST_WINDOWS=${arch}")
     if(T_SERIAL)
       set_tests_properties(${tname} PROPERTIES RUN_SERIAL TRUE)

@@ -74,7 +74,7 @@ _ws_prepare() {  # <prefix> <locale> <win64|win32> <hold: 1|0> <unmanaged: 1|0>
   WINEPREFIX=$prefix LC_ALL=$lc wine notepad.exe </dev/null >/dev/null 2>&1 &
   for i in $(seq 300); do
     pgrep -f 'explorer.exe /desktop' 2>/dev/null | while read -r p; do
-      tr '\0' '\n' < /proc/$p/environ 2>/dev/null | grep -qx "WINEPREFIX=$prefix" && echo "$p"
+      { tr '\0' '\n' < /proc/$p/environ; } 2>/dev/null | grep -qx "WINEPREFIX=$prefix" && echo "$p"
     done | grep -q . && break
     sleep 0.1
   done
