@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "codec/byte_cursor.h"
 #include "codec/glyph_names.h"
 #include "codec/report.h"
 #include "common/titles.h"
@@ -244,19 +245,17 @@ int CType1Font::LoadFromMemory(const void* data, DWORD length) {
 }
 
 int CType1Font::ParseSegments() {
-  DWORD pos = 0;
+  ByteCursor file(data_, data_length_);
   for (;;) {
     // A segment head is 0x80, the type and, for types 1 and 2, a four-byte length; data that ends
     // before the end marker is damaged.
-    if (data_ == nullptr || data_length_ - pos < 2 || data_[pos] != 0x80) break;
-    const BYTE type = data_[pos + 1];
+    if (file.U8() != 0x80) break;
+    const BYTE type = file.U8();
     if (type == 0 || type > 3) break;
     if (type == 3) return 1;
-    if (data_length_ - pos - 2 < 4) break;
-    const BYTE* h = data_ + pos + 2;
-    const DWORD length = h[0] | (h[1] << 8) | (h[2] << 16) | (static_cast<DWORD>(h[3]) << 24);
-    if (length > data_length_ - pos - 6) break;
-    const BYTE* body = data_ + pos + 6;
+    const DWORD length = file.U32();
+    const BYTE* body = file.Take(length);
+    if (body == nullptr) break;
     if (type == 1) {
       if (length > 1 && body[0] == '%' && body[1] == '!' &&
           !ParseAscii(reinterpret_cast<const char*>(body), length))
@@ -265,7 +264,6 @@ int CType1Font::ParseSegments() {
       if (ParseBinary(body, length)) return 1;
       break;
     }
-    pos += 6 + length;
   }
   ReportMessage(kParseFailed);
   return 0;
@@ -642,30 +640,28 @@ void CType1Font::AnalyzeCharString(const std::string& name, const BYTE* charstri
   if (b == nullptr) return;
   std::int32_t stack[kOperandStackSize];
   int depth = 0;
-  for (DWORD i = 0; i < n;) {
-    const BYTE v = b[i++];
+  // A number or operator cut off by the program's end ends the reading.
+  for (ByteCursor program(b, n); program.left() > 0;) {
+    const BYTE v = program.U8();
     if (v >= 32) {
       std::int32_t number;
       if (v <= 246) {
         number = v - 139;
       } else if (v <= 254) {
-        if (i >= n) break;
-        const BYTE w = b[i++];
+        const BYTE w = program.U8();
         number = v <= 250 ? (v - 247) * 256 + w + 108 : -(v - 251) * 256 - w - 108;
       } else {
-        if (n - i < 4) break;
-        number = static_cast<std::int32_t>((static_cast<std::uint32_t>(b[i]) << 24) | (b[i + 1] << 16) |
-                                           (b[i + 2] << 8) | b[i + 3]);
-        i += 4;
+        number = static_cast<std::int32_t>(program.U32BE());
       }
+      if (!program.ok()) break;
       if (depth == kOperandStackSize) break;  // more operands than any operator takes
       stack[depth++] = number;
       continue;
     }
     int op = v;
     if (v == 12) {
-      if (i >= n) break;
-      op = 1200 + b[i++];
+      op = 1200 + program.U8();
+      if (!program.ok()) break;
     }
     std::int32_t width = 0;
     if (op == 13 && depth >= 2) width = stack[1];       // hsbw: sbx wx
