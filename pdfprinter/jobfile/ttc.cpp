@@ -9,15 +9,17 @@
 
 namespace {
 
-inline bool Inside(DWORD offset, DWORD length, DWORD size) { return offset <= size && length <= size - offset; }
-
 // numFonts of a collection header that fits the data, or -1.
 long MemberCountOf(const BYTE* data, DWORD length) {
   if (!IsTtcFile(data, length) || length < 12) return -1;
-  DWORD n = GetBE32(data + 8);
-  if ((length - 12) / 4 < n) return -1;
+  ByteCursor c(data, length);
+  DWORD n = c.At(8, 4).U32BE();
+  if (!c.At(12, 4 * n).ok() || n > 0x3FFFFFFF) return -1;
   return long(n);
 }
+
+// The offset of member i's offset table (the header has been checked).
+DWORD MemberOffset(const BYTE* data, DWORD length, long i) { return ByteCursor(data, length).At(12 + 4 * DWORD(i), 4).U32BE(); }
 
 }  // namespace
 
@@ -29,7 +31,6 @@ void CTtc::FreeMembers() {
   delete[] members_;
   members_ = nullptr;
   count_ = 0;
-  shared_.clear();
 }
 
 int CTtc::Split() {
@@ -42,18 +43,21 @@ int CTtc::Split() {
     return 0;
   }
   std::set<DWORD> rebased;
+  const ByteCursor whole(data_, length_);
   for (long i = 0; i < n; ++i) {
-    DWORD o = GetBE32(data_ + 12 + 4 * i);
+    DWORD o = MemberOffset(data_, length_, i);
     CTtf& member = members_[i];
-    member.SetSharedOrder(&shared_);
-    if (!Inside(o, 12, length_)) continue;  // a member outside the data stays empty and fails to parse
+    ByteCursor head = whole.At(o, 12);
+    if (!head.ok()) continue;  // a member outside the data stays empty and fails to parse
+    DWORD tables = head.At(4, 2).U16BE();
+    ByteCursor entries = whole.At(o + 12, 16 * tables);
+    if (!entries.ok()) continue;
     BYTE* table = data_ + o;
-    DWORD tables = GetBE16(table + 4);
-    if ((length_ - o - 12) / 16 < tables) continue;
     // The directory offsets count from the collection's start; a member stands alone after this.
     // Two members with one offset table share it, rebased once.
     if (rebased.insert(o).second)
-      for (DWORD t = 0; t < tables; ++t) PutBE32(table + 12 + 16 * t + 8, GetBE32(table + 12 + 16 * t + 8) - o);
+      for (DWORD t = 0; t < tables; ++t)
+        PutBE32(table + 12 + 16 * t + 8, entries.At(16 * t + 8, 4).U32BE() - o);
     member.SetData(table, length_ - o);
     member.SetCollectionOffset(LONG(o));
   }
@@ -68,7 +72,6 @@ int CTtc::Write(File* file) {
   for (int i = 0; i < count_; ++i) {
     // A member that nobody parsed has no tables loaded yet; it is written whole, not empty.
     if (members_[i].GetTableCount() == 0 && !members_[i].Parse()) return 0;
-    if (!members_[i].SetByteOrder(0)) return 0;
     for (int k = 0; k < members_[i].GetTableCount(); ++k) members_[i].GetTable(k)->link = nullptr;
   }
   // Tables that later members still share with an earlier one are written once.
@@ -120,32 +123,36 @@ int CTtc::Write(File* file) {
 }
 
 int TtcFaceHasName(const BYTE* data, DWORD length, DWORD member_offset, const char* name, const WCHAR* wide_name) {
-  if (!Inside(member_offset, 12, length)) return 0;
-  const BYTE* table = data + member_offset;
-  DWORD tables = GetBE16(table + 4);
-  if ((length - member_offset - 12) / 16 < tables) return 0;
+  const ByteCursor whole(data, length);
+  ByteCursor head = whole.At(member_offset, 12);
+  if (!head.ok()) return 0;
+  DWORD tables = head.At(4, 2).U16BE();
+  ByteCursor entries = whole.At(member_offset + 12, 16 * tables);
+  if (!entries.ok()) return 0;
   for (DWORD t = 0; t < tables; ++t) {
-    const BYTE* entry = table + 12 + 16 * t;
-    if (std::memcmp(entry, "name", 4) != 0) continue;
-    DWORD at = GetBE32(entry + 8), size = GetBE32(entry + 12);
-    if (!Inside(at, size, length) || size < 6) return 0;
-    const BYTE* p = data + at;
-    DWORD count = GetBE16(p + 2), strings = GetBE16(p + 4);
+    ByteCursor entry = entries.At(16 * t, 16);
+    if (std::memcmp(entry.Take(4), "name", 4) != 0) continue;
+    entry.Skip(4);
+    DWORD at = entry.U32BE(), size = entry.U32BE();
+    ByteCursor table = whole.At(at, size);
+    if (!table.ok() || size < 6) return 0;
+    DWORD count = table.At(2, 2).U16BE(), strings = table.At(4, 2).U16BE();
     if ((size - 6) / 12 < count) return 0;
     DWORD name_length = DWORD(std::strlen(name)), wide_length = DWORD(lstrlenW(wide_name));
     for (DWORD r = 0; r < count; ++r) {
-      const BYTE* rec = p + 6 + 12 * r;
-      if (GetBE16(rec + 6) != 1) continue;
-      WORD platform = GetBE16(rec), len = GetBE16(rec + 8);
-      DWORD off = strings + GetBE16(rec + 10);
-      if (!Inside(off, len, size)) continue;
-      const BYTE* s = p + off;
+      ByteCursor rec = table.At(6 + 12 * r, 12);
+      WORD platform = rec.U16BE();
+      rec.Skip(4);
+      if (rec.U16BE() != 1) continue;
+      WORD len = rec.U16BE();
+      ByteCursor s = table.At(strings + rec.U16BE(), len);
+      if (!s.ok()) continue;
       if (platform == 1) {
-        if (len == name_length && std::memcmp(s, name, len) == 0) return 1;
+        if (len == name_length && std::memcmp(s.data(), name, len) == 0) return 1;
       } else if (platform == 0 || platform == 3) {
         if (len != 2 * wide_length) continue;
         DWORD i = 0;
-        while (i < wide_length && GetBE16(s + 2 * i) == WORD(wide_name[i])) ++i;
+        while (i < wide_length && s.U16BE() == WORD(wide_name[i])) ++i;
         if (i == wide_length) return 1;
       }
     }
@@ -164,6 +171,6 @@ int FindTtcFaceIndex(const BYTE* data, DWORD length, const char* face) {
   int w = MultiByteToWideChar(CP_ACP, 0, name, -1, wide, 33);
   if (w <= 0) wide[0] = 0;
   for (long i = 0; i < n; ++i)
-    if (TtcFaceHasName(data, length, GetBE32(data + 12 + 4 * i), name, wide)) return int(i);
+    if (TtcFaceHasName(data, length, MemberOffset(data, length, i), name, wide)) return int(i);
   return -1;
 }

@@ -27,7 +27,6 @@ class CTtc {
   DWORD length_ = 0;
   int count_ = 0;
   CTtf* members_ = nullptr;
-  TtfSharedOrder shared_;  // tables that several members point at are converted once
 };
 
 // Index of the first member whose family name (name id 1) equals the face name exactly, or -1

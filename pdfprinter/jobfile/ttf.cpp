@@ -4,29 +4,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <set>
 #include <vector>
 
 #include "codec/report.h"
 
 namespace {
-
-// Reads a field in the order its bytes are in now: big-endian while still in file order.
-inline WORD Rd16(const BYTE* p, bool file_order) {
-  WORD v;
-  if (file_order) return GetBE16(p);
-  std::memcpy(&v, p, 2);
-  return v;
-}
-inline DWORD Rd32(const BYTE* p, bool file_order) {
-  DWORD v;
-  if (file_order) return GetBE32(p);
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
-// offset + length lies inside a block of `size` bytes (no overflow).
-inline bool Inside(DWORD offset, DWORD length, DWORD size) { return offset <= size && length <= size - offset; }
 
 char* DupA(const char* s, size_t n) {
   char* r = static_cast<char*>(std::malloc(n + 1));
@@ -36,58 +18,147 @@ char* DupA(const char* s, size_t n) {
   return r;
 }
 
-WCHAR* DupW(const BYTE* s, size_t chars) {
+// A UTF-16 string of the file (big-endian) as a zero-terminated wide string.
+WCHAR* DupW(ByteCursor s, size_t chars) {
   WCHAR* r = static_cast<WCHAR*>(std::malloc((chars + 1) * sizeof(WCHAR)));
   if (!r) return nullptr;
-  std::memcpy(r, s, chars * sizeof(WCHAR));
+  for (size_t i = 0; i < chars; ++i) r[i] = s.U16BE();
   r[chars] = 0;
   return r;
 }
 
-// head, hhea, maxp, OS/2 and post: fixed fields, swapped where they fit in the table.
-int SwapFixedFields(BYTE* p, DWORD len, const BYTE* layout, int count) {
-  DWORD at = 0;
-  for (int i = 0; i < count; ++i) {
-    BYTE size = layout[i];
-    if (size == 0) continue;
-    DWORD width = size & 0x0F, skip = width;
-    if (size & 0x80) {  // bytes left as they are
-      at += size & 0x7F;
-      continue;
-    }
-    if (at + width > len) break;
-    if (width == 2) SwapU16(p + at);
-    else SwapU32(p + at);
-    at += skip;
+// The fixed tables' sizes as far as the package reads them.
+constexpr DWORD kHeadSize = 54, kHheaSize = 36, kMaxpMinimum = 6, kOs2Minimum = 78, kPostSize = 32;
+constexpr DWORD kVersion2 = 0x00020000;
+
+TtfHead DecodeHead(ByteCursor c) {
+  TtfHead h;
+  h.version = c.U32BE();
+  h.fontRevision = c.U32BE();
+  h.checkSumAdjustment = c.U32BE();
+  h.magicNumber = c.U32BE();
+  h.flags = c.U16BE();
+  h.unitsPerEm = c.U16BE();
+  if (const BYTE* dates = c.Take(16)) {
+    std::memcpy(h.created, dates, 8);
+    std::memcpy(h.modified, dates + 8, 8);
   }
-  return 1;
+  h.xMin = c.S16BE();
+  h.yMin = c.S16BE();
+  h.xMax = c.S16BE();
+  h.yMax = c.S16BE();
+  h.macStyle = c.U16BE();
+  h.lowestRecPPEM = c.U16BE();
+  h.fontDirectionHint = c.S16BE();
+  h.indexToLocFormat = c.S16BE();
+  h.glyphDataFormat = c.S16BE();
+  return h;
 }
 
-const BYTE kHeadLayout[] = {4, 4, 4, 4, 2, 2, 0x80 | 16, 2, 2, 2, 2, 2, 2, 2, 2, 2};
-const BYTE kHheaLayout[] = {4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
-const BYTE kMaxpLayout[] = {4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
-const BYTE kOs2Layout[] = {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 0x80 | 10, 4, 4, 4, 4, 0x80 | 4,
-                           2, 2, 2, 2, 2, 2, 2, 2, 4, 4, 2, 2, 2, 2, 2};
-const BYTE kPostLayout[] = {4, 4, 2, 2, 4, 4, 4, 4, 4};
+TtfHhea DecodeHhea(ByteCursor c) {
+  TtfHhea h;
+  h.version = c.U32BE();
+  h.ascender = c.S16BE();
+  h.descender = c.S16BE();
+  h.lineGap = c.S16BE();
+  h.advanceWidthMax = c.U16BE();
+  h.minLeftSideBearing = c.S16BE();
+  h.minRightSideBearing = c.S16BE();
+  h.xMaxExtent = c.S16BE();
+  h.caretSlopeRise = c.S16BE();
+  h.caretSlopeRun = c.S16BE();
+  h.caretOffset = c.S16BE();
+  for (short& r : h.reserved) r = c.S16BE();
+  h.metricDataFormat = c.S16BE();
+  h.numberOfHMetrics = c.U16BE();
+  return h;
+}
 
-constexpr DWORD kVersion2 = 0x00020000;
+// Fields behind the end of a short table read as zero.
+TtfMaxp DecodeMaxp(ByteCursor c) {
+  TtfMaxp m;
+  m.version = c.U32BE();
+  for (WORD* f : {&m.numGlyphs, &m.maxPoints, &m.maxContours, &m.maxCompositePoints, &m.maxCompositeContours,
+                  &m.maxZones, &m.maxTwilightPoints, &m.maxStorage, &m.maxFunctionDefs, &m.maxInstructionDefs,
+                  &m.maxStackElements, &m.maxSizeOfInstructions, &m.maxComponentElements, &m.maxComponentDepth})
+    *f = c.U16BE();
+  return m;
+}
+
+TtfOs2 DecodeOs2(ByteCursor c) {
+  TtfOs2 o = {};
+  o.version = c.U16BE();
+  o.xAvgCharWidth = c.S16BE();
+  o.usWeightClass = c.U16BE();
+  o.usWidthClass = c.U16BE();
+  o.fsType = c.U16BE();
+  for (short* f : {&o.ySubscriptXSize, &o.ySubscriptYSize, &o.ySubscriptXOffset, &o.ySubscriptYOffset,
+                   &o.ySuperscriptXSize, &o.ySuperscriptYSize, &o.ySuperscriptXOffset, &o.ySuperscriptYOffset,
+                   &o.yStrikeoutSize, &o.yStrikeoutPosition, &o.sFamilyClass})
+    *f = c.S16BE();
+  if (const BYTE* panose = c.Take(10)) std::memcpy(o.panose, panose, 10);
+  for (DWORD* f : {&o.ulUnicodeRange1, &o.ulUnicodeRange2, &o.ulUnicodeRange3, &o.ulUnicodeRange4}) *f = c.U32BE();
+  if (const BYTE* vendor = c.Take(4)) std::memcpy(o.achVendID, vendor, 4);
+  o.fsSelection = c.U16BE();
+  o.usFirstCharIndex = c.U16BE();
+  o.usLastCharIndex = c.U16BE();
+  o.sTypoAscender = c.S16BE();
+  o.sTypoDescender = c.S16BE();
+  o.sTypoLineGap = c.S16BE();
+  o.usWinAscent = c.U16BE();
+  o.usWinDescent = c.U16BE();
+  o.ulCodePageRange1 = c.U32BE();
+  o.ulCodePageRange2 = c.U32BE();
+  o.sxHeight = c.S16BE();
+  o.sCapHeight = c.S16BE();
+  o.usDefaultChar = c.U16BE();
+  o.usBreakChar = c.U16BE();
+  o.usMaxContext = c.U16BE();
+  return o;
+}
+
+TtfPost DecodePost(ByteCursor c) {
+  TtfPost p;
+  p.version = c.U32BE();
+  p.italicAngle = c.U32BE();
+  p.underlinePosition = c.S16BE();
+  p.underlineThickness = c.S16BE();
+  p.isFixedPitch = c.U32BE();
+  p.minMemType42 = c.U32BE();
+  p.maxMemType42 = c.U32BE();
+  p.minMemType1 = c.U32BE();
+  p.maxMemType1 = c.U32BE();
+  p.numberOfGlyphs = c.U16BE();
+  return p;
+}
+
+// One record of the name table.
+TtfNameRecord NameRecordAt(const ByteCursor& table, int record) {
+  ByteCursor c = table.At(6 + 12 * DWORD(record), 12);
+  TtfNameRecord r;
+  r.platformID = c.U16BE();
+  r.encodingID = c.U16BE();
+  r.languageID = c.U16BE();
+  r.nameID = c.U16BE();
+  r.length = c.U16BE();
+  r.offset = c.U16BE();
+  return r;
+}
+
+// The subtable offset of cmap record r.
+DWORD CmapSubtableOffset(const ByteCursor& cmap, int record) { return cmap.At(4 + 8 * DWORD(record) + 4, 4).U32BE(); }
 
 }  // namespace
 
-void SwapU16Array(BYTE* p, DWORD count) {
-  for (DWORD i = 0; i < count; ++i) SwapU16(p + 2 * i);
-}
-void SwapU32Array(BYTE* p, DWORD count) {
-  for (DWORD i = 0; i < count; ++i) SwapU32(p + 4 * i);
-}
-
 DWORD TableChecksum(const BYTE* data, DWORD length) {
-  DWORD sum = 0, i = 0;
-  for (; i + 4 <= length; i += 4) sum += GetBE32(data + i);
-  if (i < length) {
+  DWORD sum = 0;
+  ByteCursor c(data, length);
+  while (c.left() >= 4) sum += c.U32BE();
+  if (c.left()) {
     BYTE last[4] = {};
-    std::memcpy(last, data + i, length - i);
-    sum += GetBE32(last);
+    DWORD rest = c.left();
+    std::memcpy(last, c.Take(rest), rest);
+    sum += LoadU32BE(last);
   }
   return sum;
 }
@@ -98,7 +169,6 @@ void CTtfTable::Free() {
   if (owned) std::free(data);
   data = nullptr;
   length = 0;
-  host_order = 0;
   owned = 0;
   link = nullptr;
 }
@@ -129,22 +199,21 @@ void CTtf::ClearDerived() {
   std::memset(format0_, 0, sizeof format0_);
   format4_ = CmapFormat4Info();
   head_ = nullptr;
-  glyf_ = nullptr;
-  glyf_length_ = 0;
   hhea_ = nullptr;
   maxp_ = nullptr;
-  maxp_length_ = 0;
+  os2_ = nullptr;
+  post_ = nullptr;
+  glyf_ = nullptr;
+  glyf_length_ = 0;
   name_ = nullptr;
   name_length_ = 0;
-  os2_ = nullptr;
-  os2_length_ = 0;
-  post_ = nullptr;
-  post_length_ = 0;
-  loca16_ = loca32_ = nullptr;
+  post_indices_ = ByteCursor();
+  loca_ = ByteCursor();
+  loca_long_ = false;
   loca_count_ = 0;
-  hmetrics_ = nullptr;
+  hmetrics_ = ByteCursor();
   hmetric_count_ = 0;
-  lsbs_ = nullptr;
+  lsbs_ = ByteCursor();
   lsb_count_ = 0;
   post_index_count_ = 0;
   space_glyph_ = 0;
@@ -156,7 +225,7 @@ void CTtf::ClearDerived() {
 
 void CTtf::Reset() {
   directory_ = nullptr;
-  directory_host_ = directory_owned_ = 0;
+  directory_length_ = directory_owned_ = 0;
   tables_ = nullptr;
   table_count_ = 0;
   ClearDerived();
@@ -176,7 +245,6 @@ void CTtf::Reset() {
   psname_lang_ = 0;
   collection_offset_ = 0;
   gdi_placement_ = -1;
-  shared_order_ = nullptr;
 }
 
 void CTtf::Free() {
@@ -193,16 +261,17 @@ void CTtf::Free() {
   std::free(family_w_);
   std::free(psname_a_);
   std::free(psname_w_);
-  TtfSharedOrder* shared = shared_order_;
   Reset();
-  shared_order_ = shared;
 }
 
 void CTtf::SetData(BYTE* data, DWORD length) {
   Free();
   data_ = data;
   length_ = data ? length : 0;
-  if (data_ && length_ >= 12) directory_ = reinterpret_cast<TtfOffsetTable*>(data_);
+  if (data_ && length_ >= 12) {
+    directory_ = data_;
+    directory_length_ = length_;
+  }
 }
 
 int CTtf::IsCff() const { return data_ && length_ >= 4 && std::memcmp(data_, "OTTO", 4) == 0; }
@@ -215,47 +284,49 @@ int CTtf::LoadFromDC(HDC dc) {
     ReportCallFailed("GetFontData");
     return 0;
   }
-  WORD n = GetBE16(head + 4);
+  WORD n = ByteCursor(head, 12).At(4, 2).U16BE();
   DWORD size = 12 + 16 * DWORD(n);
-  directory_ = static_cast<TtfOffsetTable*>(std::malloc(size));
+  directory_ = static_cast<BYTE*>(std::malloc(size));
   if (!directory_) {
     ReportInternalError("CTtf::CTtf could not allocate TtfOffsetTable");
     return 0;
   }
+  directory_length_ = size;
   directory_owned_ = 1;
   if (GetFontData(dc, 0, 0, directory_, size) != size) {
     ReportCallFailed("GetFontData");
     return 0;
   }
-  ConvertDirectory(1);
   tables_ = new (std::nothrow) CTtfTable[n ? n : 1];
   if (!tables_) {
     ReportInternalError("CTtf::CTtf could not allocate CTtfTable array");
     return 0;
   }
   table_count_ = n;
+  ByteCursor entries = Directory().At(12, 16 * DWORD(n));
   for (int i = 0; i < n; ++i) {
-    const TtfTableDirEntry& d = directory_->entries[i];
     CTtfTable& t = tables_[i];
-    std::memcpy(t.tag, d.tag, 4);
-    t.checksum = d.checksum;
-    if (d.length == 0 || !IsTableWanted(&t, 1)) continue;
-    BYTE* buffer = d.length <= 0x7FFFFFFF ? static_cast<BYTE*>(std::malloc(d.length)) : nullptr;
+    const BYTE* tag = entries.Take(4);
+    std::memcpy(t.tag, tag, 4);
+    t.checksum = entries.U32BE();
+    entries.Skip(4);  // the offset: the platform fetches by tag
+    DWORD length = entries.U32BE();
+    if (length == 0 || !IsTableWanted(&t, 1)) continue;
+    BYTE* buffer = length <= 0x7FFFFFFF ? static_cast<BYTE*>(std::malloc(length)) : nullptr;
     if (!buffer) {
       ReportInternalError("CTtf::CTtf could not allocate table buffer");
       return 0;
     }
-    DWORD tag;
-    std::memcpy(&tag, d.tag, 4);
-    if (GetFontData(dc, tag, 0, buffer, d.length) != d.length) {
+    DWORD platform_tag;
+    std::memcpy(&platform_tag, tag, 4);
+    if (GetFontData(dc, platform_tag, 0, buffer, length) != length) {
       std::free(buffer);
       ReportCallFailed("GetFontData");
       return 0;
     }
     t.data = buffer;
-    t.length = d.length;
+    t.length = length;
     t.owned = 1;
-    t.host_order = 0;
   }
   return 1;
 }
@@ -263,7 +334,6 @@ int CTtf::LoadFromDC(HDC dc) {
 CTtf::CTtf(const CTtf& other) {
   Reset();
   if (!other.directory_) return;
-  WORD n = other.directory_host_ ? other.directory_->numTables : GetBE16(reinterpret_cast<const BYTE*>(other.directory_) + 4);
   if (other.data_ && other.length_) {
     // A collection member's tables may lie before its offset table: the whole collection is copied.
     DWORD before = DWORD(other.collection_offset_);
@@ -278,18 +348,18 @@ CTtf::CTtf(const CTtf& other) {
     data_ = owned_data_ + before;
     length_ = other.length_;
     collection_offset_ = other.collection_offset_;
-    directory_ = reinterpret_cast<TtfOffsetTable*>(data_);
+    directory_ = data_;
+    directory_length_ = length_;
   } else {
-    DWORD size = 12 + 16 * DWORD(n);
-    directory_ = static_cast<TtfOffsetTable*>(std::malloc(size));
+    directory_ = static_cast<BYTE*>(std::malloc(other.directory_length_));
     if (!directory_) {
       ReportInternalError("CTtf::CTtf could not allocate TtfOffsetTable");
       return;
     }
-    std::memcpy(directory_, other.directory_, size);
+    std::memcpy(directory_, other.directory_, other.directory_length_);
+    directory_length_ = other.directory_length_;
     directory_owned_ = 1;
   }
-  directory_host_ = other.directory_host_;
   if (!other.tables_) return;
   tables_ = new (std::nothrow) CTtfTable[other.table_count_ ? other.table_count_ : 1];
   if (!tables_) {
@@ -305,7 +375,6 @@ CTtf::CTtf(const CTtf& other) {
     std::memcpy(t.tag, s.tag, 4);
     t.checksum = s.checksum;
     t.length = s.length;
-    t.host_order = s.host_order;
     if (!s.data) continue;
     if (!s.owned && other_base && s.data >= other_base && s.data < other_base + other_total) {
       t.data = data_ - collection_offset_ + (s.data - other_base);
@@ -325,44 +394,37 @@ CTtf::CTtf(const CTtf& other) {
     if (!ReadDependentTable(&tables_[i])) return;
 }
 
-int CTtf::ConvertDirectory(int host) {
-  if (!directory_ || int(directory_host_) == host) return 1;
-  BYTE* p = reinterpret_cast<BYTE*>(directory_);
-  DWORD n = Rd16(p + 4, !directory_host_);
-  if (data_ && length_ && (length_ < 12 || (length_ - 12) / 16 < n)) return 0;
-  SwapU32(p);
-  SwapU16Array(p + 4, 4);
-  for (DWORD i = 0; i < n; ++i) SwapU32Array(p + 12 + 16 * i + 4, 3);
-  directory_host_ = host;
-  return 1;
-}
-
 // Every table of the directory lies inside the data, behind the directory, and no two overlap.
 int CTtf::CheckDirectory() {
-  DWORD n = directory_->numTables;
+  ByteCursor dir = Directory();
+  DWORD n = dir.At(4, 2).U16BE();
   DWORD base = DWORD(collection_offset_);
   DWORD total = length_ + base;
   if (total < length_) return 0;
+  ByteCursor whole(data_ - base, total);  // offsets of a member count from its own offset table
   DWORD dir_end = base + 12 + 16 * n;
   std::vector<std::pair<DWORD, DWORD>> spans;
+  ByteCursor entries = dir.At(12, 16 * n);
   for (DWORD i = 0; i < n; ++i) {
-    const TtfTableDirEntry& d = directory_->entries[i];
-    if (d.length == 0) continue;
-    DWORD at = d.offset + base;  // offsets of a member count from its own offset table
-    if (!Inside(at, d.length, total)) return 0;
-    if (at < dir_end && at + d.length > base) return 0;
-    spans.push_back({at, at + d.length});
+    entries.Skip(8);
+    DWORD at = entries.U32BE() + base, length = entries.U32BE();
+    if (length == 0) continue;
+    if (!whole.At(at, length).ok()) return 0;
+    if (at < dir_end && at + length > base) return 0;
+    spans.push_back({at, at + length});
   }
   std::sort(spans.begin(), spans.end());
   for (size_t i = 1; i < spans.size(); ++i)
     if (spans[i].first < spans[i - 1].second) return 0;
-  return 1;
+  return entries.ok();
 }
 
 int CTtf::Parse() {
   if (!directory_ || IsTtc()) return 0;
-  if (!ConvertDirectory(1)) return 0;
-  DWORD n = directory_->numTables;
+  ByteCursor dir = Directory();
+  DWORD n = dir.At(4, 2).U16BE();
+  // The whole directory lies in the data.
+  if (!dir.At(12, 16 * n).ok()) return 0;
   if (n == 0) return 1;
   if (tables_) {
     for (int i = 0; i < table_count_; ++i)
@@ -386,13 +448,13 @@ int CTtf::Parse() {
 }
 
 int CTtf::InitTable(int index) {
-  const TtfTableDirEntry& d = directory_->entries[index];
+  ByteCursor d = Directory().At(12 + 16 * DWORD(index), 16);
   CTtfTable& t = tables_[index];
-  std::memcpy(t.tag, d.tag, 4);
-  t.checksum = d.checksum;
-  t.length = d.length;
-  t.data = d.length ? data_ - collection_offset_ + (d.offset + DWORD(collection_offset_)) : nullptr;
-  t.host_order = 0;
+  std::memcpy(t.tag, d.Take(4), 4);  // CheckDirectory has seen the whole directory
+  t.checksum = d.U32BE();
+  DWORD offset = d.U32BE();
+  t.length = d.U32BE();
+  t.data = t.length ? data_ - collection_offset_ + (offset + DWORD(collection_offset_)) : nullptr;
   t.owned = 0;
   return ReadTable(&t);
 }
@@ -419,14 +481,31 @@ CTtfTable* CTtf::NextTable() {
   return &tables_[iter_index_++];
 }
 
-int CTtf::ReplaceTable(CTtfTable* entry, BYTE* data, DWORD length, DWORD host_order, DWORD owned) {
+int CTtf::ReplaceTable(CTtfTable* entry, BYTE* data, DWORD length, DWORD owned) {
   if (!entry) return 0;
   entry->Free();
   entry->data = data;
   entry->length = length;
-  entry->host_order = host_order;
   entry->owned = owned;
   return ReadTable(entry) && ReadDependentTable(entry);
+}
+
+int CTtf::SetTableField(const char* tag, DWORD offset, WORD value) {
+  CTtfTable* entry = FindTable(tag);
+  if (!entry || !entry->View().At(offset, 2).ok()) return 0;
+  if (!entry->owned) {
+    // The font data may belong to the caller or be shared with other members of a collection.
+    BYTE* copy = static_cast<BYTE*>(std::malloc(entry->length));
+    if (!copy) {
+      ReportInternalError("CTtf::SetTableField could not copy a table");
+      return 0;
+    }
+    std::memcpy(copy, entry->data, entry->length);
+    entry->data = copy;
+    entry->owned = 1;
+  }
+  PutBE16(entry->data + offset, value);
+  return ReadTable(entry);
 }
 
 void CTtf::DropUnwantedTables() {
@@ -437,7 +516,7 @@ void CTtf::DropUnwantedTables() {
       dropped = true;
     }
   if (!dropped) return;
-  // The readers' pointers may have pointed into a dropped table: read the rest again.
+  // The readers' views may have been over a dropped table: read the rest again.
   WORD conflict = cmap_conflict_;
   ClearDerived();
   std::free(post_names_);
@@ -457,135 +536,6 @@ DWORD CTtf::EstimateSize() {
   for (int i = 0; i < table_count_; ++i)
     if (IsTableWanted(&tables_[i], 1)) size += tables_[i].length;
   return size;
-}
-
-int CTtf::SetByteOrder(int host) {
-  if (!ConvertDirectory(1)) return 0;
-  for (int pass = 0; pass < 2; ++pass)
-    for (int i = 0; i < table_count_; ++i) {
-      CTtfTable& t = tables_[i];
-      bool dependent = t.Is("hmtx") || t.Is("loca");
-      if ((pass == 0) == dependent && !ConvertTable(&t, host)) return 0;
-    }
-  return ConvertDirectory(host);
-}
-
-// Brings one interpreted table into the given order, checking its structure on the way; tables
-// the package does not interpret stay as they are.
-int CTtf::ConvertTable(CTtfTable* entry, int host) {
-  if (int(entry->host_order) == host) return 1;
-  BYTE* p = entry->data;
-  DWORD len = entry->length;
-  bool file_order = !entry->host_order;
-  bool interpreted = entry->Is("head") || entry->Is("hhea") || entry->Is("maxp") || entry->Is("OS/2") ||
-                     entry->Is("post") || entry->Is("name") || entry->Is("cmap") || entry->Is("hmtx") ||
-                     entry->Is("loca");
-  if (!interpreted) return 1;
-  if (!p || len == 0) {
-    entry->host_order = host;
-    return 1;
-  }
-  if (shared_order_ && !entry->owned) {
-    auto found = shared_order_->find(p);
-    if (found != shared_order_->end() && int(found->second) == host) {
-      entry->host_order = host;
-      return 1;
-    }
-  }
-  if (entry->Is("head")) {
-    if (len < sizeof(TtfHead)) return 0;
-    SwapFixedFields(p, len, kHeadLayout, sizeof kHeadLayout);
-  } else if (entry->Is("hhea")) {
-    if (len < sizeof(TtfHhea)) return 0;
-    SwapFixedFields(p, len, kHheaLayout, sizeof kHheaLayout);
-  } else if (entry->Is("maxp")) {
-    if (len < 6) return 0;
-    SwapFixedFields(p, len >= 32 ? 32 : 6, kMaxpLayout, sizeof kMaxpLayout);
-  } else if (entry->Is("OS/2")) {
-    SwapFixedFields(p, len, kOs2Layout, sizeof kOs2Layout);
-  } else if (entry->Is("post")) {
-    if (len < 32) return 0;
-    DWORD version = Rd32(p, file_order);
-    if (version == kVersion2 && len >= 34) {
-      DWORD n = Rd16(p + 32, file_order);
-      if ((len - 34) / 2 < n) return 0;
-      SwapU16Array(p + 34, n);
-      SwapU16(p + 32);
-    }
-    SwapFixedFields(p, 32, kPostLayout, sizeof kPostLayout);
-  } else if (entry->Is("name")) {
-    if (len < 6) return 0;
-    DWORD count = Rd16(p + 2, file_order), strings = Rd16(p + 4, file_order);
-    if ((len - 6) / 12 < count) return 0;
-    // A string that an earlier record or a longer string already covers is converted through that
-    // one only: longest first at each offset, then every string inside the last converted one.
-    struct Span {
-      DWORD at, length, record;
-    };
-    std::vector<Span> spans;
-    for (DWORD r = 0; r < count; ++r) {
-      BYTE* rec = p + 6 + 12 * r;
-      WORD platform = Rd16(rec, file_order), length = Rd16(rec + 8, file_order), offset = Rd16(rec + 10, file_order);
-      if ((platform == 0 || platform == 3) && length >= 2 && Inside(strings + offset, length, len))
-        spans.push_back({strings + offset, length, r});
-    }
-    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
-      return a.at != b.at ? a.at < b.at : a.length != b.length ? a.length > b.length : a.record < b.record;
-    });
-    DWORD held_at = 0, held_end = 0;
-    for (const Span& sp : spans) {
-      if (held_end && sp.at >= held_at && sp.at + sp.length <= held_end && ((sp.at - held_at) & 1) == 0) continue;
-      SwapU16Array(p + sp.at, sp.length / 2);
-      held_at = sp.at;
-      held_end = sp.at + sp.length;
-    }
-    SwapU16Array(p, 3);
-    SwapU16Array(p + 6, 6 * count);
-  } else if (entry->Is("cmap")) {
-    if (len < 4) return 0;
-    DWORD count = Rd16(p + 2, file_order);
-    if ((len - 4) / 8 < count) return 0;
-    std::set<DWORD> done;
-    for (DWORD r = 0; r < count; ++r) {
-      DWORD off = Rd32(p + 4 + 8 * r + 4, file_order);
-      if (!Inside(off, 6, len) || !done.insert(off).second) continue;
-      BYTE* s = p + off;
-      WORD format = Rd16(s, file_order);
-      if (format != 0 && format != 4 && format != 6) {
-        SwapU16(s);
-        continue;
-      }
-      DWORD sublen = std::min<DWORD>(Rd16(s + 2, file_order), len - off);
-      if (format == 4 && sublen >= 14) {
-        DWORD seg = Rd16(s + 6, file_order) / 2;
-        if (16 + 8 * seg <= sublen) {
-          SwapU16Array(s + 14, 4 * seg + 1);
-          SwapU16Array(s + 16 + 8 * seg, (sublen - 16 - 8 * seg) / 2);
-        }
-        SwapU16Array(s + 6, 4);
-      } else if (format == 6 && sublen >= 10) {
-        DWORD n = Rd16(s + 8, file_order);
-        if (10 + 2 * n <= sublen) SwapU16Array(s + 10, n);
-        SwapU16Array(s + 6, 2);
-      }
-      SwapU16Array(s, 3);
-    }
-    SwapU16Array(p, 2);
-    for (DWORD r = 0; r < count; ++r) {
-      SwapU16Array(p + 4 + 8 * r, 2);
-      SwapU32(p + 4 + 8 * r + 4);
-    }
-  } else if (entry->Is("hmtx")) {
-    // the counts were taken from hhea and maxp by the reader and bounded by the table's length
-    SwapU16Array(p, 2 * hmetric_count_);
-    SwapU16Array(p + 4 * hmetric_count_, lsb_count_);
-  } else if (entry->Is("loca")) {
-    if (loca32_) SwapU32Array(p, loca_count_);
-    else SwapU16Array(p, loca_count_);
-  }
-  entry->host_order = host;
-  if (shared_order_ && !entry->owned) (*shared_order_)[p] = host;
-  return 1;
 }
 
 int CTtf::ReadTable(CTtfTable* entry) {
@@ -626,49 +576,58 @@ int CTtf::ReadGlyf(CTtfTable* entry) {
 }
 
 int CTtf::ReadHead(CTtfTable* entry) {
-  if (entry->length < sizeof(TtfHead) || !ConvertTable(entry, 1)) return 0;
-  head_ = reinterpret_cast<TtfHead*>(entry->data);
+  if (entry->length < kHeadSize) return 0;
+  head_value_ = DecodeHead(entry->View());
+  head_ = &head_value_;
   return 1;
 }
 
 int CTtf::ReadHhea(CTtfTable* entry) {
-  if (entry->length < sizeof(TtfHhea) || !ConvertTable(entry, 1)) return 0;
-  hhea_ = reinterpret_cast<TtfHhea*>(entry->data);
+  if (entry->length < kHheaSize) return 0;
+  hhea_value_ = DecodeHhea(entry->View());
+  hhea_ = &hhea_value_;
   return 1;
 }
 
 int CTtf::ReadMaxp(CTtfTable* entry) {
-  if (entry->length < 6 || !ConvertTable(entry, 1)) return 0;
-  maxp_ = reinterpret_cast<TtfMaxp*>(entry->data);
-  maxp_length_ = entry->length;
+  if (entry->length < kMaxpMinimum) return 0;
+  maxp_value_ = DecodeMaxp(entry->View());
+  maxp_ = &maxp_value_;
   num_glyphs_ = maxp_->numGlyphs;
   return 1;
 }
 
 int CTtf::ReadOs2(CTtfTable* entry) {
-  if (!ConvertTable(entry, 1)) return 0;
   // Shorter tables than the first version's 78 bytes are kept but not interpreted.
-  os2_ = entry->length >= 78 ? reinterpret_cast<TtfOs2*>(entry->data) : nullptr;
-  os2_length_ = os2_ ? entry->length : 0;
+  if (entry->length < kOs2Minimum) {
+    os2_ = nullptr;
+    return 1;
+  }
+  os2_value_ = DecodeOs2(entry->View());
+  os2_ = &os2_value_;
   return 1;
 }
 
 int CTtf::ReadPost(CTtfTable* entry) {
-  if (entry->length < 32 || !ConvertTable(entry, 1)) return 0;
-  post_ = reinterpret_cast<TtfPost*>(entry->data);
-  post_length_ = entry->length;
+  if (entry->length < kPostSize) return 0;
+  ByteCursor table = entry->View();
+  post_value_ = DecodePost(table);
+  post_ = &post_value_;
   std::free(post_names_);
   post_names_ = nullptr;
   post_name_count_ = 0;
   post_index_count_ = 0;
+  post_indices_ = ByteCursor();
   if (post_->version != kVersion2 || entry->length < 34) return 1;
-  DWORD n = std::min<DWORD>(post_->numberOfGlyphs, (entry->length - 34) / 2);
+  // A name index that runs past the table is a damaged table, not a short one.
+  DWORD n = post_->numberOfGlyphs;
+  ByteCursor indices = table.At(34, 2 * n);
+  if (!indices.ok()) return 0;
+  post_indices_ = indices;
   post_index_count_ = n;
-  const BYTE* indices = entry->data + 34;
   int highest = -1;
   for (DWORD g = 0; g < n; ++g) {
-    WORD index;
-    std::memcpy(&index, indices + 2 * g, 2);
+    WORD index = indices.U16BE();
     if (index > 257) highest = std::max(highest, int(index) - 258);
   }
   if (highest < 0) return 1;
@@ -678,33 +637,30 @@ int CTtf::ReadPost(CTtfTable* entry) {
     return 0;
   }
   post_name_count_ = DWORD(highest) + 1;
-  const BYTE* at = indices + 2 * n;
-  const BYTE* end = entry->data + entry->length;
-  for (DWORD k = 0; k < post_name_count_ && at < end; ++k) {
-    if (DWORD(end - at) < DWORD(1) + *at) break;  // the rest of the names is missing
+  ByteCursor names = table.At(34 + 2 * n, entry->length - 34 - 2 * n);
+  for (DWORD k = 0; k < post_name_count_ && names.left() > 0; ++k) {
+    const BYTE* at = names.data() + names.pos();
+    BYTE length = names.U8();
+    if (!names.Skip(length)) break;  // the rest of the names is missing
     post_names_[k] = at;
-    at += 1 + *at;
   }
   return 1;
 }
 
 int CTtf::GetPostNameIndex(unsigned glyph) const {
   if (!post_ || glyph >= post_index_count_) return 0;
-  WORD index;
-  std::memcpy(&index, reinterpret_cast<const BYTE*>(post_) + 34 + 2 * glyph, 2);
-  return index;
+  return post_indices_.At(2 * DWORD(glyph), 2).U16BE();
 }
 
 const BYTE* CTtf::GetPostName(unsigned k) const { return k < post_name_count_ ? post_names_[k] : nullptr; }
 
 int CTtf::ReadLoca(CTtfTable* entry) {
   if (!head_ || !maxp_) return 0;
-  bool long_form = head_->indexToLocFormat != 0;
+  loca_long_ = head_->indexToLocFormat != 0;
+  loca_ = entry->View();
   // A table shorter than numGlyphs + 1 entries leaves the glyphs behind it empty.
-  loca16_ = long_form ? nullptr : entry->data;
-  loca32_ = long_form ? entry->data : nullptr;
-  loca_count_ = std::min<DWORD>(DWORD(num_glyphs_) + 1, entry->length / (long_form ? 4 : 2));
-  return ConvertTable(entry, 1);
+  loca_count_ = std::min<DWORD>(DWORD(num_glyphs_) + 1, entry->length / (loca_long_ ? 4 : 2));
+  return 1;
 }
 
 int CTtf::ReadHmtx(CTtfTable* entry) {
@@ -715,13 +671,15 @@ int CTtf::ReadHmtx(CTtfTable* entry) {
   DWORD declared = std::min<DWORD>(hhea_->numberOfHMetrics, glyphs);
   hmetric_count_ = std::min<DWORD>(declared, entry->length / 4);
   lsb_count_ = std::min<DWORD>(glyphs - declared, (entry->length - 4 * hmetric_count_) / 2);
-  hmetrics_ = reinterpret_cast<TtfHorzMetric*>(entry->data);
-  lsbs_ = reinterpret_cast<short*>(entry->data + 4 * hmetric_count_);
-  return ConvertTable(entry, 1);
+  ByteCursor table = entry->View();
+  hmetrics_ = table.At(0, 4 * hmetric_count_);
+  lsbs_ = table.At(4 * hmetric_count_, 2 * lsb_count_);
+  return 1;
 }
 
 int CTtf::ReadCmap(CTtfTable* entry) {
-  if (!ConvertTable(entry, 1)) return 0;
+  // A record list that runs past the table is a damaged table.
+  if (entry->length < 4 || (entry->length - 4) / 8 < entry->View().At(2, 2).U16BE()) return 0;
   cmap_ = entry->data;
   cmap_length_ = entry->length;
   std::memset(format0_, 0, sizeof format0_);
@@ -732,28 +690,23 @@ int CTtf::ReadCmap(CTtfTable* entry) {
   return 1;
 }
 
-// Counts are compared with the table again where they are used: a table whose subtables
-// overlap its header can change that header while it is converted.
 int CTtf::CmapRecordCount() const {
   if (!cmap_ || cmap_length_ < 4) return 0;
-  WORD count;
-  std::memcpy(&count, cmap_ + 2, 2);
+  WORD count = ByteCursor(cmap_, cmap_length_).At(2, 2).U16BE();
   return int(std::min<DWORD>(count, (cmap_length_ - 4) / 8));
 }
 
 int CTtf::NameRecordCount() const {
   if (!name_ || name_length_ < 6) return 0;
-  WORD count;
-  std::memcpy(&count, name_ + 2, 2);
+  WORD count = ByteCursor(name_, name_length_).At(2, 2).U16BE();
   return int(std::min<DWORD>(count, (name_length_ - 6) / 12));
 }
 
 int CTtf::ReadCmapSubtable(CTtfTable* entry, int record) {
-  DWORD off;
-  std::memcpy(&off, entry->data + 4 + 8 * record + 4, 4);
-  if (!Inside(off, 6, entry->length)) return 1;  // a record that points outside the table maps nothing
-  WORD format;
-  std::memcpy(&format, entry->data + off, 2);
+  ByteCursor table = entry->View();
+  ByteCursor sub = table.At(CmapSubtableOffset(table, record), 6);
+  if (!sub.ok()) return 1;  // a record that points outside the table maps nothing
+  WORD format = sub.U16BE();
   if (format == 0) return ReadCmapFormat0(entry, record);
   if (format == 4) return ReadCmapFormat4(entry, record);
   if (format == 6) return ReadCmapFormat6(entry, record);
@@ -761,54 +714,60 @@ int CTtf::ReadCmapSubtable(CTtfTable* entry, int record) {
 }
 
 int CTtf::ReadCmapFormat0(CTtfTable* entry, int record) {
-  DWORD off;
-  std::memcpy(&off, entry->data + 4 + 8 * record + 4, 4);
-  if (!Inside(off, 262, entry->length)) return 1;
-  WORD length;
-  std::memcpy(&length, format0_ + 2, 2);
-  if (length != 0) return 1;
-  std::memcpy(format0_, entry->data + off, 262);
+  ByteCursor table = entry->View();
+  ByteCursor sub = table.At(CmapSubtableOffset(table, record), 262);
+  if (!sub.ok()) return 1;
+  if ((format0_[2] | format0_[3]) != 0) return 1;  // the first one counts
+  std::memcpy(format0_, sub.Take(262), 262);
   if ((format0_[2] | format0_[3]) == 0) format0_[2] = 1;  // a non-zero length marks the copy as present
   return 1;
 }
 
+bool CmapFormat4Info::Set(const ByteCursor& cmap, DWORD off) {
+  ByteCursor head = cmap.At(off, 14);
+  if (!head.ok()) return false;
+  head.Skip(2);
+  DWORD sublen = std::min<DWORD>(head.U16BE(), cmap.size() - off);
+  head.Skip(2);
+  DWORD seg = head.U16BE() / 2;
+  if (seg == 0 || 16 + 8 * seg > sublen) return false;  // unusable: as if absent
+  segCount = WORD(seg);
+  subtable = cmap.At(off, sublen);
+  return true;
+}
+
+ByteCursor CmapFormat4Info::GlyphIdEntry(int i, unsigned c) const {
+  // The entry counts from the segment's own idRangeOffset; one before the array wraps around and
+  // lies outside it as well.
+  DWORD array = 16 + 8 * DWORD(segCount);
+  DWORD at = 16 + 6 * DWORD(segCount) + 2 * DWORD(i) + IdRangeOffset(i) + 2 * DWORD(c - StartCode(i));
+  return subtable.At(array, subtable.size() - array).At(at - array, 2);
+}
+
 int CTtf::ReadCmapFormat4(CTtfTable* entry, int record) {
-  const BYTE* rec = entry->data + 4 + 8 * record;
-  WORD platform, encoding;
-  DWORD off;
-  std::memcpy(&platform, rec, 2);
-  std::memcpy(&encoding, rec + 2, 2);
-  std::memcpy(&off, rec + 4, 4);
+  ByteCursor table = entry->View();
+  ByteCursor rec = table.At(4 + 8 * DWORD(record), 8);
+  WORD platform = rec.U16BE(), encoding = rec.U16BE();
+  DWORD off = rec.U32BE();
   if (platform != 3 || format4_.segCount) return 1;
-  BYTE* s = entry->data + off;
-  if (!Inside(off, 14, entry->length)) return 1;
-  WORD length, seg_x2;
-  std::memcpy(&length, s + 2, 2);
-  std::memcpy(&seg_x2, s + 6, 2);
-  DWORD sublen = std::min<DWORD>(length, entry->length - off);
-  DWORD seg = seg_x2 / 2;
-  if (seg == 0 || 16 + 8 * seg > sublen) return 1;  // unusable: as if absent
+  CmapFormat4Info info;
+  if (!info.Set(table, off)) return 1;
   static const struct {
     WORD charset;
     DWORD code_page;
   } kByEncoding[] = {{2, 0}, {1, 0}, {128, 932}, {136, 950}, {134, 936}, {129, 949}, {129, 949}};
-  format4_.encodingID = encoding;
-  format4_.charset = encoding <= 6 ? kByEncoding[encoding].charset : 1;
-  format4_.codePage = encoding <= 6 ? kByEncoding[encoding].code_page : 0;
-  format4_.segCount = WORD(seg);
-  format4_.endCode = s + 14;
-  format4_.startCode = s + 16 + 2 * seg;
-  format4_.idDelta = s + 16 + 4 * seg;
-  format4_.idRangeOffset = s + 16 + 6 * seg;
-  format4_.glyphIdArray = s + 16 + 8 * seg;
-  format4_.subtableEnd = s + sublen;
+  info.encodingID = encoding;
+  info.charset = encoding <= 6 ? kByEncoding[encoding].charset : 1;
+  info.codePage = encoding <= 6 ? kByEncoding[encoding].code_page : 0;
+  format4_ = info;
   return 1;
 }
 
 int CTtf::ReadCmapFormat6(CTtfTable*, int) { return 1; }
 
 int CTtf::ReadName(CTtfTable* entry) {
-  if (entry->length < 6 || !ConvertTable(entry, 1)) return 0;
+  // A record list that runs past the table is a damaged table.
+  if (entry->length < 6 || (entry->length - 6) / 12 < entry->View().At(2, 2).U16BE()) return 0;
   name_ = entry->data;
   name_length_ = entry->length;
   std::free(family_a_);
@@ -837,12 +796,12 @@ int CTtf::ReadName(CTtfTable* entry) {
 }
 
 int CTtf::ReadNameRecord(CTtfTable* entry, int record) {
-  const TtfNameTable* t = reinterpret_cast<const TtfNameTable*>(entry->data);
-  const TtfNameRecord& rec = t->records[record];
+  ByteCursor table = entry->View();
+  const TtfNameRecord rec = NameRecordAt(table, record);
   if (rec.length == 0 || (rec.nameID != 1 && rec.nameID != 6)) return 1;
-  DWORD at = DWORD(t->stringOffset) + rec.offset;
-  if (!Inside(at, rec.length, entry->length)) return 1;  // a string outside the table is not there
-  const BYTE* s = entry->data + at;
+  WORD strings = table.At(4, 2).U16BE();
+  ByteCursor s = table.At(DWORD(strings) + rec.offset, rec.length);
+  if (!s.ok()) return 1;  // a string outside the table is not there
   bool family = rec.nameID == 1;
   if (rec.platformID == 0 || rec.platformID == 3) {
     WCHAR*& held = family ? family_w_ : psname_w_;
@@ -859,7 +818,7 @@ int CTtf::ReadNameRecord(CTtfTable* entry, int record) {
   } else if (rec.platformID == 1) {
     char*& held = family ? family_a_ : psname_a_;
     if (held || rec.languageID != 0) return 1;
-    held = DupA(reinterpret_cast<const char*>(s), rec.length);
+    held = DupA(reinterpret_cast<const char*>(s.data()), rec.length);
     if (!held) {
       ReportInternalError("CTtf::ReadNameRecord could not allocate a name");
       return 0;
@@ -869,47 +828,58 @@ int CTtf::ReadNameRecord(CTtfTable* entry, int record) {
 }
 
 // Vertical forms: pairs of single substitutions (format 2, coverage format 1) of the "vert"
-// lookups of type 1. Read in place without changing the table; bad offsets contribute nothing
-// and the walk is capped, so that a table cannot make it run for long.
+// lookups of type 1. Bad offsets contribute nothing and the walk is capped, so that a table
+// cannot make it run for long.
 int CTtf::ParseGlyphSubs(CTtfTable* entry) {
   std::free(vert_from_);
   std::free(vert_to_);
   vert_from_ = vert_to_ = nullptr;
   vert_count_ = 0;
-  const BYTE* p = entry->data;
-  DWORD len = entry->length;
-  if (len < 10) return 1;
-  DWORD features = GetBE16(p + 6), lookups = GetBE16(p + 8);
-  if (!Inside(features, 2, len) || !Inside(lookups, 2, len)) return 1;
-  DWORD feature_count = GetBE16(p + features), lookup_count = GetBE16(p + lookups);
+  const ByteCursor t = entry->View();
+  if (t.size() < 10) return 1;
+  DWORD features = t.At(6, 2).U16BE(), lookups = t.At(8, 2).U16BE();
+  ByteCursor feature_list = t.At(features, 2), lookup_list = t.At(lookups, 2);
+  if (!feature_list.ok() || !lookup_list.ok()) return 1;
+  DWORD feature_count = feature_list.U16BE(), lookup_count = lookup_list.U16BE();
   constexpr DWORD kMaxPairs = 1u << 20, kMaxSteps = 1u << 20;
   for (int pass = 0; pass < 2; ++pass) {
     DWORD pairs = 0, steps = 0;
     for (DWORD f = 0; f < feature_count && steps < kMaxSteps; ++f) {
-      DWORD rec = features + 2 + 6 * f;
-      if (!Inside(rec, 6, len)) break;
-      if (std::memcmp(p + rec, "vert", 4) != 0) continue;
-      DWORD ft = features + GetBE16(p + rec + 4);
-      if (!Inside(ft, 4, len)) continue;
-      DWORD index_count = GetBE16(p + ft + 2);
+      ByteCursor rec = t.At(features + 2 + 6 * f, 6);
+      if (!rec.ok()) break;
+      if (std::memcmp(rec.Take(4), "vert", 4) != 0) continue;
+      DWORD ft = features + rec.U16BE();
+      ByteCursor feature = t.At(ft, 4);
+      if (!feature.ok()) continue;
+      feature.Skip(2);
+      DWORD index_count = feature.U16BE();
       for (DWORD k = 0; k < index_count && steps < kMaxSteps; ++k) {
-        if (!Inside(ft + 4 + 2 * k, 2, len)) break;
-        DWORD li = GetBE16(p + ft + 4 + 2 * k);
-        if (li >= lookup_count || !Inside(lookups + 2 + 2 * li, 2, len)) continue;
-        DWORD lk = lookups + GetBE16(p + lookups + 2 + 2 * li);
-        if (!Inside(lk, 6, len) || GetBE16(p + lk) != 1) continue;
-        DWORD sub_count = GetBE16(p + lk + 4);
+        ByteCursor index = t.At(ft + 4 + 2 * k, 2);
+        if (!index.ok()) break;
+        DWORD li = index.U16BE();
+        ByteCursor lookup_offset = t.At(lookups + 2 + 2 * li, 2);
+        if (li >= lookup_count || !lookup_offset.ok()) continue;
+        DWORD lk = lookups + lookup_offset.U16BE();
+        ByteCursor lookup = t.At(lk, 6);
+        if (!lookup.ok() || lookup.U16BE() != 1) continue;
+        lookup.Skip(2);
+        DWORD sub_count = lookup.U16BE();
         for (DWORD s = 0; s < sub_count && ++steps < kMaxSteps; ++s) {
-          if (!Inside(lk + 6 + 2 * s, 2, len)) break;
-          DWORD st = lk + GetBE16(p + lk + 6 + 2 * s);
-          if (!Inside(st, 6, len) || GetBE16(p + st) != 2) continue;
-          DWORD cov = st + GetBE16(p + st + 2), n = GetBE16(p + st + 4);
-          if (!Inside(st + 6, 2 * n, len) || !Inside(cov, 4, len) || GetBE16(p + cov) != 1) continue;
-          if (GetBE16(p + cov + 2) < n || !Inside(cov + 4, 2 * n, len)) continue;
+          ByteCursor sub_offset = t.At(lk + 6 + 2 * s, 2);
+          if (!sub_offset.ok()) break;
+          DWORD st = lk + sub_offset.U16BE();
+          ByteCursor sub = t.At(st, 6);
+          if (!sub.ok() || sub.U16BE() != 2) continue;
+          DWORD cov = st + sub.U16BE(), n = sub.U16BE();
+          ByteCursor substitutes = t.At(st + 6, 2 * n), coverage = t.At(cov, 4);
+          if (!substitutes.ok() || !coverage.ok() || coverage.U16BE() != 1) continue;
+          ByteCursor covered = t.At(cov + 4, 2 * n);
+          if (coverage.U16BE() < n || !covered.ok()) continue;
           for (DWORD i = 0; i < n && pairs < kMaxPairs; ++i, ++pairs) {
+            WORD from = covered.U16BE(), to = substitutes.U16BE();
             if (pass == 1) {
-              vert_from_[pairs] = GetBE16(p + cov + 4 + 2 * i);
-              vert_to_[pairs] = GetBE16(p + st + 6 + 2 * i);
+              vert_from_[pairs] = from;
+              vert_to_[pairs] = to;
             }
           }
         }

@@ -3,38 +3,22 @@
 // new names, and writing. Font data comes from job files and from the system and is checked before
 // use: every offset, length, count and index is compared with the data that is there.
 //
-// Interpreted tables are converted in place between the file's big-endian order and host order;
-// each table entry, and the directory, records which order its bytes are in.
+// Tables stay in the file's big-endian order from loading to writing: every field is read through
+// the checked byte cursor, the fixed tables are decoded into the values below, and new or changed
+// tables are written in file order.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "codec/byte_cursor.h"
 
 class File;
 
-#pragma pack(push, 1)
-struct TtfTableDirEntry {
-  char tag[4];
-  DWORD checksum;
-  DWORD offset;
-  DWORD length;
-};
-
-struct TtfOffsetTable {
-  DWORD version;
-  WORD numTables;
-  WORD searchRange;
-  WORD entrySelector;
-  WORD rangeShift;
-  TtfTableDirEntry entries[1];
-};
-
+// The fixed tables' fields, decoded from the file's bytes.
 struct TtfHead {
   DWORD version;
   DWORD fontRevision;
@@ -105,16 +89,12 @@ struct TtfNameRecord {
   WORD platformID, encodingID, languageID, nameID, length, offset;
 };
 
-struct TtfNameTable {
-  WORD format, count, stringOffset;
-  TtfNameRecord records[1];
-};
-
 struct TtfHorzMetric {
   WORD advanceWidth;
   short lsb;
 };
 
+#pragma pack(push, 1)
 // One entry of a new name table: 8-bit name for platform 1, else UTF-16, zero-terminated.
 struct TtfFaceName {
   WORD platformID, encodingID, languageID;
@@ -128,29 +108,32 @@ struct CTtfTable {
   DWORD checksum = 0;
   BYTE* data = nullptr;
   DWORD length = 0;
-  DWORD host_order = 0;
   DWORD owned = 0;
   CTtfTable* link = nullptr;  // identical table of another member of a collection being written
   DWORD file_offset = 0;
   void Free();
   bool Is(const char* t) const { return std::memcmp(tag, t, 4) == 0; }
+  ByteCursor View() const { return ByteCursor(data, length); }
 };
 
+// The first usable format-4 subtable of platform 3: its four arrays are read through the cursor
+// over the subtable (as long as its length says and the table holds).
 struct CmapFormat4Info {
   WORD encodingID = 0;
   WORD charset = 0;
   DWORD codePage = 0;
   WORD segCount = 0;
-  BYTE* endCode = nullptr;
-  BYTE* startCode = nullptr;
-  BYTE* idDelta = nullptr;
-  BYTE* idRangeOffset = nullptr;
-  BYTE* glyphIdArray = nullptr;
-  BYTE* subtableEnd = nullptr;  // first byte behind the subtable: every read stays below it
+  ByteCursor subtable;
+  WORD EndCode(int i) const { return subtable.At(14 + 2 * DWORD(i), 2).U16BE(); }
+  WORD StartCode(int i) const { return subtable.At(16 + 2 * DWORD(segCount) + 2 * DWORD(i), 2).U16BE(); }
+  WORD IdDelta(int i) const { return subtable.At(16 + 4 * DWORD(segCount) + 2 * DWORD(i), 2).U16BE(); }
+  WORD IdRangeOffset(int i) const { return subtable.At(16 + 6 * DWORD(segCount) + 2 * DWORD(i), 2).U16BE(); }
+  // The glyphIdArray entry that segment i's range offset gives code c (c >= the segment's start);
+  // a failed cursor when that entry lies outside the array.
+  ByteCursor GlyphIdEntry(int i, unsigned c) const;
+  // A header at offset `off` of the cmap table: segCount and the subtable, or false when unusable.
+  bool Set(const ByteCursor& cmap, DWORD off);
 };
-
-// Which tables of collection members have been converted; shared tables are converted once.
-using TtfSharedOrder = std::map<const BYTE*, DWORD>;
 
 class CTtf {
  public:
@@ -193,9 +176,8 @@ class CTtf {
   CTtfTable* FindTable(const char* tag, int* index = nullptr);
   CTtfTable* FirstTable();
   CTtfTable* NextTable();
-  int ReplaceTable(CTtfTable* entry, BYTE* data, DWORD length, DWORD host_order, DWORD owned);
+  int ReplaceTable(CTtfTable* entry, BYTE* data, DWORD length, DWORD owned);
   void DropUnwantedTables();
-  int SetByteOrder(int host);
   DWORD EstimateSize();
   int IsCff() const;
   int IsTtc() const;
@@ -203,7 +185,6 @@ class CTtf {
   CTtfTable* GetTable(int i) { return i >= 0 && i < table_count_ ? &tables_[i] : nullptr; }
   void SetCollectionOffset(LONG offset) { collection_offset_ = offset; }
   LONG GetCollectionOffset() const { return collection_offset_; }
-  void SetSharedOrder(TtfSharedOrder* shared) { shared_order_ = shared; }
   const BYTE* GetCffData(DWORD* length) const {
     if (length) *length = cff_length_;
     return cff_data_;
@@ -249,7 +230,7 @@ class CTtf {
   const BYTE* GetCmapFormat0() const { return format0_; }
   int GetVerticalPairCount() const { return vert_count_; }
   WORD GetNumGlyphs() const { return num_glyphs_; }
-  // Record counts of cmap and name as far as the tables hold them (host order).
+  // Record counts of cmap and name as far as the tables hold them.
   int CmapRecordCount() const;
   int NameRecordCount() const;
 
@@ -267,13 +248,16 @@ class CTtf {
 
  protected:
   int CreateSubsetTables(const WORD* codes, WORD* glyphs, int n, DWORD flags);
-  int ConvertTable(CTtfTable* entry, int host);
-  int ConvertDirectory(int host);
+  // Writes a 16-bit field of a fixed table (a copy when the font data is not the object's own)
+  // and reads the table again.
+  int SetTableField(const char* tag, DWORD offset, WORD value);
+  ByteCursor Directory() const { return ByteCursor(directory_, directory_length_); }
   int CheckDirectory();
   void ClearDerived();
 
-  TtfOffsetTable* directory_ = nullptr;
-  DWORD directory_host_ = 0;
+  // The offset table and the directory as in the file: over the font data, or a copy of its own.
+  BYTE* directory_ = nullptr;
+  DWORD directory_length_ = 0;
   DWORD directory_owned_ = 0;
   CTtfTable* tables_ = nullptr;
   int table_count_ = 0;
@@ -281,24 +265,27 @@ class CTtf {
   DWORD cmap_length_ = 0;
   BYTE format0_[262] = {};
   CmapFormat4Info format4_;
-  TtfHead* head_ = nullptr;
-  BYTE* glyf_ = nullptr;
-  DWORD glyf_length_ = 0;
+  TtfHead* head_ = nullptr;  // the values below, when the table was read
   TtfHhea* hhea_ = nullptr;
   TtfMaxp* maxp_ = nullptr;
-  DWORD maxp_length_ = 0;
+  TtfOs2* os2_ = nullptr;
+  TtfPost* post_ = nullptr;
+  TtfHead head_value_ = {};
+  TtfHhea hhea_value_ = {};
+  TtfMaxp maxp_value_ = {};
+  TtfOs2 os2_value_ = {};
+  TtfPost post_value_ = {};
+  BYTE* glyf_ = nullptr;
+  DWORD glyf_length_ = 0;
   BYTE* name_ = nullptr;
   DWORD name_length_ = 0;
-  TtfOs2* os2_ = nullptr;
-  DWORD os2_length_ = 0;
-  TtfPost* post_ = nullptr;
-  DWORD post_length_ = 0;
-  BYTE* loca16_ = nullptr;  // u16 entries, host order
-  BYTE* loca32_ = nullptr;  // u32 entries, host order
-  DWORD loca_count_ = 0;    // entries present (numGlyphs + 1 when the table is whole)
-  TtfHorzMetric* hmetrics_ = nullptr;
+  ByteCursor post_indices_;  // glyphNameIndex of a format-2.0 post table
+  ByteCursor loca_;
+  bool loca_long_ = false;
+  DWORD loca_count_ = 0;  // entries present (numGlyphs + 1 when the table is whole)
+  ByteCursor hmetrics_;   // the longHorMetric array
   DWORD hmetric_count_ = 0;
-  short* lsbs_ = nullptr;
+  ByteCursor lsbs_;       // the left side bearings behind it
   DWORD lsb_count_ = 0;
   const BYTE** post_names_ = nullptr;
   DWORD post_name_count_ = 0;
@@ -324,7 +311,6 @@ class CTtf {
   DWORD cff_length_ = 0;
   int gdi_placement_ = -1;
   WORD num_glyphs_ = 0;  // maxp.numGlyphs as read
-  TtfSharedOrder* shared_order_ = nullptr;
 };
 
 // Loads only the name table; used to compare a device context's font with listed fonts.
@@ -344,6 +330,7 @@ class CGlyphList {
  public:
   CGlyphList() = default;
   CGlyphList(BYTE* program, DWORD length) { Set(program, length); }
+  // Remapping writes the new component indices into the program.
   ~CGlyphList();
   CGlyphList(const CGlyphList&) = delete;
   CGlyphList& operator=(const CGlyphList&) = delete;
@@ -377,16 +364,6 @@ WORD CmapFormat4GlyphToChar(const CmapFormat4Info& info, WORD glyph);
 DWORD TableChecksum(const BYTE* data, DWORD length);
 int IsTtcFile(const BYTE* data, DWORD length);
 
-// Big-endian reads and writes of unaligned data.
-// Big-endian values as the byte cursor reads them.
-inline WORD GetBE16(const BYTE* p) { return LoadU16BE(p); }
-inline DWORD GetBE32(const BYTE* p) { return LoadU32BE(p); }
+// Big-endian writes of new table data (reads go through the byte cursor).
 inline void PutBE16(BYTE* p, WORD v) { p[0] = BYTE(v >> 8); p[1] = BYTE(v); }
 inline void PutBE32(BYTE* p, DWORD v) { p[0] = BYTE(v >> 24); p[1] = BYTE(v >> 16); p[2] = BYTE(v >> 8); p[3] = BYTE(v); }
-inline void SwapU16(BYTE* p) { BYTE t = p[0]; p[0] = p[1]; p[1] = t; }
-inline void SwapU32(BYTE* p) {
-  BYTE t = p[0]; p[0] = p[3]; p[3] = t;
-  t = p[1]; p[1] = p[2]; p[2] = t;
-}
-void SwapU16Array(BYTE* p, DWORD count);
-void SwapU32Array(BYTE* p, DWORD count);

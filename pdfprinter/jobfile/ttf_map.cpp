@@ -28,26 +28,13 @@ const WORD MacRomanTable[224] = {
 
 namespace {
 
-inline WORD Ld16(const BYTE* p) {
-  WORD v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-inline DWORD Ld32(const BYTE* p) {
-  DWORD v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-
 bool HasFormat0(const BYTE* format0) { return (format0[2] | format0[3]) != 0; }
 
 // The glyph of code c in segment i, or 0; every read stays inside the subtable.
 WORD SegmentGlyph(const CmapFormat4Info& f, int i, unsigned c) {
-  WORD start = Ld16(f.startCode + 2 * i), delta = Ld16(f.idDelta + 2 * i), range = Ld16(f.idRangeOffset + 2 * i);
-  if (range == 0) return WORD(c + delta);
-  const BYTE* at = f.idRangeOffset + 2 * i + range + 2 * (c - start);
-  if (at < f.glyphIdArray || at + 2 > f.subtableEnd) return 0;
-  WORD v = Ld16(at);
+  WORD delta = f.IdDelta(i);
+  if (f.IdRangeOffset(i) == 0) return WORD(c + delta);
+  WORD v = f.GlyphIdEntry(i, c).U16BE();
   return v ? WORD(v + delta) : 0;
 }
 
@@ -56,8 +43,8 @@ WORD SegmentGlyph(const CmapFormat4Info& f, int i, unsigned c) {
 WORD CTtf::LookupGlyph(WORD c) {
   if (format4_.segCount) {
     for (int i = 0; i < format4_.segCount; ++i) {
-      if (Ld16(format4_.endCode + 2 * i) < c) continue;
-      if (Ld16(format4_.startCode + 2 * i) > c) return 0;
+      if (format4_.EndCode(i) < c) continue;
+      if (format4_.StartCode(i) > c) return 0;
       return SegmentGlyph(format4_, i, c);
     }
     return 0;
@@ -81,18 +68,19 @@ int CTtf::LookupGlyphs(const WCHAR* text, int count, WORD* glyphs) {
 WORD CmapFormat4GlyphToChar(const CmapFormat4Info& f, WORD glyph) {
   if (glyph == 0) return 0;
   for (int i = 0; i < f.segCount; ++i) {
-    WORD start = Ld16(f.startCode + 2 * i), end = Ld16(f.endCode + 2 * i);
+    WORD start = f.StartCode(i), end = f.EndCode(i);
     if (start == 0xFFFF) continue;
-    WORD delta = Ld16(f.idDelta + 2 * i), range = Ld16(f.idRangeOffset + 2 * i);
+    WORD delta = f.IdDelta(i), range = f.IdRangeOffset(i);
     WORD d = WORD(glyph - delta);
     if (range == 0) {
       if (start <= d && d <= end) return d;
       continue;
     }
     for (unsigned c = start; c <= end; ++c) {
-      const BYTE* at = f.idRangeOffset + 2 * i + range + 2 * (c - start);
-      if (at < f.glyphIdArray || at + 2 > f.subtableEnd) break;
-      if (Ld16(at) == d) return WORD(c);
+      ByteCursor entry = f.GlyphIdEntry(i, c);
+      WORD v = entry.U16BE();
+      if (!entry.ok()) break;
+      if (v == d) return WORD(c);
     }
   }
   return 0;
@@ -136,30 +124,27 @@ WORD CTtf::FindCmapConflict() {
   bool have0 = false;
   const CmapFormat4Info* last4 = nullptr;
   CmapFormat4Info info;
+  const ByteCursor cmap(cmap_, cmap_length_);
   for (int r = 0, count = CmapRecordCount(); r < count; ++r) {
-    DWORD off = Ld32(cmap_ + 4 + 8 * r + 4);
-    if (off > cmap_length_ || cmap_length_ - off < 6) continue;
-    const BYTE* s = cmap_ + off;
-    WORD format = Ld16(s);
-    if (format == 0 && cmap_length_ - off >= 262) {
-      std::memcpy(from0, s + 6, 256);
+    DWORD off = cmap.At(4 + 8 * DWORD(r) + 4, 4).U32BE();
+    ByteCursor sub = cmap.At(off, 6);
+    if (!sub.ok()) continue;
+    WORD format = sub.U16BE();
+    if (format == 0) {
+      ByteCursor glyphs = cmap.At(off + 6, 256);
+      if (!glyphs.ok()) continue;
+      std::memcpy(from0, glyphs.Take(256), 256);
       have0 = true;
-    } else if (format == 4 && cmap_length_ - off >= 14) {
-      DWORD sublen = std::min<DWORD>(Ld16(s + 2), cmap_length_ - off), seg = Ld16(s + 6) / 2;
-      if (seg == 0 || 16 + 8 * seg > sublen) continue;
-      info.segCount = WORD(seg);
-      info.endCode = const_cast<BYTE*>(s) + 14;
-      info.startCode = info.endCode + 2 + 2 * seg;
-      info.idDelta = info.startCode + 2 * seg;
-      info.idRangeOffset = info.idDelta + 2 * seg;
-      info.glyphIdArray = info.idRangeOffset + 2 * seg;
-      info.subtableEnd = const_cast<BYTE*>(s) + sublen;
+    } else if (format == 4) {
+      CmapFormat4Info candidate;
+      if (!candidate.Set(cmap, off)) continue;
+      info = candidate;
       last4 = &info;
     }
   }
   if (!have0 || !last4) return 0;
   for (int i = 0; i < last4->segCount; ++i) {
-    unsigned start = Ld16(last4->startCode + 2 * i), end = Ld16(last4->endCode + 2 * i);
+    unsigned start = last4->StartCode(i), end = last4->EndCode(i);
     for (unsigned c = start; c <= end && c <= 0xFFFF; ++c) {
       unsigned folded = (c & 0xFF00) == 0xF000 ? c & 0xFF : c;
       if (folded > 0xFF) continue;
@@ -201,14 +186,16 @@ WORD CTtf::GetUnitsPerEm() { return head_ ? head_->unitsPerEm : 0; }
 int CTtf::GetHMetric(unsigned glyph, TtfHorzMetric* out) {
   out->advanceWidth = 0;
   out->lsb = 0;
-  if (!hhea_ || !maxp_ || glyph >= num_glyphs_ || !hmetrics_) return 0;
+  if (!hhea_ || !maxp_ || glyph >= num_glyphs_ || !hmetrics_.data()) return 0;
   if (glyph < hmetric_count_) {
-    std::memcpy(out, reinterpret_cast<const BYTE*>(hmetrics_) + 4 * glyph, 4);
+    ByteCursor metric = hmetrics_.At(4 * DWORD(glyph), 4);
+    out->advanceWidth = metric.U16BE();
+    out->lsb = metric.S16BE();
     return 1;
   }
-  if (hmetric_count_) std::memcpy(&out->advanceWidth, reinterpret_cast<const BYTE*>(hmetrics_) + 4 * (hmetric_count_ - 1), 2);
-  DWORD k = glyph - hmetric_count_;
-  if (k < lsb_count_) std::memcpy(&out->lsb, reinterpret_cast<const BYTE*>(lsbs_) + 2 * k, 2);
+  // Glyphs behind the last full metric keep its advance; a short table leaves zeros.
+  if (hmetric_count_) out->advanceWidth = hmetrics_.At(4 * (hmetric_count_ - 1), 2).U16BE();
+  out->lsb = lsbs_.At(2 * DWORD(glyph - hmetric_count_), 2).S16BE();
   return 1;
 }
 
@@ -242,14 +229,14 @@ DWORD CTtf::GetGlyphData(unsigned glyph, BYTE** data, DWORD* length) {
   }
   if (!maxp_ || glyph >= num_glyphs_ || DWORD(glyph) + 1 >= loca_count_) return 0;
   DWORD from, to;
-  if (loca32_) {
-    from = Ld32(loca32_ + 4 * glyph);
-    to = Ld32(loca32_ + 4 * (glyph + 1));
-  } else if (loca16_) {
-    from = 2 * DWORD(Ld16(loca16_ + 2 * glyph));
-    to = 2 * DWORD(Ld16(loca16_ + 2 * (glyph + 1)));
+  if (loca_long_) {
+    ByteCursor entries = loca_.At(4 * DWORD(glyph), 8);
+    from = entries.U32BE();
+    to = entries.U32BE();
   } else {
-    return 0;
+    ByteCursor entries = loca_.At(2 * DWORD(glyph), 4);
+    from = 2 * DWORD(entries.U16BE());
+    to = 2 * DWORD(entries.U16BE());
   }
   // A glyph whose record runs backwards or past the glyph data has no program.
   if (to <= from || !glyf_ || to > glyf_length_) return 0;
@@ -334,19 +321,25 @@ std::string CTtf::GetFaceNameString() {
 
 int CTtf::FindNameRecord(WORD platform, WORD encoding, WORD language, WORD name_id, BYTE* buffer) {
   if (!name_) return 0;
-  const TtfNameTable* t = reinterpret_cast<const TtfNameTable*>(name_);
+  const ByteCursor table(name_, name_length_);
   for (int r = 0, count = NameRecordCount(); r < count; ++r) {
-    const TtfNameRecord& rec = t->records[r];
-    if (rec.platformID != platform || rec.encodingID != encoding || rec.languageID != language ||
-        rec.nameID != name_id)
+    ByteCursor rec = table.At(6 + 12 * DWORD(r), 12);
+    if (rec.U16BE() != platform || rec.U16BE() != encoding || rec.U16BE() != language || rec.U16BE() != name_id)
       continue;
-    DWORD at = DWORD(t->stringOffset) + rec.offset;
-    if (at > name_length_ || name_length_ - at < rec.length) return 0;
+    WORD length = rec.U16BE(), offset = rec.U16BE();
+    ByteCursor s = table.At(DWORD(table.At(4, 2).U16BE()) + offset, length);
+    if (!s.ok()) return 0;
     if (buffer) {
-      std::memcpy(buffer, name_ + at, rec.length);
-      buffer[rec.length] = buffer[rec.length + 1] = 0;
+      // UTF-16 strings in the caller's order; 8-bit ones as they are.
+      bool wide = platform == 0 || platform == 3;
+      for (DWORD i = 0; wide && i + 1 < length; i += 2) {
+        WORD c = s.U16BE();
+        std::memcpy(buffer + i, &c, 2);
+      }
+      std::memcpy(buffer + s.pos(), s.data() + s.pos(), length - s.pos());
+      buffer[length] = buffer[length + 1] = 0;
     }
-    return rec.length;
+    return length;
   }
   return 0;
 }
@@ -442,7 +435,8 @@ void CGlyphList::Clear() {
 
 int CGlyphList::Set(BYTE* program, DWORD length) {
   Clear();
-  if (!program || length < 10 || GetBE16(program) != 0xFFFF) return 1;
+  ByteCursor c(program, length);
+  if (!program || length < 10 || c.U16BE() != 0xFFFF) return 1;
   program_ = program;
   length_ = length;
   DWORD capacity = (length - 10) / 6;
@@ -455,13 +449,14 @@ int CGlyphList::Set(BYTE* program, DWORD length) {
     Clear();
     return 0;
   }
-  DWORD at = 10;
-  while (DWORD(ref_count_) < capacity && at + 4 <= length) {
-    WORD flags = GetBE16(program + at), glyph = GetBE16(program + at + 2);
+  c.Seek(10);
+  while (DWORD(ref_count_) < capacity && c.Has(4)) {
+    DWORD at = c.pos();
+    WORD flags = c.U16BE(), glyph = c.U16BE();
     refs_[ref_count_++] = {at + 2, glyph};
     if (std::find(glyphs_, glyphs_ + glyph_count_, glyph) == glyphs_ + glyph_count_) glyphs_[glyph_count_++] = glyph;
     if (!(flags & 0x0020)) break;
-    at += 4 + ((flags & 0x0001) ? 4 : 2) + ((flags & 0x0008) ? 2 : (flags & 0x0040) ? 4 : (flags & 0x0080) ? 8 : 0);
+    c.Skip(((flags & 0x0001) ? 4 : 2) + ((flags & 0x0008) ? 2 : (flags & 0x0040) ? 4 : (flags & 0x0080) ? 8 : 0));
   }
   return 1;
 }

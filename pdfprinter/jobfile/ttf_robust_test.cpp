@@ -208,9 +208,7 @@ void Exercise(CTtf& t, bool write) {
     }
   } else {
     DWORD directory, bytes;
-    t.SetByteOrder(0);
     t.ComputeFileSize(&directory, &bytes);
-    t.SetByteOrder(1);
   }
 }
 
@@ -276,7 +274,8 @@ TEST(TtfRobustness, DamagedFontsFailCleanly) {
   ASSERT_GT(dejavu.size(), 1000u);
   Bytes mini = MiniSeed();
   {
-    // The seeds themselves are whole: they parse and map (parsing changes the bytes: copies).
+    // The seeds themselves are whole: they parse and map (subsetting and collections change the
+    // bytes: copies).
     Bytes da = dejavu, mi = mini;
     CTtf a(da.data(), DWORD(da.size())), b(mi.data(), DWORD(mi.size()));
     ASSERT_EQ(a.Parse(), 1);

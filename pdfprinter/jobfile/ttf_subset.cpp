@@ -110,9 +110,8 @@ int CTtf::CreateSubsetTables(const WORD* codes, WORD* glyphs, int n, DWORD flags
     }
     post.p = static_cast<BYTE*>(std::calloc(post_size, 1));
     if (!post.p) return Fail("CTtf::CreateSubset could not create PostScript name table");
-    std::memcpy(post.p, post_, 32);
-    WORD count = WORD(m + 2);
-    std::memcpy(post.p + 32, &count, 2);
+    std::memcpy(post.p, post_entry->data, 32);  // the header as it stands in the file
+    PutBE16(post.p + 32, WORD(m + 2));
     BYTE* names = post.p + 34 + 2 * (m + 2);
     WORD custom = 0;
     for (DWORD j = 0; j < m; ++j) {
@@ -126,7 +125,7 @@ int CTtf::CreateSubsetTables(const WORD* codes, WORD* glyphs, int n, DWORD flags
         if (len) std::memcpy(names + 1, s + 1, len);
         names += 1 + len;
       }
-      std::memcpy(post.p + 34 + 2 * (j + 2), &out, 2);
+      PutBE16(post.p + 34 + 2 * (j + 2), out);
     }
   }
 
@@ -141,11 +140,8 @@ int CTtf::CreateSubsetTables(const WORD* codes, WORD* glyphs, int n, DWORD flags
   hmtx.p = static_cast<BYTE*>(std::calloc(m + 2, 4));
   if (!hmtx.p) return Fail("CTtf::CreateSubset could not allocate TtfHorzMetrics array");
   auto put_loca = [&](DWORD j, DWORD offset) {
-    if (long_loca) std::memcpy(loca.p + 4 * j, &offset, 4);
-    else {
-      WORD half = WORD(offset / 2);
-      std::memcpy(loca.p + 2 * j, &half, 2);
-    }
+    if (long_loca) PutBE32(loca.p + 4 * j, offset);
+    else PutBE16(loca.p + 2 * j, WORD(offset / 2));
   };
   DWORD at = 0;
   for (DWORD j = 0; j < m; ++j) {
@@ -156,7 +152,8 @@ int CTtf::CreateSubsetTables(const WORD* codes, WORD* glyphs, int n, DWORD flags
     if (length) std::memcpy(glyf.p + at, program, length);
     TtfHorzMetric metric;
     GetHMetric(old_glyphs[j], &metric);
-    std::memcpy(hmtx.p + 4 * (j + 2), &metric, 4);
+    PutBE16(hmtx.p + 4 * (j + 2), metric.advanceWidth);
+    PutBE16(hmtx.p + 4 * (j + 2) + 2, WORD(metric.lsb));
     if (length) {
       CGlyphList list;
       if (!list.Set(glyf.p + at, length)) return 0;
@@ -194,16 +191,13 @@ int CTtf::CreateSubsetTables(const WORD* codes, WORD* glyphs, int n, DWORD flags
   Buffer cmap;
   cmap.p = static_cast<BYTE*>(std::calloc(cmap_size, 1));
   if (!cmap.p) return Fail("CTtf::CreateSubset could not create TtfCmapList");
-  auto put16 = [](BYTE* p, DWORD v) {
-    WORD w = WORD(v);
-    std::memcpy(p, &w, 2);
-  };
+  auto put16 = [](BYTE* p, DWORD v) { PutBE16(p, WORD(v)); };
   put16(cmap.p + 2, subtables);
   DWORD rec = 4, sub = 4 + 8 * subtables;
   if (flags & 0x01) {
     put16(cmap.p + rec, 1);
     put16(cmap.p + rec + 2, 0);
-    std::memcpy(cmap.p + rec + 4, &sub, 4);
+    PutBE32(cmap.p + rec + 4, sub);
     rec += 8;
     BYTE* s = cmap.p + sub;
     put16(s, 0);
@@ -213,21 +207,18 @@ int CTtf::CreateSubsetTables(const WORD* codes, WORD* glyphs, int n, DWORD flags
   }
   if (flags & 0x10) {
     WORD encoding = 1;
-    const BYTE* source = cmap_;
-    if (source) {
-      for (int r = 0, count = CmapRecordCount(); r < count; ++r) {
-        WORD platform;
-        std::memcpy(&platform, source + 4 + 8 * r, 2);
-        if (platform == 3) {
-          std::memcpy(&encoding, source + 4 + 8 * r + 2, 2);
-          break;
-        }
+    const ByteCursor source(cmap_, cmap_length_);
+    for (int r = 0, count = CmapRecordCount(); r < count; ++r) {
+      ByteCursor record = source.At(4 + 8 * DWORD(r), 4);
+      if (record.U16BE() == 3) {
+        encoding = record.U16BE();
+        break;
       }
     }
     if (GetSymbolKind() == 2) encoding = 0;
     put16(cmap.p + rec, 3);
     put16(cmap.p + rec + 2, encoding);
-    std::memcpy(cmap.p + rec + 4, &sub, 4);
+    PutBE32(cmap.p + rec + 4, sub);
     BYTE* s = cmap.p + sub;
     DWORD power = 1, log = 0;
     while (power * 2 <= seg_count) power *= 2, ++log;
@@ -262,16 +253,16 @@ int CTtf::CreateSubsetTables(const WORD* codes, WORD* glyphs, int n, DWORD flags
   // Install, in this order; each replacement reruns the table's readers.
   if (post.p) {
     DWORD size = post_size;
-    if (!ReplaceTable(post_entry, post.Take(), size, 1, 1)) return 0;
+    if (!ReplaceTable(post_entry, post.Take(), size, 1)) return 0;
   }
-  hhea_->numberOfHMetrics = WORD(m + 2);
-  maxp_->numGlyphs = WORD(m + 2);
-  num_glyphs_ = WORD(m + 2);
-  head_->indexToLocFormat = long_loca ? 1 : 0;
-  if (!ReplaceTable(loca_entry, loca.Take(), (m + 3) * (long_loca ? 4 : 2), 1, 1)) return 0;
-  if (!ReplaceTable(glyf_entry, glyf.Take(), total ? total : 4, 0, 1)) return 0;
-  if (!ReplaceTable(hmtx_entry, hmtx.Take(), (m + 2) * 4, 1, 1)) return 0;
-  if (!ReplaceTable(cmap_entry, cmap.Take(), cmap_size, 1, 1)) return 0;
+  // hhea.numberOfHMetrics, maxp.numGlyphs and head.indexToLocFormat.
+  if (!SetTableField("hhea", 34, WORD(m + 2)) || !SetTableField("maxp", 4, WORD(m + 2)) ||
+      !SetTableField("head", 50, long_loca ? 1 : 0))
+    return 0;
+  if (!ReplaceTable(loca_entry, loca.Take(), (m + 3) * (long_loca ? 4 : 2), 1)) return 0;
+  if (!ReplaceTable(glyf_entry, glyf.Take(), total ? total : 4, 1)) return 0;
+  if (!ReplaceTable(hmtx_entry, hmtx.Take(), (m + 2) * 4, 1)) return 0;
+  if (!ReplaceTable(cmap_entry, cmap.Take(), cmap_size, 1)) return 0;
   space_glyph_ = 0;
   for (int i = 0; i < n; ++i) glyphs[i] = new_index[i];
   return 1;
@@ -349,7 +340,8 @@ int CTtf::SetFamilyName(const TtfFaceName* entries, int count, const char* ps_na
       std::wstring w[5];
       BuildStyleNames<wchar_t>(family, Widen(ps8.data(), int(ps8.size())), bold, italic,
                                Widen(title8.data(), int(title8.size())), w);
-      for (int k = 0; k < 5; ++k) strings[k].assign(reinterpret_cast<const char*>(w[k].data()), 2 * w[k].size());
+      for (int k = 0; k < 5; ++k)
+        for (wchar_t c : w[k]) strings[k] += {char(WORD(c) >> 8), char(c & 0xFF)};  // UTF-16 as the file holds it
     }
     for (int k = 0; k < 5; ++k) {
       Record r;
@@ -366,15 +358,19 @@ int CTtf::SetFamilyName(const TtfFaceName* entries, int count, const char* ps_na
   }
   BYTE* table = static_cast<BYTE*>(std::calloc(size, 1));
   if (!table) return Fail("CTtf::SetFamilyName could not allocate TtfNameTable");
-  TtfNameTable* t = reinterpret_cast<TtfNameTable*>(table);
-  t->format = 0;
-  t->count = WORD(records.size());
-  t->stringOffset = WORD(header);
+  PutBE16(table, 0);
+  PutBE16(table + 2, WORD(records.size()));
+  PutBE16(table + 4, WORD(header));
   for (size_t i = 0; i < records.size(); ++i) {
-    std::memcpy(table + 6 + 12 * i, &records[i].rec, 12);
-    std::memcpy(table + header + records[i].rec.offset, records[i].bytes.data(), records[i].rec.length);
+    const TtfNameRecord& r = records[i].rec;
+    BYTE* at = table + 6 + 12 * i;
+    for (WORD field : {r.platformID, r.encodingID, r.languageID, r.nameID, r.length, r.offset}) {
+      PutBE16(at, field);
+      at += 2;
+    }
+    std::memcpy(table + header + r.offset, records[i].bytes.data(), r.length);
   }
-  return ReplaceTable(name_entry, table, size, 1, 1);
+  return ReplaceTable(name_entry, table, size, 1);
 }
 
 void CTtf::ComputeFileSize(DWORD* directory_size, DWORD* table_bytes) {
@@ -391,9 +387,8 @@ void CTtf::ComputeFileSize(DWORD* directory_size, DWORD* table_bytes) {
 
 int CTtf::WriteAt(File* file, DWORD directory_offset, DWORD data_offset) {
   if (!directory_) return 0;
-  if (!SetByteOrder(0)) return 0;
   BYTE header[12];
-  std::memcpy(header, directory_, 4);  // the version, in file order now
+  std::memcpy(header, directory_, 4);  // the version
   DWORD n = 0;
   for (int i = 0; i < table_count_; ++i)
     if (tables_[i].data && tables_[i].length) ++n;

@@ -412,11 +412,11 @@ TEST(TtfSubset, TwoLetters) {
   EXPECT_EQ(t.GetHead()->indexToLocFormat, 0);
   CTtfTable* loca = t.FindTable("loca");
   ASSERT_EQ(loca->length, 10u);
-  const WORD* entries = reinterpret_cast<const WORD*>(loca->data);
-  EXPECT_EQ(entries[0], 0);
-  EXPECT_EQ(entries[2], 0);
-  EXPECT_EQ(entries[3], la / 2);
-  EXPECT_EQ(entries[4], (la + lb) / 2);
+  const Bytes entries(loca->data, loca->data + loca->length);  // file order
+  EXPECT_EQ(Get16(entries, 0), 0u);
+  EXPECT_EQ(Get16(entries, 4), 0u);
+  EXPECT_EQ(Get16(entries, 6), la / 2);
+  EXPECT_EQ(Get16(entries, 8), (la + lb) / 2);
   TtfHorzMetric m;
   t.GetHMetric(1, &m);
   EXPECT_EQ(m.advanceWidth, 0);
@@ -529,11 +529,13 @@ TEST(TtfName, SetFamilyNameWritesFiveRecordsPerEntry) {
     std::memcpy(entries[1].name, L"Neu", 6);
     entries[2] = {2, 1, 0, {}};  // not a pair that is written
     ASSERT_EQ(font.ttf->SetFamilyName(entries, 3, c.ps, c.bold, c.italic), 1);
-    const TtfNameTable* t = reinterpret_cast<const TtfNameTable*>(font.ttf->FindTable("name")->data);
-    ASSERT_EQ(t->count, 10);
+    const CTtfTable* table = font.ttf->FindTable("name");
+    const Bytes t(table->data, table->data + table->length);  // file order
+    ASSERT_EQ(Get16(t, 2), 10u);
     static const WORD kIds[5] = {1, 2, 4, 6, 3};
     for (int r = 0; r < 10; ++r) {
-      const TtfNameRecord& rec = t->records[r];
+      const TtfNameRecord rec = {WORD(Get16(t, 6 + 12 * r)), WORD(Get16(t, 6 + 12 * r + 2)),
+                                 WORD(Get16(t, 6 + 12 * r + 4)), WORD(Get16(t, 6 + 12 * r + 6))};
       EXPECT_EQ(rec.nameID, kIds[r % 5]);
       EXPECT_EQ(rec.platformID, r < 5 ? 1 : 3);
       std::wstring expected = c.names[r % 5];
