@@ -60,93 +60,49 @@ void Nachrichtenpumpe::operator()() {
   letzte_ = std::chrono::steady_clock::now();
 }
 
+Etikettendrucker::Etikettendrucker(Etikettenvorschau& vorschau, forms::PrinterObject& drucker)
+    : v_(vorschau), p_(drucker), flaeche_(drucker) {
+  flaeche_.nach_Text = [this] { nachrichten_(); };
+}
+
 void Etikettendrucker::Einrichten() {
   alter_massstab_ = p_.ScaleMode();
   p_.ScaleMode(forms::vbMillimeters);
   p_.Orientation(v_.Ausrichtung == "quer" ? forms::vbPRORLandscape : forms::vbPRORPortrait);
-  if (auto* feld = v_.txtFields.at(1)) p_.FontName(feld->FontName());
+  // Every text prints in the layout's font.
+  p_.FontName(v_.Etikett().schriftart);
   p_.ScaleHeight(p_.ScaleHeight() + 20);
 }
 
 void Etikettendrucker::Schliessen() { p_.ScaleMode(alter_massstab_); }
 
-void Etikettendrucker::Text(const forms::Control& c, const std::string& caption, int zeile, int spalte) {
-  if (caption.empty()) return;
-  auto pos = Position(v_, c.Left(), c.Top(), c.props().border_style, Objektart::Text, true, zeile, spalte);
-  if (!pos) return;
-  p_.CurrentX(pos->x);
-  p_.CurrentY(pos->y);
+void Druckflaeche::Text(const Punkt& pos, const std::string& text, const etikettenmaler::Schrift& s) {
+  p_.CurrentX(pos.x);
+  p_.CurrentY(pos.y);
   // Measured in the font the previous text left; a text that would run past the page is left out.
-  if (auto h = p_.TextHeight(caption); h && p_.CurrentY() + *h > p_.ScaleHeight()) return;
-  const forms::Font& f = c.GetFont();
-  p_.FontBold(f.Bold);
-  p_.FontItalic(f.Italic);
-  p_.FontUnderline(f.Underline);
-  p_.FontSize(f.Size);
-  p_.ForeColor(c.ForeColor());
-  p_.Print(caption);
-  nachrichten_();
+  if (auto h = p_.TextHeight(text); h && p_.CurrentY() + *h > p_.ScaleHeight()) return;
+  p_.FontBold(s.fett);
+  p_.FontItalic(s.kursiv);
+  p_.FontUnderline(s.unterstrichen);
+  p_.FontSize(s.groesse);
+  p_.ForeColor(s.farbe);
+  p_.Print(text);
+  if (nach_Text) nach_Text();
 }
 
-void Etikettendrucker::Barcode(forms::PictureBox& box, int zeile, int spalte) {
-  v_.cmdCreate_Click();
-  // The drawn bars are laid back one unit larger each way, so the box's edge does not cut the last
-  // bar. The unit is a twip: the box draws in pixels, and a picture stretched by one pixel doubles
-  // a column somewhere inside the bars, which widens that bar and changes what the code reads as.
-  forms::Picture bild = box.Image();
-  box.Picture(forms::Picture{});
-  box.Cls();
-  const int modus = box.ScaleMode();
-  box.ScaleMode(forms::vbTwips);
-  box.PaintPicture(bild, 0, 0, 100 * box.ScaleWidth() / 100 + 1, 100 * box.ScaleHeight() / 100 + 1);
-  box.ScaleMode(modus);
-  auto pos = Position(v_, box.Left(), box.Top(), box.props().border_style, Objektart::Barcode, true, zeile, spalte);
-  if (pos) p_.PaintPicture(box.Image(), pos->x, pos->y);
+void Druckflaeche::Bild(const forms::Picture& bild, const Punkt& pos, std::optional<double> breite,
+                        std::optional<double> hoehe) {
+  p_.PaintPicture(bild, pos.x, pos.y, breite, hoehe);
 }
 
 void Etikettendrucker::Zeichnen(int zeile, int spalte) {
-  auto& hg = v_.Hintergrundbild_Grafik;
-  if (auto pos = Position(v_, hg.Left(), hg.Top(), hg.props().border_style, Objektart::Hintergrund, false, zeile, spalte);
-      pos && hg.Picture())
-    p_.PaintPicture(hg.Picture(), pos->x, pos->y);
-
-  for (int i = 1; i <= v_.anzahl_Bilder; ++i) {
-    auto* b = v_.Img_eigene.at(i);
-    if (!b) continue;
-    auto pos = Position(v_, b->Left(), b->Top(), b->props().border_style, Objektart::Bild, true, zeile, spalte);
-    if (pos && b->Picture()) p_.PaintPicture(b->Picture(), pos->x, pos->y);
-  }
-  for (int i = 1; i <= v_.anzahl_Bilder_Datenpfad; ++i) {
-    v_.akt_Bild_Nr = i;
-    v_.BildFeld_create();
-    auto* b = v_.Img_eigene_Datenpfad_teilfeld_show.at(i);
-    if (!b) continue;
-    auto pos = Position(v_, b->Left(), b->Top(), b->props().border_style, Objektart::Bild, true, zeile, spalte);
-    if (pos && b->Picture()) p_.PaintPicture(b->Picture(), pos->x, pos->y, b->Width(), b->Height());
-  }
-  v_.akt_BarCodeLabel_Nr = 0;
-  for (int i = 1; i <= v_.Anzahl_BarCodes(); ++i) {
-    v_.akt_BarCode_Nr = i;
-    v_.akt_PICBAR_Hoehe = v_.BarCode_Werte[i].Hoehe;
-    v_.akt_PICBAR_Breite = v_.BarCode_Werte[i].Breite;
-    if (auto* box = v_.picBarCode.at(i)) Barcode(*box, zeile, spalte);
-  }
-  v_.akt_BarCode_Nr = 0;
-  for (int i = 1; i <= v_.anzahl_BarCodeLabels; ++i) {
-    v_.akt_BarCodeLabel_Nr = i;
-    v_.akt_PICBAR_Hoehe = v_.BarCodeLabel_Werte[i].Hoehe;
-    v_.akt_PICBAR_Breite = v_.BarCodeLabel_Werte[i].Breite;
-    if (auto* box = v_.lbl_picBarCode.at(i)) Barcode(*box, zeile, spalte);
-  }
-  for (int i = 1; i <= v_.anzahl_Datenfelder; ++i)
-    if (auto* t = v_.txtFields.at(i)) Text(*t, t->Caption(), zeile, spalte);
-  for (int i = 1; i <= v_.anzahl_Labels; ++i)
-    if (auto* t = v_.Lbl_txtfields.at(i)) Text(*t, t->Caption(), zeile, spalte);
-  for (int i = 1; i <= v_.anzahl_Kombifelder; ++i) {
-    v_.akt_Kombifeld_Nr = i;
-    v_.KombiFeld_create();
-    if (auto* t = v_.Kombi_txtFields.at(i)) Text(*t, t->Caption(), zeile, spalte);
-  }
+  const etikettenbindung::Etikett& e = v_.Etikett();
+  etikettenmaler::Zeichnen(
+      flaeche_, e, v_.Hintergrund(),
+      [&](double links, double oben, int rahmen, Objektart art, bool pruefen) {
+        return Position(v_, links, oben, rahmen, art, pruefen, zeile, spalte);
+      },
+      bilder_);
 }
 
 }  // namespace etikettendruck

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "forms/printer.h"
+#include "render/etikettenmaler.h"
 #include "render/etikettenvorschau.h"
 
 namespace etikettendruck {
@@ -17,12 +18,8 @@ namespace etikettendruck {
 int Zeilen_pro_Bogen(const std::string& benutzerdef_anzahl_zeilen, double hoehe);
 int Zeilen_pro_Bogen(const Etikettenvorschau& v);
 
-// What an object is for the offsets of the blister-card format.
-enum class Objektart { Hintergrund, Bild, Barcode, Text };
-
-struct Punkt {
-  double x = 0, y = 0;
-};
+using etikettenmaler::Objektart;
+using etikettenmaler::Punkt;
 
 // The printer position of an object at Left/Top of the preview, on the label at (zeile, spalte);
 // nothing when the object lies beyond the preview's right or bottom edge (pruefen: the
@@ -40,26 +37,41 @@ class Nachrichtenpumpe {
   std::chrono::steady_clock::time_point letzte_{};
 };
 
+// The printer as a surface for the label painter: millimetres across and the run's scale down.
+// A text is measured in the font the previous text left, and left out when it would run past
+// the page.
+class Druckflaeche : public etikettenmaler::Flaeche {
+ public:
+  explicit Druckflaeche(forms::PrinterObject& drucker) : p_(drucker) {}
+  void Text(const Punkt& p, const std::string& text, const etikettenmaler::Schrift& schrift) override;
+  void Bild(const forms::Picture& bild, const Punkt& p, std::optional<double> breite,
+            std::optional<double> hoehe) override;
+  // Texts after this are counted for the run's messages.
+  std::function<void()> nach_Text;
+
+ private:
+  forms::PrinterObject& p_;
+};
+
 // The three steps of printing one label, in this order.
 class Etikettendrucker {
  public:
-  Etikettendrucker(Etikettenvorschau& vorschau, forms::PrinterObject& drucker) : v_(vorschau), p_(drucker) {}
+  Etikettendrucker(Etikettenvorschau& vorschau, forms::PrinterObject& drucker);
   // The run's messages, let run between the steps of a label.
   Nachrichtenpumpe& Nachrichten() { return nachrichten_; }
   void Einrichten();
-  // Renders the record's combination fields, pictures and barcodes into the preview and copies
-  // every object onto the page.
+  // The current record's label, bound from the preview's layout, drawn onto the page at (zeile,
+  // spalte) by the label painter.
   void Zeichnen(int zeile, int spalte);
   void Schliessen();
 
  private:
-  void Text(const forms::Control& c, const std::string& caption, int zeile, int spalte);
-  void Barcode(forms::PictureBox& box, int zeile, int spalte);
-
   Etikettenvorschau& v_;
   forms::PrinterObject& p_;
   int alter_massstab_ = 1;
   Nachrichtenpumpe nachrichten_;
+  Druckflaeche flaeche_;
+  etikettenmaler::Bilder bilder_;
 };
 
 }  // namespace etikettendruck

@@ -18,6 +18,15 @@
 namespace {
 
 using namespace etikettendruck;
+namespace el = etikettenlayout;
+using el::Art;
+
+el::Objekt Objekt(Art art, int index, std::string inhalt, double links, double oben, double breite, double hoehe) {
+  el::Objekt o;
+  o.art = art, o.index = index, o.inhalt = std::move(inhalt);
+  o.links = links, o.oben = oben, o.breite = breite, o.hoehe = hoehe;
+  return o;
+}
 
 // 254 dots per inch: 10 device units per millimetre; printable area 200 x 287 mm.
 const forms::PageGeometry kA4 = forms::SheetGeometry(210, 297, 254, 254, 5);
@@ -66,16 +75,21 @@ class Fenster : public forms::Form, public Etikettenvorschau, public Druckfenste
     for (int i = 1; i <= n; ++i) rows.push_back({db::Value::Text("R" + std::to_string(i))});
     rs.Open({{"Name"}}, rows);
   }
-  // A layout with one data field showing the record's name at (10, 5) of the label.
-  void Layout(const Format& f) {
+  // A layout with one data field showing the record's name at (10, 5) of the label, and the
+  // objects given.
+  void Layout(const Format& f, std::vector<el::Objekt> weitere = {}, const std::string& schriftart = "") {
     Etikettenformat = f.name, Varohoehe = f.hoehe, Varobreite = f.breite;
     benutzerdef_anzahl_zeilen = f.zeilen, benutzerdef_anzahl_spalten = f.spalten;
     picSource.ScaleWidth(100);
     picSource.ScaleHeight(70);
-    if (!txtFields.exists(1)) txtFields.Load(1);
-    txtFields[1].Move(10, 5, 30, 5);
-    txtFields[1].ToolTipText("Name");
-    anzahl_Datenfelder = 1;
+    el::Layout l;
+    l.format = f.name;
+    l.schriftart = schriftart;
+    l.objekte.push_back(Objekt(Art::txtFields, 1, "Name", 10, 5, 30, 5));
+    for (auto& o : weitere) l.objekte.push_back(std::move(o));
+    for (const auto& o : l.objekte)
+      l.anzahl[el::Artnummer(o.art)] = std::max<double>(l.anzahl[el::Artnummer(o.art)], o.index);
+    Layoutmodell_setzen(std::move(l));
   }
 
   bool abbruch_wert = false;
@@ -204,22 +218,13 @@ TEST_F(Druck, PellanoMarkierteObjekte) {
 TEST_F(Druck, EtikettAufDerSeite) {
   Fenster f;
   f.Datensaetze(1);
-  f.Layout(k4Zeilen);
-  f.txtFields[1].FontName("Arial");
-  f.Lbl_txtfields.Load(1);
-  f.Lbl_txtfields[1].Move(20, 30, 30, 5);
-  f.Lbl_txtfields[1].Caption("fest");
-  f.Lbl_txtfields[1].FontName("Courier New");
-  f.Lbl_txtfields[1].FontBold(true);
-  f.Lbl_txtfields[1].FontSize(14);
-  f.Lbl_txtfields[1].ForeColor(0x0000FF);
-  f.Lbl_txtfields.Load(2);
-  f.Lbl_txtfields[2].Move(20, 40, 30, 5);
-  f.Lbl_txtfields[2].Caption("");
-  f.Lbl_txtfields.Load(3);
-  f.Lbl_txtfields[3].Move(20, 69, 30, 5);  // in row 3 its text would run past the page
-  f.Lbl_txtfields[3].Caption("unten");
-  f.anzahl_Labels = 3;
+  el::Objekt fest = Objekt(Art::Lbl_txtfields, 1, "fest", 20, 30, 30, 5);
+  fest.fett = true, fest.schriftgroesse = 14, fest.farbe = 0x0000FF;
+  f.Layout(k4Zeilen,
+           {fest, Objekt(Art::Lbl_txtfields, 2, "", 20, 40, 30, 5),
+            // in row 3 its text would run past the page
+            Objekt(Art::Lbl_txtfields, 3, "unten", 20, 69, 30, 5)},
+           "Arial");
   f.Ausrichtung = "";
   f.Druck_DS_VON = 1, f.Druck_DS_BIS = 2, f.DRUCK_Zeile_Beginn = 3;
   Etiketten_drucken(f);
@@ -237,7 +242,7 @@ TEST_F(Druck, EtikettAufDerSeite) {
   EXPECT_NEAR(seite.texts[0].y, (5 + 3 * 78) * y_einheit, 1);
   EXPECT_NEAR(seite.texts[1].x, 200, 1);
   EXPECT_NEAR(seite.texts[1].y, (30 + 3 * 78) * y_einheit, 1);
-  // Every text takes the font name of the first data field, its other properties are its own.
+  // Every text takes the layout's font name, its other properties are its own.
   EXPECT_EQ(std::wstring(seite.texts[1].font.lfFaceName), L"Arial");
   EXPECT_GE(seite.texts[1].font.lfWeight, FW_BOLD);
   EXPECT_EQ(seite.texts[1].color, RGB(255, 0, 0));
@@ -267,18 +272,10 @@ TEST_F(Druck, BarcodesLesenSichZurueck) {
   Fenster f;
   ASSERT_TRUE(f.Load());  // the boxes draw into their windows' images
   f.Datensaetze(2);
-  f.Layout(k4Zeilen);
-  f.picBarCode.Load(1);
-  f.picBarCode[1].Move(10, 20, 60, 12);
-  f.picBarCode[1].ToolTipText("Name");
-  f.picBarCode_Data.Load(1);
-  f.anzahl_BarCodes = 1;
-  f.BarCode_Werte[1] = {"30", "2"};
-  f.lbl_picBarCode.Load(1);
-  f.lbl_picBarCode[1].Move(10, 40, 60, 12);
-  f.lbl_picBarCode[1].ToolTipText("FEST-1");
-  f.anzahl_BarCodeLabels = 1;
-  f.BarCodeLabel_Werte[1] = {"30", "2"};
+  el::Objekt daten = Objekt(Art::picBarCode, 1, "Name", 10, 20, 60, 12);
+  el::Objekt fest = Objekt(Art::lbl_picBarCode, 1, "FEST-1", 10, 40, 60, 12);
+  for (el::Objekt* o : {&daten, &fest}) o->strichhoehe = "30", o->strichbreite = "2";
+  f.Layout(k4Zeilen, {daten, fest});
   f.Druck_DS_VON = 1, f.Druck_DS_BIS = 3;
   Etiketten_drucken(f);
   ASSERT_EQ(fein.jobs().size(), 1u);

@@ -2,7 +2,6 @@
 // fill button offered while a template waits for a chosen date, and the fill from the date prompt.
 #include "foundation/oberflaeche.h"
 #include "print/DATUM_WAHL.h"
-#include "print/datumsvariablen.h"
 #include "queue/frmlabel_queue1.h"
 
 void frmlabel_queue1::Datumsknopf_einrichten() {
@@ -15,22 +14,12 @@ void frmlabel_queue1::Datumsknopf_einrichten() {
 
 void frmlabel_queue1::Variablen_ersetzen() {
   cmd_variablen_ausfuellen.Visible(false);
-  const double heute = Tageszahl(oberflaeche::Heute());
-  bool braucht_Datum = false;
-  for (int i : Kombi_txtFields.indexes()) {
-    forms::Label* f = Kombi_txtFields.at(i);
-    if (!f) continue;
-    if (etikettendruck::Braucht_Datum(f->ToolTipText())) braucht_Datum = true;
-    f->ToolTipText(etikettendruck::Heute_einsetzen(f->ToolTipText(), heute));
-  }
-  if (braucht_Datum) {
+  Datum_setzen({Tageszahl(oberflaeche::Heute()), std::nullopt});
+  if (etikettenbindung::Braucht_Datum(Etikett_angelegt())) {
     cmd_variablen_ausfuellen.Visible(true);
     oberflaeche::Knopfbild_malen(cmd_variablen_ausfuellen, "Datum...");
   }
-  for (int i = 1; i <= anzahl_Kombifelder; ++i) {
-    akt_Kombifeld_Nr = i;
-    KombiFeld_create();
-  }
+  Kombifelder_zeigen();
 }
 
 void frmlabel_queue1::cmd_variablen_ausfuellen_Click() {
@@ -39,14 +28,10 @@ void frmlabel_queue1::cmd_variablen_ausfuellen_Click() {
   if (!wahl) return;
   akt_Datum = wahl->Datum;
   akt_KW = wahl->KW;
-  const double heute = Tageszahl(oberflaeche::Heute());
-  for (int i : Kombi_txtFields.indexes()) {
-    forms::Label* f = Kombi_txtFields.at(i);
-    if (f) f->ToolTipText(etikettendruck::Datumsvariablen_fuellen(f->ToolTipText(), akt_Datum, heute));
-  }
-  for (int i = 1; i <= anzahl_Kombifelder; ++i) {
-    akt_Kombifeld_Nr = i;
-    KombiFeld_create();
-  }
+  auto datum = Datum();
+  if (!datum.heute) datum.heute = Tageszahl(oberflaeche::Heute());
+  datum.gewaehlt = akt_Datum;
+  Datum_setzen(datum);
+  Kombifelder_zeigen();
   cmd_variablen_ausfuellen.Visible(false);
 }

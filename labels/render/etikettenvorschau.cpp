@@ -18,6 +18,7 @@
 namespace ld = layoutdatei;
 namespace db_ = datenbindung;
 namespace el = etikettenlayout;
+namespace eb = etikettenbindung;
 using ld::Art;
 namespace eig = ld::eig;
 
@@ -104,16 +105,47 @@ std::string Etikettenvorschau::Spaltenwert(const std::string& spalte) const {
   return v.ToText();
 }
 
+std::optional<std::string> Etikettenvorschau::Spaltenbytes(const std::string& spalte) const {
+  db::Value v;
+  if (!an_.adoPrimaryRS || !an_.adoPrimaryRS->IsOpen() || !an_.adoPrimaryRS->Get(spalte, v).ok() ||
+      v.kind() != db::Value::Kind::Binary)
+    return std::nullopt;
+  return v.bytes();
+}
+
+eb::Optionen Etikettenvorschau::Bindungsoptionen() const {
+  eb::Optionen o;
+  o.Dosierung_umstellen = !an_.Layouts_nicht_konvertieren || *an_.Layouts_nicht_konvertieren == 0;
+  o.programmordner = forms::App().Path();
+  return o;
+}
+
+void Etikettenvorschau::Anlegen_erneuern() { angelegt_ = eb::Anlegen(layout_, datum_, Bindungsoptionen()); }
+
+void Etikettenvorschau::Layoutmodell_setzen(el::Layout l) {
+  layout_ = std::move(l);
+  datum_.gewaehlt.reset();
+  Anlegen_erneuern();
+}
+
+void Etikettenvorschau::Datum_setzen(const eb::Datumskontext& d) {
+  datum_ = d;
+  Anlegen_erneuern();
+}
+
+const eb::Etikett& Etikettenvorschau::Etikett() {
+  etikett_ = angelegt_;
+  eb::Fuellen(etikett_, {[this](const std::string& s) { return Spaltenwert(s); },
+                         [this](const std::string& s) { return Spaltenbytes(s); }});
+  return etikett_;
+}
+
 void Etikettenvorschau::Fortschritt(int zuwachs) {
   auto& d = forms::Instance<Dialog>();
   if (!d.Loaded()) return;  // closed by a click; loading goes on without it
   d.Fortschritt.Value(d.Fortschritt.Value() + zuwachs);  // refused above the maximum
 }
 
-void Etikettenvorschau::Rahmen_setzen(forms::Control& c, int rahmen) {
-  if (auto* l = dynamic_cast<forms::Label*>(&c)) l->BorderStyle(rahmen);
-  else if (auto* p = dynamic_cast<forms::PictureBox*>(&c)) p->BorderStyle(rahmen);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Loading
@@ -159,6 +191,7 @@ void Etikettenvorschau::Layout_einlesen() {
   // 1, 2: progress box and background.
   auto& d = forms::Loaded<Dialog>();
   d.Show(forms::vbModeless);
+  hintergrund_ = {};
   Hintergrundbild_Grafik.Picture(forms::Picture{});
   Hintergrundbild_Grafik.Move(0, 0, 0, 0);
   Hintergrundbild_Grafik.AutoSize(true);
@@ -168,6 +201,7 @@ void Etikettenvorschau::Layout_einlesen() {
   if (db_::Pfadwert_zulaessig(name)) {
     const std::string bild = ld::Bildablage(forms::App().Path()) + "\\" + ld::Hintergrundbild_Dateiname(name);
     if (auto p = forms::LoadPicture(bild); p && *p) {
+      hintergrund_ = *p;
       Hintergrundbild_Grafik.Picture(*p);
       Hintergrundbild_Grafik.Move(0, 0);
       Hintergrundbild_Grafik.Visible(true);
@@ -187,6 +221,8 @@ void Etikettenvorschau::Layout_einlesen() {
   {
     // 7 to 17: the layout as the file holds it (config.ini when the path is empty), read in one go.
     layout_ = ld::Layout_laden(pfad, name);
+    datum_.gewaehlt.reset();
+    Anlegen_erneuern();
     const el::Layout& l = layout_;
     einzug_oben = l.einzug_oben;
     einzug_links = l.einzug_links;
@@ -252,9 +288,10 @@ void Etikettenvorschau::Layout_einlesen() {
 
     // 14 to 16.
     int n = 0;
-    for (int i : txtFields.indexes()) {
-      const std::string spalte = txtFields[i].ToolTipText();
-      if (an_.adoPrimaryRS && !spalte.empty() && txtFields[i].DataField(spalte)) txtFields[i].DataSource(an_.adoPrimaryRS);
+    for (const eb::Objekt& o : angelegt_.objekte) {
+      if (o.art != Art::txtFields) continue;
+      auto& f = txtFields[o.index];
+      if (an_.adoPrimaryRS && o.gebunden && f.DataField(o.quelle)) f.DataSource(an_.adoPrimaryRS);
       Fortschritt(++n);
     }
     Hintergrundbild_Grafik.ZOrder(1);
@@ -264,180 +301,126 @@ void Etikettenvorschau::Layout_einlesen() {
   }
   // 18 to 20.
   Fensterhoehe_anpassen();
-  if (Datumsdurchgang) {
-    Datumsdurchgang();
-  } else {
-    for (int i = 1; i <= anzahl_Kombifelder; ++i) {
-      akt_Kombifeld_Nr = i;
-      KombiFeld_create();
-    }
-  }
+  if (Datumsdurchgang) Datumsdurchgang();
+  else Kombifelder_zeigen();
   if (d.Loaded()) d.Unload();
 }
 
 void Etikettenvorschau::Objekte_lesen(const el::Layout& l, bool pellano) {
-  const bool umstellen = !an_.Layouts_nicht_konvertieren || *an_.Layouts_nicht_konvertieren == 0;
-  // An element whose keys the file lacks keeps its template's values.
-  static const el::Objekt ohne_Werte;
-  auto objekt = [&](Art art, int i) -> const el::Objekt& {
-    const el::Objekt* o = l.objekt(art, i);
-    return o ? *o : ohne_Werte;
+  const eb::Etikett& e = Etikett();
+  auto geometrie = [&](forms::Control& c, const el::Objekt* o) {
+    if (!o) return;
+    if (o->oben) c.Top(*o->oben);
+    if (o->links) c.Left(*o->links);
+    if (o->breite) c.Width(*o->breite);
+    if (o->hoehe) c.Height(*o->hoehe);
   };
-  auto geometrie = [&](forms::Control& c, const el::Objekt& o) {
-    if (o.oben) c.Top(*o.oben);
-    if (o.links) c.Left(*o.links);
-    if (o.breite) c.Width(*o.breite);
-    if (o.hoehe) c.Height(*o.hoehe);
+  auto schrift = [&](forms::Label& c, const eb::Objekt& o, const el::Objekt* m) {
+    if (m && m->schriftgroesse) c.FontSize(o.schriftgroesse);
+    if (m && m->farbe) c.ForeColor(o.farbe);
+    c.FontBold(o.fett);
+    c.FontItalic(o.kursiv);
+    c.FontUnderline(o.unterstrichen);
   };
-  auto farbe = [&](forms::Control& c, const el::Objekt& o) {
-    if (o.farbe) c.ForeColor(static_cast<std::uint32_t>(*o.farbe));
+  auto textrahmen = [&](forms::Label& c, const eb::Objekt& o) {
+    if (pellano) c.BorderStyle(o.rahmen);
   };
-  auto schrift = [&](forms::Label& c, const el::Objekt& o) {
-    if (o.schriftgroesse) c.FontSize(*o.schriftgroesse);
-    farbe(c, o);
-    c.FontBold(o.fett.value_or(false));
-    c.FontItalic(o.kursiv.value_or(false));
-    c.FontUnderline(o.unterstrichen.value_or(false));
+  auto zorder = [&](forms::Control& c, const eb::Objekt& o) {
+    if (o.z && (*o.z == 0 || *o.z == 1)) c.ZOrder(*o.z);
   };
-  auto textrahmen = [&](forms::Label& c, const el::Objekt& o) {
-    if (pellano) c.BorderStyle(o.rahmen.value_or(0) == 1 ? 1 : 0);
-  };
-  auto rahmen = [&](forms::Control& c, const el::Objekt& o) {
-    if (pellano) Rahmen_setzen(c, vb::CInt(o.rahmen.value_or(0)).value_or(0));
-  };
-  auto zorder = [&](forms::Control& c) {
-    auto t = db_::ZOrder_lesen(c.ToolTipText());
-    if (!t.z) return;
-    if (*t.z == 0 || *t.z == 1) c.ZOrder(*t.z);
-    c.ToolTipText(t.text);
+  auto jede = [&](Art art, auto tun) {
+    for (const eb::Objekt& o : e.objekte)
+      if (o.art == art) tun(o, l.objekt(art, o.index));
   };
 
   // Data barcodes.
-  akt_BarCodeLabel_Nr = 0;
-  for (int i = 1; i <= Anzahl_BarCodes(); ++i) {
-    if (!l.Element(Art::picBarCode, i)) continue;
-    const el::Objekt& o = objekt(Art::picBarCode, i);
+  jede(Art::picBarCode, [&](const eb::Objekt& o, const el::Objekt* m) {
+    const int i = o.index;
     picBarCode.Load(i);
     picBarCode_Data.Load(i);
     auto& b = picBarCode[i];
-    if (o.oben) b.Top(*o.oben);
-    std::string spalte = o.inhalt.value_or("");
-    if (umstellen) spalte = db_::Dosierung_umstellen(spalte);
-    b.ToolTipText(spalte);
-    if (o.links) b.Left(*o.links);
-    if (o.breite) b.Width(*o.breite);
-    farbe(b, o);
-    if (o.hoehe) b.Height(*o.hoehe);
-    if (an_.adoPrimaryRS && picBarCode_Data[i].DataField(spalte)) picBarCode_Data[i].DataSource(an_.adoPrimaryRS);
-    BarCode_Werte[i] = {o.strichhoehe.value_or(""), o.strichbreite.value_or("")};
-    akt_PICBAR_Hoehe = BarCode_Werte[i].Hoehe;
-    akt_PICBAR_Breite = BarCode_Werte[i].Breite;
-    akt_BarCode_Nr = i;
+    geometrie(b, m);
+    if (m && m->farbe) b.ForeColor(o.farbe);
+    b.ToolTipText(o.quelle);
+    if (an_.adoPrimaryRS && picBarCode_Data[i].DataField(o.quelle)) picBarCode_Data[i].DataSource(an_.adoPrimaryRS);
+    BarCode_Werte[i] = {o.strichhoehe, o.strichbreite};
     b.Visible(true);
-    cmdCreate_Click();
-    rahmen(b, o);
+    if (pellano) b.BorderStyle(o.rahmen);
+    Barcode_zeigen(b, o);
     Fortschritt(i);
     forms::DoEvents();
-  }
-  akt_BarCode_Nr = 0;
+  });
 
   // Fixed-text barcodes.
-  for (int i = 1; i <= anzahl_BarCodeLabels; ++i) {
-    if (!l.Element(Art::lbl_picBarCode, i)) continue;
-    const el::Objekt& o = objekt(Art::lbl_picBarCode, i);
+  jede(Art::lbl_picBarCode, [&](const eb::Objekt& o, const el::Objekt* m) {
+    const int i = o.index;
     lbl_picBarCode.Load(i);
     auto& b = lbl_picBarCode[i];
-    if (o.oben) b.Top(*o.oben);
-    b.ToolTipText(o.inhalt.value_or(""));
-    if (o.links) b.Left(*o.links);
-    if (o.breite) b.Width(*o.breite);
-    farbe(b, o);
-    if (o.hoehe) b.Height(*o.hoehe);
-    BarCodeLabel_Werte[i] = {o.strichhoehe.value_or(""), o.strichbreite.value_or("")};
-    akt_PICBAR_Hoehe = BarCodeLabel_Werte[i].Hoehe;
-    akt_PICBAR_Breite = BarCodeLabel_Werte[i].Breite;
-    akt_BarCodeLabel_Nr = i;
+    geometrie(b, m);
+    if (m && m->farbe) b.ForeColor(o.farbe);
+    b.ToolTipText(o.quelle);
+    BarCodeLabel_Werte[i] = {o.strichhoehe, o.strichbreite};
     b.Visible(true);
-    cmdCreate_Click();
-    rahmen(b, o);
+    if (pellano) b.BorderStyle(o.rahmen);
+    Barcode_zeigen(b, o);
     Fortschritt(i);
     forms::DoEvents();
-  }
-
-  const std::string schriftart = Combo_Schriftart.Text();
+  });
 
   // Data fields.
-  for (int i = 1; i <= anzahl_Datenfelder; ++i) {
-    if (!l.Element(Art::txtFields, i)) continue;
-    const el::Objekt& o = objekt(Art::txtFields, i);
-    txtFields.Load(i);
-    auto& f = txtFields[i];
-    f.FontName(schriftart);
-    std::string spalte = o.inhalt.value_or("");
-    if (!spalte.empty()) {
-      if (umstellen) spalte = db_::Dosierung_umstellen(spalte);
+  jede(Art::txtFields, [&](const eb::Objekt& o, const el::Objekt* m) {
+    txtFields.Load(o.index);
+    auto& f = txtFields[o.index];
+    f.FontName(e.schriftart);
+    if (o.gebunden) {
       f.DataSource(nullptr);
-      f.ToolTipText(spalte);
-      if (an_.adoPrimaryRS && f.DataField(spalte)) f.DataSource(an_.adoPrimaryRS);
+      f.ToolTipText(o.quelle);
+      if (an_.adoPrimaryRS && f.DataField(o.quelle)) f.DataSource(an_.adoPrimaryRS);
     }
-    geometrie(f, o);
-    schrift(f, o);
+    geometrie(f, m);
+    schrift(f, o, m);
     f.Visible(true);
     f.ZOrder(1);
     textrahmen(f, o);
-    Fortschritt(i);
-  }
+    Fortschritt(o.index);
+  });
 
   // Fixed texts.
-  for (int i = 1; i <= anzahl_Labels; ++i) {
-    if (!l.Element(Art::Lbl_txtfields, i)) continue;
-    const el::Objekt& o = objekt(Art::Lbl_txtfields, i);
-    Lbl_txtfields.Load(i);
-    auto& f = Lbl_txtfields[i];
-    f.FontName(schriftart);
-    f.Caption(o.inhalt.value_or(""));
-    geometrie(f, o);
-    schrift(f, o);
+  jede(Art::Lbl_txtfields, [&](const eb::Objekt& o, const el::Objekt* m) {
+    Lbl_txtfields.Load(o.index);
+    auto& f = Lbl_txtfields[o.index];
+    f.FontName(e.schriftart);
+    f.Caption(o.text);
+    geometrie(f, m);
+    schrift(f, o, m);
     f.Visible(true);
     textrahmen(f, o);
-    Fortschritt(i);
+    Fortschritt(o.index);
     forms::DoEvents();
-  }
+  });
 
   // Combination fields.
-  for (int i = 1; i <= anzahl_Kombifelder; ++i) {
-    if (!l.Element(Art::Kombi_txtFields, i)) continue;
-    const el::Objekt& o = objekt(Art::Kombi_txtFields, i);
-    Kombi_txtFields.Load(i);
-    auto& f = Kombi_txtFields[i];
-    f.Caption("");
-    f.FontName(schriftart);
-    std::string vorlage = o.inhalt.value_or("");
-    if (!vorlage.empty()) {
-      if (umstellen) vorlage = db_::Dosierung_umstellen(vorlage);
-      f.ToolTipText(vorlage);
-      akt_Kombifeld_Nr = i;
-      KombiFeld_create();
-    }
-    geometrie(f, o);
-    schrift(f, o);
+  jede(Art::Kombi_txtFields, [&](const eb::Objekt& o, const el::Objekt* m) {
+    Kombi_txtFields.Load(o.index);
+    auto& f = Kombi_txtFields[o.index];
+    f.FontName(e.schriftart);
+    f.Caption(o.text);
+    if (!o.quelle.empty()) f.ToolTipText(o.quelle);
+    geometrie(f, m);
+    schrift(f, o, m);
     f.Visible(true);
-    zorder(f);
+    zorder(f, o);
     textrahmen(f, o);
-    Fortschritt(i);
-  }
+    Fortschritt(o.index);
+  });
 
   // Data-path pictures.
-  const std::string ordner = forms::App().Path();
-  for (int i = 1; i <= anzahl_Bilder_Datenpfad; ++i) {
-    if (!l.Element(Art::Img_eigene_Datenpfad, i)) continue;
-    const el::Objekt& o = objekt(Art::Img_eigene_Datenpfad, i);
-    Img_eigene_Datenpfad_teilfeld_show.Load(i);
-    auto& b = Img_eigene_Datenpfad_teilfeld_show[i];
-    b.ToolTipText(o.inhalt.value_or(""));
-    zorder(b);
-    geometrie(b, o);
-    b.ToolTipText(db_::Programmordner_einsetzen(b.ToolTipText(), ordner));
+  jede(Art::Img_eigene_Datenpfad, [&](const eb::Objekt& o, const el::Objekt* m) {
+    Img_eigene_Datenpfad_teilfeld_show.Load(o.index);
+    auto& b = Img_eigene_Datenpfad_teilfeld_show[o.index];
+    zorder(b, o);
+    geometrie(b, m);
+    b.ToolTipText(o.quelle);
     if (an_.debug_test && *an_.debug_test > 0) {
       auto& t = forms::Loaded<debug1>().Text1;
       t.Text(t.Text() + "\r\nlade Img_eigene_Datenpfad_teilfeld_show(i).Height: " + Zahltext(b.Height()) +
@@ -445,12 +428,10 @@ void Etikettenvorschau::Objekte_lesen(const el::Layout& l, bool pellano) {
              " Img_eigene_Datenpfad_teilfeld_show(i).width: " + Zahltext(b.Width()) +
              " Img_eigene_Datenpfad_teilfeld_show(i).left: " + Zahltext(b.Left()));
     }
-    akt_Bild_Nr = i;
-    BildFeld_create();
-    rahmen(b, o);
-    Fortschritt(i);
+    Bild_zeigen(b, o);
+    Fortschritt(o.index);
     forms::DoEvents();
-  }
+  });
   for (int i = anzahl_Bilder_Datenpfad; i >= 1; --i)
     if (auto* b = Img_eigene_Datenpfad_teilfeld_show.at(i)) b->ZOrder(1);
 }
@@ -476,22 +457,22 @@ void Etikettenvorschau::cmd_layout_oeffnen_MouseDown(int Button, int Shift) {
 void Etikettenvorschau::Datenbindung_erneuern() {
   for (int i : Img_eigene_Datenpfad_teilfeld_show.indexes()) Img_eigene_Datenpfad_teilfeld_show[i].Picture(forms::Picture{});
   if (an_.Anbindung && *an_.Anbindung == "XML" && an_.Option_Bilder_quelle && *an_.Option_Bilder_quelle == 1) return;
-  // Each element is bound by the column name it keeps; a column the record set lacks shows nothing.
-  for (int i : picBarCode_Data.indexes()) {
-    if (i == 0) continue;
-    auto& f = picBarCode_Data[i];
-    const std::string spalte = picBarCode[i].ToolTipText();
-    f.DataSource(nullptr);
-    if (spalte.empty()) continue;
-    if (!an_.adoPrimaryRS || !f.DataField(spalte) || !f.DataSource(an_.adoPrimaryRS)) f.Text("");
-  }
-  for (int i : txtFields.indexes()) {
-    if (i == 0) continue;
-    auto& f = txtFields[i];
-    const std::string spalte = f.ToolTipText();
-    f.DataSource(nullptr);
-    if (spalte.empty()) continue;
-    if (!an_.adoPrimaryRS || !f.DataField(spalte) || !f.DataSource(an_.adoPrimaryRS)) f.Caption("");
+  // Each element is bound by the column its object names; a column the record set lacks shows
+  // nothing.
+  for (const eb::Objekt& o : angelegt_.objekte) {
+    if (o.art == Art::picBarCode) {
+      auto* f = picBarCode_Data.at(o.index);
+      if (!f) continue;
+      f->DataSource(nullptr);
+      if (o.quelle.empty()) continue;
+      if (!an_.adoPrimaryRS || !f->DataField(o.quelle) || !f->DataSource(an_.adoPrimaryRS)) f->Text("");
+    } else if (o.art == Art::txtFields) {
+      auto* f = txtFields.at(o.index);
+      if (!f) continue;
+      f->DataSource(nullptr);
+      if (!o.gebunden) continue;
+      if (!an_.adoPrimaryRS || !f->DataField(o.quelle) || !f->DataSource(an_.adoPrimaryRS)) f->Caption("");
+    }
   }
 }
 
@@ -500,94 +481,37 @@ void Etikettenvorschau::grid_RowColChange() {
   if (an_.grid && an_.adoPrimaryRS)
     an_.grid->ToolTipText("Datensatz " + vb::CStr(static_cast<std::int32_t>(an_.adoPrimaryRS->AbsolutePosition() - 1)) +
                           " von " + vb::CStr(static_cast<std::int32_t>(an_.adoPrimaryRS->RecordCount())));
-  akt_BarCodeLabel_Nr = 0;
-  for (int i = 1; i <= Anzahl_BarCodes(); ++i) {
-    akt_BarCode_Nr = i;
-    akt_PICBAR_Hoehe = BarCode_Werte[i].Hoehe;
-    akt_PICBAR_Breite = BarCode_Werte[i].Breite;
-    cmdCreate_Click();
-  }
-  for (int i = 1; i <= anzahl_Kombifelder; ++i) {
-    akt_Kombifeld_Nr = i;
-    KombiFeld_create();
-  }
-  for (int i = 1; i <= anzahl_Bilder_Datenpfad; ++i) {
-    akt_Bild_Nr = i;
-    BildFeld_create();
-  }
+  const eb::Etikett& e = Etikett();
+  for (const eb::Objekt& o : e.objekte)
+    if (o.art == Art::picBarCode)
+      if (auto* b = picBarCode.at(o.index)) Barcode_zeigen(*b, o);
+  Kombifelder_zeigen();
+  for (const eb::Objekt& o : e.objekte)
+    if (o.art == Art::Img_eigene_Datenpfad)
+      if (auto* b = Img_eigene_Datenpfad_teilfeld_show.at(o.index)) Bild_zeigen(*b, o);
   if (Benutzerlayout_laden) Benutzerlayout_laden();
   if (Medikation_pruefen) Medikation_pruefen();
 }
 
-void Etikettenvorschau::cmdCreate_Click() {
-  forms::PictureBox* box = nullptr;
-  std::string inhalt;
-  if (akt_BarCodeLabel_Nr > 0) {
-    box = lbl_picBarCode.at(akt_BarCodeLabel_Nr);
-    if (!box) return;
-    box->Cls();
-    inhalt = box->ToolTipText();
-  } else if (akt_BarCode_Nr >= 1) {
-    box = picBarCode.at(akt_BarCode_Nr);
-    if (!box) return;
-    box->Cls();
-    auto* daten = picBarCode_Data.at(akt_BarCode_Nr);
-    inhalt = daten ? daten->Text() : std::string();
-    if (inhalt.empty()) return;
-  } else {
-    return;
-  }
-  const auto hoehe = vb::CLng(akt_PICBAR_Hoehe);
-  const auto breite = vb::CLng(akt_PICBAR_Breite);
-  HDC dc = box->hDC();
-  if (!dc) return;
-  cBarCode code;
-  code.barcode(inhalt);
-  const std::uint32_t f = box->ForeColor();
-  code.barcodefarbe = helfer::Rotanteil(static_cast<std::int32_t>(f)) + 256 * helfer::Gruenanteil(static_cast<std::int32_t>(f)) +
-                      65536 * helfer::Blauanteil(static_cast<std::int32_t>(f));
-  code.hdc(dc);
-  if (!hoehe || !breite) return;  // the step fails; the box stays cleared
-  // The sizes come from the layout file: a bar taller than the box or wider than a screen's worth
-  // of columns per element draws nothing more than fits anyway, so it is limited there.
-  code.BarHeight(std::clamp<std::int32_t>(*hoehe, -1, 4096));
-  code.NarrowBarWidth(std::clamp<std::int32_t>(*breite, -1, 64));
-  std::int32_t links = 0, oben = 0;
-  code.CreateBarCode(links, oben);
-  box->Refresh();
+void Etikettenvorschau::Barcode_zeigen(forms::PictureBox& box, const eb::Objekt& o) {
+  box.Cls();
+  box.PaintPicture(bilder_.Barcode(o), 0, 0);
+  box.Refresh();
 }
 
-void Etikettenvorschau::KombiFeld_create() {
-  if (akt_Kombifeld_Nr == 0) return;
-  forms::Label* f = Kombi_txtFields.at(akt_Kombifeld_Nr);
-  if (!f) return;
-  bool gefuellt = false;
-  const std::string text =
-      db_::Kombitext(f->ToolTipText(), [this](const std::string& s) { return Spaltenwert(s); }, &gefuellt);
-  if (text != f->Caption()) f->Caption(text);
-  if (gefuellt) f->Visible(true);
+void Etikettenvorschau::Kombifelder_zeigen() {
+  const eb::Etikett& e = Etikett();
+  for (const eb::Objekt& o : e.objekte) {
+    if (o.art != Art::Kombi_txtFields) continue;
+    forms::Label* f = Kombi_txtFields.at(o.index);
+    if (!f) continue;
+    if (f->ToolTipText() != o.quelle) f->ToolTipText(o.quelle);
+    if (o.text != f->Caption()) f->Caption(o.text);
+  }
 }
 
-void Etikettenvorschau::BildFeld_create() {
-  if (akt_Bild_Nr == 0) return;
-  forms::Image* b = Img_eigene_Datenpfad_teilfeld_show.at(akt_Bild_Nr);
-  if (!b) return;
-  const std::string vorlage = b->ToolTipText();
-  if (db_::ist_BLOB(vorlage)) {
-    b->Visible(true);
-    std::optional<forms::Picture> bild;
-    db::Value v;
-    const std::string spalte = db_::BLOB_Spalte(vorlage);
-    if (an_.adoPrimaryRS && an_.adoPrimaryRS->IsOpen() && an_.adoPrimaryRS->Get(spalte, v).ok() &&
-        v.kind() == db::Value::Kind::Binary)
-      bild = forms::LoadPictureFromMemory(v.bytes());
-    b->Picture(bild.value_or(forms::Picture{}));
-    forms::DoEvents();
-  } else {
-    const std::string pfad = db_::Bildpfad(vorlage, [this](const std::string& s) { return Spaltenwert(s); });
-    b->Picture(forms::Picture{});
-    b->Visible(true);
-    if (!pfad.empty())
-      if (auto p = forms::LoadPicture(pfad)) b->Picture(*p);
-  }
+void Etikettenvorschau::Bild_zeigen(forms::Image& b, const eb::Objekt& o) {
+  b.Visible(true);
+  b.Picture(bilder_.von(o));
+  if (o.blob) forms::DoEvents();
 }

@@ -1,7 +1,7 @@
 // The label preview of the main window: the picture box picSource with one element per layout
-// object, loaded from the current layout file (Layout_einlesen) and rendered for the current record
-// of the queue (row change, Datenbindung_erneuern, cmdCreate_Click, KombiFeld_create,
-// BildFeld_create).
+// object, made from the layout model of the current layout file (Layout_einlesen) and showing the
+// label bound for the current record of the queue (row change, Datenbindung_erneuern). The
+// elements show what the model and the binding say; nothing is read back from them.
 //
 // The main window derives from this class (after forms::Form, whose controls these are) and
 // connects it to its record set, grid, status bar and public variables once in its constructor.
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "db/recordset.h"
@@ -19,6 +20,8 @@
 #include "forms/forms.h"
 
 #include "layoutmodel/etikettenlayout.h"
+#include "render/etikettenbindung.h"
+#include "render/etikettenmaler.h"
 
 class Etikettenvorschau {
  public:
@@ -72,8 +75,6 @@ class Etikettenvorschau {
   std::int16_t anzahl_Datenfelder = 0, anzahl_Labels = 0, anzahl_Kombifelder = 0, anzahl_Bilder_Datenpfad = 0,
                anzahl_BarCodeLabels = 0, anzahl_Bilder = 0;
   double anzahl_BarCodes = 0;
-  int akt_Kombifeld_Nr = 0, akt_Bild_Nr = 0, akt_BarCode_Nr = 0, akt_BarCodeLabel_Nr = 0;
-  std::string akt_PICBAR_Hoehe, akt_PICBAR_Breite;
 
   // Bar height and narrow width (as stored) of each loaded barcode, by index.
   struct Strichwerte {
@@ -92,25 +93,43 @@ class Etikettenvorschau {
   void Fensterhoehe_anpassen();
   void Datenbindung_erneuern();
   void grid_RowColChange();
-  void cmdCreate_Click();
-  void KombiFeld_create();
+  // The combination fields, filled again for the current record.
+  void Kombifelder_zeigen();
   void cmd_layout_oeffnen_MouseDown(int Button, int Shift);
   // Data barcodes to draw: the loop bound, anzahl_BarCodes taken to the nearest whole number.
   int Anzahl_BarCodes() const;
   bool Layout_laedt() const { return laedt_; }
   // The layout the last load read.
   const etikettenlayout::Layout& Layoutmodell() const { return layout_; }
-  void BildFeld_create();
+  // Takes a layout as the current one for binding and printing, without a file and without
+  // making the preview's elements (the load makes them).
+  void Layoutmodell_setzen(etikettenlayout::Layout l);
+  // Today and the chosen date for the date placeholders; a load forgets the chosen date.
+  void Datum_setzen(const etikettenbindung::Datumskontext& d);
+  const etikettenbindung::Datumskontext& Datum() const { return datum_; }
+  // The layout's objects with their fixed values, and the label bound for the current record.
+  const etikettenbindung::Etikett& Etikett_angelegt() const { return angelegt_; }
+  const etikettenbindung::Etikett& Etikett();
+  // The layout's background picture (none: empty).
+  const forms::Picture& Hintergrund() const { return hintergrund_; }
 
  private:
   std::string Spaltenwert(const std::string& spalte) const;
+  std::optional<std::string> Spaltenbytes(const std::string& spalte) const;
+  etikettenbindung::Optionen Bindungsoptionen() const;
+  void Anlegen_erneuern();
   void Objekte_lesen(const etikettenlayout::Layout& l, bool pellano);
   void Fortschritt(int zuwachs);
   void Vorschau_leeren();
-  void Rahmen_setzen(forms::Control& c, int rahmen);
+  void Barcode_zeigen(forms::PictureBox& box, const etikettenbindung::Objekt& o);
+  void Bild_zeigen(forms::Image& b, const etikettenbindung::Objekt& o);
 
   forms::Form* fenster_;
   Anschluss an_;
   bool laedt_ = false;
   etikettenlayout::Layout layout_;
+  etikettenbindung::Datumskontext datum_;
+  etikettenbindung::Etikett angelegt_, etikett_;
+  forms::Picture hintergrund_;
+  etikettenmaler::Bilder bilder_;
 };

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace etikettendruck {
+namespace datenbindung {
 
 // "#DATUM_HEUTE#" by today (a day number, 0 = 30.12.1899) as short date text.
 std::string Heute_einsetzen(std::string vorlage, double heute);
@@ -17,4 +17,4 @@ std::string Datumsvariablen_fuellen(std::string vorlage, double datum, double he
 // Whether a template needs a chosen date (the fill button is then offered).
 bool Braucht_Datum(const std::string& vorlage);
 
-}  // namespace etikettendruck
+}  // namespace datenbindung

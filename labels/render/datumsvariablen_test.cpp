@@ -1,4 +1,4 @@
-#include "print/datumsvariablen.h"
+#include "render/datumsvariablen.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace etikettendruck;
+using namespace datenbindung;
 
 double tag(int j, int m, int t) { return db::Value::Date(j, m, t).number(); }
 std::string text(int j, int m, int t) { return db::Value::Date(j, m, t).ToText(); }

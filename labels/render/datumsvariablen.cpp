@@ -1,4 +1,4 @@
-#include "print/datumsvariablen.h"
+#include "render/datumsvariablen.h"
 
 #include <chrono>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include "db/value.h"
 #include "foundation/helfer.h"
 
-namespace etikettendruck {
+namespace datenbindung {
 
 namespace {
 
@@ -44,4 +44,4 @@ bool Braucht_Datum(const std::string& vorlage) {
   return vorlage.find("#Aktuelle_KalenderWo") != std::string::npos || vorlage.find("#DATUM_Frage#") != std::string::npos;
 }
 
-}  // namespace etikettendruck
+}  // namespace datenbindung

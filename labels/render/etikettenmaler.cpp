@@ -1,0 +1,131 @@
+#include "render/etikettenmaler.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "forms/forms.h"
+#include "forms/units.h"
+#include "forms/vb_convert.h"
+#include "foundation/helfer.h"
+#include "render/cBarCode.h"
+
+namespace etikettenmaler {
+
+using el = eb::el::Art;
+
+Flaeche::~Flaeche() = default;
+
+void DC_Flaeche::Text(const Punkt& p, const std::string& text, const Schrift& s) {
+  HFONT font = CreateFontA(-static_cast<int>(std::lround(s.groesse * 25.4 / 72 * sy_)), 0, 0, 0, s.fett ? FW_BOLD : FW_NORMAL,
+                           s.kursiv, s.unterstrichen, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, s.name.c_str());
+  HGDIOBJ alt = SelectObject(dc_, font);
+  const int modus = SetBkMode(dc_, TRANSPARENT);
+  const COLORREF farbe = SetTextColor(dc_, forms::ResolveColor(s.farbe));
+  TextOutA(dc_, x0_ + static_cast<int>(std::lround(p.x * sx_)), y0_ + static_cast<int>(std::lround(p.y * sy_)), text.data(),
+           static_cast<int>(text.size()));
+  SetTextColor(dc_, farbe);
+  SetBkMode(dc_, modus);
+  SelectObject(dc_, alt);
+  DeleteObject(font);
+}
+
+void DC_Flaeche::Bild(const forms::Picture& bild, const Punkt& p, std::optional<double> breite, std::optional<double> hoehe) {
+  if (!bild) return;
+  const int w = breite ? static_cast<int>(std::lround(*breite * sx_))
+                       : static_cast<int>(std::lround(bild.Width() * 25.4 / dpi_ * sx_));
+  const int h = hoehe ? static_cast<int>(std::lround(*hoehe * sy_))
+                      : static_cast<int>(std::lround(bild.Height() * 25.4 / dpi_ * sy_));
+  bild.Draw(dc_, x0_ + static_cast<int>(std::lround(p.x * sx_)), y0_ + static_cast<int>(std::lround(p.y * sy_)), w, h);
+}
+
+int Bildpunkte(double mm) { return static_cast<int>(std::lround(mm * 1440 / 25.4 / forms::TwipsPerPixel())); }
+
+forms::Picture Barcodebild(const eb::Objekt& o, int breite_px, int hoehe_px) {
+  return forms::Picture::Drawn(breite_px, hoehe_px, [&](HDC dc) {
+    RECT r{0, 0, breite_px, hoehe_px};
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    if (o.text.empty()) return;  // a data barcode without a value: the box stays white
+    const auto hoehe = vb::CLng(o.strichhoehe);
+    const auto breite = vb::CLng(o.strichbreite);
+    if (!hoehe || !breite) return;  // sizes that are no numbers draw nothing
+    cBarCode code;
+    code.barcode(o.text);
+    const auto f = static_cast<std::int32_t>(o.farbe);
+    code.barcodefarbe = helfer::Rotanteil(f) + 256 * helfer::Gruenanteil(f) + 65536 * helfer::Blauanteil(f);
+    code.hdc(dc);
+    // The sizes come from the layout file: a bar taller than the box or wider than a screen's worth
+    // of columns per element draws nothing more than fits anyway, so it is limited there.
+    code.BarHeight(std::clamp<std::int32_t>(*hoehe, -1, 4096));
+    code.NarrowBarWidth(std::clamp<std::int32_t>(*breite, -1, 64));
+    std::int32_t links = 0, oben = 0;
+    code.CreateBarCode(links, oben);
+  });
+}
+
+namespace {
+
+constexpr std::size_t kBehalten = 16;
+
+template <class L, class Machen>
+forms::Picture nachschlagen(L& liste, const std::string& schluessel, Machen machen) {
+  for (auto it = liste.begin(); it != liste.end(); ++it)
+    if (it->first == schluessel) {
+      liste.splice(liste.begin(), liste, it);
+      return liste.front().second;
+    }
+  forms::Picture p = machen();
+  liste.emplace_front(schluessel, p);
+  if (liste.size() > kBehalten) liste.pop_back();
+  return p;
+}
+
+}  // namespace
+
+forms::Picture Bilder::Datei(const std::string& pfad) {
+  if (pfad.empty()) return {};
+  return nachschlagen(dateien_, pfad, [&] { return forms::LoadPicture(pfad).value_or(forms::Picture{}); });
+}
+
+forms::Picture Bilder::Bytes(const std::string& bytes) {
+  return nachschlagen(bytes_, bytes, [&] { return forms::LoadPictureFromMemory(bytes).value_or(forms::Picture{}); });
+}
+
+forms::Picture Bilder::Barcode(const eb::Objekt& o) {
+  const int w = Bildpunkte(o.breite) - (o.rahmen ? 4 : 0), h = Bildpunkte(o.hoehe) - (o.rahmen ? 4 : 0);
+  const std::string schluessel = o.text + '\n' + o.strichhoehe + '\n' + o.strichbreite + '\n' + std::to_string(o.farbe) +
+                                 '\n' + std::to_string(w) + 'x' + std::to_string(h);
+  return nachschlagen(barcodes_, schluessel, [&] { return Barcodebild(o, w, h); });
+}
+
+forms::Picture Bilder::von(const eb::Objekt& b) {
+  if (b.blob) return b.bildbytes ? Bytes(*b.bildbytes) : forms::Picture{};
+  return Datei(b.bildpfad);
+}
+
+void Zeichnen(Flaeche& f, const eb::Etikett& e, const forms::Picture& hintergrund, const Platzierung& platz, Bilder& bilder) {
+  if (hintergrund)
+    if (auto p = platz(0, 0, 0, Objektart::Hintergrund, false)) f.Bild(hintergrund, *p);
+  auto jede = [&](el art, auto tun) {
+    for (const auto& o : e.objekte)
+      if (o.art == art) tun(o);
+  };
+  jede(el::Img_eigene_Datenpfad, [&](const eb::Objekt& o) {
+    auto p = platz(o.links, o.oben, o.rahmen, Objektart::Bild, true);
+    if (!p) return;
+    if (forms::Picture b = bilder.von(o)) f.Bild(b, *p, o.breite, o.hoehe);
+  });
+  for (el art : {el::picBarCode, el::lbl_picBarCode})
+    jede(art, [&](const eb::Objekt& o) {
+      if (auto p = platz(o.links, o.oben, o.rahmen, Objektart::Barcode, true)) f.Bild(bilder.Barcode(o), *p);
+    });
+  for (el art : {el::txtFields, el::Lbl_txtfields, el::Kombi_txtFields})
+    jede(art, [&](const eb::Objekt& o) {
+      if (o.text.empty()) return;
+      auto p = platz(o.links, o.oben, o.rahmen, Objektart::Text, true);
+      if (!p) return;
+      f.Text(*p, o.text, {e.schriftart, o.schriftgroesse, o.fett, o.kursiv, o.unterstrichen, o.farbe});
+    });
+}
+
+}  // namespace etikettenmaler
