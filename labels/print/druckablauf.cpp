@@ -12,6 +12,32 @@ namespace etikettendruck {
 
 Druckfenster::~Druckfenster() = default;
 
+Bogenmass Druckfenster::Mass(const std::string& layout) {
+  (void)layout;
+  return Bogenmass_von(Vorschau());
+}
+std::optional<std::string> Druckfenster::Benutzerlayout(long datensatz, const std::string& layout) {
+  (void)datensatz, (void)layout;
+  return std::nullopt;
+}
+bool Druckfenster::Medikation_zu_hoch(long datensatz, const std::string& layout) {
+  (void)datensatz, (void)layout;
+  return false;
+}
+Layoutfolge::Ersatz Druckfenster::Ersatzlayout(long datensatz, const std::string& layout) {
+  (void)datensatz, (void)layout;
+  return {true, std::nullopt};
+}
+std::optional<std::string> Druckfenster::Standardlayout(const std::string& layout) {
+  (void)layout;
+  return std::nullopt;
+}
+
+Bogenmass Bogenmass_von(const Etikettenvorschau& v) {
+  return {v.Etikettenformat,           v.Varohoehe, v.Varobreite, v.benutzerdef_anzahl_zeilen,
+          v.benutzerdef_anzahl_spalten, static_cast<double>(v.Faktor_oben_spezial)};
+}
+
 bool Drucker_waehlen(const std::string& name) {
   for (const auto& d : forms::Printers())
     if (d.DeviceName == name) return forms::SelectPrinter(d);
@@ -23,6 +49,19 @@ namespace {
 std::string Zahltext(long v) { return vb::Str(static_cast<double>(v)); }
 
 }  // namespace
+
+Druckplan Plan(Druckfenster& f) {
+  const long anzahl = f.Datensatz().IsOpen() ? f.Datensatz().RecordCount() : 0;
+  Planvorgaben v;
+  v.Druck_DS_VON = f.Druck_DS_VON;
+  v.Druck_DS_BIS = anzahl >= 0 && f.Druck_DS_BIS > anzahl + 1 ? static_cast<std::int32_t>(anzahl + 1) : f.Druck_DS_BIS;
+  v.DRUCK_Zeile_Beginn = f.DRUCK_Zeile_Beginn;
+  v.datensaetze = anzahl;
+  v.Orvessa = f.Orvessa;
+  v.Zweitkarte_aktiv = f.Zweitkarte_aktiv;
+  v.layout = f.Layout_in_Gebrauch();
+  return Druckplan_erstellen(v, f);
+}
 
 void Etiketten_drucken(Druckfenster& f) {
   Etikettenvorschau& v = f.Vorschau();
@@ -40,7 +79,6 @@ void Etiketten_drucken(Druckfenster& f) {
   if (anzahl >= 0 && f.Druck_DS_BIS > anzahl + 1) f.Druck_DS_BIS = static_cast<std::int32_t>(anzahl + 1);
   const long von = static_cast<long>(vb::RoundHalfEven(f.Druck_DS_VON));
   const long bis = f.Druck_DS_BIS;
-  const long n = bis - von;
 
   rs.MoveFirst();
   rs.Move(von - 1);
@@ -50,121 +88,91 @@ void Etiketten_drucken(Druckfenster& f) {
   if (!Drucker_waehlen(f.DRUCKER)) Drucker_waehlen(alter_drucker);
 
   f.Druckmodus(true);
-  long gedruckt = 0, spalte = 0, boegen = 0;
-  long index = von - 1;
+  const Druckplan plan = Plan(f);
+
   Etikettendrucker etikett(v, p);
-  auto C = [&] { return vb::Val(v.benutzerdef_anzahl_spalten); };
-
-  bool ende = false;
-  for (; !ende && index <= bis - 1; ++index) {
-    if (index >= bis - 1) break;
-    const long R = Zeilen_pro_Bogen(v);
-    for (long zeile = f.DRUCK_Zeile_Beginn; !ende && zeile <= R - 1; ++zeile) {
-      bool nochmal = true;
-      while (nochmal) {
-        nochmal = false;
-        if (C() == spalte) spalte = 0;
-        if (C() == 0) spalte = 0;
-        if (spalte > 0) --zeile;
-
-        ++gedruckt;
-        f.Fortschritt(gedruckt, n);
-        etikett.Einrichten();
-        etikett.Nachrichten()();
-        if (f.abbruch) {
-          f.abbruch = false;
-          f.abgebrochen = true;
-          f.Fortschritt_schliessen();
-          ende = true;
-          break;
-        }
-        v.Datenbindung_erneuern();
-        etikett.Nachrichten()();
-        etikett.Zeichnen(static_cast<int>(zeile), static_cast<int>(spalte));
-        etikett.Schliessen();
-        etikett.Nachrichten()();
-
-        if (f.Orvessa) {
-          if (f.Zweitkarte_aktiv) {
-            f.Zweitkarte_aktiv = false;
-            f.Standardlayout_laden();
-          } else {
-            f.Medikation_pruefen();
-            if (f.Medikation_Anzahl_zu_hoch) f.Ersatzlayout_laden();
-            if (f.Medikation_Anzahl_zu_hoch) {
-              if (C() > 0 || v.Etikettenformat.find("Pellano") != std::string::npos) {
-                ++spalte;
-                if (spalte >= C()) spalte = 0;
-              }
-              v.Datenbindung_erneuern();
-              if (spalte > 0) {
-                ++zeile;  // the pass takes the row back: the card stays on this row
-              } else if (zeile < R - 1) {
-                ++zeile;
-              } else {
-                p.NewPage();
-                zeile = 0;
-              }
-              --gedruckt;
-              f.Zweitkarte_aktiv = true;
-              nochmal = true;
-              continue;
-            }
-          }
-        }
-
-        bool letzte_zeile = false;
-        if (gedruckt == n) {
-          zeile = R - 1;
-        } else if (index == rs.RecordCount() - 1) {
-          zeile = R - 1;
-        } else if (zeile < R - 1) {
-          ++index, ++spalte;
-        } else {
-          letzte_zeile = true;
-        }
-
-        etikett.Nachrichten()();
-        v.Datenbindung_erneuern();
-        etikett.Nachrichten()();
-        rs.MoveNext();
-        f.Benutzerlayout_laden();
-        etikett.Nachrichten()();
-        if (rs.Eof()) rs.MoveLast();
-
-        if (letzte_zeile && C() > 0) {
-          ++spalte;
-          if (spalte < C()) {
-            ++index, ++zeile;
-            nochmal = true;
-          }
-        }
+  long index = plan.index_ende;
+  std::size_t naechstes_ende = 0;
+  enum class Weiter { ja, Ende, Neustart };
+  // The page and job ends due before the label numbered i.
+  auto Seiten_beenden = [&](std::size_t i) {
+    for (; naechstes_ende < plan.seitenenden.size() && plan.seitenenden[naechstes_ende].vor == i; ++naechstes_ende) {
+      const Seitenende& s = plan.seitenenden[naechstes_ende];
+      if (!s.auftrag) {
+        p.NewPage();
+        continue;
       }
-    }
-    if (ende) break;
-
-    if (++boegen == 8) {
       Sleep(2);
       p.EndDoc();
       f.Pause_melden();
       forms::DoEvents();
       f.Warten(2);
-      boegen = 0;
       if (f.Anbindung == "XML") {
         if (f.Weiter_drucken()) {
-          f.Ini_schreiben("von_rest", Zahltext(index));
+          f.Ini_schreiben("von_rest", Zahltext(s.index));
           f.Ini_schreiben("bis_rest", Zahltext(bis));
           f.Neu_starten();
-          return;
+          return Weiter::Neustart;
         }
         f.Ini_schreiben("von_rest", "0");
         f.Ini_schreiben("bis_rest", "0");
-        break;
+        index = s.index;
+        return Weiter::Ende;
       }
-    } else {
-      p.NewPage();
-      spalte = 0;
     }
+    return Weiter::ja;
+  };
+
+  bool ende = false;
+  for (std::size_t i = 0; i < plan.etiketten.size() && !ende; ++i) {
+    const Weiter w = Seiten_beenden(i);
+    if (w == Weiter::Neustart) return;
+    if (w == Weiter::Ende) {
+      ende = true;
+      break;
+    }
+    const Planetikett& e = plan.etiketten[i];
+    f.Fortschritt(e.gedruckt, plan.n);
+    etikett.Einrichten();
+    etikett.Nachrichten()();
+    if (f.abbruch) {
+      f.abbruch = false;
+      f.abgebrochen = true;
+      f.Fortschritt_schliessen();
+      index = e.index;
+      ende = true;
+      break;
+    }
+    v.Datenbindung_erneuern();
+    etikett.Nachrichten()();
+    etikett.Zeichnen(e.zeile, e.spalte);
+    etikett.Schliessen();
+    etikett.Nachrichten()();
+
+    if (e.standardlayout_danach) {
+      f.Zweitkarte_aktiv = false;
+      f.Standardlayout_laden();
+    }
+    if (e.medikation_danach) f.Medikation_pruefen();
+    if (e.ersatzlayout_danach) f.Ersatzlayout_laden();
+    if (e.zweite_karte_folgt) {
+      v.Datenbindung_erneuern();
+      f.Zweitkarte_aktiv = true;
+      continue;
+    }
+    if (e.weiter) {
+      etikett.Nachrichten()();
+      v.Datenbindung_erneuern();
+      etikett.Nachrichten()();
+      rs.MoveNext();
+      f.Benutzerlayout_laden();
+      etikett.Nachrichten()();
+      if (rs.Eof()) rs.MoveLast();
+    }
+  }
+  if (!ende) {
+    const Weiter w = Seiten_beenden(plan.etiketten.size());
+    if (w == Weiter::Neustart) return;
   }
 
   p.EndDoc();

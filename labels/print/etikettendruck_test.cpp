@@ -59,17 +59,16 @@ class Fenster : public forms::Form, public Etikettenvorschau, public Druckfenste
     fortschritt = {g, n};
     if (++durchgaenge == abbrechen_bei) abbruch = true;
   }
-  void Medikation_pruefen() override { Medikation_Anzahl_zu_hoch = zweitkarte.count(aktueller_name()) != 0; }
+  bool Medikation_zu_hoch(long datensatz, const std::string&) override {
+    db::Value v;
+    return rs.GetAt(datensatz + 1, 0, v).ok() && zweitkarte.count(v.ToText()) != 0;
+  }
   void Standardlayout_laden() override { ++standard; }
   bool Weiter_drucken() override { return weiter; }
   void Neu_starten() override { ++neustarts; }
   void Ini_schreiben(const std::string& k, const std::string& w) override { ini.emplace_back(k, w); }
   void Warten(float s) override { pausen += s; }
 
-  std::string aktueller_name() {
-    db::Value v;
-    return rs.Get("Name", v).ok() ? v.ToText() : std::string();
-  }
   void Datensaetze(int n) {
     std::vector<db::Recordset::Row> rows;
     for (int i = 1; i <= n; ++i) rows.push_back({db::Value::Text("R" + std::to_string(i))});

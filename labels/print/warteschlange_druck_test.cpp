@@ -207,4 +207,95 @@ TEST_F(Warteschlange, ZweiteKarteAusDemErsatzlayoutImOrdnerMitPunktLay) {
   EXPECT_FALSE(w->Zweitkarte_aktiv);
 }
 
+// The window's own choice of layouts while it prints: record 1 names "standard.lay" in the
+// program's "layouts" folder, which is there; its medication rows overflow that layout, whose
+// substitute is missing (a message, no second card). Record 2 names "gross.lay": on disk once as
+// "Gross.lay" (not found: the standard layout), once under its exact name (its own layout). The plan
+// the window makes beforehand names the layouts the printed cards show.
+TEST_F(Warteschlange, EigenesLayoutJeDatensatzUndMedikationswarnung) {
+  frmlabel_queue1* w = Starten(k4Zeilen);
+  ASSERT_NE(w, nullptr);
+  const std::string standard = dir.path() + "\\Probe.lay";
+  const std::string ordner = dir.path() + "\\layouts";
+  auto Karte = [&](const std::string& pfad, const char* text, const char* maximum) {
+    DeleteFileA(pfad.c_str());
+    ld::Layoutdatei d(pfad, "Eigen");
+    d.Name_schreiben("Eigen");
+    d.schreiben(ld::ebene::Combo_varo_hoehe, k4Zeilen.name);
+    d.schreiben(ld::ebene::txt_einzug_oben, mm(kEinzugOben));
+    d.schreiben(ld::ebene::txt_einzug_links, mm(kEinzugLinks));
+    if (*maximum) d.schreiben(ld::ebene::max_anzahl_medikationen_auf_etikett, maximum);
+    d.schreiben(ld::ebene::LBL_Felder, "1");
+    d.schreiben(ld::Art::Lbl_txtfields, ld::eig::Inhalt, 1, text);
+    d.schreiben(ld::Art::Lbl_txtfields, ld::eig::TOP, 1, mm(kFest.oben));
+    d.schreiben(ld::Art::Lbl_txtfields, ld::eig::LEFT, 1, mm(kFest.links));
+  };
+  const char* kEigen = "Eigenes Layout";
+  const char* kGross = "Grosses Layout";
+  // Record 1 fills rows a, b and t: above this layout's 2.
+  Karte(ordner + "\\standard.lay", kEigen, "2");
+
+  struct Fall {
+    const char* name;
+    const char* datei;  // record 2's layout as it lies on disk
+    bool eigenes;       // record 2 prints with it
+  };
+  for (const Fall& fall : {Fall{"differs in case", "Gross.lay", false}, Fall{"exact name", "gross.lay", true}}) {
+    SCOPED_TRACE(fall.name);
+    system.jobs().clear();
+    for (const char* alt : {"Gross.lay", "gross.lay"}) DeleteFileA((ordner + "\\" + alt).c_str());
+    Karte(ordner + "\\" + fall.datei, kGross, "");
+    // The window stands on record 1 with its own layout, as the row change leaves it.
+    w->Standardlayout_Dateipfad = standard;
+    w->Layout_wechseln(standard, " Dateiname: " + standard);
+    w->adoPrimaryRS.MoveFirst();
+    w->Benutzerlayout_laden();
+    ASSERT_EQ(w->layout_Dateipfad, ordner + "\\standard.lay");
+    w->DRUCKER = kDrucker;
+    w->Druck_DS_VON = 1;
+    w->Druck_DS_BIS = 4;
+    w->DRUCK_Zeile_Beginn = 0;
+
+    const std::string zweites = fall.eigenes ? ordner + "\\gross.lay" : standard;
+    const auto plan = w->Druckplan();
+    std::vector<std::string> layouts;
+    for (const auto& e : plan.etiketten) layouts.push_back(e.layout);
+    EXPECT_EQ(layouts, (std::vector<std::string>{ordner + "\\standard.lay", zweites, standard}));
+
+    script.expect_msgbox("Ersatzlayout für 2. Aufkleber wurde nicht gefunden: " + ordner + "\\standard_2.lay", forms::vbOK);
+    w->Etiketten_drucken();
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(w->lbl_warning_max_med_anzahl.Caption(),
+              "Achtung: Die Medikation Nr.  20 ist höher als in diesem Etikett Layout als maximale Anzahl Druckzeilen "
+              "definiert wurde (2)");
+
+    ASSERT_EQ(system.jobs().size(), 1u);
+    const auto& job = system.jobs()[0];
+    ASSERT_EQ(job.pages.size(), 1u);
+    const auto& g = job.pages[0].geometry;
+    const auto seite = test::ReadEmf(job.pages[0].emf());
+    const auto saetze = Fixture();
+    std::vector<GedruckterText> soll;
+    auto karte = [&](const std::vector<Text>& texte, int zeile) {
+      for (const auto& t : texte) {
+        const auto p = Geraet(k4Zeilen, Lage{0, zeile, 0}, t.platz, g.dpi_x, g.dpi_y, g.height);
+        soll.push_back({0, t.text, p.x, p.y});
+      }
+    };
+    karte({{kEigen, kFest}}, 0);
+    karte(fall.eigenes ? std::vector<Text>{{kGross, kFest}} : Texte(saetze[1]), 1);
+    karte(Texte(saetze[2]), 2);
+    ASSERT_EQ(seite.texts.size(), soll.size());
+    for (size_t i = 0; i < soll.size(); ++i) {
+      SCOPED_TRACE("text " + std::to_string(i) + " " + soll[i].text);
+      EXPECT_EQ(seite.texts[i].text, soll[i].text);
+      EXPECT_NEAR(seite.texts[i].x, soll[i].x, 1);
+      EXPECT_NEAR(seite.texts[i].y, soll[i].y, 1);
+    }
+    // Back on the first record, the window shows that record's layout again.
+    EXPECT_EQ(w->layout_Dateipfad, ordner + "\\standard.lay");
+    EXPECT_FALSE(w->Zweitkarte_aktiv);
+  }
+}
+
 }  // namespace

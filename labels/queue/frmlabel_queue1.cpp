@@ -583,6 +583,16 @@ class Druckanschluss : public etikettendruck::Druckfenster {
 
   Etikettenvorschau& Vorschau() override { return w_; }
   db::Recordset& Datensatz() override { return w_.adoPrimaryRS; }
+  std::string Layout_in_Gebrauch() override { return w_.layout_Dateipfad; }
+
+  // The plan asks the window's own choice of layouts, read from the files and the queue's rows.
+  etikettendruck::Bogenmass Mass(const std::string& layout) override { return wahl().Mass(layout); }
+  std::optional<std::string> Benutzerlayout(long d, const std::string& layout) override {
+    return wahl().Benutzerlayout(d, layout);
+  }
+  bool Medikation_zu_hoch(long d, const std::string& layout) override { return wahl().Medikation_zu_hoch(d, layout); }
+  Ersatz Ersatzlayout(long d, const std::string& layout) override { return wahl().Ersatzlayout(d, layout); }
+  std::optional<std::string> Standardlayout(const std::string& layout) override { return wahl().Standardlayout(layout); }
 
   void Druckmodus(bool an) override {
     if (an) {
@@ -661,7 +671,39 @@ class Druckanschluss : public etikettendruck::Druckfenster {
   }
 
  private:
+  static etikettendruck::Layoutwahl::Daten Wahl(frmlabel_queue1& w) {
+    etikettendruck::Layoutwahl::Daten d;
+    d.programmordner = forms::App().Path();
+    d.standard = w.Standardlayout_Dateipfad;
+    d.layout = w.layout_Dateipfad;
+    d.mass = etikettendruck::Bogenmass_von(w);
+    d.maximum = w.check_max_med_anzahl.Text();
+    const db::Recordset& rs = w.adoPrimaryRS;
+    auto wert = [&rs](long datensatz, const std::string& spalte) -> std::optional<std::string> {
+      const long i = rs.IsOpen() ? rs.FieldIndex(spalte) : -1;
+      db::Value v;
+      if (i < 0 || !rs.GetAt(datensatz + 1, static_cast<std::size_t>(i), v).ok()) return std::nullopt;
+      return v.ToText();
+    };
+    // The per-record label follows the record only where the queue has the column (database
+    // source); elsewhere it keeps its caption.
+    if (w.Anbindung == "SQL" && w.Layoutspalte_vorhanden) {
+      d.layoutname = [wert, spalte = w.Layout_Spaltenname](long datensatz) { return wert(datensatz, spalte).value_or(""); };
+    } else {
+      d.layoutname = [name = w.benutzerdefiniertes_druckformular.Caption()](long) { return name; };
+    }
+    d.spalte = wert;
+    return d;
+  }
+
+  // Taken when the plan first asks: the run has set up the preview by then.
+  etikettendruck::Layoutwahl& wahl() {
+    if (!wahl_) wahl_.emplace(Wahl(w_));
+    return *wahl_;
+  }
+
   frmlabel_queue1& w_;
+  std::optional<etikettendruck::Layoutwahl> wahl_;
 };
 
 }  // namespace
@@ -671,9 +713,14 @@ void frmlabel_queue1::Etiketten_drucken() {
   etikettendruck::Etiketten_drucken(a);
 }
 
+etikettendruck::Druckplan frmlabel_queue1::Druckplan() {
+  Druckanschluss a(*this);
+  return etikettendruck::Plan(a);
+}
+
 void frmlabel_queue1::Standardlayout_zurueck() {
-  if (layout_Dateipfad.empty() || Standardlayout_Dateipfad.empty() || layout_Dateipfad == Standardlayout_Dateipfad) return;
-  Layout_wechseln(Standardlayout_Dateipfad, " Dateiname: " + Standardlayout_Dateipfad);
+  if (auto w = etikettendruck::Standardlayout_wahl(layout_Dateipfad, Standardlayout_Dateipfad))
+    Layout_wechseln(w->pfad, w->hinweis);
 }
 
 void frmlabel_queue1::Layout_wechseln(const std::string& pfad, const std::string& hinweis) {
@@ -696,52 +743,36 @@ void frmlabel_queue1::Medikation_pruefen() {
     return v.ToText();
   });
   if (!zeile) return;
-  lbl_warning_max_med_anzahl.Caption("Achtung: Die Medikation Nr. " + vb::Str(*zeile) +
-                                     " ist höher als in diesem Etikett Layout als maximale Anzahl Druckzeilen definiert "
-                                     "wurde (" + max + ")");
+  lbl_warning_max_med_anzahl.Caption(etikettendruck::Medikation_Warnung(*zeile, max));
   lbl_warning_max_med_anzahl.Visible(true);
   Medikation_Anzahl_zu_hoch = true;
 }
 
 void frmlabel_queue1::Ersatzlayout_laden() {
   benutzerdefiniertes_druckformular.ToolTipText("");
-  // Every record whose rows do not fit gets its second card, whether or not it names a layout of
-  // its own: the substitute belongs to the layout in use.
-  if (!layout_Dateipfad.empty()) {
-    temp_load.Text(layout_Dateipfad);
-    const std::string pfad = layoutdatei::Ersatzlayout_Pfad(temp_load.Text());
-    if (etikettendruck::Datei_vorhanden(pfad)) {
-      Layout_wechseln(pfad, "Dateiname: " + pfad + " (Benutzerdefiniertes Etikettenlayout)");
-      return;
-    }
+  temp_load.Text(layout_Dateipfad);
+  const auto r = etikettendruck::Ersatzlayout_wahl(temp_load.Text(), Standardlayout_Dateipfad);
+  if (r.zweite_karte) {
+    Layout_wechseln(r.wechsel->pfad, r.wechsel->hinweis);
+    return;
+  }
+  if (!r.meldung.empty()) {
     forms::Instance<Dialog>().Unload();
-    forms::MsgBox("Ersatzlayout für 2. Aufkleber wurde nicht gefunden: " + pfad, forms::vbOKOnly);
-    benutzerdefiniertes_druckformular.ToolTipText(layout_Dateipfad +
-                                                  " ErsatzLayout zum Druck der 2. Karte nicht gefunden. Nutze aktuelles "
-                                                  "Standard Formular " + Standardlayout_Dateipfad);
+    forms::MsgBox(r.meldung, forms::vbOKOnly);
+    benutzerdefiniertes_druckformular.ToolTipText(r.tooltip);
   }
   Medikation_Anzahl_zu_hoch = false;
-  Standardlayout_zurueck();
+  if (r.wechsel) Layout_wechseln(r.wechsel->pfad, r.wechsel->hinweis);
 }
 
 void frmlabel_queue1::Benutzerlayout_laden() {
   if (Anbindung == "SQL" && Layoutspalte_vorhanden && benutzerdefiniertes_druckformular.DataSource(&adoPrimaryRS))
     benutzerdefiniertes_druckformular.DataField(Layout_Spaltenname);
   benutzerdefiniertes_druckformular.ToolTipText("");
-  const std::string name = benutzerdefiniertes_druckformular.Caption();
-  if (!name.empty()) {
-    const std::string ordner = forms::App().Path() + "\\layouts";
-    const std::string pfad = ordner + "\\" + name;
-    if (layout_Dateipfad == pfad) return;
-    if (etikettendruck::Datei_genau_vorhanden(ordner, name)) {
-      benutzerdefiniertes_druckformular.ToolTipText("Benutzerdefiniertes Etikettenlayout erfolgreich geladen.");
-      Layout_wechseln(pfad, "Dateiname: " + pfad + " (Benutzerdefiniertes Etikettenlayout)");
-      benutzerdefiniertes_druckformular.ToolTipText("Benutzerdefiniertes Etikettenlayout erfolgreich geladen.");
-      return;
-    }
-    benutzerdefiniertes_druckformular.ToolTipText(layout_Dateipfad +
-                                                  "(Benutzerdefiniertes Etikettenlayout) Datei nicht gefunden. Nutze "
-                                                  "aktuelles Standard Formular " + Standardlayout_Dateipfad);
-  }
-  Standardlayout_zurueck();
+  const auto r = etikettendruck::Benutzerlayout_wahl(benutzerdefiniertes_druckformular.Caption(), forms::App().Path(),
+                                                     layout_Dateipfad, Standardlayout_Dateipfad);
+  benutzerdefiniertes_druckformular.ToolTipText(r.tooltip);
+  if (!r.wechsel) return;
+  Layout_wechseln(r.wechsel->pfad, r.wechsel->hinweis);
+  benutzerdefiniertes_druckformular.ToolTipText(r.tooltip);
 }

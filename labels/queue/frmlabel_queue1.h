@@ -16,6 +16,7 @@
 #include "forms/forms.h"
 #include "foundation/hauptfenster.h"
 #include "foundation/msghook.h"
+#include "print/druckplan.h"
 #include "queue/sql_quelle.h"
 #include "render/etikettenvorschau.h"
 
@@ -131,6 +132,8 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   void Datensatz_loeschen();
   // Prints the queue's rows Druck_DS_VON to Druck_DS_BIS - 1 on the printer DRUCKER.
   void Etiketten_drucken();
+  // Where the print run would put each label now, with the layouts the window would choose.
+  etikettendruck::Druckplan Druckplan();
   // The medication check of the current record and the substitute layout for its second card.
   void Medikation_pruefen();
   void Ersatzlayout_laden();
