@@ -32,6 +32,9 @@ class Warteschlange : public Hauptfenster {
     Hauptfenster::TearDown();
     forms::set_print_system(nullptr);
   }
+  // The run printed one job of one page of the four-row format: its texts are the cards' texts,
+  // card by card from row 0 down, each where the layout puts it.
+  void Karten_pruefen(const std::vector<std::vector<druckprobe::Text>>& karten);
 };
 
 struct GedruckterText {
@@ -45,6 +48,27 @@ struct GedrucktesBild {
   std::string code;  // what the bars read as, "?" when nothing
   int schmal = 0;    // narrow bar in device units
 };
+
+void Warteschlange::Karten_pruefen(const std::vector<std::vector<Text>>& karten) {
+  ASSERT_EQ(system.jobs().size(), 1u);
+  const auto& job = system.jobs()[0];
+  ASSERT_EQ(job.pages.size(), 1u);
+  const auto& g = job.pages[0].geometry;
+  const auto seite = test::ReadEmf(job.pages[0].emf());
+  std::vector<GedruckterText> soll;
+  for (size_t zeile = 0; zeile < karten.size(); ++zeile)
+    for (const auto& t : karten[zeile]) {
+      const auto p = Geraet(k4Zeilen, Lage{0, static_cast<int>(zeile), 0}, t.platz, g.dpi_x, g.dpi_y, g.height);
+      soll.push_back({0, t.text, p.x, p.y});
+    }
+  ASSERT_EQ(seite.texts.size(), soll.size());
+  for (size_t i = 0; i < soll.size(); ++i) {
+    SCOPED_TRACE("text " + std::to_string(i) + " " + soll[i].text);
+    EXPECT_EQ(seite.texts[i].text, soll[i].text);
+    EXPECT_NEAR(seite.texts[i].x, soll[i].x, 1);
+    EXPECT_NEAR(seite.texts[i].y, soll[i].y, 1);
+  }
+}
 
 TEST_F(Warteschlange, SeitenTragenJedesEtikettAnSeinemPlatz) {
   struct Fall {
@@ -177,31 +201,9 @@ TEST_F(Warteschlange, ZweiteKarteAusDemErsatzlayoutImOrdnerMitPunktLay) {
   w->DRUCK_Zeile_Beginn = 0;
   w->Etiketten_drucken();
 
-  ASSERT_EQ(system.jobs().size(), 1u);
-  const auto& job = system.jobs()[0];
-  ASSERT_EQ(job.pages.size(), 1u);
-  const auto& g = job.pages[0].geometry;
-  const auto seite = test::ReadEmf(job.pages[0].emf());
   // The cards in order: record 1, its second card on the next row, records 2 and 3 below.
   const auto saetze = Fixture();
-  std::vector<GedruckterText> soll;
-  auto karte = [&](const std::vector<Text>& texte, int zeile) {
-    for (const auto& t : texte) {
-      const auto p = Geraet(k4Zeilen, Lage{0, zeile, 0}, t.platz, g.dpi_x, g.dpi_y, g.height);
-      soll.push_back({0, t.text, p.x, p.y});
-    }
-  };
-  karte(Texte(saetze[0]), 0);
-  karte({{kZweite, kFest}}, 1);
-  karte(Texte(saetze[1]), 2);
-  karte(Texte(saetze[2]), 3);
-  ASSERT_EQ(seite.texts.size(), soll.size());
-  for (size_t i = 0; i < soll.size(); ++i) {
-    SCOPED_TRACE("text " + std::to_string(i) + " " + soll[i].text);
-    EXPECT_EQ(seite.texts[i].text, soll[i].text);
-    EXPECT_NEAR(seite.texts[i].x, soll[i].x, 1);
-    EXPECT_NEAR(seite.texts[i].y, soll[i].y, 1);
-  }
+  Karten_pruefen({Texte(saetze[0]), {{kZweite, kFest}}, Texte(saetze[1]), Texte(saetze[2])});
   EXPECT_EQ(w->layout_Dateipfad, pfad);
   EXPECT_EQ(w->layout_nr, "Probe");
   EXPECT_FALSE(w->Zweitkarte_aktiv);
@@ -269,29 +271,9 @@ TEST_F(Warteschlange, EigenesLayoutJeDatensatzUndMedikationswarnung) {
               "Achtung: Die Medikation Nr.  20 ist höher als in diesem Etikett Layout als maximale Anzahl Druckzeilen "
               "definiert wurde (2)");
 
-    ASSERT_EQ(system.jobs().size(), 1u);
-    const auto& job = system.jobs()[0];
-    ASSERT_EQ(job.pages.size(), 1u);
-    const auto& g = job.pages[0].geometry;
-    const auto seite = test::ReadEmf(job.pages[0].emf());
     const auto saetze = Fixture();
-    std::vector<GedruckterText> soll;
-    auto karte = [&](const std::vector<Text>& texte, int zeile) {
-      for (const auto& t : texte) {
-        const auto p = Geraet(k4Zeilen, Lage{0, zeile, 0}, t.platz, g.dpi_x, g.dpi_y, g.height);
-        soll.push_back({0, t.text, p.x, p.y});
-      }
-    };
-    karte({{kEigen, kFest}}, 0);
-    karte(fall.eigenes ? std::vector<Text>{{kGross, kFest}} : Texte(saetze[1]), 1);
-    karte(Texte(saetze[2]), 2);
-    ASSERT_EQ(seite.texts.size(), soll.size());
-    for (size_t i = 0; i < soll.size(); ++i) {
-      SCOPED_TRACE("text " + std::to_string(i) + " " + soll[i].text);
-      EXPECT_EQ(seite.texts[i].text, soll[i].text);
-      EXPECT_NEAR(seite.texts[i].x, soll[i].x, 1);
-      EXPECT_NEAR(seite.texts[i].y, soll[i].y, 1);
-    }
+    Karten_pruefen({{{kEigen, kFest}}, fall.eigenes ? std::vector<Text>{{kGross, kFest}} : Texte(saetze[1]),
+                    Texte(saetze[2])});
     // Back on the first record, the window shows that record's layout again.
     EXPECT_EQ(w->layout_Dateipfad, ordner + "\\standard.lay");
     EXPECT_FALSE(w->Zweitkarte_aktiv);
