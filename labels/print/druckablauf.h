@@ -1,5 +1,5 @@
 // The print run: the rows Druck_DS_VON to Druck_DS_BIS - 1 of the queue, several labels per
-// sheet, each record rendered into the preview and copied onto the page; a second card from the
+// sheet, each record's label bound and drawn onto the page by the label painter; a second card from the
 // substitute layout for records with more medication rows than the layout holds; the print job
 // ended after every 8 sheets, with a pause, and for the XML source the batch continued in a fresh
 // instance of the program. Where each label goes is planned first (druckplan); the run then draws
