@@ -6,7 +6,9 @@
 // tools/benchmark.sh.
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,7 +21,7 @@
 
 namespace {
 
-constexpr int kSaetze = 1000;
+int kSaetze = 1000;  // the records moved through; the first argument may ask for fewer or more
 namespace ld = layoutdatei;
 using ld::Art;
 
@@ -67,7 +69,8 @@ double sekunden_seit(std::chrono::steady_clock::time_point t0) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) kSaetze = std::max(1, std::atoi(argv[1]));
   char tmp[MAX_PATH];
   GetTempPathA(MAX_PATH, tmp);
   const std::string ordner = std::string(tmp) + "varo_render_benchmark";
