@@ -103,6 +103,25 @@ double Einzug_lesen(std::string_view text) {
 bool ist_A4_Format(std::string_view gespeichert) { return gespeichert.find("Pellano") != std::string_view::npos; }
 bool ist_A4_Listentext(std::string_view listentext) { return listentext.find(Format_A4_Liste) != std::string_view::npos; }
 
+std::optional<Etikettengroesse> Etikettengroesse_von(std::string_view format, std::string_view benutzerdef_X,
+                                                     std::string_view benutzerdef_Y) {
+  struct Fest {
+    std::string_view format;
+    const char *hoehe, *breite;
+    bool quer;
+  };
+  static constexpr Fest kFeste[] = {{"10,5* 7,40 cm (Hochformat)", "75", "203", false},
+                                    {"10,5*14,80 cm (Hochformat)", "150", "203", false},
+                                    {"14,8*10,5 cm (Querformat)", "116", "260", true},
+                                    {"9,0*10,5 cm (ELTRON)", "125", "90", false},
+                                    {Format_A4_gespeichert, "210", "146", true}};
+  for (const auto& f : kFeste)
+    if (format == f.format) return Etikettengroesse{f.hoehe, f.breite, f.quer};
+  if (format == Format_Benutzerdefiniert || format == "Benutzerdefiniert (Querformat)")
+    return Etikettengroesse{std::string(benutzerdef_Y), std::string(benutzerdef_X), format != Format_Benutzerdefiniert};
+  return std::nullopt;
+}
+
 std::string Format_speichern(std::string_view listentext) {
   return std::string(ist_A4_Listentext(listentext) ? Format_A4_gespeichert : listentext);
 }

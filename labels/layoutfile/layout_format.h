@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -112,6 +113,16 @@ bool ist_A4_Format(std::string_view gespeichert);             // contains "Pella
 bool ist_A4_Listentext(std::string_view listentext);         // contains "ZEV-TRIMCARD-VARO A4"
 std::string Format_speichern(std::string_view listentext);   // the text to store
 std::string Format_anzeigen(std::string_view gespeichert);   // the list text a stored value selects
+
+// The label area a stored format stands for, as the preview and the print run take it: height and
+// width in millimetres as texts (the custom formats take the layout's own values as they stand),
+// and whether it lies across. Nothing for a format the program does not know.
+struct Etikettengroesse {
+  std::string hoehe, breite;
+  bool quer = false;
+};
+std::optional<Etikettengroesse> Etikettengroesse_von(std::string_view format, std::string_view benutzerdef_X,
+                                                     std::string_view benutzerdef_Y);
 
 // Path of the substitute layout for a second card: the file name's final ".lay" (exact case)
 // replaced by "_2.lay"; any other path simply gets "_2.lay" appended.

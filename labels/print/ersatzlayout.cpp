@@ -91,23 +91,10 @@ namespace {
 // The sheet a layout file gives the preview when it is loaded (a format the program does not know
 // keeps no height of its own: taken as 75 mm).
 Bogenmass Bogenmass_aus(const etikettenlayout::Layout& l) {
-  struct Groesse {
-    std::string_view format;
-    const char *hoehe, *breite;
-  };
-  static constexpr Groesse kFormate[] = {{"10,5* 7,40 cm (Hochformat)", "75", "203"},
-                                         {"10,5*14,80 cm (Hochformat)", "150", "203"},
-                                         {"14,8*10,5 cm (Querformat)", "116", "260"},
-                                         {"9,0*10,5 cm (ELTRON)", "125", "90"},
-                                         {ld::Format_A4_gespeichert, "210", "146"}};
   Bogenmass m;
   m.Etikettenformat = l.format;
-  if (l.format == "Benutzerdefiniert" || l.format == "Benutzerdefiniert (Querformat)") {
-    m.Varohoehe = l.benutzerdef_Y;
-    m.Varobreite = l.benutzerdef_X;
-  }
-  for (const auto& g : kFormate)
-    if (l.format == g.format) m.Varohoehe = g.hoehe, m.Varobreite = g.breite;
+  if (const auto g = ld::Etikettengroesse_von(l.format, l.benutzerdef_X, l.benutzerdef_Y))
+    m.Varohoehe = g->hoehe, m.Varobreite = g->breite;
   if (const auto h = vb::CDbl(m.Varohoehe); !h || *h == 0) m.Varohoehe = "75";
   m.benutzerdef_anzahl_zeilen = l.benutzerdef_zeilen;
   m.benutzerdef_anzahl_spalten = vb::Val(l.benutzerdef_spalten) == 0 ? "1" : l.benutzerdef_spalten;

@@ -261,23 +261,15 @@ void Etikettenvorschau::Layout_einlesen() {
     Ausrichtung.clear();
     benutzerdef_anzahl_spalten = "1";
     benutzerdef_anzahl_zeilen = "0";
-    const bool benutzer = Etikettenformat == "Benutzerdefiniert" || Etikettenformat == "Benutzerdefiniert (Querformat)";
-    if (Etikettenformat == "10,5* 7,40 cm (Hochformat)") Varohoehe = "75";
-    else if (Etikettenformat == "10,5*14,80 cm (Hochformat)") Varohoehe = "150";
-    else if (Etikettenformat == "14,8*10,5 cm (Querformat)") Varohoehe = "116", Ausrichtung = "quer";
-    else if (Etikettenformat == "9,0*10,5 cm (ELTRON)") Varohoehe = "125";
-    else if (benutzer) Varohoehe = l.benutzerdef_Y;
-    if (Etikettenformat == "Benutzerdefiniert (Querformat)") Ausrichtung = "quer";
+    // A format the program does not know keeps the size the last layout gave.
+    if (const auto g = ld::Etikettengroesse_von(Etikettenformat, l.benutzerdef_X, l.benutzerdef_Y)) {
+      Varohoehe = g->hoehe;
+      Varobreite = g->breite;
+      if (g->quer) Ausrichtung = "quer";
+    }
     benutzerdef_anzahl_zeilen = l.benutzerdef_zeilen;
     benutzerdef_anzahl_spalten = l.benutzerdef_spalten;
     if (vb::Val(benutzerdef_anzahl_spalten) == 0) benutzerdef_anzahl_spalten = "1";
-    if (Etikettenformat == ld::Format_A4_gespeichert) Varohoehe = "210", Ausrichtung = "quer";
-    if (Etikettenformat == "10,5* 7,40 cm (Hochformat)" || Etikettenformat == "10,5*14,80 cm (Hochformat)")
-      Varobreite = "203";
-    else if (Etikettenformat == "14,8*10,5 cm (Querformat)") Varobreite = "260";
-    else if (Etikettenformat == "9,0*10,5 cm (ELTRON)") Varobreite = "90";
-    else if (benutzer) Varobreite = l.benutzerdef_X;
-    else if (Etikettenformat == ld::Format_A4_gespeichert) Varobreite = "146";
 
     // 12, 13: the preview's size.
     forms::DoEvents();
