@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/devmode.h"
+#include "common/devmode_convert.h"
 #include "common/globals.h"
 #include "common/papers.h"
 #include "common/testdata/msgbox_recorder.h"
@@ -437,6 +438,35 @@ TEST_F(DevModeTest, CopiesTakeThePrivatePartOnlyForTheCurrentVersion) {
                                       sizeof(source), nullptr, 0));
   EXPECT_FALSE(CopyDevModeWithPrivate(reinterpret_cast<DEVMODE*>(small.data()), DWORD(small.size()), &source.dm,
                                       sizeof(source) - 1, nullptr, 0));
+}
+
+TEST_F(DevModeTest, BothFormsOfTheRecordCarryTheSameSettings) {
+  DriverDevMode block;
+  InitDriverDevMode(TEXT("Forms \x00e4"), &block);
+  block.priv.JpegQuality = 12;
+#ifdef UNICODE
+  const std::vector<BYTE> narrow = DevModeWToA(&block.dm, sizeof(block));
+#else
+  const std::vector<BYTE> narrow(reinterpret_cast<const BYTE*>(&block), reinterpret_cast<const BYTE*>(&block + 1));
+#endif
+  ASSERT_EQ(narrow.size(), 776u);
+  const DEVMODEA* a = reinterpret_cast<const DEVMODEA*>(narrow.data());
+  const std::vector<BYTE> wide = DevModeAToW(a, DWORD(narrow.size()));
+  ASSERT_EQ(wide.size(), 840u);
+  const DEVMODEW* w = reinterpret_cast<const DEVMODEW*>(wide.data());
+  EXPECT_EQ(w->dmSize, 220);
+  EXPECT_STREQ(w->dmDeviceName, L"Forms \x00e4");
+  EXPECT_STREQ(w->dmFormName, L"A4");
+  EXPECT_EQ(w->dmYResolution, 300);
+  EXPECT_EQ(std::memcmp(wide.data() + 220, narrow.data() + 156, 620), 0);
+  const std::vector<BYTE> back = DevModeWToA(w, DWORD(wide.size()));
+  EXPECT_TRUE(DevModesEqual(a, DWORD(narrow.size()), reinterpret_cast<const DEVMODEA*>(back.data()), DWORD(back.size())));
+  std::vector<BYTE> other = back;
+  other[156 + 356] ^= 1;  // one private byte
+  EXPECT_FALSE(DevModesEqual(a, DWORD(narrow.size()), reinterpret_cast<const DEVMODEA*>(other.data()), DWORD(other.size())));
+  // A record whose sizes claim more than is held is no record.
+  EXPECT_TRUE(DevModeAToW(a, DWORD(narrow.size()) - 1).empty());
+  EXPECT_FALSE(DevModesEqual(a, DWORD(narrow.size()) - 1, a, DWORD(narrow.size())));
 }
 
 }  // namespace
