@@ -20,6 +20,20 @@ struct OsVersionInfo {
   WORD ServicePackMajor = 0;
 };
 
+// The kernel-object and window-class names (see objectnames.h), 64 characters each.
+struct ObjectNames {
+  TCHAR DispWndClass[64] = {};
+  TCHAR SetupProgressWndClass[64] = {};
+  TCHAR DispShrMemGlobalCount[64] = {};
+  TCHAR DispMtxGlobalCount[64] = {};
+  TCHAR DispEvtGlobalLastExit[64] = {};
+  TCHAR DispMtxGlobalHouse[64] = {};
+  TCHAR DispMtxLocalHouse[64] = {};
+  TCHAR DispMtxLocalDisp[64] = {};
+  TCHAR DispEvtGlobalKill[64] = {};
+  TCHAR DispEvtLocalKill[64] = {};
+};
+
 struct CommonGlobalsRecord {
   HMODULE ModuleHandle = nullptr;
   const TCHAR* ResourceFileName = TEXT("qfxr232.dll");  // cleared when the library cannot be used
@@ -28,6 +42,7 @@ struct CommonGlobalsRecord {
   int DbcsEnabled = 0;
   int CjkGuiFont = 0;
   OsVersionInfo OsVersionGlobals;
+  ObjectNames Names;
   TCHAR AppTitle[128] = {};
   TCHAR AppTitleFull[128] = {};
   TCHAR DriverName[128] = {};

@@ -6,6 +6,8 @@
 
 #include "common/globals.h"
 #include "common/msgbox.h"
+#include "common/objectnames.h"
+#include "common/papers.h"
 #include "common/strconv.h"
 #include "common/winver.h"
 #include "qfx_ids.h"
@@ -237,7 +239,7 @@ int TryLoadResourceDll(HMODULE module, int module_major, int module_minor, bool 
   module_name = module_name ? module_name + 1 : module_path.c_str();
   if (CommonGlobals.OsVersionGlobals.KindNt != 0 && CommonGlobals.InterfaceFile != nullptr &&
       lstrcmpi(module_name, CommonGlobals.InterfaceFile) == 0 &&
-      FindWindow(TEXT("QFX2SetupProgressWndClass"), nullptr) != nullptr) {
+      FindWindow(CommonGlobals.Names.SetupProgressWndClass, nullptr) != nullptr) {
     CommonGlobals.ResourceModule = library;  // an installation is replacing the files right now
     return 1;
   }
@@ -317,6 +319,7 @@ int InitCommonLibrary(HMODULE module) {
   }
   GetWindowsVersion(&g.OsVersionGlobals.Kind9x, &g.OsVersionGlobals.KindNt, &g.OsVersionGlobals.Architecture,
                     &g.OsVersionGlobals.Major, &g.OsVersionGlobals.Minor, &g.OsVersionGlobals.ServicePackMajor);
+  MakeObjectNames();
   LoadAppStrings();
   const bool family9x = g.OsVersionGlobals.Kind9x != 0;
   g.PrinterEnvironment = family9x ? TEXT("Windows 4.0") : TEXT("Windows NT x86");
@@ -368,5 +371,7 @@ int InitCommonLibrary(HMODULE module) {
   g.ProductNumber = ParseDecimal(text);
   LoadStringArgs(g.JobsFolderName, 80, IDS_JOBS_FOLDER_NAME, g.AppTitle);
   LoadCompatibilitySettings();
+  // The user's papers, without writing ids back: a module may run where it must not write.
+  CustomPapers().Load(0);
   return g.ResourceModule != nullptr ? 1 : 0;
 }

@@ -10,6 +10,8 @@
 #include "classlib/classlib.h"
 #include "common/globals.h"
 #include "common/msgbox.h"
+#include "common/objectnames.h"
+#include "common/papers.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "qfx_ids.h"
 #include "tests/temp_folder.h"
@@ -227,6 +229,54 @@ TEST_F(StartUp, ProductKeyValuesWinAndCombine) {
   EXPECT_STREQ(CommonGlobals.AppDir, "C:\\Acme");
   EXPECT_EQ(CommonGlobals.Compatibility, 5u);
   EXPECT_EQ(CommonGlobals.Silent, 1u);
+}
+
+TEST_F(StartUp, NamesTheKernelObjectsAndLoadsTheUsersPapers) {
+  HKEY paper = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tavrin Software\\Quillforge2\\CustomPapers\\Start Label", 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &paper, nullptr),
+            ERROR_SUCCESS);
+  const DWORD width = 40000;
+  RegSetValueExA(paper, "Width", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&width), sizeof(width));
+  MsgBoxRecorder boxes;
+  ASSERT_EQ(InitCommonLibrary(Place(false, "")), 1);
+  // Wine answers as Windows XP: the namespaces are there.
+  const struct {
+    const char* name;
+    const char* expected;
+  } names[] = {
+      {CommonGlobals.Names.DispWndClass, "QFX2_DispWndClass"},
+      {CommonGlobals.Names.SetupProgressWndClass, "QFX2SetupProgressWndClass"},
+      {CommonGlobals.Names.DispShrMemGlobalCount, "QFX2DispShrMemGlobalCount"},
+      {CommonGlobals.Names.DispMtxGlobalCount, "Global\\QFX2DispMtxGlobalCount"},
+      {CommonGlobals.Names.DispEvtGlobalLastExit, "Global\\QFX2DispEvtGlobalLastExit"},
+      {CommonGlobals.Names.DispMtxGlobalHouse, "Global\\QFX2DispMtxGlobalHouse"},
+      {CommonGlobals.Names.DispMtxLocalHouse, "Local\\QFX2DispMtxLocalHouse"},
+      {CommonGlobals.Names.DispMtxLocalDisp, "Local\\QFX2DispMtxLocalDisp"},
+      {CommonGlobals.Names.DispEvtGlobalKill, "Global\\QFX2DispEvtGlobalKill"},
+      {CommonGlobals.Names.DispEvtLocalKill, "Global\\QFX2DispEvtLocalKill"},
+  };
+  for (const auto& n : names) EXPECT_STREQ(n.name, n.expected);
+  // Before Windows 2000 no name has a namespace; a name is cut to its room.
+  CommonGlobals.OsVersionGlobals.KindNt = 1;
+  char text[16];
+  MakeGlobalObjectName("DispMtxGlobalCount", text, 16);
+  EXPECT_STREQ(text, "QFX2DispMtxGlob");
+  CommonGlobals.OsVersionGlobals.KindNt = 3;
+  MakeLocalObjectName("DispMtxLocalDisp", text, 16);
+  EXPECT_STREQ(text, "Local\\QFX2DispM");
+  MakeObjectName("X", text, 3);
+  EXPECT_STREQ(text, "QF");
+
+  // The user's paper got an id in memory, and none was written back.
+  const PaperEntry* e = CustomPapers().FindByName("start label");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->id, 300);
+  EXPECT_EQ(e->width, 40000u);
+  EXPECT_NE(RegQueryValueExA(paper, "ID", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  RegCloseKey(paper);
+  RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Tavrin Software\\Quillforge2\\CustomPapers\\Start Label");
+  CustomPapers().Clear();
 }
 
 TEST(ResourceLibrary, HoldsEveryTextTheCodeNames) {

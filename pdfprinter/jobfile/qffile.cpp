@@ -5,7 +5,9 @@
 #include <new>
 
 #include "codec/byte_cursor.h"
+#include "common/devmode.h"
 #include "common/msgbox.h"
+#include "common/papers.h"
 #include "common/strconv.h"
 #include "jobfile/packed.h"
 #include "jobfile/records.h"
@@ -27,14 +29,21 @@ std::string WideToAnsiCut(const std::wstring& wide, DWORD max) {
   return ansi;
 }
 
-// A4 portrait at the document's resolution: the paper of a blank page that has no neighbour.
+// The paper of a blank page that has no neighbour: the package's default settings, measured at
+// the document's resolution (pixels at another resolution would give the page another size).
 void DefaultPaper(WORD resolution, QfPageEntry* e) {
-  const int dpi = resolution ? resolution : 300;
-  e->paper_code = DMPAPER_A4;
-  e->orientation = DMORIENT_PORTRAIT;
-  e->paper_width = static_cast<std::int16_t>(MulDiv(2100, dpi, 254));
-  e->paper_length = static_cast<std::int16_t>(MulDiv(2970, dpi, 254));
-  e->page_rect = {0, 0, e->paper_width, e->paper_length};
+  DriverDevMode block;
+  InitDriverDevMode(nullptr, &block);
+  if (resolution != 0) block.priv.Resolution = resolution;
+  RECT paper, page;
+  GetPaperRect(&block, &paper);
+  GetPrintableRect(&block, &page);
+  e->paper_code = block.dm.dmPaperSize;
+  e->orientation = static_cast<BYTE>(block.dm.dmOrientation);
+  e->paper_width = static_cast<std::int16_t>(paper.right);
+  e->paper_length = static_cast<std::int16_t>(paper.bottom);
+  e->page_rect = {static_cast<std::int16_t>(page.left), static_cast<std::int16_t>(page.top),
+                  static_cast<std::int16_t>(page.right), static_cast<std::int16_t>(page.bottom)};
 }
 
 }  // namespace

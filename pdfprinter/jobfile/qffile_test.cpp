@@ -172,7 +172,7 @@ TEST_F(QfFileTest, EveryVersionOpensAndReadsBack) {
 }
 
 // Blank entries of the old layouts take the paper of the nearest earlier page that is not
-// deleted, else of the nearest later one, else A4 at the document's resolution.
+// deleted, else of the nearest later one, else the default settings' paper and margins.
 TEST_F(QfFileTest, BlankEntriesAreFilled) {
   constexpr Rect16 kLetter = {0, 0, 3300, 2550};
   constexpr Rect16 kLetterPage = {30, 30, 3270, 2520};
@@ -223,6 +223,12 @@ TEST_F(QfFileTest, BlankEntriesAreFilled) {
       EXPECT_EQ(file.GetOrientation(static_cast<DWORD>(i)), letter_paper ? 2 : 1);
       EXPECT_EQ(file.IsBlankPage(static_cast<DWORD>(i)), c.pages[i] == 0 ? 1 : 0);
       EXPECT_EQ(file.IsDeletedPage(static_cast<DWORD>(i)), c.pages[i] < 0 ? 1 : 0);
+      if (c.pages.size() == 2) {  // no neighbour: the printable part of the default A4 at 300 dpi
+        RECT r;
+        file.GetPageRect(static_cast<DWORD>(i), &r);
+        EXPECT_TRUE(r.left == 75 && r.top == 75 && r.right == 2405 && r.bottom == 3433)
+            << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+      }
     }
   }
   EXPECT_TRUE(boxes.calls.empty());

@@ -65,5 +65,11 @@ inline constexpr unsigned kQfTextIds[] = {
 #define IDS_FILE_SEEK_FAILED 10022     // ^1 path, ^2 system error text
 #define IDS_FILE_READ_FAILED 10023     // ^1 path, ^2 system error text
 
+// Texts of the papers.
+#define IDS_PAPER_SIZE_INCHES 10064    // ^1 smaller, ^2 larger side in inches; 10063 + units 1
+#define IDS_PAPER_SIZE_MM 10065        // ^1 smaller, ^2 larger side in millimetres; 10063 + units 2
+#define IDS_PORTRAIT 10441
+#define IDS_LANDSCAPE 10442
+
 // Texts of the PDF writer.
 #define IDS_PDF_LEVEL_QUESTION 10466   // ^1 PDF version a feature needs, ^2 the fixed PDF level
