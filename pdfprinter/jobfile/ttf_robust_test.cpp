@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <set>
 
+#include "codec/report.h"
 #include "common/file.h"
 #include "jobfile/ttc.h"
 #include "jobfile/ttf.h"
@@ -150,9 +154,15 @@ struct Lcg {
   unsigned Below(unsigned n) { return n ? Next() % n : 0; }
 };
 
+// What became of the damaged copies of one run.
+struct Figures {
+  unsigned copies = 0, fonts = 0, parsed = 0, collections = 0, members = 0, members_parsed = 0, subsets = 0,
+           written = 0, read_back = 0;
+};
+
 // Every question the rest of the package asks a parsed font, then a subset, a new name and
-// writing; the answers do not matter, only that they come.
-void Exercise(CTtf& t, bool write) {
+// writing; the answers do not matter, only that they come (and are counted when asked).
+void Exercise(CTtf& t, bool write, Figures* figures = nullptr) {
   for (unsigned c = 0; c < 0x500; c += 3) t.LookupGlyph(WORD(c));
   for (unsigned c = 0xF000; c < 0xF100; c += 7) t.LookupGlyph(WORD(c));
   t.LookupGlyph(0xFFFF);
@@ -194,6 +204,7 @@ void Exercise(CTtf& t, bool write) {
     ask.push_back(i % 9 == 8 ? 0xFFFF : WORD(i % 5 == 4 ? 40000 + i : t.LookupGlyph(WORD(0x41 + i)) + i % 3));
   }
   if (t.CreateSubset(codes.data(), ask.data(), int(codes.size()), 0x11)) {
+    if (figures) ++figures->subsets;
     for (unsigned c = 0x41; c < 0x70; ++c) t.LookupGlyph(WORD(c));
   }
   TtfFaceName entries[2] = {{1, 0, 0, {'X'}}, {3, 1, 0x409, {'X', 0}}};
@@ -203,7 +214,8 @@ void Exercise(CTtf& t, bool write) {
     DWORD length;
     if (t.GetFontFileData(&out, &length)) {
       CTtf back(out, length);
-      back.Parse();
+      int parsed = back.Parse();
+      if (figures) ++figures->written, figures->read_back += parsed;
       std::free(out);
     }
   } else {
@@ -212,14 +224,29 @@ void Exercise(CTtf& t, bool write) {
   }
 }
 
-void RunOne(const Bytes& data, unsigned index) {
+// Every glyph program a parsed font hands out lies inside the font data it was read from.
+void ExpectProgramsInside(CTtf& t, const GuardedCopy& copy, unsigned index) {
+  unsigned glyphs = std::min<unsigned>(t.GetNumGlyphs(), 300);
+  for (unsigned g = 0; g < glyphs; ++g) {
+    BYTE* program;
+    DWORD length;
+    if (!t.GetGlyphData(g, &program, &length)) continue;
+    ASSERT_TRUE(program >= copy.data() && length <= copy.size() && DWORD(program - copy.data()) <= copy.size() - length)
+        << "copy " << index << ", glyph " << g;
+  }
+}
+
+void RunOne(const Bytes& data, unsigned index, Figures* figures = nullptr) {
   GuardedCopy copy(data);
   bool write = index % 40 == 0;
+  if (figures) ++figures->copies;
   if (IsTtcFile(copy.data(), copy.size())) {
     FindTtcFaceIndex(copy.data(), copy.size(), "Saat");
     CTtc ttc(copy.data(), copy.size());
+    if (figures) ++figures->collections, figures->members += ttc.GetMemberCount();
     for (int i = 0; i < ttc.GetMemberCount() && i < 4; ++i)
       if (ttc.GetMember(i)->Parse()) {
+        if (figures) ++figures->members_parsed;
         ttc.GetMember(i)->LookupGlyph('A');
         TtfHorzMetric m;
         ttc.GetMember(i)->GetHMetric(3, &m);
@@ -234,11 +261,16 @@ void RunOne(const Bytes& data, unsigned index) {
     return;
   }
   std::unique_ptr<CTtf> t(new SeedTtf(copy.data(), copy.size()));
+  if (figures) ++figures->fonts;
   if (t->Parse()) {
+    if (figures) {
+      ++figures->parsed;
+      ExpectProgramsInside(*t, copy, index);
+    }
     // A copy of the parsed object must answer like it.
     std::unique_ptr<CTtf> twin(new CTtf(*t));
     Exercise(*twin, false);
-    Exercise(*t, write);
+    Exercise(*t, write, figures);
   }
 }
 
@@ -268,6 +300,44 @@ std::vector<size_t> FieldsOf(const Bytes& font) {
   return fields;
 }
 
+// The damaged copies of the seeds, each handed to run with its number: cut short at table
+// boundaries and in between, bits flipped anywhere, offsets, lengths and counts overwritten.
+// The generator is seeded by each seed's size, so every run sees the same copies.
+template <class Run>
+unsigned EachDamagedCopy(std::initializer_list<const Bytes*> seeds, Run run) {
+  static const unsigned kEdgeValues[] = {0, 1, 2, 0x7FFF, 0x8000, 0xFFFF, 0x10000, 0x7FFFFFFF, 0xFFFFFFFF, 0xFFFFFFF0};
+  unsigned cases = 0;
+  for (const Bytes* seed : seeds) {
+    Lcg rng{unsigned(seed->size())};
+    const Bytes& s = *seed;
+    std::vector<size_t> fields = FieldsOf(s);
+    // Cut short at table boundaries and in between.
+    std::set<size_t> cuts;
+    for (size_t f : fields) cuts.insert(std::min(f, s.size() - 1)), cuts.insert(std::min(f + 3, s.size() - 1));
+    for (int i = 0; i < 64; ++i) cuts.insert(s.size() * i / 64);
+    for (size_t cut : cuts) run(Bytes(s.begin(), s.begin() + cut), cases++);
+    // Bit flips anywhere.
+    for (int i = 0; i < 600; ++i) {
+      Bytes m = s;
+      for (unsigned k = 0, n = 1 + rng.Below(4); k < n; ++k) m[rng.Below(unsigned(m.size()))] ^= BYTE(1u << rng.Below(8));
+      run(m, cases++);
+    }
+    // Offsets, lengths and counts overwritten with edge values and random ones.
+    for (int i = 0; i < 700; ++i) {
+      Bytes m = s;
+      size_t at = fields[rng.Below(unsigned(fields.size()))];
+      unsigned value = rng.Below(3) ? kEdgeValues[rng.Below(10)] : rng.Next() % unsigned(2 * s.size());
+      if (rng.Below(2) && at + 4 <= m.size()) {
+        m[at] = BYTE(value >> 24), m[at + 1] = BYTE(value >> 16), m[at + 2] = BYTE(value >> 8), m[at + 3] = BYTE(value);
+      } else if (at + 2 <= m.size()) {
+        Put16(m, at, value & 0xFFFF);
+      }
+      run(m, cases++);
+    }
+  }
+  return cases;
+}
+
 TEST(TtfRobustness, DamagedFontsFailCleanly) {
   QuietBoxes boxes;
   Bytes dejavu = DejaVuSeed();
@@ -293,38 +363,41 @@ TEST(TtfRobustness, DamagedFontsFailCleanly) {
     ASSERT_EQ(ttc.GetMember(1)->Parse(), 1);
     EXPECT_EQ(ttc.GetMember(1)->LookupGlyph('C'), 3);
   }
-  const Bytes* seeds[] = {&dejavu, &mini, &collection};
-  static const unsigned kEdgeValues[] = {0, 1, 2, 0x7FFF, 0x8000, 0xFFFF, 0x10000, 0x7FFFFFFF, 0xFFFFFFFF, 0xFFFFFFF0};
-  unsigned cases = 0;
-  for (const Bytes* seed : seeds) {
-    Lcg rng{unsigned(seed->size())};
-    const Bytes& s = *seed;
-    std::vector<size_t> fields = FieldsOf(s);
-    // Cut short at table boundaries and in between.
-    std::set<size_t> cuts;
-    for (size_t f : fields) cuts.insert(std::min(f, s.size() - 1)), cuts.insert(std::min(f + 3, s.size() - 1));
-    for (int i = 0; i < 64; ++i) cuts.insert(s.size() * i / 64);
-    for (size_t cut : cuts) RunOne(Bytes(s.begin(), s.begin() + cut), cases++);
-    // Bit flips anywhere.
-    for (int i = 0; i < 600; ++i) {
-      Bytes m = s;
-      for (unsigned k = 0, n = 1 + rng.Below(4); k < n; ++k) m[rng.Below(unsigned(m.size()))] ^= BYTE(1u << rng.Below(8));
-      RunOne(m, cases++);
-    }
-    // Offsets, lengths and counts overwritten with edge values and random ones.
-    for (int i = 0; i < 700; ++i) {
-      Bytes m = s;
-      size_t at = fields[rng.Below(unsigned(fields.size()))];
-      unsigned value = rng.Below(3) ? kEdgeValues[rng.Below(10)] : rng.Next() % unsigned(2 * s.size());
-      if (rng.Below(2) && at + 4 <= m.size()) {
-        m[at] = BYTE(value >> 24), m[at + 1] = BYTE(value >> 16), m[at + 2] = BYTE(value >> 8), m[at + 3] = BYTE(value);
-      } else if (at + 2 <= m.size()) {
-        Put16(m, at, value & 0xFFFF);
-      }
-      RunOne(m, cases++);
-    }
-  }
+  unsigned cases = EachDamagedCopy({&dejavu, &mini, &collection}, [](const Bytes& m, unsigned index) { RunOne(m, index); });
   EXPECT_GT(cases, 3000u);
+}
+
+// The same damaged copies (same seeds, same count) with what the parser reports collected
+// instead of shown: every report is a failed step or call, a missing part or a font error, never
+// a box; every glyph program a parsed font hands out lies inside its copy. The figures are printed
+// for comparison between builds.
+TEST(TtfRobustness, DamagedFontsThroughTheByteCursor) {
+  QuietBoxes boxes;
+  Bytes dejavu = DejaVuSeed();
+  ASSERT_GT(dejavu.size(), 1000u);
+  Bytes mini = MiniSeed();
+  Bytes collection = TwoMemberCollection(mini);
+  Figures f;
+  std::vector<QfError> reports;
+  EachDamagedCopy({&dejavu, &mini, &collection}, [&](const Bytes& m, unsigned index) {
+    QfCollectingSink sink;
+    RunOne(m, index, &f);
+    reports.insert(reports.end(), sink.errors.begin(), sink.errors.end());
+  });
+  std::printf("font cursor run: %u copies, %u fonts (%u parsed, %u refused), %u collections with %u members "
+              "(%u parsed), %u subsets, %u written, %u read back\n",
+              f.copies, f.fonts, f.parsed, f.fonts - f.parsed, f.collections, f.members, f.members_parsed,
+              f.subsets, f.written, f.read_back);
+  EXPECT_TRUE(boxes.calls.empty());  // the collecting sinks took every report
+  for (const QfError& e : reports)
+    EXPECT_TRUE(e.code == QfErrorCode::kInternal || e.code == QfErrorCode::kCallFailed ||
+                e.code == QfErrorCode::kWarning || e.code == QfErrorCode::kMessage)
+        << e.detail;
+  EXPECT_EQ(f.copies, f.fonts + f.collections);
+  EXPECT_GT(f.parsed, 0u);
+  EXPECT_LT(f.parsed, f.fonts);
+  EXPECT_GT(f.subsets, 0u);
+  EXPECT_GT(f.members_parsed, 0u);
 }
 
 }  // namespace
