@@ -10,6 +10,7 @@
 
 #include "common/globals.h"
 #include "common/identity.h"
+#include "common/keyname.h"
 #include "common/process.h"
 #include "common/registry.h"
 #include "tests/temp_folder.h"

@@ -8,7 +8,6 @@
 #include <tchar.h>
 
 #include "common/file.h"
-#include "common/identity.h"
 #include "common/process.h"
 #include "common/strconv.h"
 #include "common/titles.h"
@@ -331,19 +330,6 @@ int CRegistryKey::GetValueNames(CStringArray& names) {
   }
   SortStringArray(names, -1, 0);
   return names.GetSize() > 0;
-}
-
-CString CRegistryKey::GetFullPath() {
-  char buffer[513];
-  GetFullPathTo(buffer, sizeof buffer);
-  return CString(buffer);
-}
-
-int CRegistryKey::GetFullPathTo(char* buffer, int size) {
-  if (!buffer || size <= 0) return 0;
-  buffer[0] = 0;
-  if (!key_) return 0;
-  return GetRegistryKeyName(key_, buffer, size) != 0;
 }
 #endif
 

@@ -6,7 +6,12 @@
 #include <vector>
 
 #include "common/globals.h"
+#include "common/atm.h"
+#include "common/banding.h"
+#include "common/codetables.h"
+#include "common/fontentry.h"
 #include "common/subclass.h"
+#include "common/swap.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "codec/glyph_names.h"
 #include "qfx_ids.h"

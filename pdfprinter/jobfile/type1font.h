@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "common/subclass.h"
+#include "common/fontentry.h"
 
 class CCodePage;
 class File;
