@@ -84,9 +84,8 @@ void LoadCompatibilitySettings();
 int LoadResourceDll(HMODULE module);
 int FindResourceDll(HMODULE module, TCHAR* path /* MAX_PATH */, int* copied);
 void FreeResourceDll();
-// Product version (major.minor) of a module or a file; 1 when the file has a translation table.
+// Product version (major.minor) of a module; 1 when its file has a translation table.
 int GetModuleVersion(HMODULE module, int* major, int* minor);
-int GetFileVersionStrings(const TCHAR* path, int* major, int* minor, DWORD* file_version);
 
 // Whether this process has a user who can see windows. Modules inside the spooler or a service
 // have none; the start-up's own reports are then not shown. Tests may force the answer (-1 = ask).

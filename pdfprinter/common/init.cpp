@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "common/fileversion.h"
 #include "common/globals.h"
 #include "common/msgbox.h"
 #include "common/objectnames.h"
@@ -14,8 +15,6 @@
 #ifndef UNICODE
 #include "classlib/classlib.h"
 #endif
-
-CommonGlobalsRecord CommonGlobals;
 
 namespace {
 
@@ -119,36 +118,6 @@ DWORD ReadProductDword(HKEY root, const TCHAR* name, DWORD default_value) {
   const LONG rc = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &bytes);
   RegCloseKey(key);
   return (rc == ERROR_SUCCESS && type == REG_DWORD && bytes == sizeof(value)) ? value : default_value;
-}
-
-int GetFileVersionStrings(const TCHAR* path, int* major, int* minor, DWORD* file_version) {
-  if (major) *major = 0;
-  if (minor) *minor = 0;
-  if (file_version) *file_version = 0;
-  if (path == nullptr || !FileExists(path)) return 0;
-  DWORD handle = 0;
-  const DWORD size = GetFileVersionInfoSize(path, &handle);
-  if (size == 0) return 0;
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
-  if (block == nullptr) return 0;
-  int result = 0;
-  void* data = GlobalLock(block);
-  if (data != nullptr && GetFileVersionInfo(path, 0, size, data)) {
-    void* translation = nullptr;
-    UINT length = 0;
-    if (VerQueryValue(data, TEXT("\\VarFileInfo\\Translation"), &translation, &length) && length > 0) {
-      result = 1;
-      VS_FIXEDFILEINFO* fixed = nullptr;
-      if (VerQueryValue(data, TEXT("\\"), reinterpret_cast<void**>(&fixed), &length) && length >= sizeof(*fixed)) {
-        if (major) *major = HIWORD(fixed->dwProductVersionMS);
-        if (minor) *minor = LOWORD(fixed->dwProductVersionMS);
-        if (file_version) *file_version = fixed->dwFileVersionMS;
-      }
-    }
-  }
-  if (data != nullptr) GlobalUnlock(block);
-  GlobalFree(block);
-  return result;
 }
 
 int GetModuleVersion(HMODULE module, int* major, int* minor) {

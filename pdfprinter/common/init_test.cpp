@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "classlib/classlib.h"
+#include "common/fileversion.h"
 #include "common/globals.h"
 #include "common/msgbox.h"
 #include "common/objectnames.h"

@@ -5,6 +5,7 @@
 #include <tchar.h>
 #include <vector>
 
+#include "common/fileversion.h"
 #include "common/msgbox.h"
 #include "common/strconv.h"
 

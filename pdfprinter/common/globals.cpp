@@ -1,0 +1,3 @@
+#include "common/globals.h"
+
+CommonGlobalsRecord CommonGlobals;
