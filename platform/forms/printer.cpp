@@ -2,6 +2,7 @@
 
 #include <winspool.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -194,10 +195,7 @@ struct Selected {
   HGDIOBJ old;
   Selected(HDC d, HFONT f) : dc(d), font(f), old(f ? SelectObject(d, f) : nullptr) {}
   ~Selected() {
-    if (font) {
-      SelectObject(dc, old);
-      DeleteObject(font);
-    }
+    if (font) SelectObject(dc, old);
   }
   Selected(const Selected&) = delete;
   Selected& operator=(const Selected&) = delete;
@@ -264,7 +262,15 @@ std::vector<PrinterEntry> Printers() {
 // ---- the printer object ----
 
 PrinterObject::PrinterObject() { reset_properties(); }
-PrinterObject::~PrinterObject() { Release(); }
+PrinterObject::~PrinterObject() {
+  Release();
+  release_fonts();
+}
+
+void PrinterObject::release_fonts() {
+  for (const MadeFont& f : fonts_) DeleteObject(f.handle);
+  fonts_.clear();
+}
 
 void PrinterObject::reset_properties() {
   scale_ = Scale{};
@@ -407,9 +413,16 @@ bool PrinterObject::CurrentY(double y) {
   return true;
 }
 
-HFONT PrinterObject::make_font(const PageGeometry& g) const {
+HFONT PrinterObject::font(const PageGeometry& g) {
+  const LONG height = -static_cast<LONG>(std::lround(font_.Size * g.dpi_y / 72.0));
+  for (auto it = fonts_.begin(); it != fonts_.end(); ++it)
+    if (it->height == height && it->bold == font_.Bold && it->italic == font_.Italic &&
+        it->underline == font_.Underline && it->name == font_.Name) {
+      std::rotate(fonts_.begin(), it, it + 1);
+      return fonts_.front().handle;
+    }
   LOGFONTA lf{};
-  lf.lfHeight = -static_cast<LONG>(std::lround(font_.Size * g.dpi_y / 72.0));
+  lf.lfHeight = height;
   lf.lfWeight = font_.Bold ? FW_BOLD : FW_NORMAL;
   lf.lfItalic = font_.Italic;
   lf.lfUnderline = font_.Underline;
@@ -419,16 +432,22 @@ HFONT PrinterObject::make_font(const PageGeometry& g) const {
   lf.lfQuality = DEFAULT_QUALITY;
   lf.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
   lstrcpynA(lf.lfFaceName, font_.Name.c_str(), LF_FACESIZE);
-  return CreateFontIndirectA(&lf);
+  HFONT made = CreateFontIndirectA(&lf);
+  if (!made) return nullptr;
+  // None of the kept fonts is selected anywhere between calls, so the oldest can go.
+  constexpr std::size_t kKept = 8;
+  if (fonts_.size() == kKept) {
+    DeleteObject(fonts_.back().handle);
+    fonts_.pop_back();
+  }
+  fonts_.insert(fonts_.begin(), MadeFont{font_.Name, height, font_.Bold, font_.Italic, font_.Underline, made});
+  return made;
 }
 
 std::optional<int> PrinterObject::line_height(const PageGeometry& g) {
   HDC dc = device_->MeasureDC();
-  HFONT font = make_font(g);
-  if (!dc || !font) {
-    if (font) DeleteObject(font);
-    return std::nullopt;
-  }
+  HFONT font = this->font(g);
+  if (!dc || !font) return std::nullopt;
   Selected sel(dc, font);
   TEXTMETRICA tm{};
   if (!GetTextMetricsA(dc, &tm) || tm.tmHeight <= 0) return std::nullopt;
@@ -448,11 +467,8 @@ std::optional<double> PrinterObject::TextWidth(const std::string& text) {
   PageGeometry g;
   if (!geometry(g)) return std::nullopt;
   HDC dc = device_->MeasureDC();
-  HFONT font = make_font(g);
-  if (!dc || !font) {
-    if (font) DeleteObject(font);
-    return std::nullopt;
-  }
+  HFONT font = this->font(g);
+  if (!dc || !font) return std::nullopt;
   Selected sel(dc, font);
   long widest = 0;
   for (const auto& line : lines_of(text)) {
@@ -485,7 +501,7 @@ bool PrinterObject::Print(const std::string& text) {
   auto line = line_height(g);
   int x = 0, y = 0;
   if (!line || !to_device(x_, g.dpi_x, x) || !to_device(y_, g.dpi_y, y)) return false;
-  HFONT font = make_font(g);
+  HFONT font = this->font(g);
   if (!font) return false;
   bool ok = true;
   {
