@@ -216,6 +216,16 @@ struct Dib {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 24;
     info.bmiHeader.biCompression = BI_RGB;
+    // A bitmap that already is such a DIB (barcodes, drawn pictures) gives its pixels as they are.
+    DIBSECTION ds{};
+    if (!picture.IsIcon() && GetObjectA(picture.Bitmap(), sizeof ds, &ds) == sizeof ds && ds.dsBm.bmBits &&
+        ds.dsBm.bmBitsPixel == 24 && ds.dsBmih.biCompression == BI_RGB && ds.dsBmih.biHeight == h &&
+        ds.dsBmih.biWidth == w) {
+      GdiFlush();
+      const auto* p = static_cast<const BYTE*>(ds.dsBm.bmBits);
+      bits.assign(p, p + stride * h);
+      return true;
+    }
     void* raw = nullptr;
     HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &raw, nullptr, 0);
     if (!section || !raw) return false;
@@ -273,6 +283,7 @@ void PrinterObject::release_fonts() {
 }
 
 void PrinterObject::reset_properties() {
+  for (MadeFont& f : fonts_) f.measured_on = nullptr;  // another device measures anew
   scale_ = Scale{};
   font_ = Font{};
   font_.Name = "Arial";
@@ -440,7 +451,7 @@ HFONT PrinterObject::font(const PageGeometry& g) {
     DeleteObject(fonts_.back().handle);
     fonts_.pop_back();
   }
-  fonts_.insert(fonts_.begin(), MadeFont{font_.Name, height, font_.Bold, font_.Italic, font_.Underline, made});
+  fonts_.insert(fonts_.begin(), MadeFont{font_.Name, height, font_.Bold, font_.Italic, font_.Underline, made, nullptr, 0});
   return made;
 }
 
@@ -448,9 +459,13 @@ std::optional<int> PrinterObject::line_height(const PageGeometry& g) {
   HDC dc = device_->MeasureDC();
   HFONT font = this->font(g);
   if (!dc || !font) return std::nullopt;
+  MadeFont& made = fonts_.front();  // the font just found or made
+  if (made.measured_on == dc && made.line > 0) return made.line;
   Selected sel(dc, font);
   TEXTMETRICA tm{};
   if (!GetTextMetricsA(dc, &tm) || tm.tmHeight <= 0) return std::nullopt;
+  made.measured_on = dc;
+  made.line = tm.tmHeight;
   return tm.tmHeight;
 }
 
@@ -490,6 +505,8 @@ bool PrinterObject::ensure_page() {
   }
   HDC dc = device_->OpenPage(orientation_);
   if (!dc) return false;
+  // A page may turn the device, so its fonts are measured again.
+  for (MadeFont& f : fonts_) f.measured_on = nullptr;
   page_dc_ = dc;
   page_ = g;
   return true;

@@ -183,6 +183,8 @@ class PrinterObject {
     LONG height;
     bool bold, italic, underline;
     HFONT handle;
+    HDC measured_on;  // the device context its line height was measured on (none yet: null)
+    int line;
   };
   std::vector<MadeFont> fonts_;  // most recently used first
 
