@@ -89,6 +89,9 @@ void Etiketten_drucken(Druckfenster& f) {
 
   f.Druckmodus(true);
   const Druckplan plan = Plan(f);
+  // The labels are drawn from the binding; the preview's elements need not follow the record set
+  // through the run.
+  v.Datenbindung_loesen();
 
   Etikettendrucker etikett(v, p);
   long index = plan.index_ende;
@@ -143,8 +146,6 @@ void Etiketten_drucken(Druckfenster& f) {
       ende = true;
       break;
     }
-    v.Datenbindung_erneuern();
-    etikett.Nachrichten()();
     etikett.Zeichnen(e.zeile, e.spalte);
     etikett.Schliessen();
     etikett.Nachrichten()();
@@ -155,17 +156,16 @@ void Etiketten_drucken(Druckfenster& f) {
     }
     if (e.medikation_danach) f.Medikation_pruefen();
     if (e.ersatzlayout_danach) f.Ersatzlayout_laden();
+    if (e.standardlayout_danach || e.ersatzlayout_danach) v.Datenbindung_loesen();
     if (e.zweite_karte_folgt) {
-      v.Datenbindung_erneuern();
       f.Zweitkarte_aktiv = true;
       continue;
     }
     if (e.weiter) {
       etikett.Nachrichten()();
-      v.Datenbindung_erneuern();
-      etikett.Nachrichten()();
       rs.MoveNext();
       f.Benutzerlayout_laden();
+      v.Datenbindung_loesen();  // a layout just loaded is bound again
       etikett.Nachrichten()();
       if (rs.Eof()) rs.MoveLast();
     }
@@ -185,6 +185,7 @@ void Etiketten_drucken(Druckfenster& f) {
     f.Standardlayout_laden();
   }
   if (index < rs.RecordCount()) rs.MovePrevious();
+  v.Datenbindung_erneuern();
   f.Grid_binden();
   forms::DoEvents();
   f.Druckmodus(false);

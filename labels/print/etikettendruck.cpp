@@ -30,13 +30,20 @@ int Zeilen_pro_Bogen(const Etikettenvorschau& v) {
   return Zeilen_pro_Bogen(v.benutzerdef_anzahl_zeilen, vb::Val(v.Varohoehe));
 }
 
+Vorschaurand Rand(const Etikettenvorschau& v) {
+  return {v.picSource.ScaleLeft() + v.picSource.ScaleWidth(), v.picSource.ScaleTop() + v.picSource.ScaleHeight()};
+}
+
 std::optional<Punkt> Position(const Etikettenvorschau& v, double links, double oben, int rahmen, Objektart art,
                               bool pruefen, int zeile, int spalte) {
+  return Position(v, Rand(v), links, oben, rahmen, art, pruefen, zeile, spalte);
+}
+
+std::optional<Punkt> Position(const Etikettenvorschau& v, const Vorschaurand& rand, double links, double oben,
+                              int rahmen, Objektart art, bool pruefen, int zeile, int spalte) {
   if (pruefen) {
-    const double rechts = v.picSource.ScaleLeft() + v.picSource.ScaleWidth();
-    const double unten = v.picSource.ScaleTop() + v.picSource.ScaleHeight();
-    if (links + v.einzug_links > rechts) return std::nullopt;
-    if (oben + v.einzug_oben > unten + v.einzug_oben) return std::nullopt;
+    if (links + v.einzug_links > rand.rechts) return std::nullopt;
+    if (oben + v.einzug_oben > rand.unten + v.einzug_oben) return std::nullopt;
   }
   const double H = vb::Val(v.Varohoehe), W = vb::Val(v.Varobreite), F = v.Faktor_oben_spezial;
   double dx = 0, dy = 0;
@@ -97,10 +104,11 @@ void Druckflaeche::Bild(const forms::Picture& bild, const Punkt& pos, std::optio
 
 void Etikettendrucker::Zeichnen(int zeile, int spalte) {
   const etikettenbindung::Etikett& e = v_.Etikett();
+  const Vorschaurand rand = Rand(v_);
   etikettenmaler::Zeichnen(
       flaeche_, e, v_.Hintergrund(),
       [&](double links, double oben, int rahmen, Objektart art, bool pruefen) {
-        return Position(v_, links, oben, rahmen, art, pruefen, zeile, spalte);
+        return Position(v_, rand, links, oben, rahmen, art, pruefen, zeile, spalte);
       },
       bilder_);
 }

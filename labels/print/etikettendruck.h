@@ -26,6 +26,14 @@ using etikettenmaler::Punkt;
 // background is never tested).
 std::optional<Punkt> Position(const Etikettenvorschau& v, double links, double oben, int rahmen, Objektart art,
                               bool pruefen, int zeile, int spalte);
+// The preview's right and bottom edges in its scale, which Position checks objects against. Read
+// from the preview's picture box, so a label's objects are placed against edges read once.
+struct Vorschaurand {
+  double rechts = 0, unten = 0;
+};
+Vorschaurand Rand(const Etikettenvorschau& v);
+std::optional<Punkt> Position(const Etikettenvorschau& v, const Vorschaurand& rand, double links, double oben,
+                              int rahmen, Objektart art, bool pruefen, int zeile, int spalte);
 
 // Pending window messages during a run: let run at most every 50 ms, so the cancel button and
 // repainting keep working without the message loop's cost after every text.

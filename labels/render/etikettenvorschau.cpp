@@ -468,6 +468,11 @@ void Etikettenvorschau::Datenbindung_erneuern() {
   }
 }
 
+void Etikettenvorschau::Datenbindung_loesen() {
+  for (int i : picBarCode_Data.indexes()) picBarCode_Data[i].DataSource(nullptr);
+  for (int i : txtFields.indexes()) txtFields[i].DataSource(nullptr);
+}
+
 void Etikettenvorschau::grid_RowColChange() {
   Datenbindung_erneuern();
   if (an_.grid && an_.adoPrimaryRS)

@@ -92,6 +92,9 @@ class Etikettenvorschau {
   void Layout_einlesen();
   void Fensterhoehe_anpassen();
   void Datenbindung_erneuern();
+  // The bound elements let go of the record set, so moving through it does not repaint them (the
+  // print run draws from the binding); Datenbindung_erneuern binds them again.
+  void Datenbindung_loesen();
   void grid_RowColChange();
   // The combination fields, filled again for the current record.
   void Kombifelder_zeigen();

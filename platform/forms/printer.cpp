@@ -2,6 +2,7 @@
 
 #include <winspool.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -194,10 +195,7 @@ struct Selected {
   HGDIOBJ old;
   Selected(HDC d, HFONT f) : dc(d), font(f), old(f ? SelectObject(d, f) : nullptr) {}
   ~Selected() {
-    if (font) {
-      SelectObject(dc, old);
-      DeleteObject(font);
-    }
+    if (font) SelectObject(dc, old);
   }
   Selected(const Selected&) = delete;
   Selected& operator=(const Selected&) = delete;
@@ -218,6 +216,16 @@ struct Dib {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 24;
     info.bmiHeader.biCompression = BI_RGB;
+    // A bitmap that already is such a DIB (barcodes, drawn pictures) gives its pixels as they are.
+    DIBSECTION ds{};
+    if (!picture.IsIcon() && GetObjectA(picture.Bitmap(), sizeof ds, &ds) == sizeof ds && ds.dsBm.bmBits &&
+        ds.dsBm.bmBitsPixel == 24 && ds.dsBmih.biCompression == BI_RGB && ds.dsBmih.biHeight == h &&
+        ds.dsBmih.biWidth == w) {
+      GdiFlush();
+      const auto* p = static_cast<const BYTE*>(ds.dsBm.bmBits);
+      bits.assign(p, p + stride * h);
+      return true;
+    }
     void* raw = nullptr;
     HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &raw, nullptr, 0);
     if (!section || !raw) return false;
@@ -264,9 +272,18 @@ std::vector<PrinterEntry> Printers() {
 // ---- the printer object ----
 
 PrinterObject::PrinterObject() { reset_properties(); }
-PrinterObject::~PrinterObject() { Release(); }
+PrinterObject::~PrinterObject() {
+  Release();
+  release_fonts();
+}
+
+void PrinterObject::release_fonts() {
+  for (const MadeFont& f : fonts_) DeleteObject(f.handle);
+  fonts_.clear();
+}
 
 void PrinterObject::reset_properties() {
+  for (MadeFont& f : fonts_) f.measured_on = nullptr;  // another device measures anew
   scale_ = Scale{};
   font_ = Font{};
   font_.Name = "Arial";
@@ -407,9 +424,16 @@ bool PrinterObject::CurrentY(double y) {
   return true;
 }
 
-HFONT PrinterObject::make_font(const PageGeometry& g) const {
+HFONT PrinterObject::font(const PageGeometry& g) {
+  const LONG height = -static_cast<LONG>(std::lround(font_.Size * g.dpi_y / 72.0));
+  for (auto it = fonts_.begin(); it != fonts_.end(); ++it)
+    if (it->height == height && it->bold == font_.Bold && it->italic == font_.Italic &&
+        it->underline == font_.Underline && it->name == font_.Name) {
+      std::rotate(fonts_.begin(), it, it + 1);
+      return fonts_.front().handle;
+    }
   LOGFONTA lf{};
-  lf.lfHeight = -static_cast<LONG>(std::lround(font_.Size * g.dpi_y / 72.0));
+  lf.lfHeight = height;
   lf.lfWeight = font_.Bold ? FW_BOLD : FW_NORMAL;
   lf.lfItalic = font_.Italic;
   lf.lfUnderline = font_.Underline;
@@ -419,19 +443,29 @@ HFONT PrinterObject::make_font(const PageGeometry& g) const {
   lf.lfQuality = DEFAULT_QUALITY;
   lf.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
   lstrcpynA(lf.lfFaceName, font_.Name.c_str(), LF_FACESIZE);
-  return CreateFontIndirectA(&lf);
+  HFONT made = CreateFontIndirectA(&lf);
+  if (!made) return nullptr;
+  // None of the kept fonts is selected anywhere between calls, so the oldest can go.
+  constexpr std::size_t kKept = 8;
+  if (fonts_.size() == kKept) {
+    DeleteObject(fonts_.back().handle);
+    fonts_.pop_back();
+  }
+  fonts_.insert(fonts_.begin(), MadeFont{font_.Name, height, font_.Bold, font_.Italic, font_.Underline, made, nullptr, 0});
+  return made;
 }
 
 std::optional<int> PrinterObject::line_height(const PageGeometry& g) {
   HDC dc = device_->MeasureDC();
-  HFONT font = make_font(g);
-  if (!dc || !font) {
-    if (font) DeleteObject(font);
-    return std::nullopt;
-  }
+  HFONT font = this->font(g);
+  if (!dc || !font) return std::nullopt;
+  MadeFont& made = fonts_.front();  // the font just found or made
+  if (made.measured_on == dc && made.line > 0) return made.line;
   Selected sel(dc, font);
   TEXTMETRICA tm{};
   if (!GetTextMetricsA(dc, &tm) || tm.tmHeight <= 0) return std::nullopt;
+  made.measured_on = dc;
+  made.line = tm.tmHeight;
   return tm.tmHeight;
 }
 
@@ -448,11 +482,8 @@ std::optional<double> PrinterObject::TextWidth(const std::string& text) {
   PageGeometry g;
   if (!geometry(g)) return std::nullopt;
   HDC dc = device_->MeasureDC();
-  HFONT font = make_font(g);
-  if (!dc || !font) {
-    if (font) DeleteObject(font);
-    return std::nullopt;
-  }
+  HFONT font = this->font(g);
+  if (!dc || !font) return std::nullopt;
   Selected sel(dc, font);
   long widest = 0;
   for (const auto& line : lines_of(text)) {
@@ -474,6 +505,8 @@ bool PrinterObject::ensure_page() {
   }
   HDC dc = device_->OpenPage(orientation_);
   if (!dc) return false;
+  // A page may turn the device, so its fonts are measured again.
+  for (MadeFont& f : fonts_) f.measured_on = nullptr;
   page_dc_ = dc;
   page_ = g;
   return true;
@@ -485,7 +518,7 @@ bool PrinterObject::Print(const std::string& text) {
   auto line = line_height(g);
   int x = 0, y = 0;
   if (!line || !to_device(x_, g.dpi_x, x) || !to_device(y_, g.dpi_y, y)) return false;
-  HFONT font = make_font(g);
+  HFONT font = this->font(g);
   if (!font) return false;
   bool ok = true;
   {

@@ -171,8 +171,22 @@ class PrinterObject {
   double ch(const PageGeometry& g) const;
   bool ensure_page();
   void reset_properties();
-  HFONT make_font(const PageGeometry& g) const;
+  // The current font at the page's resolution. The printer object keeps the last few fonts it
+  // made, so a run of texts in a handful of fonts does not create and delete one for every text
+  // and every measurement; the caller does not delete it.
+  HFONT font(const PageGeometry& g);
+  void release_fonts();
   std::optional<int> line_height(const PageGeometry& g);
+
+  struct MadeFont {
+    std::string name;
+    LONG height;
+    bool bold, italic, underline;
+    HFONT handle;
+    HDC measured_on;  // the device context its line height was measured on (none yet: null)
+    int line;
+  };
+  std::vector<MadeFont> fonts_;  // most recently used first
 
   std::unique_ptr<PrintDevice> device_;
   Scale scale_;
