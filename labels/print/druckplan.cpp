@@ -11,12 +11,9 @@ double Bogenmass::Spalten() const { return vb::Val(benutzerdef_anzahl_spalten); 
 bool Bogenmass::A4_Karte() const { return layoutdatei::ist_A4_Format(Etikettenformat); }
 
 Etikettenort Ort(const Bogenmass& m, int zeile, int spalte) {
-  const double H = vb::Val(m.Varohoehe), W = vb::Val(m.Varobreite);
-  const double unten = zeile * (H + 3);
-  // The A4 card's second row lies beside the first, shifted up by its factor.
-  if (m.A4_Karte() && zeile == 1) return {145, unten - m.Faktor_oben_spezial - (H + 3)};
-  if (m.Etikettenformat.find("Benutzerdefiniert") != std::string::npos) return {W * spalte, unten};
-  return {0, unten};
+  const double H = vb::Val(m.Varohoehe);
+  const Punkt v = Etikettenversatz(m.Etikettenformat, H, vb::Val(m.Varobreite), m.Faktor_oben_spezial, zeile, spalte);
+  return {v.x, zeile * (H + 3) + v.y};
 }
 
 Layoutfolge::~Layoutfolge() = default;

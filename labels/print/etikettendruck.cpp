@@ -46,18 +46,21 @@ std::optional<Punkt> Position(const Etikettenvorschau& v, const Vorschaurand& ra
     if (oben + v.einzug_oben > rand.unten + v.einzug_oben) return std::nullopt;
   }
   const double H = vb::Val(v.Varohoehe), W = vb::Val(v.Varobreite), F = v.Faktor_oben_spezial;
-  double dx = 0, dy = 0;
+  auto [dx, dy] = Etikettenversatz(v.Etikettenformat, H, W, F, zeile, spalte);
+  // On the A4 card's second row, pictures sit a millimetre further right and framed objects are
+  // placed from the card's frame line.
   if (enthaelt(v.Etikettenformat, "Pellano") && zeile == 1) {
-    if (rahmen == 1) {
-      dx = 146, dy = 27 + F - (H + 3);
-    } else {
-      dx = art == Objektart::Bild ? 146 : 145;
-      dy = -F - (H + 3);
-    }
-  } else if (enthaelt(v.Etikettenformat, "Benutzerdefiniert")) {
-    dx = W * spalte;
+    if (rahmen == 1) dx = 146, dy = 27 + F - (H + 3);
+    else if (art == Objektart::Bild) dx = 146;
   }
   return Punkt{links + dx + v.einzug_links, oben + dy + v.einzug_oben + zeile * (H + 3)};
+}
+
+Punkt Etikettenversatz(const std::string& format, double hoehe, double breite, double faktor_oben, int zeile,
+                       int spalte) {
+  if (enthaelt(format, "Pellano") && zeile == 1) return {145, -faktor_oben - (hoehe + 3)};
+  if (enthaelt(format, "Benutzerdefiniert")) return {breite * spalte, 0};
+  return {0, 0};
 }
 
 void Nachrichtenpumpe::operator()() {

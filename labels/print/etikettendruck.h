@@ -21,6 +21,12 @@ int Zeilen_pro_Bogen(const Etikettenvorschau& v);
 using etikettenmaler::Objektart;
 using etikettenmaler::Punkt;
 
+// How far the label at (zeile, spalte) lies from the first one, apart from its row (the rows go
+// down by the label height and 3 mm each): the A4 card's second row lies beside the first, 145 mm
+// across and lifted by its factor; the custom formats set their columns side by side.
+Punkt Etikettenversatz(const std::string& format, double hoehe, double breite, double faktor_oben, int zeile,
+                       int spalte);
+
 // The printer position of an object at Left/Top of the preview, on the label at (zeile, spalte);
 // nothing when the object lies beyond the preview's right or bottom edge (pruefen: the
 // background is never tested).
