@@ -7,6 +7,7 @@
 #include "common/msgbox.h"
 #include "common/strconv.h"
 #include "common/subclass.h"
+#include "common/wndcenter.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "qfx_ids.h"
 
@@ -64,6 +65,23 @@ TEST(WideBuild, SubclassesWideWindows) {
   doubler.Unsubclass();
   EXPECT_EQ(SendMessageW(window, WM_USER, 0, 0), 5);
   DestroyWindow(window);
+}
+
+TEST(WideBuild, CentresWideWindows) {
+  HWND parent = CreateWindowW(L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);
+  HWND child = CreateWindowW(L"STATIC", L"", WS_CHILD, 0, 0, 20, 10, parent, nullptr, nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  CenterWindowInRect(child, RECT{0, 0, 20, 10}, RECT{10, 10, 110, 60});
+  RECT r;
+  GetWindowRect(child, &r);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+  EXPECT_EQ(r.left, 50);
+  EXPECT_EQ(r.top, 30);
+  CenterIconInRect(child, RECT{0, 0, 200, 100});
+  GetWindowRect(child, &r);
+  EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXICON));
+  EXPECT_EQ(r.bottom - r.top, GetSystemMetrics(SM_CYICON));
+  DestroyWindow(parent);
 }
 
 }  // namespace
