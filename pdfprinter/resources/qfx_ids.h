@@ -73,3 +73,6 @@ inline constexpr unsigned kQfTextIds[] = {
 
 // Texts of the PDF writer.
 #define IDS_PDF_LEVEL_QUESTION 10466   // ^1 PDF version a feature needs, ^2 the fixed PDF level
+
+// Texts of the dialog and control helpers.
+#define IDS_LIBRARY_NOT_LOADED 10091   // ^1 library file, ^2 system error text
