@@ -1,0 +1,65 @@
+// Combo-box helpers of the settings dialogs: selection, searching by item data, widths of the list (both builds).
+#include "common/combo.h"
+
+#include <vector>
+
+int ComboGetCurSel(HWND dialog, int id, int* index) {
+  LRESULT selected = SendDlgItemMessage(dialog, id, CB_GETCURSEL, 0, 0);
+  if (selected < 0) return 0;
+  *index = static_cast<int>(selected);
+  return 1;
+}
+
+int ComboSetCurSel(HWND dialog, int id, int index) {
+  SendDlgItemMessage(dialog, id, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  return 1;
+}
+
+int ComboSelectString(HWND combo, int start, const TCHAR* text) {
+  LRESULT found = SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(text));
+  if (found < 0) return static_cast<int>(found);
+  return static_cast<int>(SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(found), 0));
+}
+
+int ComboFindItemData(HWND combo, LPARAM value) { return ComboFindItemDataFrom(combo, -1, value); }
+
+int ComboFindItemDataFrom(HWND combo, int index, LPARAM value) {
+  int count = static_cast<int>(SendMessage(combo, CB_GETCOUNT, 0, 0));
+  if (count <= 0) return -1;
+  // After the index to the end, then from the first item up to and including the index.
+  for (int step = 1; step <= count; ++step) {
+    int i = ((index + step) % count + count) % count;
+    if (SendMessage(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == value) return i;
+  }
+  return -1;
+}
+
+int GetComboMaxTextWidth(HWND combo) {
+  int count = static_cast<int>(SendMessage(combo, CB_GETCOUNT, 0, 0));
+  if (count <= 0) return 0;
+  HDC dc = GetDC(combo);
+  if (!dc) return 0;
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessage(combo, WM_GETFONT, 0, 0));
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  int widest = 0;
+  std::vector<TCHAR> text;
+  for (int i = 0; i < count; ++i) {
+    LRESULT length = SendMessage(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+    if (length < 0) continue;
+    text.assign(static_cast<size_t>(length) + 1, 0);
+    SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+    SIZE size{};
+    GetTextExtentPoint32(dc, text.data(), lstrlen(text.data()), &size);
+    if (size.cx > widest) widest = size.cx;
+  }
+  if (old) SelectObject(dc, old);
+  ReleaseDC(combo, dc);
+  return widest;
+}
+
+int GetComboExtraDropWidth(HWND combo) {
+  RECT r{};
+  GetWindowRect(combo, &r);
+  int edge = GetSystemMetrics(SM_CXEDGE), scroll = GetSystemMetrics(SM_CXVSCROLL);
+  return edge + GetComboMaxTextWidth(combo) + scroll + edge + scroll * 3 / 4 - (r.right - r.left);
+}

@@ -1,0 +1,19 @@
+// Combo-box helpers of the settings dialogs: selection, searching by item data, widths of the list (both builds).
+#pragma once
+#include <windows.h>
+
+// 1 and the selected index, or 0 when nothing is selected (index left alone).
+int ComboGetCurSel(HWND dialog, int id, int* index);
+// Selects the index; 1.
+int ComboSetCurSel(HWND dialog, int id, int index);
+// Selects the item after `start` that equals `text` regardless of case; the selection result, or
+// the negative search result when there is none.
+int ComboSelectString(HWND combo, int start, const TCHAR* text);
+// Index of the first item whose data is `value`, or -1.
+int ComboFindItemData(HWND combo, LPARAM value);
+// The same, searching after `index` to the end, then from 0 up to and including `index`.
+int ComboFindItemDataFrom(HWND combo, int index, LPARAM value);
+// The widest item text in the combo box's font, in pixels; 0 for an empty list.
+int GetComboMaxTextWidth(HWND combo);
+// How much wider than the combo box its list must be to show the widest text (may be negative).
+int GetComboExtraDropWidth(HWND combo);
