@@ -7,7 +7,7 @@
 
 namespace {
 
-// Spec version up to the collate setting, and the pixel settings to the end of the public part.
+// The fields from dmSpecVersion up to the collate setting, and the pixel settings to the end of the public part.
 constexpr DWORD kMiddle = 38;
 constexpr DWORD kTail = 54;
 static_assert(offsetof(DEVMODEA, dmSpecVersion) == 32 && offsetof(DEVMODEW, dmSpecVersion) == 64);
