@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@
 #include "jobfile/records.h"
 
 namespace jobfile_fixture {
+
+// A copy of a file's bytes with the little-endian 32-bit field at an offset set: one damaged field.
+inline std::string WithDword(std::string bytes, size_t at, DWORD value) {
+  std::memcpy(&bytes[at], &value, 4);
+  return bytes;
+}
 
 using Bytes = std::vector<BYTE>;
 

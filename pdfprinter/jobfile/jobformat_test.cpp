@@ -168,28 +168,24 @@ TEST_F(JobFormat, DamagedFilesFailWithTheJobFileText) {
   probe.Close();
   ASSERT_NE(packed_at, 0u);
 
-  auto set32 = [](std::string s, size_t at, DWORD v) {
-    std::memcpy(&s[at], &v, 4);
-    return s;
-  };
   struct Case {
     const char* what;
     std::string bytes;
     bool opens;
   };
-  const std::string toc_count = set32(good, toc_at + 2 + 48, 4);  // 4 pages in a 3-page table
+  const std::string toc_count = WithDword(good, toc_at + 2 + 48, 4);  // 4 pages in a 3-page table
   std::string bad_codec = good;
   bad_codec[packed_at + 2] = 7;
   const Case cases[] = {
       {"signature", "TAVX" + good.substr(4), false},
       {"header too short", good.substr(0, 4) + std::string("\x01\x03\x0c\x00\x00", 5), false},
       {"cut in the header", good.substr(0, 7), false},
-      {"no trailer", set32(good, good.size() - 4, 0xFFFFFFFF), true},
-      {"trailer beyond the end", set32(good, good.size() - 4, static_cast<DWORD>(good.size())), true},
+      {"no trailer", WithDword(good, good.size() - 4, 0xFFFFFFFF), true},
+      {"trailer beyond the end", WithDword(good, good.size() - 4, static_cast<DWORD>(good.size())), true},
       {"cut in the middle", good.substr(0, packed_at + 20), true},
-      {"unpacks one byte short", set32(good, packed_at + 7, 65535), true},
-      {"unpacks one byte long", set32(good, packed_at + 7, 65537), true},
-      {"unpacks beyond the limit", set32(good, packed_at + 7, 0x7FFFFFFF), true},
+      {"unpacks one byte short", WithDword(good, packed_at + 7, 65535), true},
+      {"unpacks one byte long", WithDword(good, packed_at + 7, 65537), true},
+      {"unpacks beyond the limit", WithDword(good, packed_at + 7, 0x7FFFFFFF), true},
       {"unknown codec", bad_codec, true},
       {"page count beyond its table", toc_count, true},
   };

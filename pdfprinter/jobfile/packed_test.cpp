@@ -11,6 +11,7 @@
 #include "common/globals.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "jobfile/jobformat.h"
+#include "jobfile/jobfile_fixture.h"
 #include "jobfile/packed.h"
 #include "tests/temp_folder.h"
 
@@ -123,25 +124,22 @@ TEST_F(PackedFiles, ContainersOfBothKindsWithEveryCodec) {
 }
 
 TEST_F(PackedFiles, DamagedContainersGiveNothing) {
+  using jobfile_fixture::WithDword;
   const std::vector<std::string> members = {Member(1), Member(2)};
   const std::string good = Container(2, members, {2, 1});
-  auto set32 = [](std::string s, size_t at, DWORD v) {
-    std::memcpy(&s[at], &v, 4);
-    return s;
-  };
   struct Case {
     const char* what;
     std::string bytes;
     DWORD count;
   };
   const Case cases[] = {
-      {"kind 0", set32(good, 4, 0), 0},
-      {"kind 3", set32(good, 4, 3), 0},
-      {"directory beyond the file", set32(good, 8, 0x10000000), 0},
-      {"member beyond the file", set32(good, 12 + 8, static_cast<DWORD>(good.size())), 0},
-      {"unpacks longer than declared", set32(good, 12 + 12, static_cast<DWORD>(members[0].size() - 1)), 2},
-      {"unpacks shorter than declared", set32(good, 12 + 12, static_cast<DWORD>(members[0].size() + 1)), 2},
-      {"unknown codec", set32(good, 12 + 4, 9), 2},
+      {"kind 0", WithDword(good, 4, 0), 0},
+      {"kind 3", WithDword(good, 4, 3), 0},
+      {"directory beyond the file", WithDword(good, 8, 0x10000000), 0},
+      {"member beyond the file", WithDword(good, 12 + 8, static_cast<DWORD>(good.size())), 0},
+      {"unpacks longer than declared", WithDword(good, 12 + 12, static_cast<DWORD>(members[0].size() - 1)), 2},
+      {"unpacks shorter than declared", WithDword(good, 12 + 12, static_cast<DWORD>(members[0].size() + 1)), 2},
+      {"unknown codec", WithDword(good, 12 + 4, 9), 2},
       {"too short for a head", "TAVC\x01", 0},
   };
   for (const Case& c : cases) {

@@ -356,10 +356,6 @@ TEST_F(QfFileTest, DamagedFilesFailWithTheJobFileText) {
   }
   probe.Close();
   ASSERT_NE(packed_at, 0u);
-  auto set32 = [](std::string s, size_t at, DWORD v) {
-    std::memcpy(&s[at], &v, 4);
-    return s;
-  };
   // The page table is the first trailer record; its offset is the file's last u32 before record 38.
   DWORD trailer_at = 0;
   std::memcpy(&trailer_at, &good[good.size() - 4], 4);
@@ -371,15 +367,15 @@ TEST_F(QfFileTest, DamagedFilesFailWithTheJobFileText) {
   const Case cases[] = {
       {"signature", "TAVX" + good.substr(4), false},
       {"header too short", good.substr(0, 4) + std::string("\x01\x03\x0c\x00\x00", 5), false},
-      {"no trailer", set32(good, good.size() - 4, 0xFFFFFFFF), false},
-      {"page count beyond its table", set32(good, trailer_at + 2 + 48, 4), false},
-      {"brush count beyond the file", set32(good, trailer_at + 2 + 10, 0x10000000), false},
-      {"longest record too long", set32(good, trailer_at + 2 + 6, 0x7FFFFFFF), false},
-      {"unsupported page-table format", set32(good, trailer_at + 2, 0x00000009), false},
+      {"no trailer", WithDword(good, good.size() - 4, 0xFFFFFFFF), false},
+      {"page count beyond its table", WithDword(good, trailer_at + 2 + 48, 4), false},
+      {"brush count beyond the file", WithDword(good, trailer_at + 2 + 10, 0x10000000), false},
+      {"longest record too long", WithDword(good, trailer_at + 2 + 6, 0x7FFFFFFF), false},
+      {"unsupported page-table format", WithDword(good, trailer_at + 2, 0x00000009), false},
       // The fixture's resource ids are numbers: the open enumerates the resources through every
       // record, and meets the damaged one.
-      {"unpacks one byte short", set32(good, packed_at + 7, 65535), false},
-      {"unpacks beyond the longest record", set32(good, packed_at + 7, 65537), false},
+      {"unpacks one byte short", WithDword(good, packed_at + 7, 65535), false},
+      {"unpacks beyond the longest record", WithDword(good, packed_at + 7, 65537), false},
       {"cut in the middle", good.substr(0, packed_at + 20) + good.substr(good.size() - 4), false},
   };
   for (const Case& c : cases) {
