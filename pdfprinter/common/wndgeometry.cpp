@@ -6,18 +6,7 @@
 
 #include <vector>
 
-namespace {
-
-void Position(HWND window, int x, int y, int width, int height, UINT flags, HDWP* defer) {
-  flags |= SWP_NOACTIVATE | SWP_NOZORDER;
-  if (defer && *defer) {
-    *defer = DeferWindowPos(*defer, window, nullptr, x, y, width, height, flags);
-  } else {
-    SetWindowPos(window, nullptr, x, y, width, height, flags);
-  }
-}
-
-}  // namespace
+#include "common/wndplace.h"
 
 void SetWndRect(HWND window, const RECT& rect, HDWP* defer) {
   SetWndPosSize(window, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, defer);
@@ -25,19 +14,19 @@ void SetWndRect(HWND window, const RECT& rect, HDWP* defer) {
 
 void SetWndPosSize(HWND window, int x, int y, int width, int height, HDWP* defer) {
   if (!window) return;
-  Position(window, x, y, width, height, 0, defer);
+  PositionWindow(window, x, y, width, height, 0, defer);
   InvalidateRect(window, nullptr, TRUE);
 }
 
 void MoveWnd(HWND window, int x, int y, HDWP* defer) {
   if (!window) return;
-  Position(window, x, y, 0, 0, SWP_NOSIZE, defer);
+  PositionWindow(window, x, y, 0, 0, SWP_NOSIZE, defer);
   InvalidateRect(window, nullptr, TRUE);
 }
 
 void SizeWnd(HWND window, int width, int height, HDWP* defer) {
   if (!window) return;
-  Position(window, 0, 0, width, height, SWP_NOMOVE, defer);
+  PositionWindow(window, 0, 0, width, height, SWP_NOMOVE, defer);
   InvalidateRect(window, nullptr, TRUE);
 }
 
