@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/fileversion.h"
+#include "common/fontmeasure.h"
 #include "common/globals.h"
 #include "common/msgbox.h"
 #include "common/objectnames.h"
@@ -19,11 +20,6 @@
 namespace {
 
 int g_has_user_override = -1;
-
-bool IsCjkCharset(BYTE charset) {
-  return charset == SHIFTJIS_CHARSET || charset == HANGEUL_CHARSET || charset == GB2312_CHARSET ||
-         charset == CHINESEBIG5_CHARSET;
-}
 
 bool FileExists(const TCHAR* path) {
   const DWORD attributes = GetFileAttributes(path);
@@ -284,7 +280,7 @@ int InitCommonLibrary(HMODULE module) {
   g.CjkGuiFont = 0;
   if (g.DbcsEnabled) {
     LOGFONT font{};
-    if (GetObject(GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font)) g.CjkGuiFont = IsCjkCharset(font.lfCharSet);
+    if (GetObject(GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font)) g.CjkGuiFont = IsCjkCharset(&font);
   }
   GetWindowsVersion(&g.OsVersionGlobals.Kind9x, &g.OsVersionGlobals.KindNt, &g.OsVersionGlobals.Architecture,
                     &g.OsVersionGlobals.Major, &g.OsVersionGlobals.Minor, &g.OsVersionGlobals.ServicePackMajor);

@@ -15,21 +15,13 @@
 #include "common/rectfit.h"
 #include "common/wndcenter.h"
 #include "common/wndgeometry.h"
+#include "common/testdata/rect_compare.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
 INT_PTR CALLBACK QuietDialog(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
-
-bool operator==(const RECT& a, const RECT& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-std::string Show(const RECT& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom);
-}
 
 TEST(RectFit, KeepsTheAspectRatioCentredInTheFrame) {
   struct Case {

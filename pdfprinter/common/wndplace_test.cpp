@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "common/testdata/rect_compare.h"
 #include "common/wndplace.h"
 #ifndef UNICODE
 #include <commctrl.h>
@@ -17,15 +18,6 @@
 namespace {
 
 using tstring = std::basic_string<TCHAR>;
-
-bool operator==(const RECT& a, const RECT& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-std::string Show(const RECT& r) {
-  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom);
-}
 
 TEST(Rects, NormalizeFitAndCentre) {
   struct Norm {

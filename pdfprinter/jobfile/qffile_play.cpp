@@ -12,6 +12,7 @@
 
 #include "codec/byte_cursor.h"
 #include "common/titles.h"
+#include "common/wndplace.h"
 #include "jobfile/qffile.h"
 
 namespace {
@@ -35,24 +36,6 @@ int MulDivRound(int x, int num, int den) {
   p = (p < 0) == (den < 0) ? p + half : p - half;
   const long long r = p / den;
   return r > 0x7FFFFFFF ? 0x7FFFFFFF : r < -0x7FFFFFFF ? -0x7FFFFFFF : static_cast<int>(r);
-}
-
-// The rectangle that keeps the source's aspect ratio inside the target, centred or at its top left.
-RECT FitRect(const RECT& source, const RECT& target, int centre) {
-  const long long sw = source.right - source.left, sh = source.bottom - source.top;
-  const long long tw = target.right - target.left, th = target.bottom - target.top;
-  RECT r = {target.left, target.top, target.left, target.top};
-  if (sw <= 0 || sh <= 0 || tw <= 0 || th <= 0) return r;
-  long long w = tw, h = th;
-  if (sw * th > sh * tw) {
-    h = sh * tw / sw;
-  } else {
-    w = sw * th / sh;
-  }
-  if (centre) OffsetRect(&r, static_cast<int>((tw - w) / 2), static_cast<int>((th - h) / 2));
-  r.right = r.left + static_cast<int>(w);
-  r.bottom = r.top + static_cast<int>(h);
-  return r;
 }
 
 UINT CodePageOfCharset(BYTE charset) {
@@ -1098,7 +1081,8 @@ int CQfFile::ScalePage(DWORD page, const RECT& target, int mode, RECT* source, R
     default:
       return 0;
   }
-  RECT f = FitRect(s, target, mode != 1);
+  RECT f;
+  FitRect(s, target, mode != 1, &f);
   // The source's last unit must land inside the fitted rectangle. It is mapped without rounding:
   // rounded, the last unit of a page shrunk to a screen lands on the rectangle's edge however far
   // the source is widened, and the page would shrink by up to the resolution in units.
