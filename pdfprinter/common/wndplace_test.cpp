@@ -10,9 +10,11 @@
 #include "common/wndplace.h"
 #ifndef UNICODE
 #include <commctrl.h>
+#include <prsht.h>
 
 #include "classlib/tooltip.h"
 #include "common/wndoffset.h"
+#include "common/wndgeometry.h"
 #endif
 
 namespace {
@@ -331,6 +333,44 @@ TEST_F(Windows, DialogControlsGrowAndMoveByIdOrWindow) {
   OffsetDlgItemWnd(parent_, 999, 1, 1);  // no such control
   OffsetDlgItemById(nullptr, kChild, 1, 1);
   EXPECT_TRUE(Child() == r);
+}
+
+INT_PTR CALLBACK QuietPage(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+TEST_F(Windows, PropertyPagesGrowTogether) {
+  // A page template of its own: style, no controls, 100 x 60 dialog units, no menu, class or title.
+  struct alignas(4) {
+    DLGTEMPLATE head;
+    WORD menu, window_class, title;
+  } page_template{{WS_CHILD | DS_CONTROL, 0, 0, 0, 0, 100, 60}, 0, 0, 0};
+  PROPSHEETPAGEA pages[2]{};
+  for (PROPSHEETPAGEA& page : pages) {
+    page.dwSize = sizeof page;
+    page.dwFlags = PSP_DLGINDIRECT;
+    page.pResource = &page_template.head;
+    page.pfnDlgProc = QuietPage;
+  }
+  PROPSHEETHEADERA header{};
+  header.dwSize = sizeof header;
+  header.dwFlags = PSH_PROPSHEETPAGE | PSH_MODELESS;
+  header.hwndParent = parent_;
+  header.pszCaption = "Eigenschaften";
+  header.nPages = 2;
+  header.ppsp = pages;
+  HWND sheet = reinterpret_cast<HWND>(PropertySheetA(&header));
+  ASSERT_NE(sheet, nullptr);
+  HWND first = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_INDEXTOHWND, 0, 0));
+  ASSERT_NE(first, nullptr);
+  RECT before, after;
+  GetWindowRect(first, &before);
+  EXPECT_EQ(GrowPropertyPages(sheet, 12, -7), 2);
+  GetWindowRect(first, &after);
+  EXPECT_EQ(after.right - after.left, before.right - before.left + 12);
+  EXPECT_EQ(after.bottom - after.top, before.bottom - before.top - 7);
+  EXPECT_EQ(after.left, before.left);
+  EXPECT_EQ(GrowPropertyPages(parent_, 12, 7), 0);  // no tab control
+  EXPECT_EQ(GrowPropertyPages(nullptr, 12, 7), 0);
+  DestroyWindow(sheet);
 }
 
 // Records the activation messages a tool tip receives.
