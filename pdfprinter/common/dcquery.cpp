@@ -11,7 +11,7 @@ int BitmapDepth(HBITMAP bitmap) {
 }  // namespace
 
 int IsColorDC(HDC dc) {
-  if (GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES) > 1 || GetDeviceCaps(dc, NUMCOLORS) > 2) return 1;
+  if (GetDeviceCaps(dc, BITSPIXEL) > 1 || GetDeviceCaps(dc, NUMCOLORS) > 2) return 1;
   HBITMAP probe = CreateCompatibleBitmap(dc, 1, 1);
   const int colour = BitmapDepth(probe) > 1;
   if (probe) DeleteObject(probe);
