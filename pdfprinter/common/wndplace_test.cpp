@@ -96,7 +96,9 @@ void Pump() {
 class Windows : public ::testing::Test {
  protected:
   void SetUp() override {
-    parent_ = CreateWindow(TEXT("STATIC"), TEXT(""), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 60, 400, 300, nullptr,
+    // Away from the corners where the windows of other tests on the same desktop open, so that none
+    // covers what is painted here.
+    parent_ = CreateWindow(TEXT("STATIC"), TEXT(""), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 800, 620, 400, 300, nullptr,
                            nullptr, nullptr, nullptr);
     ASSERT_NE(parent_, nullptr);
     child_ = CreateWindow(TEXT("STATIC"), TEXT(""), WS_CHILD | WS_VISIBLE, 10, 20, 30, 40, parent_,
@@ -222,8 +224,8 @@ TEST_F(Windows, PaintsTheClassBackground) {
   wc.lpszClassName = TEXT("QfNoBackgroundTest");
   wc.hbrBackground = nullptr;
   ASSERT_NE(RegisterClass(&wc), 0);
-  HWND window = CreateWindowEx(WS_EX_TOPMOST, TEXT("QfBackgroundTest"), TEXT(""), WS_POPUP | WS_VISIBLE, 10, 10, 60,
-                               40, nullptr, nullptr, wc.hInstance, nullptr);
+  HWND window = CreateWindowEx(WS_EX_TOPMOST, TEXT("QfBackgroundTest"), TEXT(""), WS_POPUP | WS_VISIBLE, 1180, 960,
+                               60, 40, nullptr, nullptr, wc.hInstance, nullptr);
   ASSERT_NE(window, nullptr);
   UpdateWindow(window);
   HDC dc = GetDC(window);
@@ -276,19 +278,22 @@ TEST_F(Windows, FormatsTheWindowsOwnText) {
   FormatWindowText(nullptr, 1);
 }
 
-// Waits until no dialog window of another program is left on the desktop.
-bool NoDialogAnywhere() {
-  for (int i = 0; i < 600; ++i) {
+// The search while no dialog window is on the desktop; other programs' dialogs come and go, so it
+// waits for a moment without any, up to a minute.
+bool SearchWithoutDialogs(const TCHAR* prefix, HWND* found) {
+  for (int i = 0; i < 600; ++i, Sleep(100)) {
+    if (FindWindow(TEXT("#32770"), nullptr)) continue;
+    *found = FindDialogByTitle(prefix);
     if (!FindWindow(TEXT("#32770"), nullptr)) return true;
-    Sleep(100);
   }
   return false;
 }
 
 TEST_F(Windows, FindsWindowsByTitlePrefixOnlyWhileADialogExists) {
   SetWindowText(parent_, TEXT("Quillforge Testfenster"));
-  ASSERT_TRUE(NoDialogAnywhere());
-  EXPECT_EQ(FindDialogByTitle(TEXT("quillforge test")), nullptr);
+  HWND found = parent_;
+  ASSERT_TRUE(SearchWithoutDialogs(TEXT("quillforge test"), &found));
+  EXPECT_EQ(found, nullptr);
 
   HWND dialog = CreateWindow(TEXT("#32770"), TEXT("Andere Box"), WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr,
                              nullptr);
