@@ -46,7 +46,8 @@ std::int64_t cBarCode::Breite(std::string_view text, std::int32_t narrow) {
 }
 
 void cBarCode::column(HPEN pen, std::int32_t& Left, std::int32_t Top) {
-  SelectObject(hdc_, pen);
+  // Selecting costs as much as drawing the column: only a change of colour selects.
+  if (pen != gewaehlt_) SelectObject(hdc_, pen), gewaehlt_ = pen;
   MoveToEx(hdc_, Left, Top, nullptr);
   LineTo(hdc_, Left, Top + bar_height_);
   ++Left;
@@ -57,6 +58,7 @@ void cBarCode::CreateBarCode(std::int32_t& Left, std::int32_t& Top) {
   HPEN weiss = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
   HPEN balken = CreatePen(PS_SOLID, 1, static_cast<COLORREF>(barcodefarbe) & 0x00FFFFFF);
   HGDIOBJ vorher = SelectObject(hdc_, weiss);
+  gewaehlt_ = weiss;
 
   if (darstellbar(barcode_)) {
     std::string symbol = "*";

@@ -46,4 +46,5 @@ class cBarCode {
   HDC hdc_ = nullptr;
   std::int32_t bar_height_ = 0;
   std::int32_t narrow_ = 0;
+  HPEN gewaehlt_ = nullptr;  // the pen selected while drawing
 };

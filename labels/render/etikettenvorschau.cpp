@@ -450,17 +450,24 @@ void Etikettenvorschau::Datenbindung_erneuern() {
   for (int i : Img_eigene_Datenpfad_teilfeld_show.indexes()) Img_eigene_Datenpfad_teilfeld_show[i].Picture(forms::Picture{});
   if (an_.Anbindung && *an_.Anbindung == "XML" && an_.Option_Bilder_quelle && *an_.Option_Bilder_quelle == 1) return;
   // Each element is bound by the column its object names; a column the record set lacks shows
-  // nothing.
+  // nothing. An element that already follows that column of the record set shows the current row
+  // as it is: binding it again would only draw it twice.
+  auto folgt = [&](const auto& f, const std::string& spalte) {
+    return an_.adoPrimaryRS && f.DataSource() == an_.adoPrimaryRS && f.DataField() == spalte &&
+           an_.adoPrimaryRS->IsOpen() && an_.adoPrimaryRS->FieldIndex(spalte) >= 0;
+  };
   for (const eb::Objekt& o : angelegt_.objekte) {
     if (o.art == Art::picBarCode) {
       auto* f = picBarCode_Data.at(o.index);
       if (!f) continue;
+      if (!o.quelle.empty() && folgt(*f, o.quelle)) continue;
       f->DataSource(nullptr);
       if (o.quelle.empty()) continue;
       if (!an_.adoPrimaryRS || !f->DataField(o.quelle) || !f->DataSource(an_.adoPrimaryRS)) f->Text("");
     } else if (o.art == Art::txtFields) {
       auto* f = txtFields.at(o.index);
       if (!f) continue;
+      if (o.gebunden && folgt(*f, o.quelle)) continue;
       f->DataSource(nullptr);
       if (!o.gebunden) continue;
       if (!an_.adoPrimaryRS || !f->DataField(o.quelle) || !f->DataSource(an_.adoPrimaryRS)) f->Caption("");
@@ -478,11 +485,13 @@ void Etikettenvorschau::grid_RowColChange() {
   if (an_.grid && an_.adoPrimaryRS)
     an_.grid->ToolTipText("Datensatz " + vb::CStr(static_cast<std::int32_t>(an_.adoPrimaryRS->AbsolutePosition() - 1)) +
                           " von " + vb::CStr(static_cast<std::int32_t>(an_.adoPrimaryRS->RecordCount())));
-  const eb::Etikett& e = Etikett();
+  // A copy: a picture field lets messages run, and a row change arriving then binds the label anew
+  // while this one goes on with its next object.
+  const eb::Etikett e = Etikett();
   for (const eb::Objekt& o : e.objekte)
     if (o.art == Art::picBarCode)
       if (auto* b = picBarCode.at(o.index)) Barcode_zeigen(*b, o);
-  Kombifelder_zeigen();
+  Kombifelder_zeigen(e);
   for (const eb::Objekt& o : e.objekte)
     if (o.art == Art::Img_eigene_Datenpfad)
       if (auto* b = Img_eigene_Datenpfad_teilfeld_show.at(o.index)) Bild_zeigen(*b, o);
@@ -496,8 +505,9 @@ void Etikettenvorschau::Barcode_zeigen(forms::PictureBox& box, const eb::Objekt&
   box.Refresh();
 }
 
-void Etikettenvorschau::Kombifelder_zeigen() {
-  const eb::Etikett& e = Etikett();
+void Etikettenvorschau::Kombifelder_zeigen() { Kombifelder_zeigen(Etikett()); }
+
+void Etikettenvorschau::Kombifelder_zeigen(const eb::Etikett& e) {
   for (const eb::Objekt& o : e.objekte) {
     if (o.art != Art::Kombi_txtFields) continue;
     forms::Label* f = Kombi_txtFields.at(o.index);

@@ -124,6 +124,7 @@ class Etikettenvorschau {
   void Objekte_lesen(const etikettenlayout::Layout& l, bool pellano);
   void Fortschritt(int zuwachs);
   void Vorschau_leeren();
+  void Kombifelder_zeigen(const etikettenbindung::Etikett& e);
   void Barcode_zeigen(forms::PictureBox& box, const etikettenbindung::Objekt& o);
   void Bild_zeigen(forms::Image& b, const etikettenbindung::Objekt& o);
 

@@ -31,8 +31,34 @@ Recordset::Recordset() = default;
 // Controls bound to a record set may outlive it (a window's members go before its bases); telling
 // them lets them forget it instead of unlistening on freed memory later.
 Recordset::~Recordset() { Tell(Notice::Gone); }
-Recordset::Recordset(Recordset&&) noexcept = default;
-Recordset& Recordset::operator=(Recordset&&) noexcept = default;
+// Listeners hold the record set's address, so they stay with the object they listen to: a new
+// object starts without any, and one that takes another's rows keeps its own and tells them, as a
+// close and an open would, so bound controls and grids follow the new rows.
+Recordset::Recordset(Recordset&& o) noexcept { take(std::move(o)); }
+
+Recordset& Recordset::operator=(Recordset&& o) noexcept {
+  if (this == &o) return *this;
+  const bool was_open = open_;
+  take(std::move(o));
+  if (was_open) Tell(Notice::Closed);
+  if (open_) Tell(Notice::Opened);
+  return *this;
+}
+
+void Recordset::take(Recordset&& o) noexcept {
+  open_ = std::exchange(o.open_, false);
+  columns_ = std::move(o.columns_);
+  index_ = std::move(o.index_);
+  rows_ = std::move(o.rows_);
+  pos_ = std::exchange(o.pos_, -1);
+  on_deleted_ = std::exchange(o.on_deleted_, false);
+  adding_ = std::exchange(o.adding_, false);
+  before_add_ = std::exchange(o.before_add_, -1);
+  next_bookmark_ = o.next_bookmark_;
+  o.columns_.clear();
+  o.index_.clear();
+  o.rows_.clear();
+}
 
 Error Recordset::AppendColumn(std::string name, Value::Kind kind) {
   if (open_) return Fail(err::kObjectOpen, "Operation is not allowed when the object is open.");

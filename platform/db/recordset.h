@@ -108,6 +108,7 @@ class Recordset {
   Error CheckOpen() const;
   Error MoveTo(long index);  // -1 is BOF, rows_.size() is EOF; ends a pending AddNew
   void Tell(Notice notice, long field = -1);
+  void take(Recordset&& o) noexcept;  // everything but the listeners
   static std::wstring Fold(std::string_view name);  // the key of a name without regard to case
   void IndexColumns();
 

@@ -261,6 +261,26 @@ TEST(Recordset, ListenersFollowTheCurrentRow) {
   EXPECT_EQ(heard, expected);
 }
 
+// A source that fills the queue anew assigns a fresh record set to the one the grid and the bound
+// controls listen to: they keep listening, hear it close and open, and follow its moves.
+TEST(Recordset, ListenersStayWithTheObjectThatTakesNewRows) {
+  Recordset rs = Numbers(2);
+  std::vector<std::string> heard;
+  int id = rs.Listen([&](Recordset::Notice n, long) {
+    if (n == Recordset::Notice::Opened) heard.push_back("opened " + Where(rs));
+    if (n == Recordset::Notice::Closed) heard.push_back("closed");
+    if (n == Recordset::Notice::Moved) heard.push_back("moved to " + Where(rs));
+  });
+  rs = Numbers(3);
+  ASSERT_TRUE(rs.MoveLast().ok());
+  Recordset moved(std::move(rs));  // a new object: nobody listens to it
+  ASSERT_TRUE(moved.MoveFirst().ok());
+  EXPECT_FALSE(rs.IsOpen());
+  const std::vector<std::string> expected = {"closed", "opened 1", "moved to 3"};
+  EXPECT_EQ(heard, expected);
+  rs.Unlisten(id);
+}
+
 TEST(Recordset, TextColumnsTakeNumbersAsText) {
   Recordset rs = Numbers(1);
   ASSERT_TRUE(rs.Set("Nr", Value::Number(2.5)).ok());

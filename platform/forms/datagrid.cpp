@@ -271,7 +271,7 @@ void DataGrid::update_scroll_bars() {
     si.nPage = static_cast<UINT>(std::max(1, vis));
     si.nPos = static_cast<int>(top_);
   }
-  SetScrollInfo(hwnd_, SB_VERT, &si, TRUE);
+  show_bar(SB_VERT, si);
   SCROLLINFO sh{sizeof sh, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 1, 0, 0};
   long total = 0;
   for (int c = 0; c < ColumnCount(); ++c) total += col_px(c);
@@ -279,8 +279,18 @@ void DataGrid::update_scroll_bars() {
     sh.nMax = ColumnCount() - 1;
     sh.nPos = left_;
   }
-  SetScrollInfo(hwnd_, SB_HORZ, &sh, TRUE);
+  show_bar(SB_HORZ, sh);
   updating_ = false;
+}
+
+// Setting a bar redraws the window's frame, which costs more than the rest of a row change: a
+// bar whose range, page and position stay is left alone.
+void DataGrid::show_bar(int bar, const SCROLLINFO& si) {
+  Bar& shown = bars_[bar == SB_VERT ? 0 : 1];
+  const Bar now{si.nMax, static_cast<int>(si.nPage), si.nPos};
+  if (shown == now) return;
+  shown = now;
+  SetScrollInfo(hwnd_, bar, &si, TRUE);
 }
 
 void DataGrid::redraw() {
@@ -321,6 +331,7 @@ bool DataGrid::hit(int x, int y, long& row, int& col, bool& header) const {
 
 void DataGrid::create_window() {
   if (make_window(detail::kClass, WS_VSCROLL | WS_HSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, "")) {
+    bars_[0] = bars_[1] = Bar{};  // a new window shows its bars as created
     clamp_view();
     update_scroll_bars();
   }

@@ -84,6 +84,7 @@ class DataGrid : public Control {
   void tell_change();
   void column_changed();
   void update_scroll_bars();
+  void show_bar(int bar, const SCROLLINFO& si);
   void clamp_view();
   int row_px() const;
   int header_px() const;
@@ -108,6 +109,12 @@ class DataGrid : public Control {
   int told_col_ = 0;
   bool header_press_ = false;
   bool updating_ = false;
+  // What each scroll bar (vertical, horizontal) was last set to; max -1: not set on this window.
+  struct Bar {
+    int max = -1, page = -1, pos = -1;
+    bool operator==(const Bar&) const = default;
+  };
+  Bar bars_[2];
 };
 
 }  // namespace forms
