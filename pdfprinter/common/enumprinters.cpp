@@ -4,7 +4,10 @@
 
 #include <cstring>
 
+#include "common/fileversion.h"
 #include "common/printer.h"
+#include "common/printerdrivers.h"
+#include "common/printer_strings.h"
 #include "common/registry.h"
 #include "common/strconv.h"
 #include "common/strings.h"
@@ -13,16 +16,6 @@
 namespace {
 
 const TCHAR kPrintRoot[] = TEXT("SYSTEM\\CurrentControlSet\\Control\\Print");
-
-tstring BaseName(const TCHAR* path) {
-  const TCHAR* base = path;
-  for (const TCHAR* p = path; *p; ++p)
-    if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
-  tstring name = base;
-  const std::size_t dot = name.rfind('.');
-  if (dot != tstring::npos) name.resize(dot);
-  return name;
-}
 
 tstring ServerOf(const TCHAR* name) {
   TCHAR server[MAX_PATH];
@@ -86,21 +79,9 @@ BOOL EnumPrintersEx(DWORD flags, const TCHAR* name, DWORD level, BYTE* buffer, D
 }
 
 tstring GetPrinterDriverFileName(const TCHAR* printer) {
-  HANDLE h = nullptr;
-  if (!OpenPrinterEx(printer, &h, nullptr, nullptr)) return tstring();
-  tstring result;
-  DWORD needed = 0;
-  TCHAR* environment = const_cast<TCHAR*>(GetPrinterEnvironment());
-  GetPrinterDriver(h, environment, 3, nullptr, 0, &needed);
-  if (needed != 0) {
-    std::vector<BYTE> info(needed);
-    if (GetPrinterDriver(h, environment, 3, info.data(), needed, &needed)) {
-      const DRIVER_INFO_3* d = reinterpret_cast<const DRIVER_INFO_3*>(info.data());
-      if (d->pDriverPath) result = BaseName(d->pDriverPath);
-    }
-  }
-  ClosePrinter(h);
-  return result;
+  TCHAR file[MAX_PATH];
+  GetPrinterStrings(printer, nullptr, nullptr, nullptr, file);
+  return file;
 }
 
 CEnumPrinters::CEnumPrinters(DWORD flags, const TCHAR* name)
@@ -112,7 +93,9 @@ int CEnumPrinters::OnPrinter(int, const TCHAR*, const TCHAR*, const TCHAR*) { re
 
 int CEnumPrinters::Enumerate() {
   if (!entries_.empty()) return 1;
-  if (flags_ == (PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS) && !has_name_ && EnumerateRegistry()) return 1;
+  if (flags_ == (PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS) && !has_name_ &&
+      (CommonGlobals.OsVersionGlobals.Kind9x != 0 ? EnumerateRegistry9x() : EnumerateRegistry()))
+    return 1;
   return EnumerateSpooler();
 }
 
@@ -143,7 +126,6 @@ int CEnumPrinters::EnumerateSpooler() {
 int CEnumPrinters::EnumerateRegistry() {
   CRegistryKey root;
   if (!root.Open(KEY_READ, HKEY_LOCAL_MACHINE, kPrintRoot)) return 0;
-  if (CommonGlobals.OsVersionGlobals.Kind9x != 0) return 0;  // the 9x form is not walked here
   DWORD needed = 0, returned = 0;
   EnumPrintersEx(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, nullptr, 0, &needed, &returned);
   if (needed == 0) return 0;
@@ -185,7 +167,7 @@ int CEnumPrinters::EnumerateRegistry() {
       }
     }
     if (!found || driver_path.empty()) return 0;
-    e.driver_file = BaseName(driver_path.c_str());
+    e.driver_file = DriverFileBaseName(driver_path.c_str());
     if (!ReadString(key_root, key_path.c_str(), TEXT("Port"), &e.port)) return 0;
     e.server = r->pServerName ? ServerOf(r->pServerName) : tstring();
     if (e.server.empty() && !(r->Attributes & PRINTER_ATTRIBUTE_NETWORK)) e.server = ServerOf(e.port.c_str());
@@ -194,6 +176,57 @@ int CEnumPrinters::EnumerateRegistry() {
   if (entries.empty()) return 0;
   entries_ = std::move(entries);
   return 1;
+}
+
+int CEnumPrinters::EnumerateRegistry9x() {
+  CRegistryKey root;
+  if (!root.Open(KEY_READ, HKEY_LOCAL_MACHINE, kPrintRoot)) return 0;
+  CRegistryKey drivers;
+  CRegistryKey printers;
+  if (!drivers.OpenReadF(root.GetKey(), TEXT("Environments\\%s\\Drivers"), TEXT("Windows 4.0")) ||
+      !printers.Open(KEY_READ, root.GetKey(), TEXT("Printers")))
+    return 0;
+  std::vector<Entry> entries;
+  for (const TCHAR* name = printers.FirstSubKey(); name; name = printers.NextSubKey()) {
+    Entry e;
+    e.printer = name;
+    tstring driver_path;
+    if (!ReadString(printers.GetKey(), e.printer.c_str(), TEXT("Printer Driver"), &e.driver) ||
+        !ReadString(drivers.GetKey(), e.driver.c_str(), TEXT("Driver"), &driver_path) ||
+        !ReadString(printers.GetKey(), e.printer.c_str(), TEXT("Port"), &e.port))
+      return 0;
+    e.driver_file = DriverFileBaseName(driver_path.c_str());
+    e.server = ServerOf(e.port.c_str());
+    entries.push_back(std::move(e));
+  }
+  if (entries.empty()) return 0;
+  entries_ = std::move(entries);
+  return 1;
+}
+
+int CEnumPrinters::FindNewestDriver(int* entry, int* driver, int* major, int* minor) {
+  *entry = -1;
+  *driver = -1;
+  *major = 0;
+  *minor = 0;
+  Enumerate();
+  CPrinterDrivers drivers(CommonGlobals.PrinterEnvironment);
+  int position = -1;
+  for (const Entry& e : entries_) {
+    if (!e.selected) continue;
+    ++position;
+    const int index = drivers.Find(e.driver.c_str());
+    if (index < 0) continue;
+    int file_major = 0, file_minor = 0;
+    GetFileVersionStrings(drivers.GetAt(index)->pDriverPath, &file_major, &file_minor, nullptr);
+    if (file_major > *major || (file_major == *major && file_minor > *minor)) {
+      *entry = position;
+      *driver = index;
+      *major = file_major;
+      *minor = file_minor;
+    }
+  }
+  return *entry >= 0;
 }
 
 void CEnumPrinters::Clear() {

@@ -47,9 +47,14 @@ class CEnumPrinters {
   int FindSelected(const TCHAR* printer);
   int SelectDriverOnly(const TCHAR* driver, const TCHAR** printer, const TCHAR** port);
   int ForEachSelected();
+  // The selected printer whose driver's file has the highest product version: its position among
+  // the selected, the driver's index in the driver list of the package's environment, and the
+  // version. A driver without version information never wins; ties keep the earlier printer.
+  int FindNewestDriver(int* entry, int* driver, int* major, int* minor);
 
  protected:
   int EnumerateRegistry();
+  int EnumerateRegistry9x();
   int EnumerateSpooler();
 
   DWORD flags_;

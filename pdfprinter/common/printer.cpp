@@ -103,10 +103,13 @@ int OpenPrinterEx(const TCHAR* name, HANDLE* handle, PRINTER_DEFAULTS* defaults,
   return 0;
 }
 
-std::vector<BYTE> GetPrinterInfo(HANDLE printer, DWORD level, int quiet) {
+namespace {
+
+template <class GetFn>
+std::vector<BYTE> FetchPrinterInfo(GetFn get, HANDLE printer, DWORD level, DWORD* size, std::size_t extra, int quiet) {
   std::vector<BYTE> record;
   DWORD needed = 0;
-  if (!GetPrinter(printer, level, nullptr, 0, &needed) && GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+  if (!get(printer, level, nullptr, 0, &needed) && GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
     if (!quiet) {
       if (GetLastError() == ERROR_INVALID_LEVEL) {
         TCHAR what[40];
@@ -119,14 +122,101 @@ std::vector<BYTE> GetPrinterInfo(HANDLE printer, DWORD level, int quiet) {
     return record;
   }
   for (int tries = 0; tries < 5; ++tries) {
-    record.assign(needed, 0);
-    if (GetPrinter(printer, level, record.data(), needed, &needed)) return record;
+    try {
+      record.assign(needed + extra, 0);
+    } catch (...) {
+      TCHAR what[40];
+      wsprintf(what, TEXT("could not allocate PRINTER_INFO_%d"), static_cast<int>(level));
+      if (!quiet) MsgBoxInternalError(what);
+      record.clear();
+      return record;
+    }
+    // The extra bytes behind the record are the caller's: the spooler is not told of them.
+    if (get(printer, level, record.data(), needed, &needed)) {
+      *size = needed;
+      return record;
+    }
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
   }
   if (!quiet) MsgBoxLastError(TEXT("GetPrinter"));
   record.clear();
   return record;
 }
+
+#ifndef UNICODE
+void PutDeviceName(DEVMODEA* dm, const char* name) {
+  if (dm) StrCopyBounded(reinterpret_cast<char*>(dm->dmDeviceName), CCHDEVICENAME, name);
+}
+#endif
+
+}  // namespace
+
+std::vector<BYTE> GetPrinterInfoW(HANDLE printer, DWORD level, int quiet) {
+  DWORD size = 0;
+  return FetchPrinterInfo(GetPrinterW, printer, level, &size, 0, quiet);
+}
+
+#ifndef UNICODE
+std::vector<BYTE> GetPrinterInfoA(HANDLE printer, const char* name, DWORD level, int quiet) {
+  const std::size_t name_room = name ? std::strlen(name) + 1 : 0;
+  DWORD size = 0;
+  std::vector<BYTE> record = FetchPrinterInfo(GetPrinterA, printer, level, &size, name ? name_room + 256 : 0, quiet);
+  if (record.empty() || name == nullptr) return record;
+  char* copy = reinterpret_cast<char*>(record.data() + size);
+  std::memcpy(copy, name, name_room);
+  switch (level) {
+    case 1: reinterpret_cast<PRINTER_INFO_1A*>(record.data())->pName = copy; break;
+    case 2: {
+      PRINTER_INFO_2A* info = reinterpret_cast<PRINTER_INFO_2A*>(record.data());
+      info->pPrinterName = copy;
+      PutDeviceName(info->pDevMode, name);
+      if (info->pShareName && *info->pShareName) {
+        // The share name has the same trouble as the printer's: its UTF-16 form is the true one.
+        std::vector<BYTE> wide = GetPrinterInfoW(printer, 2, quiet);
+        const PRINTER_INFO_2W* w = wide.empty() ? nullptr : reinterpret_cast<const PRINTER_INFO_2W*>(wide.data());
+        if (w && w->pShareName) {
+          char* share = copy + name_room;
+          WideToAnsi(share, 256, w->pShareName, CP_ACP);
+          info->pShareName = share;
+        }
+      }
+      break;
+    }
+    case 4: reinterpret_cast<PRINTER_INFO_4A*>(record.data())->pPrinterName = copy; break;
+    case 5: reinterpret_cast<PRINTER_INFO_5A*>(record.data())->pPrinterName = copy; break;
+    case 8: PutDeviceName(reinterpret_cast<PRINTER_INFO_8A*>(record.data())->pDevMode, name); break;
+    case 9: PutDeviceName(reinterpret_cast<PRINTER_INFO_9A*>(record.data())->pDevMode, name); break;
+    default: break;
+  }
+  return record;
+}
+#endif
+
+std::vector<BYTE> GetPrinterInfo(HANDLE printer, DWORD level, int quiet) {
+#ifdef UNICODE
+  return GetPrinterInfoW(printer, level, quiet);
+#else
+  std::string name;
+  if (CommonGlobals.OsVersionGlobals.KindNt != 0) {
+    // The spooler's 8-bit name of a printer may differ from its UTF-16 name in the ANSI code
+    // page; the latter is the one the printer is opened by.
+    DWORD size = 0;
+    std::vector<BYTE> a = FetchPrinterInfo(GetPrinterA, printer, 4, &size, 0, 1);
+    std::vector<BYTE> w = FetchPrinterInfo(GetPrinterW, printer, 4, &size, 0, 1);
+    const char* a_name = a.empty() ? nullptr : reinterpret_cast<const PRINTER_INFO_4A*>(a.data())->pPrinterName;
+    const wchar_t* w_name = w.empty() ? nullptr : reinterpret_cast<const PRINTER_INFO_4W*>(w.data())->pPrinterName;
+    if (a_name && w_name) {
+      std::string converted = WideToAnsiString(w_name, CP_ACP);
+      if (converted != a_name) name = std::move(converted);
+    }
+  }
+  return GetPrinterInfoA(printer, name.empty() ? nullptr : name.c_str(), level, quiet);
+#endif
+}
+
+std::vector<BYTE> GetPrinterInfo2(HANDLE printer, int quiet) { return GetPrinterInfo(printer, 2, quiet); }
+std::vector<BYTE> GetPrinterInfo8(HANDLE printer, int quiet) { return GetPrinterInfo(printer, 8, quiet); }
+std::vector<BYTE> GetPrinterInfo9(HANDLE printer, int quiet) { return GetPrinterInfo(printer, 9, quiet); }
 
 int CPrinter::GetDfltDevMode(HANDLE printer, std::vector<BYTE>* copy, int quiet) {
   return GetLevelDevMode(printer, 2, copy, quiet, TEXT("CPrinter::GetDfltDevMode could not allocate DEVMODE"));

@@ -136,10 +136,24 @@ class CPrinterKey : public CRegistryKey {
   CPrinterKey(const TCHAR* printer, int mode, HKEY root = HKEY_CURRENT_USER);
 };
 
-// DestPrinters\<destination> below a printer's key; nothing is opened for an empty destination.
+// DestPrinters\<destination> below a printer's key: the settings of printing the printer's pages
+// on that real printer. Nothing is opened for an empty destination.
 class CPrinterAppKey : public CRegistryKey {
  public:
   CPrinterAppKey(const TCHAR* printer, const TCHAR* destination, int mode, HKEY root = HKEY_CURRENT_USER);
+  using CRegistryKey::Create;
+  int Create(HKEY root, const TCHAR* printer, const TCHAR* destination);
+  // The destination's stored DEVMODE, owned by this object until its next read; null when the
+  // value is missing, not binary, or shorter than its own sizes claim.
+  const DEVMODE* GetDevmode();
+  int SetDevmode(const DEVMODE* dm);  // null deletes the value
+  // The extent page printing takes off the printable width and height: one number for both.
+  SIZE GetAddMargin();
+  int SetAddMargin(int extent);
+  int SetAddMargin(SIZE extent);  // its width is stored
+  // Paper bins of the first sheet and of every further one; 0 leaves the printer's bin.
+  void GetTrays(WORD* tray1, WORD* tray2);
+  int SetTrays(WORD tray1, WORD tray2);
 };
 
 // The mail profiles of the current user (one sub-key each).
