@@ -4,11 +4,16 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/enumprinters.h"
 #include "common/globals.h"
+#include "common/printerdrivers.h"
+#include "common/process.h"
+#include "common/registry.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "tests/wine_printer.h"
 
@@ -119,6 +124,171 @@ TEST_F(EnumPrintersTest, APrinterWithoutPortSendsTheListToTheSpooler) {
   CEnumPrinters spooler(PRINTER_ENUM_LOCAL, nullptr);
   EXPECT_EQ(list.GetSelectedEntry(n)->driver_file, spooler.GetSelectedEntry(spooler.FindSelected(kFirst))->driver_file);
   EXPECT_NE(list.GetSelectedEntry(n)->driver_file, "wineps");
+}
+
+// The registry as Windows 9x keeps it: the printers' keys name a driver whose "Driver" file lies
+// under the "Windows 4.0" environment. The walk takes the file from there, and gives up as a whole
+// when one printer's driver has none.
+TEST_F(EnumPrintersTest, TheWindows9xWalkReadsTheDriverFilesOfItsEnvironment) {
+  const char kRoot[] = "SYSTEM\\CurrentControlSet\\Control\\Print";
+  CRegistryKey printers;
+  ASSERT_TRUE(printers.OpenReadF(HKEY_LOCAL_MACHINE, "%s\\Printers", kRoot));
+  std::vector<std::string> drivers;
+  for (const char* name = printers.FirstSubKey(); name; name = printers.NextSubKey()) {
+    CRegistryKey printer;
+    const std::string key = name;
+    if (printer.Open(KEY_READ, printers.GetKey(), key.c_str()) && printer.GetStringPtr("Printer Driver"))
+      drivers.push_back(printer.GetStringPtr("Printer Driver"));
+  }
+  CRegistryKey nine_x;
+  ASSERT_TRUE(nine_x.CreateF(HKEY_LOCAL_MACHINE, "%s\\Environments\\Windows 4.0\\Drivers", kRoot));
+  std::vector<std::string> made;
+  for (const std::string& driver : drivers) {
+    if (nine_x.SubKeyExists(driver.c_str())) continue;
+    CRegistryKey key;
+    ASSERT_TRUE(key.Create(nine_x.GetKey(), driver.c_str()));
+    ASSERT_TRUE(key.SetString("Driver", "C:\\WINDOWS\\SYSTEM\\PSCRIPT.DRV"));
+    made.push_back(driver);
+  }
+  struct Restore {
+    CRegistryKey& key;
+    std::vector<std::string>& made;
+    OsVersionInfo os = CommonGlobals.OsVersionGlobals;
+    ~Restore() {
+      CommonGlobals.OsVersionGlobals = os;
+      for (const std::string& driver : made) DeleteRegistryTree(key.GetKey(), driver.c_str());
+    }
+  } restore{nine_x, made};
+  CommonGlobals.OsVersionGlobals.Kind9x = 2;
+  CommonGlobals.OsVersionGlobals.KindNt = 0;
+
+  CEnumPrinters walk(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr);
+  const int n = walk.FindSelected(kFirst);
+  ASSERT_GE(n, 0);
+  const CEnumPrinters::Entry* e = walk.GetSelectedEntry(n);
+  EXPECT_EQ(e->driver, test::kWinePrinterDriver);
+  EXPECT_EQ(e->driver_file, "PSCRIPT");
+  EXPECT_EQ(e->port, test::WindowsPathOf("/tmp/quillforge_enum1.ps"));
+  EXPECT_EQ(e->share, "");
+
+  CRegistryKey ours;
+  ASSERT_TRUE(ours.Open(KEY_ALL_ACCESS, nine_x.GetKey(), test::kWinePrinterDriver));
+  BYTE* old = nullptr;
+  DWORD type = 0, size = 0;
+  ASSERT_TRUE(ours.QueryValue("Driver", &old, &type, &size));
+  const std::string file(reinterpret_cast<const char*>(old));
+  ASSERT_TRUE(ours.DeleteValue("Driver"));
+  CEnumPrinters spooler(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr);
+  const int m = spooler.FindSelected(kFirst);
+  ours.SetString("Driver", file.c_str());
+  ASSERT_GE(m, 0);
+  EXPECT_NE(spooler.GetSelectedEntry(m)->driver_file, "PSCRIPT");
+}
+
+// Printers on stand-in drivers whose files carry product versions 2.3 and 2.10, and one whose
+// file has no version information.
+class NewestDriverTest : public EnumPrintersTest {
+ protected:
+  struct Printer {
+    const char* name;
+    const char* driver;
+    const char* file;
+  };
+  static constexpr Printer kPrinters[] = {
+      {"Quillforge Newest 23", "Quillforge Test Driver 2.3", "qfdrv_3.dll"},
+      {"Quillforge Newest 210", "Quillforge Test Driver 2.10", "qfdrv_10.dll"},
+      {"Quillforge Newest 210 Zwei", "Quillforge Test Driver 2.10", "qfdrv_10.dll"},
+      {"Quillforge Newest Ohne", "Quillforge Test Driver ohne", "qfdrv_none.dll"},
+  };
+  static void SetUpTestSuite() {
+    EnumPrintersTest::SetUpTestSuite();
+    char folder[MAX_PATH];
+    GetModuleFileNameA(nullptr, folder, MAX_PATH);
+    *std::strrchr(folder, '\\') = 0;
+    for (const Printer& p : kPrinters) {
+      std::string path = std::string(folder) + "\\" + p.file;
+      DRIVER_INFO_3A di{};
+      di.cVersion = 3;
+      di.pName = const_cast<char*>(p.driver);
+      di.pEnvironment = const_cast<char*>("Windows NT x86");
+      // The driver file is the stand-in; settings and capabilities come from Wine's PostScript
+      // driver with the PPD the fixture's printers use.
+      char ppd[MAX_PATH];
+      GetWindowsDirectoryA(ppd, MAX_PATH);
+      std::strcat(ppd, "\\temp\\varo_test.ppd");
+      di.pDriverPath = path.data();
+      di.pConfigFile = const_cast<char*>("wineps.drv");
+      di.pDataFile = ppd;
+      ASSERT_TRUE(AddPrinterDriverExA(nullptr, 3, reinterpret_cast<BYTE*>(&di),
+                                      APD_COPY_NEW_FILES | APD_COPY_FROM_DIRECTORY) ||
+                  GetLastError() == ERROR_PRINTER_DRIVER_ALREADY_INSTALLED)
+          << p.driver << " " << GetLastError();
+      test::RemoveWinePrinter(p.name);
+      const std::string port = test::WindowsPathOf("/tmp/quillforge_newest.ps");
+      PRINTER_INFO_2A pi{};
+      pi.pPrinterName = const_cast<char*>(p.name);
+      pi.pDriverName = const_cast<char*>(p.driver);
+      pi.pPortName = const_cast<char*>(port.c_str());
+      pi.pPrintProcessor = const_cast<char*>("winprint");
+      pi.pDatatype = const_cast<char*>("RAW");
+      pi.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+      // A DEVMODE of its own: without one the spooler would ask the stand-in driver for it.
+      DEVMODEA dm{};
+      dm.dmSize = sizeof(dm);
+      std::strncpy(reinterpret_cast<char*>(dm.dmDeviceName), p.name, CCHDEVICENAME - 1);
+      pi.pDevMode = &dm;
+      HANDLE h = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&pi));
+      ASSERT_NE(h, nullptr) << p.name << " " << GetLastError();
+      ClosePrinter(h);
+    }
+  }
+  static void TearDownTestSuite() {
+    for (const Printer& p : kPrinters) test::RemoveWinePrinter(p.name);
+    for (const Printer& p : kPrinters)
+      DeletePrinterDriverA(nullptr, const_cast<char*>("Windows NT x86"), const_cast<char*>(p.driver));
+    EnumPrintersTest::TearDownTestSuite();
+  }
+};
+
+TEST_F(NewestDriverTest, TheHighestProductVersionWinsAndTiesKeepTheFirst) {
+  CPrinterDrivers drivers(CommonGlobals.PrinterEnvironment);
+  // Drivers are selected with all their printers: both printers of 2.10 tie, and the one the list
+  // shows first must win.
+  struct Case {
+    std::vector<int> drivers;  // selected by the drivers of these kPrinters
+    std::vector<int> winners;  // kPrinters on the winning driver, empty: none
+    int minor;
+  } const cases[] = {
+      {{0, 1}, {1, 2}, 10},  // minor 10 above 3
+      {{1}, {1, 2}, 10},
+      {{3, 0}, {0}, 3},      // no version information never wins
+      {{3}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "first driver " << kPrinters[c.drivers[0]].driver);
+    CEnumPrinters list(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr);
+    list.DeselectAll();
+    for (int i : c.drivers) list.SelectByDriver(kPrinters[i].driver);
+    int entry = 7, driver = 7, major = 7, minor = 7;
+    const int found = list.FindNewestDriver(&entry, &driver, &major, &minor);
+    if (c.winners.empty()) {
+      EXPECT_FALSE(found);
+      EXPECT_EQ(entry, -1);
+      EXPECT_EQ(major, 0);
+      continue;
+    }
+    ASSERT_TRUE(found);
+    int first = list.GetSelectedCount();
+    for (int i : c.winners) {
+      const int at = list.FindSelected(kPrinters[i].name);
+      ASSERT_GE(at, 0);
+      first = std::min(first, at);
+    }
+    EXPECT_EQ(entry, first);
+    EXPECT_EQ(driver, drivers.Find(kPrinters[c.winners[0]].driver));
+    EXPECT_EQ(major, 2);
+    EXPECT_EQ(minor, c.minor);
+  }
 }
 
 }  // namespace
