@@ -5,6 +5,8 @@
 #include <tchar.h>
 #include <windows.h>
 #include <winspool.h>
+#include <commctrl.h>
+#include <prsht.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -175,6 +177,60 @@ TEST_F(PrinterTest, SettersChangeTheDevModeAndTheDeviceAtOnce) {
   EXPECT_TRUE(p.SetDefaultSource(DMBIN_MANUAL));
   EXPECT_TRUE(p.SetDefaultSource(DMBIN_MANUAL));
   EXPECT_EQ(p.GetDevMode()->dmDefaultSource, DMBIN_MANUAL);
+}
+
+// Presses a button of the first window that the calling thread shows within ten seconds.
+class DialogPresser {
+ public:
+  explicit DialogPresser(int button) : button_(button), owner_(GetCurrentThreadId()) {
+    thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+  }
+  ~DialogPresser() {
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+  }
+  bool pressed = false;
+
+ private:
+  static DWORD WINAPI Run(void* self) {
+    DialogPresser* p = static_cast<DialogPresser*>(self);
+    for (int i = 0; i < 200 && !p->pressed; ++i) {
+      Sleep(50);
+      EnumThreadWindows(p->owner_, Found, reinterpret_cast<LPARAM>(p));
+    }
+    return 0;
+  }
+  static BOOL CALLBACK Found(HWND window, LPARAM self) {
+    DialogPresser* p = reinterpret_cast<DialogPresser*>(self);
+    if (!IsWindowVisible(window)) return TRUE;
+    PostMessage(window, PSM_PRESSBUTTON, p->button_, 0);
+    p->pressed = true;
+    return FALSE;
+  }
+  int button_;
+  DWORD owner_;
+  HANDLE thread_ = nullptr;
+};
+
+TEST_F(PrinterTest, TheDriversDialogEditsTheDevModeAndKeepsTheDeviceName) {
+  CPrinter p(kPrinter, 1, nullptr, nullptr);
+  ASSERT_NE(p.GetDevMode(), nullptr);
+  std::vector<BYTE> input(reinterpret_cast<const BYTE*>(p.GetDevMode()),
+                          reinterpret_cast<const BYTE*>(p.GetDevMode()) + p.GetDevModeSize());
+  DEVMODE* in = reinterpret_cast<DEVMODE*>(input.data());
+  in->dmFields |= DM_ORIENTATION;
+  in->dmOrientation = DMORIENT_LANDSCAPE;
+  lstrcpy(reinterpret_cast<TCHAR*>(in->dmDeviceName), TEXT("Anderer Name"));
+  // (Wine's PostScript driver answers OK also when its sheet is cancelled: only OK is pressed.)
+  const DEVMODE* edited = nullptr;
+  {
+    DialogPresser ok(PSBTN_OK);
+    edited = p.EditDocumentProperties(nullptr, in);
+    EXPECT_TRUE(ok.pressed);
+  }
+  ASSERT_EQ(edited, p.GetDevMode());
+  EXPECT_EQ(tstring(reinterpret_cast<const TCHAR*>(edited->dmDeviceName)), tstring(TEXT("Anderer Name")));
+  EXPECT_EQ(edited->dmOrientation, DMORIENT_LANDSCAPE);
 }
 
 TEST_F(PrinterTest, AnObjectWithoutPrinterStaysUsable) {
@@ -367,5 +423,58 @@ TEST_F(PrinterTest, DriverListsOfOneEnvironment) {
   EXPECT_EQ(itanium.GetCount(), 0);
   EXPECT_FALSE(itanium.HasDriver(0, name.c_str()));
 }
+
+#ifndef UNICODE
+// The name a printer's records get when its UTF-16 name differs from the spooler's 8-bit one (not
+// so on Wine, whose 8-bit spooler converts names as this library does): every place that names
+// the printer, and the share name taken from the UTF-16 record.
+TEST_F(PrinterTest, ANameOverrideTakesEveryPlaceThatNamesThePrinter) {
+  ASSERT_TRUE(SetPrinterShare(kPrinter, "QfTeilen"));
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterEx(kPrinter, &h, nullptr, nullptr));
+  const char kOther[] = "Quillforge \xDC""berschrieben mit einem langen Namen";
+  const std::string device(kOther, 31);
+  auto inside = [](const std::vector<BYTE>& record, const void* p) {
+    return p >= record.data() && p < record.data() + record.size();
+  };
+  for (DWORD level : {1, 2, 4, 5, 8, 9}) {
+    SCOPED_TRACE(level);
+    std::vector<BYTE> record = GetPrinterInfoA(h, kOther, level, 1);
+    ASSERT_FALSE(record.empty());
+    const char* name = nullptr;
+    const DEVMODEA* dm = nullptr;
+    switch (level) {
+      case 1: name = reinterpret_cast<PRINTER_INFO_1A*>(record.data())->pName; break;
+      case 2: {
+        const PRINTER_INFO_2A* info = reinterpret_cast<PRINTER_INFO_2A*>(record.data());
+        name = info->pPrinterName;
+        dm = info->pDevMode;
+        ASSERT_NE(dm, nullptr);
+        ASSERT_NE(info->pShareName, nullptr);
+        EXPECT_STREQ(info->pShareName, "QfTeilen");
+        EXPECT_TRUE(inside(record, info->pShareName));
+        break;
+      }
+      case 4: name = reinterpret_cast<PRINTER_INFO_4A*>(record.data())->pPrinterName; break;
+      case 5: name = reinterpret_cast<PRINTER_INFO_5A*>(record.data())->pPrinterName; break;
+      case 8: dm = reinterpret_cast<PRINTER_INFO_8A*>(record.data())->pDevMode; break;
+      case 9: dm = reinterpret_cast<PRINTER_INFO_9A*>(record.data())->pDevMode; break;
+    }
+    if (name) {
+      EXPECT_STREQ(name, kOther);
+      EXPECT_TRUE(inside(record, name));
+    }
+    if (dm) {
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(dm->dmDeviceName)), device);
+    }
+  }
+  // Without a differing UTF-16 name the record keeps the spooler's.
+  std::vector<BYTE> plain = GetPrinterInfo2(h, 1);
+  ASSERT_FALSE(plain.empty());
+  EXPECT_STREQ(reinterpret_cast<PRINTER_INFO_2A*>(plain.data())->pPrinterName, kPrinter);
+  ClosePrinter(h);
+  ASSERT_TRUE(SetPrinterShare(kPrinter, ""));
+}
+#endif
 
 }  // namespace
