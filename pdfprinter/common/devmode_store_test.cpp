@@ -20,6 +20,7 @@
 #include "common/process.h"
 #include "common/registry.h"
 #include "common/testdata/msgbox_recorder.h"
+#include "common/testdata/printer_key.h"
 #include "tests/wine_printer.h"
 
 namespace {
@@ -33,12 +34,7 @@ class DevModeStoreTest : public ::testing::Test {
   static void TearDownTestSuite() { FreeResourceDll(); }
   void SetUp() override { ClearPrinterKey(); }
   void TearDown() override { ClearPrinterKey(); }
-  static void ClearPrinterKey() {
-    CRegistryKey printers;
-    TCHAR path[MAX_PATH];
-    GetPrinterKeyPath(nullptr, path);
-    if (printers.Open(KEY_ALL_ACCESS, HKEY_CURRENT_USER, path)) DeleteRegistryTree(printers.GetKey(), kPrinter);
-  }
+  static void ClearPrinterKey() { DeletePrinterKey(kPrinter); }
   static CRegistryKey& DataKey(CRegistryKey& key, bool overrides = false) {
     TCHAR path[MAX_PATH];
     GetPrinterKeyPath(kPrinter, path);

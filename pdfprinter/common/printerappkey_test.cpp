@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/globals.h"
-#include "common/process.h"
 #include "common/registry.h"
+#include "common/testdata/printer_key.h"
 
 namespace {
 
@@ -17,14 +17,8 @@ const TCHAR kDestination[] = TEXT("\\\\srv\\Etiketten");
 
 class PrinterAppKeyTest : public ::testing::Test {
  protected:
-  void SetUp() override { Clear(); }
-  void TearDown() override { Clear(); }
-  static void Clear() {
-    CRegistryKey printers;
-    TCHAR path[MAX_PATH];
-    GetPrinterKeyPath(nullptr, path);
-    if (printers.Open(KEY_ALL_ACCESS, HKEY_CURRENT_USER, path)) DeleteRegistryTree(printers.GetKey(), kPrinter);
-  }
+  void SetUp() override { DeletePrinterKey(kPrinter); }
+  void TearDown() override { DeletePrinterKey(kPrinter); }
 };
 
 // A DEVMODE of the build's form with `extra` private bytes that count up from 1.
