@@ -126,6 +126,42 @@ TEST_F(EnumPrintersTest, APrinterWithoutPortSendsTheListToTheSpooler) {
   EXPECT_NE(list.GetSelectedEntry(n)->driver_file, "wineps");
 }
 
+// A server enumerated by name: its printers come without driver files, so no driver-file pattern
+// selects them; and the 8-bit records the UTF-16 enumeration gives never carry a DEVMODE.
+TEST_F(EnumPrintersTest, AServersPrintersHaveNoDriverFiles) {
+  char computer[MAX_COMPUTERNAME_LENGTH + 1];
+  DWORD length = sizeof(computer);
+  ASSERT_TRUE(GetComputerNameA(computer, &length));
+  const std::string server = std::string("\\\\") + computer;
+  // The driver files are looked up in the environment of 32-bit Windows, where the test's driver is.
+  struct Restore {
+    OsVersionInfo os = CommonGlobals.OsVersionGlobals;
+    ~Restore() { CommonGlobals.OsVersionGlobals = os; }
+  } restore;
+  CommonGlobals.OsVersionGlobals.Architecture = 0;
+  CEnumPrinters local(PRINTER_ENUM_LOCAL, nullptr);
+  ASSERT_GE(local.FindSelected(kFirst), 0);
+  EXPECT_EQ(local.GetSelectedEntry(local.FindSelected(kFirst))->driver_file, "wineps");
+  CEnumPrinters list(PRINTER_ENUM_NAME, server.c_str());
+  ASSERT_GE(list.GetCount(), 2);
+  for (const CEnumPrinters::Entry* e = list.FirstSelected(); e; e = list.NextSelected()) {
+    EXPECT_EQ(e->driver_file, "") << e->printer;
+  }
+  list.DeselectAll();
+  EXPECT_EQ(list.SelectByDriverFile("*"), 0);
+
+  DWORD needed = 0, returned = 0;
+  EnumPrintersEx(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned);
+  ASSERT_GT(needed, 0u);
+  std::vector<BYTE> block(needed);
+  ASSERT_TRUE(EnumPrintersEx(PRINTER_ENUM_LOCAL, nullptr, 2, block.data(), needed, &needed, &returned));
+  ASSERT_GE(returned, 2u);
+  for (DWORD i = 0; i < returned; ++i) {
+    const PRINTER_INFO_2A* r = reinterpret_cast<const PRINTER_INFO_2A*>(block.data()) + i;
+    EXPECT_EQ(r->pDevMode, nullptr) << r->pPrinterName;
+  }
+}
+
 // The registry as Windows 9x keeps it: the printers' keys name a driver whose "Driver" file lies
 // under the "Windows 4.0" environment. The walk takes the file from there, and gives up as a whole
 // when one printer's driver has none.
