@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/enumprinters.h"
 #include "common/globals.h"
 #include "common/printer.h"
 #include "common/printer_profile.h"
@@ -422,6 +423,26 @@ TEST_F(PrinterTest, DriverListsOfOneEnvironment) {
   CPrinterDriversIA64 itanium;
   EXPECT_EQ(itanium.GetCount(), 0);
   EXPECT_FALSE(itanium.HasDriver(0, name.c_str()));
+}
+
+// The printer lists in the build's own texts (the wide build asks the spooler in UTF-16 as is).
+TEST_F(PrinterTest, PrinterListsHoldTheBuildsTexts) {
+  for (DWORD flags : {DWORD{PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS}, DWORD{PRINTER_ENUM_LOCAL}}) {
+    SCOPED_TRACE(flags);
+    CEnumPrinters list(flags, nullptr);
+    const int n = list.FindSelected(kPrinter);
+    ASSERT_GE(n, 0);
+    const CEnumPrinters::Entry* e = list.GetSelectedEntry(n);
+    EXPECT_EQ(e->driver, T(test::kWinePrinterDriver));
+    EXPECT_EQ(e->port, T(test::WindowsPathOf(kPortFile)));
+    list.DeselectAll();
+    EXPECT_GE(list.SelectByDriver(T(test::kWinePrinterDriver).c_str()), 1);
+    EXPECT_GE(list.FindSelected(kPrinter), 0);
+    int entry = 0, driver = 0, major = 0, minor = 0;
+    // Wine's PostScript driver file carries Wine's own version, above 0.0.
+    ASSERT_TRUE(list.FindNewestDriver(&entry, &driver, &major, &minor));
+    EXPECT_GT(major * 100 + minor, 0);
+  }
 }
 
 #ifndef UNICODE
