@@ -425,6 +425,34 @@ TEST_F(PrinterTest, DriverListsOfOneEnvironment) {
   EXPECT_FALSE(itanium.HasDriver(0, name.c_str()));
 }
 
+// The spooler's key of the printer keeps "Priority", which writing the printer's record always
+// rewrites: a removed "Priority" tells whether the record was written.
+TEST_F(PrinterTest, AnEqualDefaultDevModeIsNotWrittenAgain) {
+  const tstring key_path = tstring(TEXT("SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\")) + kPrinter;
+  CRegistryKey key;
+  ASSERT_TRUE(key.Open(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, key_path.c_str()));
+  PRINTER_DEFAULTS all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterEx(kPrinter, &h, &all, nullptr));
+  std::vector<BYTE> current;
+  ASSERT_TRUE(CPrinter::GetDfltDevMode(h, &current, 0));
+  ASSERT_FALSE(current.empty());
+  DEVMODE* dm = reinterpret_cast<DEVMODE*>(current.data());
+
+  key.DeleteValue(TEXT("Priority"));
+  EXPECT_TRUE(SetDfltDevMode(h, dm, DWORD(current.size()), 0));
+  EXPECT_FALSE(key.ValueExists(TEXT("Priority")));
+
+  dm->dmFields |= DM_ORIENTATION;
+  dm->dmOrientation = dm->dmOrientation == DMORIENT_LANDSCAPE ? DMORIENT_PORTRAIT : DMORIENT_LANDSCAPE;
+  EXPECT_TRUE(SetDfltDevMode(h, dm, DWORD(current.size()), 0));
+  EXPECT_TRUE(key.ValueExists(TEXT("Priority")));
+  std::vector<BYTE> stored;
+  ASSERT_TRUE(CPrinter::GetDfltDevMode(h, &stored, 0));
+  EXPECT_EQ(reinterpret_cast<const DEVMODE*>(stored.data())->dmOrientation, dm->dmOrientation);
+  ClosePrinter(h);
+}
+
 // The printer lists in the build's own texts (the wide build asks the spooler in UTF-16 as is).
 TEST_F(PrinterTest, PrinterListsHoldTheBuildsTexts) {
   for (DWORD flags : {DWORD{PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS}, DWORD{PRINTER_ENUM_LOCAL}}) {
