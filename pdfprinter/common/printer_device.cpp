@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/dcquery.h"
 #include "common/printer.h"
 #include "common/printer_profile.h"
 #include "common/strconv.h"
@@ -210,18 +211,9 @@ int CPrinter::GetMaxCopies() const {
 
 int CPrinter::HasDuplex() const { return Capability(DC_DUPLEX, nullptr) > 0; }
 
-namespace {
+int CPrinter::IsPostScript() const { return SupportsPostScriptPassthrough(dc_); }
 
-int SupportsEscape(HDC dc, int escape) {
-  if (dc == nullptr) return 0;
-  return ExtEscape(dc, QUERYESCSUPPORT, sizeof(escape), reinterpret_cast<LPCSTR>(&escape), 0, nullptr) > 0;
-}
-
-}  // namespace
-
-int CPrinter::IsPostScript() const { return SupportsEscape(dc_, POSTSCRIPT_PASSTHROUGH); }
-
-int CPrinter::SupportsClipToPath() const { return SupportsEscape(dc_, CLIP_TO_PATH); }
+int CPrinter::SupportsClipToPath() const { return ::SupportsClipToPath(dc_); }
 
 int CPrinter::GetLineHeight() const {
   TEXTMETRIC metrics;
