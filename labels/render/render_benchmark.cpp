@@ -2,7 +2,8 @@
 // texts, combination fields, data and fixed-text barcodes) and two pictures (one from a file named
 // by the record, one from the record's picture field), moved through by the grid as the user does.
 // Prints records per second beside a reference measured in the same run: the bare cost of drawing
-// the same objects' texts with GDI into a memory bitmap. Needs a display: run it through
+// the same objects' texts with GDI into a memory bitmap; and, for the share that no window costs,
+// the same records bound and drawn by the label painter alone. Needs a display: run it through
 // tools/benchmark.sh.
 #include <windows.h>
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "forms/datagrid.h"
 #include "forms/globals.h"
 #include "layoutfile/layout_format.h"
+#include "render/etikettenmaler.h"
 #include "render/etikettenvorschau.h"
 
 namespace {
@@ -168,13 +171,33 @@ int main(int argc, char** argv) {
   }
   const double s_vorschau = sekunden_seit(t0);
   f.grid.DataSource(nullptr);
+  f.Datenbindung_loesen();
 
-  // Reference: the same objects' texts drawn with GDI, record after record.
+  // The share of the record change that no window costs: the same records bound and drawn by the
+  // label painter alone into a memory bitmap at the screen's scale (pictures and barcodes made
+  // once per file and code, as the painter keeps them).
   HDC screen = GetDC(nullptr);
   HDC mem = CreateCompatibleDC(screen);
   HBITMAP bild = CreateCompatibleBitmap(screen, 800, 600);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
   HGDIOBJ alt = SelectObject(mem, bild);
+  etikettenmaler::Bilder bilder;
+  const auto hier = [](double links, double oben, int, etikettenmaler::Objektart, bool) {
+    return std::optional<etikettenmaler::Punkt>({links, oben});
+  };
+  t0 = std::chrono::steady_clock::now();
+  int gemalt = 0;
+  for (f.rs.MoveFirst(); !f.rs.Eof(); f.rs.MoveNext()) {
+    RECT r{0, 0, 800, 600};
+    FillRect(mem, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    etikettenmaler::DC_Flaeche flaeche(mem, dpi / 25.4, dpi / 25.4, dpi);
+    etikettenmaler::Zeichnen(flaeche, f.Etikett(), f.Hintergrund(), hier, bilder);
+    ++gemalt;
+  }
+  const double s_maler = sekunden_seit(t0);
+
+  // Reference: the same objects' texts drawn with GDI, record after record.
   HFONT schrift = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
   HGDIOBJ alte_schrift = SelectObject(mem, schrift);
   t0 = std::chrono::steady_clock::now();
@@ -201,6 +224,8 @@ int main(int argc, char** argv) {
   std::printf("reference: the same texts drawn with GDI          %5d records  %8.3f s  %9.1f records/s\n", gezeichnet,
               s_referenz, gezeichnet / s_referenz);
   std::printf("the preview takes %.1f times the reference\n", s_vorschau / s_referenz);
+  std::printf("the bound label by the painter alone, no windows   %5d records  %8.3f s  %9.1f records/s\n", gemalt,
+              s_maler, gemalt / s_maler);
   f.Unload();
 
   // A layout of 300 data fields with every property as a model, beside the reference of reading
