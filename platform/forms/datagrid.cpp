@@ -284,12 +284,25 @@ void DataGrid::update_scroll_bars() {
 }
 
 // Setting a bar redraws the window's frame, which costs more than the rest of a row change: a
-// bar whose range, page and position stay is left alone.
+// bar whose range, page and position stay is left alone, and a new position is drawn only when
+// the thumb lands on other pixels (with a thousand rows it moves every few rows).
 void DataGrid::show_bar(int bar, const SCROLLINFO& si) {
   Bar& shown = bars_[bar == SB_VERT ? 0 : 1];
   const Bar now{si.nMax, static_cast<int>(si.nPage), si.nPos};
   if (shown == now) return;
+  const bool only_moved = shown.max == now.max && shown.page == now.page;
   shown = now;
+  const LONG id = bar == SB_VERT ? OBJID_VSCROLL : OBJID_HSCROLL;
+  SCROLLBARINFO before{}, after{};
+  before.cbSize = after.cbSize = sizeof(SCROLLBARINFO);
+  if (only_moved && GetScrollBarInfo(hwnd_, id, &before)) {
+    SetScrollInfo(hwnd_, bar, &si, FALSE);
+    if (GetScrollBarInfo(hwnd_, id, &after) && after.xyThumbTop == before.xyThumbTop &&
+        after.xyThumbBottom == before.xyThumbBottom)
+      return;
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+    return;
+  }
   SetScrollInfo(hwnd_, bar, &si, TRUE);
 }
 

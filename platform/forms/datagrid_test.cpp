@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "forms/globals.h"
 #include "forms/test_bitmap.h"
+#include "tests/screen.h"
 
 namespace {
 
@@ -224,6 +226,36 @@ TEST_F(GridTest, PaintsTheCurrentRowHighlighted) {
   EXPECT_EQ(PixelAt(g, other), forms::ResolveColor(g.BackColor()));
   rs.MoveNext();
   EXPECT_EQ(PixelAt(g, other), GetSysColor(COLOR_HIGHLIGHT));
+}
+
+// The grid draws its vertical bar again only when the thumb lands on other pixels: after following
+// the record set row by row, the bar on the screen is what a full redraw shows, and its thumb
+// has left the top.
+TEST_F(GridTest, TheScrollBarOnTheScreenFollowsTheRows) {
+  auto& g = f.grid;
+  f.Show();
+  test::pump(100);
+  auto bar = [&] {
+    SCROLLBARINFO sb{};
+    sb.cbSize = sizeof sb;
+    EXPECT_TRUE(GetScrollBarInfo(g.window(), OBJID_VSCROLL, &sb));
+    RECT w{};
+    GetWindowRect(g.window(), &w);
+    std::vector<COLORREF> column;
+    HDC dc = GetWindowDC(g.window());
+    const int x = (sb.rcScrollBar.left + sb.rcScrollBar.right) / 2 - w.left;
+    for (int y = sb.rcScrollBar.top - w.top; y < sb.rcScrollBar.bottom - w.top; ++y) column.push_back(GetPixel(dc, x, y));
+    ReleaseDC(g.window(), dc);
+    return column;
+  };
+  const auto oben = bar();
+  for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) forms::DoEvents();
+  test::pump(100);
+  const auto gefolgt = bar();
+  RedrawWindow(g.window(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+  test::pump(100);
+  EXPECT_EQ(gefolgt, bar());
+  EXPECT_NE(gefolgt, oben);
 }
 
 TEST_F(GridTest, ScrollsByRowsWithoutMovingTheCurrentRow) {
