@@ -3,6 +3,9 @@
 
 #include <vector>
 
+#include "common/globals.h"
+#include "common/itemdata.h"
+
 int ComboGetCurSel(HWND dialog, int id, int* index) {
   LRESULT selected = SendDlgItemMessage(dialog, id, CB_GETCURSEL, 0, 0);
   if (selected < 0) return 0;
@@ -24,14 +27,30 @@ int ComboSelectString(HWND combo, int start, const TCHAR* text) {
 int ComboFindItemData(HWND combo, LPARAM value) { return ComboFindItemDataFrom(combo, -1, value); }
 
 int ComboFindItemDataFrom(HWND combo, int index, LPARAM value) {
+  return FindItemDataFrom(combo, CB_GETCOUNT, CB_GETITEMDATA, index, value);
+}
+
+int ComboFindSortedPos(HWND combo, const TCHAR* text) {
+  if (!combo) return 0;
   int count = static_cast<int>(SendMessage(combo, CB_GETCOUNT, 0, 0));
-  if (count <= 0) return -1;
-  // After the index to the end, then from the first item up to and including the index.
-  for (int step = 1; step <= count; ++step) {
-    int i = ((index + step) % count + count) % count;
-    if (SendMessage(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == value) return i;
+  for (int i = 0; i < count; ++i) {
+    SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    TCHAR item[256];
+    GetWindowText(combo, item, 256);
+    if (lstrcmp(item, text) >= 0) return i;
   }
-  return -1;
+  return count < 0 ? 0 : count;
+}
+
+void ComboAddStringRange(HWND combo, UINT first, UINT last, int select) {
+  if (!combo) return;
+  // Text numbers are 16-bit: the walk ends there even when `last` lies beyond.
+  for (UINT id = first; id <= last && id <= 0xFFFF; ++id) {
+    TCHAR text[256];
+    if (LoadString(CommonGlobals.ResourceModule, id, text, 256) <= 0) text[0] = 0;
+    SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  }
+  if (select >= 0) SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(select), 0);
 }
 
 int GetComboMaxTextWidth(HWND combo) {

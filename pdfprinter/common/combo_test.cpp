@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include "common/combo.h"
+#include "common/globals.h"
+#include "qfx_ids.h"
 
 namespace {
 
@@ -67,6 +69,47 @@ TEST_F(Combos, MeasuresTheWidestTextInItsFont) {
   EXPECT_EQ(GetComboExtraDropWidth(combo_), 2 * edge + letter.cx + scroll + scroll * 3 / 4 - 60);
   SendMessage(combo_, CB_RESETCONTENT, 0, 0);
   EXPECT_EQ(GetComboMaxTextWidth(combo_), 0);
+}
+
+// Sorted lists: where a new text belongs; lists filled from the resource library's texts.
+TEST(ComboTexts, SortedPlaceAndTextsFromTheResourceLibrary) {
+  ASSERT_EQ(InitCommonLibrary(GetModuleHandle(nullptr)), 1);
+  HWND parent = CreateWindow(TEXT("STATIC"), TEXT(""), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 300, nullptr,
+                             nullptr, nullptr, nullptr);
+  for (DWORD kind : {CBS_DROPDOWN, CBS_DROPDOWNLIST}) {
+    HWND combo = CreateWindow(TEXT("COMBOBOX"), TEXT(""), WS_CHILD | WS_VISIBLE | kind | CBS_SORT, 10, 10, 100, 200,
+                              parent, nullptr, nullptr, nullptr);
+    for (const TCHAR* item : {TEXT("Legal"), TEXT("A3"), TEXT("Letter"), TEXT("A4")}) {
+      SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    }
+    struct Case {
+      const TCHAR* text;
+      int pos;
+    } cases[] = {{TEXT("A4"), 1}, {TEXT("B5"), 2}, {TEXT("Ledger"), 2}, {TEXT("Lets"), 3}, {TEXT("Tabloid"), 4},
+                 {TEXT(""), 0}};
+    for (const Case& c : cases) {
+      EXPECT_EQ(ComboFindSortedPos(combo, c.text), c.pos) << c.text << " " << kind;
+      // The search went through the items up to the place found.
+      EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), c.pos < 4 ? c.pos : 3) << c.text << " " << kind;
+    }
+    DestroyWindow(combo);
+  }
+
+  HWND combo = CreateWindow(TEXT("COMBOBOX"), TEXT(""), WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 10, 10, 100, 200,
+                            parent, nullptr, nullptr, nullptr);
+  EXPECT_EQ(ComboFindSortedPos(combo, TEXT("A4")), 0) << "empty list";
+  ComboAddStringRange(combo, IDS_PORTRAIT, IDS_LANDSCAPE, 1);
+  ComboAddStringRange(combo, IDS_APP_TITLE, IDS_APP_TITLE, -1);
+  ASSERT_EQ(SendMessage(combo, CB_GETCOUNT, 0, 0), 3);
+  const TCHAR* expected[] = {TEXT("Portrait"), TEXT("Landscape"), TEXT("Quillforge")};
+  for (int i = 0; i < 3; ++i) {
+    TCHAR text[64] = {};
+    SendMessage(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, expected[i]);
+  }
+  EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 1);
+  DestroyWindow(parent);
+  FreeResourceDll();
 }
 
 }  // namespace

@@ -76,3 +76,5 @@ inline constexpr unsigned kQfTextIds[] = {
 
 // Texts of the dialog and control helpers.
 #define IDS_LIBRARY_NOT_LOADED 10091   // ^1 library file, ^2 system error text
+#define IDS_BAD_FIELD 10702            // no inserts
+#define IDS_INTEGER_RANGE 61714        // %1 lower, %2 upper bound (the prompt's own inserts, not ^n)
