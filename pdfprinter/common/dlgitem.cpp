@@ -11,6 +11,8 @@ int IsDlgItemEnabled(HWND dialog, int id) {
   return item && IsWindowEnabled(item) ? 1 : 0;
 }
 
+int IsDlgItemEnabledWnd(HWND dialog, int id) { return dialog ? IsDlgItemEnabled(dialog, id) : 0; }
+
 int ShowDlgItem(HWND dialog, int id, int show, int enable) {
   HWND item = GetDlgItem(dialog, id);
   if (!item) return 0;

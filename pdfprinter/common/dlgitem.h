@@ -5,6 +5,8 @@
 void EnableDlgItem(HWND dialog, int id, int enable);
 // 1 when the control exists and is enabled, else 0.
 int IsDlgItemEnabled(HWND dialog, int id);
+// The same for a dialog that may be missing (null): 0 then.
+int IsDlgItemEnabledWnd(HWND dialog, int id);
 // 0 without the control; shows or hides it, then enables it with `enable`, or with `show` when enable < 0.
 int ShowDlgItem(HWND dialog, int id, int show, int enable);
 // Shows (normal state) or hides the control; 1.

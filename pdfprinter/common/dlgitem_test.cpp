@@ -37,6 +37,8 @@ TEST_F(Controls, ShowAndEnableTogether) {
   }
   EXPECT_EQ(ShowDlgItem(dialog_, kMissing, 1, 1), 0);
   EXPECT_EQ(IsDlgItemEnabled(dialog_, kMissing), 0);
+  EXPECT_EQ(IsDlgItemEnabledWnd(dialog_, kEdit), 1);
+  EXPECT_EQ(IsDlgItemEnabledWnd(nullptr, kEdit), 0);
   EnableDlgItem(dialog_, kEdit, 0);
   EXPECT_EQ(IsDlgItemEnabled(dialog_, kEdit), 0);
   EXPECT_EQ(ShowDlgItemFlag(dialog_, kEdit, 0), 1);
