@@ -1,35 +1,15 @@
 // Ranges of dialog controls shown, enabled and moved together (both builds).
 #include "common/dlgrange.h"
 
+#include "common/wndplace.h"
+
 namespace {
 
-// The child's window rectangle in its parent's client coordinates.
-RECT ChildRect(HWND parent, HWND child) {
-  RECT r{};
-  GetWindowRect(child, &r);
-  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+// The child's rectangle in the dialog's client coordinates.
+RECT ChildRect(HWND dialog, HWND child) {
+  RECT r;
+  GetChildRect(dialog, child, &r);
   return r;
-}
-
-void Position(HWND window, int x, int y, int width, int height, UINT flags, HDWP* defer) {
-  flags |= SWP_NOZORDER | SWP_NOACTIVATE;
-  if (defer && *defer) {
-    *defer = DeferWindowPos(*defer, window, nullptr, x, y, width, height, flags);
-  } else {
-    SetWindowPos(window, nullptr, x, y, width, height, flags);
-  }
-  InvalidateRect(window, nullptr, TRUE);
-}
-
-void MoveChild(HWND window, int dx, int dy, HDWP* defer) {
-  RECT r = ChildRect(GetParent(window), window);
-  Position(window, r.left + dx, r.top + dy, 0, 0, SWP_NOSIZE, defer);
-}
-
-void GrowChild(HWND window, int dx, int dy, HDWP* defer) {
-  RECT r{};
-  GetWindowRect(window, &r);
-  Position(window, 0, 0, r.right - r.left + dx, r.bottom - r.top + dy, SWP_NOMOVE, defer);
 }
 
 bool IsVisibleStyle(HWND window) { return (GetWindowLong(window, GWL_STYLE) & WS_VISIBLE) != 0; }
@@ -54,7 +34,7 @@ int GetDlgItemRangeRect(HWND dialog, int first, int last, RECT* rect) {
 
 int OffsetDlgItemRange(HWND dialog, int first, int last, int dx, int dy, HDWP* defer) {
   bool met = WalkDlgItemRange(dialog, first, last, [&](HWND control) {
-    MoveChild(control, dx, dy, defer);
+    MoveChildBy(control, dx, dy, defer);
     return true;
   });
   return met ? last : 0;
@@ -121,11 +101,11 @@ void MoveDlgItemRangeBelow(HWND dialog, int frame_id, int first, int last, int f
       }
       if (dy == 0) dy = a.top - a.bottom;
     }
-    GrowChild(frame, 0, dy, nullptr);
+    GrowWindow(frame, 0, dy);
   }
   OffsetDlgItemRange(dialog, first2, last2, 0, dy);
 }
 
 void OffsetDlgItem(HWND dialog, int id, int dx, int dy, HDWP* defer) {
-  if (HWND control = dialog ? GetDlgItem(dialog, id) : nullptr) MoveChild(control, dx, dy, defer);
+  if (HWND control = dialog ? GetDlgItem(dialog, id) : nullptr) MoveChildBy(control, dx, dy, defer);
 }

@@ -2,7 +2,7 @@
 #include "common/textfit.h"
 
 #include "common/strings.h"
-#include "common/wndgeometry.h"
+#include "common/wndplace.h"
 
 void GetWindowTextExtent(HWND window, SIZE* size) {
   *size = SIZE{};
@@ -26,7 +26,7 @@ void FitControlToText(HWND window, int margin, int anchor, int shrink) {
   SIZE text;
   GetWindowTextExtent(window, &text);
   RECT r;
-  GetWindowRectInParent(window, &r);
+  GetChildRect(GetParent(window), window, &r);
   int width = r.right - r.left, wanted = margin + text.cx;
   if (wanted == width) return;
   if (wanted < width) {
