@@ -10,6 +10,7 @@
 #include "common/msgbox.h"
 #include "common/strconv.h"
 #include "common/titles.h"
+#include "common/wndplace.h"
 #include "qfx_ids.h"
 
 #ifndef UNICODE
@@ -19,18 +20,10 @@
 void FormatDlgItemText(HWND dialog, int id, ...) {
   HWND item = dialog ? GetDlgItem(dialog, id) : nullptr;
   if (!item) return;
-  TCHAR format[256];
-  GetWindowText(item, format, 256);
-  // The platform's formatter writes up to 1024 characters whatever the buffer: it gets room for
-  // all of them, and the result is then cut to the text's size.
-  TCHAR formatted[1025];
   va_list args;
   va_start(args, id);
-  wvsprintf(formatted, format, args);
+  FormatWindowTextV(item, args);
   va_end(args);
-  TCHAR text[256];
-  TStrCopyBounded(text, 256, formatted);
-  SetWindowText(item, text);
 }
 
 double GetDlgItemDouble(HWND dialog, int id, int* ok) {

@@ -9,8 +9,8 @@
 #include "classlib/maps.h"
 #endif
 
-// The control's own text (up to 255 characters) is the format of the platform's window-text
-// formatter for the arguments; the result, cut to 255 characters, becomes its text.
+// The control's own text (up to 255 characters) is the format of the arguments; the result, cut to
+// 255 characters, becomes its text (FormatWindowText of the control).
 void FormatDlgItemText(HWND dialog, int id, ...);
 // The control's text as a number, all of it; 0 and *ok = 0 when it is none.
 double GetDlgItemDouble(HWND dialog, int id, int* ok = nullptr);

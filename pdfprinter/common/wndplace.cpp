@@ -163,15 +163,19 @@ HWND FindDialogByTitle(const TCHAR* prefix) {
 }
 
 void FormatWindowText(HWND window, ...) {
+  va_list args;
+  va_start(args, window);
+  FormatWindowTextV(window, args);
+  va_end(args);
+}
+
+void FormatWindowTextV(HWND window, va_list args) {
   if (!window) return;
   TCHAR format[256];
   GetWindowText(window, format, 256);
   // Formatted bounded, then cut where a character ends: long inserts never run past the text.
   TCHAR formatted[1025];
-  va_list args;
-  va_start(args, window);
   const int n = _vsntprintf(formatted, 1024, format, args);
-  va_end(args);
   formatted[n < 0 ? 1024 : n] = 0;
   TCHAR text[256];
   TStrCopyBounded(text, 256, formatted);

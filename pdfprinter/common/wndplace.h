@@ -2,6 +2,8 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdarg>
+
 // Every window function ignores a null window. A non-null `defer` positions through that deferred
 // batch (the handle is updated in place); a null one positions at once.
 void PositionWindow(HWND window, int x, int y, int width, int height, UINT flags, HDWP* defer);
@@ -40,3 +42,4 @@ HWND FindDialogByTitle(const TCHAR* prefix);
 // Uses the window's text as the format of the arguments and sets the result (both up to 255
 // characters) as its text.
 void FormatWindowText(HWND window, ...);
+void FormatWindowTextV(HWND window, va_list args);
