@@ -85,10 +85,6 @@ void UpdateIconFromCheck(HWND dialog) {
   ShowResourceIcon(dialog, 214, IsDlgButtonChecked(dialog, 213) == BST_CHECKED ? IDI_QF_18 : IDI_QF_19);
 }
 
-#ifndef UNICODE
-
-CString GetDlgItemTextCS(HWND dialog, int id) { return GetWndText(dialog ? GetDlgItem(dialog, id) : nullptr); }
-
 int CheckDlgItemFlags(HWND dialog, const CMapIdToFlag& flags) {
   for (const auto& [id, flag] : flags) {
     if (flag != 0) continue;
@@ -99,4 +95,6 @@ int CheckDlgItemFlags(HWND dialog, const CMapIdToFlag& flags) {
   return 1;
 }
 
+#ifndef UNICODE
+CString GetDlgItemTextCS(HWND dialog, int id) { return GetWndText(dialog ? GetDlgItem(dialog, id) : nullptr); }
 #endif

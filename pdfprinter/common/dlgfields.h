@@ -4,9 +4,9 @@
 #pragma once
 #include <windows.h>
 
+#include "classlib/maps.h"
 #ifndef UNICODE
 #include "classlib/classlib.h"
-#include "classlib/maps.h"
 #endif
 
 // The control's own text (up to 255 characters) is the format of the arguments; the result, cut to
@@ -24,9 +24,11 @@ void UpdateIconPreview(HWND dialog);
 // Icon 18 in static 214 when check box 213 is checked, else icon 19.
 void UpdateIconFromCheck(HWND dialog);
 
-#ifndef UNICODE
-CString GetDlgItemTextCS(HWND dialog, int id);
 // 1 when no field of the map is marked 0; else the first marked field (in the map's order) gets
 // the focus with its text selected, the bad-field message is shown and the answer is 0.
 int CheckDlgItemFlags(HWND dialog, const CMapIdToFlag& flags);
+
+#ifndef UNICODE
+// The control's text as the class library's (8-bit) text string.
+CString GetDlgItemTextCS(HWND dialog, int id);
 #endif

@@ -134,13 +134,14 @@ TEST_F(Fields, RadioGroupsAndTheirIconPreview) {
   EXPECT_EQ(shown(check_icon), icon(IDI_QF_18));
 }
 
-#ifndef UNICODE
 TEST_F(Fields, TheFirstBadFieldIsShown) {
-  HWND first = dialog_.Add("EDIT", "12", 0, 10, 10, 100, 20, 71);
-  HWND second = dialog_.Add("EDIT", "-4", 0, 10, 40, 100, 20, 72);
-  dialog_.Add("EDIT", "x", 0, 10, 70, 100, 20, 73);
+  HWND first = dialog_.Add(TEXT("EDIT"), TEXT("12"), 0, 10, 10, 100, 20, 71);
+  HWND second = dialog_.Add(TEXT("EDIT"), TEXT("-4"), 0, 10, 40, 100, 20, 72);
+  dialog_.Add(TEXT("EDIT"), TEXT("x"), 0, 10, 70, 100, 20, 73);
+#ifndef UNICODE
   EXPECT_STREQ(GetDlgItemTextCS(*dialog_, 72), "-4");
   EXPECT_STREQ(GetDlgItemTextCS(*dialog_, 99), "");
+#endif
 
   MsgBoxRecorder boxes;
   CMapIdToFlag flags;
@@ -163,6 +164,5 @@ TEST_F(Fields, TheFirstBadFieldIsShown) {
   EXPECT_EQ(CheckDlgItemFlags(*dialog_, flags), 1);
   EXPECT_EQ(boxes.calls.size(), 1u);
 }
-#endif
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Maps from a window handle or a control id to a 32-bit flag, for the 8-bit modules: the
+// Maps from a window handle or a control id to a 32-bit flag (both character builds): the
 // enabled states saved while a dialog is busy, and the checked state of a dialog's fields.
 // Header-only companion of classlib.h. SetAt answers false when memory runs out.
 #pragma once
