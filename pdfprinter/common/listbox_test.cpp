@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "common/globals.h"
 #include "common/listbox.h"
+#include "common/testdata/msgbox_recorder.h"
 #include "common/testdata/test_dialog.h"
+#include "qfx_ids.h"
 
 namespace {
 
@@ -16,6 +19,8 @@ const char* const kNames[] = {"Anna", "Bernd", "Clara", "Dieter", "Emil"};
 
 class Lists : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { ASSERT_EQ(InitCommonLibrary(GetModuleHandle(nullptr)), 1); }
+  static void TearDownTestSuite() { FreeResourceDll(); }
   void SetUp() override { ASSERT_NE(*dialog_, nullptr); }
   HWND List(DWORD style, int id, int count = 5) {
     HWND list = dialog_.Add("LISTBOX", "", style | WS_VSCROLL, 10 + (id % 2) * 150, 10, 140, 80, id);
@@ -146,6 +151,45 @@ TEST_F(Lists, ListViewSelectedRowsInItsOrder) {
   ASSERT_EQ(indices.GetSize(), 2);
   EXPECT_EQ(indices.GetAt(0), reinterpret_cast<void*>(1));
   EXPECT_EQ(indices.GetAt(1), reinterpret_cast<void*>(4));
+}
+
+// A list that claims more than a 32-bit program can hold: one item of almost 2 GB text, and
+// half a billion selected items.
+LRESULT CALLBACK HugeListProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case LB_GETCOUNT: return 1;
+    case LB_GETTEXTLEN: return 0x7FFFFFF0;
+    case LB_GETSELCOUNT: return 0x1FFFFFFF;
+    default: return DefWindowProc(window, message, wparam, lparam);
+  }
+}
+
+TEST_F(Lists, RunningOutOfMemoryIsReportedAndLeavesTheArrayEmpty) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = HugeListProc;
+  wc.hInstance = GetModuleHandle(nullptr);
+  wc.lpszClassName = "QfHugeListTest";
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  HWND huge = dialog_.Add("QfHugeListTest", "", LBS_EXTENDEDSEL, 10, 10, 100, 100, 4);
+  ASSERT_NE(huge, nullptr);
+  MsgBoxRecorder boxes;
+  CStringArray items;
+  items.Add("alt");
+  EXPECT_EQ(ListBox_GetAllItems(huge, items), 0);
+  EXPECT_EQ(items.GetSize(), 0);
+  CPtrArray indices;
+  indices.Add(nullptr);
+  EXPECT_EQ(ListBox_GetSelectedItems(huge, indices), 0);
+  EXPECT_EQ(indices.GetSize(), 0);
+  ASSERT_EQ(boxes.calls.size(), 2u);
+  const char* names[] = {"ListBox_GetAllItems", "ListBox_GetSelectedItems"};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(boxes.calls[i].id, static_cast<UINT>(IDS_INTERNAL_ERROR));
+    ASSERT_EQ(boxes.calls[i].inserts.size(), 1u);
+    EXPECT_EQ(boxes.calls[i].inserts[0], names[i]);
+  }
+  DestroyWindow(huge);
+  UnregisterClassA("QfHugeListTest", wc.hInstance);
 }
 
 }  // namespace
