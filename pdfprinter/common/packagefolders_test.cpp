@@ -1,0 +1,257 @@
+// The package's folders and driver paths on the real registry, spooler and file system of the
+// Wine prefix: the precedence of machine, printer and user values, the defaults, creation and
+// expansion. The same source is built 8-bit and wide.
+#include <gtest/gtest.h>
+#include <shlobj.h>
+#include <tchar.h>
+#include <windows.h>
+#include <winspool.h>
+
+#include <string>
+
+#include "common/globals.h"
+#include "common/msgbox.h"
+#include "common/packagefolders.h"
+#include "common/process.h"
+#include "common/registry.h"
+#include "common/testdata/msgbox_recorder.h"
+#include "qfx_ids.h"
+#include "tests/temp_folder.h"
+
+namespace {
+
+tstring T(const std::string& text) { return tstring(text.begin(), text.end()); }
+
+const TCHAR kPrinter[] = TEXT("Quillforge Folder Test");
+const TCHAR* const kValues[] = {TEXT("JobsDir"), TEXT("AutoSaveDir"), TEXT("DataDir"), TEXT("CurDir")};
+
+tstring DriverDirectory(const TCHAR* environment) {
+  TCHAR directory[MAX_PATH] = {};
+  DWORD needed = 0;
+  GetPrinterDriverDirectory(nullptr, const_cast<TCHAR*>(environment), 1, reinterpret_cast<BYTE*>(directory),
+                            sizeof directory, &needed);
+  return directory;
+}
+
+bool IsFolder(const tstring& path) {
+  const DWORD a = GetFileAttributes(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+class FoldersTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_EQ(InitCommonLibrary(GetModuleHandle(nullptr)), 1); }
+  static void TearDownTestSuite() { FreeResourceDll(); }
+  void SetUp() override { Clean(); }
+  void TearDown() override {
+    CommonGlobals.OsVersionGlobals = saved_os_;
+    Clean();
+  }
+  static void Clean() {
+    CProductRegistryKey user(1);
+    CRegistryKey machine;
+    machine.Open(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, QF_PRODUCT_KEY);
+    for (const TCHAR* name : kValues) {
+      user.DeleteValue(name);
+      if (machine.GetKey()) machine.DeleteValue(name);
+    }
+    TCHAR path[MAX_PATH];
+    DeleteRegistryTree(HKEY_CURRENT_USER, GetPrinterKeyPath(kPrinter, path));
+  }
+  tstring Folder(const char* name) { return T(folder_.path() + "\\" + name); }
+  tstring Personal() {
+    TCHAR path[MAX_PATH] = {};
+    CRegistryKey key;
+    if (key.OpenReadF(HKEY_CURRENT_USER, TEXT("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders")))
+      key.GetString(TEXT("Personal"), path, MAX_PATH, 1);
+    if (!path[0]) SHGetFolderPath(nullptr, CSIDL_PERSONAL, nullptr, 0, path);
+    return path;
+  }
+  OsVersionInfo saved_os_ = CommonGlobals.OsVersionGlobals;
+  test::TempFolder folder_;
+  MsgBoxRecorder boxes_;
+};
+
+TEST_F(FoldersTest, DriverPathsFollowTheKindOfWindows) {
+  const tstring nt = DriverDirectory(CommonGlobals.PrinterEnvironment);
+  ASSERT_FALSE(nt.empty());
+  const tstring w9x = DriverDirectory(TEXT("Windows 4.0"));
+  ASSERT_FALSE(w9x.empty());
+  const tstring version = GetDriverDirectoryVersion();
+  struct Case {
+    int kind_9x;
+    int kind_nt;
+    tstring local;
+    tstring server;
+  } cases[] = {
+      {0, 3, nt + TEXT("\\") + version + TEXT("\\qfx.hlp"), TEXT("\\\\srv\\print$\\w32x86\\") + version + TEXT("\\qfx.hlp")},
+      {0, 1, nt + TEXT("\\2\\qfx.hlp"), TEXT("\\\\srv\\print$\\w32x86\\2\\qfx.hlp")},
+      {2, 0, nt + TEXT("\\qfx.hlp"), TEXT("\\\\srv\\print$\\win40\\0\\qfx.hlp")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.local);
+    CommonGlobals.OsVersionGlobals.Kind9x = c.kind_9x;
+    CommonGlobals.OsVersionGlobals.KindNt = c.kind_nt;
+    TCHAR out[MAX_PATH];
+    EXPECT_NE(GetDriverFilePath(TEXT("qfx.hlp"), out), 0);
+    EXPECT_EQ(tstring(out), c.local);
+    EXPECT_NE(GetServerDriverPath(TEXT("srv"), TEXT("qfx.hlp"), out), 0);
+    EXPECT_EQ(tstring(out), c.server);
+    // Without a file name, the folder alone.
+    EXPECT_NE(GetDriverFilePath(nullptr, out), 0);
+    EXPECT_EQ(tstring(out), c.local.substr(0, c.local.size() - 8));
+  }
+  TCHAR out[MAX_PATH];
+  EXPECT_NE(GetDriverDir9x(TEXT("qfxdr2.drv"), out), 0);
+  EXPECT_EQ(tstring(out), w9x + TEXT("\\0\\qfxdr2.drv"));
+  EXPECT_EQ(GetDispatcherFileVersion(), 0u);  // no dispatcher installed in the test prefix
+}
+
+TEST_F(FoldersTest, AUserWithoutSettingsGetsTheDefaults) {
+  const tstring personal = Personal();
+  ASSERT_FALSE(personal.empty());
+  const tstring jobs = personal + TEXT("\\") + CommonGlobals.JobsFolderName;
+  TCHAR autosave_name[81] = {};
+  LoadStringArgs(autosave_name, 81, IDS_AUTOSAVE_FOLDER_NAME);
+  ASSERT_NE(autosave_name[0], 0);
+  TCHAR out[MAX_PATH];
+  EXPECT_NE(GetJobsDirUser(0, out, 1), 0);
+  EXPECT_EQ(tstring(out), jobs);
+  EXPECT_NE(GetDataDirUser(0, out, 1), 0);
+  EXPECT_EQ(tstring(out), jobs);
+  EXPECT_NE(GetAutoSaveDirUser(0, out, 1), 0);
+  EXPECT_EQ(tstring(out), jobs + TEXT("\\") + autosave_name);
+  EXPECT_NE(GetPrinterAutoSaveDir(kPrinter, 0, out, 1), 0);
+  EXPECT_EQ(tstring(out), jobs + TEXT("\\") + autosave_name);
+  EXPECT_NE(GetDataFilePath(TEXT("x.qf"), out), 0);
+  EXPECT_EQ(tstring(out), jobs + TEXT("\\x.qf"));
+}
+
+TEST_F(FoldersTest, MachineValuesBeatPrinterValuesWhichBeatTheUsers) {
+  const tstring machine = Folder("machine");
+  const tstring printer = Folder("printer");
+  const tstring user = Folder("user");
+  struct Case {
+    bool machine, printer, user;
+    tstring jobs_for_printer;  // GetPrinterJobsDir
+    tstring jobs_for_user;     // GetJobsDirUser
+  } cases[] = {
+      {true, true, true, machine, machine},
+      {false, true, true, printer, user},
+      {false, false, true, user, user},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.jobs_for_printer);
+    Clean();
+    if (c.machine) {
+      CRegistryKey key;
+      ASSERT_TRUE(key.Create(HKEY_LOCAL_MACHINE, QF_PRODUCT_KEY));
+      ASSERT_TRUE(key.SetString(TEXT("JobsDir"), machine.c_str(), REG_EXPAND_SZ));
+    }
+    if (c.printer) ASSERT_EQ(SetPrinterJobsDir(kPrinter, printer.c_str()), 1);
+    if (c.user) ASSERT_EQ(SetJobsDir(user.c_str()), 1);
+    TCHAR out[MAX_PATH];
+    EXPECT_NE(GetPrinterJobsDir(kPrinter, 0, out, 1), 0);
+    EXPECT_EQ(tstring(out), c.jobs_for_printer);
+    EXPECT_NE(GetJobsDirUser(0, out, 1), 0);
+    EXPECT_EQ(tstring(out), c.jobs_for_user);
+  }
+  // The setters made the folders.
+  EXPECT_TRUE(IsFolder(printer));
+  EXPECT_TRUE(IsFolder(user));
+  // A printer without its own automatic-saving folder takes the user's.
+  ASSERT_EQ(SetAutoSaveDirDefault(Folder("saved").c_str()), 1);
+  TCHAR out[MAX_PATH];
+  EXPECT_NE(GetPrinterAutoSaveDir(kPrinter, 0, out, 1), 0);
+  EXPECT_EQ(tstring(out), Folder("saved"));
+  ASSERT_EQ(SetPrinterAutoSaveDir(kPrinter, Folder("own").c_str()), 1);
+  EXPECT_NE(GetPrinterAutoSaveDir(kPrinter, 0, out, 1), 0);
+  EXPECT_EQ(tstring(out), Folder("own"));
+}
+
+TEST_F(FoldersTest, StoredValuesKeepTheirVariablesAndAreExpandedOnRequest) {
+  ASSERT_TRUE(SetEnvironmentVariable(TEXT("QF_FOLDER_TEST"), T(folder_.path()).c_str()));
+  ASSERT_EQ(SetAutoSaveDirDefault(TEXT("%QF_FOLDER_TEST%\\auto saved")), 1);
+  EXPECT_TRUE(IsFolder(Folder("auto saved")));
+  CProductRegistryKey key(0);
+  BYTE* data;
+  DWORD type = 0;
+  DWORD size = 0;
+  ASSERT_TRUE(key.QueryValue(TEXT("AutoSaveDir"), &data, &type, &size));
+  EXPECT_EQ(type, DWORD{REG_EXPAND_SZ});
+  TCHAR out[MAX_PATH];
+  EXPECT_NE(GetAutoSaveDirUser(0, out, 1), 0);
+  EXPECT_EQ(tstring(out), Folder("auto saved"));
+  EXPECT_NE(GetAutoSaveDirUser(0, out, 0), 0);
+  EXPECT_EQ(tstring(out), tstring(TEXT("%QF_FOLDER_TEST%\\auto saved")));
+
+  // An empty path is kept as an empty value (the default applies); null removes the value.
+  ASSERT_EQ(SetAutoSaveDirDefault(TEXT("")), 1);
+  EXPECT_TRUE(key.ValueExists(TEXT("AutoSaveDir")));
+  ASSERT_EQ(SetAutoSaveDirDefault(nullptr), 1);
+  EXPECT_FALSE(key.ValueExists(TEXT("AutoSaveDir")));
+}
+
+TEST_F(FoldersTest, AFolderThatCannotBeMadeIsNotStored) {
+  TCHAR drive = 0;
+  for (TCHAR d = TEXT('Q'); d <= TEXT('Y') && !drive; ++d) {
+    TCHAR root[] = {d, TEXT(':'), TEXT('\\'), 0};
+    if (GetDriveType(root) == DRIVE_NO_ROOT_DIR) drive = d;
+  }
+  ASSERT_NE(drive, 0);
+  tstring path = TEXT("?:\\Quillforge\\Data");
+  path[0] = drive;
+  EXPECT_EQ(SetDataDir(path.c_str()), 0);
+  CProductRegistryKey key(0);
+  EXPECT_FALSE(key.ValueExists(TEXT("DataDir")));
+  // The getter with the create flag fails the same way.
+  ASSERT_EQ(SetDataDir(Folder("data").c_str()), 1);
+  CProductRegistryKey user(1);
+  ASSERT_TRUE(user.SetString(TEXT("DataDir"), path.c_str(), REG_EXPAND_SZ));
+  TCHAR out[MAX_PATH];
+  EXPECT_EQ(GetJobFilesDir(1, out), 0);
+  EXPECT_NE(GetJobFilesDir(0, out), 0);
+  EXPECT_EQ(tstring(out), path);
+}
+
+TEST_F(FoldersTest, ALastFolderThatIsGoneGivesTheJobsFolderMadeAnew) {
+  const tstring last = Folder("last");
+  ASSERT_TRUE(CreateDirectory(last.c_str(), nullptr));
+  ASSERT_EQ(SetCurDir(last.c_str()), 1);
+  TCHAR out[MAX_PATH];
+  EXPECT_NE(GetCurDir(out, MAX_PATH), 0);
+  EXPECT_EQ(tstring(out), last);
+
+  ASSERT_TRUE(RemoveDirectory(last.c_str()));
+  const tstring jobs = Folder("jobs\\deeper");
+  ASSERT_EQ(SetJobsDir(jobs.c_str()), 1);
+  ASSERT_TRUE(RemoveDirectory(jobs.c_str()));
+  EXPECT_NE(GetCurDir(out, MAX_PATH), 0);
+  EXPECT_EQ(tstring(out), jobs);
+  EXPECT_TRUE(IsFolder(jobs));
+  ASSERT_EQ(SetCurDir(nullptr), 1);
+  CProductRegistryKey key(0);
+  EXPECT_FALSE(key.ValueExists(TEXT("CurDir")));
+}
+
+TEST_F(FoldersTest, TheUsersFolderBelowTheProgramFolderMustExist) {
+  const tstring saved = CommonGlobals.AppDir;
+  TCHAR user[257];
+  ASSERT_NE(GetUserName(user), 0);
+  TCHAR out[MAX_PATH];
+  CommonGlobals.AppDir[0] = 0;
+  EXPECT_EQ(GetAppDirUserFolder(TEXT("a.ini"), out), 0);
+  _tcscpy(CommonGlobals.AppDir, T(folder_.path()).c_str());
+  EXPECT_EQ(GetAppDirUserFolder(TEXT("a.ini"), out), 0);
+  EXPECT_EQ(out[0], 0);
+  const tstring users = Folder("users");
+  ASSERT_TRUE(CreateDirectory(users.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectory((users + TEXT("\\") + user).c_str(), nullptr));
+  EXPECT_NE(GetAppDirUserFolder(TEXT("a.ini"), out), 0);
+  EXPECT_EQ(tstring(out), users + TEXT("\\") + user + TEXT("\\a.ini"));
+  EXPECT_NE(GetAppDirUserFolder(nullptr, out), 0);
+  EXPECT_EQ(tstring(out), users + TEXT("\\") + user);
+  _tcscpy(CommonGlobals.AppDir, saved.c_str());
+}
+
+}  // namespace
