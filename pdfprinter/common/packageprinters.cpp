@@ -27,6 +27,13 @@ tstring PortFromWinIni(const TCHAR* printer) {
   return port;
 }
 
+// The printer's UNC name: its own, its port's, or its ServerPrinter value; empty for none.
+tstring ServerPrinterUnc(const TCHAR* printer) {
+  if (IsUnc(printer)) return printer;
+  const tstring port = PortFromWinIni(printer);
+  return IsUnc(port.c_str()) ? port : ServerPrinterValue(printer);
+}
+
 }  // namespace
 
 int IsPackageDriverPrinter(const TCHAR* printer) {
@@ -37,26 +44,14 @@ int IsPackageDriverPrinter(const TCHAR* printer) {
 
 TCHAR GetServerPrinterForClient(const TCHAR* printer, TCHAR* out, int size) {
   out[0] = 0;
-  tstring unc;
-  if (IsUnc(printer)) {
-    unc = printer;
-  } else {
-    const tstring port = PortFromWinIni(printer);
-    unc = IsUnc(port.c_str()) ? port : ServerPrinterValue(printer);
-  }
+  const tstring unc = ServerPrinterUnc(printer);
   if (!unc.empty()) GetUncServer(unc.c_str(), out, size, 0);
   return out[0];
 }
 
 TCHAR GetServerPrinterName(const TCHAR* printer, TCHAR* out, int size) {
   out[0] = 0;
-  tstring unc;
-  if (IsUnc(printer)) {
-    unc = printer;
-  } else {
-    const tstring port = PortFromWinIni(printer);
-    unc = IsUnc(port.c_str()) ? port : ServerPrinterValue(printer);
-  }
+  const tstring unc = ServerPrinterUnc(printer);
   TStrCopyBounded(out, size, unc.c_str());
   return out[0];
 }
