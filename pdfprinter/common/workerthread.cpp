@@ -1,0 +1,284 @@
+#include "common/workerthread.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/cursor.h"
+#include "common/progress.h"
+
+namespace {
+
+// The pending-thread list holds a duplicate of each registered thread's handle, so that a wait
+// for them stays valid while the threads end and close their own handles.
+struct PendingThreadList {
+  PendingThreadList() { InitializeCriticalSection(&lock); }
+  ~PendingThreadList() { DeleteCriticalSection(&lock); }
+  CRITICAL_SECTION lock;
+  std::vector<HANDLE> handles;
+};
+
+PendingThreadList& Pending() {
+  static PendingThreadList list;
+  return list;
+}
+
+// Made when the module is loaded, before any worker can start.
+const PendingThreadList& g_pending_at_load = Pending();
+
+void RemovePending(HANDLE handle) {
+  if (!handle) return;
+  PendingThreadList& list = Pending();
+  EnterCriticalSection(&list.lock);
+  auto it = std::find(list.handles.begin(), list.handles.end(), handle);
+  if (it != list.handles.end()) list.handles.erase(it);
+  LeaveCriticalSection(&list.lock);
+  CloseHandle(handle);
+}
+
+void FreeCompletionLock(CRITICAL_SECTION* lock) {
+  DeleteCriticalSection(lock);
+  delete lock;
+}
+
+// How long a waiter without a progress window sleeps between looks: the end of the thread or of
+// its step wakes it earlier.
+constexpr DWORD kRunAndWaitSlice = 50;
+
+}  // namespace
+
+CThread::CThread() {
+  stop_ = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  suspend_request_ = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  suspended_ = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+}
+
+CThread::~CThread() {
+  Stop(1, 0);
+  DeleteThreadObject();
+  if (stop_) CloseHandle(stop_);
+  if (suspend_request_) CloseHandle(suspend_request_);
+  if (suspended_) CloseHandle(suspended_);
+}
+
+void CThread::DeleteThreadObject() {
+  if (!thread_) return;
+  CloseHandle(thread_->handle);
+  delete thread_;
+  thread_ = nullptr;
+}
+
+int CThread::DoWork() { return 0; }
+
+int CThread::Start(int priority, int register_thread, CRITICAL_SECTION** completion_lock, HANDLE* completion_event) {
+  if (completion_lock) *completion_lock = nullptr;
+  if (completion_event) *completion_event = nullptr;
+  if (IsRunning()) return 1;
+  if (!stop_ || !suspend_request_ || !suspended_) return 0;
+  ResetEvent(stop_);
+  auto* object = new (std::nothrow) ThreadObject;
+  if (!object) return 0;
+  object->handle = CreateThread(nullptr, 0, WorkerThreadProc, this, CREATE_SUSPENDED, &object->id);
+  if (!object->handle) {
+    delete object;
+    return 0;
+  }
+  SetThreadPriority(object->handle, priority);
+  thread_ = object;
+  registered_ = register_thread ? 1 : 0;
+  abandoned_ = 0;
+  completion_lock_ = nullptr;
+  completion_event_ = nullptr;
+  list_handle_ = nullptr;
+  if (registered_) {
+    if (completion_lock) {
+      completion_lock_ = new (std::nothrow) CRITICAL_SECTION;
+      if (completion_lock_) InitializeCriticalSection(completion_lock_);
+      *completion_lock = completion_lock_;
+    }
+    if (completion_event) {
+      completion_event_ = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+      *completion_event = completion_event_;
+    }
+    DuplicateHandle(GetCurrentProcess(), object->handle, GetCurrentProcess(), &list_handle_, SYNCHRONIZE, FALSE, 0);
+    PendingThreadList& list = Pending();
+    EnterCriticalSection(&list.lock);
+    list.handles.push_back(list_handle_);
+    LeaveCriticalSection(&list.lock);
+  }
+  if (ResumeThread(object->handle) == static_cast<DWORD>(-1)) {
+    if (registered_) {
+      RemovePending(list_handle_);
+      list_handle_ = nullptr;
+      if (completion_event_) CloseHandle(completion_event_);
+      if (completion_lock_) FreeCompletionLock(completion_lock_);
+      completion_event_ = nullptr;
+      completion_lock_ = nullptr;
+      if (completion_lock) *completion_lock = nullptr;
+      if (completion_event) *completion_event = nullptr;
+    }
+    TerminateThread(object->handle, 0);  // never ran a line of the worker
+    DeleteThreadObject();
+    return 0;
+  }
+  return 1;
+}
+
+DWORD WINAPI CThread::WorkerThreadProc(void* parameter) {
+  auto* self = static_cast<CThread*>(parameter);
+  while (WaitForSingleObject(self->stop_, 0) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(self->suspend_request_, 0) == WAIT_OBJECT_0) self->Suspend(0);
+    if (!self->DoWork()) break;
+  }
+  // A registered thread's object is gone after this call.
+  return static_cast<DWORD>(self->OnThreadExit());
+}
+
+int CThread::OnThreadExit() {
+  if (!registered_) return 0;
+  RemovePending(list_handle_);
+  list_handle_ = nullptr;
+  CRITICAL_SECTION* lock = completion_lock_;
+  if (lock) EnterCriticalSection(lock);
+  if (abandoned_) {
+    // The waiter has given up: the completion objects are this thread's to dispose of.
+    if (completion_event_) CloseHandle(completion_event_);
+    if (lock) {
+      LeaveCriticalSection(lock);
+      FreeCompletionLock(lock);
+      lock = nullptr;
+    }
+  } else if (lock && completion_event_) {
+    SetEvent(completion_event_);
+  }
+  if (lock) LeaveCriticalSection(lock);
+  DeleteThreadObject();
+  delete this;
+  return 0;
+}
+
+int CThread::IsRunning() {
+  if (!thread_) return 0;
+  if (WaitForSingleObject(thread_->handle, 0) == WAIT_TIMEOUT) return 1;
+  DeleteThreadObject();
+  return 0;
+}
+
+int CThread::IsSuspended() { return IsRunning() && WaitForSingleObject(suspended_, 0) == WAIT_OBJECT_0; }
+
+void CThread::Stop(int wait, int wait_cursor) {
+  if (!IsRunning()) return;
+  SetEvent(stop_);
+  // A suspended thread could never see the request.
+  if (IsSuspended()) Resume();
+  if (wait) WaitForExit(wait_cursor);
+}
+
+void CThread::WaitForExit(int wait_cursor) {
+  if (!IsRunning()) return;
+  CWaitCursor cursor(wait_cursor);
+  MSG msg;
+  PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the caller's thread gets its message queue
+  WaitForSingleObject(thread_->handle, INFINITE);
+  DeleteThreadObject();
+}
+
+void CThread::Suspend(int wait_cursor) {
+  if (!IsRunning()) return;
+  if (GetCurrentThreadId() == thread_->id) {
+    SetEvent(suspended_);
+    SuspendThread(GetCurrentThread());
+    return;
+  }
+  if (WaitForSingleObject(suspended_, 0) == WAIT_OBJECT_0) return;
+  SetEvent(suspend_request_);
+  CWaitCursor cursor(wait_cursor);
+  HANDLE handles[2] = {suspended_, thread_->handle};
+  WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+}
+
+void CThread::Resume() {
+  if (!IsSuspended()) return;
+  ResetEvent(suspend_request_);
+  ResetEvent(suspended_);
+  // The worker sets its event just before it suspends itself: until it has, there is nothing to
+  // resume yet, and a resume now would be lost.
+  for (int i = 0; i < 5000; ++i) {
+    const DWORD previous = ResumeThread(thread_->handle);
+    if (previous != 0) break;
+    if (WaitForSingleObject(thread_->handle, 0) != WAIT_TIMEOUT) break;
+    Sleep(1);
+  }
+}
+
+int CThread::RunAndWait(CProgressWindow* progress, int priority, int register_thread) {
+  CRITICAL_SECTION* lock = nullptr;
+  HANDLE done = nullptr;
+  if (!Start(priority, register_thread, register_thread ? &lock : nullptr, register_thread ? &done : nullptr))
+    return -1;
+  if (register_thread && (!lock || !done)) {
+    // Without both the end cannot be learnt safely: wait for the thread's own end.
+    WaitForPendingThreads();
+    if (done) CloseHandle(done);
+    if (lock) FreeCompletionLock(lock);
+    return 1;
+  }
+  for (;;) {
+    HANDLE wake = nullptr;
+    if (register_thread) {
+      EnterCriticalSection(lock);
+      if (WaitForSingleObject(done, 0) == WAIT_OBJECT_0) {
+        CloseHandle(done);
+        LeaveCriticalSection(lock);
+        FreeCompletionLock(lock);
+        return 1;
+      }
+      wake = done;
+    } else {
+      if (!IsRunning()) return 1;
+      wake = thread_->handle;
+    }
+    if (progress && !progress->PumpMessages()) {
+      if (register_thread) {
+        // The thread cannot finish its end while the lock is held, so this object is still there.
+        Stop(0, 0);
+        abandoned_ = 1;
+        LeaveCriticalSection(lock);
+      } else {
+        Stop(1, 1);
+      }
+      return 0;
+    }
+    if (register_thread) LeaveCriticalSection(lock);
+    // Instead of spinning, sleep until the thread ends, a message arrives or a slice has passed.
+    if (progress)
+      MsgWaitForMultipleObjects(1, &wake, FALSE, kRunAndWaitSlice, QS_ALLINPUT);
+    else
+      WaitForSingleObject(wake, kRunAndWaitSlice);
+  }
+}
+
+void WaitForPendingThreads() {
+  PendingThreadList& list = Pending();
+  std::vector<HANDLE> copies;
+  EnterCriticalSection(&list.lock);
+  for (HANDLE h : list.handles) {
+    HANDLE copy = nullptr;
+    if (DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0)) copies.push_back(copy);
+  }
+  LeaveCriticalSection(&list.lock);
+  // One wait covers at most 64 handles: wait group by group.
+  for (size_t i = 0; i < copies.size(); i += MAXIMUM_WAIT_OBJECTS) {
+    const DWORD n = static_cast<DWORD>(std::min<size_t>(MAXIMUM_WAIT_OBJECTS, copies.size() - i));
+    WaitForMultipleObjects(n, copies.data() + i, TRUE, INFINITE);
+  }
+  for (HANDLE h : copies) CloseHandle(h);
+}
+
+int PendingThreadCount(int wait) {
+  if (wait) WaitForPendingThreads();
+  PendingThreadList& list = Pending();
+  EnterCriticalSection(&list.lock);
+  const int n = static_cast<int>(list.handles.size());
+  LeaveCriticalSection(&list.lock);
+  return n;
+}
