@@ -369,12 +369,13 @@ int WriteWholeFile(const TCHAR* path, const void* data, DWORD n) {
 
 // ---- access list for kernel objects ----
 
-CNullDacl::CNullDacl() {
+CNullDacl::CNullDacl(int with_administrators) {
   if (CommonGlobals.OsVersionGlobals.Kind9x) return;
   SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
   AllocateAndInitializeSid(&nt, 1, SECURITY_LOCAL_SYSTEM_RID, 0, 0, 0, 0, 0, 0, 0, &system_);
-  AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
-                           &admins_);
+  if (with_administrators)
+    AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                             &admins_);
   HANDLE token = nullptr;
   if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
     DWORD size = 0;
@@ -388,13 +389,14 @@ CNullDacl::CNullDacl() {
     }
     CloseHandle(token);
   }
-  if (!system_ || !admins_ || !user_) return;
-  const DWORD acl_size = sizeof(ACL) + 3 * (sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD)) + GetLengthSid(system_) +
-                         GetLengthSid(admins_) + GetLengthSid(user_);
+  if (!system_ || (with_administrators && !admins_) || !user_) return;
+  const DWORD aces = admins_ ? 3 : 2;
+  const DWORD acl_size = sizeof(ACL) + aces * (sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD)) + GetLengthSid(system_) +
+                         (admins_ ? GetLengthSid(admins_) : 0) + GetLengthSid(user_);
   acl_ = static_cast<PACL>(std::malloc(acl_size));
   if (!acl_ || !InitializeAcl(acl_, acl_size, ACL_REVISION) ||
       !AddAccessAllowedAce(acl_, ACL_REVISION, GENERIC_ALL, system_) ||
-      !AddAccessAllowedAce(acl_, ACL_REVISION, GENERIC_ALL, admins_) ||
+      (admins_ && !AddAccessAllowedAce(acl_, ACL_REVISION, GENERIC_ALL, admins_)) ||
       !AddAccessAllowedAce(acl_, ACL_REVISION, GENERIC_ALL, user_))
     return;
   if (!InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||

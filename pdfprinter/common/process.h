@@ -41,9 +41,10 @@ int WriteWholeFile(const TCHAR* path, const void* data, DWORD n);
 
 // Security attributes for kernel objects that the system, administrators and the session's user
 // may use, also from other processes of that user (the spooler-side clients among them).
+// Without administrators (0), only the system and the user: the form of the dispatcher's pipe.
 class CNullDacl {
  public:
-  CNullDacl();
+  explicit CNullDacl(int with_administrators = 1);
   ~CNullDacl();
   CNullDacl(const CNullDacl&) = delete;
   CNullDacl& operator=(const CNullDacl&) = delete;

@@ -74,6 +74,12 @@ inline constexpr unsigned kQfTextIds[] = {
 // Texts of the PDF writer.
 #define IDS_PDF_LEVEL_QUESTION 10466   // ^1 PDF version a feature needs, ^2 the fixed PDF level
 
+// Texts of the dispatcher client.
+#define IDS_NO_DISPATCHER 10066        // ^1 dispatcher title, ^2 full application title
+#define IDS_DISPATCHER_DETAILS 10711   // ^1 application title, ^2 dispatcher title
+#define IDS_DISPATCHER_MISSING 10712   // ^1 dispatcher title
+#define IDS_DISPATCHER_RETRY 10713     // ^1 dispatcher title
+
 // Texts of the dialog and control helpers.
 #define IDS_LIBRARY_NOT_LOADED 10091   // ^1 library file, ^2 system error text
 #define IDS_BAD_FIELD 10702            // no inserts
