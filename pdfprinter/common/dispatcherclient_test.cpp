@@ -174,6 +174,34 @@ TEST_F(Dispatcher, WithoutTerminalServicesTheWindowTakesTheDocument) {
   EXPECT_EQ(Requests().back(), Line('W', 3, reinterpret_cast<const BYTE*>(&id), 4));
 }
 
+TEST_F(Dispatcher, StartOfDocumentCarriesTheJobsSettings) {
+  Launch(kClass, PipeName(0xFFFFFFFF));
+  MsgBoxRecorder boxes;
+  CDispatcher client(kClass, kBase);
+  EXPECT_EQ(client.StartDoc(nullptr, nullptr, "QfTestNoSuchPrinter", nullptr, 0, 0, "Brief.doc"), 42u);
+  const std::vector<std::string> lines = Requests();
+  ASSERT_EQ(lines.size(), 1u);
+  // Read back as the dispatcher reads it.
+  std::istringstream in(lines[0]);
+  std::string channel, code, length, hex;
+  in >> channel >> code >> length >> hex;
+  EXPECT_EQ(channel + code, "W1");
+  std::vector<BYTE> bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<BYTE>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+  ASSERT_EQ(bytes.size(), std::stoul(length));
+  CStartDoc got(bytes.data(), static_cast<DWORD>(bytes.size()));
+  EXPECT_STREQ(got.GetString1(), "Brief.doc");
+  EXPECT_STREQ(got.GetString2(), "QfTestNoSuchPrinter");
+  EXPECT_STREQ(got.GetString3(), CommonGlobals.HandlerFile);
+  EXPECT_STREQ(got.GetString4(), "");  // no command of its own
+  EXPECT_EQ(got.GetHeader().origin, CommonGlobals.ProductNumber & 0xFFFF);
+  EXPECT_EQ(got.GetPdfAction(), kPdfActionOpen);
+  // A client built for another program announces no documents.
+  CDispatcher other("C:\\Q\\other.exe", kClass, kBase);
+  EXPECT_EQ(other.StartDoc(nullptr, nullptr, "QfTestNoSuchPrinter", nullptr, 0, 0, "Brief.doc"), 0u);
+  EXPECT_EQ(Requests().size(), 1u);
+}
+
 TEST_F(Dispatcher, UnderTerminalServicesOnlyTheSessionsPipeIsUsed) {
   // Session 3: the window of the same desktop is never looked at.
   g_session = {1, 3};
