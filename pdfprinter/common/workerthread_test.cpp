@@ -23,6 +23,7 @@ class Counting : public CThread {
   explicit Counting(int steps, HANDLE gate = nullptr, DWORD step_ms = 0) : steps_(steps), gate_(gate), step_ms_(step_ms) {}
   ~Counting() override { ++g_destroyed; }
   int DoWork() override {
+    entered = true;
     if (gate_) WaitForSingleObject(gate_, INFINITE);
     if (step_ms_) Sleep(step_ms_);
     if (suspend_self_.exchange(false)) Suspend(0);
@@ -35,6 +36,7 @@ class Counting : public CThread {
     return CThread::OnThreadExit();
   }
   std::atomic<int> calls{0};
+  std::atomic<bool> entered{false};
   std::atomic<int> exits{0};
   std::atomic<int> step_done{0};
   std::atomic<bool> suspend_self_{false};
@@ -71,7 +73,8 @@ TEST(WorkerThread, StopEndsAnEndlessWorker) {
 TEST(WorkerThread, SuspendsFromOutsideAfterTheStepAndFromItself) {
   Counting worker(1 << 30, nullptr, 300);
   ASSERT_EQ(worker.Start(THREAD_PRIORITY_NORMAL, 0, nullptr, nullptr), 1);
-  Sleep(50);  // inside the first, long step
+  // Inside the first, long step (a loaded machine may start the thread late).
+  for (int i = 0; i < 500 && !worker.entered; ++i) Sleep(10);
   worker.Suspend(0);
   EXPECT_EQ(worker.IsSuspended(), 1);
   EXPECT_GE(worker.step_done, 1);  // the step under way was finished first
@@ -80,7 +83,7 @@ TEST(WorkerThread, SuspendsFromOutsideAfterTheStepAndFromItself) {
   EXPECT_EQ(worker.calls, at_suspend);
   worker.Resume();
   EXPECT_EQ(worker.IsSuspended(), 0);
-  Sleep(700);
+  for (int i = 0; i < 500 && worker.calls == at_suspend; ++i) Sleep(10);
   EXPECT_GT(worker.calls, at_suspend);
 
   // The worker suspends itself inside its step, until another thread resumes it.
