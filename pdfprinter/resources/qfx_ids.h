@@ -84,3 +84,7 @@ inline constexpr unsigned kQfTextIds[] = {
 #define IDS_LIBRARY_NOT_LOADED 10091   // ^1 library file, ^2 system error text
 #define IDS_BAD_FIELD 10702            // no inserts
 #define IDS_INTEGER_RANGE 61714        // %1 lower, %2 upper bound (the prompt's own inserts, not ^n)
+
+// Texts of the folder and terminal-services helpers.
+#define IDS_FOLDER_CREATE_FAILED 10018 // ^1 path
+#define IDS_NO_CLIENT_NAME 10779       // the remote session's computer name could not be read
