@@ -8,6 +8,7 @@
 
 #include "common/file.h"
 #include "common/fileversion.h"
+#include "common/folders.h"
 #include "common/msgbox.h"
 #include "common/process.h"
 #include "common/registry.h"
@@ -39,11 +40,6 @@ int JoinOrCopy(const TCHAR* folder, const TCHAR* name, TCHAR* out) {
     return Finish(out);
   }
   return SetOut(out, folder);
-}
-
-int DirectoryExists(const TCHAR* path) {
-  const DWORD attributes = GetFileAttributes(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // Creates the folder with all missing parents, environment variables expanded first.
