@@ -12,6 +12,7 @@
 #include "common/identity.h"
 #include "common/msgbox.h"
 #include "common/registry.h"
+#include "common/services.h"
 #include "common/strconv.h"
 #include "common/winver.h"
 #include "qfx_ids.h"
@@ -203,21 +204,8 @@ int SuiteHasTerminal() {
 }
 
 int IsTermServiceRunning() {
-  SC_HANDLE manager = OpenSCManager(nullptr, nullptr, SC_MANAGER_CONNECT);
-  if (!manager) return 0;
-  SC_HANDLE service = OpenService(manager, TEXT("TermService"), SERVICE_QUERY_STATUS);
-  int running = 0;
-  if (service) {
-    SERVICE_STATUS status;
-    if (QueryServiceStatus(service, &status)) {
-      running = status.dwCurrentState == SERVICE_RUNNING;
-    } else {
-      MsgBoxLastError(TEXT("QueryServiceStatus"));
-    }
-    CloseServiceHandle(service);
-  }
-  CloseServiceHandle(manager);
-  return running;
+  CService service(TEXT("TermService"), 0);
+  return service.IsRunning();
 }
 
 int IsRemoteSession() {
