@@ -1,0 +1,2 @@
+// Named by the graphics-driver interface header; nothing of Direct3D is used (see ddrawint.h).
+#pragma once

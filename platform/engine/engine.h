@@ -1,0 +1,68 @@
+// Our graphics engine: the Eng* services and the engine objects (surfaces, palettes, paths, clip
+// regions, brushes, transforms, colour translations) that a printer graphics driver calls back
+// into, with the structures of the driver interface (ddi.h). Wine loads no printer graphics
+// driver and exports none of these services, so test builds link the driver against this library
+// and a host (the caller of the functions below) plays the engine's part.
+//
+// The services themselves are the interface's own functions (EngCreatePath, PATHOBJ_bEnum,
+// CLIPOBJ_cEnumStart, BRUSHOBJ_pvGetRbrush, ...), defined in this library with the names and
+// calling convention the driver imports. What follows here is only what the interface leaves to
+// the engine: building the objects the engine hands to a driver.
+#pragma once
+
+#include "engine/ddi.h"
+
+#include <vector>
+
+// The HDEV our engine gives a driver: the device whose state the driver returned, so that
+// EngAssociateSurface can fill in the surface's DHPDEV as the engine does.
+struct EngineDevice {
+  DHPDEV dhpdev = nullptr;
+};
+inline HDEV EngineDeviceHandle(EngineDevice* device) { return reinterpret_cast<HDEV>(device); }
+
+// Surfaces: what EngAssociateSurface recorded, and how many engine surfaces are alive (a driver
+// that forgets EngDeleteSurface leaves one behind).
+FLONG EngineSurfaceHooks(HSURF surface);
+int EngineLiveSurfaces();
+// Palettes: the colours and mode of one, and how many are alive.
+ULONG EnginePaletteMode(HPALETTE palette);
+int EngineLivePalettes();
+
+// Clip regions: a region of rectangles given in any order (they must not overlap). None gives a
+// trivial clip of `bounds`; one gives DC_RECT; more DC_COMPLEX. The rectangles are enumerated in
+// the direction the driver asks for, as bands from top to bottom (or bottom to top).
+void EngineClipSetRects(CLIPOBJ* clip, const RECTL* rects, ULONG count, const RECTL& bounds);
+
+// Brushes: what the engine knows of a brush before the driver realises it.
+struct EngineBrushDesc {
+  ULONG style = BS_SOLID;   // BS_SOLID, BS_HATCHED or BS_PATTERN
+  ULONG color = 0;          // the solid colour or the hatch's foreground, as the target's index
+  ULONG background = 0xFFFFFF;  // the hatch's background (the device context's background colour)
+  ULONG hatch = 0;          // HS_* for BS_HATCHED
+  SURFOBJ* pattern = nullptr;  // BS_PATTERN: the pattern bitmap
+  XLATEOBJ* xlate = nullptr;   // the pattern's colours to the target's
+};
+// The driver entry the engine calls to realise a brush (the driver's DrvRealizeBrush).
+using EngineRealizeBrush = BOOL(APIENTRY*)(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG);
+// A brush object for drawing on `target`; realised on the driver's first BRUSHOBJ_pvGetRbrush.
+BRUSHOBJ* EngineCreateBrush(const EngineBrushDesc& desc, SURFOBJ* target, EngineRealizeBrush realize);
+void EngineDeleteBrush(BRUSHOBJ* brush);
+// How often the brush was handed to the driver for realisation.
+int EngineBrushRealizations(BRUSHOBJ* brush);
+
+// Transforms: a world-to-device matrix (device = world x M + (dx, dy)).
+XFORMOBJ* EngineCreateXform(const XFORM& matrix);
+void EngineDeleteXform(XFORMOBJ* xform);
+
+// Colour translations: from a palette of RGB values (or none: identity) to RGB.
+XLATEOBJ* EngineCreateXlate(const ULONG* source_palette, ULONG count);
+void EngineDeleteXlate(XLATEOBJ* xlate);
+
+// The points and their kinds that PATHOBJ_bEnum delivers, one batch after the other, for tests
+// and for whoever replays a path.
+struct EnginePathBatch {
+  FLONG flags = 0;
+  std::vector<POINTFIX> points;
+};
+std::vector<EnginePathBatch> EngineEnumeratePath(PATHOBJ* path);

@@ -1,0 +1,273 @@
+// Our engine's objects as the printer driver relies on them: paths enumerated in batches of lines
+// and Bézier curves with the subpath flags, clip rectangles in the asked direction and in batches
+// as small as the driver's buffer, brushes realised by the driver's callback once, surfaces tied
+// to the driver's device state, and transforms of points.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace {
+
+POINTFIX Fx(LONG x, LONG y) { return POINTFIX{x << 4, y << 4}; }
+
+bool Same(const std::vector<POINTFIX>& a, const std::vector<POINTFIX>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].x != b[i].x || a[i].y != b[i].y) return false;
+  return true;
+}
+
+TEST(EnginePath, FiguresAreEnumeratedAsRunsOfLinesAndBeziersWithTheirSubpathFlags) {
+  PATHOBJ* path = EngCreatePath();
+  ASSERT_NE(path, nullptr);
+  // A closed figure: two lines, two curves, one line; then a lone point; then an open curve.
+  POINTFIX lines[] = {Fx(10, 0), Fx(10, 10)};
+  POINTFIX curves[] = {Fx(12, 12), Fx(14, 14), Fx(16, 10), Fx(18, 8), Fx(20, 6), Fx(22, 10)};
+  POINTFIX last[] = {Fx(0, 10)};
+  ASSERT_TRUE(PATHOBJ_bMoveTo(path, Fx(0, 0)));
+  ASSERT_TRUE(PATHOBJ_bPolyLineTo(path, lines, 2));
+  ASSERT_TRUE(PATHOBJ_bPolyBezierTo(path, curves, 6));
+  ASSERT_TRUE(PATHOBJ_bPolyLineTo(path, last, 1));
+  ASSERT_TRUE(PATHOBJ_bCloseFigure(path));
+  ASSERT_TRUE(PATHOBJ_bMoveTo(path, Fx(50, 50)));
+  ASSERT_TRUE(PATHOBJ_bMoveTo(path, Fx(-5, 40)));
+  POINTFIX open[] = {Fx(1, 41), Fx(2, 42), Fx(3, 30)};
+  ASSERT_TRUE(PATHOBJ_bPolyBezierTo(path, open, 3));
+  // Curves come in threes.
+  EXPECT_FALSE(PATHOBJ_bPolyBezierTo(path, open, 2));
+
+  EXPECT_EQ(path->fl & PO_BEZIERS, static_cast<FLONG>(PO_BEZIERS));
+  EXPECT_EQ(path->cCurves, 2u + 2u + 1u + 1u);
+  RECTFX bounds;
+  PATHOBJ_vGetBounds(path, &bounds);
+  EXPECT_EQ(bounds.xLeft, -5 << 4);
+  EXPECT_EQ(bounds.yTop, 0);
+  EXPECT_EQ(bounds.xRight, 22 << 4);
+  EXPECT_EQ(bounds.yBottom, 42 << 4);
+
+  const struct {
+    FLONG flags;
+    std::vector<POINTFIX> points;
+  } expected[] = {
+      {PD_BEGINSUBPATH | PD_RESETSTYLE, {Fx(0, 0), Fx(10, 0), Fx(10, 10)}},
+      {PD_BEZIERS, {curves, curves + 6}},
+      {PD_ENDSUBPATH | PD_CLOSEFIGURE, {Fx(0, 10)}},
+      {PD_BEGINSUBPATH | PD_RESETSTYLE | PD_BEZIERS | PD_ENDSUBPATH, {Fx(-5, 40), Fx(1, 41), Fx(2, 42), Fx(3, 30)}},
+  };
+  // Twice: a second enumeration starts over.
+  for (int round = 0; round < 2; ++round) {
+    PATHOBJ_vEnumStart(path);
+    PATHDATA data;
+    for (size_t i = 0; i < std::size(expected); ++i) {
+      const BOOL more = PATHOBJ_bEnum(path, &data);
+      EXPECT_EQ(more, i + 1 < std::size(expected)) << i;
+      EXPECT_EQ(data.flags, expected[i].flags) << i;
+      EXPECT_TRUE(Same(std::vector<POINTFIX>(data.pptfx, data.pptfx + data.count), expected[i].points)) << i;
+    }
+  }
+  EngDeletePath(path);
+
+  // An empty path enumerates nothing.
+  PATHOBJ* empty = EngCreatePath();
+  PATHOBJ_vEnumStart(empty);
+  PATHDATA data;
+  EXPECT_FALSE(PATHOBJ_bEnum(empty, &data));
+  EXPECT_EQ(data.count, 0u);
+  EXPECT_FALSE(PATHOBJ_bPolyLineTo(empty, lines, 2));  // no figure to continue
+  EngDeletePath(empty);
+}
+
+TEST(EngineClip, RectanglesComeInTheAskedDirectionAndInBatchesThatFitTheBuffer) {
+  CLIPOBJ* clip = EngCreateClip();
+  ASSERT_NE(clip, nullptr);
+  // Two bands: a top band of two rectangles, a bottom band of three; given out of order.
+  const RECTL a{0, 0, 10, 5}, b{20, 0, 30, 5}, c{0, 5, 5, 9}, d{10, 5, 15, 9}, e{25, 5, 40, 9};
+  const RECTL given[] = {d, b, e, a, c};
+  EngineClipSetRects(clip, given, 5, RECTL{});
+  EXPECT_EQ(clip->iDComplexity, DC_COMPLEX);
+  EXPECT_EQ(clip->rclBounds.left, 0);
+  EXPECT_EQ(clip->rclBounds.right, 40);
+  EXPECT_EQ(clip->rclBounds.bottom, 9);
+
+  const struct {
+    ULONG direction;
+    std::vector<RECTL> order;
+  } cases[] = {
+      {CD_RIGHTDOWN, {a, b, c, d, e}},
+      {CD_LEFTDOWN, {b, a, e, d, c}},
+      {CD_RIGHTUP, {c, d, e, a, b}},
+      {CD_LEFTUP, {e, d, c, b, a}},
+      {CD_ANY, {d, b, e, a, c}},
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(CLIPOBJ_cEnumStart(clip, TRUE, CT_RECTANGLES, k.direction, 100), 5u);
+    // Room for two rectangles at a time, as a small driver buffer gives.
+    struct {
+      ULONG c;
+      RECTL arcl[2];
+    } buffer;
+    std::vector<RECTL> got;
+    std::vector<ULONG> batches;
+    BOOL more;
+    do {
+      more = CLIPOBJ_bEnum(clip, sizeof buffer, reinterpret_cast<ULONG*>(&buffer));
+      batches.push_back(buffer.c);
+      got.insert(got.end(), buffer.arcl, buffer.arcl + buffer.c);
+    } while (more);
+    EXPECT_EQ(batches, (std::vector<ULONG>{2, 2, 1})) << k.direction;
+    ASSERT_EQ(got.size(), k.order.size());
+    for (size_t i = 0; i < got.size(); ++i)
+      EXPECT_EQ(std::memcmp(&got[i], &k.order[i], sizeof(RECTL)), 0) << k.direction << " at " << i;
+  }
+  // More rectangles than the limit: not counted.
+  EXPECT_EQ(CLIPOBJ_cEnumStart(clip, TRUE, CT_RECTANGLES, CD_ANY, 4), 0xFFFFFFFFu);
+
+  // The outline: each rectangle a closed figure of four corners in fixed point.
+  PATHOBJ* outline = CLIPOBJ_ppoGetPath(clip);
+  ASSERT_NE(outline, nullptr);
+  const auto batches = EngineEnumeratePath(outline);
+  ASSERT_EQ(batches.size(), 5u);
+  EXPECT_EQ(batches[0].flags, static_cast<FLONG>(PD_BEGINSUBPATH | PD_RESETSTYLE | PD_ENDSUBPATH | PD_CLOSEFIGURE));
+  EXPECT_TRUE(Same(batches[0].points, {Fx(10, 5), Fx(15, 5), Fx(15, 9), Fx(10, 9)}));
+  EngDeletePath(outline);
+
+  // One rectangle is DC_RECT; none a trivial clip of the given bounds.
+  EngineClipSetRects(clip, &a, 1, RECTL{});
+  EXPECT_EQ(clip->iDComplexity, DC_RECT);
+  EngineClipSetRects(clip, nullptr, 0, RECTL{0, 0, 100, 200});
+  EXPECT_EQ(clip->iDComplexity, DC_TRIVIAL);
+  EXPECT_EQ(clip->rclBounds.bottom, 200);
+  EngDeleteClip(clip);
+}
+
+// What the engine handed to the driver's realisation callback.
+struct Realized {
+  int calls = 0;
+  ULONG hatch = 0;
+  std::vector<BYTE> rows;
+  ULONG colors[2] = {};
+  SURFOBJ* target = nullptr;
+  BOOL answer = TRUE;
+} g_realized;
+
+BOOL APIENTRY RecordRealize(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ*, XLATEOBJ* xlate, ULONG hatch) {
+  ++g_realized.calls;
+  g_realized.hatch = hatch;
+  g_realized.target = target;
+  g_realized.rows.clear();
+  if (pattern && pattern->iBitmapFormat == BMF_1BPP && pattern->sizlBitmap.cx == 8)
+    for (LONG y = 0; y < pattern->sizlBitmap.cy; ++y)
+      g_realized.rows.push_back(static_cast<const BYTE*>(pattern->pvScan0)[y * pattern->lDelta]);
+  g_realized.colors[0] = XLATEOBJ_iXlate(xlate, 0);
+  g_realized.colors[1] = XLATEOBJ_iXlate(xlate, 1);
+  if (!g_realized.answer) return FALSE;
+  auto* mine = static_cast<ULONG*>(BRUSHOBJ_pvAllocRbrush(brush, 32));
+  if (!mine) return FALSE;
+  mine[0] = 0xB0B0 + hatch;
+  return TRUE;
+}
+
+TEST(EngineBrush, TheDriverRealisesAHatchOnceOnFirstDemand) {
+  SIZEL size{100, 100};
+  HSURF surface = EngCreateDeviceSurface(nullptr, size, BMF_24BPP);
+  SURFOBJ* target = EngLockSurface(surface);
+  g_realized = Realized{};
+
+  EngineBrushDesc hatch;
+  hatch.style = BS_HATCHED;
+  hatch.hatch = HS_CROSS;
+  hatch.color = 0x0000FF;
+  hatch.background = 0xFFFFFF;
+  BRUSHOBJ* brush = EngineCreateBrush(hatch, target, RecordRealize);
+  ASSERT_NE(brush, nullptr);
+  EXPECT_EQ(brush->iSolidColor, 0xFFFFFFFFu);
+  EXPECT_EQ(g_realized.calls, 0);
+  auto* first = static_cast<ULONG*>(BRUSHOBJ_pvGetRbrush(brush));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first[0], 0xB0B0u + HS_CROSS);
+  EXPECT_EQ(BRUSHOBJ_pvGetRbrush(brush), first);
+  EXPECT_EQ(g_realized.calls, 1);
+  EXPECT_EQ(g_realized.hatch, static_cast<ULONG>(HS_CROSS));
+  EXPECT_EQ(g_realized.target, target);
+  // The cross: one row all line, the other rows one line pixel in the fifth column.
+  EXPECT_EQ(g_realized.rows, (std::vector<BYTE>{0xF7, 0xF7, 0xF7, 0xF7, 0x00, 0xF7, 0xF7, 0xF7}));
+  EXPECT_EQ(g_realized.colors[0], 0x0000FFu);
+  EXPECT_EQ(g_realized.colors[1], 0xFFFFFFu);
+  EngineDeleteBrush(brush);
+
+  // A refused realisation gives none, and the next demand asks again.
+  g_realized = Realized{};
+  g_realized.answer = FALSE;
+  brush = EngineCreateBrush(hatch, target, RecordRealize);
+  EXPECT_EQ(BRUSHOBJ_pvGetRbrush(brush), nullptr);
+  g_realized.answer = TRUE;
+  EXPECT_NE(BRUSHOBJ_pvGetRbrush(brush), nullptr);
+  EXPECT_EQ(g_realized.calls, 2);
+  EngineDeleteBrush(brush);
+
+  // A solid brush carries its colour and is never realised.
+  g_realized = Realized{};
+  EngineBrushDesc solid;
+  solid.color = 0x123456;
+  brush = EngineCreateBrush(solid, target, RecordRealize);
+  EXPECT_EQ(brush->iSolidColor, 0x123456u);
+  EXPECT_EQ(BRUSHOBJ_ulGetBrushColor(brush), 0x123456u);
+  EXPECT_EQ(BRUSHOBJ_pvGetRbrush(brush), nullptr);
+  EXPECT_EQ(g_realized.calls, 0);
+  EngineDeleteBrush(brush);
+  EngDeleteSurface(surface);
+}
+
+TEST(EngineSurface, ADeviceSurfaceCarriesTheDriversStateOnceAssociated) {
+  const int before = EngineLiveSurfaces();
+  int state = 0;
+  EngineDevice device;
+  device.dhpdev = reinterpret_cast<DHPDEV>(&state);
+  SIZEL size{4960, 7016};
+  HSURF surface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(&state), size, BMF_24BPP);
+  ASSERT_NE(surface, nullptr);
+  ASSERT_TRUE(EngAssociateSurface(surface, EngineDeviceHandle(&device), HOOK_BITBLT | HOOK_FILLPATH));
+  SURFOBJ* so = EngLockSurface(surface);
+  EXPECT_EQ(so->iType, STYPE_DEVICE);
+  EXPECT_EQ(so->dhpdev, reinterpret_cast<DHPDEV>(&state));
+  EXPECT_EQ(so->dhsurf, reinterpret_cast<DHSURF>(&state));
+  EXPECT_EQ(so->sizlBitmap.cx, 4960);
+  EXPECT_EQ(EngineSurfaceHooks(surface), static_cast<FLONG>(HOOK_BITBLT | HOOK_FILLPATH));
+  EXPECT_EQ(EngineLiveSurfaces(), before + 1);
+  EXPECT_TRUE(EngDeleteSurface(surface));
+  EXPECT_EQ(EngineLiveSurfaces(), before);
+
+  HPALETTE palette = EngCreatePalette(PAL_RGB, 0, nullptr, 0, 0, 0);
+  ASSERT_NE(palette, nullptr);
+  EXPECT_EQ(EnginePaletteMode(palette), static_cast<ULONG>(PAL_RGB));
+  EXPECT_TRUE(EngDeletePalette(palette));
+  EXPECT_EQ(EngineLivePalettes(), 0);
+}
+
+TEST(EngineXform, PointsGoThroughTheMatrixAndBack) {
+  XFORM m{};
+  m.eM11 = 2;
+  m.eM22 = 3;
+  m.eM12 = 0.5f;
+  m.eDx = 10;
+  m.eDy = -4;
+  XFORMOBJ* xform = EngineCreateXform(m);
+  XFORML bits;
+  EXPECT_EQ(XFORMOBJ_iGetXform(xform, &bits), static_cast<ULONG>(GX_GENERAL));
+  EXPECT_EQ(bits.eM12, 0x3F000000u);  // 0.5 as the interface's float bits
+  POINTL in[2] = {{0, 0}, {4, 2}}, out[2], back[2], fx[2];
+  ASSERT_TRUE(XFORMOBJ_bApplyXform(xform, XF_LTOL, 2, in, out));
+  EXPECT_EQ(out[1].x, 4 * 2 + 10);
+  EXPECT_EQ(out[1].y, 2 + 2 * 3 - 4);
+  ASSERT_TRUE(XFORMOBJ_bApplyXform(xform, XF_INV_LTOL, 2, out, back));
+  EXPECT_EQ(back[1].x, 4);
+  EXPECT_EQ(back[1].y, 2);
+  ASSERT_TRUE(XFORMOBJ_bApplyXform(xform, XF_LTOFX, 2, in, fx));
+  EXPECT_EQ(fx[1].x, 18 * 16);
+  EngineDeleteXform(xform);
+}
+
+}  // namespace
