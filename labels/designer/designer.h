@@ -1,31 +1,286 @@
-// The layout designer. So far what the foundation uses of it: its font lists (the designer form
-// itself is the probe of the sizes a font offers) and its mouse-wheel scrolling of the canvas.
+// The layout designer ("Entwurf"): toolbar, canvas, status bar and menus, the seven control arrays of
+// layout objects on the canvas with their hidden templates (element 0), and the designer state that
+// every handler shares.
+//
+// Rules that are easy to miss:
+// - An object is marked exactly when its back colour is 0xFFC0C0; there is no other record of it.
+// - Objects of a kind are elements 1 to the kind's count, without gaps; element 0 is the template a
+//   new element copies.
+// - The canvas has no fixed scale: each handler sets the one it needs and says where it leaves it
+//   (object positions are read and written in the canvas's scale of the moment).
+// - A current index above its kind's count names no object: every command treats it as "none".
+//
+// The file commands (open, save, new, substitute layout) live in designer_datei.cpp; the conversion
+// between the objects and the layout value in designer_layout.cpp.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "forms/forms.h"
 #include "foundation/msghook.h"
+#include "layoutmodel/etikettenlayout.h"
 
 class designer : public forms::Form {
  public:
   designer();
   ~designer() override;
 
-  forms::PictureBox picSource{this};  // the label canvas, in millimetres
+  // ---- toolbar (Picture1 element 0 holds its controls) ----
+  forms::ControlArray<forms::PictureBox> Picture1{this};
+  forms::PictureBox cmd_layout_oeffnen_jetzt{this, Picture1.at(0)};
+  forms::PictureBox cmd_SPEICHERN{this, Picture1.at(0)};
+  forms::PictureBox cmd_info{this, Picture1.at(0)};
+  forms::ControlArray<forms::Label> Label1{this, Picture1.at(0)};  // 0 "Länge:", 2 "Pos. X/Y:"
+  forms::PictureBox cmd_feld_erzeugen{this, Picture1.at(0)};       // never shown; runs the creation
+  forms::TextBox txt_position_info_x{this, Picture1.at(0)};
+  forms::CommandButton cmd_alle_felder_loeschen{this, Picture1.at(0)};  // never shown
+  forms::CommandButton cmd_kopiere_Layot{this, Picture1.at(0)};         // never shown, no command
+  forms::Label lbl_position_info{this, Picture1.at(0)};
+  forms::TextBox txt_position_info_y{this, Picture1.at(0)};
+  forms::TextBox txt_laenge{this, Picture1.at(0)};
+  forms::CommandButton cmd_fett{this, Picture1.at(0)};
+  forms::CommandButton cmd_kursiv{this, Picture1.at(0)};
+  forms::CommandButton cmd_underline{this, Picture1.at(0)};
+  forms::ComboBox Combo_Schriftart{this, Picture1.at(0)};
+  forms::ComboBox txt_schriftgroesse{this, Picture1.at(0)};
+  forms::PictureBox Bildfarbe_waehlen{this, Picture1.at(0)};
+  forms::ControlArray<forms::Label> Label2{this, Picture1.at(0)};  // 0 format, 1 and 2 the feeds
+  forms::ComboBox Combo_varo_hoehe{this, Picture1.at(0)};
+  forms::CheckBox check_Druck_als_text{this, Picture1.at(0)};
+  forms::Label Label_layout{this, Picture1.at(0)};
+  forms::PictureBox cmd_Benutzerdef_Varo_Format_Einstellungen{this, Picture1.at(0)};
+  forms::TextBox txt_einzug_oben{this, Picture1.at(0)};
+  forms::TextBox txt_einzug_links{this, Picture1.at(0)};
+  forms::Label lbl_schriftart{this, Picture1.at(0)};  // hidden copy of the font name
+
+  // ---- canvas ----
+  forms::PictureBox picSource{this};
+  // The hidden background picture, the custom-format box and the scratch picture (no objects).
+  forms::PictureBox Hintergrundbild_Grafik{this, &picSource};
+  forms::PictureBox Picture_benutzerdef{this, &picSource};
+  forms::PictureBox Img_eigene_Datenpfad_temp{this, &picSource};
+  // The seven kinds of layout objects; element 0 of each is its hidden template.
+  forms::ControlArray<forms::TextBox> txtFields{this, &picSource};
+  forms::ControlArray<forms::TextBox> Lbl_txtfields{this, &picSource};
+  forms::ControlArray<forms::TextBox> Kombi_txtFields{this, &picSource};
+  forms::ControlArray<forms::PictureBox> Img_eigene{this, &picSource};
+  forms::ControlArray<forms::PictureBox> Img_eigene_Datenpfad{this, &picSource};
+  forms::ControlArray<forms::PictureBox> picBarCode{this, &picSource};
+  forms::ControlArray<forms::PictureBox> lbl_picBarCode{this, &picSource};
+  // The legacy medication pictures and the patient photo: always hidden.
+  forms::PictureBox img__bild_a{this, &picSource}, img__bild_b{this, &picSource}, img__bild_c{this, &picSource},
+      img__bild_d{this, &picSource}, img__bild_e{this, &picSource}, img__bild_f{this, &picSource},
+      img__bild_g{this, &picSource}, img__bild_h{this, &picSource}, img__bild_i{this, &picSource};
+  forms::PictureBox Image1bildpatient{this, &picSource};
+  // Bar height (0..120) and narrow bar width (0..4) of barcodes, beside the current barcode.
+  forms::VScrollBar VScroll_hoehe{this, &picSource};
+  forms::HScrollBar HScroll_breite{this, &picSource};
+  forms::TextBox temp_load{this, &picSource};
+  forms::ListBox List_zu_loeschen{this, &picSource};                // "<kind> :<index>" per deleted object
+  forms::ListBox List_STRING_loeschen_from_file{this, &picSource};  // key lines the save strips
+  forms::Line Line1{this, &picSource}, Line2{this, &picSource}, Line3{this, &picSource}, Line4{this, &picSource};
+  forms::CommandButton cmdCreate{this, &picSource};
+  forms::CommandButton cmd_suche_Bild{this, &picSource};
+
   forms::VScrollBar VScroll_picsource{this};
-  forms::ComboBox Combo_Schriftart{this};
-  forms::ComboBox txt_schriftgroesse{this};
+  forms::HScrollBar HScroll_picsource{this};
 
-  std::string layout_nr;         // name of the layout being edited
+  // ---- status bar ----
+  forms::PictureBox picture_Status_Leiste_unten{this};
+  forms::Label l1{this, &picture_Status_Leiste_unten};
+  forms::Label Lbl_akt_obj{this, &picture_Status_Leiste_unten};
+  forms::Label XYPOS1{this, &picture_Status_Leiste_unten};
+  forms::Label XYPOS{this, &picture_Status_Leiste_unten};
+
+  // ---- holders of the label formats' background pictures ----
+  forms::PictureBox BG75{this}, BG150{this}, BG_ELTRON{this}, BG_10_5x14_8{this}, BG_Pellano{this};
+
+  // ---- menus ----
+  forms::Menu datei{this, "Datei"};
+  forms::Menu mnu_neu{&datei, "&Neu"};
+  forms::Menu menu_externes_layouit_laden{&datei, "&öffnen"};
+  forms::Menu Layout_speichern{&datei, "&speichern (STRG+S)"};
+  forms::Menu Layout_speichern_unter{&datei, "speichern unter ..."};
+  forms::Menu Layout_oeffnen{&datei, "neu laden (F5)"};
+  forms::Menu mnu_exit{&datei, "&Beenden"};
+  forms::Menu mnu_akt_layout_laden{&datei, ""};  // carries the path of the layout to open
+  forms::Menu Bearbeiten{this, "Bearbeiten"};
+  forms::Menu mnu_insert_new{&Bearbeiten, "einfügen"};
+  forms::Menu mnu_insert_new_Kombinationsfeld{&mnu_insert_new, "neues Kombinationsfeld"};
+  forms::Menu mnu_insert_new_Bild{&mnu_insert_new, "neue Grafik"};
+  forms::Menu mnu_insert_new_Bild_daten{&mnu_insert_new, "neue Grafik"};
+  forms::Menu mnu_insert_new_datenfeld{&mnu_insert_new, "neues Datenfeld"};
+  forms::Menu mnu_insert_new_Label{&mnu_insert_new, "neues Label"};
+  forms::Menu mnu_insert_new_barcode{&mnu_insert_new, "neuer Bar Code"};
+  forms::Menu mnu_insert_new_barcode_label{&mnu_insert_new, "neues Bar Code Label"};
+  forms::Menu mnu_markierte_objekte_aus_zwischenablage_einfügen{&mnu_insert_new,
+                                                                 "kopierte Objekte aus der Zwischenablage einfügen"};
+  forms::Menu mnu_aktuelles_objekt_bearbeiten{&Bearbeiten, "Objekt"};
+  forms::Menu mnu_objekt_markieren{&mnu_aktuelles_objekt_bearbeiten, "aktuelles Objekt markieren"};
+  forms::Menu mnu_Feld_loeschen{&mnu_aktuelles_objekt_bearbeiten, "aktuelles Objekt löschen"};
+  forms::Menu mnu_alle_objekte_markieren{&mnu_aktuelles_objekt_bearbeiten, "alle Objekte markieren"};
+  forms::Menu markierte_objekte_loeschen{&mnu_aktuelles_objekt_bearbeiten, "alle markierten Objekte löschen (Entf)"};
+  forms::Menu markierte_objekte_duplizieren{&mnu_aktuelles_objekt_bearbeiten, "alle markierten Objekte duplizieren"};
+  forms::Menu mnu_markierte_objekte_in_zwischenablage_kopieren{
+      &mnu_aktuelles_objekt_bearbeiten, "alle markierten Objekte in die Zwischenablage kopieren"};
+  forms::Menu mnu_objekt_nicht_markieren{&mnu_aktuelles_objekt_bearbeiten, "alle Markierungen aufheben"};
+  forms::Menu mnu1_{&mnu_aktuelles_objekt_bearbeiten, "________________________________"};
+  forms::Menu mnu_Feldinhalt_loeschen{&mnu_aktuelles_objekt_bearbeiten, "Text Inhalt löschen"};
+  forms::Menu mnu_Feldinhalt_ausZwischenablage{&mnu_aktuelles_objekt_bearbeiten, "Text aus Zwischenablage einfügen"};
+  forms::Menu mnu_Feldinhalt_inZwischenablage{&mnu_aktuelles_objekt_bearbeiten, "Text Inhalt in Zwischenablage kopieren"};
+  forms::Menu mnu_datenbank_variable_waehlen{&mnu_aktuelles_objekt_bearbeiten, "Datenbank Variable wählen "};
+  forms::Menu mnu_reihenfolge{&mnu_aktuelles_objekt_bearbeiten, "Reihenfolge"};
+  forms::Menu mnu_objekt_in_hintergrund{&mnu_reihenfolge, "aktuelles Objekt in den Hintergrund"};
+  forms::Menu mnu_objekt_ebene_zurueck{&mnu_reihenfolge, "aktuelles Objekt eine Ebene in den Hintergrund"};
+  forms::Menu mnu_objekt_ebene_vor{&mnu_reihenfolge, "aktuelles Objekt eine Ebene in den Vordergrund"};
+  forms::Menu mnu_objekt_in_vordergrund{&mnu_reihenfolge, "aktuelles Objekt in den Vordergrund"};
+  forms::Menu mnu_Hintergrundbild{&Bearbeiten, "Hintergrundbild"};
+  forms::Menu mnu_Hintergrundbild_aendern{&mnu_Hintergrundbild, "ändern"};
+  forms::Menu mnu_Hintergrundbild_loeschen{&mnu_Hintergrundbild, "löschen"};
+  forms::Menu mnu_extras{this, "Extras"};
+  forms::Menu mnu_import_layouts{&mnu_extras, "Layouts aus config.ini importieren"};
+  forms::Menu mnu_konvert_old_bilder_in_new_bilder_Objects{
+      &mnu_extras, "Alte Bilder Objekte in neue BilderObjekt Typen konvertieren"};
+  forms::Menu Mnu_Org_layout_in_ersatz_layout_nach_Medi_anzahl_pruefung_konvertieren{
+      &mnu_extras, "aktuelles Layout in ein Ersatz Layout konvertieren"};
+  forms::Menu mnu_online_layouts_download{&mnu_extras, "Neue Layouts online suchen..."};
+  forms::Menu mnu_Sicherung{this, "Sicherung"};
+  forms::Menu mnu_Konfiguration_sichern{&mnu_Sicherung, "Konfiguration sichern"};
+  forms::Menu mnu_Hilfe1{this, "Hilfe"};
+  forms::Menu mnu_Hilfe{&mnu_Hilfe1, "Programm Hilfe"};
+  forms::Menu mnu_info{&mnu_Hilfe1, "Info"};
+
+  // ---- designer state: public members other windows read and write ----
+  std::string layout_nr;         // Layout_Name of the open layout, the prefix of its keys
   std::string layout_Dateipfad;  // its file
-  std::string DATEI_SPEICHERN;   // path chosen by the last file dialog, "" for none
+  std::string DATEI_SPEICHERN;   // path chosen by the file manager or a file dialog, "" for none
+  std::string CopyName;          // scratch name (save as, substitute layout)
+  int img_Feldnr = 0;            // current own picture
+  int img_Feldnr_Datenpfad = 0;  // current data-path picture
+  std::string Datenbankfeld;     // result of the data-field picker
+  // Custom format: width and height in mm, rows and columns per sheet, as typed or stored.
+  std::string benutzerdef_X, benutzerdef_Y, benutzerdef_anzahl_zeilen, benutzerdef_anzahl_spalten;
+  std::string spezial_oben_Faktor;                 // top offset of the A4 card format, mm
+  double max_anzahl_medikationen_auf_etikett = 0;  // medication rows on one label
+  int BarCode_Hoehe = 0, BarCode_Breite = 0;       // bar height and narrow bar width of all barcodes
+  std::string Etikettformat;                       // label format applied at start
 
+  // ---- designer state shared by the handlers ----
+  int akt_txtFields = 0, akt_Lbl_txtfields = 0, akt_Kombi_txtFields = 0, akt_picBarCode = 0, akt_lbl_picBarCode = 0;
+  std::string akt_Objekttyp;  // "Datenfeld", "Label", "Kombinationsfeld", "Bild", "Bild_Datenpfad", "BarCode", ...
+  std::string akt_Bildname;   // a current legacy picture: never set, always ""
+  int Objekt_unter_Maus = 0;
+  bool Groesse_aendern = false;
+  float Maus_X = 0, Maus_Y = 0;  // last mouse position over the free canvas, pixels
+  float Rahmen_Start_X = 0, Rahmen_Start_Y = 0;
+  bool Rahmen_aktiv = false;
+  std::string Tastenkuerzel;  // "F5", "STRG+S", "F1" or ""
+  std::uint32_t Textfarbe = 0;
+  int Felder_GESAMT = 0, LBL_Felder_GESAMT = 0, Kombi_Felder_GESAMT = 0, Bilder_GESAMT = 0,
+      Bilder_GESAMT_Datenpfad = 0, BarCodeLabel_GESAMT = 0, lbl_BarCodeLabel_GESAMT = 0;
+
+  // ---- the seven kinds, for code that visits them all ----
+  using Art = etikettenlayout::Art;
+  forms::Control* Element(Art art, int index);  // nullptr when the element is not loaded
+  int& Anzahl(Art art);                          // the kind's count
+  int& Aktuell(Art art);                         // the kind's current index
+  // The current index when it names an object (1 to the count), else 0.
+  int Aktuelles_Objekt(Art art);
+  std::array<forms::PictureBox*, 10> Altbilder();  // img__bild_a..i, then Image1bildpatient
+  // Marked: the back colour is exactly 0xFFC0C0.
+  static constexpr std::uint32_t Markierfarbe = 0xFFC0C0;
+  static bool Markiert(const forms::Control& c) { return c.BackColor() == Markierfarbe; }
+  // The kind the status label names (the object under the mouse), by the first kind word it holds.
+  std::optional<Art> Art_unter_Maus() const;
+  // Sets the frame of a text box or picture box (0 none, 1 single line).
+  static bool Rahmen(forms::Control& c, int stil);
+
+  // ---- window ----
   void Form_Load() override;
-  void Combo_Schriftart_Click();
+  void Form_Resize() override;
+  void Form_Unload(int& Cancel) override;
   void Msg_Before(UINT& uMsg, WPARAM& wParam, LPARAM& lParam, LRESULT& retVal);
+  void OpenContextMenu(forms::Form& FormName, forms::Menu& MenuName);
+  void Picture1_KeyDown(int Index, int& KeyCode, int Shift);
+  void Tastenkuerzel_ausfuehren();
+  void VScroll_picsource_Change();
+  void VScroll_picsource_Scroll();
+  void HScroll_picsource_Change();
+  void HScroll_picsource_Scroll();
+  void Zeiger_normal();  // MouseMove of the form, the toolbar and its two file buttons
+  void mnu_exit_Click();
+  void mnu_info_Click();
+  void Combo_Schriftart_Click();
+
+  // ---- label formats and canvas ----
+  void Combo_varo_hoehe_Click();
+  void cmd_Benutzerdef_Varo_Format_Einstellungen_Click();
+  void Pellano_Markieren_check();
+
+  // ---- objects: creating, marking, deleting ----
+  void cmd_feld_erzeugen_Click();
+  void Textfarben_zuruecksetzen();
+  void mnu_insert_new_Kombinationsfeld_Click();
+  void mnu_insert_new_Bild_Click();
+  void mnu_insert_new_Bild_daten_Click();
+  void mnu_insert_new_datenfeld_Click();
+  void mnu_insert_new_Label_Click();
+  void mnu_insert_new_barcode_Click();
+  void mnu_insert_new_barcode_label_Click();
+  void mnu_objekt_markieren_Click();
+  void mnu_alle_objekte_markieren_Click();
+  void mnu_objekt_nicht_markieren_Click();
+  void markierte_objekte_loeschen_Click();
+  void mnu_Feld_loeschen_Click();
+  void cmd_alle_felder_loeschen_Click();
+
+  // ---- position and length fields ----
+  void txt_position_info_x_KeyDown(int& KeyCode, int Shift);
+  void txt_position_info_y_KeyDown(int& KeyCode, int Shift);
+  void txt_position_info_x_GotFocus();
+  void txt_position_info_y_GotFocus();
+  void txt_laenge_Change();
+
+  // ---- layout files (designer_datei.cpp) ----
+  void mnu_neu_Click();
+  void menu_externes_layouit_laden_Click();
+  void Layout_speichern_Click();
+  void Layout_speichern_unter_Click();
+  void Layout_oeffnen_Click();
+  void mnu_akt_layout_laden_Click();
+  void cmd_SPEICHERN_Click();
+  void cmd_layout_oeffnen_jetzt_Click();
+  void cmd_info_Click();
+  void mnu_import_layouts_Click();
+  void mnu_konvert_old_bilder_in_new_bilder_Objects_Click();
+  void Mnu_Org_layout_in_ersatz_layout_nach_Medi_anzahl_pruefung_konvertieren_Click();
+  void mnu_online_layouts_download_Click();
+  void mnu_Konfiguration_sichern_Click();
+  void Layoutdatei_oeffnen();  // F5: reloads layout_Dateipfad
+
+  // ---- the objects as a layout value (designer_layout.cpp) ----
+  // The layout the designer shows, as the save writes it: layout-level values from the toolbar
+  // and the designer state, and elements 1 to count of each kind with geometry in millimetres
+  // (read with the canvas in millimetres; the canvas's scale is restored), font, colour, frames
+  // (only in the A4 card format), content (text kinds: Text; barcodes: ToolTipText; data-path
+  // pictures: ToolTipText with its "##ZORDER" tag), and the designer-wide bar height and width on
+  // every barcode. Own pictures are not part of it. The name is layout_nr.
+  etikettenlayout::Layout Layout_aus_Objekten() const;
+  // Removes every object, then makes elements 1 to Elemente(kind) of each kind from the layout as
+  // the loader places them: format, custom values and font first (then the format is applied),
+  // text kinds with their font, combination fields' text also as tooltip, data-path pictures'
+  // source as tooltip and picture (without its "##ZORDER" tag), barcodes with their content and
+  // bars drawn, frames only in the A4 card format. Sets layout_nr to the layout's name. The
+  // canvas ends in pixels. Picture files are found below the program folder.
+  void Objekte_aus_Layout(const etikettenlayout::Layout& layout);
 
  private:
   std::unique_ptr<MsgHook> Msg;
+  void Luecke_schliessen(Art art, int i, bool markierte);
+  void Position_setzen(bool x_achse);
+  void Benutzerdef_Hintergrund();
 };

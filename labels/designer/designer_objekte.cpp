@@ -1,0 +1,360 @@
+// Layout objects: creating them from the insert menu, marking and unmarking, deleting the marked or
+// the current object (the arrays stay without gaps), removing all; and the toolbar's position and
+// length fields.
+#include <string>
+
+#include "designer/designer.h"
+#include "forms/globals.h"
+#include "forms/vb_convert.h"
+
+namespace {
+
+using Art = etikettenlayout::Art;
+constexpr std::uint32_t Weiss = 0xFFFFFF;
+
+// The kinds in the order the commands visit them.
+constexpr Art Tabellenfolge[] = {Art::txtFields,  Art::Lbl_txtfields,        Art::Kombi_txtFields, Art::Img_eigene,
+                                 Art::Img_eigene_Datenpfad, Art::picBarCode, Art::lbl_picBarCode};
+
+bool ist_textart(Art art) { return art == Art::txtFields || art == Art::Lbl_txtfields || art == Art::Kombi_txtFields; }
+bool ist_barcode(Art art) { return art == Art::picBarCode || art == Art::lbl_picBarCode; }
+
+// Entry word of a deleted object in List_zu_loeschen.
+const char* Loeschwort(Art art) {
+  switch (art) {
+    case Art::txtFields: return "txtFields :";
+    case Art::Lbl_txtfields: return "Lbl_txtFields :";
+    case Art::Kombi_txtFields: return "Kombi_txtFields :";
+    case Art::Img_eigene: return "Grafik :";
+    case Art::Img_eigene_Datenpfad: return "Img_eigene_Datenpfad :";
+    case Art::picBarCode: return "picBarCode :";
+    case Art::lbl_picBarCode: return "lbl_picBarCode :";
+  }
+  return "";
+}
+
+// The property sets a freed slot takes from the kind's last element; each step on its own.
+void Textsatz(forms::TextBox& ziel, const forms::TextBox& von) {
+  ziel.Text(von.Text());
+  ziel.FontName(von.FontName());
+  ziel.FontBold(von.GetFont().Bold);
+  ziel.FontItalic(von.GetFont().Italic);
+  ziel.FontSize(von.FontSize());
+  ziel.FontUnderline(von.GetFont().Underline);
+  ziel.ForeColor(von.ForeColor());
+  ziel.BackColor(von.BackColor());
+  ziel.Top(von.Top());
+  ziel.ToolTipText(von.ToolTipText());
+  ziel.Height(von.Height());
+  ziel.Left(von.Left());
+  ziel.Width(von.Width());
+}
+
+void Bildsatz(forms::PictureBox& ziel, const forms::PictureBox& von) {
+  ziel.Picture(forms::Picture());
+  ziel.Picture(von.Picture());
+  ziel.Top(von.Top());
+  ziel.ToolTipText(von.ToolTipText());
+  ziel.Height(von.Height());
+  ziel.Left(von.Left());
+  ziel.Width(von.Width());
+}
+
+void Barcodesatz(forms::PictureBox& ziel, const forms::PictureBox& von) {
+  ziel.ForeColor(von.ForeColor());
+  ziel.BackColor(von.BackColor());
+  ziel.Top(von.Top());
+  ziel.ToolTipText(von.ToolTipText());
+  ziel.Height(von.Height());
+  ziel.Left(von.Left());
+  ziel.Width(von.Width());
+}
+
+}  // namespace
+
+// ---- creating ----
+
+void designer::Textfarben_zuruecksetzen() {
+  for (auto* feld : {&txtFields, &Kombi_txtFields, &Lbl_txtfields})
+    for (int i : feld->indexes()) (*feld)[i].BackColor(Weiss);
+}
+
+void designer::cmd_feld_erzeugen_Click() {
+  const double breite = 60, hoehe = 18;  // pixels
+  picSource.ScaleMode(forms::vbPixels);
+  Textfarben_zuruecksetzen();
+
+  struct Neu {
+    const char* wort;
+    Art art;
+    const char* text;
+    std::uint32_t farbe;
+  };
+  static constexpr Neu arten[] = {
+      {"Datenfeld", Art::txtFields, "", 0xC0E0FF},         {"Label", Art::Lbl_txtfields, "Text", 0xC0C0FF},
+      {"Kombinationsfeld", Art::Kombi_txtFields, "", 0xFFFFC0}, {"Bild", Art::Img_eigene, nullptr, 0},
+      {"Bild_Datenpfad", Art::Img_eigene_Datenpfad, nullptr, 0}, {"BarCode", Art::picBarCode, nullptr, 0xC0FFFF},
+      {"BarCodeLabel", Art::lbl_picBarCode, nullptr, 0x80FF80}};
+  for (const Neu& k : arten) {
+    if (akt_Objekttyp != k.wort) continue;
+    int& anzahl = Anzahl(k.art);
+    const int n = anzahl + 1;
+    if (n > 32767) break;  // indexes are 16-bit
+    if (ist_barcode(k.art)) {
+      VScroll_hoehe.Visible(true);
+      HScroll_breite.Visible(false);
+    }
+    switch (k.art) {
+      case Art::txtFields: txtFields.Load(n); break;
+      case Art::Lbl_txtfields: Lbl_txtfields.Load(n); break;
+      case Art::Kombi_txtFields: Kombi_txtFields.Load(n); break;
+      case Art::Img_eigene: Img_eigene.Load(n); break;
+      case Art::Img_eigene_Datenpfad: Img_eigene_Datenpfad.Load(n); break;
+      case Art::picBarCode: picBarCode.Load(n); break;
+      case Art::lbl_picBarCode: lbl_picBarCode.Load(n); break;
+    }
+    // A failed load leaves nothing to act on: the count stays (the array keeps no gap).
+    forms::Control* e = Element(k.art, n);
+    if (!e) break;
+    if (ist_textart(k.art)) {
+      auto& t = static_cast<forms::TextBox&>(*e);
+      t.Text(k.text);
+      t.Move(Maus_X, Maus_Y);
+      t.Height(hoehe);
+      t.Width(breite);
+      t.Visible(true);
+      t.BackColor(k.farbe);
+      t.ZOrder(0);
+    } else if (!ist_barcode(k.art)) {
+      e->Move(Maus_X, Maus_Y);
+      e->Visible(true);
+      e->ZOrder(0);
+    } else {
+      e->Move(Maus_X, Maus_Y, breite, hoehe);
+      e->Visible(true);
+      e->SetFocus();
+      e->BackColor(k.farbe);
+      e->ZOrder(0);
+    }
+    anzahl = n;
+    if (ist_barcode(k.art)) {
+      VScroll_hoehe.Visible(true);
+      HScroll_breite.Visible(true);
+      if (BarCode_Hoehe == 0) BarCode_Hoehe = VScroll_hoehe.Value();
+      if (BarCode_Breite == 0) BarCode_Breite = HScroll_breite.Value();
+    }
+    break;
+  }
+  picSource.ScaleMode(forms::vbPixels);
+}
+
+void designer::mnu_insert_new_Kombinationsfeld_Click() {
+  akt_Objekttyp = "Kombinationsfeld";
+  cmd_feld_erzeugen_Click();
+}
+void designer::mnu_insert_new_Bild_Click() {
+  akt_Objekttyp = "Bild";
+  cmd_feld_erzeugen_Click();
+}
+void designer::mnu_insert_new_Bild_daten_Click() {
+  akt_Objekttyp = "Bild_Datenpfad";
+  cmd_feld_erzeugen_Click();
+}
+void designer::mnu_insert_new_datenfeld_Click() {
+  akt_Objekttyp = "Datenfeld";
+  cmd_feld_erzeugen_Click();
+}
+void designer::mnu_insert_new_Label_Click() {
+  akt_Objekttyp = "Label";
+  cmd_feld_erzeugen_Click();
+}
+void designer::mnu_insert_new_barcode_Click() {
+  akt_Objekttyp = "BarCode";
+  cmd_feld_erzeugen_Click();
+}
+void designer::mnu_insert_new_barcode_label_Click() {
+  akt_Objekttyp = "BarCodeLabel";
+  cmd_feld_erzeugen_Click();
+}
+
+// ---- marking ----
+
+void designer::mnu_objekt_markieren_Click() {
+  static constexpr Art folge[] = {Art::txtFields,  Art::Lbl_txtfields,  Art::Img_eigene,     Art::Img_eigene_Datenpfad,
+                                  Art::picBarCode, Art::lbl_picBarCode, Art::Kombi_txtFields};
+  for (Art art : folge)
+    if (int i = Aktuelles_Objekt(art)) Element(art, i)->BackColor(Markierfarbe);
+  static constexpr const char* namen[] = {"img__bild_a", "img__bild_b", "img__bild_c", "img__bild_d", "img__bild_e",
+                                          "img__bild_f", "img__bild_g", "img__bild_h", "img__bild_i",
+                                          "Image1bildpatient"};
+  auto alt = Altbilder();
+  for (int i = 0; i < 10; ++i)
+    if (akt_Bildname == namen[i]) alt[i]->BackColor(Markierfarbe);
+}
+
+void designer::mnu_alle_objekte_markieren_Click() {
+  static constexpr Art folge[] = {Art::txtFields,  Art::Lbl_txtfields,        Art::Kombi_txtFields, Art::Img_eigene,
+                                  Art::Img_eigene_Datenpfad, Art::lbl_picBarCode, Art::picBarCode};
+  for (Art art : folge) {
+    const int n = Anzahl(art);
+    for (int i = 1; i <= n; ++i)
+      if (forms::Control* e = Element(art, i)) e->BackColor(Markierfarbe);
+  }
+}
+
+void designer::mnu_objekt_nicht_markieren_Click() {
+  for (Art art : Tabellenfolge) {
+    const int n = Anzahl(art);
+    for (int i = 1; i <= n; ++i)
+      if (forms::Control* e = Element(art, i)) e->BackColor(Weiss);
+  }
+  for (forms::PictureBox* b : Altbilder()) b->BackColor(Weiss);
+}
+
+// ---- deleting ----
+
+// Slot i takes the last element's set for this deletion, the last element goes, the count drops.
+void designer::Luecke_schliessen(Art art, int i, bool markierte) {
+  int& n = Anzahl(art);
+  forms::Control* ziel = Element(art, i);
+  forms::Control* letztes = Element(art, n);
+  if (ziel && letztes && ziel != letztes) {
+    if (ist_textart(art)) {
+      Textsatz(static_cast<forms::TextBox&>(*ziel), static_cast<forms::TextBox&>(*letztes));
+    } else if (!markierte && ist_barcode(art)) {
+      Barcodesatz(static_cast<forms::PictureBox&>(*ziel), static_cast<forms::PictureBox&>(*letztes));
+    } else {
+      Bildsatz(static_cast<forms::PictureBox&>(*ziel), static_cast<forms::PictureBox&>(*letztes));
+      if (markierte) {
+        if (art == Art::Img_eigene) ziel->BackColor(Weiss);  // a moved own picture ends unmarked
+        if (ist_barcode(art)) ziel->ForeColor(letztes->ForeColor());
+        if (art != Art::Img_eigene) ziel->BackColor(letztes->BackColor());
+      }
+    }
+  }
+  if (markierte) List_zu_loeschen.AddItem(Loeschwort(art) + std::to_string(n));
+  switch (art) {
+    case Art::txtFields: txtFields.Unload(n); break;
+    case Art::Lbl_txtfields: Lbl_txtfields.Unload(n); break;
+    case Art::Kombi_txtFields: Kombi_txtFields.Unload(n); break;
+    case Art::Img_eigene: Img_eigene.Unload(n); break;
+    case Art::Img_eigene_Datenpfad: Img_eigene_Datenpfad.Unload(n); break;
+    case Art::picBarCode: picBarCode.Unload(n); break;
+    case Art::lbl_picBarCode: lbl_picBarCode.Unload(n); break;
+  }
+  n = n - 1;
+}
+
+void designer::markierte_objekte_loeschen_Click() {
+  for (Art art : Tabellenfolge) {
+    const int durchgaenge = Anzahl(art);
+    for (int d = 0; d < durchgaenge; ++d) {
+      const int m = Anzahl(art);
+      for (int i = 1; i <= m; ++i) {
+        if (i > Anzahl(art)) continue;
+        forms::Control* e = Element(art, i);
+        if (!e || !Markiert(*e)) continue;
+        Luecke_schliessen(art, i, true);
+        if (art == Art::Img_eigene_Datenpfad) forms::DoEvents();
+      }
+    }
+  }
+}
+
+void designer::mnu_Feld_loeschen_Click() {
+  // One current object, the first kind in table order; an index above its count names none.
+  for (Art art : Tabellenfolge) {
+    if (Aktuell(art) <= 0) continue;
+    if (int i = Aktuelles_Objekt(art)) Luecke_schliessen(art, i, false);
+    return;
+  }
+}
+
+void designer::cmd_alle_felder_loeschen_Click() {
+  for (Art art : Tabellenfolge) {
+    const int n = Anzahl(art);
+    for (int i = 1; i <= n; ++i) {
+      if (forms::Control* e = Element(art, i)) e->Visible(false);
+      switch (art) {
+        case Art::txtFields: txtFields.Unload(i); break;
+        case Art::Lbl_txtfields: Lbl_txtfields.Unload(i); break;
+        case Art::Kombi_txtFields: Kombi_txtFields.Unload(i); break;
+        case Art::Img_eigene: Img_eigene.Unload(i); break;
+        case Art::Img_eigene_Datenpfad: Img_eigene_Datenpfad.Unload(i); break;
+        case Art::picBarCode: picBarCode.Unload(i); break;
+        case Art::lbl_picBarCode: lbl_picBarCode.Unload(i); break;
+      }
+      forms::DoEvents();
+    }
+  }
+  VScroll_hoehe.Visible(false);
+  HScroll_breite.Visible(false);
+  for (Art art : Tabellenfolge) {
+    Anzahl(art) = 0;
+    Aktuell(art) = 0;  // no index may name an object of the next layout
+  }
+  max_anzahl_medikationen_auf_etikett = 0;
+}
+
+// ---- position and length fields ----
+
+namespace {
+// Scale mode of the canvas back to pixels at the end of a handler, however it ends.
+struct Pixel_am_Ende {
+  forms::PictureBox& leinwand;
+  ~Pixel_am_Ende() { leinwand.ScaleMode(forms::vbPixels); }
+};
+}  // namespace
+
+void designer::Position_setzen(bool x_achse) {
+  picSource.ScaleMode(forms::vbMillimeters);
+  const double v = vb::Val((x_achse ? txt_position_info_x : txt_position_info_y).Text());
+  const double grenze = x_achse ? ScaleWidth() : 136.0;
+  if (!(v > 1 && v < grenze)) {
+    picSource.ScaleMode(forms::vbPixels);
+    return;
+  }
+  // The first step that fails ends the handling, with the canvas left in millimetres.
+  auto setzen = [&](forms::Control& c) { return x_achse ? c.Left(v) : c.Top(v); };
+  for (Art art : Tabellenfolge)
+    if (int i = Aktuelles_Objekt(art))
+      if (!setzen(*Element(art, i))) return;
+  for (Art art : Tabellenfolge)
+    for (int i = 1; i <= Anzahl(art); ++i) {
+      forms::Control* e = Element(art, i);
+      if (!e) return;
+      if (Markiert(*e) && !setzen(*e)) return;
+    }
+  for (forms::PictureBox* b : Altbilder())
+    if (Markiert(*b) && !setzen(*b)) return;
+  picSource.ScaleMode(forms::vbPixels);
+}
+
+void designer::txt_position_info_x_KeyDown(int& KeyCode, int Shift) {
+  (void)Shift;
+  if (KeyCode == VK_RETURN) Position_setzen(true);
+}
+
+void designer::txt_position_info_y_KeyDown(int& KeyCode, int Shift) {
+  (void)Shift;
+  if (KeyCode == VK_RETURN) Position_setzen(false);
+}
+
+void designer::txt_position_info_x_GotFocus() {
+  txt_position_info_x.SelStart(0);
+  txt_position_info_x.SelLength(static_cast<int>(txt_position_info_x.Text().size()));
+}
+
+void designer::txt_position_info_y_GotFocus() {
+  txt_position_info_y.SelStart(0);
+  txt_position_info_y.SelLength(static_cast<int>(txt_position_info_y.Text().size()));
+}
+
+void designer::txt_laenge_Change() {
+  Pixel_am_Ende ende{picSource};
+  picSource.ScaleMode(forms::vbMillimeters);
+  for (Art art : {Art::txtFields, Art::Lbl_txtfields, Art::Kombi_txtFields, Art::picBarCode, Art::Img_eigene_Datenpfad}) {
+    const double v = vb::Val(txt_laenge.Text());  // read afresh for each object
+    if (int i = Aktuelles_Objekt(art); i && v > 3) Element(art, i)->Width(v);
+  }
+}
