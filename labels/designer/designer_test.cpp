@@ -2,16 +2,71 @@
 
 #include <gtest/gtest.h>
 
-#include "forms/vb_convert.h"
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "designer/designer_bilder.h"
 #include "forms/app.h"
+#include "forms/globals.h"
+#include "forms/vb_convert.h"
+#include "foundation/programm_bezeichnungen.h"
+#include "layoutfile/layout_format.h"
+#include "tests/screen.h"
 #include "tests/temp_folder.h"
 
 namespace {
 
-TEST(Designer, FontListsAndWheel) {
+using Art = etikettenlayout::Art;
+constexpr COLORREF Markiert = 0xFFC0C0;
+constexpr COLORREF Weiss = 0xFFFFFF;
+
+// The designer shown in a program folder of its own; every prompt must be scripted.
+class Designer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    forms::App_Path_umlenken(dir.path());
+    forms::set_responder(&script);
+    script.on_unexpected = [](const std::string& p) { ADD_FAILURE() << "unexpected prompt: " << p; };
+    d.Show();
+    d.Move(0, 0);
+    test::pump(50);
+  }
+  void TearDown() override {
+    if (d.Loaded()) d.Unload();
+    forms::set_responder(nullptr);
+    forms::set_launcher(nullptr);
+    forms::App_Path_umlenken("");
+    programm_bezeichnungen::Edition.clear();
+  }
+  // The canvas pixel at a point given in millimetres from its top-left corner.
+  COLORREF Leinwand_mm(double x, double y) {
+    return test::client_pixel(d.picSource.hWnd(), Px(x), Px(y));
+  }
+  static int Px(double mm) { return static_cast<int>(std::lround(mm * 96 / 25.4)); }
+  static SIZE Client(HWND h) {
+    RECT rc{};
+    GetClientRect(h, &rc);
+    return {rc.right, rc.bottom};
+  }
+  // Inserts one object of a kind at (x, y) pixels through the insert menu.
+  void Einfuegen(forms::Menu& item, float x = 0, float y = 0) {
+    d.Maus_X = x;
+    d.Maus_Y = y;
+    forms::fire(item, forms::Click{});
+  }
+  std::vector<std::string> Loeschliste() {
+    std::vector<std::string> v;
+    for (int i = 0; i < d.List_zu_loeschen.ListCount(); ++i) v.push_back(*d.List_zu_loeschen.List(i));
+    return v;
+  }
+
   test::TempFolder dir;
-  forms::App_Path_umlenken(dir.path());
-  auto& d = forms::Loaded<designer>();
+  forms::ScriptedResponder script;
+  designer& d = forms::Instance<designer>();
+};
+
+TEST_F(Designer, FontListsAndWheel) {
   ASSERT_GT(d.Combo_Schriftart.ListCount(), 0);
   EXPECT_EQ(d.Combo_Schriftart.Text(), "MS Sans Serif") << "the setting's default";
 
@@ -26,15 +81,461 @@ TEST(Designer, FontListsAndWheel) {
   EXPECT_LE(last, 61);
   EXPECT_EQ(d.txt_schriftgroesse.Text(), "8");
 
-  d.VScroll_picsource.Max(50);
-  d.VScroll_picsource.LargeChange(5);
-  d.VScroll_picsource.Value(20);
-  SendMessageA(d.hWnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
-  EXPECT_EQ(d.VScroll_picsource.Value(), 25);
+  // The wheel moves the canvas bar by its large change, clamped; the first change sets its
+  // maximum to 245 and moves the canvas up by the value in millimetres.
+  const double oben = d.picSource.Top();
   SendMessageA(d.hWnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
-  EXPECT_EQ(d.VScroll_picsource.Value(), 20);
-  d.Unload();
-  forms::App_Path_umlenken("");
+  EXPECT_EQ(d.VScroll_picsource.Value(), 0);
+  EXPECT_EQ(d.VScroll_picsource.Max(), 32767) << "no change at 0, so the start maximum stays";
+  SendMessageA(d.hWnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(d.VScroll_picsource.Value(), 1);
+  EXPECT_EQ(d.VScroll_picsource.Max(), 245);
+  EXPECT_NEAR(d.picSource.Top(), oben - 1, 0.1);
+  d.VScroll_picsource.LargeChange(5);
+  d.VScroll_picsource.Value(243);
+  SendMessageA(d.hWnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(d.VScroll_picsource.Value(), 245);
+  SendMessageA(d.hWnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  EXPECT_EQ(d.VScroll_picsource.Value(), 240);
+}
+
+TEST_F(Designer, StartState) {
+  EXPECT_EQ(d.Caption(), "Entwurf");
+  for (Art art : etikettenlayout::Alle_Arten) EXPECT_EQ(d.Anzahl(art), 0);
+  EXPECT_EQ(d.layout_Dateipfad, dir.path() + "\\config.ini");
+  EXPECT_FALSE(d.mnu_markierte_objekte_aus_zwischenablage_einfügen.Enabled());
+  EXPECT_EQ(d.Combo_varo_hoehe.Text(), "10,5* 7,40 cm (Hochformat)");
+  // The text templates lie off the canvas and are white, like every text element after start.
+  d.picSource.ScaleMode(forms::vbMillimeters);
+  EXPECT_NEAR(d.txtFields[0].Left(), -50, 0.01);
+  EXPECT_NEAR(d.Lbl_txtfields[0].Top(), -50, 0.01);
+  for (auto* feld : {&d.txtFields, &d.Lbl_txtfields, &d.Kombi_txtFields}) EXPECT_EQ((*feld)[0].BackColor(), Weiss);
+  EXPECT_EQ(d.picBarCode[0].BackColor(), 0xC0FFFFu) << "barcode and picture templates keep their colours";
+  EXPECT_EQ(d.Img_eigene_Datenpfad[0].BackColor(), 0x80000005u);
+  // The legacy pictures stay hidden; the edition decides the two extra items.
+  for (forms::PictureBox* b : d.Altbilder()) EXPECT_FALSE(b->Visible());
+  EXPECT_FALSE(d.mnu_konvert_old_bilder_in_new_bilder_Objects.Visible());
+}
+
+// Each format sizes the canvas (pixels at 96 dpi) and shows its background; the custom button is
+// enabled only for the custom and the A4 card formats.
+TEST_F(Designer, LabelFormats) {
+  struct Fall {
+    const char* text;
+    int breite, hoehe;  // mm
+    bool knopf;
+    POINT etikett;  // a pixel in a label area of this background, outside that of the one before
+  };
+  const Fall faelle[] = {
+      {"10,5*14,80 cm (Hochformat)", 210, 130, false, {30, 460}},
+      {"14,8*10,5 cm (Querformat)", 300, 110, false, {388, 30}},
+      {"9,0*10,5 cm (ELTRON)", 95, 130, false, {30, 460}},
+      {"ZEV-TRIMCARD-VARO A4", 150, 210, true, {100, 600}},
+      {"10,5* 7,40 cm (Hochformat)", 210, 75, false, {760, 30}},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.text);
+    d.Combo_varo_hoehe.Text(f.text);
+    forms::fire(d.Combo_varo_hoehe, forms::Click{});
+    const SIZE s = Client(d.picSource.hWnd());
+    EXPECT_NEAR(s.cx, Px(f.breite), 1);
+    EXPECT_NEAR(s.cy, Px(f.hoehe), 1);
+    EXPECT_EQ(d.cmd_Benutzerdef_Varo_Format_Einstellungen.Enabled(), f.knopf);
+    // The background is drawn unscaled from the corner: its label areas show their tan, the
+    // corner pixel the paper.
+    EXPECT_EQ(test::client_pixel(d.picSource.hWnd(), f.etikett.x, f.etikett.y), designer_bilder::Etikettenfarbe);
+    EXPECT_EQ(test::client_pixel(d.picSource.hWnd(), 1, 1), designer_bilder::Papierfarbe);
+  }
+
+  // A text that is no format keeps size and background and disables the button.
+  d.Combo_varo_hoehe.Text("ZEV-TRIMCARD-VARO A4");
+  forms::fire(d.Combo_varo_hoehe, forms::Click{});
+  d.Combo_varo_hoehe.Text("irgendwas");
+  forms::fire(d.Combo_varo_hoehe, forms::Click{});
+  EXPECT_NEAR(Client(d.picSource.hWnd()).cy, Px(210), 1);
+  EXPECT_FALSE(d.cmd_Benutzerdef_Varo_Format_Einstellungen.Enabled());
+}
+
+// The custom format grows the canvas (never shrinks it) and draws a grey box of the custom size
+// at its corner on the plain back colour.
+TEST_F(Designer, CustomFormatBox) {
+  d.Combo_varo_hoehe.Text("ZEV-TRIMCARD-VARO A4");
+  forms::fire(d.Combo_varo_hoehe, forms::Click{});
+  d.benutzerdef_X = vb::CStr(100.0);
+  d.benutzerdef_Y = vb::CStr(50.5);  // the locale's decimal form
+  d.Combo_varo_hoehe.Text("Benutzerdefiniert");
+  forms::fire(d.Combo_varo_hoehe, forms::Click{});
+  EXPECT_NEAR(Client(d.picSource.hWnd()).cx, Px(150), 1) << "never shrinks";
+  EXPECT_NEAR(Client(d.picSource.hWnd()).cy, Px(210), 1);
+  EXPECT_TRUE(d.cmd_Benutzerdef_Varo_Format_Einstellungen.Enabled());
+  EXPECT_FALSE(d.Picture_benutzerdef.Visible());
+  EXPECT_EQ(Leinwand_mm(5, 5), 0xC0C0C0u);
+  EXPECT_EQ(Leinwand_mm(99, 50), 0xC0C0C0u) << "the fraction counts";
+  EXPECT_EQ(Leinwand_mm(101, 5), Weiss);
+  EXPECT_EQ(Leinwand_mm(5, 52), Weiss);
+
+  // Larger than the canvas: it grows; empty values become 1.
+  d.benutzerdef_X = "320";
+  d.benutzerdef_Y = "";
+  d.Combo_varo_hoehe.Text("Benutzerdefiniert (Querformat)");
+  forms::fire(d.Combo_varo_hoehe, forms::Click{});
+  EXPECT_NEAR(Client(d.picSource.hWnd()).cx, Px(320), 1);
+  EXPECT_EQ(d.benutzerdef_Y, "1");
+  EXPECT_EQ(Leinwand_mm(0.5, 2), Weiss) << "a 1 mm high box";
+
+  // Letters cannot size the box: the canvas stays as it is and the window stays usable.
+  d.benutzerdef_X = "breit";
+  d.picSource.ScaleMode(forms::vbPixels);
+  forms::fire(d.Combo_varo_hoehe, forms::Click{});
+  EXPECT_NEAR(Client(d.picSource.hWnd()).cx, Px(320), 1);
+  EXPECT_EQ(d.picSource.ScaleMode(), forms::vbPixels) << "the scale it had is kept";
+}
+
+// One object of each kind from the insert menu: place, size, colour, front, count; barcodes show
+// their bars' scroll bars and take their start values.
+TEST_F(Designer, CreatingObjects) {
+  struct Fall {
+    forms::Menu designer::*item;
+    Art art;
+    std::uint32_t farbe;
+  };
+  const Fall faelle[] = {
+      {&designer::mnu_insert_new_Kombinationsfeld, Art::Kombi_txtFields, 0xFFFFC0},
+      {&designer::mnu_insert_new_datenfeld, Art::txtFields, 0xC0E0FF},
+      {&designer::mnu_insert_new_Label, Art::Lbl_txtfields, 0xC0C0FF},
+      {&designer::mnu_insert_new_barcode, Art::picBarCode, 0xC0FFFF},
+      {&designer::mnu_insert_new_barcode_label, Art::lbl_picBarCode, 0x80FF80},
+      {&designer::mnu_insert_new_Bild_daten, Art::Img_eigene_Datenpfad, 0x80000005},
+      {&designer::mnu_insert_new_Bild, Art::Img_eigene, 0x80000005},
+  };
+  EXPECT_TRUE(d.mnu_insert_new_Kombinationsfeld.Visible());
+  EXPECT_FALSE(d.mnu_insert_new_datenfeld.Visible()) << "hidden, but still callable";
+  d.BarCode_Hoehe = 40;
+  int x = 10;
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(etikettenlayout::Artnummer(f.art));
+    Einfuegen(d.*(f.item), static_cast<float>(x), 20);
+    ASSERT_EQ(d.Anzahl(f.art), 1);
+    forms::Control* e = d.Element(f.art, 1);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->Visible());
+    EXPECT_EQ(d.picSource.ScaleMode(), forms::vbPixels);
+    EXPECT_NEAR(e->Left(), x, 0.01);
+    EXPECT_NEAR(e->Top(), 20, 0.01);
+    EXPECT_EQ(e->BackColor(), f.farbe);
+    if (f.art == Art::Img_eigene || f.art == Art::Img_eigene_Datenpfad) {
+      EXPECT_EQ(e->ToolTipText(), "Maus Doppelklick -> Bild ändern ...");
+      EXPECT_NEAR(e->Width(), d.Element(f.art, 0)->Width(), 0.5) << "the template's size";
+    } else {
+      EXPECT_NEAR(e->Width(), 60, 0.01);
+      EXPECT_NEAR(e->Height(), 18, 0.01);
+      EXPECT_EQ(test::client_pixel(e->hWnd(), 50, 9), f.farbe) << "the screen shows the creation colour";
+    }
+    x += 70;
+  }
+  EXPECT_EQ(d.Lbl_txtfields[1].Text(), "Text");
+  EXPECT_TRUE(d.VScroll_hoehe.Visible());
+  EXPECT_TRUE(d.HScroll_breite.Visible());
+  EXPECT_EQ(d.BarCode_Hoehe, 40) << "a value already set stays";
+  EXPECT_EQ(d.BarCode_Breite, 2) << "an unset value takes the bar's";
+
+  // Creating an object whitens the text kinds (the later creations did) but leaves barcodes as
+  // they are.
+  EXPECT_EQ(d.Kombi_txtFields[1].BackColor(), Weiss);
+  EXPECT_EQ(test::client_pixel(d.Kombi_txtFields[1].hWnd(), 50, 9), Weiss);
+  d.picBarCode[1].BackColor(Markiert);
+  Einfuegen(d.mnu_insert_new_Kombinationsfeld, 10, 20);
+  EXPECT_EQ(d.picBarCode[1].BackColor(), Markiert);
+  EXPECT_EQ(d.Kombi_Felder_GESAMT, 2);
+  // The second one at the same place lies in front of the first.
+  POINT mitte{40, 29};
+  ClientToScreen(d.picSource.hWnd(), &mitte);
+  EXPECT_EQ(WindowFromPoint(mitte), d.Kombi_txtFields[2].hWnd());
+  EXPECT_EQ(test::client_pixel(d.picSource.hWnd(), 40, 29), 0xFFFFC0u);
+
+  // Nothing named: no object, but the text kinds are whitened and the canvas is in pixels.
+  d.akt_Objekttyp.clear();
+  d.Kombi_txtFields[2].BackColor(Markiert);
+  d.picSource.ScaleMode(forms::vbMillimeters);
+  forms::fire(d.cmd_feld_erzeugen, forms::Click{});
+  EXPECT_EQ(d.Kombi_Felder_GESAMT, 2);
+  EXPECT_EQ(d.Kombi_txtFields[2].BackColor(), Weiss);
+  EXPECT_EQ(d.picSource.ScaleMode(), forms::vbPixels);
+}
+
+// Marking is the back colour 0xFFC0C0, on the screen too; unmarking paints everything white.
+TEST_F(Designer, MarkingObjects) {
+  for (int i = 0; i < 4; ++i) Einfuegen(d.mnu_insert_new_Kombinationsfeld, 10, 10 + 25.0f * i);
+  Einfuegen(d.mnu_insert_new_barcode_label, 100, 10);
+  Einfuegen(d.mnu_insert_new_Bild_daten, 200, 10);
+
+  d.akt_Kombi_txtFields = 2;
+  forms::fire(d.mnu_objekt_markieren, forms::Click{});
+  EXPECT_EQ(d.Kombi_txtFields[2].BackColor(), Markiert);
+  EXPECT_EQ(test::client_pixel(d.Kombi_txtFields[2].hWnd(), 50, 9), Markiert);
+  EXPECT_EQ(d.Kombi_txtFields[1].BackColor(), Weiss);
+  EXPECT_EQ(d.lbl_picBarCode[1].BackColor(), 0x80FF80u);
+
+  // An index above the count names nothing; a legacy picture named by akt_Bildname is marked.
+  d.akt_Kombi_txtFields = 9;
+  d.akt_Bildname = "img__bild_c";
+  forms::fire(d.mnu_objekt_markieren, forms::Click{});
+  EXPECT_EQ(d.img__bild_c.BackColor(), Markiert);
+  d.akt_Bildname.clear();
+
+  forms::fire(d.mnu_alle_objekte_markieren, forms::Click{});
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(d.Kombi_txtFields[i].BackColor(), Markiert) << i;
+  EXPECT_EQ(d.lbl_picBarCode[1].BackColor(), Markiert);
+  EXPECT_EQ(test::client_pixel(d.lbl_picBarCode[1].hWnd(), 30, 9), Markiert);
+  EXPECT_EQ(d.Img_eigene_Datenpfad[1].BackColor(), Markiert);
+  EXPECT_EQ(d.Kombi_txtFields[0].BackColor(), Weiss) << "templates are no objects";
+  EXPECT_EQ(d.img__bild_a.BackColor(), 0x8000000Fu) << "legacy pictures are passed over";
+
+  forms::fire(d.mnu_objekt_nicht_markieren, forms::Click{});
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(d.Kombi_txtFields[i].BackColor(), Weiss) << i;
+  EXPECT_EQ(d.lbl_picBarCode[1].BackColor(), Weiss) << "not its creation colour";
+  EXPECT_EQ(test::client_pixel(d.lbl_picBarCode[1].hWnd(), 30, 9), Weiss);
+  for (forms::PictureBox* b : d.Altbilder()) EXPECT_EQ(b->BackColor(), Weiss);
+}
+
+// Deleting the marked objects keeps each array without gaps and lists every unloaded index.
+TEST_F(Designer, DeletingMarkedObjects) {
+  for (int i = 1; i <= 4; ++i) {
+    Einfuegen(d.mnu_insert_new_datenfeld, 10, 20.0f * i);
+    d.txtFields[i].Text("feld" + std::to_string(i));
+  }
+  for (int i = 1; i <= 3; ++i) Einfuegen(d.mnu_insert_new_Label, 100, 20.0f * i);
+  for (int i = 1; i <= 3; ++i) {
+    Einfuegen(d.mnu_insert_new_barcode, 200, 20.0f * i);
+    d.picBarCode[i].ToolTipText("code" + std::to_string(i));
+  }
+  Einfuegen(d.mnu_insert_new_Bild, 300, 10);
+  Einfuegen(d.mnu_insert_new_Bild, 300, 60);
+  d.txtFields[2].BackColor(Markiert);
+  d.txtFields[4].BackColor(Markiert);
+  for (int i = 1; i <= 3; ++i) d.Lbl_txtfields[i].BackColor(Markiert);
+  d.picBarCode[3].ForeColor(0x0000FF);
+  d.picBarCode[1].BackColor(Markiert);
+  d.Img_eigene[1].BackColor(Markiert);
+  d.Img_eigene[2].BackColor(Markiert);
+  d.List_zu_loeschen.AddItem("alt");
+
+  forms::fire(d.markierte_objekte_loeschen, forms::Click{});
+  EXPECT_EQ(Loeschliste(), (std::vector<std::string>{"alt", "txtFields :4", "txtFields :3", "Lbl_txtFields :3",
+                                                      "Lbl_txtFields :2", "Lbl_txtFields :1", "Grafik :2",
+                                                      "picBarCode :3"}));
+  EXPECT_EQ(d.Felder_GESAMT, 2);
+  EXPECT_EQ(d.txtFields[1].Text(), "feld1");
+  EXPECT_EQ(d.txtFields[2].Text(), "feld3");
+  EXPECT_FALSE(d.txtFields.exists(3));
+  EXPECT_EQ(d.LBL_Felder_GESAMT, 0);
+  EXPECT_EQ(d.BarCodeLabel_GESAMT, 2);
+  EXPECT_EQ(d.picBarCode[1].ToolTipText(), "code3");
+  EXPECT_EQ(d.picBarCode[1].ForeColor(), 0x0000FFu);
+  EXPECT_NE(d.picBarCode[1].BackColor(), Markiert);
+  EXPECT_EQ(d.picBarCode[2].ToolTipText(), "code2");
+  // A marked own picture moved into a freed slot ends unmarked and stays.
+  EXPECT_EQ(d.Bilder_GESAMT, 1);
+  EXPECT_EQ(d.Img_eigene[1].BackColor(), Weiss);
+
+  // Nothing marked: nothing happens.
+  forms::fire(d.markierte_objekte_loeschen, forms::Click{});
+  EXPECT_EQ(Loeschliste().size(), 8u);
+  EXPECT_EQ(d.Felder_GESAMT, 2);
+}
+
+// The current object: its slot takes the last element's set, no entry; an index above the count
+// (after the last object went) deletes nothing.
+TEST_F(Designer, DeletingTheCurrentObject) {
+  for (int i = 1; i <= 5; ++i) {
+    Einfuegen(d.mnu_insert_new_datenfeld, 10, 20.0f * i);
+    d.txtFields[i].Text("feld" + std::to_string(i));
+  }
+  d.txtFields[5].FontBold(true);
+  d.txtFields[5].ForeColor(0x00FF00);
+  d.akt_txtFields = 2;
+  forms::fire(d.mnu_Feld_loeschen, forms::Click{});
+  EXPECT_EQ(d.Felder_GESAMT, 4);
+  EXPECT_EQ(d.txtFields[2].Text(), "feld5");
+  EXPECT_TRUE(d.txtFields[2].GetFont().Bold);
+  EXPECT_EQ(d.txtFields[2].ForeColor(), 0x00FF00u);
+  EXPECT_NEAR(d.txtFields[2].Top(), 100, 0.01);
+  EXPECT_FALSE(d.txtFields.exists(5));
+  EXPECT_EQ(d.akt_txtFields, 2);
+  EXPECT_EQ(d.List_zu_loeschen.ListCount(), 0);
+
+  d.akt_txtFields = 4;
+  forms::fire(d.mnu_Feld_loeschen, forms::Click{});
+  EXPECT_EQ(d.Felder_GESAMT, 3);
+  forms::fire(d.mnu_Feld_loeschen, forms::Click{});
+  EXPECT_EQ(d.Felder_GESAMT, 3) << "index 4 above the count names no object";
+  EXPECT_EQ(d.txtFields[3].Text(), "feld3");
+}
+
+// An object deleted from inside its own event (its context menu) lives until the event is over;
+// later events for it are dropped.
+TEST_F(Designer, DeletingFromTheObjectsOwnEvent) {
+  Einfuegen(d.mnu_insert_new_datenfeld, 10, 10);
+  Einfuegen(d.mnu_insert_new_datenfeld, 10, 40);
+  d.txtFields[2].Text("zwei");
+  int klicks = 0;
+  std::string gelesen;
+  d.txtFields.on.MouseDown = [&](int Index, int, int, double, double) {
+    d.akt_txtFields = Index;
+    forms::fire(d.mnu_Feld_loeschen, forms::Click{});
+    gelesen = d.txtFields[Index].Text();  // the slot, not the dead element
+  };
+  d.txtFields.on.Click = [&](int) { ++klicks; };
+  forms::TextBox& zweites = d.txtFields[2];
+  forms::fire(zweites, forms::MouseDown{});
+  forms::fire(zweites, forms::Click{});
+  EXPECT_EQ(d.Felder_GESAMT, 1);
+  EXPECT_EQ(gelesen, "");
+  EXPECT_EQ(klicks, 0);
+  d.txtFields.on = {};
+}
+
+TEST_F(Designer, RemovingAllObjects) {
+  Einfuegen(d.mnu_insert_new_datenfeld);
+  Einfuegen(d.mnu_insert_new_barcode);
+  Einfuegen(d.mnu_insert_new_Bild_daten);
+  d.List_zu_loeschen.AddItem("Grafik :1");
+  d.max_anzahl_medikationen_auf_etikett = 4;
+  d.akt_picBarCode = 1;
+  forms::fire(d.cmd_alle_felder_loeschen, forms::Click{});
+  for (Art art : etikettenlayout::Alle_Arten) {
+    EXPECT_EQ(d.Anzahl(art), 0);
+    EXPECT_EQ(d.Aktuell(art), 0) << "no index names an object of the next layout";
+    EXPECT_EQ(d.Element(art, 1), nullptr);
+  }
+  EXPECT_FALSE(d.VScroll_hoehe.Visible());
+  EXPECT_FALSE(d.HScroll_breite.Visible());
+  EXPECT_EQ(d.max_anzahl_medikationen_auf_etikett, 0);
+  EXPECT_EQ(d.List_zu_loeschen.ListCount(), 1);
+}
+
+// X and Y apply on Enter to the current and every marked object (hidden legacy pictures too),
+// within their bounds; the length applies on every change to the current object only.
+TEST_F(Designer, PositionAndLengthFields) {
+  Einfuegen(d.mnu_insert_new_datenfeld, 10, 10);
+  Einfuegen(d.mnu_insert_new_datenfeld, 10, 40);
+  Einfuegen(d.mnu_insert_new_Bild_daten, 100, 10);
+  d.akt_txtFields = 1;
+  d.Img_eigene_Datenpfad[1].BackColor(Markiert);
+  d.img__bild_e.BackColor(Markiert);
+
+  struct Fall {
+    forms::TextBox designer::*feld;
+    const char* text;
+    std::optional<double> mm;  // nothing: not applied
+  };
+  const Fall faelle[] = {
+      {&designer::txt_position_info_x, "12,5", 12},     {&designer::txt_position_info_x, "12.5", 12.5},
+      {&designer::txt_position_info_x, "1", {}},        {&designer::txt_position_info_x, "1.01", 1.01},
+      {&designer::txt_position_info_x, "abc", {}},      {&designer::txt_position_info_x, "2 0", 20},
+      {&designer::txt_position_info_x, "9999", {}},     {&designer::txt_position_info_y, "136", {}},
+      {&designer::txt_position_info_y, "135.9", 135.9}, {&designer::txt_position_info_y, "&H10", 16},
+  };
+  double x = -1, y = -1;
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.text);
+    const bool ist_x = f.feld == &designer::txt_position_info_x;
+    (d.*(f.feld)).Text(f.text);
+    forms::fire(d.*(f.feld), forms::KeyDown{VK_RETURN, forms::vbShiftMask});
+    EXPECT_EQ(d.picSource.ScaleMode(), forms::vbPixels);
+    d.picSource.ScaleMode(forms::vbMillimeters);
+    if (f.mm) (ist_x ? x : y) = *f.mm;
+    for (forms::Control* c : {static_cast<forms::Control*>(&d.txtFields[1]),
+                              static_cast<forms::Control*>(&d.Img_eigene_Datenpfad[1]),
+                              static_cast<forms::Control*>(&d.img__bild_e)}) {
+      if (x >= 0) EXPECT_NEAR(c->Left(), x, 0.01);
+      if (y >= 0) EXPECT_NEAR(c->Top(), y, 0.01);
+    }
+    d.picSource.ScaleMode(forms::vbPixels);
+  }
+  EXPECT_NEAR(d.txtFields[2].Left(), 10, 0.01) << "neither current nor marked";
+
+  // The X bound is the window's inner width: a wider window takes a larger value.
+  d.txt_position_info_x.Text("280");
+  forms::fire(d.txt_position_info_x, forms::KeyDown{VK_RETURN, 0});
+  d.picSource.ScaleMode(forms::vbMillimeters);
+  EXPECT_NEAR(d.txtFields[1].Left(), 20, 0.01);
+  d.picSource.ScaleMode(forms::vbPixels);
+  d.Width(24000);
+  forms::fire(d.txt_position_info_x, forms::KeyDown{VK_RETURN, 0});
+  d.picSource.ScaleMode(forms::vbMillimeters);
+  EXPECT_NEAR(d.txtFields[1].Left(), 280, 0.01);
+
+  // Length: 3 is too small, 3.5 applies to the current field only; the canvas ends in pixels.
+  d.txtFields[2].BackColor(Markiert);
+  d.txt_laenge.Text("3");
+  d.picSource.ScaleMode(forms::vbMillimeters);
+  EXPECT_NEAR(d.txtFields[1].Width(), 60 * 25.4 / 96, 0.01);
+  d.txt_laenge.Text("3.5");
+  EXPECT_EQ(d.picSource.ScaleMode(), forms::vbPixels);
+  d.picSource.ScaleMode(forms::vbMillimeters);
+  EXPECT_NEAR(d.txtFields[1].Width(), 3.5, 0.01);
+  EXPECT_NEAR(d.txtFields[2].Width(), 60 * 25.4 / 96, 0.01);
+
+  // Focus selects the whole text of X and Y.
+  d.txt_position_info_y.Text("123.4");
+  forms::fire(d.txt_position_info_y, forms::GotFocus{});
+  EXPECT_EQ(d.txt_position_info_y.SelStart(), 0);
+  EXPECT_EQ(d.txt_position_info_y.SelLength(), 5);
+}
+
+// F2 in the A4 card format switches the frames of the marked objects, except the one under the
+// mouse, and of marked legacy pictures; in other formats nothing.
+TEST_F(Designer, FramesInTheA4CardFormat) {
+  Einfuegen(d.mnu_insert_new_datenfeld, 10, 10);
+  Einfuegen(d.mnu_insert_new_datenfeld, 10, 40);
+  Einfuegen(d.mnu_insert_new_Label, 100, 10);
+  Einfuegen(d.mnu_insert_new_barcode, 100, 40);
+  Einfuegen(d.mnu_insert_new_barcode_label, 100, 80);
+  forms::fire(d.mnu_alle_objekte_markieren, forms::Click{});
+  d.img__bild_b.BackColor(Markiert);
+  d.Lbl_akt_obj.Caption("Datenfeld 2");
+  d.Objekt_unter_Maus = 2;
+
+  d.Pellano_Markieren_check();
+  EXPECT_EQ(d.txtFields[1].props().border_style, 0) << "not the A4 card format";
+
+  d.Combo_varo_hoehe.Text("ZEV-TRIMCARD-VARO A4");
+  d.Pellano_Markieren_check();
+  EXPECT_EQ(d.txtFields[1].props().border_style, 1);
+  EXPECT_EQ(d.txtFields[2].props().border_style, 0) << "under the mouse";
+  EXPECT_EQ(d.img__bild_b.props().border_style, 1);
+
+  // "BarCodeLabel 1" names the fixed-text barcode, not the fixed text or the data barcode.
+  d.Lbl_akt_obj.Caption("BarCodeLabel 1");
+  d.Objekt_unter_Maus = 1;
+  d.Pellano_Markieren_check();
+  EXPECT_EQ(d.lbl_picBarCode[1].props().border_style, 1) << "under the mouse: kept";
+  EXPECT_EQ(d.Lbl_txtfields[1].props().border_style, 0) << "switched twice";
+  EXPECT_EQ(d.picBarCode[1].props().border_style, 0);
+  EXPECT_EQ(d.txtFields[1].props().border_style, 0);
+  EXPECT_EQ(d.txtFields[2].props().border_style, 1);
+}
+
+// Toolbar shortcuts: F1 opens the manual only in edition ORVESSA (path quoted); Ctrl+Shift+S and
+// other keys run nothing.
+TEST_F(Designer, ToolbarShortcuts) {
+  std::vector<std::string> gestartet;
+  forms::set_launcher([&](const std::string& cmd, int style) -> std::optional<unsigned long> {
+    gestartet.push_back(cmd + " / " + std::to_string(style));
+    return 1;
+  });
+  programm_bezeichnungen::Edition = "ZEV";
+  forms::fire(d.Picture1[0], forms::KeyDown{VK_F1, 0});
+  EXPECT_TRUE(gestartet.empty());
+  programm_bezeichnungen::Edition = "ORVESSA";
+  forms::fire(d.Picture1[0], forms::KeyDown{VK_F1, forms::vbShiftMask});
+  EXPECT_TRUE(gestartet.empty());
+  forms::fire(d.Picture1[0], forms::KeyDown{VK_F1, 0});
+  ASSERT_EQ(gestartet.size(), 1u);
+  EXPECT_EQ(gestartet[0], "explorer.exe \"" + dir.path() + "\\installation tablavis orvessa unter windows.pdf\" / 3");
+  forms::fire(d.Picture1[0], forms::KeyDown{'S', forms::vbCtrlMask | forms::vbShiftMask});
+  EXPECT_EQ(d.Tastenkuerzel, "");
 }
 
 }  // namespace
