@@ -70,6 +70,12 @@ bool INI_schreiben(std::string_view Abschnitt, std::string_view Schluessel, std:
   return WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), file.c_str()) != FALSE;
 }
 
+bool INI_loeschen(std::string_view Abschnitt, std::string_view Schluessel) {
+  const std::string file = Aktuelle_Datei();
+  const std::string section(Abschnitt), key(Schluessel);
+  return WritePrivateProfileStringA(section.c_str(), key.c_str(), nullptr, file.c_str()) != FALSE;
+}
+
 Umleitung::Umleitung(std::string pfad) { INI_Zieldatei = std::move(pfad); }
 Umleitung::~Umleitung() { INI_Zieldatei.clear(); }
 

@@ -24,6 +24,10 @@ std::string INI_lesen(std::string_view Abschnitt, std::string_view Schluessel);
 // A failed write leaves the file as it was; it returns false, which most callers ignore.
 bool INI_schreiben(std::string_view Abschnitt, std::string_view Schluessel, std::string_view Wert);
 
+// Removes the key's line from the section; true also when there was none. False when the file
+// could not be written.
+bool INI_loeschen(std::string_view Abschnitt, std::string_view Schluessel);
+
 // Every key of a section with its value as INI_lesen gives it, in the file's order, each name once
 // (its first entry); none for a missing file or section. One pass over the file, for readers of
 // many keys.

@@ -188,6 +188,53 @@ bool Layoutdatei::schreiben(Art art, std::string_view eigenschaft, int index, st
   return config::INI_schreiben(Abschnitt_Designer, Objektschluessel(name_, art, eigenschaft, index), wert);
 }
 
+bool Layoutdatei::loeschen(Art art, std::string_view eigenschaft, int index) {
+  return config::INI_loeschen(Abschnitt_Designer, Objektschluessel(name_, art, eigenschaft, index));
+}
+
+std::vector<std::string_view> Eigenschaften(Art art) {
+  switch (art) {
+    case Art::txtFields:
+    case Art::Lbl_txtfields:
+    case Art::Kombi_txtFields:
+      return {eig::Inhalt, eig::TOP, eig::LEFT, eig::WIDTH, eig::HEIGHT, eig::FontSize,
+              eig::ForeColor, eig::BOLD, eig::KURSIV, eig::UNDERLINE, eig::Borderstyle};
+    case Art::Img_eigene_Datenpfad: return {eig::TOP, eig::LEFT, eig::WIDTH, eig::HEIGHT, eig::PFAD, eig::Borderstyle};
+    case Art::picBarCode:
+    case Art::lbl_picBarCode:
+      return {eig::Inhalt,        eig::TOP,          eig::LEFT,          eig::WIDTH,      eig::HEIGHT,
+              eig::ForeColor,     eig::VScroll_hoehe, eig::PICBAR_Hoehe, eig::PICBAR_Breite, eig::Borderstyle};
+    case Art::Img_eigene: return {eig::PFAD, eig::TOP, eig::LEFT, eig::WIDTH, eig::Borderstyle};
+  }
+  return {};
+}
+
+std::optional<std::string> Eigenschaft_Text(const etikettenlayout::Objekt& o, std::string_view e) {
+  auto ort = [](const std::optional<double>& v) { return v ? std::optional(Ortszahl_schreiben(*v)) : std::nullopt; };
+  auto schalter = [](const std::optional<bool>& v) { return v ? std::optional(Schalter_schreiben(*v)) : std::nullopt; };
+  if (e == eig::Inhalt || e == eig::PFAD) return o.inhalt;
+  if (e == eig::TOP) return ort(o.oben);
+  if (e == eig::LEFT) return ort(o.links);
+  if (e == eig::WIDTH) return ort(o.breite);
+  if (e == eig::HEIGHT) return ort(o.hoehe);
+  if (e == eig::FontSize) return ort(o.schriftgroesse);
+  if (e == eig::ForeColor) return o.farbe ? std::optional(Farbe_schreiben(*o.farbe)) : std::nullopt;
+  if (e == eig::BOLD) return schalter(o.fett);
+  if (e == eig::KURSIV) return schalter(o.kursiv);
+  if (e == eig::UNDERLINE) return schalter(o.unterstrichen);
+  if (e == eig::Borderstyle) {
+    if (!o.rahmen) return std::nullopt;
+    // The frame form has no sign blank; a fraction (never written, but read) keeps its digits.
+    std::string t = Zahl_schreiben(*o.rahmen);
+    if (!t.empty() && t[0] == ' ') t.erase(0, 1);
+    return t;
+  }
+  if (e == eig::PICBAR_Hoehe) return o.strichhoehe;
+  if (e == eig::PICBAR_Breite) return o.strichbreite;
+  if (e == eig::VScroll_hoehe) return o.bildlauf;
+  return std::nullopt;
+}
+
 }  // namespace layoutdatei
 
 // ---------------------------------------------------------------------------------------------
@@ -198,24 +245,6 @@ namespace layoutdatei {
 namespace {
 
 namespace el = etikettenlayout;
-
-// The properties each kind keeps in the file.
-std::vector<std::string_view> Eigenschaften(Art art) {
-  switch (art) {
-    case Art::txtFields:
-    case Art::Lbl_txtfields:
-    case Art::Kombi_txtFields:
-      return {eig::Inhalt, eig::TOP, eig::LEFT, eig::WIDTH, eig::HEIGHT, eig::FontSize,
-              eig::ForeColor, eig::BOLD, eig::KURSIV, eig::UNDERLINE, eig::Borderstyle};
-    case Art::Img_eigene_Datenpfad: return {eig::PFAD, eig::TOP, eig::LEFT, eig::WIDTH, eig::HEIGHT, eig::Borderstyle};
-    case Art::picBarCode:
-    case Art::lbl_picBarCode:
-      return {eig::Inhalt,        eig::TOP,          eig::LEFT,          eig::WIDTH,      eig::HEIGHT,
-              eig::ForeColor,     eig::VScroll_hoehe, eig::PICBAR_Hoehe, eig::PICBAR_Breite, eig::Borderstyle};
-    case Art::Img_eigene: return {eig::PFAD, eig::TOP, eig::LEFT, eig::WIDTH, eig::Borderstyle};
-  }
-  return {};
-}
 
 std::string klein(std::string s) {
   CharLowerBuffA(s.data(), static_cast<DWORD>(s.size()));
@@ -246,33 +275,6 @@ void setzen(el::Objekt& o, std::string_view e, std::string wert) {
   else if (e == eig::PICBAR_Hoehe) o.strichhoehe = std::move(wert);
   else if (e == eig::PICBAR_Breite) o.strichbreite = std::move(wert);
   else if (e == eig::VScroll_hoehe) o.bildlauf = std::move(wert);
-}
-
-// The text a property of the object is written as; nothing when the object holds no value for it.
-std::optional<std::string> Text(const el::Objekt& o, std::string_view e) {
-  auto ort = [](const std::optional<double>& v) { return v ? std::optional(Ortszahl_schreiben(*v)) : std::nullopt; };
-  auto schalter = [](const std::optional<bool>& v) { return v ? std::optional(Schalter_schreiben(*v)) : std::nullopt; };
-  if (e == eig::Inhalt || e == eig::PFAD) return o.inhalt;
-  if (e == eig::TOP) return ort(o.oben);
-  if (e == eig::LEFT) return ort(o.links);
-  if (e == eig::WIDTH) return ort(o.breite);
-  if (e == eig::HEIGHT) return ort(o.hoehe);
-  if (e == eig::FontSize) return ort(o.schriftgroesse);
-  if (e == eig::ForeColor) return o.farbe ? std::optional(Farbe_schreiben(*o.farbe)) : std::nullopt;
-  if (e == eig::BOLD) return schalter(o.fett);
-  if (e == eig::KURSIV) return schalter(o.kursiv);
-  if (e == eig::UNDERLINE) return schalter(o.unterstrichen);
-  if (e == eig::Borderstyle) {
-    if (!o.rahmen) return std::nullopt;
-    // The frame form has no sign blank; a fraction (never written, but read) keeps its digits.
-    std::string t = Zahl_schreiben(*o.rahmen);
-    if (!t.empty() && t[0] == ' ') t.erase(0, 1);
-    return t;
-  }
-  if (e == eig::PICBAR_Hoehe) return o.strichhoehe;
-  if (e == eig::PICBAR_Breite) return o.strichbreite;
-  if (e == eig::VScroll_hoehe) return o.bildlauf;
-  return std::nullopt;
 }
 
 // The index of an object key ("... 12"), written as the sign-blank form writes it.
@@ -366,7 +368,7 @@ bool Layout_speichern(const std::string& pfad, const el::Layout& l) {
   for (Art art : Alle_Arten) ok &= datei.schreiben(Anzahl_Suffix(art), Zahl_schreiben(l.anzahl[el::Artnummer(art)]));
   for (const auto& o : l.objekte)
     for (std::string_view e : Eigenschaften(o.art))
-      if (auto t = Text(o, e)) ok &= datei.schreiben(o.art, e, o.index, *t);
+      if (auto t = Eigenschaft_Text(o, e)) ok &= datei.schreiben(o.art, e, o.index, *t);
   return ok;
 }
 

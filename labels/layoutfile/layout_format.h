@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/config.h"
 #include "layoutmodel/etikettenlayout.h"
@@ -75,6 +76,10 @@ std::string_view Anzahl_Suffix(Art art);
 
 std::string Schluessel(std::string_view name, std::string_view suffix);
 std::string Objektschluessel(std::string_view name, Art art, std::string_view eigenschaft, int index);
+// The properties each kind keeps in the file, in the order the designer writes them.
+std::vector<std::string_view> Eigenschaften(Art art);
+// The text a property of the object is written as; nothing when the object holds no value for it.
+std::optional<std::string> Eigenschaft_Text(const etikettenlayout::Objekt& o, std::string_view eigenschaft);
 // Older fixed picture slots (read only): letter 'a' to 'i', and the patient photo.
 std::string Altbild_Schluessel(std::string_view name, char buchstabe, std::string_view eigenschaft);
 std::string Patientenbild_Schluessel(std::string_view name, std::string_view eigenschaft);
@@ -157,6 +162,8 @@ class Layoutdatei {
   std::string lesen(Art art, std::string_view eigenschaft, int index) const;
   bool schreiben(std::string_view suffix, std::string_view wert);
   bool schreiben(Art art, std::string_view eigenschaft, int index, std::string_view wert);
+  // Removes an object key from the file.
+  bool loeschen(Art art, std::string_view eigenschaft, int index);
 
  private:
   std::string pfad_;

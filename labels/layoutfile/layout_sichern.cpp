@@ -1,0 +1,158 @@
+#include "layoutfile/layout_sichern.h"
+
+#include <windows.h>
+
+#include "forms/vb_convert.h"
+#include "layoutfile/layout_format.h"
+
+namespace layoutdatei {
+
+namespace el = etikettenlayout;
+
+namespace {
+
+bool Ordner_vorhanden(const std::string& pfad) {
+  const auto trenner = pfad.find_last_of("\\/");
+  if (trenner == std::string::npos) return false;
+  std::string ordner = pfad.substr(0, trenner);
+  if (ordner.size() == 2 && ordner[1] == ':') ordner += '\\';
+  const DWORD a = GetFileAttributesA(ordner.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The kind words of the deletion list, as the designer records them.
+struct Wort {
+  std::string_view wort;
+  el::Art art;
+};
+constexpr Wort kWoerter[] = {
+    {"txtFields", el::Art::txtFields},          {"Lbl_txtFields", el::Art::Lbl_txtfields},
+    {"Kombi_txtFields", el::Art::Kombi_txtFields}, {"Grafik", el::Art::Img_eigene},
+    {"Img_eigene_Datenpfad", el::Art::Img_eigene_Datenpfad}, {"picBarCode", el::Art::picBarCode},
+    {"lbl_picBarCode", el::Art::lbl_picBarCode},
+};
+
+std::string Trimmen(std::string_view t) {
+  const auto a = t.find_first_not_of(' ');
+  if (a == std::string_view::npos) return {};
+  const auto b = t.find_last_not_of(' ');
+  return std::string(t.substr(a, b - a + 1));
+}
+
+}  // namespace
+
+bool Speicherort_beschreibbar(const std::string& pfad) {
+  if (pfad.empty() || !Ordner_vorhanden(pfad)) return false;
+  const DWORD a = GetFileAttributesA(pfad.c_str());
+  if (a != INVALID_FILE_ATTRIBUTES) {
+    if (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
+    HANDLE h = CreateFileA(pfad.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    return true;
+  }
+  // A new file of that name, gone again when it is closed.
+  HANDLE h = CreateFileA(pfad.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
+std::string Nicht_gespeichert_Meldung(const std::string& pfad) { return "Datei konnte nicht gespeichert werden.\r" + pfad; }
+
+std::optional<Loescheintrag> Loescheintrag_lesen(std::string_view eintrag) {
+  const auto doppelpunkt = eintrag.find(':');
+  if (doppelpunkt == std::string_view::npos) return std::nullopt;
+  const std::string wort = Trimmen(eintrag.substr(0, doppelpunkt));
+  const auto index = vb::CInt(vb::Val(eintrag.substr(doppelpunkt + 1)));
+  if (!index || *index < 1) return std::nullopt;
+  for (const auto& w : kWoerter)
+    if (w.wort == wort) return Loescheintrag{w.art, *index};
+  return std::nullopt;
+}
+
+std::string Loescheintrag_Text(el::Art art, int index) {
+  for (const auto& w : kWoerter)
+    if (w.art == art) return std::string(w.wort) + " :" + vb::Str(index);
+  return {};
+}
+
+int Sicherung_Schritte(const Sicherung& s) {
+  int n = 1 + static_cast<int>(s.geloescht.size());
+  if (s.layout)
+    for (el::Art art : el::Alle_Arten) n += el::Schleifengrenze(s.layout->anzahl[el::Artnummer(art)]);
+  return n;
+}
+
+bool Layout_sichern(const std::string& pfad, const Sicherung& s) {
+  if (!s.layout) return false;
+  const el::Layout& l = *s.layout;
+  const std::string format = Format_speichern(Format_anzeigen(l.format));
+  const bool a4 = ist_A4_Format(format);
+  const bool benutzerdefiniert = format == Format_Benutzerdefiniert || format == "Benutzerdefiniert (Querformat)";
+  const std::string maximum = vb::Str(Sicherung_Schritte(s));
+  auto schritt = [&](const std::string& text) {
+    if (s.schritt) s.schritt(text);
+  };
+  auto anzahl = [&](el::Art art) { return l.anzahl[el::Artnummer(art)]; };
+
+  Layoutdatei datei(pfad, l.name);
+  bool ok = true;
+  auto zahl = [&](std::string_view suffix, const std::string& text) {
+    ok &= datei.schreiben(suffix, Zahl_schreiben(Zahl_lesen(text)));
+  };
+  zahl(ebene::check_Druck_als_text, l.druck_als_text);
+  if (benutzerdefiniert) {
+    zahl(ebene::benutzerdef_X, l.benutzerdef_X);
+    zahl(ebene::benutzerdef_Y, l.benutzerdef_Y);
+    zahl(ebene::benutzerdef_anzahl_zeilen, l.benutzerdef_zeilen);
+    zahl(ebene::benutzerdef_anzahl_spalten, l.benutzerdef_spalten);
+  }
+  if (a4) ok &= datei.schreiben(ebene::spezial_oben_Faktor, l.spezial_oben_Faktor);
+  zahl(ebene::max_anzahl_medikationen_auf_etikett, l.max_medikationen);
+
+  // The keys of deleted objects: the last element of the kind moved into the freed place, so the
+  // recorded index lies above the new count and nothing in the file may stand for it any more.
+  for (std::size_t i = 0; i < s.geloescht.size(); ++i) {
+    if (auto e = Loescheintrag_lesen(s.geloescht[i]); e && e->art != el::Art::Img_eigene)
+      for (std::string_view eigenschaft : Eigenschaften(e->art)) ok &= datei.loeschen(e->art, eigenschaft, e->index);
+    schritt("Bereinige Einstellungen für gelöschte Objekte in Layout Datei " + vb::Str(static_cast<double>(i)) + "/" +
+            std::to_string(s.geloescht.size()) + " [" + maximum + "]");
+  }
+
+  auto objekte = [&](el::Art art, std::string_view was) {
+    const int n = el::Schleifengrenze(anzahl(art));
+    for (int i = 1; i <= n; ++i) {
+      if (const el::Objekt* o = l.objekt(art, i))
+        for (std::string_view eigenschaft : Eigenschaften(art)) {
+          if (eigenschaft == eig::Borderstyle && !a4) continue;
+          if (auto t = Eigenschaft_Text(*o, eigenschaft)) ok &= datei.schreiben(art, eigenschaft, i, *t);
+        }
+      schritt(was.empty() ? std::string()
+                          : std::string(was) + vb::Str(i) + "/" + vb::CStr(anzahl(art)) + " [" + maximum + "]");
+    }
+  };
+  auto zaehler = [&](el::Art art) { ok &= datei.schreiben(Anzahl_Suffix(art), Zahl_schreiben(anzahl(art))); };
+
+  zaehler(el::Art::Img_eigene_Datenpfad);
+  objekte(el::Art::Img_eigene_Datenpfad, "Sichere Einstellungen für Bild ");
+  ok &= datei.schreiben(ebene::Combo_varo_hoehe, format);
+  ok &= datei.schreiben(ebene::txt_einzug_oben, Ortszahl_schreiben(l.einzug_oben));
+  ok &= datei.schreiben(ebene::txt_einzug_links, Ortszahl_schreiben(l.einzug_links));
+  zaehler(el::Art::txtFields);
+  zaehler(el::Art::Kombi_txtFields);
+  ok &= datei.schreiben(ebene::Schriftart, l.schriftart);
+  objekte(el::Art::txtFields, "Sichere Einstellungen für Datenfeld ");
+  objekte(el::Art::Kombi_txtFields, "Sichere Einstellungen für Kombinationsfeld ");
+  zaehler(el::Art::Lbl_txtfields);
+  objekte(el::Art::Lbl_txtfields, "Sichere Einstellungen für Label ");
+  zaehler(el::Art::picBarCode);
+  objekte(el::Art::picBarCode, "");
+  zaehler(el::Art::lbl_picBarCode);
+  objekte(el::Art::lbl_picBarCode, "");
+  return ok;
+}
+
+}  // namespace layoutdatei
