@@ -415,9 +415,7 @@ TEST_F(FileDialogs, SaveDialogKeepsTheExtensionWithTheType) {
         [&](DialogUser& u) {
           HWND frame = u.WaitForTitle(title);
           if (!frame) return;
-          TCHAR text[MAX_PATH] = {};
-          Send(GetDlgItem(frame, 1136), WM_GETTEXT, MAX_PATH, reinterpret_cast<LPARAM>(text));
-          start_type = text;
+          start_type = Text(GetDlgItem(frame, 1136));
           ChooseType(frame, 1);
           after = Text(FileNameControl(frame));
           if (after.empty()) {
@@ -465,9 +463,7 @@ TEST_F(FileDialogs, SaveDialogCallbackCanRefuseTheName) {
       [&](DialogUser& u) {
         HWND frame = u.WaitForTitle(title);
         if (!frame) return;
-        TCHAR text[MAX_PATH] = {};
-        Send(GetDlgItem(frame, 1136), WM_GETTEXT, MAX_PATH, reinterpret_cast<LPARAM>(text));
-        start_type = text;
+        start_type = Text(GetDlgItem(frame, 1136));
         Press(frame, IDOK);
         if (!WaitUntil([&] { return watch.file_ok > 0; })) u.Note("no CDN_FILEOK");
         Sleep(300);
