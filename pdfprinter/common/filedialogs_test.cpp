@@ -400,10 +400,17 @@ TEST_F(FileDialogs, SaveDialogKeepsTheExtensionWithTheType) {
   const BrowseFileType types[] = {Type(TEXT("pdf"), TEXT("PDF documents")), Type(TEXT("txt"), TEXT("Texts"))};
   const tstring title = TEXT("Save the PDF");
   struct Case {
-    const TCHAR* start;
+    const TCHAR* start;  // the path handed in
+    const TCHAR* typed;  // what the user types before switching, or null
     const TCHAR* after_switch;
     bool with_template;
-  } cases[] = {{TEXT("report.pdf"), TEXT("report.txt"), false}, {TEXT(""), TEXT(""), true}};
+  } cases[] = {
+      {TEXT("report.pdf"), nullptr, TEXT("report.txt"), false},
+      {TEXT(""), TEXT("typed.pdf"), TEXT("typed.txt"), true},
+      {TEXT(""), TEXT("bare"), TEXT("bare.txt"), false},
+      // An empty name field stays empty; the user then cancels.
+      {TEXT(""), nullptr, TEXT(""), true},
+  };
   for (const Case& c : cases) {
     TCHAR path[MAX_PATH];
     _tcscpy(path, c.start);
@@ -416,13 +423,10 @@ TEST_F(FileDialogs, SaveDialogKeepsTheExtensionWithTheType) {
           HWND frame = u.WaitForTitle(title);
           if (!frame) return;
           start_type = Text(GetDlgItem(frame, 1136));
+          if (c.typed) Send(FileNameControl(frame), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.typed));
           ChooseType(frame, 1);
           after = Text(FileNameControl(frame));
-          if (after.empty()) {
-            Press(frame, IDCANCEL);
-            return;
-          }
-          Press(frame, IDOK);
+          Press(frame, after.empty() ? IDCANCEL : IDOK);
         },
         [&] {
           return GetSaveFileNameEx(nullptr, title.c_str(), T(folder.path()).c_str(), types, 2, TEXT("pdf"),
@@ -436,9 +440,9 @@ TEST_F(FileDialogs, SaveDialogKeepsTheExtensionWithTheType) {
     EXPECT_EQ(watch.init, 1);
     EXPECT_GT(watch.notify, 0);
     EXPECT_EQ(watch.template_control, c.with_template);
-    if (c.start[0]) {
+    if (c.after_switch[0]) {
       EXPECT_EQ(result, 1);
-      EXPECT_EQ(_tcsicmp(path, Path("report.txt").c_str()), 0) << path;
+      EXPECT_EQ(_tcsicmp(path, (T(folder.path()) + TEXT("\\") + c.after_switch).c_str()), 0) << path;
       EXPECT_EQ(index, 1);
     } else {
       EXPECT_EQ(result, 0);
