@@ -10,6 +10,7 @@
 #include <tchar.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -462,12 +463,19 @@ TEST_F(FileDialogs, SaveDialogCallbackCanRefuseTheName) {
   watch.refuse_name = true;
   bool open_after_refusal = false;
   tstring start_type;
+  // The dialog comes up centred on its owner from side to side (the dialog grows its frame downwards
+  // after its hook is set up, so only the horizontal centre stays; a new dialog comes to the front
+  // under Wine by itself, so that part cannot be seen here).
+  HWND owner = CreateWindow(TEXT("STATIC"), TEXT("Owner"), WS_POPUP | WS_VISIBLE, 100, 250, 320, 200, nullptr, nullptr,
+                            nullptr, nullptr);
+  RECT frame_rect = {};
   DialogUser user;
   const int result = user.Run(
       [&](DialogUser& u) {
         HWND frame = u.WaitForTitle(title);
         if (!frame) return;
         start_type = Text(GetDlgItem(frame, 1136));
+        GetWindowRect(frame, &frame_rect);
         Press(frame, IDOK);
         if (!WaitUntil([&] { return watch.file_ok > 0; })) u.Note("no CDN_FILEOK");
         Sleep(300);
@@ -477,7 +485,7 @@ TEST_F(FileDialogs, SaveDialogCallbackCanRefuseTheName) {
         Press(frame, IDOK);
       },
       [&] {
-        return GetSaveFileNameEx(nullptr, title.c_str(), T(folder.path()).c_str(), types, 2, TEXT("pdf"), nullptr,
+        return GetSaveFileNameEx(owner, title.c_str(), T(folder.path()).c_str(), types, 2, TEXT("pdf"), nullptr,
                                  nullptr, WatchSaveDialog, &watch, path, &index);
       });
   EXPECT_EQ(user.problems(), "");
@@ -487,6 +495,8 @@ TEST_F(FileDialogs, SaveDialogCallbackCanRefuseTheName) {
   EXPECT_EQ(result, 1);
   EXPECT_EQ(_tcsicmp(path, Path("taken.txt").c_str()), 0) << path;
   EXPECT_EQ(index, 1);
+  EXPECT_LE(std::abs((frame_rect.left + frame_rect.right) / 2 - (100 + 320 / 2)), 1);
+  DestroyWindow(owner);
 }
 
 // Folders that every Windows has. Wine's browser does not always find a folder made while the
