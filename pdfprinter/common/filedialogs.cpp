@@ -232,16 +232,27 @@ void SetUpSaveDialog(OPENFILENAME* ofn, HWND owner, const TCHAR* title, const TC
   }
 }
 
+namespace {
+
+// The type list on the heap; null (reported) when there is no room for it.
+std::unique_ptr<TCHAR[]> NewFileTypeFilter(const BrowseFileType* types, int count, bool open_dialog) {
+  std::unique_ptr<TCHAR[]> filter(new (std::nothrow) TCHAR[kFileTypeFilterSize]);
+  if (!filter) {
+    ReportInternalError("file type list");
+    return nullptr;
+  }
+  BuildFileTypeFilter(types, count, open_dialog, filter.get());
+  return filter;
+}
+
+}  // namespace
+
 int GetOpenFileNameEx(HWND owner, const TCHAR* title, const TCHAR* initial_folder, const BrowseFileType* types,
                       int count, TCHAR* path) {
   TCHAR file[MAX_PATH];
   TStrCopyBounded(file, MAX_PATH, path);
-  std::unique_ptr<TCHAR[]> filter(new (std::nothrow) TCHAR[kFileTypeFilterSize]);
-  if (!filter) {
-    ReportInternalError("file type list");
-    return 0;
-  }
-  BuildFileTypeFilter(types, count, true, filter.get());
+  std::unique_ptr<TCHAR[]> filter = NewFileTypeFilter(types, count, true);
+  if (!filter) return 0;
   OPENFILENAME ofn;
   SetUpOpenDialog(&ofn, owner, title, initial_folder, filter.get(), file);
   if (!GetOpenFileName(&ofn)) {
@@ -258,12 +269,8 @@ int GetSaveFileNameEx(HWND owner, const TCHAR* title, const TCHAR* initial_folde
                       int* filter_index) {
   TCHAR file[MAX_PATH];
   TStrCopyBounded(file, MAX_PATH, path);
-  std::unique_ptr<TCHAR[]> filter(new (std::nothrow) TCHAR[kFileTypeFilterSize]);
-  if (!filter) {
-    ReportInternalError("file type list");
-    return 0;
-  }
-  BuildFileTypeFilter(types, count, false, filter.get());
+  std::unique_ptr<TCHAR[]> filter = NewFileTypeFilter(types, count, false);
+  if (!filter) return 0;
   SaveDialogData data = {user_data, types, callback};
   OPENFILENAME ofn;
   SetUpSaveDialog(&ofn, owner, title, initial_folder, filter.get(), file, default_extension, template_instance,

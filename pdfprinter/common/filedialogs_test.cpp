@@ -10,6 +10,7 @@
 #include <tchar.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -400,10 +401,17 @@ TEST_F(FileDialogs, SaveDialogKeepsTheExtensionWithTheType) {
   const BrowseFileType types[] = {Type(TEXT("pdf"), TEXT("PDF documents")), Type(TEXT("txt"), TEXT("Texts"))};
   const tstring title = TEXT("Save the PDF");
   struct Case {
-    const TCHAR* start;
+    const TCHAR* start;  // the path handed in
+    const TCHAR* typed;  // what the user types before switching, or null
     const TCHAR* after_switch;
     bool with_template;
-  } cases[] = {{TEXT("report.pdf"), TEXT("report.txt"), false}, {TEXT(""), TEXT(""), true}};
+  } cases[] = {
+      {TEXT("report.pdf"), nullptr, TEXT("report.txt"), false},
+      {TEXT(""), TEXT("typed.pdf"), TEXT("typed.txt"), true},
+      {TEXT(""), TEXT("bare"), TEXT("bare.txt"), false},
+      // An empty name field stays empty; the user then cancels.
+      {TEXT(""), nullptr, TEXT(""), true},
+  };
   for (const Case& c : cases) {
     TCHAR path[MAX_PATH];
     _tcscpy(path, c.start);
@@ -415,16 +423,11 @@ TEST_F(FileDialogs, SaveDialogKeepsTheExtensionWithTheType) {
         [&](DialogUser& u) {
           HWND frame = u.WaitForTitle(title);
           if (!frame) return;
-          TCHAR text[MAX_PATH] = {};
-          Send(GetDlgItem(frame, 1136), WM_GETTEXT, MAX_PATH, reinterpret_cast<LPARAM>(text));
-          start_type = text;
+          start_type = Text(GetDlgItem(frame, 1136));
+          if (c.typed) Send(FileNameControl(frame), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.typed));
           ChooseType(frame, 1);
           after = Text(FileNameControl(frame));
-          if (after.empty()) {
-            Press(frame, IDCANCEL);
-            return;
-          }
-          Press(frame, IDOK);
+          Press(frame, after.empty() ? IDCANCEL : IDOK);
         },
         [&] {
           return GetSaveFileNameEx(nullptr, title.c_str(), T(folder.path()).c_str(), types, 2, TEXT("pdf"),
@@ -438,9 +441,9 @@ TEST_F(FileDialogs, SaveDialogKeepsTheExtensionWithTheType) {
     EXPECT_EQ(watch.init, 1);
     EXPECT_GT(watch.notify, 0);
     EXPECT_EQ(watch.template_control, c.with_template);
-    if (c.start[0]) {
+    if (c.after_switch[0]) {
       EXPECT_EQ(result, 1);
-      EXPECT_EQ(_tcsicmp(path, Path("report.txt").c_str()), 0) << path;
+      EXPECT_EQ(_tcsicmp(path, (T(folder.path()) + TEXT("\\") + c.after_switch).c_str()), 0) << path;
       EXPECT_EQ(index, 1);
     } else {
       EXPECT_EQ(result, 0);
@@ -460,14 +463,19 @@ TEST_F(FileDialogs, SaveDialogCallbackCanRefuseTheName) {
   watch.refuse_name = true;
   bool open_after_refusal = false;
   tstring start_type;
+  // The dialog comes up centred on its owner from side to side (the dialog grows its frame downwards
+  // after its hook is set up, so only the horizontal centre stays; a new dialog comes to the front
+  // under Wine by itself, so that part cannot be seen here).
+  HWND owner = CreateWindow(TEXT("STATIC"), TEXT("Owner"), WS_POPUP | WS_VISIBLE, 100, 250, 320, 200, nullptr, nullptr,
+                            nullptr, nullptr);
+  RECT frame_rect = {};
   DialogUser user;
   const int result = user.Run(
       [&](DialogUser& u) {
         HWND frame = u.WaitForTitle(title);
         if (!frame) return;
-        TCHAR text[MAX_PATH] = {};
-        Send(GetDlgItem(frame, 1136), WM_GETTEXT, MAX_PATH, reinterpret_cast<LPARAM>(text));
-        start_type = text;
+        start_type = Text(GetDlgItem(frame, 1136));
+        GetWindowRect(frame, &frame_rect);
         Press(frame, IDOK);
         if (!WaitUntil([&] { return watch.file_ok > 0; })) u.Note("no CDN_FILEOK");
         Sleep(300);
@@ -477,7 +485,7 @@ TEST_F(FileDialogs, SaveDialogCallbackCanRefuseTheName) {
         Press(frame, IDOK);
       },
       [&] {
-        return GetSaveFileNameEx(nullptr, title.c_str(), T(folder.path()).c_str(), types, 2, TEXT("pdf"), nullptr,
+        return GetSaveFileNameEx(owner, title.c_str(), T(folder.path()).c_str(), types, 2, TEXT("pdf"), nullptr,
                                  nullptr, WatchSaveDialog, &watch, path, &index);
       });
   EXPECT_EQ(user.problems(), "");
@@ -487,6 +495,8 @@ TEST_F(FileDialogs, SaveDialogCallbackCanRefuseTheName) {
   EXPECT_EQ(result, 1);
   EXPECT_EQ(_tcsicmp(path, Path("taken.txt").c_str()), 0) << path;
   EXPECT_EQ(index, 1);
+  EXPECT_LE(std::abs((frame_rect.left + frame_rect.right) / 2 - (100 + 320 / 2)), 1);
+  DestroyWindow(owner);
 }
 
 // Folders that every Windows has. Wine's browser does not always find a folder made while the
