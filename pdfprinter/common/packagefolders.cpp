@@ -1,6 +1,5 @@
 #include "common/packagefolders.h"
 
-#include <shlobj.h>
 #include <tchar.h>
 #include <winspool.h>
 
@@ -42,39 +41,6 @@ int JoinOrCopy(const TCHAR* folder, const TCHAR* name, TCHAR* out) {
   return SetOut(out, folder);
 }
 
-// Creates the folder with all missing parents, environment variables expanded first.
-int MakeFolderPath(const TCHAR* path) {
-  TCHAR full[MAX_PATH];
-  TStrCopyBounded(full, MAX_PATH, path);
-  ExpandInPlace(full, MAX_PATH);
-  if (!full[0]) return 0;
-  if (DirectoryExists(full)) return 1;
-  for (TCHAR* p = full; *p; ++p) {
-    if (*p != TEXT('\\') || p == full || p[-1] == TEXT(':') || (p - full < 2 && full[0] == TEXT('\\'))) continue;
-    *p = 0;
-    if (!DirectoryExists(full)) CreateDirectory(full, nullptr);
-    *p = TEXT('\\');
-  }
-  if (!DirectoryExists(full)) CreateDirectory(full, nullptr);
-  return DirectoryExists(full);
-}
-
-// The Personal folder of the root's Explorer shell folders.
-int PersonalFolder(HKEY root, TCHAR* out) {
-  out[0] = 0;
-  CRegistryKey key;
-  if (key.OpenReadF(root, TEXT("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders")) &&
-      key.GetString(TEXT("Personal"), out, MAX_PATH, 1) && out[0])
-    return 1;
-  if (key.OpenReadF(root, TEXT("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders")) &&
-      key.GetString(TEXT("Personal"), out, MAX_PATH, 1) && out[0])
-    return 1;
-  if (root == HKEY_CURRENT_USER && SUCCEEDED(SHGetFolderPath(nullptr, CSIDL_PERSONAL, nullptr, 0, out)))
-    return out[0] != 0;
-  out[0] = 0;
-  return 0;
-}
-
 int ReadFolderValue(CRegistryKey& key, const TCHAR* name, TCHAR* out, int expand) {
   if (!key.GetKey() || !key.ValueExists(name)) return 0;
   key.GetString(name, out, MAX_PATH, expand);
@@ -107,11 +73,11 @@ int LookupFolder(const TCHAR* name, HKEY root, const TCHAR* printer, int create,
       if (LookupFolder(kJobsDir, root, printer, 0, jobs, 1) && folder[0]) CombinePath(jobs, folder, out);
     } else {
       TCHAR personal[MAX_PATH];
-      if (PersonalFolder(root, personal) && CommonGlobals.JobsFolderName[0])
+      if (GetShellFolder(root, TEXT("Personal"), personal) && CommonGlobals.JobsFolderName[0])
         CombinePath(personal, CommonGlobals.JobsFolderName, out);
     }
   }
-  if (create && out[0] && !MakeFolderPath(out)) return 0;
+  if (create && out[0] && !CreateDirectoryPath(out, 1)) return 0;
   return out[0] != 0;
 }
 
@@ -125,7 +91,7 @@ int StoreFolder(CRegistryKey& key, const TCHAR* name, const TCHAR* path) {
 }
 
 int SetFolder(const TCHAR* printer, const TCHAR* name, const TCHAR* path) {
-  if (path && *path && !MakeFolderPath(path)) return 0;
+  if (path && *path && !CreateDirectoryPath(path, 1)) return 0;
   if (printer && *printer) {
     CPrinterKey key(printer, 1, HKEY_CURRENT_USER);
     return StoreFolder(key, name, path);
@@ -226,7 +192,7 @@ int GetCurDir(TCHAR* out, int size) {
     if (user.GetKey() && user.ValueExists(kCurDir)) user.GetString(kCurDir, folder, MAX_PATH, 0);
   }
   if (folder[0] && !DirectoryExists(folder)) folder[0] = 0;
-  if (!folder[0] && !GetJobsDirUser(1, folder, 1)) PersonalFolder(HKEY_CURRENT_USER, folder);
+  if (!folder[0] && !GetJobsDirUser(1, folder, 1)) GetShellFolder(HKEY_CURRENT_USER, TEXT("Personal"), folder);
   if (folder[0] && !DirectoryExists(folder)) folder[0] = 0;
   TStrCopyBounded(out, size, folder);
   return out[0] != 0;
