@@ -4,6 +4,7 @@
 #include <winspool.h>
 
 #include <cstdlib>
+#include <new>
 
 #include "common/file.h"
 #include "common/fileversion.h"
@@ -12,6 +13,7 @@
 #include "common/process.h"
 #include "common/registry.h"
 #include "common/strconv.h"
+#include "common/wtsapi.h"
 #include "qfx_ids.h"
 
 namespace {
@@ -220,6 +222,25 @@ int GetAppDirUserFolder(const TCHAR* name, TCHAR* out) {
   CombinePath(users, user, folder);
   if (!DirectoryExists(folder)) return 0;
   return JoinOrCopy(folder, name, out);
+}
+
+TCHAR GetClientComputerName(TCHAR* buffer) {
+  buffer[0] = 0;
+  if (IsRemoteSession()) {
+    CWtsApi terminal_services;
+    return terminal_services.GetClientName(buffer, kComputerNameChars);
+  }
+  return GetComputerName(buffer);
+}
+
+tstring GetComputerNameString() {
+  TCHAR name[kComputerNameChars];
+  GetClientComputerName(name);
+  try {
+    return name;
+  } catch (const std::bad_alloc&) {
+    return tstring();
+  }
 }
 
 int SetJobsDir(const TCHAR* path) { return SetFolder(nullptr, kJobsDir, path); }
