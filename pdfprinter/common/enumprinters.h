@@ -19,7 +19,7 @@ class CEnumPrinters {
     tstring port;
     tstring server;       // without its backslashes; empty: none
     tstring share;        // empty: none
-    bool selected = true;
+    int selected = 1;     // 0 not selected; 1 selected; 2 selected, its print server found (package lists)
   };
 
   CEnumPrinters(DWORD flags, const TCHAR* name);

@@ -1,10 +1,10 @@
 #include "common/packagefolders.h"
 
-#include <shlobj.h>
 #include <tchar.h>
 #include <winspool.h>
 
 #include <cstdlib>
+#include <new>
 
 #include "common/file.h"
 #include "common/fileversion.h"
@@ -13,6 +13,7 @@
 #include "common/process.h"
 #include "common/registry.h"
 #include "common/strconv.h"
+#include "common/wtsapi.h"
 #include "qfx_ids.h"
 
 namespace {
@@ -40,39 +41,6 @@ int JoinOrCopy(const TCHAR* folder, const TCHAR* name, TCHAR* out) {
     return Finish(out);
   }
   return SetOut(out, folder);
-}
-
-// Creates the folder with all missing parents, environment variables expanded first.
-int MakeFolderPath(const TCHAR* path) {
-  TCHAR full[MAX_PATH];
-  TStrCopyBounded(full, MAX_PATH, path);
-  ExpandInPlace(full, MAX_PATH);
-  if (!full[0]) return 0;
-  if (DirectoryExists(full)) return 1;
-  for (TCHAR* p = full; *p; ++p) {
-    if (*p != TEXT('\\') || p == full || p[-1] == TEXT(':') || (p - full < 2 && full[0] == TEXT('\\'))) continue;
-    *p = 0;
-    if (!DirectoryExists(full)) CreateDirectory(full, nullptr);
-    *p = TEXT('\\');
-  }
-  if (!DirectoryExists(full)) CreateDirectory(full, nullptr);
-  return DirectoryExists(full);
-}
-
-// The Personal folder of the root's Explorer shell folders.
-int PersonalFolder(HKEY root, TCHAR* out) {
-  out[0] = 0;
-  CRegistryKey key;
-  if (key.OpenReadF(root, TEXT("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders")) &&
-      key.GetString(TEXT("Personal"), out, MAX_PATH, 1) && out[0])
-    return 1;
-  if (key.OpenReadF(root, TEXT("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders")) &&
-      key.GetString(TEXT("Personal"), out, MAX_PATH, 1) && out[0])
-    return 1;
-  if (root == HKEY_CURRENT_USER && SUCCEEDED(SHGetFolderPath(nullptr, CSIDL_PERSONAL, nullptr, 0, out)))
-    return out[0] != 0;
-  out[0] = 0;
-  return 0;
 }
 
 int ReadFolderValue(CRegistryKey& key, const TCHAR* name, TCHAR* out, int expand) {
@@ -107,11 +75,11 @@ int LookupFolder(const TCHAR* name, HKEY root, const TCHAR* printer, int create,
       if (LookupFolder(kJobsDir, root, printer, 0, jobs, 1) && folder[0]) CombinePath(jobs, folder, out);
     } else {
       TCHAR personal[MAX_PATH];
-      if (PersonalFolder(root, personal) && CommonGlobals.JobsFolderName[0])
+      if (GetShellFolder(root, TEXT("Personal"), personal) && CommonGlobals.JobsFolderName[0])
         CombinePath(personal, CommonGlobals.JobsFolderName, out);
     }
   }
-  if (create && out[0] && !MakeFolderPath(out)) return 0;
+  if (create && out[0] && !CreateDirectoryPath(out, 1)) return 0;
   return out[0] != 0;
 }
 
@@ -125,7 +93,7 @@ int StoreFolder(CRegistryKey& key, const TCHAR* name, const TCHAR* path) {
 }
 
 int SetFolder(const TCHAR* printer, const TCHAR* name, const TCHAR* path) {
-  if (path && *path && !MakeFolderPath(path)) return 0;
+  if (path && *path && !CreateDirectoryPath(path, 1)) return 0;
   if (printer && *printer) {
     CPrinterKey key(printer, 1, HKEY_CURRENT_USER);
     return StoreFolder(key, name, path);
@@ -226,7 +194,7 @@ int GetCurDir(TCHAR* out, int size) {
     if (user.GetKey() && user.ValueExists(kCurDir)) user.GetString(kCurDir, folder, MAX_PATH, 0);
   }
   if (folder[0] && !DirectoryExists(folder)) folder[0] = 0;
-  if (!folder[0] && !GetJobsDirUser(1, folder, 1)) PersonalFolder(HKEY_CURRENT_USER, folder);
+  if (!folder[0] && !GetJobsDirUser(1, folder, 1)) GetShellFolder(HKEY_CURRENT_USER, TEXT("Personal"), folder);
   if (folder[0] && !DirectoryExists(folder)) folder[0] = 0;
   TStrCopyBounded(out, size, folder);
   return out[0] != 0;
@@ -254,6 +222,25 @@ int GetAppDirUserFolder(const TCHAR* name, TCHAR* out) {
   CombinePath(users, user, folder);
   if (!DirectoryExists(folder)) return 0;
   return JoinOrCopy(folder, name, out);
+}
+
+TCHAR GetClientComputerName(TCHAR* buffer) {
+  buffer[0] = 0;
+  if (IsRemoteSession()) {
+    CWtsApi terminal_services;
+    return terminal_services.GetClientName(buffer, kComputerNameChars);
+  }
+  return GetComputerName(buffer);
+}
+
+tstring GetComputerNameString() {
+  TCHAR name[kComputerNameChars];
+  GetClientComputerName(name);
+  try {
+    return name;
+  } catch (const std::bad_alloc&) {
+    return tstring();
+  }
 }
 
 int SetJobsDir(const TCHAR* path) { return SetFolder(nullptr, kJobsDir, path); }

@@ -33,6 +33,11 @@ int GetCurDir(TCHAR* out, int size);
 int GetDataFilePath(const TCHAR* name, TCHAR* out);
 int GetJobFilesDir(int create, TCHAR* out);
 int GetAppDirUserFolder(const TCHAR* name, TCHAR* out);
+// In a remote desktop session the client computer's name, otherwise this computer's; the buffer
+// holds kComputerNameChars characters. The first character, 0 for an empty name.
+constexpr int kComputerNameChars = 322;
+TCHAR GetClientComputerName(TCHAR* buffer);
+tstring GetComputerNameString();
 
 // Setters under HKEY_CURRENT_USER: a non-empty path is created first (nothing is stored when that
 // fails) and stored unexpanded; an empty path is stored empty; null deletes the value.

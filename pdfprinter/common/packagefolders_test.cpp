@@ -7,14 +7,20 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "common/driverdirectory.h"
 #include "common/globals.h"
 #include "common/msgbox.h"
 #include "common/packagefolders.h"
+#include "common/packagehelp.h"
 #include "common/process.h"
 #include "common/registry.h"
 #include "common/testdata/msgbox_recorder.h"
+#include "common/wtsapi.h"
 #include "qfx_ids.h"
 #include "tests/temp_folder.h"
 
@@ -204,6 +210,9 @@ TEST_F(FoldersTest, AFolderThatCannotBeMadeIsNotStored) {
   EXPECT_EQ(SetDataDir(path.c_str()), 0);
   CProductRegistryKey key(0);
   EXPECT_FALSE(key.ValueExists(TEXT("DataDir")));
+  // The folder creation says which folder it could not make.
+  ASSERT_EQ(boxes_.calls.size(), 1u);
+  EXPECT_EQ(boxes_.calls[0].id, UINT{IDS_FOLDER_CREATE_FAILED});
   // The getter with the create flag fails the same way.
   ASSERT_EQ(SetDataDir(Folder("data").c_str()), 1);
   CProductRegistryKey user(1);
@@ -252,6 +261,169 @@ TEST_F(FoldersTest, TheUsersFolderBelowTheProgramFolderMustExist) {
   EXPECT_NE(GetAppDirUserFolder(nullptr, out), 0);
   EXPECT_EQ(tstring(out), users + TEXT("\\") + user);
   _tcscpy(CommonGlobals.AppDir, saved.c_str());
+}
+
+TEST_F(FoldersTest, TheDriverDirectoryIsEnteredForAStretchPerKindOfWindows) {
+  const tstring nt = DriverDirectory(CommonGlobals.PrinterEnvironment);
+  ASSERT_FALSE(nt.empty());
+  const tstring version = GetDriverDirectoryVersion();
+  TCHAR before[MAX_PATH];
+  GetCurrentDirectory(MAX_PATH, before);
+  struct Case {
+    int kind_9x;
+    int kind_nt;
+    tstring folder;
+  } cases[] = {
+      {0, 3, nt + TEXT("\\") + version},
+      {0, 1, nt + TEXT("\\2")},
+      {2, 0, nt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    CommonGlobals.OsVersionGlobals.Kind9x = c.kind_9x;
+    CommonGlobals.OsVersionGlobals.KindNt = c.kind_nt;
+    // The spooler keeps only the folders of the versions it has drivers of.
+    const bool made = !IsFolder(c.folder) && CreateDirectory(c.folder.c_str(), nullptr);
+    {
+      CDriverDirectory inside;
+      TCHAR current[MAX_PATH];
+      GetCurrentDirectory(MAX_PATH, current);
+      EXPECT_EQ(lstrcmpi(current, c.folder.c_str()), 0) << current;
+    }
+    TCHAR after[MAX_PATH];
+    GetCurrentDirectory(MAX_PATH, after);
+    EXPECT_STREQ(after, before);
+    if (made) RemoveDirectory(c.folder.c_str());
+  }
+}
+
+// What the help openers were asked.
+struct HelpCall {
+  tstring opener;
+  tstring path;
+  tstring topic;
+  UINT command = 0;
+  HWND owner = nullptr;
+};
+std::vector<HelpCall> g_help_calls;
+int g_html_answer = 1;
+
+int RecordHtml(const TCHAR* path, const TCHAR* topic) {
+  g_help_calls.push_back({TEXT("html"), path, topic, 0, nullptr});
+  return g_html_answer;
+}
+BOOL RecordWinHelp(HWND owner, const TCHAR* path, UINT command, ULONG_PTR) {
+  g_help_calls.push_back({TEXT("winhelp"), path, TEXT(""), command, owner});
+  return TRUE;
+}
+int RecordOpen(const TCHAR* path, HWND owner) {
+  g_help_calls.push_back({TEXT("open"), path, TEXT(""), 0, owner});
+  return 1;
+}
+
+TEST_F(FoldersTest, TheHelpOpensByItsKindFromTheDriverFolder) {
+  const tstring saved_name = CommonGlobals.HelpFileName;
+  HelpOpeners openers;
+  openers.show_html_topic = RecordHtml;
+  openers.win_help = RecordWinHelp;
+  openers.open_document = RecordOpen;
+  SetHelpOpenersForTests(&openers);
+  TCHAR folder[MAX_PATH];
+  ASSERT_NE(GetDriverFilePath(nullptr, folder), 0);
+  const tstring base = tstring(folder) + TEXT("\\qfhelptest");
+  const HWND owner = reinterpret_cast<HWND>(0x1234);
+  struct Case {
+    const TCHAR* name;
+    std::vector<const TCHAR*> files;  // made in the driver folder
+    int html_answer;
+    std::vector<tstring> openers;
+    UINT command;
+  } const cases[] = {
+      {TEXT("qfhelptest.chm"), {TEXT(".chm")}, 1, {TEXT("html")}, 0},
+      {TEXT("qfhelptest.CHM"), {TEXT(".CHM")}, 0, {TEXT("html"), TEXT("open")}, 0},  // HTML help failed
+      {TEXT("qfhelptest.hlp"), {TEXT(".hlp")}, 1, {TEXT("winhelp")}, HELP_CONTENTS},
+      {TEXT("qfhelptest.hlp"), {TEXT(".hlp"), TEXT(".cnt")}, 1, {TEXT("winhelp")}, HELP_FINDER},
+      {TEXT("qfhelptest.pdf"), {TEXT(".pdf")}, 1, {TEXT("open")}, 0},
+      {TEXT("qfhelptest.hlp"), {}, 1, {}, 0},  // missing: reported
+      {TEXT(""), {}, 1, {}, 0},                // no help file at all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " with " << c.files.size() << " files");
+    _tcscpy(CommonGlobals.HelpFileName, c.name);
+    for (const TCHAR* extension : c.files) {
+      HANDLE h = CreateFile((base + extension).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      ASSERT_NE(h, INVALID_HANDLE_VALUE);
+      CloseHandle(h);
+    }
+    g_help_calls.clear();
+    boxes_.calls.clear();
+    g_html_answer = c.html_answer;
+    ShowPackageHelp(owner);
+    for (const TCHAR* extension : c.files) DeleteFile((base + extension).c_str());
+
+    ASSERT_EQ(g_help_calls.size(), c.openers.size());
+    for (size_t i = 0; i < c.openers.size(); ++i) {
+      const HelpCall& call = g_help_calls[i];
+      EXPECT_EQ(call.opener, c.openers[i]);
+      EXPECT_EQ(lstrcmpi(call.path.c_str(), (tstring(folder) + TEXT("\\") + c.name).c_str()), 0) << call.path;
+      if (call.opener == TEXT("html")) EXPECT_EQ(call.topic, tstring(TEXT("getting_started.html")));
+      if (call.opener == TEXT("winhelp")) {
+        EXPECT_EQ(call.command, c.command);
+        EXPECT_EQ(call.owner, owner);
+      }
+      if (call.opener == TEXT("open")) EXPECT_EQ(call.owner, owner);
+    }
+    const bool missing = c.name[0] && c.files.empty();
+    ASSERT_EQ(boxes_.calls.size(), missing ? 1u : 0u);
+    if (missing) {
+      EXPECT_EQ(boxes_.calls[0].id, UINT{IDS_FILE_MISSING});
+      ASSERT_EQ(boxes_.calls[0].inserts.size(), 1u);
+      EXPECT_EQ(boxes_.calls[0].inserts[0], tstring(c.name));
+    }
+  }
+  SetHelpOpenersForTests(nullptr);
+  _tcscpy(CommonGlobals.HelpFileName, saved_name.c_str());
+}
+
+// The fake terminal server: a remote session of the client "KASSE-3".
+BOOL WINAPI FakeQuery(HANDLE, DWORD, WTS_INFO_CLASS what, LPTSTR* buffer, DWORD* bytes) {
+  if (what != WTSClientName) return FALSE;
+  static const TCHAR kClient[] = TEXT("KASSE-3");
+  *bytes = sizeof kClient;
+  *buffer = static_cast<LPTSTR>(std::malloc(*bytes));
+  std::memcpy(*buffer, kClient, *bytes);
+  return TRUE;
+}
+void WINAPI FakeFree(void* memory) { std::free(memory); }
+int g_remote = 1;
+int WINAPI FakeMetrics(int index) { return index == SM_REMOTESESSION ? g_remote : 0; }
+
+TEST_F(FoldersTest, TheComputersNameIsTheClientsInARemoteSession) {
+  TCHAR own[65];
+  ASSERT_NE(GetComputerName(own), 0);
+  WtsCalls calls;
+  calls.QuerySessionInformation = FakeQuery;
+  calls.FreeMemory = FakeFree;
+  calls.GetSystemMetrics = FakeMetrics;
+  SetWtsCallsForTests(&calls);
+  CommonGlobals.OsVersionGlobals.Kind9x = 0;
+  CommonGlobals.OsVersionGlobals.KindNt = 3;
+  struct Case {
+    int remote;
+    tstring name;
+  } const cases[] = {{1, TEXT("KASSE-3")}, {0, own}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_remote = c.remote;
+    TCHAR name[kComputerNameChars];
+    EXPECT_EQ(GetClientComputerName(name), c.name[0]);
+    EXPECT_EQ(tstring(name), c.name);
+    EXPECT_EQ(GetComputerNameString(), c.name);
+  }
+  SetWtsCallsForTests(nullptr);
+  // Under Wine, without the seam: no remote session, this computer's name.
+  EXPECT_EQ(GetComputerNameString(), tstring(own));
+  EXPECT_TRUE(boxes_.calls.empty());
 }
 
 }  // namespace

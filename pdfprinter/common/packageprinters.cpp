@@ -2,11 +2,19 @@
 
 #include <tchar.h>
 
+#include <utility>
+
+#include "common/file.h"
+#include "common/msgbox.h"
+#include "common/packagefind.h"
+#include "common/packagefolders.h"
 #include "common/printer_profile.h"
 #include "common/printer_strings.h"
 #include "common/registry.h"
+#include "common/serverprobe.h"
 #include "common/strconv.h"
 #include "common/titles.h"
+#include "qfx_ids.h"
 
 namespace {
 
@@ -34,7 +42,122 @@ tstring ServerPrinterUnc(const TCHAR* printer) {
   return IsUnc(port.c_str()) ? port : ServerPrinterValue(printer);
 }
 
+// How long a client printer's print server may take to answer.
+constexpr DWORD kServerAnswerMs = 50;
+
+bool IsNineX() { return CommonGlobals.OsVersionGlobals.Kind9x != 0; }
+
+// The name of the package's driver file without folder and extension.
+tstring DriverFileBase() {
+  const TCHAR* file = CommonGlobals.DriverFile ? CommonGlobals.DriverFile : TEXT("");
+  for (const TCHAR* p = file; *p; ++p)
+    if (*p == TEXT('\\') || *p == TEXT('/') || *p == TEXT(':')) file = p + 1;
+  tstring base = file;
+  const size_t dot = base.rfind(TEXT('.'));
+  if (dot != tstring::npos) base.resize(dot);
+  return base;
+}
+
+// The print server of a UNC name, without its backslashes; empty when there is none.
+tstring ServerOf(const tstring& unc) {
+  TCHAR server[MAX_PATH] = {};
+  if (!IsUnc(unc.c_str()) || !GetUncServer(unc.c_str(), server, MAX_PATH, 0)) return tstring();
+  return server;
+}
+
+bool ServerAnswers(const tstring& server) {
+  const tstring unc = TEXT("\\\\") + server;
+#ifdef UNICODE
+  const std::string name = WideToAnsiString(unc, CP_ACP);
+#else
+  const std::string& name = unc;
+#endif
+  // Only an answer counts: -1 says that none could be obtained.
+  return ServerExists(name.c_str(), kServerAnswerMs, 1) > 0;
+}
+
+// A name the package itself fixes, used inside a folder: no folder part, no way out of it.
+bool IsPlainName(const TCHAR* name) {
+  if (!name || !*name || _tcscmp(name, TEXT(".")) == 0 || _tcscmp(name, TEXT("..")) == 0) return false;
+  return _tcspbrk(name, TEXT("\\/:")) == nullptr;
+}
+
+// Copies the package's file from the driver file folder into the system folder when it is not
+// there yet. Quiet: a library still missing makes AddMonitor fail, and that is reported.
+void CopyToSystemFolderWhenMissing(const TCHAR* name) {
+  if (!IsPlainName(name)) return;
+  TCHAR target[MAX_PATH];
+  TCHAR source[MAX_PATH];
+  if (!GetSystemFilePath(name, target) || FileExists(target, 0)) return;
+  if (GetDriverFilePath(name, source)) CopyFileQuiet(source, target, 1, 1);
+}
+
 }  // namespace
+
+CPackagePrinters::CPackagePrinters(DWORD flags, const TCHAR* name) : CEnumPrinters(flags, name) {}
+
+CPackagePrinters::~CPackagePrinters() = default;
+
+int CPackagePrinters::Enumerate() {
+  if (!entries_.empty()) return 1;
+  if (!CEnumPrinters::Enumerate()) return 0;
+  // The package's default printer comes first.
+  for (size_t i = 1; i < entries_.size(); ++i) {
+    if (CommonGlobals.PrinterName[0] && lstrcmpi(entries_[i].printer.c_str(), CommonGlobals.PrinterName) == 0) {
+      std::swap(entries_[0], entries_[i]);
+      break;
+    }
+  }
+  DeselectAll();
+  SelectByDriver(CommonGlobals.DriverName);
+  const tstring file = DriverFileBase();
+  if (!file.empty()) SelectByDriverFile(file.c_str());
+  for (Entry& e : entries_) {
+    if (!e.selected || !e.server.empty()) continue;
+    const tstring server = ServerOf(ServerPrinterValue(e.printer.c_str()));
+    if (server.empty() || !ServerAnswers(server)) continue;
+    e.selected = 2;
+    e.server = server;
+  }
+  return 1;
+}
+
+int CPackagePrinters::EnumerateServerPrinters() {
+  if (!entries_.empty()) return 1;
+  if (!Enumerate()) return 0;
+  for (Entry& e : entries_)
+    if (e.server.empty()) e.selected = 0;
+  return 1;
+}
+
+int CPackagePrinters::EnumerateByDriverFile() {
+  if (!entries_.empty()) return 1;
+  if (!CEnumPrinters::Enumerate()) return 0;
+  DeselectAll();
+  SelectByDriverFile(IsNineX() ? TEXT("qfxdr?") : TEXT("qfxgraf?"));
+  return 1;
+}
+
+int CountPackagePrinters() {
+  CPackagePrinters printers(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr);
+  return printers.GetSelectedCount();
+}
+
+int ResolvePackagePrinterName(const TCHAR* printer, TCHAR* out, int size) {
+  if (printer && *printer) {
+    TStrCopyBounded(out, size, printer);
+    if (IsPackageDriverPrinter(out)) return 1;
+  }
+  TStrCopyBounded(out, size, CommonGlobals.PrinterName);
+  if (IsPackageDriverPrinter(out)) return 1;
+  TCHAR first[MAX_PATH];
+  if (FindPackagePrinter(0, first)) {
+    TStrCopyBounded(out, size, first);
+    return 1;
+  }
+  out[0] = 0;
+  return 0;
+}
 
 int IsPackageDriverPrinter(const TCHAR* printer) {
   TCHAR driver[MAX_PATH] = {};
@@ -61,4 +184,23 @@ int PublishPrinterSettings(const TCHAR* printer) {
   CRegistryKey key;
   if (!key.CreateF(HKEY_CURRENT_USER, TEXT("%s\\%s"), QF_PRODUCT_KEY, TEXT("PublishSettings"))) return 0;
   return key.SetDword(printer, 1);
+}
+
+int InstallPortMonitor() {
+  if (!IsNineX()) {
+    CopyToSystemFolderWhenMissing(CommonGlobals.MonitorFile);
+    CopyToSystemFolderWhenMissing(CommonGlobals.ResourceFileName);
+  }
+  // The monitor bears the port's name.
+  MONITOR_INFO_2 info{};
+  info.pName = CommonGlobals.PortName;
+  info.pEnvironment = const_cast<TCHAR*>(CommonGlobals.PrinterEnvironment);
+  info.pDLLName = const_cast<TCHAR*>(CommonGlobals.MonitorFile);
+  if (AddMonitor(nullptr, 2, reinterpret_cast<BYTE*>(&info))) return 1;
+  const DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_PRINT_MONITOR_ALREADY_INSTALLED) return 1;
+  TCHAR text[512];
+  TStrCopyBounded(text, 512, GetSystemErrorTextPlain(error));
+  MsgBoxErrorId(IDS_CALL_FAILED_APP, TEXT("AddMonitor"), text, CommonGlobals.AppTitleFull);
+  return 0;
 }

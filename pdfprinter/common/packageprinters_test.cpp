@@ -5,16 +5,32 @@
 #include <tchar.h>
 #include <windows.h>
 
+#include <winspool.h>
+
+#include <set>
+#include <vector>
+#include <cstring>
 #include <string>
 
 #include "common/globals.h"
+#include "common/packagefind.h"
+#include "common/packagefolders.h"
 #include "common/packageprinters.h"
 #include "common/process.h"
 #include "common/registry.h"
+#include "common/serverprobe.h"
+#include "common/strconv.h"
 #include "common/testdata/msgbox_recorder.h"
+#include "qfx_ids.h"
 #include "tests/wine_printer.h"
 
 namespace {
+
+#ifdef UNICODE
+#define QF_TEXT_BUILD TEXT("W")
+#else
+#define QF_TEXT_BUILD TEXT("")
+#endif
 
 #ifdef UNICODE
 const TCHAR kPrinter[] = TEXT("Quillforge Client Test W");
@@ -120,6 +136,367 @@ TEST_F(PackagePrintersTest, PublishingMarksThePrintersSettings) {
   EXPECT_EQ(type, DWORD{REG_DWORD});
   EXPECT_EQ(key.GetDword(kPrinter, 0), 1u);
   EXPECT_EQ(PublishPrinterSettings(TEXT("")), 0);
+}
+
+// Printers of the package's own test drivers: two on a driver that bears the package's driver
+// name, one on a driver of another name whose driver file is of the package's kind, beside the
+// fixture's printer on Wine's own driver.
+class PackagePrinterListTest : public PackagePrintersTest {
+ protected:
+#ifdef UNICODE
+#define QF_BUILD " W"
+#else
+#define QF_BUILD ""
+#endif
+  static constexpr const char* kDriverByName = "Quillforge Paket Test" QF_BUILD;
+  static constexpr const char* kDriverByFile = "Quillforge Fremd Test" QF_BUILD;
+  static constexpr const char* kDriverFile = "qfxgrafq.dll";
+  struct Printer {
+    const char* name;
+    const char* driver;
+  };
+  static constexpr Printer kPrinters[] = {
+      {"Quillforge Paket A" QF_BUILD, kDriverByName},
+      {"Quillforge Paket B" QF_BUILD, kDriverByName},
+      {"Quillforge Paket C" QF_BUILD, kDriverByFile},
+  };
+  static void SetUpTestSuite() {
+    PackagePrintersTest::SetUpTestSuite();
+    // Stand-in driver files: settings and capabilities come from Wine's PostScript driver with the
+    // PPD of the fixture's printer.
+    char folder[MAX_PATH];
+    GetModuleFileNameA(nullptr, folder, MAX_PATH);
+    *std::strrchr(folder, '\\') = 0;
+    const std::string stand_in = std::string(folder) + "\\qfdrv_none.dll";
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string by_file = std::string(temp) + kDriverFile;
+    ASSERT_TRUE(CopyFileA(stand_in.c_str(), by_file.c_str(), FALSE)) << GetLastError();
+    char ppd[MAX_PATH];
+    GetWindowsDirectoryA(ppd, MAX_PATH);
+    std::strcat(ppd, "\\temp\\varo_test.ppd");
+    for (const char* driver : {kDriverByName, kDriverByFile}) {
+      const std::string path = driver == kDriverByName ? stand_in : by_file;
+      DRIVER_INFO_3A di{};
+      di.cVersion = 3;
+      di.pName = const_cast<char*>(driver);
+      di.pEnvironment = const_cast<char*>("Windows NT x86");
+      di.pDriverPath = const_cast<char*>(path.c_str());
+      di.pConfigFile = const_cast<char*>("wineps.drv");
+      di.pDataFile = ppd;
+      ASSERT_TRUE(AddPrinterDriverExA(nullptr, 3, reinterpret_cast<BYTE*>(&di),
+                                      APD_COPY_NEW_FILES | APD_COPY_FROM_DIRECTORY) ||
+                  GetLastError() == ERROR_PRINTER_DRIVER_ALREADY_INSTALLED)
+          << driver << " " << GetLastError();
+    }
+    const std::string port = test::WindowsPathOf(kPortFile);
+    for (const Printer& p : kPrinters) {
+      test::RemoveWinePrinter(p.name);
+      PRINTER_INFO_2A pi{};
+      pi.pPrinterName = const_cast<char*>(p.name);
+      pi.pDriverName = const_cast<char*>(p.driver);
+      pi.pPortName = const_cast<char*>(port.c_str());
+      pi.pPrintProcessor = const_cast<char*>("winprint");
+      pi.pDatatype = const_cast<char*>("RAW");
+      pi.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+      // A DEVMODE of its own: without one the spooler would ask the stand-in driver for it.
+      DEVMODEA dm{};
+      dm.dmSize = sizeof(dm);
+      std::strncpy(reinterpret_cast<char*>(dm.dmDeviceName), p.name, CCHDEVICENAME - 1);
+      pi.pDevMode = &dm;
+      HANDLE h = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&pi));
+      ASSERT_NE(h, nullptr) << p.name << " " << GetLastError();
+      ClosePrinter(h);
+    }
+  }
+  static void TearDownTestSuite() {
+    for (const Printer& p : kPrinters) test::RemoveWinePrinter(p.name);
+    for (const char* driver : {kDriverByName, kDriverByFile})
+      DeletePrinterDriverA(nullptr, const_cast<char*>("Windows NT x86"), const_cast<char*>(driver));
+    PackagePrintersTest::TearDownTestSuite();
+  }
+  void SetUp() override {
+    Use(kDriverByName, kDriverFile, "");
+  }
+  void TearDown() override {
+    for (const Printer& p : kPrinters) {
+      TCHAR path[MAX_PATH];
+      DeleteRegistryTree(HKEY_LOCAL_MACHINE, GetPrinterKeyPath(T(p.name).c_str(), path));
+    }
+    SetServerQueryForTests(nullptr);
+    _tcscpy(CommonGlobals.PrinterName, saved_printer_.c_str());
+    CommonGlobals.DriverFile = saved_file_;
+    PackagePrintersTest::TearDown();
+  }
+  // The package's driver name, driver file and default printer for a case.
+  void Use(const char* driver, const char* file, const char* printer) {
+    driver_name_ = T(driver);
+    driver_file_ = T(file);
+    _tcscpy(CommonGlobals.DriverName, driver_name_.c_str());
+    CommonGlobals.DriverFile = driver_file_.c_str();
+    _tcscpy(CommonGlobals.PrinterName, T(printer).c_str());
+  }
+  // The selected printers among this test's own (other tests may leave printers in the prefix).
+  static std::set<tstring> Selected(CPackagePrinters& list) {
+    std::set<tstring> names;
+    for (int i = 0; const CEnumPrinters::Entry* e = list.GetSelectedEntry(i); ++i) names.insert(e->printer);
+    return names;
+  }
+  static tstring Name(int i) { return T(kPrinters[i].name); }
+  tstring saved_printer_ = CommonGlobals.PrinterName;
+  const TCHAR* saved_file_ = CommonGlobals.DriverFile;
+  tstring driver_name_;
+  tstring driver_file_;
+};
+
+TEST_F(PackagePrinterListTest, ThePackagesPrintersAreKnownByDriverNameOrDriverFile) {
+  struct Case {
+    const char* driver;
+    const char* file;
+    std::set<int> printers;
+  } const cases[] = {
+      {kDriverByName, kDriverFile, {0, 1, 2}},
+      {kDriverByName, "qfnone.dll", {0, 1}},
+      {"quillforge paket test" QF_BUILD, "qfnone.dll", {0, 1}},  // the list's driver names ignore case
+      {kDriverByFile, "qfnone.dll", {2}},
+      {"Quillforge Kein Treiber", "QFXGRAFQ.DLL", {2}},
+      {"Quillforge Kein Treiber", "qfnone.dll", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.driver << " " << c.file);
+    Use(c.driver, c.file, "");
+    std::set<tstring> expected;
+    for (int i : c.printers) expected.insert(Name(i));
+    CPackagePrinters list;
+    EXPECT_EQ(Selected(list), expected);
+    EXPECT_EQ(CountPackagePrinters(), static_cast<int>(expected.size()));
+    // The fixture's printer on Wine's driver is never one of them.
+    EXPECT_EQ(list.FindSelected(kPrinter), -1);
+  }
+}
+
+TEST_F(PackagePrinterListTest, ThePackagesDefaultPrinterComesFirst) {
+  CEnumPrinters spooler(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(kPrinters[i].name);
+    Use(kDriverByName, kDriverFile, kPrinters[i].name);
+    CPackagePrinters list;
+    ASSERT_EQ(list.Enumerate(), 1);
+    ASSERT_NE(list.GetSelectedEntry(0), nullptr);
+    EXPECT_EQ(list.GetSelectedEntry(0)->printer, Name(i));
+    // Exchanged with the first entry, the others keep their places.
+    EXPECT_EQ(list.GetCount(), spooler.GetCount());
+  }
+  // A default printer that is not a package printer changes only the place of the entries.
+  Use(kDriverByName, kDriverFile, kPrinterA);
+  CPackagePrinters list;
+  EXPECT_EQ(Selected(list), (std::set<tstring>{Name(0), Name(1), Name(2)}));
+}
+
+// The server check's network query: "fast" answers at once, "slow" after a second.
+DWORD WINAPI AnswerByName(NETRESOURCEA* resource, void*, DWORD*, char**) {
+  const std::string name = resource->lpRemoteName ? resource->lpRemoteName : "";
+  if (name == "\\\\quillforge-fast") return NO_ERROR;
+  if (name == "\\\\quillforge-slow") {
+    Sleep(1000);
+    return NO_ERROR;
+  }
+  return ERROR_BAD_NET_NAME;
+}
+
+TEST_F(PackagePrinterListTest, ClientPrintersGetTheirServerWhenItAnswers) {
+  SetServerQueryForTests(AnswerByName);
+  TCHAR computer[65];
+  ASSERT_NE(GetComputerName(computer), 0);
+  struct Case {
+    tstring value;   // ServerPrinter of printer A
+    tstring server;  // expected server, empty: none
+  } const cases[] = {
+      {TEXT("\\\\quillforge-fast\\Paket"), TEXT("quillforge-fast")},
+      {TEXT("\\\\") + tstring(computer) + TEXT("\\Paket"), computer},  // this computer answers itself
+      {TEXT("\\\\quillforge-slow\\Paket"), TEXT("")},  // too late
+      {TEXT("\\\\quillforge-none\\Paket"), TEXT("")},
+      {TEXT("quillforge-fast\\Paket"), TEXT("")},  // not a UNC name: not used
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    {
+      CPrinterKey key(Name(0).c_str(), 1, HKEY_LOCAL_MACHINE);
+      ASSERT_TRUE(key.SetString(TEXT("ServerPrinter"), c.value.c_str()));
+    }
+    CPackagePrinters list;
+    const int at = list.FindSelected(Name(0).c_str());
+    ASSERT_GE(at, 0);
+    const CEnumPrinters::Entry* a = list.GetSelectedEntry(at);
+    EXPECT_EQ(a->server, c.server);
+    EXPECT_EQ(a->selected, c.server.empty() ? 1 : 2);
+    const CEnumPrinters::Entry* b = list.GetSelectedEntry(list.FindSelected(Name(1).c_str()));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->server, tstring());
+    EXPECT_EQ(b->selected, 1);
+
+    CPackagePrinters servers;
+    ASSERT_EQ(servers.EnumerateServerPrinters(), 1);
+    const std::set<tstring> with_server = c.server.empty() ? std::set<tstring>{} : std::set<tstring>{Name(0)};
+    EXPECT_EQ(Selected(servers), with_server);
+    // A filled list is not changed.
+    list.DeselectAll();
+    EXPECT_EQ(list.EnumerateServerPrinters(), 1);
+    EXPECT_EQ(list.GetSelectedCount(), 0);
+  }
+  EXPECT_TRUE(boxes_.calls.empty());
+}
+
+TEST_F(PackagePrinterListTest, TheDriverFileListTakesTheFilesOfThePackagesKind) {
+  // Whatever the driver's name: only the file's kind counts.
+  Use("Quillforge Kein Treiber", "qfnone.dll", "");
+  CPackagePrinters list;
+  ASSERT_EQ(list.EnumerateByDriverFile(), 1);
+  const std::set<tstring> selected = Selected(list);
+  EXPECT_EQ(selected.count(Name(2)), 1u);
+  EXPECT_EQ(selected.count(Name(0)), 0u);
+  EXPECT_EQ(selected.count(Name(1)), 0u);
+  EXPECT_EQ(selected.count(kPrinter), 0u);
+  list.SelectAll();
+  EXPECT_EQ(list.EnumerateByDriverFile(), 1);
+  EXPECT_EQ(list.GetSelectedCount(), list.GetCount());
+}
+
+TEST_F(PackagePrinterListTest, ThePrinterToUseIsTheGivenTheDefaultOrTheFirst) {
+  struct Case {
+    const char* driver;
+    const char* file;
+    const char* default_printer;
+    tstring given;
+    tstring result;
+  } const cases[] = {
+      {kDriverByName, kDriverFile, kPrinters[1].name, Name(0), Name(0)},
+      {kDriverByName, kDriverFile, kPrinters[1].name, kPrinter, Name(1)},  // not the package's driver
+      {kDriverByName, kDriverFile, kPrinters[0].name, Name(2), Name(0)},   // another driver's name
+      {kDriverByName, kDriverFile, kPrinters[1].name, TEXT(""), Name(1)},
+      // Only printer C is the package's: it is the first, whatever is given or the default.
+      {kDriverByFile, "qfnone.dll", "Quillforge Entfernt", TEXT(""), Name(2)},
+      {kDriverByFile, "qfnone.dll", kPrinters[0].name, Name(1), Name(2)},
+      {"Quillforge Kein Treiber", "qfnone.dll", kPrinters[0].name, Name(0), TEXT("")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.driver << " / " << c.default_printer);
+    Use(c.driver, c.file, c.default_printer);
+    TCHAR out[MAX_PATH] = TEXT("old");
+    EXPECT_EQ(ResolvePackagePrinterName(c.given.c_str(), out, MAX_PATH), c.result.empty() ? 0 : 1);
+    EXPECT_EQ(tstring(out), c.result);
+  }
+  // Cut to size.
+  Use(kDriverByName, kDriverFile, kPrinters[1].name);
+  TCHAR out[6];
+  EXPECT_EQ(ResolvePackagePrinterName(TEXT(""), out, 6), 1);
+  EXPECT_EQ(tstring(out), tstring(TEXT("Quill")));
+}
+
+TEST_F(PackagePrinterListTest, PackagePrintersAreFoundByTheirPlace) {
+  Use(kDriverByName, kDriverFile, kPrinters[2].name);
+  TCHAR out[MAX_PATH];
+  ASSERT_NE(FindPackagePrinter(0, out), 0);
+  EXPECT_EQ(tstring(out), Name(2));
+  std::set<tstring> found;
+  const int count = CountPackagePrinters();
+  for (int i = 0; i < count; ++i) {
+    ASSERT_NE(FindPackagePrinter(i, out), 0);
+    found.insert(out);
+  }
+  EXPECT_EQ(found, (std::set<tstring>{Name(0), Name(1), Name(2)}));
+  EXPECT_EQ(FindPackagePrinter(count, out), 0);
+  EXPECT_EQ(out[0], 0);
+  EXPECT_EQ(FindPackagePrinter(-1, out), 0);
+}
+
+// The port monitor under a test port name, so that the package's own stays untouched.
+class PortMonitorTest : public PackagePrintersTest {
+ protected:
+  void SetUp() override {
+    saved_port_ = CommonGlobals.PortName;
+    saved_monitor_ = CommonGlobals.MonitorFile;
+    saved_resources_ = CommonGlobals.ResourceFileName;
+    _tcscpy(CommonGlobals.PortName, kPort);
+  }
+  void TearDown() override {
+    DeleteMonitor(nullptr, const_cast<TCHAR*>(CommonGlobals.PrinterEnvironment), const_cast<TCHAR*>(kPort));
+    for (const tstring& file : made_) DeleteFile(file.c_str());
+    _tcscpy(CommonGlobals.PortName, saved_port_.c_str());
+    CommonGlobals.MonitorFile = saved_monitor_;
+    CommonGlobals.ResourceFileName = saved_resources_;
+    PackagePrintersTest::TearDown();
+  }
+  static tstring SystemFile(const TCHAR* name) {
+    TCHAR path[MAX_PATH];
+    GetSystemDirectory(path, MAX_PATH);
+    return tstring(path) + TEXT("\\") + name;
+  }
+  static constexpr const TCHAR* kPort = TEXT("QFXTEST") QF_TEXT_BUILD TEXT(":");
+  tstring saved_port_;
+  const TCHAR* saved_monitor_ = nullptr;
+  const TCHAR* saved_resources_ = nullptr;
+  std::vector<tstring> made_;
+};
+
+TEST_F(PortMonitorTest, AMonitorThatIsInstalledAlreadyCountsAsInstalled) {
+  // Wine's own local port monitor stands in for the package's library.
+  CommonGlobals.MonitorFile = TEXT("localspl.dll");
+  EXPECT_EQ(InstallPortMonitor(), 1);
+  EXPECT_EQ(InstallPortMonitor(), 1);
+  EXPECT_TRUE(boxes_.calls.empty());
+  // It is registered under the port's name.
+  DWORD needed = 0, count = 0;
+  EnumMonitors(nullptr, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> block(needed + 1);
+  ASSERT_TRUE(EnumMonitors(nullptr, 1, block.data(), needed, &needed, &count));
+  bool found = false;
+  for (DWORD i = 0; i < count; ++i)
+    found |= _tcscmp(reinterpret_cast<const MONITOR_INFO_1*>(block.data())[i].pName, kPort) == 0;
+  EXPECT_TRUE(found);
+}
+
+TEST_F(PortMonitorTest, TheLibraryComesFromTheDriverFolderAndAFailureIsReported) {
+  const TCHAR kLibrary[] = TEXT("qfmontest") QF_TEXT_BUILD TEXT(".dll");
+  CommonGlobals.MonitorFile = kLibrary;
+  CommonGlobals.ResourceFileName = TEXT("qfrestest") QF_TEXT_BUILD TEXT(".dll");
+  TCHAR folder[MAX_PATH];
+  GetModuleFileName(nullptr, folder, MAX_PATH);
+  *_tcsrchr(folder, TEXT('\\')) = 0;
+  TCHAR in_driver_folder[MAX_PATH];
+  ASSERT_NE(GetDriverFilePath(kLibrary, in_driver_folder), 0);
+  // A library without a monitor's entry: the spooler refuses it.
+  ASSERT_TRUE(CopyFile((tstring(folder) + TEXT("\\qfdrv_none.dll")).c_str(), in_driver_folder, FALSE));
+  made_.push_back(in_driver_folder);
+  const tstring in_system = SystemFile(kLibrary);
+  made_.push_back(in_system);
+  ASSERT_FALSE(GetFileAttributes(in_system.c_str()) != INVALID_FILE_ATTRIBUTES);
+
+  EXPECT_EQ(InstallPortMonitor(), 0);
+  EXPECT_NE(GetFileAttributes(in_system.c_str()), INVALID_FILE_ATTRIBUTES);
+  // The resource library is missing in both places: nothing is copied, and nothing said about it.
+  EXPECT_EQ(GetFileAttributes(SystemFile(CommonGlobals.ResourceFileName).c_str()), INVALID_FILE_ATTRIBUTES);
+  ASSERT_EQ(boxes_.calls.size(), 1u);
+  EXPECT_EQ(boxes_.calls[0].id, UINT{IDS_CALL_FAILED_APP});
+  ASSERT_EQ(boxes_.calls[0].inserts.size(), 3u);
+  EXPECT_EQ(boxes_.calls[0].inserts[0], tstring(TEXT("AddMonitor")));
+  EXPECT_FALSE(boxes_.calls[0].inserts[1].empty());
+  EXPECT_EQ(boxes_.calls[0].inserts[2], tstring(CommonGlobals.AppTitleFull));
+}
+
+TEST_F(PortMonitorTest, ALibraryNameIsAPlainNameInsideItsFolders) {
+  // A name with a folder part is never copied anywhere, though the file it names is there.
+  const TCHAR kOutside[] = TEXT("../qfmonout") QF_TEXT_BUILD TEXT(".dll");
+  CommonGlobals.MonitorFile = kOutside;
+  CommonGlobals.ResourceFileName = nullptr;
+  TCHAR source[MAX_PATH];
+  ASSERT_NE(GetDriverFilePath(kOutside, source), 0);
+  ASSERT_TRUE(CopyFile(SystemFile(TEXT("kernel32.dll")).c_str(), source, FALSE));
+  made_.push_back(source);
+  const tstring target = SystemFile(kOutside);
+  made_.push_back(target);
+  EXPECT_EQ(InstallPortMonitor(), 0);
+  EXPECT_EQ(GetFileAttributes(target.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "common/wtsapi.h"
 
 #include <tchar.h>
-#include <winspool.h>
 
 #include <cstdlib>
 
 #include "common/dll.h"
+#include "common/driverdirectory.h"
 #include "common/file.h"
 #include "common/folders.h"
 #include "common/globals.h"
@@ -56,12 +56,7 @@ CWtsApi::CWtsApi() {
     GetSystemFilePath(TEXT("wtsapi32.dll"), path);
     if (!FileExists(path, 0)) TStrCopyBounded(path, MAX_PATH, TEXT("wtsapi32.dll"));
     // The package's own files beside the library are found in the printer-driver folder.
-    TCHAR driver_dir[MAX_PATH];
-    DWORD needed = 0;
-    if (!GetPrinterDriverDirectory(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(driver_dir), sizeof driver_dir,
-                                   &needed))
-      driver_dir[0] = 0;
-    CCurrentDirectory current(driver_dir[0] ? driver_dir : nullptr);
+    CDriverDirectory current;
     library_ = new CDll(path, 1);
     current.Restore();
     if (library_->IsLoaded()) {

@@ -88,3 +88,6 @@ inline constexpr unsigned kQfTextIds[] = {
 // Texts of the folder and terminal-services helpers.
 #define IDS_FOLDER_CREATE_FAILED 10018 // ^1 path
 #define IDS_NO_CLIENT_NAME 10779       // the remote session's computer name could not be read
+
+// Texts of the package's printers.
+#define IDS_CALL_FAILED_APP 10024      // ^1 platform call, ^2 system error text, ^3 full application title

@@ -1,0 +1,23 @@
+// The system's HTML-help control, loaded on first use and bound by its entry's ordinal, so that a
+// module starts also where the control is missing.
+#pragma once
+
+#include <windows.h>
+
+class CHtmlHelp {
+ public:
+  // Prepares the loader; nothing is loaded yet.
+  CHtmlHelp();
+  ~CHtmlHelp();
+  CHtmlHelp(const CHtmlHelp&) = delete;
+  CHtmlHelp& operator=(const CHtmlHelp&) = delete;
+
+  // Shows the topic of the help file, owned by the desktop; nonzero when the help window exists.
+  // 0 when the control cannot be loaded or bound (it then stays unloaded).
+  int ShowTopic(const TCHAR* path, const TCHAR* topic);
+
+ private:
+  using HtmlHelpEntry = HWND(WINAPI*)(HWND owner, const TCHAR* file, UINT command, DWORD_PTR data);
+  HMODULE module_ = nullptr;
+  HtmlHelpEntry entry_ = nullptr;
+};
