@@ -273,6 +273,9 @@ designer::designer() {
   cmd_Benutzerdef_Varo_Format_Einstellungen.on.Click = [this] { cmd_Benutzerdef_Varo_Format_Einstellungen_Click(); };
   cmd_feld_erzeugen.on.Click = [this] { cmd_feld_erzeugen_Click(); };
   cmd_alle_felder_loeschen.on.Click = [this] { cmd_alle_felder_loeschen_Click(); };
+  cmdCreate.on.Click = [this] { cmdCreate_Click(); };
+  VScroll_hoehe.on.Change = [this] { VScroll_hoehe_Change(); };
+  HScroll_breite.on.Change = [this] { HScroll_breite_Change(); };
   txt_position_info_x.on.KeyDown = [this](int& k, int s) { txt_position_info_x_KeyDown(k, s); };
   txt_position_info_y.on.KeyDown = [this](int& k, int s) { txt_position_info_y_KeyDown(k, s); };
   txt_position_info_x.on.GotFocus = [this] { txt_position_info_x_GotFocus(); };

@@ -238,6 +238,11 @@ class designer : public forms::Form {
   void mnu_Feld_loeschen_Click();
   void cmd_alle_felder_loeschen_Click();
 
+  // ---- barcodes: the current one drawn with the designer-wide bar sizes ----
+  void cmdCreate_Click();
+  void VScroll_hoehe_Change();
+  void HScroll_breite_Change();
+
   // ---- position and length fields ----
   void txt_position_info_x_KeyDown(int& KeyCode, int Shift);
   void txt_position_info_y_KeyDown(int& KeyCode, int Shift);

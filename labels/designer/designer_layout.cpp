@@ -1,10 +1,249 @@
-// The designer's objects as a layout value and back.
-#include "designer/designer.h"
+// The designer's objects as a layout value and back: what the save writes of each control, and
+// how the loader makes controls of a layout.
+#include <algorithm>
+#include <cmath>
+#include <string>
 
-etikettenlayout::Layout designer::Layout_aus_Objekten() const {
-  etikettenlayout::Layout l;
+#include "designer/designer.h"
+#include "forms/app.h"
+#include "forms/globals.h"
+#include "forms/vb_convert.h"
+#include "layoutfile/layout_format.h"
+
+namespace {
+
+namespace el = etikettenlayout;
+namespace ld = layoutdatei;
+using Art = el::Art;
+
+double mm_je_twip() { return 1.0 / forms::TwipsPerUnit(forms::vbMillimeters); }
+// Positions and sizes are single precision, as the controls keep them.
+double mm(double twips) { return static_cast<float>(twips * mm_je_twip()); }
+
+bool ist_textart(Art art) { return art == Art::txtFields || art == Art::Lbl_txtfields || art == Art::Kombi_txtFields; }
+bool ist_barcode(Art art) { return art == Art::picBarCode || art == Art::lbl_picBarCode; }
+bool ist_benutzerdefiniert(const std::string& format) {
+  return format == ld::Etikettenformate[4] || format == ld::Etikettenformate[5];
+}
+
+// The file a data-path picture's source names: its stacking tag removed, the program folder put in.
+// A picture field of the record names no file.
+std::string Bilddatei(std::string quelle) {
+  if (quelle.find("{BLOB{") != std::string::npos) return {};
+  if (auto tag = quelle.find("##ZORDER"); tag != std::string::npos)
+    quelle.erase(tag, std::min<std::size_t>(quelle.size() - tag, 9));
+  const std::string marke = "*APLICATION_PATH*";
+  for (std::size_t at; (at = quelle.find(marke)) != std::string::npos;) quelle.replace(at, marke.size(), forms::App_Path());
+  return quelle;
+}
+
+}  // namespace
+
+el::Layout designer::Layout_aus_Objekten() const {
+  auto& d = const_cast<designer&>(*this);  // reads controls only
+  el::Layout l;
   l.name = layout_nr;
+  const std::string format = d.Combo_varo_hoehe.Text();
+  const bool a4 = ld::ist_A4_Listentext(format);
+  l.format = ld::Format_speichern(format);
+  if (ist_benutzerdefiniert(format)) {
+    l.benutzerdef_X = benutzerdef_X;
+    l.benutzerdef_Y = benutzerdef_Y;
+    l.benutzerdef_zeilen = benutzerdef_anzahl_zeilen;
+    l.benutzerdef_spalten = benutzerdef_anzahl_spalten;
+  }
+  if (a4) l.spezial_oben_Faktor = spezial_oben_Faktor;
+  l.max_medikationen = vb::CStr(max_anzahl_medikationen_auf_etikett);
+  l.druck_als_text = std::to_string(d.check_Druck_als_text.Value());
+  l.schriftart = d.Combo_Schriftart.Text();
+  l.einzug_oben = ld::Einzug_lesen(d.txt_einzug_oben.Text());
+  l.einzug_links = ld::Einzug_lesen(d.txt_einzug_links.Text());
+
+  for (Art art : el::Alle_Arten) {
+    const int n = d.Anzahl(art);
+    l.anzahl[el::Artnummer(art)] = n;
+    if (art == Art::Img_eigene) continue;  // own pictures are not saved: only their count stays
+    for (int i = 1; i <= n; ++i) {
+      forms::Control* e = d.Element(art, i);
+      if (!e) continue;
+      el::Objekt o;
+      o.art = art;
+      o.index = i;
+      const forms::Props& p = e->props();
+      o.oben = mm(p.top);
+      o.links = mm(p.left);
+      if (art == Art::Img_eigene_Datenpfad) {
+        // The inner size: what the picture shows, without its frame (the window's, in whole
+        // pixels, only where a frame takes its part).
+        auto& box = static_cast<forms::PictureBox&>(*e);
+        o.breite = mm(p.border_style ? box.client_w() : p.width);
+        o.hoehe = mm(p.border_style ? box.client_h() : p.height);
+        o.inhalt = p.tooltip;
+      } else {
+        o.breite = mm(p.width);
+        o.hoehe = mm(p.height);
+      }
+      if (ist_textart(art)) {
+        o.inhalt = static_cast<forms::TextBox&>(*e).Text();
+        o.schriftgroesse = p.font.Size;
+        o.fett = p.font.Bold;
+        o.kursiv = p.font.Italic;
+        o.unterstrichen = p.font.Underline;
+      }
+      if (ist_textart(art) || ist_barcode(art)) o.farbe = static_cast<std::int32_t>(p.fore);
+      if (ist_barcode(art)) {
+        o.inhalt = p.tooltip;
+        o.strichhoehe = ld::Ganzzahl_schreiben(BarCode_Hoehe);
+        o.strichbreite = ld::Ganzzahl_schreiben(BarCode_Breite);
+        o.bildlauf = ld::Ganzzahl_schreiben(d.VScroll_hoehe.Value());
+      }
+      if (a4) o.rahmen = p.border_style;
+      l.objekte.push_back(std::move(o));
+    }
+  }
   return l;
 }
 
-void designer::Objekte_aus_Layout(const etikettenlayout::Layout& layout) { layout_nr = layout.name; }
+void designer::Objekte_aus_Layout(const el::Layout& layout) {
+  cmd_alle_felder_loeschen_Click();
+  layout_nr = layout.name;
+  picSource.ScaleMode(forms::vbMillimeters);
+
+  // Format and sheet first: the frames depend on the format.
+  Combo_varo_hoehe.Text(ld::Format_anzeigen(layout.format));
+  if (Combo_varo_hoehe.Text().empty()) Combo_varo_hoehe.Text(std::string(ld::Etikettenformate[0]));
+  const std::string format = Combo_varo_hoehe.Text();
+  const bool a4 = ld::ist_A4_Listentext(format);
+  spezial_oben_Faktor = a4 ? layout.spezial_oben_Faktor : "0";
+  max_anzahl_medikationen_auf_etikett = vb::Val(layout.max_medikationen);
+  if (ist_benutzerdefiniert(format)) {
+    benutzerdef_X = layout.benutzerdef_X;
+    benutzerdef_Y = layout.benutzerdef_Y;
+    benutzerdef_anzahl_zeilen = layout.benutzerdef_zeilen;
+    benutzerdef_anzahl_spalten = layout.benutzerdef_spalten;
+  }
+  Combo_Schriftart.Text(layout.schriftart.empty() ? "MS Sans Serif" : layout.schriftart);
+  check_Druck_als_text.Value(vb::RoundHalfEven(vb::Val(layout.druck_als_text)) == 1 ? forms::vbChecked
+                                                                                     : forms::vbUnchecked);
+
+  // Each value the layout holds is set; a value it does not hold keeps the template's.
+  auto geometrie = [](forms::Control& c, const el::Objekt* o, bool groesse) {
+    if (!o) return;
+    if (o->oben) c.Top(*o->oben);
+    if (o->links) c.Left(*o->links);
+    if (groesse && o->breite) c.Width(*o->breite);
+    if (groesse && o->hoehe) c.Height(*o->hoehe);
+  };
+  auto rahmen = [&](forms::Control& c, const el::Objekt* o) {
+    if (a4 && o && o->rahmen) Rahmen(c, static_cast<int>(vb::RoundHalfEven(*o->rahmen)));
+  };
+  auto laden = [this](Art art, int i) -> forms::Control* {
+    switch (art) {
+      case Art::txtFields: txtFields.Load(i); break;
+      case Art::Lbl_txtfields: Lbl_txtfields.Load(i); break;
+      case Art::Kombi_txtFields: Kombi_txtFields.Load(i); break;
+      case Art::Img_eigene: Img_eigene.Load(i); break;
+      case Art::Img_eigene_Datenpfad: Img_eigene_Datenpfad.Load(i); break;
+      case Art::picBarCode: picBarCode.Load(i); break;
+      case Art::lbl_picBarCode: lbl_picBarCode.Load(i); break;
+    }
+    forms::Control* e = Element(art, i);
+    if (e) Anzahl(art) = i;  // the count only ever names loaded elements: a failed load ends the kind
+    return e;
+  };
+
+  // Barcodes: data barcodes, then fixed-text barcodes, each made current and drawn.
+  akt_lbl_picBarCode = 0;
+  for (Art art : {Art::picBarCode, Art::lbl_picBarCode}) {
+    const int n = layout.Elemente(art);
+    for (int i = 1; i <= n; ++i) {
+      forms::Control* e = laden(art, i);
+      if (!e) break;
+      const el::Objekt* o = layout.objekt(art, i);
+      geometrie(*e, o, true);
+      if (o && o->inhalt) e->ToolTipText(*o->inhalt);
+      if (o && o->farbe) e->ForeColor(static_cast<std::uint32_t>(*o->farbe));
+      const double h = o && o->strichhoehe ? vb::Val(*o->strichhoehe) : 0;
+      const double b = o && o->strichbreite ? vb::Val(*o->strichbreite) : 0;
+      BarCode_Hoehe = h != 0 ? static_cast<int>(std::clamp(h, -1e6, 1e6)) : VScroll_hoehe.Value();
+      BarCode_Breite = b != 0 ? static_cast<int>(std::clamp(b, -1e6, 1e6)) : HScroll_breite.Value();
+      VScroll_hoehe.Value(BarCode_Hoehe);  // refused out of range: the bar keeps its value
+      HScroll_breite.Value(BarCode_Breite);
+      Aktuell(art) = i;
+      e->Visible(true);
+      cmdCreate_Click();
+      rahmen(*e, o);
+      forms::DoEvents();
+    }
+    if (n > 0) {
+      VScroll_hoehe.Visible(true);
+      HScroll_breite.Visible(true);
+    }
+    if (art == Art::picBarCode) akt_picBarCode = 0;
+  }
+
+  // Texts, in the layout's font.
+  for (Art art : {Art::txtFields, Art::Kombi_txtFields, Art::Lbl_txtfields}) {
+    const int n = layout.Elemente(art);
+    for (int i = 1; i <= n; ++i) {
+      auto* t = static_cast<forms::TextBox*>(laden(art, i));
+      if (!t) break;
+      const el::Objekt* o = layout.objekt(art, i);
+      t->FontName(Combo_Schriftart.Text());
+      t->Text("");
+      if (o && o->inhalt) {
+        t->Text(*o->inhalt);
+        if (art != Art::Lbl_txtfields) t->ToolTipText(*o->inhalt);
+      }
+      geometrie(*t, o, true);
+      if (o && o->farbe) t->ForeColor(static_cast<std::uint32_t>(*o->farbe));
+      if (o && o->schriftgroesse) t->FontSize(*o->schriftgroesse);
+      if (o) {
+        t->FontBold(o->fett.value_or(false));
+        t->FontItalic(o->kursiv.value_or(false));
+        t->FontUnderline(o->unterstrichen.value_or(false));
+      }
+      rahmen(*t, o);
+      t->Visible(true);
+      forms::DoEvents();
+    }
+  }
+
+  // Pictures: own pictures from their file as named, data-path pictures by the path rule (a
+  // picture that does not load keeps the placeholder); both size themselves to what they show.
+  for (Art art : {Art::Img_eigene, Art::Img_eigene_Datenpfad}) {
+    const int n = layout.Elemente(art);
+    for (int i = 1; i <= n; ++i) {
+      auto* b = static_cast<forms::PictureBox*>(laden(art, i));
+      if (!b) break;
+      const el::Objekt* o = layout.objekt(art, i);
+      b->AutoSize(true);
+      geometrie(*b, o, art == Art::Img_eigene_Datenpfad);
+      if (o && o->inhalt) {
+        b->ToolTipText(*o->inhalt);
+        const std::string datei = art == Art::Img_eigene ? *o->inhalt : Bilddatei(*o->inhalt);
+        if (!datei.empty())
+          if (auto bild = forms::LoadPicture(datei); bild && *bild) b->Picture(*bild);
+      }
+      b->Visible(true);
+      if (art == Art::Img_eigene) b->ZOrder(1);
+      rahmen(*b, o);
+      forms::DoEvents();
+    }
+    if (art == Art::Img_eigene_Datenpfad)
+      for (int k = n; k >= 1; --k)
+        if (forms::Control* e = Element(art, k)) e->ZOrder(1);
+  }
+
+  txt_einzug_oben.Text(vb::CStr(layout.einzug_oben));
+  txt_einzug_links.Text(vb::CStr(layout.einzug_links));
+  Etikettformat = format;
+  Combo_varo_hoehe_Click();
+
+  // A data-path picture beyond the canvas's right edge could never be seen: it is put back.
+  picSource.ScaleMode(forms::vbMillimeters);
+  for (int i = 1; i <= Bilder_GESAMT_Datenpfad; ++i)
+    if (forms::Control* e = Element(Art::Img_eigene_Datenpfad, i); e && e->Left() > picSource.Width())
+      e->Move(50, 50);
+  picSource.ScaleMode(forms::vbPixels);
+}

@@ -1,11 +1,14 @@
 // Layout objects: creating them from the insert menu, marking and unmarking, deleting the marked or
 // the current object (the arrays stay without gaps), removing all; and the toolbar's position and
 // length fields.
+#include <algorithm>
 #include <string>
 
 #include "designer/designer.h"
 #include "forms/globals.h"
 #include "forms/vb_convert.h"
+#include "foundation/helfer.h"
+#include "render/cBarCode.h"
 
 namespace {
 
@@ -294,6 +297,41 @@ void designer::cmd_alle_felder_loeschen_Click() {
     Aktuell(art) = 0;  // no index may name an object of the next layout
   }
   max_anzahl_medikationen_auf_etikett = 0;
+}
+
+// ---- barcodes ----
+
+void designer::cmdCreate_Click() {
+  // The fixed-text barcode wins when both kinds have a current one; an index above the count
+  // names none.
+  forms::PictureBox* box = nullptr;
+  if (int i = Aktuelles_Objekt(Art::lbl_picBarCode)) box = lbl_picBarCode.at(i);
+  else if (int j = Aktuelles_Objekt(Art::picBarCode)) box = picBarCode.at(j);
+  if (!box) return;
+  cBarCode code;  // the renderer the labels are printed with
+  box->Cls();
+  const auto farbe = static_cast<std::int32_t>(box->ForeColor());
+  code.barcodefarbe = helfer::Rotanteil(farbe) + 256 * helfer::Gruenanteil(farbe) + 65536 * helfer::Blauanteil(farbe);
+  code.barcode(box->ToolTipText());
+  code.hdc(box->hDC());
+  // Sizes from a layout file are limited to what a box can show.
+  code.BarHeight(std::clamp(BarCode_Hoehe, -1, 4095) + 1);
+  code.NarrowBarWidth(std::clamp(BarCode_Breite, -1, 63) + 1);
+  std::int32_t links = 0, oben = 0;
+  code.CreateBarCode(links, oben);
+  box->Refresh();
+  HScroll_breite.Move(box->Left(), box->Top() + box->Height(), box->Width());
+  VScroll_hoehe.Move(box->Left() - VScroll_hoehe.Width(), box->Top(), std::nullopt, box->Height());
+}
+
+void designer::VScroll_hoehe_Change() {
+  BarCode_Hoehe = VScroll_hoehe.Value();
+  cmdCreate_Click();
+}
+
+void designer::HScroll_breite_Change() {
+  BarCode_Breite = HScroll_breite.Value();
+  cmdCreate_Click();
 }
 
 // ---- position and length fields ----

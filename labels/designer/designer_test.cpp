@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,32 @@
 #include "forms/vb_convert.h"
 #include "foundation/programm_bezeichnungen.h"
 #include "layoutfile/layout_format.h"
+#include "forms/test_bitmap.h"
+#include "tests/code39.h"
 #include "tests/screen.h"
 #include "tests/temp_folder.h"
+
+// Readable failures of layout comparisons.
+namespace etikettenlayout {
+void PrintTo(const Objekt& o, std::ostream* os) {
+  auto z = [&](const char* n, const auto& v) {
+    if (v) *os << " " << n << "=" << *v;
+  };
+  *os << "{" << Artnummer(o.art) << "/" << o.index;
+  z("inhalt", o.inhalt), z("oben", o.oben), z("links", o.links), z("breite", o.breite), z("hoehe", o.hoehe);
+  z("groesse", o.schriftgroesse), z("farbe", o.farbe), z("fett", o.fett), z("kursiv", o.kursiv);
+  z("unter", o.unterstrichen), z("rahmen", o.rahmen), z("sh", o.strichhoehe), z("sb", o.strichbreite);
+  z("bl", o.bildlauf);
+  *os << "}";
+}
+void PrintTo(const Layout& l, std::ostream* os) {
+  *os << l.name << "|" << l.format << "|" << l.benutzerdef_X << "|" << l.benutzerdef_Y << "|" << l.benutzerdef_zeilen
+      << "|" << l.benutzerdef_spalten << "|" << l.spezial_oben_Faktor << "|" << l.max_medikationen << "|"
+      << l.druck_als_text << "|" << l.schriftart << "|" << l.einzug_oben << "|" << l.einzug_links << "| anzahl";
+  for (double a : l.anzahl) *os << " " << a;
+  *os << " |" << l.objekte.size() << " objects";
+}
+}  // namespace etikettenlayout
 
 namespace {
 
@@ -536,6 +561,192 @@ TEST_F(Designer, ToolbarShortcuts) {
   EXPECT_EQ(gestartet[0], "explorer.exe \"" + dir.path() + "\\installation tablavis orvessa unter windows.pdf\" / 3");
   forms::fire(d.Picture1[0], forms::KeyDown{'S', forms::vbCtrlMask | forms::vbShiftMask});
   EXPECT_EQ(d.Tastenkuerzel, "");
+}
+
+}  // namespace
+
+namespace {
+
+namespace ld = layoutdatei;
+
+// The current barcode is drawn by the labels' renderer with the designer-wide sizes plus one, in
+// the low three bytes of its colour; the bar scroll bars redraw it and lie beside it.
+TEST_F(Designer, DrawingTheCurrentBarcode) {
+  Einfuegen(d.mnu_insert_new_barcode, 20, 30);
+  auto& b = d.picBarCode[1];
+  b.Width(300);
+  b.Height(40);
+  b.ToolTipText("ab12");
+  b.ForeColor(0x800000FF);  // only the low bytes count: red
+  d.akt_picBarCode = 1;
+  d.HScroll_breite.Value(1);  // Change draws
+  auto gelesen = test::code39_lesen(b.hDC(), 5, 0, 300);
+  ASSERT_TRUE(gelesen);
+  EXPECT_EQ(gelesen->text, "AB12");
+  EXPECT_EQ(gelesen->schmal, 2);
+  const COLORREF balken = test::client_pixel(b.hWnd(), gelesen->links, 5);
+  EXPECT_TRUE(GetRValue(balken) > 200 && GetGValue(balken) < 16 && GetBValue(balken) < 16) << "the screen shows red bars";
+  d.VScroll_hoehe.Value(9);  // bars of 10 pixels
+  EXPECT_TRUE(test::code39_lesen(b.hDC(), 9, 0, 300));
+  EXPECT_EQ(GetPixel(b.hDC(), gelesen->links, 10), 0xC0FFFFu) << "below the bars the box's own colour";
+  EXPECT_EQ(d.BarCode_Hoehe, 9);
+  EXPECT_NEAR(d.HScroll_breite.Left(), 20, 0.01);
+  EXPECT_NEAR(d.HScroll_breite.Top(), 70, 0.01);
+  EXPECT_NEAR(d.VScroll_hoehe.Left() + d.VScroll_hoehe.Width(), 20, 0.01);
+
+  // A fixed-text barcode that is current wins; an index above the count names none.
+  d.akt_lbl_picBarCode = 3;
+  b.ToolTipText("X");
+  forms::fire(d.cmdCreate, forms::Click{});
+  EXPECT_EQ(test::code39_lesen(b.hDC(), 5, 0, 300)->text, "X");
+}
+
+struct Testobjekt {
+  Art art;
+  int index;
+  std::vector<std::pair<std::string_view, std::string>> werte;
+};
+
+void Layout_schreiben(const std::string& pfad, const std::string& name,
+                      const std::vector<std::pair<std::string_view, std::string>>& ebene,
+                      const std::vector<Testobjekt>& objekte) {
+  ld::Layoutdatei datei(pfad, name);
+  datei.Name_schreiben(name);
+  for (const auto& [k, v] : ebene) datei.schreiben(k, v);
+  for (const auto& o : objekte)
+    for (const auto& [k, v] : o.werte) datei.schreiben(o.art, k, o.index, v);
+}
+
+std::string mm(double v) { return ld::Ortszahl_schreiben(v); }
+
+// A layout made into objects and taken back is the layout the file holds: every value the save
+// writes, in the file's own forms; the objects stand where the file puts them.
+TEST_F(Designer, LayoutRoundTrip) {
+  CreateDirectoryA((dir.path() + "\\bilder").c_str(), nullptr);
+  test::write_file(dir.path() + "\\bilder\\logo.bmp", forms::test::Bmp(8, 6, RGB(0, 0, 255)));
+  auto text = [](const char* inhalt, double oben, double links, const char* groesse, const char* farbe,
+                 const char* fett, const char* rahmen) {
+    return std::vector<std::pair<std::string_view, std::string>>{
+        {"", inhalt},       {"_TOP", mm(oben)}, {"_LEFT", mm(links)}, {"_WIDTH", mm(40.3)}, {"_HEIGHT", mm(5.5)},
+        {"_FontSize", groesse}, {"_ForeColor", farbe}, {"_BOLD", fett}, {"_KURSIV", "0"},  {"_UNDERLINE", "1"},
+        {"_Borderstyle", rahmen}};
+  };
+  auto code = [](const char* inhalt, double oben, const char* farbe, const char* rahmen) {
+    return std::vector<std::pair<std::string_view, std::string>>{
+        {"", inhalt},         {"_TOP", mm(oben)},       {"_LEFT", mm(60)},       {"_WIDTH", mm(60)},
+        {"_HEIGHT", mm(12)},  {"_ForeColor", farbe},    {"_VScroll_hoehe", "30"}, {"_PICBAR_Hoehe", "30"},
+        {"_PICBAR_Breite", "1"}, {"_Borderstyle", rahmen}};
+  };
+  const std::string pfad = dir.path() + "\\Karte.lay";
+  Layout_schreiben(
+      pfad, "Karte",
+      {{ld::ebene::Combo_varo_hoehe, "Pellano 1"}, {ld::ebene::spezial_oben_Faktor, "-110.6"},
+       {ld::ebene::max_anzahl_medikationen_auf_etikett, "6"}, {ld::ebene::check_Druck_als_text, "1"},
+       {ld::ebene::Schriftart, "Arial"}, {ld::ebene::txt_einzug_oben, mm(2.5)}, {ld::ebene::txt_einzug_links, "0"},
+       {ld::ebene::Felder, " 2"}, {ld::ebene::LBL_Felder, " 1"}, {ld::ebene::Kombi_Felder, " 1"},
+       {ld::ebene::picBarCode, " 1"}, {ld::ebene::lbl_picBarCode, " 1"}, {ld::ebene::Bilder_GESAMT_Datenpfad, " 2"},
+       {ld::ebene::Bilder_GESAMT, " 0"}},
+      {{Art::txtFields, 1, text("Name", 16.3, 5, "12", "16711680", "1", "1")},
+       {Art::txtFields, 2, text("Vorname", 24, 5, "9", "0", "0", "0")},
+       {Art::Lbl_txtfields, 1, text("Patient:", 16.3, 50, "8,25", "32768", "0", "1")},
+       {Art::Kombi_txtFields, 1, text("<<Name>>, <<Vorname>>##ZORDER1", 36, 5, "12", "255", "1", "0")},
+       {Art::picBarCode, 1, code("id", 50, "255", "1")},
+       {Art::lbl_picBarCode, 1, code("AB-12", 70, "0", "0")},
+       {Art::Img_eigene_Datenpfad, 1,
+        {{"_PFAD", "{BLOB{<<aBild_Daten>>}}"}, {"_TOP", mm(20)}, {"_LEFT", mm(100)}, {"_WIDTH", mm(10.5)},
+         {"_HEIGHT", mm(12)}, {"_Borderstyle", "0"}}},
+       {Art::Img_eigene_Datenpfad, 2,
+        {{"_PFAD", "*APLICATION_PATH*\\bilder\\logo.bmp##ZORDER0"}, {"_TOP", mm(40)}, {"_LEFT", mm(100)},
+         {"_WIDTH", mm(30)}, {"_HEIGHT", mm(30)}, {"_Borderstyle", "0"}}}});
+  const etikettenlayout::Layout geladen = ld::Layout_laden(pfad, "Karte");
+  ASSERT_EQ(geladen.objekte.size(), 8u);
+
+  d.Objekte_aus_Layout(geladen);
+  EXPECT_EQ(d.Combo_varo_hoehe.Text(), "ZEV-TRIMCARD-VARO A4");
+  EXPECT_TRUE(d.cmd_Benutzerdef_Varo_Format_Einstellungen.Enabled());
+  EXPECT_NEAR(Client(d.picSource.hWnd()).cy, Px(210), 1);
+  EXPECT_EQ(d.Felder_GESAMT, 2);
+  EXPECT_EQ(d.picSource.ScaleMode(), forms::vbPixels);
+  EXPECT_EQ(d.txtFields[1].FontName(), "Arial");
+  EXPECT_EQ(d.Kombi_txtFields[1].ToolTipText(), "<<Name>>, <<Vorname>>##ZORDER1");
+  EXPECT_EQ(d.akt_lbl_picBarCode, 1) << "the last fixed-text barcode is current";
+  EXPECT_EQ(d.akt_picBarCode, 0);
+  EXPECT_TRUE(d.VScroll_hoehe.Visible());
+  EXPECT_EQ(d.txt_einzug_oben.Text(), vb::CStr(2.5));
+  // On the screen: the data field where the file puts it, the barcodes drawn.
+  RECT r{};
+  GetWindowRect(d.txtFields[1].hWnd(), &r);
+  MapWindowPoints(nullptr, d.picSource.hWnd(), reinterpret_cast<POINT*>(&r), 2);
+  EXPECT_NEAR(r.left, Px(5), 1);
+  EXPECT_NEAR(r.top, Px(16.3), 1);
+  auto strich = test::code39_lesen(d.lbl_picBarCode[1].hDC(), 10, 0, Px(60));
+  ASSERT_TRUE(strich);
+  EXPECT_EQ(strich->text, "AB-12");
+  EXPECT_EQ(strich->schmal, 2);
+  EXPECT_EQ(test::code39_lesen(d.picBarCode[1].hDC(), 10, 0, Px(60))->text, "ID");
+  // The picture from the file sizes its box; the picture field keeps the placeholder and its size.
+  EXPECT_EQ(Client(d.Img_eigene_Datenpfad[2].hWnd()).cx, 8);
+  EXPECT_EQ(Client(d.Img_eigene_Datenpfad[1].hWnd()).cx, Px(10.5));
+
+  etikettenlayout::Layout zurueck = d.Layout_aus_Objekten();
+  ASSERT_EQ(zurueck.objekte.size(), 8u);
+  // The file's picture gave its own size.
+  ASSERT_EQ(zurueck.objekte[5].index, 2);
+  EXPECT_NEAR(*zurueck.objekte[5].breite, 8 * 25.4 / 96, 0.01);
+  EXPECT_NEAR(*zurueck.objekte[5].hoehe, 6 * 25.4 / 96, 0.01);
+  zurueck.objekte[5].breite = geladen.objekte[5].breite;
+  zurueck.objekte[5].hoehe = geladen.objekte[5].hoehe;
+  EXPECT_EQ(zurueck.anzahl, geladen.anzahl);
+  for (std::size_t i = 0; i < geladen.objekte.size(); ++i) EXPECT_EQ(zurueck.objekte[i], geladen.objekte[i]) << i;
+  EXPECT_EQ(zurueck, geladen);
+
+  // After a change the value follows the objects; a custom format keeps its sizes, the card's
+  // offset goes.
+  d.akt_txtFields = 2;
+  forms::fire(d.mnu_Feld_loeschen, forms::Click{});
+  d.benutzerdef_X = "100";
+  d.benutzerdef_Y = "60";
+  d.Combo_varo_hoehe.Text("Benutzerdefiniert");
+  zurueck = d.Layout_aus_Objekten();
+  EXPECT_EQ(zurueck.anzahl[etikettenlayout::Artnummer(Art::txtFields)], 1);
+  EXPECT_EQ(zurueck.format, "Benutzerdefiniert");
+  EXPECT_EQ(zurueck.benutzerdef_X, "100");
+  EXPECT_EQ(zurueck.spezial_oben_Faktor, "");
+  EXPECT_FALSE(zurueck.objekte[0].rahmen) << "frames only in the card format";
+}
+
+// Values a layout file may hold that no control can take are passed over: the load runs to its end.
+TEST_F(Designer, LayoutWithBadValues) {
+  etikettenlayout::Layout l;
+  l.name = "Kaputt";
+  l.format = "Benutzerdefiniert";
+  l.benutzerdef_X = "breit";
+  l.anzahl[etikettenlayout::Artnummer(Art::picBarCode)] = 2;
+  l.anzahl[etikettenlayout::Artnummer(Art::txtFields)] = 1;
+  etikettenlayout::Objekt b;
+  b.art = Art::picBarCode;
+  b.index = 1;
+  b.inhalt = "x*y";
+  b.strichhoehe = "abc";
+  b.strichbreite = "1e9";
+  b.breite = -5;
+  l.objekte.push_back(b);
+  b.index = 2;
+  b.strichhoehe = "500";
+  l.objekte.push_back(b);
+  etikettenlayout::Objekt t;
+  t.art = Art::txtFields;
+  t.index = 1;
+  t.schriftgroesse = 0;
+  t.rahmen = 7;
+  l.objekte.push_back(t);
+  d.Objekte_aus_Layout(l);
+  EXPECT_EQ(d.BarCodeLabel_GESAMT, 2);
+  EXPECT_EQ(d.Felder_GESAMT, 1);
+  EXPECT_EQ(d.BarCode_Hoehe, 500);
+  EXPECT_EQ(d.VScroll_hoehe.Value(), 60) << "out of the bar's range: the bar keeps its value";
+  EXPECT_GT(d.txtFields[1].FontSize(), 0);
+  EXPECT_EQ(d.layout_nr, "Kaputt");
 }
 
 }  // namespace

@@ -56,7 +56,19 @@ double PictureBox::client_h() const {
 
 bool PictureBox::AutoSize(bool on) { return set(p_.auto_size, on, true, [&] { fit(); }); }
 
-bool PictureBox::BorderStyle(int s) { return set(p_.border_style, s, s == 0 || s == 1, [&] { recreate(); }); }
+// A new frame needs a new window; what was drawn into the persistent image stays.
+bool PictureBox::BorderStyle(int s) {
+  return set(p_.border_style, s, s == 0 || s == 1, [&] {
+    gdi::MemoryImage gezeichnet = std::move(image_);
+    recreate();
+    if (!image_) {
+      image_ = std::move(gezeichnet);
+    } else if (gezeichnet) {
+      BitBlt(image_.dc(), 0, 0, gezeichnet.width(), gezeichnet.height(), gezeichnet.dc(), 0, 0, SRCCOPY);
+      repaint();
+    }
+  });
+}
 
 bool PictureBox::Picture(forms::Picture picture) {
   if (!Container::Picture(std::move(picture))) return false;

@@ -249,6 +249,11 @@ TEST_F(WindowTest, ShowsEveryControlKindAndPaintsWhatWasDrawn) {
   UpdateWindow(f.Picture1.window());
   EXPECT_EQ(probe(form, 60, 190), RGB(255, 0, 0));
   EXPECT_EQ(f.Picture1.Image().Pixel(50, 40), RGB(255, 0, 0));
+  // and a frame switched at run time (a new window)
+  ASSERT_TRUE(f.Picture1.BorderStyle(1));
+  EXPECT_EQ(f.Picture1.Image().Pixel(50, 40), RGB(255, 0, 0));
+  ASSERT_TRUE(f.Picture1.BorderStyle(0));
+  EXPECT_EQ(probe(form, 60, 190), RGB(255, 0, 0));
   ASSERT_TRUE(f.Picture1.Cls());
   f.Picture1.Refresh();
   EXPECT_EQ(probe(form, 60, 190), RGB(255, 255, 255));
