@@ -19,6 +19,7 @@
 #include "foundation/menueleiste.h"
 #include "foundation/oberflaeche.h"
 #include "foundation/programm_bezeichnungen.h"
+#include "layoutfile/Dateimanager.h"
 #include "layoutfile/layout_format.h"
 #include "print/druckablauf.h"
 #include "print/ersatzlayout.h"
@@ -89,6 +90,8 @@ frmlabel_queue1::frmlabel_queue1() : Hauptfenster_Dienste(this), Etikettenvorsch
   ende.on.Click = [this] { Unload(); };
   Command1.on.Click = [] { forms::Instance<formen::einstellungen>().Show(forms::vbModal); };
   cmd_refresh.on.Click = [this] { cmd_refresh_Click(); };
+  cmd_entwurf.on.Click = [this] { cmd_entwurf_Click(); };
+  cmd_layout_oeffnen.on.Click = [this] { cmd_layout_oeffnen_Click(); };
   grid.on.HeadClick = [this](int col) { grid_HeadClick(col); };
   grid.on.MouseMove = [this](int, int, double, double) { grid_MouseMove(); };
   VScroll_grid.on.Change = [this] { VScroll_grid_Change(); };
@@ -729,6 +732,24 @@ void frmlabel_queue1::Layout_wechseln(const std::string& pfad, const std::string
   Lbl_akt_Layout_Name_info.Caption(" aktuelles Layout: " + layout_nr);
   Lbl_akt_Layout_Name_info.ToolTipText(hinweis);
   Layout_einlesen();
+}
+
+void frmlabel_queue1::cmd_entwurf_Click() {
+  if (Entwurf_zeigen) Entwurf_zeigen(layout_Dateipfad);
+}
+
+void frmlabel_queue1::cmd_layout_oeffnen_Click() {
+  auto& manager = forms::Instance<Dateimanager>();
+  manager.mainfenster_dateimanager = "frmlabel_queue1_laden";
+  // Only what this choice answers counts, never a path left from an earlier one.
+  DATEI_SPEICHERN.clear();
+  manager.Show(forms::vbModal);
+  Topmost(true);
+  Topmost(false);
+  if (DATEI_SPEICHERN.empty()) return;
+  Layout_wechseln(DATEI_SPEICHERN, " Dateiname: " + DATEI_SPEICHERN);
+  Zeile_schreiben(forms::App().Path() + "\\" + std::string(Datei_Startlayout), layout_Dateipfad);
+  Standardlayout_Dateipfad = layout_Dateipfad;
 }
 
 void frmlabel_queue1::Medikation_pruefen() {

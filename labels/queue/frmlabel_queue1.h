@@ -117,6 +117,9 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   std::function<void()> Updatepruefung;
   // Ends the program at once (shutdown without unloading the other windows); tests replace it.
   std::function<void()> Sofort_beenden;
+  // Opens the layout designer, offering it the given layout to load. The program connects it: the
+  // designer lies above this library.
+  std::function<void(const std::string& layoutpfad)> Entwurf_zeigen;
 
   void Form_Load() override;
   void Form_Resize() override;
@@ -143,6 +146,9 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   void Layout_wechseln(const std::string& pfad, const std::string& hinweis);
   // The current record's own layout file (in "layouts" below the program folder), else the standard one.
   void Benutzerlayout_laden();
+  // The designer command, and the left-button layout choice through the layout file manager.
+  void cmd_entwurf_Click();
+  void cmd_layout_oeffnen_Click();
   // Date placeholders: today's date after every layout load, the chosen date on the fill button.
   void cmd_variablen_ausfuellen_Click();
 

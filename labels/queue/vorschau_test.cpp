@@ -9,6 +9,7 @@
 #include "foundation/config.h"
 #include "foundation/oberflaeche.h"
 #include "foundation/programm_bezeichnungen.h"
+#include "layoutfile/Dateimanager.h"
 #include "layoutfile/layout_format.h"
 #include "queue/frmlabel_queue1.h"
 #include "queue/hauptfenster_probe.h"
@@ -423,6 +424,71 @@ TEST_F(Vorschau, CountsBeyondTheFileMakeNoElements) {
         << zaehler;
     EXPECT_EQ(w.Anzahl_BarCodes() + w.anzahl_Datenfelder + w.anzahl_Kombifelder, 0) << zaehler;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The left button chooses another layout through the layout file manager: the preview shows it,
+// the status bar names it, and the next start opens it; a cancelled choice changes nothing.
+TEST_F(Vorschau, TheLayoutChoiceThroughTheFileManager) {
+  const std::string layouts = dir.path() + "\\layouts";
+  CreateDirectoryA(layouts.c_str(), nullptr);
+  const std::string erstes = layouts + "\\Erstes.lay", zweites = layouts + "\\Zweites.lay";
+  Layout_schreiben(erstes, "Erstes", {{ld::ebene::Felder, " 1"}}, {{Art::txtFields, 1, {{ld::eig::Inhalt, "Name"}}}});
+  Layout_schreiben(zweites, "Zweites", {{ld::ebene::LBL_Felder, " 2"}},
+                   {{Art::Lbl_txtfields, 1, {{ld::eig::Inhalt, "Eins"}}}, {Art::Lbl_txtfields, 2, {{ld::eig::Inhalt, "Zwei"}}}});
+  ini("cmd_layout_oeffnen_PFAD", erstes);
+  forms::Instance<frmlabel_queue1>().Standardlayout_Dateipfad.clear();
+  auto& w = forms::Loaded<frmlabel_queue1>();
+  ASSERT_EQ(w.layout_nr, "Erstes");
+  const std::string merkdatei = dir.path() + "\\autoloadLayout_Name.cfg";
+  const std::string gemerkt = test::read_file(merkdatei);
+
+  std::string modus;
+  auto waehlen = [&](const std::string& datei) {
+    forms::on_modal<Dateimanager>([&, datei](Dateimanager& m) {
+      modus = m.mainfenster_dateimanager;
+      for (int i = 0; i < m.Listbox_externe_texte.ListCount(); ++i)
+        if (*m.Listbox_externe_texte.List(i) == datei) m.Listbox_externe_texte.ListIndex(i);
+      forms::fire(datei.empty() ? m.cmdCancel : m.cmdOK, forms::Click{});
+    });
+    forms::fire(w.cmd_layout_oeffnen, forms::Click{});
+    forms::on_modal<Dateimanager>(nullptr);
+  };
+
+  waehlen("");
+  EXPECT_EQ(modus, "frmlabel_queue1_laden");
+  EXPECT_EQ(w.layout_nr, "Erstes");
+  EXPECT_EQ(test::read_file(merkdatei), gemerkt);
+
+  waehlen("Zweites.lay");
+  EXPECT_EQ(w.layout_Dateipfad, zweites);
+  EXPECT_EQ(w.layout_nr, "Zweites");
+  EXPECT_EQ(w.Standardlayout_Dateipfad, zweites);
+  EXPECT_EQ(w.Lbl_akt_Layout_Name_info.Caption(), " aktuelles Layout: Zweites");
+  EXPECT_EQ(w.Layoutmodell().name, "Zweites");
+  EXPECT_EQ(w.anzahl_Labels, 2);
+  EXPECT_EQ(w.anzahl_Datenfelder, 0);
+  EXPECT_EQ(test::read_file(merkdatei), zweites + "\r\n");
+  w.Standardlayout_Dateipfad.clear();
+}
+
+// The designer command hands the designer the current layout; the program connects the designer.
+TEST_F(Vorschau, TheDesignerCommandOffersTheCurrentLayout) {
+  const std::string pfad = dir.path() + "\\Muster.lay";
+  Layout_schreiben(pfad, "Muster", {}, {});
+  ini("cmd_layout_oeffnen_PFAD", pfad);
+  // A choice of an earlier test would be the layout the start-up returns to.
+  forms::Instance<frmlabel_queue1>().Standardlayout_Dateipfad.clear();
+  auto& w = forms::Loaded<frmlabel_queue1>();
+  std::vector<std::string> angeboten;
+  w.Entwurf_zeigen = [&](const std::string& p) { angeboten.push_back(p); };
+  forms::fire(w.cmd_entwurf, forms::Click{});
+  w.Entwurf_zeigen = nullptr;
+  forms::fire(w.cmd_entwurf, forms::Click{});
+  EXPECT_EQ(angeboten, std::vector<std::string>{pfad});
 }
 
 }  // namespace
