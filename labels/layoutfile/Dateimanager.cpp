@@ -10,6 +10,7 @@
 #include "foundation/helfer.h"
 #include "foundation/oberflaeche.h"
 #include "layoutfile/layout_format.h"
+#include "layoutfile/layout_sichern.h"
 
 namespace dateimanager {
 
@@ -398,15 +399,18 @@ void Dateimanager::cmd_SPEICHERN_exit_Click() {
                   "Dateiname zum speichern auswählen");
     return;
   }
-  const std::string vorher = config::INI_Zieldatei;
-  config::INI_Zieldatei = *ziel;
   std::string ersatz;
   std::string& layout_nr = Designer.layout_nr ? *Designer.layout_nr : ersatz;
   if (layout_nr.empty()) layout_nr = "Layout";
-  for (int z = 1; z <= 5; ++z)
-    config::INI_schreiben(layoutdatei::Abschnitt_Designer, layoutdatei::Schluessel(layout_nr, layoutdatei::ebene::Info(z)),
-                          Infozeile(z)->Text());
-  config::INI_Zieldatei = vorher;
+  // A target that cannot take the layout is left as it is; the designer's save reports it.
+  if (layoutdatei::Speicherort_beschreibbar(*ziel)) {
+    const std::string vorher = config::INI_Zieldatei;
+    config::INI_Zieldatei = *ziel;
+    for (int z = 1; z <= 5; ++z)
+      config::INI_schreiben(layoutdatei::Abschnitt_Designer,
+                            layoutdatei::Schluessel(layout_nr, layoutdatei::ebene::Info(z)), Infozeile(z)->Text());
+    config::INI_Zieldatei = vorher;
+  }
   if (Designer.DATEI_SPEICHERN) *Designer.DATEI_SPEICHERN = *ziel;
   Unload();
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "designer/designer_datei.h"
 #include "forms/globals.h"
 #include "foundation/Programm_Update.h"
 #include "queue/frmlabel_queue1.h"
@@ -35,6 +36,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   auto& hauptfenster = forms::Instance<frmlabel_queue1>();
   // The automatic update check of the start-up runs in the hidden update window.
   hauptfenster.Updatepruefung = [] { forms::Loaded<Programm_Update>().Command1_Click(); };
+  hauptfenster.Entwurf_zeigen = designer_zeigen;
   hauptfenster.Load();
   hauptfenster.Show();
   MSG msg;
