@@ -15,6 +15,7 @@
 #include "layoutfile/Dateimanager.h"
 #include "layoutfile/layout_format.h"
 #include "print/ersatzlayout.h"
+#include "queue/hauptfenster_probe.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -231,6 +232,55 @@ TEST_F(DesignerDatei, TheSubstituteLayoutIsBuiltOfferedAndFoundByThePrintRun) {
                        forms::vbNo);
   forms::fire(d.cmd_SPEICHERN, forms::Click{});
   EXPECT_EQ(test::read_file(ersatz), ersatz_vorher);
+}
+
+}  // namespace
+
+namespace {
+
+// The substitute layout renumbers the rows by the columns the main window's data source has: the
+// test database's queue with its rows "a" to "t" of medications and only row "a" of pictures.
+class Ersatzzeilen : public hauptfenster_probe::Hauptfenster_Test {};
+
+TEST_F(Ersatzzeilen, RowsMoveByTheSourcesColumnsAndComeBackOnNo) {
+  Datenbank_waehlen();
+  auto& w = forms::Loaded<frmlabel_queue1>();
+  ASSERT_GT(w.Combo_suche_in_Spalte.ListCount(), 20);
+  const std::string pfad = dir.path() + "\\Karte.lay";
+  ld::Layoutdatei(pfad, "Karte").Name_schreiben("Karte");
+
+  auto& d = forms::Loaded<designer>();
+  d.layout_Dateipfad = pfad;
+  forms::fire(d.Layout_oeffnen, forms::Click{});
+  d.max_anzahl_medikationen_auf_etikett = 5;
+  ASSERT_TRUE(d.txtFields.Load(1) && d.Kombi_txtFields.Load(1) && d.Img_eigene_Datenpfad.Load(1));
+  d.Felder_GESAMT = d.Kombi_Felder_GESAMT = d.Bilder_GESAMT_Datenpfad = 1;
+  d.txtFields[1].Text("<<aMedikation>>");
+  d.Kombi_txtFields[1].Text("<<aMedikation>>, <<bMedikation>> und <<pMedikation>>; <<Name>>");
+  d.Img_eigene_Datenpfad[1].ToolTipText("{BLOB{<<aBild_Daten>>}}");
+  auto texte = [&] {
+    return std::vector<std::string>{d.txtFields[1].Text(), d.Kombi_txtFields[1].Text(),
+                                    d.Img_eigene_Datenpfad[1].ToolTipText()};
+  };
+  const auto vorher = texte();
+
+  const auto frage = "Diese Funktion wird derzeit noch nicht auf allen Windows Systemen";
+  script.expect_msgbox(frage, forms::vbYes).expect_msgbox("Soll das veränderte Layout nun als Erstatzlayout", forms::vbNo);
+  forms::fire(d.Mnu_Org_layout_in_ersatz_layout_nach_Medi_anzahl_pruefung_konvertieren, forms::Click{});
+  EXPECT_EQ(texte(), vorher) << "declined: the open layout keeps its rows";
+  EXPECT_EQ(d.layout_Dateipfad, pfad);
+
+  const std::string ersatz = dir.path() + "\\Karte_2.lay";
+  script.expect_msgbox(frage, forms::vbYes)
+      .expect_msgbox("Soll das veränderte Layout nun als Erstatzlayout", forms::vbYes)
+      .expect_msgbox("Die Datei wurde gespeichert in: " + ersatz, forms::vbOK);
+  forms::fire(d.Mnu_Org_layout_in_ersatz_layout_nach_Medi_anzahl_pruefung_konvertieren, forms::Click{});
+  EXPECT_EQ(texte(), (std::vector<std::string>{"<<fMedikation>>",
+                                               "<<fMedikation>>, <<gMedikation>> und <<Medikation>>; <<Name>>",
+                                               "{BLOB{<<aBild_Daten>>}}"}))
+      << "row 16 has no row 21; the source has no picture of row 6";
+  EXPECT_EQ(d.layout_Dateipfad, ersatz);
+  d.Unload();
 }
 
 }  // namespace
