@@ -16,6 +16,7 @@
 #include "common/dispatcherclient.h"
 #include "common/globals.h"
 #include "common/process.h"
+#include "common/testdata/fake_dispatcher_launch.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "qfx_ids.h"
 #include "tests/temp_folder.h"
@@ -82,21 +83,8 @@ class Dispatcher : public ::testing::Test {
   }
   void Launch(const char* window_class, const std::string& pipe) {
     Serve(window_class, pipe);
-    std::string line = "\"" + BinFolder() + "fake_dispatcher.exe\"";
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    CloseHandle(pi.hThread);
-    process_ = pi.hProcess;
-    // Up once its window and pipe are there.
-    for (int i = 0; i < 400; ++i) {
-      const bool window = !window_class[0] || FindWindowA(window_class, nullptr);
-      const bool piped = pipe.empty() || WaitNamedPipeA(pipe.c_str(), 10);
-      if (window && piped) return;
-      Sleep(50);
-    }
-    FAIL() << "the stand-in dispatcher did not come up";
+    process_ = LaunchFakeDispatcher(window_class, pipe);
+    ASSERT_NE(process_, nullptr) << "the stand-in dispatcher did not come up";
   }
   void Stop() {
     SetEvent(quit_);

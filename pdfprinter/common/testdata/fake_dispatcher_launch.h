@@ -1,0 +1,31 @@
+// Test helper: starts the stand-in dispatcher (fake_dispatcher.exe beside the test program) with
+// the settings already in the environment, and waits until its window (when it has a class) and
+// its pipe (when it has one) answer. The process handle, or null when it did not come up.
+#pragma once
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+inline HANDLE LaunchFakeDispatcher(const char* window_class, const std::string& pipe) {
+  char path[MAX_PATH];
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string line = "\"";
+  line.append(path, std::strrchr(path, '\\') + 1);
+  line += "fake_dispatcher.exe\"";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return nullptr;
+  CloseHandle(pi.hThread);
+  for (int i = 0; i < 400; ++i) {
+    const bool window = !window_class[0] || FindWindowA(window_class, nullptr);
+    const bool piped = pipe.empty() || WaitNamedPipeA(pipe.c_str(), 10);
+    if (window && piped) return pi.hProcess;
+    Sleep(50);
+  }
+  TerminateProcess(pi.hProcess, 1);
+  CloseHandle(pi.hProcess);
+  return nullptr;
+}

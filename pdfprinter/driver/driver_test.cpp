@@ -1,0 +1,620 @@
+// The graphics driver driven as the engine drives it, on our engine, with a real Wine printer
+// behind its handle, a recording stand-in for the spooler's jobs (Wine knows none of ours) and the
+// stand-in dispatcher process of the common library's tests: the entry points and capability
+// blocks, the record heads at their length borders with and without compression, the document
+// lifecycle byte by byte and request by request, and the documents that must leave no file.
+// The job files it leaves in driver_data are read after it by the job-file reader (an 8-bit
+// program of its own) and by the independent Python dumper.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <winspool.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/devmode.h"
+#include "common/dispatcherclient.h"
+#include "common/file.h"
+#include "common/globals.h"
+#include "common/packagefolders.h"
+#include "common/papers.h"
+#include "common/strconv.h"
+#include "common/testdata/fake_dispatcher_launch.h"
+#include "common/testdata/msgbox_recorder.h"
+#include "driver/driver.h"
+#include "driver/spooler.h"
+#include "driver/testdata/job_patterns.h"
+#include "driver/writer.h"
+#include "engine/engine.h"
+#include "tests/temp_folder.h"
+#include "tests/wine_printer.h"
+
+namespace {
+
+using driver_test::Pattern;
+
+const char kPrinter[] = "QF Driver Test";
+const wchar_t kWndClass[] = L"QfDriverTestDispWnd";
+const wchar_t kPipeBase[] = L"\\\\.\\pipe\\QfDriverTestDispatcher";
+const std::string kExchange = "driver_data";
+
+std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The spooler's jobs as the test makes them up: GetJob answers for the known ones with their
+// document name, SetJob is recorded. The printer's record comes from Wine's spooler.
+class RecordingSpooler : public DriverSpooler {
+ public:
+  BOOL QueryJob(HANDLE, DWORD job_id, DWORD level, BYTE* buffer, DWORD size, DWORD* needed) override {
+    const auto it = documents.find(job_id);
+    if (level != 2 || it == documents.end()) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    const DWORD text = static_cast<DWORD>((it->second.size() + 1) * sizeof(wchar_t));
+    *needed = sizeof(JOB_INFO_2W) + text;
+    if (!buffer || size < *needed) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return FALSE;
+    }
+    auto* info = reinterpret_cast<JOB_INFO_2W*>(buffer);
+    *info = JOB_INFO_2W{};
+    info->JobId = job_id;
+    info->pDocument = reinterpret_cast<wchar_t*>(buffer + sizeof(JOB_INFO_2W));
+    std::memcpy(info->pDocument, it->second.c_str(), text);
+    return TRUE;
+  }
+  BOOL ControlJob(HANDLE, DWORD job_id, DWORD level, BYTE* record, DWORD command) override {
+    set_jobs.push_back({job_id, level, record != nullptr, command});
+    return TRUE;
+  }
+  struct SetJobCall {
+    DWORD job_id, level;
+    bool record;
+    DWORD command;
+  };
+  std::map<DWORD, std::wstring> documents;
+  std::vector<SetJobCall> set_jobs;
+};
+
+// One device state on our engine: what the engine holds of it.
+struct Device {
+  EngineDevice engine;
+  DHPDEV dhpdev = nullptr;
+  HSURF surface = nullptr;
+  SURFOBJ* so = nullptr;
+  QfPdev* pdev() const { return reinterpret_cast<QfPdev*>(dhpdev); }
+};
+
+// One record head as it lies in the file.
+struct Head {
+  BYTE type;
+  DWORD at, body_at, stored, unpacked;
+  BYTE codec;
+};
+
+// Record heads from the first behind the signature up to and including OpEndOfData.
+std::vector<Head> Heads(const std::string& f) {
+  std::vector<Head> out;
+  size_t at = 4;
+  while (at + 2 <= f.size()) {
+    Head h{static_cast<BYTE>(f[at]), static_cast<DWORD>(at), 0, 0, 0, 0};
+    const BYTE n = static_cast<BYTE>(f[at + 1]);
+    size_t p = at + 2;
+    if (n < 254) {
+      h.stored = n;
+    } else if (n == 254) {
+      WORD w;
+      std::memcpy(&w, &f[p], 2);
+      h.stored = w;
+      p += 2;
+    } else {
+      h.codec = static_cast<BYTE>(f[p++]);
+      std::memcpy(&h.stored, &f[p], 4);
+      p += 4;
+      if (h.codec) {
+        std::memcpy(&h.unpacked, &f[p], 4);
+        p += 4;
+      }
+    }
+    h.body_at = static_cast<DWORD>(p);
+    out.push_back(h);
+    if (h.type == OpEndOfData || p + h.stored > f.size()) break;
+    at = p + h.stored;
+  }
+  return out;
+}
+
+std::vector<BYTE> RawInflate(const BYTE* data, DWORD n, DWORD expected) {
+  std::vector<BYTE> out(expected + 16);
+  z_stream z{};
+  inflateInit2(&z, -15);
+  z.next_in = const_cast<BYTE*>(data);
+  z.avail_in = n;
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  inflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  inflateEnd(&z);
+  return out;
+}
+
+class Driver : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_EQ(InitCommonLibrary(GetModuleHandleW(nullptr)), 1);
+    std::string error;
+    static test::TempFolder port_folder;
+    ASSERT_TRUE(test::InstallWinePrinter(kPrinter, port_folder.path() + "\\port.ps", &error)) << error;
+    CreateDirectoryA(kExchange.c_str(), nullptr);
+  }
+  static void TearDownTestSuite() { test::RemoveWinePrinter(kPrinter); }
+
+  void SetUp() override {
+    ASSERT_TRUE(OpenPrinterW(const_cast<wchar_t*>(Wide(kPrinter).c_str()), &printer_, nullptr));
+    SetDriverSpooler(&spooler_);
+    jobs_ = folder_.path() + "\\Jobs";
+    CreateDirectoryA(jobs_.c_str(), nullptr);
+    ASSERT_TRUE(SetPrinterJobsDir(Wide(kPrinter).c_str(), Wide(jobs_).c_str()));
+    WStrCopyBounded(CommonGlobals.Names.DispWndClass, 64, kWndClass);
+    WStrCopyBounded(CommonGlobals.DispatcherPipeBase, 256, kPipeBase);
+    quit_ = CreateEventA(nullptr, TRUE, FALSE, "QfFakeDispatcherQuit");
+    ResetEvent(quit_);
+    log_ = folder_.path() + "\\requests.log";
+    job_path_ = jobs_ + "\\~QFX0001.QF";
+  }
+  void TearDown() override {
+    StopDispatcher();
+    CloseHandle(quit_);
+    SetDriverSpooler(nullptr);
+    SetPrinterJobsDir(Wide(kPrinter).c_str(), nullptr);
+    ClosePrinter(printer_);
+  }
+
+  // The stand-in dispatcher with its window and its session's pipe, naming `job_path` on request 200.
+  void StartDispatcher(const std::string& job_path) {
+    wchar_t pipe[256];
+    MakeDispatcherPipeName(kPipeBase, GetDispatcherSession().session_id, pipe);
+    const std::string pipe_name(pipe, pipe + wcslen(pipe));
+    const std::string cls(kWndClass, kWndClass + wcslen(kWndClass));
+    SetEnvironmentVariableA("QF_FAKE_LOG", log_.c_str());
+    SetEnvironmentVariableA("QF_FAKE_CLASS", cls.c_str());
+    SetEnvironmentVariableA("QF_FAKE_PIPE", pipe_name.c_str());
+    SetEnvironmentVariableA("QF_FAKE_REPLY", "42");
+    SetEnvironmentVariableA("QF_FAKE_JOB_PATH", job_path.c_str());
+    process_ = LaunchFakeDispatcher(cls.c_str(), pipe_name);
+    ASSERT_NE(process_, nullptr) << "the stand-in dispatcher did not come up";
+  }
+  void StopDispatcher() {
+    SetEvent(quit_);
+    if (process_) {
+      WaitForSingleObject(process_, 20000);
+      CloseHandle(process_);
+      process_ = nullptr;
+    }
+    ResetEvent(quit_);
+  }
+  // The request codes the dispatcher received, in order.
+  std::vector<DWORD> Requests() {
+    std::ifstream in(log_);
+    std::vector<DWORD> codes;
+    for (std::string line; std::getline(in, line);)
+      if (line.size() > 2 && (line[0] == 'W' || line[0] == 'P')) codes.push_back(std::stoul(line.substr(2)));
+    return codes;
+  }
+  // The hex of the last request with that code.
+  std::string RequestData(DWORD code) {
+    std::ifstream in(log_);
+    std::string found;
+    std::string prefix = " ";
+    prefix += std::to_string(code);
+    prefix += ' ';
+    for (std::string line; std::getline(in, line);)
+      if (line.size() > 2 && line.compare(1, prefix.size(), prefix) == 0)
+        found = line.substr(line.find(' ', 1 + prefix.size()) + 1);
+    return found;
+  }
+
+  Device Enable(const DEVMODEW* devmode = nullptr, GDIINFO* gdi = nullptr, DEVINFO* dev = nullptr) {
+    Device d;
+    GDIINFO g{};
+    DEVINFO i{};
+    HSURF patterns[HS_DDI_MAX] = {};
+    d.dhpdev = DrvEnablePDEV(const_cast<DEVMODEW*>(devmode), nullptr, HS_DDI_MAX, patterns, sizeof g,
+                             reinterpret_cast<ULONG*>(&g), sizeof i, &i, nullptr, const_cast<wchar_t*>(L"engine name"),
+                             printer_);
+    if (!d.dhpdev) return d;
+    if (gdi) *gdi = g;
+    if (dev) *dev = i;
+    d.engine.dhpdev = d.dhpdev;
+    DrvCompletePDEV(d.dhpdev, EngineDeviceHandle(&d.engine));
+    d.surface = DrvEnableSurface(d.dhpdev);
+    d.so = EngLockSurface(d.surface);
+    return d;
+  }
+  void Disable(Device& d) {
+    DrvDisableSurface(d.dhpdev);
+    DrvDisablePDEV(d.dhpdev);
+    d = Device{};
+  }
+  // A document of `pages` empty pages; the file stays where the dispatcher named it.
+  BOOL Print(Device& d, const wchar_t* name, DWORD job_id, int pages) {
+    if (!DrvStartDoc(d.so, const_cast<wchar_t*>(name), job_id)) return FALSE;
+    for (int i = 0; i < pages; ++i)
+      if (!DrvStartPage(d.so) || !DrvSendPage(d.so)) return FALSE;
+    return DrvEndDoc(d.so, 0);
+  }
+  void Keep(const std::string& name) {
+    ASSERT_TRUE(CopyFileA(job_path_.c_str(), (kExchange + "\\" + name + ".qf").c_str(), FALSE)) << name;
+  }
+
+  test::TempFolder folder_;
+  std::string jobs_, log_, job_path_;
+  HANDLE printer_ = nullptr;
+  HANDLE quit_ = nullptr;
+  HANDLE process_ = nullptr;
+  RecordingSpooler spooler_;
+  MsgBoxRecorder boxes_;
+};
+
+TEST_F(Driver, EnablingChecksTheEngineVersionAndTheBufferAndHandsOutTheTableInOrder) {
+  DRVENABLEDATA data{};
+  SetLastError(0);
+  EXPECT_FALSE(DrvEnableDriver(0x1FFFF, sizeof data, &data));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_DRIVER_LEVEL));
+  EXPECT_FALSE(DrvEnableDriver(0x20000, 11, &data));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  ASSERT_TRUE(DrvEnableDriver(0x20000, 12, &data));
+  EXPECT_EQ(data.iDriverVersion, 0x30000u);
+  ASSERT_EQ(data.c, 28u);
+  const ULONG order[28] = {8, 0, 7, 1, 2, 3, 4, 32, 33, 35, 34, 18, 20, 19, 23, 37, 43, 26, 27, 28, 53, 47, 14, 15, 16, 12, 24, 25};
+  for (ULONG i = 0; i < 28; ++i) EXPECT_EQ(data.pdrvfn[i].iFunc, order[i]) << i;
+  EXPECT_EQ(reinterpret_cast<void*>(data.pdrvfn[9].pfn), reinterpret_cast<void*>(DrvStartDoc));
+
+  DWORD needed = 0, mode = 0;
+  EXPECT_FALSE(DrvQueryDriverInfo(DRVQUERY_USERMODE, &mode, 3, &needed));
+  EXPECT_EQ(needed, 4u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_TRUE(DrvQueryDriverInfo(DRVQUERY_USERMODE, &mode, 4, &needed));
+  EXPECT_EQ(mode, 1u);
+  EXPECT_FALSE(DrvQueryDriverInfo(2, &mode, 4, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+// The application's settings as a wide DEVMODE with the private part.
+DriverDevMode Settings(WORD resolution, const char* default_font) {
+  DriverDevMode block{};
+  InitDriverDevMode(Wide(kPrinter).c_str(), &block);
+  block.priv.Resolution = resolution;
+  std::memset(block.priv.DefaultFont, 0, sizeof block.priv.DefaultFont);
+  std::memcpy(block.priv.DefaultFont, default_font, std::strlen(default_font));
+  block.priv.ValidFlags |= kValidResolution | kValidDefaultFont;
+  return block;
+}
+
+TEST_F(Driver, CapabilityBlocksFollowTheSettings) {
+  // The application's resolution reaches the settings, the blocks and the surface.
+  for (WORD resolution : {600, 300}) {
+    const DriverDevMode block = Settings(resolution, "Arial");
+    GDIINFO gdi{};
+    DEVINFO dev{};
+    Device d = Enable(reinterpret_cast<const DEVMODEW*>(&block), &gdi, &dev);
+    ASSERT_NE(d.dhpdev, nullptr);
+    EXPECT_EQ(wcscmp(d.pdev()->job.printer_name, Wide(kPrinter).c_str()), 0);
+    EXPECT_EQ(d.pdev()->settings.priv.Resolution, resolution);
+    EXPECT_EQ(gdi.ulLogPixelsX, resolution);
+    EXPECT_EQ(gdi.ulTechnology, static_cast<ULONG>(DT_RASPRINTER));
+    EXPECT_EQ(gdi.ulVersion, 0x502Eu);
+    EXPECT_EQ(static_cast<LONG>(gdi.szlPhysSize.cx), d.so->sizlBitmap.cx);
+    EXPECT_EQ(gdi.ulHorzRes, static_cast<ULONG>(gdi.szlPhysSize.cx - GetMarginLeftPixels(&d.pdev()->settings) -
+                                                GetMarginRightPixels(&d.pdev()->settings)));
+    EXPECT_EQ(dev.lfDefaultFont.lfHeight, resolution == 600 ? -100 : -50);
+    EXPECT_EQ(wcscmp(dev.lfDefaultFont.lfFaceName, L"Arial"), 0);
+    EXPECT_EQ(dev.flGraphicsCaps, 0x20A13Fu);
+    EXPECT_EQ(EnginePaletteMode(dev.hpalDefault), static_cast<ULONG>(PAL_RGB));
+    // The surface is ours, hooked, and leads back to the device state.
+    EXPECT_EQ(EngineSurfaceHooks(d.surface), 0x4EBu);
+    EXPECT_EQ(PdevFromSurface(d.so, 1, 1), d.pdev());
+    Disable(d);
+  }
+  // The default font of each resolution, and its face when the settings name none.
+  const struct {
+    WORD resolution;
+    const char* font;
+    LONG height;
+    const wchar_t* face;
+  } cases[] = {{600, "", -100, L"Courier New"}, {300, "Arial", -50, L"Arial"}, {96, "", -16, L"Courier New"}};
+  Device d = Enable();
+  ASSERT_NE(d.dhpdev, nullptr);
+  for (const auto& c : cases) {
+    QfPdev* pdev = d.pdev();
+    pdev->settings.priv.Resolution = c.resolution;
+    std::memset(pdev->settings.priv.DefaultFont, 0, sizeof pdev->settings.priv.DefaultFont);
+    std::memcpy(pdev->settings.priv.DefaultFont, c.font, std::strlen(c.font));
+    EngDeletePalette(pdev->job.default_palette);
+    DEVINFO dev{};
+    FillDevInfo(pdev, &dev);
+    for (const LOGFONTW* f : {&dev.lfDefaultFont, &dev.lfAnsiVarFont, &dev.lfAnsiFixFont}) {
+      EXPECT_EQ(f->lfHeight, c.height) << c.resolution;
+      EXPECT_EQ(wcscmp(f->lfFaceName, c.face), 0) << c.resolution;
+      EXPECT_EQ(f->lfWeight, FW_NORMAL);
+      EXPECT_EQ(f->lfCharSet, DEFAULT_CHARSET);
+    }
+  }
+  Disable(d);
+  EXPECT_EQ(EngineLivePalettes(), 0);
+  EXPECT_EQ(EngineLiveSurfaces(), 0);
+
+  // Short and long engine buffers.
+  const DriverDevMode block = Settings(600, "");
+  BYTE gdi[400], dev[400];
+  std::memset(gdi, 0xCC, sizeof gdi);
+  std::memset(dev, 0xCC, sizeof dev);
+  DHPDEV p = DrvEnablePDEV(const_cast<DEVMODEW*>(reinterpret_cast<const DEVMODEW*>(&block)), nullptr, 0, nullptr, 100,
+                           reinterpret_cast<ULONG*>(gdi), sizeof dev, reinterpret_cast<DEVINFO*>(dev), nullptr, nullptr,
+                           printer_);
+  ASSERT_NE(p, nullptr);
+  EXPECT_NE(gdi[99], 0xCC);
+  EXPECT_EQ(gdi[100], 0xCC);
+  EXPECT_EQ(dev[300], 0xCC);
+  EXPECT_NE(reinterpret_cast<DEVINFO*>(dev)->cFonts, 0xCCCCCCCCu);
+  DrvDisablePDEV(p);
+}
+
+TEST_F(Driver, RecordHeadsAtTheLengthBordersWithAndWithoutCompression) {
+  StartDispatcher(job_path_);
+  Device d = Enable();
+  ASSERT_TRUE(DrvStartDoc(d.so, const_cast<wchar_t*>(L"Kopfformen"), 7));
+  ASSERT_TRUE(DrvStartPage(d.so));
+  QfPdev* pdev = d.pdev();
+  const struct {
+    DWORD length;
+    bool compress;
+    BYTE form;  // the head's second byte
+    BYTE codec;
+  } cases[] = {{253, false, 253, 0}, {254, false, 254, 0},  {65535, false, 254, 0}, {65536, false, 255, 0},
+               {253, true, 253, 0},  {254, true, 255, 2},   {70000, true, 255, 2}};
+  static_assert(std::size(cases) == std::size(driver_test::kHeadLengths));
+  for (const auto& c : cases) {
+    if (c.compress)
+      pdev->settings.priv.Compression |= kCompressDeflate;
+    else
+      pdev->settings.priv.Compression &= ~kCompressDeflate;
+    const std::vector<BYTE> body = Pattern(c.length, c.length);
+    ASSERT_EQ(WriteRecord(pdev, OpAppData, c.length, body.data()), 1);
+  }
+  ASSERT_TRUE(DrvSendPage(d.so));
+  ASSERT_TRUE(DrvEndDoc(d.so, 0));
+  Disable(d);
+  Keep("heads");
+
+  const std::string f = test::read_file(job_path_);
+  const std::vector<Head> heads = Heads(f);
+  std::vector<Head> data;
+  for (const Head& h : heads)
+    if (h.type == OpAppData) data.push_back(h);
+  ASSERT_EQ(data.size(), std::size(cases));
+  for (size_t i = 0; i < data.size(); ++i) {
+    const auto& c = cases[i];
+    EXPECT_EQ(static_cast<BYTE>(f[data[i].at + 1]), c.form) << c.length;
+    EXPECT_EQ(data[i].codec, c.codec) << c.length;
+    const std::vector<BYTE> body = Pattern(c.length, c.length);
+    const BYTE* stored = reinterpret_cast<const BYTE*>(f.data()) + data[i].body_at;
+    if (c.codec == 2) {
+      EXPECT_EQ(data[i].unpacked, c.length);
+      EXPECT_EQ(RawInflate(stored, data[i].stored, c.length), body) << c.length;
+    } else {
+      EXPECT_EQ(data[i].stored, c.length);
+      EXPECT_EQ(std::memcmp(stored, body.data(), c.length), 0) << c.length;
+    }
+  }
+  // The head of 65535 bytes: type, 254, FF FF; of 65536: type, 255, 0, u32.
+  EXPECT_EQ(f.substr(data[2].at, 4), std::string("\x2B\xFE\xFF\xFF", 4));
+  EXPECT_EQ(f.substr(data[3].at, 7), std::string("\x2B\xFF\x00\x00\x00\x01\x00", 7));
+}
+
+TEST_F(Driver, AOnePageDocumentIsFramedAndHandedToTheDispatcher) {
+  StartDispatcher(job_path_);
+  spooler_.documents[77] = L"Rechnung M\u00FCller.docx";
+  Device d = Enable();
+  ASSERT_EQ(Print(d, L"given name", 77, 1), TRUE);
+  Disable(d);
+  Keep("one_page");
+
+  const std::string f = test::read_file(job_path_);
+  ASSERT_EQ(f.substr(0, 4), "TAVN");
+  std::vector<BYTE> types;
+  const std::vector<Head> heads = Heads(f);
+  for (const Head& h : heads) types.push_back(h.type);
+  EXPECT_EQ(types, (std::vector<BYTE>{OpHeader, OpDocStart, OpPageStart, OpPageEnd, OpDocEnd, OpEndOfData}));
+  EXPECT_EQ(f.substr(heads[0].at, 8), std::string("\x01\x06\x0C\x00\x00\xC0\x2E\x02", 8));
+  // The trailer: page table, title, application name (none here), end with the table's offset.
+  DWORD trailer = 0;
+  std::memcpy(&trailer, &f[f.size() - 4], 4);
+  EXPECT_EQ(static_cast<size_t>(trailer), heads.back().body_at);
+  EXPECT_EQ(static_cast<BYTE>(f[trailer]), OpToc);
+  EXPECT_EQ(static_cast<BYTE>(f[trailer + 1]), 52 + 28);
+  const std::string title(f.data() + trailer + 2 + 80 + 2, 2 * 21);
+  EXPECT_EQ(static_cast<BYTE>(f[trailer + 2 + 80]), OpTitle);
+  EXPECT_EQ(std::memcmp(title.data(), L"Rechnung M\u00FCller.docx", title.size()), 0) << "the spooler's document name";
+  EXPECT_EQ(f.substr(f.size() - 6, 2), std::string("\x26\x04", 2));
+
+  EXPECT_EQ(Requests(), (std::vector<DWORD>{1, 200, 2}));
+  // The start carries the spooler's job id; the end names the file.
+  EXPECT_EQ(RequestData(1).substr(8, 8), "4d000000");
+  const std::string end = RequestData(2);
+  std::string path;
+  for (size_t i = 32; i + 1 < end.size() && end.compare(i, 2, "00") != 0; i += 2)
+    path += static_cast<char>(std::stoi(end.substr(i, 2), nullptr, 16));
+  EXPECT_EQ(lstrcmpiA(path.c_str(), job_path_.c_str()), 0) << path;
+  ASSERT_EQ(spooler_.set_jobs.size(), 1u);
+  EXPECT_EQ(spooler_.set_jobs[0].job_id, 77u);
+  EXPECT_EQ(spooler_.set_jobs[0].command, static_cast<DWORD>(JOB_CONTROL_CANCEL));
+  EXPECT_FALSE(spooler_.set_jobs[0].record);
+  EXPECT_TRUE(boxes_.calls.empty());
+}
+
+TEST_F(Driver, AHundredAndOnePagesNeedTwoPageTableNodes) {
+  StartDispatcher(job_path_);
+  Device d = Enable();
+  ASSERT_TRUE(DrvStartDoc(d.so, const_cast<wchar_t*>(L"Lang"), 9));
+  for (int i = 0; i < 101; ++i) {
+    ASSERT_TRUE(DrvStartPage(d.so));
+    ASSERT_TRUE(DrvSendPage(d.so));
+  }
+  ASSERT_NE(d.pdev()->job.first_node->next, nullptr);
+  EXPECT_EQ(d.pdev()->job.first_node->next->count, 1u);
+  ASSERT_TRUE(DrvEndDoc(d.so, 0));
+  Disable(d);
+  Keep("pages_101");
+  const std::string f = test::read_file(job_path_);
+  DWORD trailer = 0;
+  std::memcpy(&trailer, &f[f.size() - 4], 4);
+  // The page table's long head: type, 254, u16 52 + 28 x 101 = 2880.
+  EXPECT_EQ(f.substr(trailer, 4), std::string("\x15\xFE\x40\x0B", 4));
+  DWORD count = 0;
+  std::memcpy(&count, &f[trailer + 4 + 48], 4);
+  EXPECT_EQ(count, 101u);
+  EXPECT_EQ(Requests(), (std::vector<DWORD>{1, 200, 2}));
+}
+
+TEST_F(Driver, DocumentsThatEndWithoutPagesOrAbortedLeaveNoFileAndWithdrawTheJob) {
+  StartDispatcher(job_path_);
+  {
+    Device d = Enable();
+    EXPECT_TRUE(Print(d, L"Leer", 5, 0));
+    Disable(d);
+    EXPECT_FALSE(Exists(job_path_));
+    EXPECT_EQ(Requests(), (std::vector<DWORD>{1, 200, 3}));
+    EXPECT_EQ(RequestData(3), "05000000");
+  }
+  {
+    Device d = Enable();
+    ASSERT_TRUE(DrvStartDoc(d.so, const_cast<wchar_t*>(L"Abgebrochen"), 6));
+    ASSERT_TRUE(DrvStartPage(d.so));
+    EXPECT_TRUE(Exists(job_path_));
+    EXPECT_FALSE(DrvEndDoc(d.so, ED_ABORTDOC));
+    EXPECT_FALSE(Exists(job_path_));
+    Disable(d);
+    EXPECT_EQ(Requests(), (std::vector<DWORD>{1, 200, 3, 1, 200, 3}));
+    ASSERT_EQ(spooler_.set_jobs.size(), 2u);
+    EXPECT_EQ(spooler_.set_jobs[1].job_id, 6u);
+  }
+  {
+    // A drawing the driver cannot record fails the document: refused, nothing more drawn, the
+    // end still runs and withdraws the job.
+    Device d = Enable();
+    ASSERT_TRUE(DrvStartDoc(d.so, const_cast<wchar_t*>(L"Fehlschlag"), 8));
+    ASSERT_TRUE(DrvStartPage(d.so));
+    RECTL r{0, 0, 10, 10};
+    EXPECT_FALSE(DrvBitBlt(d.so, nullptr, nullptr, nullptr, nullptr, &r, nullptr, nullptr, nullptr, nullptr, 0xF0F0));
+    EXPECT_EQ(d.pdev()->job.failed, 1);
+    EXPECT_FALSE(DrvSendPage(d.so));
+    EXPECT_EQ(DrvFillPath(d.so, nullptr, nullptr, nullptr, nullptr, 0, 0), static_cast<BOOL>(DDI_ERROR));
+    EXPECT_FALSE(DrvEndDoc(d.so, 0));
+    EXPECT_FALSE(Exists(job_path_));
+    EXPECT_EQ(d.pdev()->job.failed, 0);
+    // No page is open after the end: drawing is refused.
+    EXPECT_FALSE(DrvBitBlt(d.so, nullptr, nullptr, nullptr, nullptr, &r, nullptr, nullptr, nullptr, nullptr, 0xF0F0));
+    EXPECT_EQ(d.pdev()->job.failed, 0);
+    Disable(d);
+    EXPECT_EQ(Requests(), (std::vector<DWORD>{1, 200, 3, 1, 200, 3, 1, 200, 3}));
+  }
+}
+
+TEST_F(Driver, ASecondStartWhileOpenChangesNothing) {
+  StartDispatcher(job_path_);
+  Device d = Enable();
+  ASSERT_TRUE(DrvStartDoc(d.so, const_cast<wchar_t*>(L"Erster"), 11));
+  ASSERT_TRUE(DrvStartPage(d.so));
+  const DWORD offset = d.pdev()->job.stream_offset;
+  EXPECT_TRUE(DrvStartDoc(d.so, const_cast<wchar_t*>(L"Zweiter"), 12));
+  EXPECT_EQ(d.pdev()->job.stream_offset, offset);
+  EXPECT_EQ(d.pdev()->job.job_id, 11u);
+  EXPECT_EQ(wcscmp(d.pdev()->job.title, L"Erster"), 0);
+  ASSERT_TRUE(DrvSendPage(d.so));
+  ASSERT_TRUE(DrvEndDoc(d.so, 0));
+  Disable(d);
+  EXPECT_EQ(Requests(), (std::vector<DWORD>{1, 200, 2}));
+}
+
+TEST_F(Driver, AStartWithNeitherNameNorJobLeavesNoFileAndLaterWritesFailCleanly) {
+  StartDispatcher(job_path_);
+  Device d = Enable();
+  EXPECT_TRUE(DrvStartDoc(d.so, nullptr, 0));
+  EXPECT_EQ(d.pdev()->job.doc_open, 0);
+  EXPECT_FALSE(DrvStartPage(d.so));
+  EXPECT_EQ(WriteJobU32(d.pdev(), 1), 0);
+  EXPECT_FALSE(DrvSendPage(d.so));
+  EXPECT_FALSE(DrvEndDoc(d.so, 0));
+  Disable(d);
+  EXPECT_FALSE(Exists(job_path_));
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_TRUE(spooler_.set_jobs.empty());
+}
+
+TEST_F(Driver, AJobFileNamedOutsideTheJobsFolderIsNotTaken) {
+  const std::string outside = folder_.path() + "\\elsewhere.QF";
+  StartDispatcher(outside);
+  Device d = Enable();
+  ASSERT_TRUE(DrvStartDoc(d.so, const_cast<wchar_t*>(L"Umgeleitet"), 13));
+  const std::wstring used = d.pdev()->job.job_file ? d.pdev()->job.job_file->GetPath() : L"";
+  EXPECT_FALSE(Exists(outside));
+  EXPECT_FALSE(used.empty());
+  EXPECT_EQ(used.find(Wide(folder_.path())), std::wstring::npos);
+  ASSERT_TRUE(DrvStartPage(d.so));
+  ASSERT_TRUE(DrvSendPage(d.so));
+  ASSERT_TRUE(DrvEndDoc(d.so, 0));
+  Disable(d);
+  EXPECT_FALSE(Exists(outside));
+  DeleteFileW(used.c_str());
+}
+
+TEST_F(Driver, WithoutADispatcherTheDocumentFailsAndSaysSo) {
+  Device d = Enable();
+  EXPECT_FALSE(DrvStartDoc(d.so, const_cast<wchar_t*>(L"Niemand"), 14));
+  EXPECT_EQ(d.pdev()->job.failed, 1);
+  EXPECT_FALSE(boxes_.calls.empty());
+  EXPECT_FALSE(DrvStartPage(d.so));
+  EXPECT_FALSE(DrvEndDoc(d.so, 0));
+  Disable(d);
+  EXPECT_FALSE(Exists(job_path_));
+}
+
+TEST_F(Driver, AResetMovesTheDocumentToTheNewState) {
+  StartDispatcher(job_path_);
+  Device old_state = Enable();
+  Device new_state = Enable();
+  ASSERT_TRUE(DrvStartDoc(old_state.so, const_cast<wchar_t*>(L"Umgezogen"), 15));
+  ASSERT_TRUE(DrvStartPage(old_state.so));
+  ASSERT_TRUE(DrvSendPage(old_state.so));
+  EXPECT_TRUE(DrvResetPDEV(old_state.dhpdev, new_state.dhpdev));
+  // The old state is still ours but holds no document: it draws and pages nothing.
+  EXPECT_EQ(PdevFromSurface(old_state.so, 1, 1), old_state.pdev());
+  EXPECT_EQ(old_state.pdev()->job.doc_open, 0);
+  EXPECT_FALSE(DrvStartPage(old_state.so));
+  ASSERT_TRUE(DrvStartPage(new_state.so));
+  ASSERT_TRUE(DrvSendPage(new_state.so));
+  ASSERT_TRUE(DrvEndDoc(new_state.so, 0));
+  Disable(old_state);
+  Disable(new_state);
+  Keep("reset");
+  EXPECT_EQ(Requests(), (std::vector<DWORD>{1, 200, 2}));
+}
+
+TEST_F(Driver, DisablingADeviceWithAnOpenDocumentWithdrawsIt) {
+  StartDispatcher(job_path_);
+  Device d = Enable();
+  ASSERT_TRUE(DrvStartDoc(d.so, const_cast<wchar_t*>(L"Offen"), 16));
+  ASSERT_TRUE(DrvStartPage(d.so));
+  Disable(d);
+  EXPECT_FALSE(Exists(job_path_));
+  EXPECT_EQ(Requests(), (std::vector<DWORD>{1, 200, 3}));
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// The graphics driver's device state (the engine's DHPDEV, also the DHSURF of the device
+// surface): one zeroed allocation per DrvEnablePDEV. Everything before the settings block is the
+// job state, which DrvResetPDEV moves to the new device state as one block; so the job state
+// holds only plain values and pointers (no constructors, no destructors).
+#pragma once
+
+#include "engine/ddi.h"
+
+#include <cstdint>
+
+#include "codec/zstream.h"
+#include "common/devmode.h"
+#include "jobfile/jobformat.h"
+
+class File;
+class CDispatcher;
+
+constexpr WORD kPdevSignature = 0x4651;  // "QF"
+constexpr DWORD kPageNodeEntries = 100;
+constexpr DWORD kPathBufferSize = 65535;
+constexpr DWORD kClipRectMax = 8000;
+constexpr DWORD kClipRectBufferSize = 4 + kClipRectMax * 16;  // a count and up to 8000 RECTLs
+constexpr DWORD kStagingSize = 1024;
+constexpr WORD kCompressRecords = 0x10;  // the settings' Compression bit: deflate long bodies
+
+// The rectangle that nothing has been unioned into yet.
+constexpr Rect16 kEmptyBounds{32767, 32767, -32768, -32768};
+
+struct QfPageNode {
+  QfPageNode* next;
+  DWORD count;
+  QfPageEntry entries[kPageNodeEntries];
+};
+
+// A name/value block collected from an escape; written into the trailer, newest first.
+struct QfNameValueBlock {
+  QfNameValueBlock* next;
+  DWORD size;
+  BYTE* bytes;
+};
+
+// The members last written in a graphics-state record and in a text-attribute record.
+struct QfGraphicsStateCache {
+  WORD valid;
+  BYTE end_cap, line_join;
+  float miter_limit;
+  WORD pen_width;
+  DWORD pen_id;
+  BYTE pen_mix, short_pen_width, line_style;
+  DWORD brush_id;
+  BYTE brush_mix, fill_mode;
+};
+struct QfTextAttrCache {
+  BYTE valid;
+  DWORD font_id, text_color, background_color, code_page;
+  BYTE background_mode;
+};
+
+// The compressed body being written: the raw-deflate stream and the sink it writes through.
+struct QfCompressedBody;
+
+struct QfJobState {
+  int failed;
+  int doc_open;
+  DWORD page_start;  // stream offset behind the current page's start record; 0: no page open
+  DWORD job_id;      // the spooler's job of the open document
+  int page_count;    // pages ended
+  Rect16 page_area;
+  Rect16 page_bounds;
+  Rect16 portrait_bounds;
+  Rect16 other_bounds;
+  BYTE last_type;
+  RECTL last_fill;
+  BYTE last_rop;
+  RECTL last_dest, last_source;
+  DWORD stream_offset;
+  DWORD longest_record, brush_records, font_records, font_file_records, largest_figure, largest_clip;
+  QfGraphicsStateCache graphics;
+  QfTextAttrCache text;
+  QfPageNode* first_node;
+  QfPageNode* last_node;
+  QfPageEntry* current_entry;
+  QfNameValueBlock* name_values;
+  DWORD path_capacity;
+  BYTE* path_buffer;
+  BYTE* clip_copy;
+  BYTE* staging;
+  DWORD staging_capacity;
+  QfCompressedBody* body;
+  DWORD placeholder_offset;
+  HPALETTE default_palette;
+  BYTE* clip_rects;
+  File* job_file;
+  CDispatcher* dispatcher;
+  WCHAR printer_name[260];
+  WCHAR title[256];
+  WCHAR output_name[260];
+};
+
+struct QfPdev {
+  WORD signature;
+  QfJobState job;
+  DriverDevMode settings;
+  HANDLE printer;
+  HDEV hdev;
+  HSURF surface;
+};
+
+static_assert(sizeof(DriverDevMode) == sizeof(DEVMODEW) + kDevModePrivateSize, "the wide settings block");

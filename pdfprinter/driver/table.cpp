@@ -1,0 +1,89 @@
+// The driver's function table, and the bodies whose recording this build does not have yet: they
+// pass the gate and then fail, so that a drawing the driver cannot record fails its document (the
+// file is deleted and the job withdrawn) instead of vanishing from it.
+#include "driver/driver.h"
+
+namespace {
+
+BOOL RefuseDrawing(SURFOBJ* surface) {
+  if (QfPdev* pdev = PdevFromSurface(surface, 0, 0)) pdev->job.failed = 1;
+  return FALSE;
+}
+
+}  // namespace
+
+BOOL APIENTRY DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*,
+                        POINTL*, ROP4) {
+  return RefuseDrawing(psoTrg);
+}
+
+BOOL APIENTRY DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
+                            RECTL*, RECTL*, POINTL*, ULONG) {
+  return RefuseDrawing(psoDest);
+}
+
+BOOL APIENTRY DrvCopyBits(SURFOBJ* psoDest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
+  return RefuseDrawing(psoDest);
+}
+
+BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {
+  return RefuseDrawing(pso);
+}
+
+ULONG APIENTRY DrvGetGlyphMode(DHPDEV, FONTOBJ*) { return FO_GLYPHBITS; }
+VOID APIENTRY DrvDestroyFont(FONTOBJ*) {}
+PIFIMETRICS APIENTRY DrvQueryFont(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR*) { return nullptr; }
+PVOID APIENTRY DrvQueryFontTree(DHPDEV, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) { return nullptr; }
+LONG APIENTRY DrvQueryFontData(DHPDEV, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG) { return FD_ERROR; }
+BOOL APIENTRY DrvQueryAdvanceWidths(DHPDEV, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) { return FALSE; }
+ULONG APIENTRY DrvFontManagement(SURFOBJ*, FONTOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) { return 0; }
+
+BOOL APIENTRY DrvStrokePath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
+  RefuseDrawing(pso);
+  return DDI_ERROR;
+}
+BOOL APIENTRY DrvFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
+  RefuseDrawing(pso);
+  return DDI_ERROR;
+}
+BOOL APIENTRY DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*, POINTL*,
+                                   MIX, FLONG) {
+  RefuseDrawing(pso);
+  return DDI_ERROR;
+}
+BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) { return FALSE; }
+ULONG APIENTRY DrvEscape(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) { return 0; }
+ULONG APIENTRY DrvDrawEscape(SURFOBJ*, ULONG, CLIPOBJ*, RECTL*, ULONG, PVOID) { return 0; }
+
+#define QF_DRVFN(index, fn) DRVFN{index, reinterpret_cast<PFN>(fn)}
+
+const DRVFN kDriverFunctions[28] = {
+    QF_DRVFN(INDEX_DrvDisableDriver, DrvDisableDriver),
+    QF_DRVFN(INDEX_DrvEnablePDEV, DrvEnablePDEV),
+    QF_DRVFN(INDEX_DrvResetPDEV, DrvResetPDEV),
+    QF_DRVFN(INDEX_DrvCompletePDEV, DrvCompletePDEV),
+    QF_DRVFN(INDEX_DrvDisablePDEV, DrvDisablePDEV),
+    QF_DRVFN(INDEX_DrvEnableSurface, DrvEnableSurface),
+    QF_DRVFN(INDEX_DrvDisableSurface, DrvDisableSurface),
+    QF_DRVFN(INDEX_DrvSendPage, DrvSendPage),
+    QF_DRVFN(INDEX_DrvStartPage, DrvStartPage),
+    QF_DRVFN(INDEX_DrvStartDoc, DrvStartDoc),
+    QF_DRVFN(INDEX_DrvEndDoc, DrvEndDoc),
+    QF_DRVFN(INDEX_DrvBitBlt, DrvBitBlt),
+    QF_DRVFN(INDEX_DrvStretchBlt, DrvStretchBlt),
+    QF_DRVFN(INDEX_DrvCopyBits, DrvCopyBits),
+    QF_DRVFN(INDEX_DrvTextOut, DrvTextOut),
+    QF_DRVFN(INDEX_DrvGetGlyphMode, DrvGetGlyphMode),
+    QF_DRVFN(INDEX_DrvDestroyFont, DrvDestroyFont),
+    QF_DRVFN(INDEX_DrvQueryFont, DrvQueryFont),
+    QF_DRVFN(INDEX_DrvQueryFontTree, DrvQueryFontTree),
+    QF_DRVFN(INDEX_DrvQueryFontData, DrvQueryFontData),
+    QF_DRVFN(INDEX_DrvQueryAdvanceWidths, DrvQueryAdvanceWidths),
+    QF_DRVFN(INDEX_DrvFontManagement, DrvFontManagement),
+    QF_DRVFN(INDEX_DrvStrokePath, DrvStrokePath),
+    QF_DRVFN(INDEX_DrvFillPath, DrvFillPath),
+    QF_DRVFN(INDEX_DrvStrokeAndFillPath, DrvStrokeAndFillPath),
+    QF_DRVFN(INDEX_DrvRealizeBrush, DrvRealizeBrush),
+    QF_DRVFN(INDEX_DrvEscape, DrvEscape),
+    QF_DRVFN(INDEX_DrvDrawEscape, DrvDrawEscape),
+};
