@@ -29,19 +29,6 @@ constexpr DWORD kHeaderWord = kQfUnicodeFlag | kQfUserModeFlag | kQfFileVersion;
 constexpr WORD kTocFormat = 5;
 constexpr DWORD kTocOffsetLimit = 0x10000000;  // offsets below fit in 28 bits
 
-Rect16 ToRect16(const RECT& r) {
-  auto c = [](LONG v) { return static_cast<std::int16_t>(std::clamp<LONG>(v, -32768, 32767)); };
-  return Rect16{c(std::min(r.left, r.right)), c(std::min(r.top, r.bottom)), c(std::max(r.left, r.right)),
-                c(std::max(r.top, r.bottom))};
-}
-
-void UnionBounds(Rect16* into, const Rect16& r) {
-  into->left = std::min(into->left, r.left);
-  into->top = std::min(into->top, r.top);
-  into->right = std::max(into->right, r.right);
-  into->bottom = std::max(into->bottom, r.bottom);
-}
-
 void FreePageTable(QfJobState& j) {
   while (QfPageNode* n = j.first_node) {
     j.first_node = n->next;
@@ -135,8 +122,8 @@ int StartDocJob(QfPdev* pdev, const WCHAR* name, DWORD job_id) {
   if (!WriteJobData(pdev, "TAVN", 4) || !WriteRecord(pdev, OpHeader, sizeof header, header) ||
       !WriteEmptyRecord(pdev, OpDocStart))
     return fail();
-  j.portrait_bounds = kEmptyBounds;
-  j.other_bounds = kEmptyBounds;
+  j.portrait_bounds = kEmptyBoundsRect16;
+  j.other_bounds = kEmptyBoundsRect16;
   j.doc_open = 1;
   j.page_start = 0;
   j.page_count = 0;
@@ -170,12 +157,12 @@ int StartPageRecord(QfPdev* pdev) {
   e->flags = 0;
   e->paper_width = static_cast<std::int16_t>(paper.right - paper.left);
   e->paper_length = static_cast<std::int16_t>(paper.bottom - paper.top);
-  e->page_rect = ToRect16(printable);
+  RectToRect16(printable, &e->page_rect, 1);
   e->content_rect = Rect16{};
   j.current_entry = e;
   j.page_area = Rect16{0, 0, static_cast<std::int16_t>(e->page_rect.right - e->page_rect.left),
                        static_cast<std::int16_t>(e->page_rect.bottom - e->page_rect.top)};
-  j.page_bounds = kEmptyBounds;
+  j.page_bounds = kEmptyBoundsRect16;
   if (!WriteEmptyRecord(pdev, OpPageStart)) return 0;
   j.page_start = j.stream_offset;
   j.graphics.valid = 0;
@@ -189,8 +176,8 @@ int EndPageRecord(QfPdev* pdev) {
   ++j.page_count;
   if (!WriteEmptyRecord(pdev, OpPageEnd)) return 0;
   if (j.current_entry) j.current_entry->content_rect = j.page_bounds;
-  UnionBounds(pdev->settings.dm.dmOrientation == DMORIENT_PORTRAIT ? &j.portrait_bounds : &j.other_bounds,
-              j.page_bounds);
+  Rect16* doc_bounds = pdev->settings.dm.dmOrientation == DMORIENT_PORTRAIT ? &j.portrait_bounds : &j.other_bounds;
+  UnionRect16(*doc_bounds, j.page_bounds, doc_bounds);
   return 1;
 }
 

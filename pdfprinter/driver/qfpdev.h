@@ -23,9 +23,6 @@ constexpr DWORD kClipRectBufferSize = 4 + kClipRectMax * 16;  // a count and up 
 constexpr DWORD kStagingSize = 1024;
 constexpr WORD kCompressRecords = 0x10;  // the settings' Compression bit: deflate long bodies
 
-// The rectangle that nothing has been unioned into yet.
-constexpr Rect16 kEmptyBounds{32767, 32767, -32768, -32768};
-
 struct QfPageNode {
   QfPageNode* next;
   DWORD count;

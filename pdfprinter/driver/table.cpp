@@ -55,7 +55,8 @@ BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*
 ULONG APIENTRY DrvEscape(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) { return 0; }
 ULONG APIENTRY DrvDrawEscape(SURFOBJ*, ULONG, CLIPOBJ*, RECTL*, ULONG, PVOID) { return 0; }
 
-#define QF_DRVFN(index, fn) DRVFN{index, reinterpret_cast<PFN>(fn)}
+// The table holds every entry as the interface's generic function type.
+#define QF_DRVFN(index, fn) DRVFN{index, reinterpret_cast<PFN>(reinterpret_cast<void*>(fn))}
 
 const DRVFN kDriverFunctions[28] = {
     QF_DRVFN(INDEX_DrvDisableDriver, DrvDisableDriver),
