@@ -37,6 +37,52 @@ bool RemoveWinePrinter(const std::string& name) {
   return ok;
 }
 
+namespace {
+
+std::string PpdPath() {
+  char path[MAX_PATH];
+  const UINT len = GetWindowsDirectoryA(path, MAX_PATH);
+  if (len == 0 || len + 32 > MAX_PATH) return std::string();
+  return std::string(path) + "\\temp\\varo_test.ppd";
+}
+
+}  // namespace
+
+bool InstallStandInDriver(const std::string& driver, const std::string& driver_file, std::string* error) {
+  std::string ppd = PpdPath();
+  DRIVER_INFO_3A di{};
+  di.cVersion = 3;
+  di.pName = const_cast<char*>(driver.c_str());
+  di.pEnvironment = const_cast<char*>("Windows NT x86");
+  di.pDriverPath = const_cast<char*>(driver_file.c_str());
+  di.pConfigFile = const_cast<char*>("wineps.drv");
+  di.pDataFile = ppd.data();
+  if (!AddPrinterDriverExA(nullptr, 3, reinterpret_cast<BYTE*>(&di), APD_COPY_NEW_FILES | APD_COPY_FROM_DIRECTORY) &&
+      GetLastError() != ERROR_PRINTER_DRIVER_ALREADY_INSTALLED)
+    return fail(error, "AddPrinterDriverEx of " + driver);
+  return true;
+}
+
+bool InstallStandInPrinter(const std::string& name, const std::string& driver, const std::string& port_file,
+                           std::string* error) {
+  RemoveWinePrinter(name);
+  PRINTER_INFO_2A pi{};
+  pi.pPrinterName = const_cast<char*>(name.c_str());
+  pi.pDriverName = const_cast<char*>(driver.c_str());
+  pi.pPortName = const_cast<char*>(port_file.c_str());
+  pi.pPrintProcessor = const_cast<char*>("winprint");
+  pi.pDatatype = const_cast<char*>("RAW");
+  pi.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+  DEVMODEA dm{};
+  dm.dmSize = sizeof(dm);
+  std::strncpy(reinterpret_cast<char*>(dm.dmDeviceName), name.c_str(), CCHDEVICENAME - 1);
+  pi.pDevMode = &dm;
+  HANDLE h = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&pi));
+  if (!h) return fail(error, "AddPrinter of " + name);
+  ClosePrinter(h);
+  return true;
+}
+
 bool InstallWinePrinter(const std::string& name, const std::string& port_file, std::string* error) {
   // Wine's spooler carries a generic PPD as resource PPDFILE #1; the PostScript driver reads it
   // from a file.
@@ -49,10 +95,8 @@ bool InstallWinePrinter(const std::string& name, const std::string& port_file, s
   DWORD n = SizeofResource(spool, res);
   if (const void* end = std::memchr(ppd, 0, n)) n = static_cast<DWORD>(static_cast<const char*>(end) - ppd);
 
-  char ppd_path[MAX_PATH];
-  UINT len = GetWindowsDirectoryA(ppd_path, MAX_PATH);
-  if (len == 0 || len + 32 > MAX_PATH) return fail(error, "GetWindowsDirectory");
-  std::strcat(ppd_path, "\\temp\\varo_test.ppd");
+  std::string ppd_path = PpdPath();
+  if (ppd_path.empty()) return fail(error, "GetWindowsDirectory");
   {
     std::ofstream out(ppd_path, std::ios::binary);
     out.write(ppd, n);
@@ -65,7 +109,7 @@ bool InstallWinePrinter(const std::string& name, const std::string& port_file, s
   di.pName = const_cast<char*>(kDriver);
   di.pEnvironment = const_cast<char*>("Windows NT x86");
   di.pDriverPath = di.pConfigFile = const_cast<char*>("wineps.drv");
-  di.pDataFile = ppd_path;
+  di.pDataFile = ppd_path.data();
   di.pDefaultDataType = const_cast<char*>("RAW");
   if (!AddPrinterDriverExA(nullptr, 3, reinterpret_cast<BYTE*>(&di), APD_COPY_NEW_FILES | APD_COPY_FROM_DIRECTORY) &&
       GetLastError() != ERROR_PRINTER_DRIVER_ALREADY_INSTALLED)

@@ -15,6 +15,15 @@ extern const char kWinePrinterDriver[];
 bool InstallWinePrinter(const std::string& name, const std::string& port_file, std::string* error = nullptr);
 bool RemoveWinePrinter(const std::string& name);
 
+// A driver whose main file is a stand-in (a full path; the file may lack any driver code), with
+// the settings and capabilities of Wine's PostScript driver and the PPD InstallWinePrinter wrote
+// (so that must have run once in the prefix). An installed driver of that name counts as done.
+bool InstallStandInDriver(const std::string& driver, const std::string& driver_file, std::string* error = nullptr);
+// A printer on such a driver, with a DEVMODE of its own: without one the spooler would ask the
+// stand-in driver for it.
+bool InstallStandInPrinter(const std::string& name, const std::string& driver, const std::string& port_file,
+                           std::string* error = nullptr);
+
 // "Z:\..." for a Unix path, as Wine maps the root.
 std::string WindowsPathOf(const std::string& unix_path);
 

@@ -242,40 +242,12 @@ class NewestDriverTest : public EnumPrintersTest {
     GetModuleFileNameA(nullptr, folder, MAX_PATH);
     *std::strrchr(folder, '\\') = 0;
     for (const Printer& p : kPrinters) {
-      std::string path = std::string(folder) + "\\" + p.file;
-      DRIVER_INFO_3A di{};
-      di.cVersion = 3;
-      di.pName = const_cast<char*>(p.driver);
-      di.pEnvironment = const_cast<char*>("Windows NT x86");
       // The driver file is the stand-in; settings and capabilities come from Wine's PostScript
       // driver with the PPD the fixture's printers use.
-      char ppd[MAX_PATH];
-      GetWindowsDirectoryA(ppd, MAX_PATH);
-      std::strcat(ppd, "\\temp\\varo_test.ppd");
-      di.pDriverPath = path.data();
-      di.pConfigFile = const_cast<char*>("wineps.drv");
-      di.pDataFile = ppd;
-      ASSERT_TRUE(AddPrinterDriverExA(nullptr, 3, reinterpret_cast<BYTE*>(&di),
-                                      APD_COPY_NEW_FILES | APD_COPY_FROM_DIRECTORY) ||
-                  GetLastError() == ERROR_PRINTER_DRIVER_ALREADY_INSTALLED)
-          << p.driver << " " << GetLastError();
-      test::RemoveWinePrinter(p.name);
-      const std::string port = test::WindowsPathOf("/tmp/quillforge_newest.ps");
-      PRINTER_INFO_2A pi{};
-      pi.pPrinterName = const_cast<char*>(p.name);
-      pi.pDriverName = const_cast<char*>(p.driver);
-      pi.pPortName = const_cast<char*>(port.c_str());
-      pi.pPrintProcessor = const_cast<char*>("winprint");
-      pi.pDatatype = const_cast<char*>("RAW");
-      pi.Attributes = PRINTER_ATTRIBUTE_LOCAL;
-      // A DEVMODE of its own: without one the spooler would ask the stand-in driver for it.
-      DEVMODEA dm{};
-      dm.dmSize = sizeof(dm);
-      std::strncpy(reinterpret_cast<char*>(dm.dmDeviceName), p.name, CCHDEVICENAME - 1);
-      pi.pDevMode = &dm;
-      HANDLE h = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&pi));
-      ASSERT_NE(h, nullptr) << p.name << " " << GetLastError();
-      ClosePrinter(h);
+      std::string error;
+      ASSERT_TRUE(test::InstallStandInDriver(p.driver, std::string(folder) + "\\" + p.file, &error)) << error;
+      ASSERT_TRUE(test::InstallStandInPrinter(p.name, p.driver, test::WindowsPathOf("/tmp/quillforge_newest.ps"), &error))
+          << error;
     }
   }
   static void TearDownTestSuite() {

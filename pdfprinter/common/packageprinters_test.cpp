@@ -172,42 +172,11 @@ class PackagePrinterListTest : public PackagePrintersTest {
     GetTempPathA(MAX_PATH, temp);
     const std::string by_file = std::string(temp) + kDriverFile;
     ASSERT_TRUE(CopyFileA(stand_in.c_str(), by_file.c_str(), FALSE)) << GetLastError();
-    char ppd[MAX_PATH];
-    GetWindowsDirectoryA(ppd, MAX_PATH);
-    std::strcat(ppd, "\\temp\\varo_test.ppd");
-    for (const char* driver : {kDriverByName, kDriverByFile}) {
-      const std::string path = driver == kDriverByName ? stand_in : by_file;
-      DRIVER_INFO_3A di{};
-      di.cVersion = 3;
-      di.pName = const_cast<char*>(driver);
-      di.pEnvironment = const_cast<char*>("Windows NT x86");
-      di.pDriverPath = const_cast<char*>(path.c_str());
-      di.pConfigFile = const_cast<char*>("wineps.drv");
-      di.pDataFile = ppd;
-      ASSERT_TRUE(AddPrinterDriverExA(nullptr, 3, reinterpret_cast<BYTE*>(&di),
-                                      APD_COPY_NEW_FILES | APD_COPY_FROM_DIRECTORY) ||
-                  GetLastError() == ERROR_PRINTER_DRIVER_ALREADY_INSTALLED)
-          << driver << " " << GetLastError();
-    }
-    const std::string port = test::WindowsPathOf(kPortFile);
-    for (const Printer& p : kPrinters) {
-      test::RemoveWinePrinter(p.name);
-      PRINTER_INFO_2A pi{};
-      pi.pPrinterName = const_cast<char*>(p.name);
-      pi.pDriverName = const_cast<char*>(p.driver);
-      pi.pPortName = const_cast<char*>(port.c_str());
-      pi.pPrintProcessor = const_cast<char*>("winprint");
-      pi.pDatatype = const_cast<char*>("RAW");
-      pi.Attributes = PRINTER_ATTRIBUTE_LOCAL;
-      // A DEVMODE of its own: without one the spooler would ask the stand-in driver for it.
-      DEVMODEA dm{};
-      dm.dmSize = sizeof(dm);
-      std::strncpy(reinterpret_cast<char*>(dm.dmDeviceName), p.name, CCHDEVICENAME - 1);
-      pi.pDevMode = &dm;
-      HANDLE h = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&pi));
-      ASSERT_NE(h, nullptr) << p.name << " " << GetLastError();
-      ClosePrinter(h);
-    }
+    std::string error;
+    ASSERT_TRUE(test::InstallStandInDriver(kDriverByName, stand_in, &error)) << error;
+    ASSERT_TRUE(test::InstallStandInDriver(kDriverByFile, by_file, &error)) << error;
+    for (const Printer& p : kPrinters)
+      ASSERT_TRUE(test::InstallStandInPrinter(p.name, p.driver, test::WindowsPathOf(kPortFile), &error)) << error;
   }
   static void TearDownTestSuite() {
     for (const Printer& p : kPrinters) test::RemoveWinePrinter(p.name);
