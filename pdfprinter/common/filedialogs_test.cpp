@@ -499,6 +499,24 @@ TEST_F(FileDialogs, SaveDialogCallbackCanRefuseTheName) {
   DestroyWindow(owner);
 }
 
+// Without the resource library's template the folder-path dialog cannot be made: it ends like a
+// cancel, and the failure goes to the sink.
+TEST_F(FileDialogs, FolderPathDialogWithoutItsTemplateIsReported) {
+  TCHAR path[MAX_PATH] = TEXT("C:\\kept");
+  const HMODULE resources = CommonGlobals.ResourceModule;
+  CommonGlobals.ResourceModule = GetModuleHandle(nullptr);
+  DialogUser asker;
+  const int asked = asker.Run([](DialogUser&) {},
+                              [&] { return InputFolderDialog(nullptr, TEXT("Jobs folder"), nullptr, path); });
+  CommonGlobals.ResourceModule = resources;
+  EXPECT_EQ(asker.problems(), "");
+  EXPECT_EQ(asked, 0);
+  EXPECT_STREQ(path, TEXT("C:\\kept"));
+  ASSERT_EQ(sink.errors.size(), 1u);
+  EXPECT_EQ(sink.errors[0].code, QfErrorCode::kCallFailed);
+  EXPECT_EQ(sink.errors[0].detail, "DialogBoxParam");
+}
+
 // Folders that every Windows has. Wine's browser does not always find a folder made while the
 // program runs (its tree then keeps another selection), so the browser is tested on these.
 tstring WindowsFolder(const TCHAR* name) {
