@@ -190,7 +190,7 @@ int BrowseForFolder(HWND owner, const TCHAR* title, TCHAR* path) {
 void BuildFileTypeFilter(const BrowseFileType* types, int count, bool open_dialog, TCHAR* filter) {
   int used = 0;
   for (int i = 0; i < count; ++i) {
-    // Room for the longest expansion: every ";" of 127 characters turned into four.
+    // Room for the longest expansion: every ";" of a 128-character extension turned into four characters.
     TCHAR text[kFileTypeFilterSize], pattern[kFileTypeFilterSize];
     _sntprintf(text, 300, TEXT("%.128s (*.%.128s)"), types[i].Description, types[i].Extension);
     text[299] = 0;
