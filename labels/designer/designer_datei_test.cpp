@@ -284,3 +284,53 @@ TEST_F(Ersatzzeilen, RowsMoveByTheSourcesColumnsAndComeBackOnNo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged layout files open as far as they can be read, and the designer can save them again.
+TEST_F(DesignerDatei, DamagedFilesOpenAsFarAsTheyGo) {
+  const std::string lang(400, 'x');
+  const std::string faelle[] = {
+      // missing counts and keys
+      "[Einstellungen]\r\nLayout_Name=Kaputt\r\n[Designer]\r\nKaputt_txtFields 1=Name\r\n",
+      // duplicated keys and sections
+      "[Einstellungen]\r\nLayout_Name=Kaputt\r\n[Designer]\r\nKaputt_Felder=1\r\nKaputt_Felder=7\r\n"
+      "Kaputt_txtFields_TOP 1=3\r\nKaputt_txtFields_TOP 1=4\r\n[Designer]\r\nKaputt_Felder=2\r\n",
+      // counts out of range, negative, huge
+      "[Einstellungen]\r\nLayout_Name=Kaputt\r\n[Designer]\r\nKaputt_Felder=99999999\r\nKaputt_LBL_Felder=-3\r\n"
+      "Kaputt_picBarCode=1E+300\r\nKaputt_lbl_picBarCode=32768\r\nKaputt_picBarCode_PICBAR_Hoehe 1=121\r\n",
+      // non-numeric numbers and an over-long text
+      "[Einstellungen]\r\nLayout_Name=Kaputt\r\n[Designer]\r\nKaputt_Felder=zwei\r\nKaputt_Kombi_Felder= 1\r\n"
+      "Kaputt_Kombi_txtFields_TOP 1=oben\r\nKaputt_Kombi_txtFields_FontSize 1=-\r\nKaputt_Kombi_txtFields_ForeColor 1=rot\r\n"
+      "Kaputt_Kombi_txtFields 1=" + lang + "\r\nKaputt_txt_einzug_oben=,,\r\nKaputt_Combo_varo_hoehe=" + lang + "\r\n",
+      // no name, and lines that are no keys at all
+      "[Designer]\r\n=\r\nohne Gleichheitszeichen\r\n[\r\n_Felder=3\r\n",
+      "",
+  };
+  auto& d = forms::Loaded<designer>();
+  const std::string pfad = layouts + "\\Kaputt.lay";
+  for (const auto& text : faelle) {
+    test::write_file(pfad, text);
+    d.layout_Dateipfad = pfad;
+    forms::fire(d.Layout_oeffnen, forms::Click{});
+    const std::string name = text.find("Layout_Name=Kaputt") != std::string::npos ? "Kaputt" : "";
+    EXPECT_EQ(d.layout_nr, name) << text;
+    EXPECT_EQ(d.Caption(), "Entwurf Layout: " + name + " : " + pfad);
+    EXPECT_EQ(config::INI_Zieldatei, "");
+    for (Art art : etikettenlayout::Alle_Arten) EXPECT_LE(d.Anzahl(art), 2) << text;
+    if (name.empty()) {
+      script.expect_msgbox("Layout Bezeichnung fehlt.", forms::vbOK);
+      forms::fire(d.cmd_SPEICHERN, forms::Click{});
+    } else {
+      forms::fire(d.cmd_SPEICHERN, forms::Click{});
+      EXPECT_EQ(lesen(pfad, "Einstellungen", "Layout_Name"), "Kaputt");
+    }
+  }
+  // A file that is not there opens as an empty layout without a name.
+  d.layout_Dateipfad = layouts + "\\fehlt.lay";
+  forms::fire(d.Layout_oeffnen, forms::Click{});
+  EXPECT_EQ(d.layout_nr, "");
+  EXPECT_EQ(GetFileAttributesA(d.layout_Dateipfad.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace
