@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cmath>
 #include <functional>
+#include <map>
 
 #include "designer/designer_datei.h"
 #include "forms/app.h"
@@ -331,6 +333,41 @@ TEST_F(DesignerDatei, DamagedFilesOpenAsFarAsTheyGo) {
   forms::fire(d.Layout_oeffnen, forms::Click{});
   EXPECT_EQ(d.layout_nr, "");
   EXPECT_EQ(GetFileAttributesA(d.layout_Dateipfad.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace
+
+namespace {
+
+// A layout opened in the designer and saved unchanged keeps every key and value it had; the save
+// adds only keys of values the designer always holds. Font sizes come back as the size the font
+// realises on the screen (8 as 8,25), as the designer's text boxes report them.
+TEST_F(DesignerDatei, ALayoutOpenedAndSavedUnchangedKeepsItsKeys) {
+  const std::string pfad = layouts + "\\Demo.lay";
+  test::write_file(pfad, test::read_file(VARO_DEMO_LAYOUT));
+  const auto vorher = Designerschluessel(pfad);
+  auto& d = forms::Loaded<designer>();
+  d.layout_Dateipfad = pfad;
+  forms::fire(d.Layout_oeffnen, forms::Click{});
+  ASSERT_EQ(d.layout_nr, "Demo");
+  forms::fire(d.cmd_SPEICHERN, forms::Click{});
+  const auto nachher = Designerschluessel(pfad);
+  std::map<std::string, std::string> n(nachher.begin(), nachher.end());
+  for (const auto& [key, wert] : vorher) {
+    ASSERT_TRUE(n.count(key)) << key;
+    if (key.find("_FontSize ") != std::string::npos) {
+      double alt = 0, neu = 0;
+      ASSERT_TRUE(ld::Ortszahl_lesen(wert, alt) && ld::Ortszahl_lesen(n[key], neu)) << key;
+      EXPECT_LT(std::abs(neu - alt), 0.5) << key << " " << wert << " " << n[key];
+    } else {
+      EXPECT_EQ(n[key], wert) << key;
+    }
+  }
+  EXPECT_EQ(lesen(pfad, "Einstellungen", "Layout_Name"), "Demo");
+  // A second save writes what the first one did.
+  forms::fire(d.Layout_oeffnen, forms::Click{});
+  forms::fire(d.cmd_SPEICHERN, forms::Click{});
+  EXPECT_EQ(Designerschluessel(pfad), nachher);
 }
 
 }  // namespace
