@@ -371,3 +371,25 @@ TEST_F(DesignerDatei, ALayoutOpenedAndSavedUnchangedKeepsItsKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// Field 2 of 5 marked and deleted: the former fifth field is saved under index 2, the count is 4,
+// and no key of index 5 is left in the file.
+TEST_F(DesignerDatei, DeletedObjectsLeaveNoKeysBehind) {
+  ld::Layoutdatei(muster, "Muster").schreiben(Art::txtFields, ld::eig::TOP, 5, ld::Ortszahl_schreiben(12.5));
+  auto& d = forms::Loaded<designer>();
+  d.layout_Dateipfad = muster;
+  forms::fire(d.Layout_oeffnen, forms::Click{});
+  ASSERT_EQ(d.Felder_GESAMT, 5);
+  d.txtFields[2].BackColor(designer::Markierfarbe);
+  forms::fire(d.markierte_objekte_loeschen, forms::Click{});
+  ASSERT_EQ(d.Felder_GESAMT, 4);
+  forms::fire(d.cmd_SPEICHERN, forms::Click{});
+  EXPECT_EQ(lesen(muster, "Designer", "Muster_Felder"), "4");
+  EXPECT_EQ(lesen(muster, "Designer", "Muster_txtFields 2"), "F5");
+  EXPECT_EQ(lesen(muster, "Designer", "Muster_txtFields_TOP 2"), ld::Ortszahl_schreiben(12.5));
+  for (const auto& [key, wert] : Designerschluessel(muster)) EXPECT_EQ(key.find(" 5"), std::string::npos) << key;
+}
+
+}  // namespace
