@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cmath>
 #include <functional>
+#include <map>
 
 #include "designer/designer_datei.h"
 #include "forms/app.h"
@@ -281,6 +283,113 @@ TEST_F(Ersatzzeilen, RowsMoveByTheSourcesColumnsAndComeBackOnNo) {
       << "row 16 has no row 21; the source has no picture of row 6";
   EXPECT_EQ(d.layout_Dateipfad, ersatz);
   d.Unload();
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged layout files open as far as they can be read, and the designer can save them again.
+TEST_F(DesignerDatei, DamagedFilesOpenAsFarAsTheyGo) {
+  const std::string lang(400, 'x');
+  const std::string faelle[] = {
+      // missing counts and keys
+      "[Einstellungen]\r\nLayout_Name=Kaputt\r\n[Designer]\r\nKaputt_txtFields 1=Name\r\n",
+      // duplicated keys and sections
+      "[Einstellungen]\r\nLayout_Name=Kaputt\r\n[Designer]\r\nKaputt_Felder=1\r\nKaputt_Felder=7\r\n"
+      "Kaputt_txtFields_TOP 1=3\r\nKaputt_txtFields_TOP 1=4\r\n[Designer]\r\nKaputt_Felder=2\r\n",
+      // counts out of range, negative, huge
+      "[Einstellungen]\r\nLayout_Name=Kaputt\r\n[Designer]\r\nKaputt_Felder=99999999\r\nKaputt_LBL_Felder=-3\r\n"
+      "Kaputt_picBarCode=1E+300\r\nKaputt_lbl_picBarCode=32768\r\nKaputt_picBarCode_PICBAR_Hoehe 1=121\r\n",
+      // non-numeric numbers and an over-long text
+      "[Einstellungen]\r\nLayout_Name=Kaputt\r\n[Designer]\r\nKaputt_Felder=zwei\r\nKaputt_Kombi_Felder= 1\r\n"
+      "Kaputt_Kombi_txtFields_TOP 1=oben\r\nKaputt_Kombi_txtFields_FontSize 1=-\r\nKaputt_Kombi_txtFields_ForeColor 1=rot\r\n"
+      "Kaputt_Kombi_txtFields 1=" + lang + "\r\nKaputt_txt_einzug_oben=,,\r\nKaputt_Combo_varo_hoehe=" + lang + "\r\n",
+      // no name, and lines that are no keys at all
+      "[Designer]\r\n=\r\nohne Gleichheitszeichen\r\n[\r\n_Felder=3\r\n",
+      "",
+  };
+  auto& d = forms::Loaded<designer>();
+  const std::string pfad = layouts + "\\Kaputt.lay";
+  for (const auto& text : faelle) {
+    test::write_file(pfad, text);
+    d.layout_Dateipfad = pfad;
+    forms::fire(d.Layout_oeffnen, forms::Click{});
+    const std::string name = text.find("Layout_Name=Kaputt") != std::string::npos ? "Kaputt" : "";
+    EXPECT_EQ(d.layout_nr, name) << text;
+    EXPECT_EQ(d.Caption(), "Entwurf Layout: " + name + " : " + pfad);
+    EXPECT_EQ(config::INI_Zieldatei, "");
+    for (Art art : etikettenlayout::Alle_Arten) EXPECT_LE(d.Anzahl(art), 2) << text;
+    if (name.empty()) {
+      script.expect_msgbox("Layout Bezeichnung fehlt.", forms::vbOK);
+      forms::fire(d.cmd_SPEICHERN, forms::Click{});
+    } else {
+      forms::fire(d.cmd_SPEICHERN, forms::Click{});
+      EXPECT_EQ(lesen(pfad, "Einstellungen", "Layout_Name"), "Kaputt");
+    }
+  }
+  // A file that is not there opens as an empty layout without a name.
+  d.layout_Dateipfad = layouts + "\\fehlt.lay";
+  forms::fire(d.Layout_oeffnen, forms::Click{});
+  EXPECT_EQ(d.layout_nr, "");
+  EXPECT_EQ(GetFileAttributesA(d.layout_Dateipfad.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace
+
+namespace {
+
+// A layout opened in the designer and saved unchanged keeps every key and value it had; the save
+// adds only keys of values the designer always holds. Font sizes come back as the size the font
+// realises on the screen (8 as 8,25), as the designer's text boxes report them.
+TEST_F(DesignerDatei, ALayoutOpenedAndSavedUnchangedKeepsItsKeys) {
+  const std::string pfad = layouts + "\\Demo.lay";
+  test::write_file(pfad, test::read_file(VARO_DEMO_LAYOUT));
+  const auto vorher = Designerschluessel(pfad);
+  auto& d = forms::Loaded<designer>();
+  d.layout_Dateipfad = pfad;
+  forms::fire(d.Layout_oeffnen, forms::Click{});
+  ASSERT_EQ(d.layout_nr, "Demo");
+  forms::fire(d.cmd_SPEICHERN, forms::Click{});
+  const auto nachher = Designerschluessel(pfad);
+  std::map<std::string, std::string> n(nachher.begin(), nachher.end());
+  for (const auto& [key, wert] : vorher) {
+    ASSERT_TRUE(n.count(key)) << key;
+    if (key.find("_FontSize ") != std::string::npos) {
+      double alt = 0, neu = 0;
+      ASSERT_TRUE(ld::Ortszahl_lesen(wert, alt) && ld::Ortszahl_lesen(n[key], neu)) << key;
+      EXPECT_LT(std::abs(neu - alt), 0.5) << key << " " << wert << " " << n[key];
+    } else {
+      EXPECT_EQ(n[key], wert) << key;
+    }
+  }
+  EXPECT_EQ(lesen(pfad, "Einstellungen", "Layout_Name"), "Demo");
+  // A second save writes what the first one did.
+  forms::fire(d.Layout_oeffnen, forms::Click{});
+  forms::fire(d.cmd_SPEICHERN, forms::Click{});
+  EXPECT_EQ(Designerschluessel(pfad), nachher);
+}
+
+}  // namespace
+
+namespace {
+
+// Field 2 of 5 marked and deleted: the former fifth field is saved under index 2, the count is 4,
+// and no key of index 5 is left in the file.
+TEST_F(DesignerDatei, DeletedObjectsLeaveNoKeysBehind) {
+  ld::Layoutdatei(muster, "Muster").schreiben(Art::txtFields, ld::eig::TOP, 5, ld::Ortszahl_schreiben(12.5));
+  auto& d = forms::Loaded<designer>();
+  d.layout_Dateipfad = muster;
+  forms::fire(d.Layout_oeffnen, forms::Click{});
+  ASSERT_EQ(d.Felder_GESAMT, 5);
+  d.txtFields[2].BackColor(designer::Markierfarbe);
+  forms::fire(d.markierte_objekte_loeschen, forms::Click{});
+  ASSERT_EQ(d.Felder_GESAMT, 4);
+  forms::fire(d.cmd_SPEICHERN, forms::Click{});
+  EXPECT_EQ(lesen(muster, "Designer", "Muster_Felder"), "4");
+  EXPECT_EQ(lesen(muster, "Designer", "Muster_txtFields 2"), "F5");
+  EXPECT_EQ(lesen(muster, "Designer", "Muster_txtFields_TOP 2"), ld::Ortszahl_schreiben(12.5));
+  for (const auto& [key, wert] : Designerschluessel(muster)) EXPECT_EQ(key.find(" 5"), std::string::npos) << key;
 }
 
 }  // namespace
