@@ -92,4 +92,38 @@ TEST(DriverJobFiles, PageTablesPointAtThePagesAndTheTrailerHoldsTheTitle) {
   }
 }
 
+TEST(DriverJobFiles, VectorRecordsParseAsTheReaderKnowsThem) {
+  Read f;
+  ReadAll("vectors", &f);
+  std::vector<QfPathData> strokes;
+  std::vector<QfGraphicsState> states;
+  for (const QfRecord& r : f.records) {
+    const DWORD n = static_cast<DWORD>(r.body.size());
+    if (r.head.type >= OpClipPathEx && r.head.type <= OpStrokeFillPathEx) {
+      QfPathData path;
+      ASSERT_EQ(ParsePathEx(r.body.data(), n, &path), 1) << "record at " << r.head.head_offset;
+      if (r.head.type == OpStrokePathEx) strokes.push_back(path);
+    } else if (r.head.type == OpGraphicsState) {
+      QfGraphicsState state{};
+      ASSERT_EQ(ParseGraphicsState(r.body.data(), n, 0, &state), 1) << "record at " << r.head.head_offset;
+      states.push_back(state);
+    }
+  }
+  ASSERT_EQ(strokes.size(), 9u);
+  ASSERT_EQ(strokes[0].figures.size(), 1u);
+  ASSERT_EQ(strokes[0].figures[0].points.size(), 2u);
+  EXPECT_EQ(strokes[0].figures[0].points[1].x, 30);
+  EXPECT_EQ(strokes[0].figures[0].points[1].y, 5);
+  EXPECT_EQ(strokes[7].figures.size(), 254u);
+  EXPECT_EQ(strokes[8].flags, 1) << "Béziers";
+  ASSERT_GE(states.size(), 3u);
+  EXPECT_EQ(states[0].pen_color, 0x80000004u);
+  EXPECT_EQ(states[0].pen_width_byte, 1);
+  EXPECT_EQ(states[1].pen_width, 300);
+  EXPECT_EQ(states[1].miter_limit, 10.0f);
+  EXPECT_EQ(states[2].pen_width_byte, 2);
+  EXPECT_EQ(f.toc.Get()->brush_count, 1u);
+  EXPECT_EQ(f.toc.Get()->largest_clip, 3u);
+}
+
 }  // namespace
