@@ -10,6 +10,7 @@
 #include <winspool.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -31,6 +32,7 @@
 #include "driver/testdata/job_patterns.h"
 #include "driver/writer.h"
 #include "engine/engine.h"
+#include "engine/host.h"
 #include "tests/temp_folder.h"
 #include "tests/wine_printer.h"
 
@@ -833,6 +835,72 @@ TEST_F(Driver, PenWidthsAndLineStylesFollowTheLineAttributes) {
   EXPECT_EQ(LineStyleMask(&styled), 0x03) << "6 units of dash, 2 of gap";
   EXPECT_EQ(GetStockColorIndex(0x404040), 3);
   EXPECT_EQ(GetStockColorIndex(0x123456), -1);
+}
+
+// A page drawn with GDI into a metafile: lines, rectangles, an ellipse, a polygon, Bézier curves,
+// dashed and wide pens, hatched and solid brushes, a clip region of two rectangles.
+HENHMETAFILE DrawnPage() {
+  HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+  HPEN dashed = CreatePen(PS_DASH, 1, RGB(0, 0, 255));
+  LOGBRUSH lb{BS_SOLID, RGB(0, 128, 0), 0};
+  HPEN wide = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 8, &lb, 0, nullptr);
+  HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(255, 0, 0));
+  HBRUSH solid = CreateSolidBrush(RGB(200, 200, 0));
+  MoveToEx(dc, 10, 10, nullptr);
+  LineTo(dc, 200, 10);
+  HGDIOBJ old_pen = SelectObject(dc, dashed);
+  MoveToEx(dc, 10, 30, nullptr);
+  LineTo(dc, 200, 30);
+  SelectObject(dc, wide);
+  HGDIOBJ old_brush = SelectObject(dc, hatch);
+  Rectangle(dc, 20, 50, 120, 120);
+  SelectObject(dc, solid);
+  Ellipse(dc, 140, 50, 240, 120);
+  const POINT triangle[] = {{20, 150}, {120, 150}, {70, 220}};
+  Polygon(dc, triangle, 3);
+  const POINT curve[] = {{140, 150}, {170, 130}, {210, 240}, {240, 150}};
+  PolyBezier(dc, curve, 4);
+  HRGN region = CreateRectRgn(0, 250, 100, 300);
+  HRGN second = CreateRectRgn(150, 260, 250, 320);
+  CombineRgn(region, region, second, RGN_OR);
+  SelectClipRgn(dc, region);
+  Rectangle(dc, 10, 240, 260, 330);
+  SelectClipRgn(dc, nullptr);
+  SelectObject(dc, old_pen);
+  SelectObject(dc, old_brush);
+  for (HGDIOBJ o : {static_cast<HGDIOBJ>(dashed), static_cast<HGDIOBJ>(wide), static_cast<HGDIOBJ>(hatch),
+                    static_cast<HGDIOBJ>(solid), static_cast<HGDIOBJ>(region), static_cast<HGDIOBJ>(second)})
+    DeleteObject(o);
+  return CloseEnhMetaFile(dc);
+}
+
+TEST_F(Driver, AMetafileDrawnWithGdiPlaysThroughTheHostIntoAJobFile) {
+  StartDispatcher(job_path_);
+  HENHMETAFILE page = DrawnPage();
+  ASSERT_NE(page, nullptr);
+  const EngineHostResult played = EnginePlayDocument(reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)),
+                                                     printer_, nullptr, L"Metadatei", 31, {page});
+  DeleteEnhMetaFile(page);
+  EXPECT_TRUE(played.document);
+  EXPECT_EQ(played.failed_calls, 0);
+  EXPECT_EQ(played.drawing_calls, 7);
+  std::string untranslated;
+  for (const auto& [type, count] : played.untranslated)
+    untranslated += std::to_string(type) + "x" + std::to_string(count) + " ";
+  for (DWORD drawn : {EMR_RECTANGLE, EMR_ELLIPSE, EMR_POLYGON16, EMR_POLYBEZIER16, EMR_LINETO, EMR_EXTSELECTCLIPRGN,
+                      EMR_CREATEPEN, EMR_EXTCREATEPEN, EMR_CREATEBRUSHINDIRECT, EMR_SELECTOBJECT})
+    EXPECT_EQ(played.untranslated.count(drawn), 0u) << drawn << " among " << untranslated;
+  std::printf("records the host did not translate (type x count): %s\n", untranslated.c_str());
+  Keep("emf_page");
+
+  const std::vector<Rec> all_records = Records(test::read_file(job_path_));
+  EXPECT_EQ(OfType(all_records, OpStrokePathEx).size(), 3u) << "the two lines and the curve";
+  EXPECT_EQ(OfType(all_records, OpStrokeFillPathEx).size(), 4u);
+  EXPECT_EQ(OfType(all_records, OpBrush).size(), 1u) << "the hatch";
+  const std::vector<Rec> clips = OfType(all_records, OpClipRects);
+  ASSERT_EQ(clips.size(), 1u);
+  EXPECT_EQ(clips[0].body.size(), 32u) << "the region's two rectangles as four bands";
+  EXPECT_EQ(Requests(), (std::vector<DWORD>{1, 200, 2}));
 }
 
 }  // namespace

@@ -92,23 +92,40 @@ TEST(DriverJobFiles, PageTablesPointAtThePagesAndTheTrailerHoldsTheTitle) {
   }
 }
 
-TEST(DriverJobFiles, VectorRecordsParseAsTheReaderKnowsThem) {
-  Read f;
-  ReadAll("vectors", &f);
-  std::vector<QfPathData> strokes;
-  std::vector<QfGraphicsState> states;
+// Every path and graphics-state record of a file, parsed.
+void ParseVectorRecords(const Read& f, std::vector<QfPathData>* strokes, std::vector<QfGraphicsState>* states) {
   for (const QfRecord& r : f.records) {
     const DWORD n = static_cast<DWORD>(r.body.size());
     if (r.head.type >= OpClipPathEx && r.head.type <= OpStrokeFillPathEx) {
       QfPathData path;
       ASSERT_EQ(ParsePathEx(r.body.data(), n, &path), 1) << "record at " << r.head.head_offset;
-      if (r.head.type == OpStrokePathEx) strokes.push_back(path);
+      if (r.head.type == OpStrokePathEx) strokes->push_back(path);
     } else if (r.head.type == OpGraphicsState) {
       QfGraphicsState state{};
       ASSERT_EQ(ParseGraphicsState(r.body.data(), n, 0, &state), 1) << "record at " << r.head.head_offset;
-      states.push_back(state);
+      states->push_back(state);
     }
   }
+}
+
+TEST(DriverJobFiles, APagePlayedFromAMetafileReadsBack) {
+  Read f;
+  ReadAll("emf_page", &f);
+  std::vector<QfPathData> strokes;
+  std::vector<QfGraphicsState> states;
+  ParseVectorRecords(f, &strokes, &states);
+  ASSERT_EQ(strokes.size(), 3u);
+  EXPECT_EQ(strokes[2].flags & 1, 1) << "the curve";
+  EXPECT_EQ(f.toc.Get()->page_count, 1u);
+  EXPECT_EQ(f.toc.Get()->largest_clip, 4u);
+}
+
+TEST(DriverJobFiles, VectorRecordsParseAsTheReaderKnowsThem) {
+  Read f;
+  ReadAll("vectors", &f);
+  std::vector<QfPathData> strokes;
+  std::vector<QfGraphicsState> states;
+  ParseVectorRecords(f, &strokes, &states);
   ASSERT_EQ(strokes.size(), 9u);
   ASSERT_EQ(strokes[0].figures.size(), 1u);
   ASSERT_EQ(strokes[0].figures[0].points.size(), 2u);
