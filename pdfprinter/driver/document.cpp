@@ -20,6 +20,7 @@
 #include "common/titles.h"
 #include "driver/driver.h"
 #include "driver/guard.h"
+#include "driver/paths.h"
 #include "driver/spooler.h"
 #include "driver/writer.h"
 
@@ -165,6 +166,7 @@ int StartPageRecord(QfPdev* pdev) {
   j.page_bounds = kEmptyBoundsRect16;
   if (!WriteEmptyRecord(pdev, OpPageStart)) return 0;
   j.page_start = j.stream_offset;
+  SetClipNone(pdev);
   j.graphics.valid = 0;
   j.text.valid = 0;
   return 1;

@@ -10,6 +10,7 @@
 #include <winspool.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -26,10 +27,13 @@
 #include "common/testdata/fake_dispatcher_launch.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "driver/driver.h"
+#include "driver/paths.h"
 #include "driver/spooler.h"
 #include "driver/testdata/job_patterns.h"
+#include "driver/testdata/test_page.h"
 #include "driver/writer.h"
 #include "engine/engine.h"
+#include "engine/host.h"
 #include "tests/temp_folder.h"
 #include "tests/wine_printer.h"
 
@@ -615,6 +619,258 @@ TEST_F(Driver, DisablingADeviceWithAnOpenDocumentWithdrawsIt) {
   Disable(d);
   EXPECT_FALSE(Exists(job_path_));
   EXPECT_EQ(Requests(), (std::vector<DWORD>{1, 200, 3}));
+}
+
+// One record of a page: its type and body (inflated when it was stored deflated).
+struct Rec {
+  BYTE type;
+  std::string body;
+};
+
+std::vector<Rec> Records(const std::string& f) {
+  std::vector<Rec> out;
+  for (const Head& h : Heads(f)) {
+    if (!h.codec) {
+      out.push_back({h.type, f.substr(h.body_at, h.stored)});
+      continue;
+    }
+    const std::vector<BYTE> body = RawInflate(reinterpret_cast<const BYTE*>(f.data()) + h.body_at, h.stored, h.unpacked);
+    out.push_back({h.type, std::string(body.begin(), body.end())});
+  }
+  return out;
+}
+
+std::vector<Rec> OfType(const std::vector<Rec>& all, BYTE type) {
+  std::vector<Rec> out;
+  for (const Rec& r : all)
+    if (r.type == type) out.push_back(r);
+  return out;
+}
+
+// A path of polylines (open figures) and closed polygons in whole pixels.
+PATHOBJ* Polyline(std::initializer_list<POINT> points, bool closed = false) {
+  PATHOBJ* path = EngCreatePath();
+  auto it = points.begin();
+  PATHOBJ_bMoveTo(path, POINTFIX{it->x << 4, it->y << 4});
+  for (++it; it != points.end(); ++it) {
+    POINTFIX p{it->x << 4, it->y << 4};
+    PATHOBJ_bPolyLineTo(path, &p, 1);
+  }
+  if (closed) PATHOBJ_bCloseFigure(path);
+  return path;
+}
+
+LINEATTRS Cosmetic(LONG width) {
+  LINEATTRS a{};
+  a.elWidth.l = width;
+  return a;
+}
+
+LINEATTRS Geometric(float width) {
+  LINEATTRS a{};
+  a.fl = LA_GEOMETRIC;
+  a.iJoin = JOIN_MITER;
+  a.iEndCap = ENDCAP_ROUND;
+  std::memcpy(&a.elWidth.e, &width, 4);
+  const float miter = 10;
+  std::memcpy(&a.eMiterLimit, &miter, 4);
+  return a;
+}
+
+TEST_F(Driver, PathsClipsBrushesAndPensBecomeRecordsWithOnlyWhatChanged) {
+  StartDispatcher(job_path_);
+  Device d = Enable();
+  ASSERT_TRUE(DrvStartDoc(d.so, const_cast<wchar_t*>(L"Vektoren"), 21));
+  ASSERT_TRUE(DrvStartPage(d.so));
+  EngineBrushDesc black_desc, white_desc, blue_desc, hatch_desc;
+  black_desc.color = 0x000000;
+  white_desc.color = 0xFFFFFF;
+  blue_desc.color = 0xFF0000;
+  hatch_desc.style = BS_HATCHED;
+  hatch_desc.hatch = HS_DIAGCROSS;
+  hatch_desc.color = 0x0000FF;
+  hatch_desc.background = 0xFFFFFF;
+  BRUSHOBJ* black = EngineCreateBrush(black_desc, d.so, DrvRealizeBrush);
+  BRUSHOBJ* white = EngineCreateBrush(white_desc, d.so, DrvRealizeBrush);
+  BRUSHOBJ* blue = EngineCreateBrush(blue_desc, d.so, DrvRealizeBrush);
+  BRUSHOBJ* hatch = EngineCreateBrush(hatch_desc, d.so, DrvRealizeBrush);
+  const MIX copy = R2_COPYPEN | (R2_COPYPEN << 8);
+
+  // 1. A white fill on the empty page records nothing.
+  PATHOBJ* box = Polyline({{10, 10}, {50, 10}, {50, 40}, {10, 40}}, true);
+  EXPECT_TRUE(DrvFillPath(d.so, box, nullptr, white, nullptr, copy, FP_WINDINGMODE));
+  EXPECT_EQ(d.pdev()->job.stream_offset, d.pdev()->job.page_start);
+  // 2. A cosmetic pen of width 0 along one horizontal line: width 1, two points.
+  LINEATTRS thin = Cosmetic(0);
+  PATHOBJ* line = Polyline({{0, 5}, {10, 5}, {20, 5}, {30, 5}});
+  EXPECT_TRUE(DrvStrokePath(d.so, line, nullptr, nullptr, black, nullptr, &thin, copy));
+  // 3. Going back along a line keeps all three points.
+  PATHOBJ* back = Polyline({{0, 7}, {10, 7}, {5, 7}});
+  EXPECT_TRUE(DrvStrokePath(d.so, back, nullptr, nullptr, black, nullptr, &thin, copy));
+  // 4. Geometric widths 300, 300, 2.
+  for (float w : {300.0f, 300.0f, 2.0f}) {
+    LINEATTRS wide = Geometric(w);
+    EXPECT_TRUE(DrvStrokePath(d.so, line, nullptr, nullptr, black, nullptr, &wide, copy));
+  }
+  // 5. Dashed cosmetic pens {2,2,2,2} and {4,4}.
+  FLOAT_LONG dots[4], dashes[2];
+  for (auto& e : dots) e.l = 2;
+  for (auto& e : dashes) e.l = 4;
+  LINEATTRS dotted = Cosmetic(1), dashed = Cosmetic(1);
+  dotted.cstyle = 4;
+  dotted.pstyle = dots;
+  dashed.cstyle = 2;
+  dashed.pstyle = dashes;
+  EXPECT_TRUE(DrvStrokePath(d.so, line, nullptr, nullptr, black, nullptr, &dotted, copy));
+  EXPECT_TRUE(DrvStrokePath(d.so, line, nullptr, nullptr, black, nullptr, &dashed, copy));
+  // 6. A hatch brush twice (one brush record), a solid blue fill, a pen that draws nothing.
+  EXPECT_TRUE(DrvFillPath(d.so, box, nullptr, hatch, nullptr, copy, FP_ALTERNATEMODE));
+  EXPECT_TRUE(DrvFillPath(d.so, box, nullptr, hatch, nullptr, copy, FP_ALTERNATEMODE));
+  EXPECT_EQ(EngineBrushRealizations(hatch), 1);
+  EXPECT_TRUE(DrvStrokeAndFillPath(d.so, box, nullptr, nullptr, black, &thin, blue, nullptr, copy, FP_WINDINGMODE));
+  const DWORD before_nop = d.pdev()->job.stream_offset;
+  EXPECT_TRUE(DrvStrokePath(d.so, line, nullptr, nullptr, black, nullptr, &thin, R2_NOP | (R2_NOP << 8)));
+  EXPECT_EQ(d.pdev()->job.stream_offset, before_nop);
+  // 7. Clips: three rectangles; then a rectangle holding the whole drawing (the clip ends, once).
+  CLIPOBJ* clip = EngCreateClip();
+  const RECTL rects[] = {{0, 0, 20, 20}, {30, 0, 60, 20}, {0, 20, 60, 45}};
+  EngineClipSetRects(clip, rects, 3, RECTL{});
+  EXPECT_TRUE(DrvFillPath(d.so, box, clip, blue, nullptr, copy, FP_WINDINGMODE));
+  const RECTL all{0, 0, 100, 100};
+  EngineClipSetRects(clip, &all, 1, RECTL{});
+  EXPECT_TRUE(DrvFillPath(d.so, box, clip, blue, nullptr, copy, FP_WINDINGMODE));
+  EXPECT_TRUE(DrvFillPath(d.so, box, clip, blue, nullptr, copy, FP_WINDINGMODE));
+  const RECTL part{20, 20, 30, 30};
+  EngineClipSetRects(clip, &part, 1, RECTL{});
+  EXPECT_TRUE(DrvFillPath(d.so, box, clip, blue, nullptr, copy, FP_WINDINGMODE));
+  // 8. 254 lines as 254 figures; Béziers kept whole.
+  PATHOBJ* many = EngCreatePath();
+  for (LONG i = 0; i < 254; ++i) {
+    PATHOBJ_bMoveTo(many, POINTFIX{i << 4, 0});
+    POINTFIX to{i << 4, 100 << 4};
+    PATHOBJ_bPolyLineTo(many, &to, 1);
+  }
+  EXPECT_TRUE(DrvStrokePath(d.so, many, nullptr, nullptr, black, nullptr, &thin, copy));
+  PATHOBJ* curve = EngCreatePath();
+  PATHOBJ_bMoveTo(curve, POINTFIX{0, 0});
+  POINTFIX bez[3] = {{10 << 4, 0}, {20 << 4, 0}, {30 << 4, 0}};
+  PATHOBJ_bPolyBezierTo(curve, bez, 3);
+  EXPECT_TRUE(DrvStrokePath(d.so, curve, nullptr, nullptr, black, nullptr, &thin, copy));
+  for (PATHOBJ* p : {box, line, back, many, curve}) EngDeletePath(p);
+  EngDeleteClip(clip);
+  ASSERT_TRUE(DrvSendPage(d.so));
+  ASSERT_TRUE(DrvEndDoc(d.so, 0));
+  for (BRUSHOBJ* b : {black, white, blue, hatch}) EngineDeleteBrush(b);
+  Disable(d);
+  Keep("vectors");
+
+  const std::vector<Rec> all_records = Records(test::read_file(job_path_));
+  const std::vector<Rec> strokes = OfType(all_records, OpStrokePathEx);
+  const std::vector<Rec> states = OfType(all_records, OpGraphicsState);
+  ASSERT_EQ(strokes.size(), 9u);
+  // Path heads: flags, figure count; figure: flags, point count, points.
+  EXPECT_EQ(strokes[0].body.substr(0, 4), std::string("\x00\x01\x07\x02", 4));
+  EXPECT_EQ(strokes[0].body.size(), 2u + 2 + 8);
+  EXPECT_EQ(static_cast<BYTE>(strokes[1].body[3]), 3);
+  EXPECT_EQ(strokes[7].body.substr(0, 4), std::string("\x00\xFE\xFE\x00", 4)) << "254 figures";
+  EXPECT_EQ(strokes[8].body.substr(0, 4), std::string("\x01\x01\x17\x04", 4)) << "a curve keeps its points";
+  // States: the first stroke sets pen, mix, width 1 and a solid line.
+  ASSERT_GE(states.size(), 6u);
+  EXPECT_EQ(states[0].body, std::string("\xF0\x00\x04\x00\x00\x80\x0D\x01\x00", 9));
+  // Width 300 as u16 (with cap, join and miter limit), then nothing for 300 again, then u8 2.
+  EXPECT_EQ(states[1].body.substr(0, 2), std::string("\x00\xF0", 2));
+  EXPECT_EQ(states[1].body.substr(8, 2), std::string("\x2C\x01", 2));
+  EXPECT_EQ(states[2].body, std::string("\x20\x00\x02", 3));
+  // Dashes: a cosmetic width 1 again and the masks 0x33 and 0x0F.
+  EXPECT_EQ(states[3].body, std::string("\x30\x00\x01\x33", 4));
+  EXPECT_EQ(states[4].body, std::string("\x10\x00\x0F", 3));
+  // The hatch: one brush record (id, kind 2, colour, hatch, background) named by its offset.
+  const std::vector<Rec> brushes = OfType(all_records, OpBrush);
+  ASSERT_EQ(brushes.size(), 1u);
+  DWORD head[5];
+  std::memcpy(head, brushes[0].body.data(), 20);
+  EXPECT_EQ(head[0] & 0xF0000000, 0x20000000u);
+  EXPECT_EQ(head[1], 2u);
+  EXPECT_EQ(head[2], 0x0000FFu);
+  EXPECT_EQ(head[3], static_cast<DWORD>(HS_DIAGCROSS));
+  EXPECT_EQ(head[4], 0xFFFFFFu);
+  EXPECT_EQ(states[5].body.substr(0, 2), std::string("\x0E\x00", 2));
+  DWORD id = 0;
+  std::memcpy(&id, states[5].body.data() + 2, 4);
+  EXPECT_EQ(id, head[0]);
+  EXPECT_EQ(states[5].body.substr(6), std::string("\x0D\x01", 2)) << "copy mix, alternate fill";
+  // The blue fill names its colour.
+  bool blue_named = false;
+  for (const Rec& r : states)
+    if (r.body.find(std::string("\x00\x00\xFF\x40", 4)) != std::string::npos) blue_named = true;
+  EXPECT_TRUE(blue_named);
+  EXPECT_EQ(OfType(all_records, OpStrokeFillPathEx).size(), 1u);
+  // Clips: the three rectangles, then none once, then the partial rectangle, then none again for
+  // the unclipped strokes after it.
+  std::vector<BYTE> clips;
+  for (const Rec& r : all_records)
+    if (r.type == OpClipRects || r.type == OpClipNone || r.type == OpClipPathEx) clips.push_back(r.type);
+  EXPECT_EQ(clips, (std::vector<BYTE>{OpClipRects, OpClipNone, OpClipRects, OpClipNone}));
+  EXPECT_EQ(OfType(all_records, OpClipRects)[0].body.size(), 24u);
+}
+
+TEST_F(Driver, PenWidthsAndLineStylesFollowTheLineAttributes) {
+  XFORM m{};
+  m.eM11 = 2;
+  m.eM22 = 3;
+  XFORMOBJ* xform = EngineCreateXform(m);
+  const LINEATTRS zero = Cosmetic(0), five = Cosmetic(0x10005), geometric = Geometric(7.9f);
+  EXPECT_EQ(ComputePenWidth(&zero, nullptr), 1u);
+  EXPECT_EQ(ComputePenWidth(&five, nullptr), 5u) << "the low 16 bits";
+  EXPECT_EQ(ComputePenWidth(&geometric, nullptr), 7u);
+  EXPECT_EQ(ComputePenWidth(&geometric, xform), 21u) << "the larger of 7 x 2 and 7 x 3";
+  EngineDeleteXform(xform);
+
+  FLOAT_LONG geo[2];
+  const float on = 3, off = 1;
+  std::memcpy(&geo[0].e, &on, 4);
+  std::memcpy(&geo[1].e, &off, 4);
+  LINEATTRS styled = Geometric(1);
+  styled.cstyle = 2;
+  styled.pstyle = geo;
+  EXPECT_EQ(LineStyleMask(&styled), 0x03) << "6 units of dash, 2 of gap";
+  EXPECT_EQ(GetStockColorIndex(0x404040), 3);
+  EXPECT_EQ(GetStockColorIndex(0x123456), -1);
+}
+
+HENHMETAFILE DrawnPage() {
+  HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+  driver_test::DrawTestPage(dc);
+  return CloseEnhMetaFile(dc);
+}
+
+TEST_F(Driver, AMetafileDrawnWithGdiPlaysThroughTheHostIntoAJobFile) {
+  StartDispatcher(job_path_);
+  HENHMETAFILE page = DrawnPage();
+  ASSERT_NE(page, nullptr);
+  const EngineHostResult played = EnginePlayDocument(reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)),
+                                                     printer_, nullptr, L"Metadatei", 31, {page});
+  DeleteEnhMetaFile(page);
+  EXPECT_TRUE(played.document);
+  EXPECT_EQ(played.failed_calls, 0);
+  EXPECT_EQ(played.drawing_calls, 7);
+  std::string untranslated;
+  for (const auto& [type, count] : played.untranslated)
+    untranslated += std::to_string(type) + "x" + std::to_string(count) + " ";
+  for (DWORD drawn : {EMR_RECTANGLE, EMR_ELLIPSE, EMR_POLYGON16, EMR_POLYBEZIER16, EMR_LINETO, EMR_EXTSELECTCLIPRGN,
+                      EMR_CREATEPEN, EMR_EXTCREATEPEN, EMR_CREATEBRUSHINDIRECT, EMR_SELECTOBJECT})
+    EXPECT_EQ(played.untranslated.count(drawn), 0u) << drawn << " among " << untranslated;
+  std::printf("records the host did not translate (type x count): %s\n", untranslated.c_str());
+  Keep("emf_page");
+
+  const std::vector<Rec> all_records = Records(test::read_file(job_path_));
+  EXPECT_EQ(OfType(all_records, OpStrokePathEx).size(), 3u) << "the two lines and the curve";
+  EXPECT_EQ(OfType(all_records, OpStrokeFillPathEx).size(), 4u);
+  EXPECT_EQ(OfType(all_records, OpBrush).size(), 1u) << "the hatch";
+  const std::vector<Rec> clips = OfType(all_records, OpClipRects);
+  ASSERT_EQ(clips.size(), 1u);
+  EXPECT_EQ(clips[0].body.size(), 32u) << "the region's two rectangles as four bands";
+  EXPECT_EQ(Requests(), (std::vector<DWORD>{1, 200, 2}));
 }
 
 }  // namespace

@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "driver/testdata/job_patterns.h"
+#include "driver/testdata/test_page.h"
+#include "jobfile/qffile.h"
 #include "jobfile/jobfile_fixture.h"
 #include "jobfile/jobformat.h"
 #include "jobfile/records.h"
@@ -90,6 +96,215 @@ TEST(DriverJobFiles, PageTablesPointAtThePagesAndTheTrailerHoldsTheTitle) {
               1);
     EXPECT_EQ(title, file.title) << file.name;
   }
+}
+
+// Every path and graphics-state record of a file, parsed.
+void ParseVectorRecords(const Read& f, std::vector<QfPathData>* strokes, std::vector<QfGraphicsState>* states) {
+  for (const QfRecord& r : f.records) {
+    const DWORD n = static_cast<DWORD>(r.body.size());
+    if (r.head.type >= OpClipPathEx && r.head.type <= OpStrokeFillPathEx) {
+      QfPathData path;
+      ASSERT_EQ(ParsePathEx(r.body.data(), n, &path), 1) << "record at " << r.head.head_offset;
+      if (r.head.type == OpStrokePathEx) strokes->push_back(path);
+    } else if (r.head.type == OpGraphicsState) {
+      QfGraphicsState state{};
+      ASSERT_EQ(ParseGraphicsState(r.body.data(), n, 0, &state), 1) << "record at " << r.head.head_offset;
+      states->push_back(state);
+    }
+  }
+}
+
+TEST(DriverJobFiles, APagePlayedFromAMetafileReadsBack) {
+  Read f;
+  ReadAll("emf_page", &f);
+  std::vector<QfPathData> strokes;
+  std::vector<QfGraphicsState> states;
+  ParseVectorRecords(f, &strokes, &states);
+  ASSERT_EQ(strokes.size(), 3u);
+  EXPECT_EQ(strokes[2].flags & 1, 1) << "the curve";
+  EXPECT_EQ(f.toc.Get()->page_count, 1u);
+  EXPECT_EQ(f.toc.Get()->largest_clip, 4u);
+}
+
+TEST(DriverJobFiles, VectorRecordsParseAsTheReaderKnowsThem) {
+  Read f;
+  ReadAll("vectors", &f);
+  std::vector<QfPathData> strokes;
+  std::vector<QfGraphicsState> states;
+  ParseVectorRecords(f, &strokes, &states);
+  ASSERT_EQ(strokes.size(), 9u);
+  ASSERT_EQ(strokes[0].figures.size(), 1u);
+  ASSERT_EQ(strokes[0].figures[0].points.size(), 2u);
+  EXPECT_EQ(strokes[0].figures[0].points[1].x, 30);
+  EXPECT_EQ(strokes[0].figures[0].points[1].y, 5);
+  EXPECT_EQ(strokes[7].figures.size(), 254u);
+  EXPECT_EQ(strokes[8].flags, 1) << "Béziers";
+  ASSERT_GE(states.size(), 3u);
+  EXPECT_EQ(states[0].pen_color, 0x80000004u);
+  EXPECT_EQ(states[0].pen_width_byte, 1);
+  EXPECT_EQ(states[1].pen_width, 300);
+  EXPECT_EQ(states[1].miter_limit, 10.0f);
+  EXPECT_EQ(states[2].pen_width_byte, 2);
+  EXPECT_EQ(f.toc.Get()->brush_count, 1u);
+  EXPECT_EQ(f.toc.Get()->largest_clip, 3u);
+}
+
+// Plays a page's vector records onto a device context with GDI: paths with the state's pen and
+// brush, clips of rectangles. Enough of a renderer to see whether the recorded page draws what the
+// application drew.
+class GdiPagePlayer : public CQfFile {
+  // The line ends and joins as the graphics-driver interface numbers them.
+  enum { kCapSquare = 1, kCapButt = 2, kJoinBevel = 1, kJoinMiter = 2 };
+
+ public:
+  explicit GdiPagePlayer(HDC dc) : dc_(dc) {}
+  ~GdiPagePlayer() override = default;
+
+ protected:
+  int ClipNone() override {
+    SelectClipRgn(dc_, nullptr);
+    return 1;
+  }
+  int ClipRects(const Rect16* rects, DWORD n) override {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    for (DWORD i = 0; i < n; ++i) {
+      HRGN one = CreateRectRgn(rects[i].left, rects[i].top, rects[i].right, rects[i].bottom);
+      CombineRgn(region, region, one, RGN_OR);
+      DeleteObject(one);
+    }
+    SelectClipRgn(dc_, region);
+    DeleteObject(region);
+    return 1;
+  }
+  int SetGraphicsState(const QfGraphicsState& change) override {
+    if (change.flags & kQfStatePenWidth) width_ = change.pen_width;
+    if (change.flags & kQfStatePenWidthByte) width_ = change.pen_width_byte;
+    return CQfFile::SetGraphicsState(change);
+  }
+  int PathEx(BYTE type, const BYTE* body, DWORD length) override {
+    QfPathData path;
+    if (!ParsePathEx(body, length, &path)) return 0;
+    BeginPath(dc_);
+    for (const QfFigure& f : path.figures) {
+      std::vector<POINT> pts;
+      for (const Point16& p : f.points) pts.push_back(POINT{p.x, p.y});
+      size_t first = 0;
+      if (f.flags & 1) {
+        MoveToEx(dc_, pts[0].x, pts[0].y, nullptr);
+        first = 1;
+      }
+      if (pts.size() > first) {
+        if (f.flags & 0x10)
+          PolyBezierTo(dc_, pts.data() + first, static_cast<DWORD>(pts.size() - first));
+        else
+          PolylineTo(dc_, pts.data() + first, static_cast<DWORD>(pts.size() - first));
+      }
+      if (f.flags & 8) CloseFigure(dc_);
+    }
+    EndPath(dc_);
+    const QfGraphicsState& s = GetGraphicsState();
+    HPEN pen = MakePen(s);
+    HBRUSH brush = MakeBrush(s.brush_color);
+    SetPolyFillMode(dc_, s.fill_mode == 1 ? ALTERNATE : WINDING);
+    HGDIOBJ old_pen = SelectObject(dc_, pen);
+    HGDIOBJ old_brush = SelectObject(dc_, brush);
+    if (type == OpStrokePathEx) StrokePath(dc_);
+    if (type == OpFillPathEx) FillPath(dc_);
+    if (type == OpStrokeFillPathEx) StrokeAndFillPath(dc_);
+    SelectObject(dc_, old_pen);
+    SelectObject(dc_, old_brush);
+    DeleteObject(pen);
+    DeleteObject(brush);
+    return 1;
+  }
+
+ private:
+  static bool Solid(DWORD id, COLORREF* color) {
+    static const COLORREF stock[] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0x000000};
+    if (id >= 0x80000000 && id < 0x80000005) return *color = stock[id - 0x80000000], true;
+    if ((id & 0xFF000000) == 0x40000000) return *color = id & 0xFFFFFF, true;
+    return false;
+  }
+  HPEN MakePen(const QfGraphicsState& s) {
+    COLORREF color;
+    if (!(s.flags & kQfStatePenColor) || !Solid(s.pen_color, &color) || s.line_style == 255)
+      return static_cast<HPEN>(GetStockObject(NULL_PEN));
+    if (width_ > 1) {
+      LOGBRUSH lb{BS_SOLID, color, 0};
+      const DWORD cap = s.line_cap == kCapSquare ? PS_ENDCAP_SQUARE : s.line_cap == kCapButt ? PS_ENDCAP_FLAT : PS_ENDCAP_ROUND;
+      const DWORD join = s.line_join == kJoinBevel ? PS_JOIN_BEVEL : s.line_join == kJoinMiter ? PS_JOIN_MITER : PS_JOIN_ROUND;
+      return ExtCreatePen(PS_GEOMETRIC | PS_SOLID | cap | join, width_, &lb, 0, nullptr);
+    }
+    return CreatePen(s.line_style ? PS_DASH : PS_SOLID, 1, color);
+  }
+  HBRUSH MakeBrush(DWORD id) {
+    COLORREF color;
+    if (Solid(id, &color)) return CreateSolidBrush(color);
+    const QfBrushEntry* brush = FindBrush(id, nullptr);
+    if (!brush || brush->head.style != 2) return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    DWORD hatch, background;
+    std::memcpy(&hatch, brush->head.reserved, 4);
+    std::memcpy(&background, brush->head.reserved + 4, 4);
+    SetBkColor(dc_, background);
+    SetBkMode(dc_, OPAQUE);
+    return CreateHatchBrush(static_cast<int>(hatch), brush->head.color);
+  }
+
+  HDC dc_;
+  DWORD width_ = 1;
+};
+
+// A white 24-bit bitmap of the test page's size, selected into its own device context.
+struct Canvas {
+  Canvas() {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = driver_test::kPageWidth;
+    info.bmiHeader.biHeight = -driver_test::kPageHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    dc = CreateCompatibleDC(nullptr);
+    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+    old = SelectObject(dc, bitmap);
+    PatBlt(dc, 0, 0, driver_test::kPageWidth, driver_test::kPageHeight, WHITENESS);
+  }
+  ~Canvas() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  DWORD Pixel(int i) const { return bits[i] & 0xFFFFFF; }
+  HDC dc;
+  HBITMAP bitmap;
+  HGDIOBJ old;
+  DWORD* bits = nullptr;
+};
+
+int Distance(DWORD a, DWORD b) {
+  int d = 0;
+  for (int shift = 0; shift < 24; shift += 8)
+    d = std::max(d, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+  return d;
+}
+
+TEST(DriverJobFiles, ThePlayedBackPageDrawsWhatTheApplicationDrew) {
+  Canvas reference, played;
+  driver_test::DrawTestPage(reference.dc);
+  GdiFlush();
+  GdiPagePlayer player(played.dc);
+  ASSERT_EQ(player.Open((kExchange + "\\emf_page.qf").c_str(), 0, 0, nullptr), 1);
+  ASSERT_EQ(player.Play(CQfFile::PlayPage, 0), 1);
+  GdiFlush();
+  const int n = driver_test::kPageWidth * driver_test::kPageHeight;
+  int ink = 0, differ = 0;
+  for (int i = 0; i < n; ++i) {
+    if (reference.Pixel(i) != 0xFFFFFF) ++ink;
+    if (Distance(reference.Pixel(i), played.Pixel(i)) > 64) ++differ;
+  }
+  std::printf("reference ink pixels %d, pixels that differ %d (%.2f%% of the ink)\n", ink, differ, 100.0 * differ / ink);
+  EXPECT_GT(ink, n / 10) << "the reference page draws something";
+  EXPECT_LT(differ * 100, ink * 3) << "within 3% of the drawn pixels";
 }
 
 }  // namespace

@@ -192,10 +192,11 @@ TEST(EngineBrush, TheDriverRealisesAHatchOnceOnFirstDemand) {
   EXPECT_EQ(g_realized.calls, 1);
   EXPECT_EQ(g_realized.hatch, static_cast<ULONG>(HS_CROSS));
   EXPECT_EQ(g_realized.target, target);
-  // The cross: one row all line, the other rows one line pixel in the fifth column.
-  EXPECT_EQ(g_realized.rows, (std::vector<BYTE>{0xF7, 0xF7, 0xF7, 0xF7, 0x00, 0xF7, 0xF7, 0xF7}));
-  EXPECT_EQ(g_realized.colors[0], 0x0000FFu);
-  EXPECT_EQ(g_realized.colors[1], 0xFFFFFFu);
+  // The cross: one row all line, the other rows one line pixel in the fifth column; the line is
+  // index 1 (the hatch's colour), the rest index 0 (the background).
+  EXPECT_EQ(g_realized.rows, (std::vector<BYTE>{0x08, 0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08}));
+  EXPECT_EQ(g_realized.colors[1], 0x0000FFu);
+  EXPECT_EQ(g_realized.colors[0], 0xFFFFFFu);
   EngineDeleteBrush(brush);
 
   // A refused realisation gives none, and the next demand asks again.

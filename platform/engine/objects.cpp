@@ -12,15 +12,15 @@ constexpr ULONG kBrushTag = 0x48535242;  // "BRSH"
 constexpr ULONG kXformTag = 0x4D524658;  // "XFRM"
 constexpr ULONG kXlateTag = 0x54414C58;  // "XLAT"
 
-// The standard hatches as 8 x 8 monochrome rows, the line's pixels 0 (the foreground, index 0 of
-// the brush's translation) and the rest 1 (the background).
+// The standard hatches as 8 x 8 monochrome rows, the line's pixels 1 (the foreground, index 1 of
+// the brush's translation) and the rest 0 (the background, index 0).
 constexpr BYTE kHatchRows[6][8] = {
-    {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF},  // HS_HORIZONTAL
-    {0xF7, 0xF7, 0xF7, 0xF7, 0xF7, 0xF7, 0xF7, 0xF7},  // HS_VERTICAL
-    {0x7F, 0xBF, 0xDF, 0xEF, 0xF7, 0xFB, 0xFD, 0xFE},  // HS_FDIAGONAL
-    {0xFE, 0xFD, 0xFB, 0xF7, 0xEF, 0xDF, 0xBF, 0x7F},  // HS_BDIAGONAL
-    {0xF7, 0xF7, 0xF7, 0xF7, 0x00, 0xF7, 0xF7, 0xF7},  // HS_CROSS
-    {0x7E, 0xBD, 0xDB, 0xE7, 0xE7, 0xDB, 0xBD, 0x7E},  // HS_DIAGCROSS
+    {0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00},  // HS_HORIZONTAL
+    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08},  // HS_VERTICAL
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // HS_FDIAGONAL
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // HS_BDIAGONAL
+    {0x08, 0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08},  // HS_CROSS
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // HS_DIAGCROSS
 };
 
 struct EngineXlate : XLATEOBJ {
@@ -82,7 +82,7 @@ BRUSHOBJ* EngineCreateBrush(const EngineBrushDesc& desc, SURFOBJ* target, Engine
     SIZEL size{8, 8};
     HBITMAP bitmap = EngCreateBitmap(size, 4, BMF_1BPP, BMF_TOPDOWN, nullptr);
     SURFOBJ* so = bitmap ? EngLockSurface(reinterpret_cast<HSURF>(bitmap)) : nullptr;
-    const ULONG colors[2] = {desc.color, desc.background};
+    const ULONG colors[2] = {desc.background, desc.color};
     b->hatch_xlate = EngineCreateXlate(colors, 2);
     if (!so || !b->hatch_xlate) {
       if (bitmap) EngDeleteSurface(reinterpret_cast<HSURF>(bitmap));

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Fails when a file of the PDF printer's libraries includes one of a higher floor.
 
-The floors, lowest first: the class library and the resource ids; the codecs, glyph names and
+The floors, lowest first: the class library, our graphics engine and the resource ids; the codecs, glyph names and
 error reports; the common library; the job-file library; the libraries on top (handler and the
 ones to come). A file may include its own folder and folders of lower floors; two folders of one
 floor do not include each other, so the folders cannot tie a loop either. Test helpers (tests/)
@@ -16,7 +16,7 @@ import re
 import sys
 
 FLOORS = [
-    ['platform/classlib', 'pdfprinter/resources'],
+    ['platform/classlib', 'platform/engine', 'pdfprinter/resources'],
     ['pdfprinter/codec'],
     ['pdfprinter/common'],
     ['pdfprinter/jobfile'],
