@@ -58,7 +58,11 @@ TEST(SaveTarget, ALockedFolder) {
   const char* gesperrt = std::getenv("VARO_GESPERRTER_ORDNER");
   if (!gesperrt) GTEST_SKIP() << "no locked folder given";
   const std::string neu = std::string(gesperrt) + "\\Neu.lay";
-  ASSERT_FALSE(CreateDirectoryA((std::string(gesperrt) + "\\probe").c_str(), nullptr)) << "the folder is not locked";
+  const std::string probe = std::string(gesperrt) + "\\probe";
+  if (CreateDirectoryA(probe.c_str(), nullptr)) {
+    RemoveDirectoryA(probe.c_str());
+    GTEST_SKIP() << "this file system lets the test's user write into every folder";
+  }
   EXPECT_FALSE(Speicherort_beschreibbar(neu));
   EXPECT_FALSE(vorhanden(neu));
 }

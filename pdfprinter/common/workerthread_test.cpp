@@ -151,10 +151,19 @@ TEST(WorkerThread, RunAndWaitReportsTheEndOrTheCancel) {
     // disposes of the completion objects and itself when it ends later.
     auto* worker = new Counting(1, gate);
     const int destroyed = g_destroyed;
-    PostMessageA(progress.GetWindow(), WM_COMMAND, IDCANCEL, 0);
-    const DWORD start = GetTickCount();
+    // The cancel comes once the worker is held inside its step: a thread stopped before its first
+    // step would end at once, and this case is about one that ends later.
+    const HWND window = progress.GetWindow();
+    std::atomic<DWORD> cancelled_at{0};
+    std::thread canceller([worker, window, &cancelled_at] {
+      for (int i = 0; i < 1000 && !worker->entered; ++i) Sleep(5);
+      cancelled_at = GetTickCount();
+      PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    });
     EXPECT_EQ(worker->RunAndWait(&progress, THREAD_PRIORITY_NORMAL, 1), 0);
-    EXPECT_LT(GetTickCount() - start, 2000u);
+    const DWORD answered_at = GetTickCount();
+    canceller.join();
+    EXPECT_LT(answered_at - cancelled_at, 2000u);
     EXPECT_EQ(g_destroyed, destroyed);
     EXPECT_EQ(PendingThreadCount(0), 1);
     SetEvent(gate);
