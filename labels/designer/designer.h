@@ -279,8 +279,8 @@ class designer : public forms::Form {
   // the loader places them: format, custom values and font first (then the format is applied),
   // text kinds with their font, combination fields' text also as tooltip, data-path pictures'
   // source as tooltip and picture (without its "##ZORDER" tag), barcodes with their content and
-  // bars drawn, frames only in the A4 card format. Sets layout_nr to the layout's name. The
-  // canvas ends in pixels. Picture files are found below the program folder.
+  // bars drawn, frames only in the A4 card format; then the format is applied. Sets layout_nr to
+  // the layout's name. The canvas ends in pixels. The opener checks for pictures off the canvas.
   void Objekte_aus_Layout(const etikettenlayout::Layout& layout);
 
  private:

@@ -239,11 +239,5 @@ void designer::Objekte_aus_Layout(const el::Layout& layout) {
   txt_einzug_links.Text(vb::CStr(layout.einzug_links));
   Etikettformat = format;
   Combo_varo_hoehe_Click();
-
-  // A data-path picture beyond the canvas's right edge could never be seen: it is put back.
-  picSource.ScaleMode(forms::vbMillimeters);
-  for (int i = 1; i <= Bilder_GESAMT_Datenpfad; ++i)
-    if (forms::Control* e = Element(Art::Img_eigene_Datenpfad, i); e && e->Left() > picSource.Width())
-      e->Move(50, 50);
   picSource.ScaleMode(forms::vbPixels);
 }
