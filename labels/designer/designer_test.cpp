@@ -122,6 +122,14 @@ TEST_F(Designer, FontListsAndWheel) {
   EXPECT_EQ(d.VScroll_picsource.Value(), 245);
   SendMessageA(d.hWnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
   EXPECT_EQ(d.VScroll_picsource.Value(), 240);
+
+  // The horizontal bar: value 1 puts the canvas at the window's edge, 0 one millimetre right of
+  // it; its maximum becomes the canvas's width.
+  d.HScroll_picsource.Value(1);
+  EXPECT_NEAR(d.picSource.Left(), 0, 0.01);
+  EXPECT_EQ(d.HScroll_picsource.Max(), 210);
+  d.HScroll_picsource.Value(0);
+  EXPECT_NEAR(d.picSource.Left(), 1, 0.01);
 }
 
 TEST_F(Designer, StartState) {
