@@ -148,6 +148,18 @@ TEST_F(Designer, StartState) {
   // The legacy pictures stay hidden; the edition decides the two extra items.
   for (forms::PictureBox* b : d.Altbilder()) EXPECT_FALSE(b->Visible());
   EXPECT_FALSE(d.mnu_konvert_old_bilder_in_new_bilder_Objects.Visible());
+
+  // A smaller window moves the status bar and the scroll bars to its edges, never the canvas.
+  const double links = d.picSource.Left(), oben = d.picSource.Top(), breite = d.picSource.Width();
+  d.Move(0, 0, 9000, 6000);
+  test::pump(50);
+  EXPECT_NEAR(d.picSource.Left(), links, 0.01);
+  EXPECT_NEAR(d.picSource.Top(), oben, 0.01);
+  EXPECT_NEAR(d.picSource.Width(), breite, 0.01);
+  EXPECT_NEAR(d.picture_Status_Leiste_unten.Top() + d.picture_Status_Leiste_unten.Height(), d.ScaleHeight(), 0.1);
+  EXPECT_NEAR(d.VScroll_picsource.Left() + d.VScroll_picsource.Width(), d.ScaleWidth(), 0.1);
+  EXPECT_NEAR(d.HScroll_picsource.Top() + d.HScroll_picsource.Height(),
+              d.ScaleHeight() - d.picture_Status_Leiste_unten.Height(), 0.1);
 }
 
 // Each format sizes the canvas (pixels at 96 dpi) and shows its background; the custom button is
