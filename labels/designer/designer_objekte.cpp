@@ -8,6 +8,7 @@
 #include "forms/globals.h"
 #include "forms/vb_convert.h"
 #include "foundation/helfer.h"
+#include "layoutfile/layout_sichern.h"
 #include "render/cBarCode.h"
 
 namespace {
@@ -21,20 +22,6 @@ constexpr Art Tabellenfolge[] = {Art::txtFields,  Art::Lbl_txtfields,        Art
 
 bool ist_textart(Art art) { return art == Art::txtFields || art == Art::Lbl_txtfields || art == Art::Kombi_txtFields; }
 bool ist_barcode(Art art) { return art == Art::picBarCode || art == Art::lbl_picBarCode; }
-
-// Entry word of a deleted object in List_zu_loeschen.
-const char* Loeschwort(Art art) {
-  switch (art) {
-    case Art::txtFields: return "txtFields :";
-    case Art::Lbl_txtfields: return "Lbl_txtFields :";
-    case Art::Kombi_txtFields: return "Kombi_txtFields :";
-    case Art::Img_eigene: return "Grafik :";
-    case Art::Img_eigene_Datenpfad: return "Img_eigene_Datenpfad :";
-    case Art::picBarCode: return "picBarCode :";
-    case Art::lbl_picBarCode: return "lbl_picBarCode :";
-  }
-  return "";
-}
 
 // The property sets a freed slot takes from the kind's last element; each step on its own.
 void Textsatz(forms::TextBox& ziel, const forms::TextBox& von) {
@@ -235,7 +222,7 @@ void designer::Luecke_schliessen(Art art, int i, bool markierte) {
       }
     }
   }
-  if (markierte) List_zu_loeschen.AddItem(Loeschwort(art) + std::to_string(n));
+  if (markierte) List_zu_loeschen.AddItem(layoutdatei::Loescheintrag_Text(art, n));
   switch (art) {
     case Art::txtFields: txtFields.Unload(n); break;
     case Art::Lbl_txtfields: Lbl_txtfields.Unload(n); break;

@@ -75,7 +75,7 @@ std::optional<Loescheintrag> Loescheintrag_lesen(std::string_view eintrag) {
 
 std::string Loescheintrag_Text(el::Art art, int index) {
   for (const auto& w : kWoerter)
-    if (w.art == art) return std::string(w.wort) + " :" + vb::Str(index);
+    if (w.art == art) return std::string(w.wort) + " :" + std::to_string(index);
   return {};
 }
 

@@ -95,7 +95,7 @@ TEST(DeletionList, Entries) {
     EXPECT_EQ(e->art, *f.art) << f.eintrag;
     EXPECT_EQ(e->index, f.index) << f.eintrag;
   }
-  EXPECT_EQ(Loescheintrag_Text(el::Art::Lbl_txtfields, 5), "Lbl_txtFields : 5");
+  EXPECT_EQ(Loescheintrag_Text(el::Art::Lbl_txtfields, 5), "Lbl_txtFields :5");
   EXPECT_EQ(Loescheintrag_lesen(Loescheintrag_Text(el::Art::Img_eigene, 7))->art, el::Art::Img_eigene);
 }
 
