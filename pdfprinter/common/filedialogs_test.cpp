@@ -208,6 +208,34 @@ bool WaitUntil(const std::function<bool()>& done) {
   return done();
 }
 
+// The name the folder browser's tree shows as selected, "" while none is.
+tstring BrowserSelection(HWND browser) {
+  HWND tree = FindWindowEx(browser, nullptr, WC_TREEVIEW, nullptr);
+  if (!tree) return {};
+  const auto item = reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  if (!item) return {};
+  TCHAR text[MAX_PATH] = {};
+  TVITEM tv = {};
+  tv.mask = TVIF_TEXT;
+  tv.hItem = item;
+  tv.pszText = text;
+  tv.cchTextMax = MAX_PATH;
+  SendMessage(tree, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&tv));
+  return text;
+}
+
+// Selects a folder in the browser and waits until its tree shows it: the browser fills its tree
+// and applies the starting selection after it shows, which under load can come after ours.
+bool SelectInBrowser(HWND browser, const tstring& folder) {
+  const tstring name = folder.substr(folder.find_last_of(TEXT('\\')) + 1);
+  return WaitUntil([&] {
+    if (_tcsicmp(BrowserSelection(browser).c_str(), name.c_str()) == 0) return true;
+    SendMessage(browser, BFFM_SETSELECTION, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
+    Sleep(100);
+    return _tcsicmp(BrowserSelection(browser).c_str(), name.c_str()) == 0;
+  });
+}
+
 BOOL CALLBACK AddDialog(HWND window, LPARAM list) {
   TCHAR name[16] = {};
   GetClassName(window, name, 16);
@@ -546,7 +574,7 @@ TEST_F(FileDialogs, FolderBrowserStartsAtThePathAndCancelKeepsIt) {
           HWND browser = u.WaitForDialog([](HWND) { return true; });
           if (!browser) return;
           Sleep(300);  // the tree fills after the dialog shows
-          if (c.choose) Send(browser, BFFM_SETSELECTION, TRUE, reinterpret_cast<LPARAM>(c.choose));
+          if (c.choose && !SelectInBrowser(browser, c.choose)) u.Note("the browser did not select the folder");
           Press(browser, c.press);
         },
         [&] { return BrowseForFolder(nullptr, TEXT("Where do the PDF files go?"), path); });
@@ -602,7 +630,7 @@ TEST_F(FileDialogs, FolderPathDialogAndItsBrowseButton) {
         if (!browser) return;
         browser_owned = true;
         Sleep(300);
-        Send(browser, BFFM_SETSELECTION, TRUE, reinterpret_cast<LPARAM>(chosen.c_str()));
+        if (!SelectInBrowser(browser, chosen)) u.Note("the browser did not select the folder");
         Press(browser, IDOK);
         if (!WaitUntil([&] { return !IsWindow(browser); })) u.Note("the browser stayed");
         edit_after_browse = Text(GetDlgItem(dialog, IDC_QF_PROMPT_EDIT));
