@@ -293,9 +293,10 @@ TEST_F(Designer, CreatingObjects) {
   EXPECT_EQ(d.picBarCode[1].BackColor(), Markiert);
   EXPECT_EQ(d.Kombi_Felder_GESAMT, 2);
   // The second one at the same place lies in front of the first.
-  POINT mitte{40, 29};
-  ClientToScreen(d.picSource.hWnd(), &mitte);
-  EXPECT_EQ(WindowFromPoint(mitte), d.Kombi_txtFields[2].hWnd());
+  // Asked of the canvas's own children in their stacking order: another program's window on the
+  // shared screen cannot answer in their place.
+  const POINT mitte{40, 29};
+  EXPECT_EQ(ChildWindowFromPointEx(d.picSource.hWnd(), mitte, CWP_SKIPINVISIBLE), d.Kombi_txtFields[2].hWnd());
   EXPECT_EQ(test::client_pixel(d.picSource.hWnd(), 40, 29), 0xFFFFC0u);
 
   // Nothing named: no object, but the text kinds are whitened and the canvas is in pixels.
