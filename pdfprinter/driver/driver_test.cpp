@@ -10,6 +10,8 @@
 #include <winspool.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -836,6 +838,35 @@ TEST_F(Driver, PenWidthsAndLineStylesFollowTheLineAttributes) {
   EXPECT_EQ(LineStyleMask(&styled), 0x03) << "6 units of dash, 2 of gap";
   EXPECT_EQ(GetStockColorIndex(0x404040), 3);
   EXPECT_EQ(GetStockColorIndex(0x123456), -1);
+}
+
+// Points and bounds far off the page keep to the edge of the 16-bit range on their own side: a
+// point at x = 40000 that came back as -25536 would draw across the page.
+TEST(DriverPaths, CoordinatesBeyondSixteenBitsStopAtTheEdgeOfTheRange) {
+  const struct {
+    LONG x, y;
+    std::int16_t stored_x, stored_y;
+  } cases[] = {{5, -6, 5, -6},
+               {32767, -32768, 32767, -32768},
+               {32768, -32769, 32767, -32768},
+               {40000, -40000, 32767, -32768},
+               {-1000000, 70000, -32768, 32767}};
+  for (const auto& c : cases) {
+    POINTFIX points[2] = {{0, 0}, {c.x << 4, c.y << 4}};
+    const PATHDATA data{PD_BEGINSUBPATH | PD_ENDSUBPATH, 2, points};
+    const std::vector<Point16> kept = PackFigure(data);
+    ASSERT_EQ(kept.size(), 2u) << c.x;
+    EXPECT_EQ(kept[1].x, c.stored_x) << c.x;
+    EXPECT_EQ(kept[1].y, c.stored_y) << c.y;
+    PATHOBJ* path = Polyline({{0, 0}, {c.x, c.y}});
+    PathInfo info;
+    MeasurePathObj(path, &info);
+    EngDeletePath(path);
+    EXPECT_EQ(info.bounds.left, std::min<std::int16_t>(0, c.stored_x)) << c.x;
+    EXPECT_EQ(info.bounds.right, std::max<std::int16_t>(0, c.stored_x)) << c.x;
+    EXPECT_EQ(info.bounds.top, std::min<std::int16_t>(0, c.stored_y)) << c.y;
+    EXPECT_EQ(info.bounds.bottom, std::max<std::int16_t>(0, c.stored_y)) << c.y;
+  }
 }
 
 HENHMETAFILE DrawnPage() {
