@@ -565,20 +565,28 @@ TEST_F(Driver, AStartWithNeitherNameNorJobLeavesNoFileAndLaterWritesFailCleanly)
 }
 
 TEST_F(Driver, AJobFileNamedOutsideTheJobsFolderIsNotTaken) {
-  const std::string outside = folder_.path() + "\\elsewhere.QF";
-  StartDispatcher(outside);
-  Device d = Enable();
-  ASSERT_TRUE(DrvStartDoc(d.so, const_cast<wchar_t*>(L"Umgeleitet"), 13));
-  const std::wstring used = d.pdev()->job.job_file ? d.pdev()->job.job_file->GetPath() : L"";
-  EXPECT_FALSE(Exists(outside));
-  EXPECT_FALSE(used.empty());
-  EXPECT_EQ(used.find(Wide(folder_.path())), std::wstring::npos);
-  ASSERT_TRUE(DrvStartPage(d.so));
-  ASSERT_TRUE(DrvSendPage(d.so));
-  ASSERT_TRUE(DrvEndDoc(d.so, 0));
-  Disable(d);
-  EXPECT_FALSE(Exists(outside));
-  DeleteFileW(used.c_str());
+  // Each named file lies outside the jobs folder once the path is made whole: elsewhere, up and
+  // out again, in a folder whose name only begins like it, the folder itself.
+  const std::string named[] = {folder_.path() + "\\elsewhere.QF", jobs_ + "\\..\\climbed.QF",
+                               jobs_ + "2\\prefix.QF", jobs_ + "\\"};
+  CreateDirectoryA((jobs_ + "2").c_str(), nullptr);
+  for (const std::string& outside : named) {
+    StartDispatcher(outside);
+    Device d = Enable();
+    ASSERT_TRUE(DrvStartDoc(d.so, const_cast<wchar_t*>(L"Umgeleitet"), 13)) << outside;
+    const std::wstring used = d.pdev()->job.job_file ? d.pdev()->job.job_file->GetPath() : L"";
+    EXPECT_FALSE(used.empty()) << outside;
+    EXPECT_EQ(used.find(Wide(folder_.path())), std::wstring::npos) << outside << ": a temporary file of our own";
+    ASSERT_TRUE(DrvStartPage(d.so));
+    ASSERT_TRUE(DrvSendPage(d.so));
+    ASSERT_TRUE(DrvEndDoc(d.so, 0));
+    Disable(d);
+    StopDispatcher();
+    if (outside.back() != '\\') {
+      EXPECT_FALSE(Exists(outside)) << outside;
+    }
+    DeleteFileW(used.c_str());
+  }
 }
 
 TEST_F(Driver, WithoutADispatcherTheDocumentFailsAndSaysSo) {
