@@ -114,27 +114,25 @@ void ParseVectorRecords(const Read& f, std::vector<QfPathData>* strokes, std::ve
   }
 }
 
-TEST(DriverJobFiles, APagePlayedFromAMetafileReadsBack) {
-  Read f;
-  ReadAll("emf_page", &f);
-  std::vector<QfPathData> strokes;
-  std::vector<QfGraphicsState> states;
-  ParseVectorRecords(f, &strokes, &states);
-  ASSERT_EQ(strokes.size(), 3u);
-  EXPECT_EQ(strokes[2].flags & 1, 1) << "the curve";
-  EXPECT_EQ(f.toc.Get()->page_count, 1u);
-  EXPECT_EQ(f.toc.Get()->largest_clip, 4u);
-}
-
-TEST(DriverJobFiles, TheShapesPageReadsBack) {
-  Read f;
-  ReadAll("shapes", &f);
-  std::vector<QfPathData> strokes;
-  std::vector<QfGraphicsState> states;
-  ParseVectorRecords(f, &strokes, &states);
-  EXPECT_FALSE(strokes.empty());
-  EXPECT_EQ(f.toc.Get()->page_count, 1u);
-  EXPECT_EQ(f.toc.Get()->brush_count, 1u) << "the hatch of the pie";
+TEST(DriverJobFiles, PagesPlayedFromMetafilesReadBack) {
+  const struct {
+    const char* name;
+    size_t strokes;
+    DWORD largest_clip, brushes;
+  } pages[] = {{"emf_page", 3, 4, 1}, {"shapes", 11, 61, 1}};
+  for (const auto& page : pages) {
+    Read f;
+    ReadAll(page.name, &f);
+    std::vector<QfPathData> strokes;
+    std::vector<QfGraphicsState> states;
+    ParseVectorRecords(f, &strokes, &states);
+    EXPECT_EQ(strokes.size(), page.strokes) << page.name;
+    EXPECT_TRUE(std::any_of(strokes.begin(), strokes.end(), [](const QfPathData& p) { return p.flags & 1; }))
+        << page.name << ": the curves keep their Béziers";
+    EXPECT_EQ(f.toc.Get()->page_count, 1u) << page.name;
+    EXPECT_EQ(f.toc.Get()->largest_clip, page.largest_clip) << page.name;
+    EXPECT_EQ(f.toc.Get()->brush_count, page.brushes) << page.name << ": the hatch";
+  }
 }
 
 TEST(DriverJobFiles, VectorRecordsParseAsTheReaderKnowsThem) {
