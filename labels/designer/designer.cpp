@@ -309,6 +309,7 @@ designer::designer() {
   mnu_online_layouts_download.on.Click = [this] { mnu_online_layouts_download_Click(); };
   mnu_Konfiguration_sichern.on.Click = [this] { mnu_Konfiguration_sichern_Click(); };
   mnu_info.on.Click = [this] { mnu_info_Click(); };
+  Bearbeitung_verbinden();
 }
 
 designer::~designer() = default;

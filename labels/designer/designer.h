@@ -283,8 +283,33 @@ class designer : public forms::Form {
   // the layout's name. The canvas ends in pixels. The opener checks for pictures off the canvas.
   void Objekte_aus_Layout(const etikettenlayout::Layout& layout);
 
+  // ---- editing with mouse and keys (designer_maus.cpp, designer_tasten.cpp) ----
+  // The handlers of the seven object arrays, one each for all kinds; `art` names the array.
+  void Objekt_MouseDown(Art art, int Index, int Button, int Shift);
+  void Objekt_MouseUp(Art art, int Index);
+  void Objekt_Click(Art art, int Index);
+  void Objekt_MouseMove(Art art, int Index, int Button, double X, double Y);
+  void Objekt_KeyDown(Art art, int Index, int KeyCode, int Shift);
+  // Lets the system drag the pressed object, then moves every other marked object as far.
+  void MoveObject(forms::Control& Obj);
+  void picSource_MouseDown(int Button, int Shift, double X, double Y);
+  void picSource_MouseMove(int Button, int Shift, double X, double Y);
+  void picSource_MouseUp(int Button, int Shift, double X, double Y);
+  void picSource_KeyDown(int& KeyCode, int Shift);
+
+  // ---- stacking order (designer_reihenfolge.cpp) ----
+  void mnu_objekt_in_hintergrund_Click();
+  void mnu_objekt_ebene_zurueck_Click();
+  void mnu_objekt_ebene_vor_Click();
+  void mnu_objekt_in_vordergrund_Click();
+  // order 0 brings the current objects to the front, 1 sends them back, with a "##ZORDER" tag.
+  void objekt_Reihenfolge_festlegen(int order);
+  // Data-path pictures below everything else, element 1 lowest.
+  void Datenpfadbilder_nach_hinten();
+
  private:
   std::unique_ptr<MsgHook> Msg;
+  void Bearbeitung_verbinden();  // binds the handlers above
   void Luecke_schliessen(Art art, int i, bool markierte);
   void Position_setzen(bool x_achse);
   void Benutzerdef_Hintergrund();
