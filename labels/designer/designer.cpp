@@ -310,6 +310,7 @@ designer::designer() {
   mnu_Konfiguration_sichern.on.Click = [this] { mnu_Konfiguration_sichern_Click(); };
   mnu_info.on.Click = [this] { mnu_info_Click(); };
   Bearbeitung_verbinden();
+  Inhalt_verbinden();
 }
 
 designer::~designer() = default;
@@ -426,10 +427,9 @@ void designer::Form_Resize() {
 
 void designer::Form_Unload(int& Cancel) {
   (void)Cancel;  // never cancelled, nothing asked, nothing saved
+  Zwischenablage_Objekte.leeren();  // the held copies go with the window
   Msg.reset();
 }
-
-void designer::Combo_Schriftart_Click() { oberflaeche::Schriftart_anwenden(*this, Combo_Schriftart, txt_schriftgroesse); }
 
 void designer::Msg_Before(UINT& uMsg, WPARAM& wParam, LPARAM& lParam, LRESULT& retVal) {
   (void)uMsg;

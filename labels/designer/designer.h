@@ -22,6 +22,7 @@
 
 #include "forms/forms.h"
 #include "foundation/msghook.h"
+#include "designer/designer_ablage.h"
 #include "layoutmodel/etikettenlayout.h"
 
 class designer : public forms::Form {
@@ -307,9 +308,50 @@ class designer : public forms::Form {
   // Data-path pictures below everything else, element 1 lowest.
   void Datenpfadbilder_nach_hinten();
 
+
+  // ---- object clipboard: duplicate, copy, paste (designer_ablage.cpp) ----
+  designer_ablage::Objektablage Zwischenablage_Objekte;  // emptied when the window unloads
+  void markierte_objekte_duplizieren_Click();
+  void mnu_markierte_objekte_in_zwischenablage_kopieren_Click();
+  void mnu_markierte_objekte_aus_zwischenablage_einfügen_Click();
+  bool Element_laden(Art art, int index);  // element index of the kind's array from its template
+
+  // ---- content of the current object, double clicks (designer_inhalt.cpp) ----
+  void mnu_Feldinhalt_loeschen_Click();
+  void mnu_Feldinhalt_ausZwischenablage_Click();
+  void mnu_Feldinhalt_inZwischenablage_Click();
+  void mnu_datenbank_variable_waehlen_Click();
+  void txtFields_DblClick(int Index);
+  void Lbl_txtfields_DblClick(int Index);
+  void Kombi_txtFields_DblClick(int Index);
+  void Img_eigene_DblClick(int Index);
+  void Img_eigene_Datenpfad_DblClick(int Index);
+  void picBarCode_DblClick(int Index);
+  void lbl_picBarCode_DblClick(int Index);
+  void Kombi_txtFields_Change(int Index);
+  // Pictures: the file of the current own picture, copied into data\img; the source of the current
+  // data-path picture through the data-field picker.
+  void cmd_suche_Bild_Click();
+  void Bildquelle_waehlen();
+
+  // ---- text formatting toolbar (designer_format.cpp) ----
+  void Bildfarbe_waehlen_Click();
+  void cmd_fett_Click();
+  void cmd_kursiv_Click();
+  void cmd_underline_Click();
+  void txt_schriftgroesse_Click();
+  void txt_schriftgroesse_KeyPress(int& KeyAscii);
+  // Draws a barcode box's content with the designer-wide bar sizes in its own colour.
+  void Barcode_zeichnen(forms::PictureBox& box);
+  // The file a data-path picture's source names for a preview, "" for a picture field.
+  static std::string Bilddatei(std::string quelle);
+
  private:
   std::unique_ptr<MsgHook> Msg;
   void Bearbeitung_verbinden();  // binds the handlers above
+  bool Ablage_belegt = false;   // a copy or paste is running
+  void Inhalt_verbinden();  // binds the content, clipboard and formatting handlers
+  void Schrift_umschalten(int Merkmal);  // 0 bold, 1 italic, 2 underline
   void Luecke_schliessen(Art art, int i, bool markierte);
   void Position_setzen(bool x_achse);
   void Benutzerdef_Hintergrund();
