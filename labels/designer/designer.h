@@ -25,6 +25,10 @@
 #include "designer/designer_ablage.h"
 #include "layoutmodel/etikettenlayout.h"
 
+// Takes over a picture element's picture, place, size and tooltip; the picture first, so that a box
+// that fits itself to its picture still ends with the copied size.
+void Bildsatz(forms::PictureBox& ziel, const forms::PictureBox& von);
+
 class designer : public forms::Form {
  public:
   designer();

@@ -40,16 +40,6 @@ void Textsatz(forms::TextBox& ziel, const forms::TextBox& von) {
   ziel.Width(von.Width());
 }
 
-void Bildsatz(forms::PictureBox& ziel, const forms::PictureBox& von) {
-  ziel.Picture(forms::Picture());
-  ziel.Picture(von.Picture());
-  ziel.Top(von.Top());
-  ziel.ToolTipText(von.ToolTipText());
-  ziel.Height(von.Height());
-  ziel.Left(von.Left());
-  ziel.Width(von.Width());
-}
-
 void Barcodesatz(forms::PictureBox& ziel, const forms::PictureBox& von) {
   ziel.ForeColor(von.ForeColor());
   ziel.BackColor(von.BackColor());
@@ -61,6 +51,16 @@ void Barcodesatz(forms::PictureBox& ziel, const forms::PictureBox& von) {
 }
 
 }  // namespace
+
+void Bildsatz(forms::PictureBox& ziel, const forms::PictureBox& von) {
+  ziel.Picture(forms::Picture());
+  ziel.Picture(von.Picture());
+  ziel.Top(von.Top());
+  ziel.ToolTipText(von.ToolTipText());
+  ziel.Height(von.Height());
+  ziel.Left(von.Left());
+  ziel.Width(von.Width());
+}
 
 // ---- creating ----
 

@@ -11,17 +11,6 @@ namespace {
 
 using Art = etikettenlayout::Art;
 
-// What a level holds, in the order it is taken over; the size after the picture, so that a picture
-// box that fits itself to its picture still ends with the copied size.
-void Ebene_uebernehmen(forms::PictureBox& ziel, const forms::PictureBox& von) {
-  ziel.Picture(von.Picture());
-  ziel.Top(von.Top());
-  ziel.ToolTipText(von.ToolTipText());
-  ziel.Height(von.Height());
-  ziel.Left(von.Left());
-  ziel.Width(von.Width());
-}
-
 // "##ZORDER" and the order at the end; a tag elsewhere (with its digit) goes.
 std::string Umkennzeichnen(std::string text, int order) {
   if (const auto p = text.find("##ZORDER"); p != std::string::npos) {
@@ -47,9 +36,9 @@ void Ebene_wechseln(designer& d, int schritt, bool ganz) {
     forms::PictureBox* x = d.Img_eigene_Datenpfad.at(a);
     forms::PictureBox* y = d.Img_eigene_Datenpfad.at(a + schritt);
     if (!x || !y) continue;
-    Ebene_uebernehmen(zwischen, *x);
-    Ebene_uebernehmen(*x, *y);
-    Ebene_uebernehmen(*y, zwischen);
+    Bildsatz(zwischen, *x);
+    Bildsatz(*x, *y);
+    Bildsatz(*y, zwischen);
   }
   d.Datenpfadbilder_nach_hinten();
 }
