@@ -16,6 +16,7 @@
 #include "foundation/config.h"
 #include "tests/code39.h"
 #include "tests/screen.h"
+#include "designer/designer_testfenster.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -25,23 +26,17 @@ using Auswahl = designer_Datenfeld_Auswahl;
 constexpr std::uint32_t Markiert = 0xFFC0C0;
 constexpr std::uint32_t Fensterfarbe = 0x80000005;
 
-class Bearbeiten : public ::testing::Test {
+class Bearbeiten : public DesignerFenster {
  protected:
   void SetUp() override {
-    forms::App_Path_umlenken(dir.path());
-    forms::set_responder(&script);
-    script.on_unexpected = [](const std::string& p) { ADD_FAILURE() << "unexpected prompt: " << p; };
-    d.Show();
-    d.Move(0, 0);
+    DesignerFenster::SetUp();
     for (Art art : etikettenlayout::Alle_Arten) d.Aktuell(art) = 0;  // the window's variables outlive it
     test::pump(50);
   }
   void TearDown() override {
     forms::on_modal<Auswahl>(nullptr);
-    if (d.Loaded()) d.Unload();
-    forms::set_responder(nullptr);
-    forms::App_Path_umlenken("");
     EXPECT_TRUE(script.done());
+    DesignerFenster::TearDown();
   }
   // n objects of a kind through the insert menu, at (x, y), (x, y + 30), ... canvas pixels.
   void Einfuegen(Art art, int n, float x = 10, float y = 10) {
@@ -67,10 +62,6 @@ class Bearbeiten : public ::testing::Test {
   }
   // Runs `schritte` inside the picker when it is shown, then closes it as the last step says.
   void Im_Picker(std::function<void(Auswahl&)> schritte) { forms::on_modal<Auswahl>(std::move(schritte)); }
-
-  test::TempFolder dir;
-  forms::ScriptedResponder script;
-  designer& d = forms::Instance<designer>();
 };
 
 // ---- duplicating ----

@@ -20,6 +20,7 @@
 #include "forms/vb_convert.h"
 #include "layoutfile/layout_format.h"
 #include "tests/screen.h"
+#include "designer/designer_testfenster.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -102,14 +103,10 @@ void CALLBACK Ziehen_weiter(HWND, UINT, UINT_PTR id, DWORD) {
   }
 }
 
-class DesignerMaus : public ::testing::Test {
+class DesignerMaus : public DesignerFenster {
  protected:
   void SetUp() override {
-    forms::App_Path_umlenken(dir.path());
-    forms::set_responder(&script);
-    script.on_unexpected = [](const std::string& p) { ADD_FAILURE() << "unexpected prompt: " << p; };
-    d.Show();
-    d.Move(0, 0);
+    DesignerFenster::SetUp();
     // In front of every other window of the display, so that the input reaches it.
     SetWindowPos(d.hWnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetForegroundWindow(d.hWnd());
@@ -126,11 +123,9 @@ class DesignerMaus : public ::testing::Test {
   void TearDown() override {
     Taste(MOUSEEVENTF_LEFTUP);
     for (WORD k : {VK_CONTROL, VK_SHIFT}) Taste(KEYEVENTF_KEYUP, k);
-    if (d.Loaded()) d.Unload();
+    DesignerFenster::TearDown();
     d.layout_nr.clear();
     d.layout_Dateipfad.clear();
-    forms::set_responder(nullptr);
-    forms::App_Path_umlenken("");
     EXPECT_TRUE(script.done());
   }
   void Einfuegen(forms::Menu& item, float x, float y) {
@@ -197,10 +192,6 @@ class DesignerMaus : public ::testing::Test {
   // The saved file read back.
   etikettenlayout::Layout gespeichert() { return ld::Layout_laden(d.layout_Dateipfad, "Maus"); }
   const etikettenlayout::Objekt* objekt(const etikettenlayout::Layout& l, Art art, int i) { return l.objekt(art, i); }
-
-  test::TempFolder dir;
-  forms::ScriptedResponder script;
-  designer& d = forms::Instance<designer>();
 };
 
 double Px_in_mm(double px) { return px * 25.4 / 96; }
