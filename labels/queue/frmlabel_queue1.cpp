@@ -380,6 +380,13 @@ void frmlabel_queue1::Treiber_anbieten() {
     oberflaeche::Oeffnen(std::string(pb::Downloadserver_ORVESSA) + "/orvessadrucker/treiber/");
 }
 
+// One rule for every load that ends early: the queue that is left (the previous one when the new
+// source could not even be reached, none when the load had already dropped it) stays in the grid,
+// so the grid always shows what the print command would print.
+void frmlabel_queue1::Warteschlange_zeigen() {
+  if (adoPrimaryRS.IsOpen()) grid.DataSource(&adoPrimaryRS);
+}
+
 void frmlabel_queue1::Daten_laden() {
   Anbindung_lesen();
   cmd_suche_oeffnen.Enabled(Anbindung != "CSV");
@@ -408,10 +415,12 @@ void frmlabel_queue1::Daten_laden() {
     schrittmarke = r.Schrittmarke;
     switch (r.ausgang) {
       case sql_quelle::Ausgang::Server_fehlt:
+        Warteschlange_zeigen();
         Server_fehlt_melden();
         forms::Instance<formen::einstellungen>().Show(forms::vbModal);
         return;
       case sql_quelle::Ausgang::Fehler:
+        Warteschlange_zeigen();
         Fehlerbericht(schrittmarke, r.fehler);
         return;
       case sql_quelle::Ausgang::Leere_Tabelle:
@@ -445,10 +454,12 @@ void frmlabel_queue1::Daten_laden() {
     temp_load.Text(e.Datei);
     auto r = csv_quelle::Laden(e, forms::App().Path(), adoPrimaryRS);
     schrittmarke = r.Schrittmarke;
-    if (r.ausgang == csv_quelle::Ausgang::Ladeende) return;
+    if (r.ausgang == csv_quelle::Ausgang::Ladeende) {
+      Warteschlange_zeigen();
+      return;
+    }
     if (r.ausgang == csv_quelle::Ausgang::Fehler) {
-      // The grid shows what the print command would print: the queue that is left.
-      grid.DataSource(&adoPrimaryRS);
+      Warteschlange_zeigen();
       Fehlerbericht(schrittmarke, r.fehler);
       return;
     }
@@ -466,12 +477,12 @@ void frmlabel_queue1::Daten_laden() {
     schrittmarke = r.Schrittmarke;
     switch (r.ausgang) {
       case mdb_quelle::Ausgang::Server_fehlt:
+        Warteschlange_zeigen();
         Server_fehlt_melden();
         forms::Instance<formen::einstellungen>().Show(forms::vbModal);
         return;
       case mdb_quelle::Ausgang::Fehler:
-        // The grid shows what the print command would print: the queue that is left.
-        grid.DataSource(&adoPrimaryRS);
+        Warteschlange_zeigen();
         Fehlerbericht(schrittmarke, r.fehler);
         return;
       case mdb_quelle::Ausgang::Weiter:
@@ -485,7 +496,7 @@ void frmlabel_queue1::Daten_laden() {
     SQL_string = r.SQL_string;
   } else if (Anbindung == "KEINE") {
     if (auto fehler = mdb_quelle::Leer_laden(adoPrimaryRS)) {
-      grid.DataSource(&adoPrimaryRS);
+      Warteschlange_zeigen();
       Fehlerbericht("KEINE-ANBINDUNG -A2", fehler);
       return;
     }

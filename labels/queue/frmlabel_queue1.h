@@ -132,6 +132,7 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   void Msg_Before(UINT& uMsg, WPARAM& wParam, LPARAM& lParam, LRESULT& retVal);
   void Anbindung_lesen();
   void Daten_laden();
+  void Warteschlange_zeigen();
   void Datensatz_loeschen();
   // Prints the queue's rows Druck_DS_VON to Druck_DS_BIS - 1 on the printer DRUCKER.
   void Etiketten_drucken();

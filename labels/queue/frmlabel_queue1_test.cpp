@@ -17,6 +17,7 @@
 #include "foundation/helfer.h"
 #include "foundation/programm_bezeichnungen.h"
 #include "tests/screen.h"
+#include "tests/stau_relais.h"
 #include "queue/hauptfenster_probe.h"
 #include "tests/temp_folder.h"
 
@@ -323,7 +324,9 @@ TEST_F(MainWindow, RefusedConnectionReportsAndOffersTheDriver) {
   EXPECT_EQ(script.seen().front().title, "ORVESSA Ruduvuvaduvuru - Verbindung Fehler");
   EXPECT_NE(script.seen().front().text.find("Fehlernummer: -2147467259"), std::string::npos);
   EXPECT_TRUE(w.DRUCKER.empty()) << "the load ended before its tail";
-  EXPECT_EQ(w.grid.DataSource(), nullptr) << "the grid stays empty";
+  // The server was never reached: the queue of an earlier load (the window lives for the whole
+  // test program) is still the one the print command would print, and the grid shows it.
+  EXPECT_EQ(w.grid.RowCount(), w.adoPrimaryRS.IsOpen() ? w.adoPrimaryRS.RecordCount() : 0);
 }
 
 TEST_F(MainWindow, MissingServerShowsTheSettingsWindowThenEndsTheLoad) {
@@ -349,7 +352,8 @@ TEST_F(MainWindow, MissingServerShowsTheSettingsWindowThenEndsTheLoad) {
   EXPECT_EQ(script.seen().front().buttons, forms::vbExclamation);
   EXPECT_FALSE(forms::Instance<formen::einstellungen>().Loaded());
   EXPECT_EQ(config::INI_lesen("Einstellungen", "txt_server"), server);
-  EXPECT_EQ(w.grid.DataSource(), nullptr) << "the load ended after the settings";
+  EXPECT_EQ(w.grid.RowCount(), w.adoPrimaryRS.IsOpen() ? w.adoPrimaryRS.RecordCount() : 0)
+      << "the load ended after the settings, the grid showing what is left";
   EXPECT_TRUE(w.DRUCKER.empty()) << "without its tail";
 
   // The next load finds the server that was entered.
@@ -362,6 +366,77 @@ TEST_F(MainWindow, MissingServerShowsTheSettingsWindowThenEndsTheLoad) {
   EXPECT_EQ(w.benutzerdefiniertes_druckformular.DataField(), "Etiketten_Layout");
   EXPECT_EQ(w.benutzerdefiniertes_druckformular.Caption(), "standard.lay") << "the first record's own layout";
   EXPECT_EQ(w.DRUCKER, "Etikettendrucker");
+}
+
+// Whatever way a load fails, the grid shows the rows the print command would print: the previous
+// queue when the server could not be reached, none when the load had already dropped it.
+TEST_F(MainWindow, EveryFailedLoadLeavesTheGridShowingWhatWouldBePrinted) {
+  oberflaeche::Heute = [] { return 2020y / June / 1; };
+  ini("Check_online_upd", "1");
+  auto gut = [this] {
+    Datenbank_waehlen();
+    ini("txt_user", "");
+    ini("txt_tabelle", "");
+    ini("txt_tabelle_der_DB", "");
+  };
+  gut();
+  auto& w = forms::Loaded<frmlabel_queue1>();
+  ASSERT_EQ(w.grid.RowCount(), 3);
+  struct Fall {
+    const char* key;
+    const char* value;
+    const char* marke;
+    bool treiberangebot;
+    long bleibt;
+  } faelle[] = {
+      {"txt_server", "127.0.0.1:1", "SQL -A3", true, 3},        // server down
+      {"txt_user", "niemand", "SQL -A3", true, 3},              // login refused
+      {"txt_tabelle", "gibtsnicht", "SQL -A3", true, 3},        // unknown database
+      {"txt_server", "db;port=1", nullptr, false, 3},           // no plain server: the settings window
+      {"txt_tabelle_der_DB", "gibt_es_nicht", "SQL -A4", false, 0},  // table missing after the queue was dropped
+  };
+  forms::on_modal<formen::einstellungen>([](formen::einstellungen& e) { e.Unload(); });
+  for (const auto& f : faelle) {
+    gut();
+    w.cmd_refresh_Click();
+    ASSERT_EQ(w.grid.RowCount(), 3) << f.value;
+    ini(f.key, f.value);
+    if (f.marke) {
+      script.expect_msgbox(std::string(f.marke) + " Es ist leider ein Fehler beim laden der Daten aufgetreten", forms::vbOK);
+    } else {
+      script.expect_msgbox("Bitte in den Einstellungen erst eine Verbindung zu einem Server eintragen", forms::vbOK);
+    }
+    if (f.treiberangebot) script.expect_msgbox("Installation eines SQL Treibers  dieses Problem", forms::vbNo);
+    w.cmd_refresh_Click();
+    EXPECT_TRUE(script.done()) << f.value;
+    const long druckbar = w.adoPrimaryRS.IsOpen() ? w.adoPrimaryRS.RecordCount() : 0;
+    EXPECT_EQ(druckbar, f.bleibt) << f.value;
+    EXPECT_EQ(w.grid.RowCount(), druckbar) << f.value;
+    EXPECT_EQ(w.grid.DataSource() != nullptr, druckbar > 0) << f.value;
+  }
+}
+
+// A server that stops answering in the middle of a load (the relay in front of it freezes at the
+// queue's first query) ends the load with the failure report after the command timeout.
+TEST_F(MainWindow, AServerThatStopsAnsweringEndsTheLoadWithTheFailureReport) {
+  oberflaeche::Heute = [] { return 2020y / June / 1; };
+  ASSERT_FALSE(test::DbPort().empty());
+  test::StauRelais relais(std::stoi(test::DbPort()), "LIMIT 1");
+  ini("Option_Anbindung", "SQL");
+  ini("txt_server", "127.0.0.1:" + std::to_string(relais.port()));
+  ini("Check_online_upd", "1");
+  script.expect_msgbox("SQL -A4 Es ist leider ein Fehler beim laden der Daten aufgetreten", forms::vbOK);
+  // The lost connection is the platform's unspecified failure, which brings the driver offer.
+  script.expect_msgbox("Installation eines SQL Treibers  dieses Problem", forms::vbNo);
+  const auto start = steady_clock::now();
+  auto& w = forms::Loaded<frmlabel_queue1>();
+  const auto dauer = duration_cast<seconds>(steady_clock::now() - start);
+  EXPECT_TRUE(relais.gestaut());
+  EXPECT_TRUE(script.done());
+  ASSERT_FALSE(script.seen().empty());
+  EXPECT_NE(script.seen().front().text.find("Lost connection"), std::string::npos) << script.seen().front().text;
+  EXPECT_LT(dauer.count(), 120) << "the load must end by its own timeout, not by the relay giving up";
+  EXPECT_EQ(w.grid.DataSource(), nullptr);
 }
 
 TEST_F(MainWindow, ShutdownEndsOnlyThisProgramAfterTheOtherWindows) {

@@ -59,16 +59,10 @@ Einstellungen Einstellungen_lesen() {
 }
 
 std::string Verbindungstext(const Einstellungen& e) {
-  // "host:port" names a server on another port than the standard one.
-  std::string host = e.server, port;
-  auto colon = host.rfind(':');
-  if (colon != std::string::npos && colon + 1 < host.size() &&
-      std::all_of(host.begin() + colon + 1, host.end(), [](unsigned char c) { return c >= '0' && c <= '9'; })) {
-    port = host.substr(colon + 1);
-    host.resize(colon);
-  }
-  std::vector<std::pair<std::string, std::string>> attr = {{"driver", e.treiber}, {"server", host}};
-  if (!port.empty()) attr.emplace_back("port", port);
+  // A setting that is no plain server address never reaches the driver (Laden reports it as missing).
+  const auto adresse = db::ParseServerAddress(e.server).value_or(db::ServerAddress{});
+  std::vector<std::pair<std::string, std::string>> attr = {{"driver", e.treiber}, {"server", adresse.host}};
+  if (!adresse.port.empty()) attr.emplace_back("port", adresse.port);
   attr.emplace_back("uid", e.user);
   attr.emplace_back("pwd", e.passwort);
   attr.emplace_back("database", e.datenbank);
@@ -117,7 +111,8 @@ Ergebnis Laden(const Einstellungen& e, std::string_view layout_spaltenname, cons
   auto tabelle = Name_quoten(e.tabelle);
 
   r.Schrittmarke = "SQL -A3";
-  if (e.server.empty()) {
+  // Only a plain host, address or host:port counts as a server; anything else is treated as missing.
+  if (!db::ParseServerAddress(e.server)) {
     r.ausgang = Ausgang::Server_fehlt;
     return r;
   }

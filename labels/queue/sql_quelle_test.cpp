@@ -129,6 +129,17 @@ TEST_F(SqlSource, EndsAndFailuresAsTheLoaderReportsThem) {
   e.server = "";
   EXPECT_EQ(load(e).ausgang, Ausgang::Server_fehlt);
 
+  // A server setting that would carry options into the driver's connection never reaches it.
+  for (const std::string bad : {test::DbServer() + ";init-command=create table eingeschleust (x int)",
+                                "x};port={" + test::DbPort(), std::string("127.0.0.1 ") + test::DbPort()}) {
+    e.server = bad;
+    EXPECT_EQ(load(e).ausgang, Ausgang::Server_fehlt) << bad;
+  }
+  db::Connection pruef;
+  ASSERT_FALSE(pruef.Open(test::QueueConnectionText()));
+  db::Recordset rest;
+  EXPECT_EQ(pruef.Query("select * from eingeschleust", rest).Number, -2147217865L) << "no statement ran on connect";
+
   e = defaults();
   e.server = "127.0.0.1:1";
   auto r = load(e);

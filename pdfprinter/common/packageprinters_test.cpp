@@ -262,19 +262,20 @@ TEST_F(PackagePrinterListTest, ThePackagesDefaultPrinterComesFirst) {
   EXPECT_EQ(Selected(list), (std::set<tstring>{Name(0), Name(1), Name(2)}));
 }
 
-// The server check's network query: "fast" answers at once, "slow" after a second.
+// The server check's network query: "fast" answers at once, "slow" only after the check's wait,
+// which the test lengthens to two seconds (the machine running the tests may be loaded).
 DWORD WINAPI AnswerByName(NETRESOURCEA* resource, void*, DWORD*, char**) {
   const std::string name = resource->lpRemoteName ? resource->lpRemoteName : "";
   if (name == "\\\\quillforge-fast") return NO_ERROR;
   if (name == "\\\\quillforge-slow") {
-    Sleep(1000);
+    Sleep(6000);
     return NO_ERROR;
   }
   return ERROR_BAD_NET_NAME;
 }
 
 TEST_F(PackagePrinterListTest, ClientPrintersGetTheirServerWhenItAnswers) {
-  SetServerQueryForTests(AnswerByName);
+  SetServerQueryForTests(AnswerByName, 2000);
   TCHAR computer[65];
   ASSERT_NE(GetComputerName(computer), 0);
   struct Case {

@@ -11,6 +11,7 @@
 namespace {
 
 ServerQueryFunction g_query = nullptr;
+DWORD g_least_wait = 0;
 
 // The answer the worker gives. It lives as long as either side still holds it, so that a worker
 // given up after the time-out can still write into it harmlessly; the caller no longer reads it.
@@ -74,7 +75,10 @@ std::string ThisComputer() {
 
 }  // namespace
 
-void SetServerQueryForTests(ServerQueryFunction query) { g_query = query; }
+void SetServerQueryForTests(ServerQueryFunction query, DWORD least_wait_ms) {
+  g_query = query;
+  g_least_wait = least_wait_ms;
+}
 
 int ServerExists(const char* name, DWORD timeout, int quiet) {
   const char* plain = name ? name : "";
@@ -95,7 +99,7 @@ int ServerExists(const char* name, DWORD timeout, int quiet) {
   }
   if (!lock || !done) return -1;  // the worker ends on its own; its end cannot be learnt
   LONG result = -1;
-  bool finished = WaitForSingleObject(done, timeout) == WAIT_OBJECT_0;
+  bool finished = WaitForSingleObject(done, timeout < g_least_wait ? g_least_wait : timeout) == WAIT_OBJECT_0;
   if (!finished) {
     EnterCriticalSection(lock);
     finished = WaitForSingleObject(done, 0) == WAIT_OBJECT_0;

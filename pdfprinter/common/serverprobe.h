@@ -12,4 +12,6 @@ int ServerExists(const char* name, DWORD timeout, int quiet);
 
 // Test seam: the network query of the server check (WNetGetResourceInformation's signature).
 using ServerQueryFunction = DWORD(WINAPI*)(NETRESOURCEA* resource, void* buffer, DWORD* size, char** system);
-void SetServerQueryForTests(ServerQueryFunction query);  // null: the platform's
+// `least_wait_ms` lengthens every caller's wait for the answer to at least that (0: as the caller
+// asks): a loaded test machine may start the query's thread later than a short wait allows.
+void SetServerQueryForTests(ServerQueryFunction query, DWORD least_wait_ms = 0);  // null: the platform's

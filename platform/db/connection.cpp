@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <climits>
 
@@ -20,6 +21,9 @@ namespace {
 
 const char kSource[] = "ODBC";
 constexpr SQLULEN kLoginTimeoutSeconds = 15;
+// Statements get the usual command timeout of a record set: a server that stops answering ends the
+// statement with an error instead of blocking the window for good.
+constexpr SQLULEN kCommandTimeoutSeconds = 30;
 
 struct Diagnostic {
   std::string state;
@@ -240,6 +244,7 @@ struct Parameters {
 
 Error Run(SQLHDBC dbc, std::string_view sql, const std::vector<Value>& params, Statement& stmt) {
   if (SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt.h) != SQL_SUCCESS) return ConnectFailure(SQL_HANDLE_DBC, dbc);
+  SQLSetStmtAttrW(stmt.h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(kCommandTimeoutSeconds), 0);
   std::wstring text = AnsiToWide(sql);
   if (text.size() > INT_MAX) return Error{err::kInvalidArgument, "Statement too long.", kSource};
   SQLRETURN rc;
@@ -334,6 +339,12 @@ Error Connection::Open(std::string_view connection_text) {
   }
   // A server that does not answer fails the open after this many seconds instead of hanging.
   SQLSetConnectAttrW(h->dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds), 0);
+  // The query timeout of each statement is enforced by the server; against a server that stops
+  // answering altogether only the driver's own socket timeouts help. These are the MySQL and MariaDB
+  // drivers' keywords, which other drivers ignore.
+  if (!odbc_text.empty() && odbc_text.back() != ';') odbc_text += ';';
+  odbc_text += "READ_TIMEOUT=" + std::to_string(kCommandTimeoutSeconds) +
+               ";WRITE_TIMEOUT=" + std::to_string(kCommandTimeoutSeconds) + ";";
   std::wstring wide = AnsiToWide(odbc_text);
   SQLWCHAR completed[1024];
   SQLSMALLINT completed_length = 0;
@@ -432,6 +443,49 @@ std::string ConnectionAttribute(std::string_view key, std::string_view value) {
   }
   out += "};";
   return out;
+}
+
+std::optional<ServerAddress> ParseServerAddress(std::string_view s) {
+  auto all_of = [](std::string_view t, auto pred) {
+    for (unsigned char c : t)
+      if (!pred(c)) return false;
+    return true;
+  };
+  auto host_char = [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-' || c == '_'; };
+  auto v6_char = [](unsigned char c) { return std::isxdigit(c) || c == ':' || c == '.'; };
+  auto port_ok = [&](std::string_view p) {
+    if (p.empty() || p.size() > 5 || !all_of(p, [](unsigned char c) { return c >= '0' && c <= '9'; })) return false;
+    const long n = std::strtol(std::string(p).c_str(), nullptr, 10);
+    return n >= 1 && n <= 65535;
+  };
+  ServerAddress a;
+  if (!s.empty() && s.front() == '[') {  // [IPv6] or [IPv6]:port
+    const auto close = s.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    a.host = std::string(s.substr(1, close - 1));
+    const std::string_view rest = s.substr(close + 1);
+    if (a.host.find(':') == std::string::npos || !all_of(a.host, v6_char)) return std::nullopt;
+    if (!rest.empty()) {
+      if (rest.front() != ':' || !port_ok(rest.substr(1))) return std::nullopt;
+      a.port = std::string(rest.substr(1));
+    }
+    return a;
+  }
+  const auto first = s.find(':');
+  if (first != std::string_view::npos && s.find(':', first + 1) != std::string_view::npos) {
+    // More than one colon: a bare IPv6 address, which cannot carry a port.
+    if (!all_of(s, v6_char)) return std::nullopt;
+    a.host = std::string(s);
+    return a;
+  }
+  const std::string_view host = s.substr(0, first);
+  if (host.empty() || !all_of(host, host_char)) return std::nullopt;
+  a.host = std::string(host);
+  if (first != std::string_view::npos) {
+    if (!port_ok(s.substr(first + 1))) return std::nullopt;
+    a.port = std::string(s.substr(first + 1));
+  }
+  return a;
 }
 
 std::string ConnectionText(const std::vector<std::pair<std::string, std::string>>& attributes) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,6 +52,16 @@ class Connection {
   std::unique_ptr<Handles> h_;
   std::unique_ptr<LocalDatabase> local_;
 };
+
+// A server setting as a connection may use it: a host name (letters, digits, ".", "-", "_"), an IPv4
+// address or an IPv6 address, optionally followed by ":port" (an IPv6 address then in brackets,
+// "[::1]:3306"). Anything else is refused: ODBC drivers re-read characters such as ";", "=" and
+// braces in a server value as attributes of their own, whatever the quoting.
+struct ServerAddress {
+  std::string host;
+  std::string port;  // empty: the driver's standard port
+};
+std::optional<ServerAddress> ParseServerAddress(std::string_view setting);
 
 // The catalog of the Access provider: Create makes a new, empty database file from a connection text
 // as Open takes it ("Jet OLEDB:Engine Type" is accepted and has no effect). An existing file is

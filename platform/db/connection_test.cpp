@@ -224,9 +224,9 @@ TEST(Connection, UnknownDriverIsTheUnspecifiedFailure) {
   EXPECT_FALSE(e.Description.empty());
 }
 
-TEST(Connection, OnlyTheOdbcProviderIsKnown) {
+TEST(Connection, OnlyTheOdbcAndAccessProvidersAreKnown) {
   db::Connection con;
-  EXPECT_EQ(con.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb").Number, db::err::kProviderNotFound);
+  EXPECT_EQ(con.Open("Provider=SQLOLEDB;Data Source=x").Number, db::err::kProviderNotFound);
 }
 
 TEST(ConnectionText, ValuesAreBraced) {
@@ -259,3 +259,46 @@ TEST(ConnectionText, APasswordWithSeparatorsConnects) {
 }
 
 }  // namespace
+
+// Server settings the driver would re-read as options of its own are refused; plain names,
+// addresses and ports pass, split into host and port.
+TEST(ConnectionText, OnlyPlainServerAddressesPass) {
+  struct Fall {
+    const char* setting;
+    const char* host;  // nullptr: refused
+    const char* port;
+  } faelle[] = {
+      {"db.apotheke", "db.apotheke", ""},
+      {"db-1.apotheke_intern:3307", "db-1.apotheke_intern", "3307"},
+      {"127.0.0.1", "127.0.0.1", ""},
+      {"127.0.0.1:65535", "127.0.0.1", "65535"},
+      {"::1", "::1", ""},
+      {"fe80::1:2", "fe80::1:2", ""},
+      {"[::1]:3306", "::1", "3306"},
+      {"[2001:db8::7]", "2001:db8::7", ""},
+      {"", nullptr, ""},
+      {"127.0.0.1;port=3307;init-command=select 1", nullptr, ""},
+      {"x};port={3307", nullptr, ""},
+      {"{db}", nullptr, ""},
+      {"db apotheke", nullptr, ""},
+      {"db=1", nullptr, ""},
+      {"db:", nullptr, ""},
+      {"db:0", nullptr, ""},
+      {"db:65536", nullptr, ""},
+      {"db:33a", nullptr, ""},
+      {":3306", nullptr, ""},
+      {"[::1]3306", nullptr, ""},
+      {"[db]:3306", nullptr, ""},
+      {"::1;x", nullptr, ""},
+  };
+  for (const auto& f : faelle) {
+    auto a = db::ParseServerAddress(f.setting);
+    if (!f.host) {
+      EXPECT_FALSE(a) << f.setting;
+      continue;
+    }
+    ASSERT_TRUE(a) << f.setting;
+    EXPECT_EQ(a->host, f.host) << f.setting;
+    EXPECT_EQ(a->port, f.port) << f.setting;
+  }
+}
