@@ -199,22 +199,33 @@ int GetFormatBitsPerPixel(ULONG format) {
   }
 }
 
-CRgbBitFields16 BitFields16FromXlate(XLATEOBJ* xlate) {
-  CRgbBitFields16 f;
-  if (!xlate) return f;
-  WORD masks[3] = {0, 0, 0};
-  int shifts[3] = {0, 0, 0};
-  for (int position = 15; position >= 0; --position) {
+namespace {
+
+// Translates each single bit of a pixel from the highest down: a result with a red byte adds the
+// bit to the red mask, else one with a green byte to green, else to blue; each shift is the
+// lowest bit seen for its mask. False when a mask stays empty.
+bool ScanXlateMasks(XLATEOBJ* xlate, int bits, DWORD masks[3], int shifts[3]) {
+  if (!xlate) return false;
+  for (int position = bits - 1; position >= 0; --position) {
     const ULONG c = XLATEOBJ_iXlate(xlate, 1u << position);
     const int k = (c & 0xFF) ? 0 : (c & 0xFF00) ? 1 : (c & 0xFF0000) ? 2 : -1;
     if (k < 0) continue;
-    masks[k] = static_cast<WORD>(masks[k] | (1u << position));
+    masks[k] |= 1u << position;
     shifts[k] = position;
   }
-  if (!masks[0] || !masks[1] || !masks[2]) return f;
-  f.red_mask = masks[0];
-  f.green_mask = masks[1];
-  f.blue_mask = masks[2];
+  return masks[0] && masks[1] && masks[2];
+}
+
+}  // namespace
+
+CRgbBitFields16 BitFields16FromXlate(XLATEOBJ* xlate) {
+  CRgbBitFields16 f;
+  DWORD masks[3] = {0, 0, 0};
+  int shifts[3] = {0, 0, 0};
+  if (!ScanXlateMasks(xlate, 16, masks, shifts)) return f;
+  f.red_mask = static_cast<WORD>(masks[0]);
+  f.green_mask = static_cast<WORD>(masks[1]);
+  f.blue_mask = static_cast<WORD>(masks[2]);
   f.red_shift = shifts[0];
   f.green_shift = shifts[1];
   f.blue_shift = shifts[2];
@@ -223,28 +234,18 @@ CRgbBitFields16 BitFields16FromXlate(XLATEOBJ* xlate) {
 
 CRgbBitFields24 BitFields24FromXlate(XLATEOBJ* xlate) {
   CRgbBitFields24 f;
-  if (!xlate) return f;
   DWORD masks[3] = {0, 0, 0};
   int shifts[3] = {0, 0, 0};
-  for (int position = 23; position >= 0; --position) {
-    const ULONG c = XLATEOBJ_iXlate(xlate, 1u << position);
-    const int k = (c & 0xFF) ? 0 : (c & 0xFF00) ? 1 : (c & 0xFF0000) ? 2 : -1;
-    if (k < 0) continue;
-    masks[k] |= 1u << position;
-    shifts[k] = position;
-  }
-  if (!masks[0] || !masks[1] || !masks[2]) return f;
+  if (!ScanXlateMasks(xlate, 24, masks, shifts)) return f;
   f.red_mask = masks[0];
   f.green_mask = masks[1];
   f.blue_mask = masks[2];
   f.red_shift = shifts[0];
   f.green_shift = shifts[1];
   f.blue_shift = shifts[2];
-  if (masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF && shifts[0] == 16 && shifts[1] == 8 &&
-      shifts[2] == 0)
+  if (masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF)
     f.mode = 0;
-  else if (masks[0] == 0xFF && masks[1] == 0xFF00 && masks[2] == 0xFF0000 && shifts[0] == 0 && shifts[1] == 8 &&
-           shifts[2] == 16)
+  else if (masks[0] == 0xFF && masks[1] == 0xFF00 && masks[2] == 0xFF0000)
     f.mode = 1;
   else
     f.mode = 2;
