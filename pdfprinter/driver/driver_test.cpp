@@ -1446,4 +1446,63 @@ TEST(DriverBitmaps, RunLengthRowsDecodeBackThroughGdi) {
   EXPECT_EQ(tail, (std::vector<BYTE>{9, 7, 0, 3, 7, 7, 9, 0, 0, 0, 0, 1}));
 }
 
+void DrawOnePicture(HDC dc) {
+  const driver_test::TestDib dib =
+      driver_test::MakeTestDib(8, 4, 8, Colors(4), [](int x, int y) { return static_cast<DWORD>((x + y) % 4); });
+  driver_test::PutDib(dc, 10, 10, 8, 4, dib);
+}
+
+// Bitmap records whose header, colour table or bits do not lie within the record (or claim what a
+// surface cannot hold) are refused by the host and counted; nothing past the record is read and
+// the document goes on.
+TEST_F(Driver, DamagedBitmapRecordsAreRefusedByTheHost) {
+  HENHMETAFILE good = Recorded(DrawOnePicture);
+  std::vector<BYTE> bytes(GetEnhMetaFileBits(good, 0, nullptr));
+  GetEnhMetaFileBits(good, static_cast<UINT>(bytes.size()), bytes.data());
+  DeleteEnhMetaFile(good);
+  size_t at = 0;
+  for (size_t p = 0; p + 8 <= bytes.size();) {
+    const auto* r = reinterpret_cast<const ENHMETARECORD*>(&bytes[p]);
+    if (r->iType == EMR_STRETCHDIBITS) at = p;
+    if (r->nSize < 8) break;
+    p += r->nSize;
+  }
+  ASSERT_NE(at, 0u) << "GDI recorded the picture";
+  auto field = [&](size_t offset) -> DWORD* { return reinterpret_cast<DWORD*>(&bytes[at + offset]); };
+  const DWORD bmi = *field(offsetof(EMRSTRETCHDIBITS, offBmiSrc));
+  const struct {
+    const char* name;
+    size_t offset;  // from the record (bmi + n: within its header)
+    bool in_header;
+    DWORD value;
+  } cases[] = {
+      {"header size beyond the record", offsetof(BITMAPINFOHEADER, biSize), true, 0x7FFFFFF0},
+      {"header size below 40", offsetof(BITMAPINFOHEADER, biSize), true, 12},
+      {"more colours than the depth has", offsetof(BITMAPINFOHEADER, biClrUsed), true, 300},
+      {"colour table past the header block", offsetof(BITMAPINFOHEADER, biClrUsed), true, 200},
+      {"rows beyond the bits", offsetof(BITMAPINFOHEADER, biHeight), true, 4000},
+      {"width beyond the bits", offsetof(BITMAPINFOHEADER, biWidth), true, 0x7FFFFFFF},
+      {"a depth no surface holds", offsetof(BITMAPINFOHEADER, biBitCount), true, 0x00010003},
+      {"JPEG data", offsetof(BITMAPINFOHEADER, biCompression), true, BI_JPEG},
+      {"bits offset beyond the record", offsetof(EMRSTRETCHDIBITS, offBitsSrc), false, 0xFFFFFF00},
+      {"bits size beyond the record", offsetof(EMRSTRETCHDIBITS, cbBitsSrc), false, 0x10000000},
+      {"header offset beyond the record", offsetof(EMRSTRETCHDIBITS, offBmiSrc), false, 0x7FFFFFFF},
+  };
+  StartDispatcher(job_path_);
+  for (const auto& c : cases) {
+    std::vector<BYTE> damaged = bytes;
+    std::swap(bytes, damaged);
+    *field(c.in_header ? bmi + c.offset : c.offset) = c.value;
+    std::swap(bytes, damaged);
+    HENHMETAFILE page = SetEnhMetaFileBits(static_cast<UINT>(damaged.size()), damaged.data());
+    ASSERT_NE(page, nullptr) << c.name;
+    const EngineHostResult played = EnginePlayDocument(
+        reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)), printer_, nullptr, L"Kaputt", 61, {page});
+    DeleteEnhMetaFile(page);
+    EXPECT_TRUE(played.document) << c.name;
+    EXPECT_EQ(played.bitmap_calls, 0) << c.name;
+    EXPECT_EQ(played.untranslated.count(EMR_STRETCHDIBITS), 1u) << c.name;
+  }
+}
+
 }  // namespace
