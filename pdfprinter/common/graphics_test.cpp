@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/dcquery.h"
+#include "common/dibreduce.h"
 #include "common/dibs.h"
 #include "common/fontmeasure.h"
 #include "common/globals.h"
@@ -185,6 +186,82 @@ TEST(Dibs, InvertedMonochromeBitmapsLookTheSame) {
   EXPECT_EQ(dib.rows[0], 0xA5);
   EXPECT_EQ(dib.palette[0].rgbRed, 0);
   EXPECT_EQ(Drawn(&dib.header, dib.rows), before);
+}
+
+// Lower resolutions: cells of at least two pixels (a ratio whose remainder is above half the
+// divisor counts one more), averaged for 24 bits, spread evenly over the steps.
+TEST(Dibs, ResolutionIsLoweredOnlyByCellsOfTwoOrMore) {
+  const struct {
+    int width, source, target;
+    LONG new_width;  // 0: left alone
+  } cases[] = {{16, 160, 100, 10}, {15, 150, 100, 0}, {3000, 1000, 150, 450}, {30, 300, 96, 10}, {30, 300, 300, 0},
+               {30, 0, 96, 0}};
+  for (const auto& c : cases) {
+    BITMAPINFOHEADER h = Header(c.width, 2, 24);
+    const int stride = (c.width * 24 + 31) / 32 * 4;
+    std::vector<BYTE> bits(static_cast<size_t>(stride) * 2, 0x40);
+    BYTE* out = nullptr;
+    const int reduced = ReduceDibResolution(&h, bits.data(), stride, c.source, c.target, CRgbBitFields16(), &out);
+    EXPECT_EQ(reduced, c.new_width ? 1 : 0) << c.width << " at " << c.source;
+    if (reduced) {
+      EXPECT_EQ(h.biWidth, c.new_width);
+      EXPECT_EQ(out[0], 0x40) << "the mean of equal pixels";
+    }
+    std::free(out);
+  }
+  CScaleSteps steps;
+  ASSERT_EQ(steps.Build(3000, 450), 1);
+  int total = 0, sevens = 0;
+  for (int i = 0; i < 450; ++i) {
+    total += steps.Get(i);
+    if (steps.Get(i) == 7) ++sevens;
+  }
+  EXPECT_EQ(total, 3000);
+  EXPECT_EQ(sevens, 300) << "3000 = 450 x 6 + 300";
+  ASSERT_EQ(steps.Build(90, 30), 1);
+  EXPECT_EQ(steps.Get(29), 3);
+}
+
+// Fewer colours: the smallest depth that holds them, black at index 0 and white last; pictures of
+// more than 256 colours stay (24 bits) or become 24 bits (32 bits).
+TEST(Dibs, ColourDepthShrinksToWhatTheColoursNeed) {
+  struct Block {
+    BITMAPINFOHEADER h;
+    RGBQUAD colors[256];
+  };
+  const struct {
+    int bits;
+    int colours;
+    WORD new_bits;  // 0: left alone
+  } cases[] = {{24, 2, 1}, {24, 16, 4}, {24, 17, 8}, {24, 300, 0}, {32, 300, 24}, {8, 200, 0}, {32, 3, 4}};
+  for (const auto& c : cases) {
+    const int width = c.colours;
+    Block b{};
+    b.h = Header(width, 1, c.bits);
+    for (int i = 0; i < 256; ++i) b.colors[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+    const int stride = (width * c.bits + 31) / 32 * 4;
+    std::vector<BYTE> bits(stride, 0);
+    for (int x = 0; x < width; ++x) {
+      // The first pixel white, the second black, the rest other colours.
+      const DWORD colour = x == 0 ? 0xFFFFFF : x == 1 ? 0 : static_cast<DWORD>(0x010000 * (x % 256) + 0x0101 * (x / 256) + 0x20);
+      if (c.bits == 8) bits[x] = static_cast<BYTE>(x);
+      else for (int k = 0; k < 3; ++k) bits[x * (c.bits / 8) + k] = static_cast<BYTE>(colour >> (8 * k));
+    }
+    COLORREF table[256];
+    BYTE* out = nullptr;
+    const int reduced = ReduceDibColorDepth(&b.h, bits.data(), stride, table, CRgbBitFields16(), &out);
+    EXPECT_EQ(reduced, c.new_bits ? 1 : 0) << c.bits << " bits, " << c.colours << " colours";
+    if (reduced) {
+      EXPECT_EQ(b.h.biBitCount, c.new_bits) << c.bits << " bits, " << c.colours << " colours";
+      if (c.new_bits <= 8) {
+        EXPECT_EQ(b.colors[0].rgbRed | b.colors[0].rgbGreen | b.colors[0].rgbBlue, 0) << "black first";
+        EXPECT_EQ(b.colors[c.colours - 1].rgbRed & b.colors[c.colours - 1].rgbBlue, 255) << "white last";
+        EXPECT_EQ(GetPixelIndex(c.new_bits, out, 0), c.colours - 1);
+        EXPECT_EQ(GetPixelIndex(c.new_bits, out, 1), 0);
+      }
+    }
+    std::free(out);
+  }
 }
 
 TEST(Numbers, SumsComparisonsAndFills) {

@@ -28,6 +28,7 @@
 #include "common/strconv.h"
 #include "common/testdata/fake_dispatcher_launch.h"
 #include "common/testdata/msgbox_recorder.h"
+#include "driver/bitmaps.h"
 #include "driver/driver.h"
 #include "driver/paths.h"
 #include "driver/spooler.h"
@@ -36,6 +37,7 @@
 #include "driver/writer.h"
 #include "engine/engine.h"
 #include "engine/host.h"
+#include "common/dibs.h"
 #include "tests/temp_folder.h"
 #include "tests/wine_printer.h"
 
@@ -518,7 +520,7 @@ TEST_F(Driver, DocumentsThatEndWithoutPagesOrAbortedLeaveNoFileAndWithdrawTheJob
     ASSERT_TRUE(DrvStartDoc(d.so, const_cast<wchar_t*>(L"Fehlschlag"), 8));
     ASSERT_TRUE(DrvStartPage(d.so));
     RECTL r{0, 0, 10, 10};
-    EXPECT_FALSE(DrvBitBlt(d.so, nullptr, nullptr, nullptr, nullptr, &r, nullptr, nullptr, nullptr, nullptr, 0xF0F0));
+    EXPECT_FALSE(DrvTextOut(d.so, nullptr, nullptr, nullptr, nullptr, &r, nullptr, nullptr, nullptr, 0x0D0D));
     EXPECT_EQ(d.pdev()->job.failed, 1);
     EXPECT_FALSE(DrvSendPage(d.so));
     EXPECT_EQ(DrvFillPath(d.so, nullptr, nullptr, nullptr, nullptr, 0, 0), static_cast<BOOL>(DDI_ERROR));
@@ -890,11 +892,12 @@ std::string Untranslated(const EngineHostResult& played) {
 }
 
 // Plays one page drawn with GDI through the host into a job file kept as `name`.
-EngineHostResult PlayPage(void (*draw)(HDC), HANDLE printer, const wchar_t* title, DWORD job_id) {
+EngineHostResult PlayPage(void (*draw)(HDC), HANDLE printer, const wchar_t* title, DWORD job_id,
+                          const DEVMODEW* settings = nullptr) {
   HENHMETAFILE page = Recorded(draw);
   EXPECT_NE(page, nullptr);
   const EngineHostResult played = EnginePlayDocument(reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)),
-                                                     printer, nullptr, title, job_id, {page});
+                                                     printer, settings, title, job_id, {page});
   DeleteEnhMetaFile(page);
   std::printf("records the host did not translate (type x count): %s\n", Untranslated(played).c_str());
   return played;
@@ -964,6 +967,542 @@ TEST_F(Driver, SavedStatesCombinedClipsArcsAndFarPointsPlayThroughTheHost) {
   }
   EXPECT_GE(far_points, 7) << "each far drawing names x = 32767";
   EXPECT_EQ(Requests(), (std::vector<DWORD>{1, 200, 2}));
+}
+
+// The bitmap of a record 18 body: its header and where its colours and bits start (the job-file
+// reader's own parsing is checked by the reader's test).
+struct DibOfRecord {
+  BITMAPINFOHEADER header{};
+  DWORD colors_offset = 0, bits_offset = 0;
+};
+bool ParseDibRecord(const std::string& body, DibOfRecord* out) {
+  if (body.size() < 17 + sizeof(BITMAPINFOHEADER)) return false;
+  std::memcpy(&out->header, body.data() + 17, sizeof out->header);
+  int table = 0;
+  GetDibInfo(&out->header, nullptr, &table, nullptr, nullptr);
+  out->colors_offset = 17 + out->header.biSize;
+  out->bits_offset = out->colors_offset + static_cast<DWORD>(table);
+  return out->bits_offset <= body.size();
+}
+
+// A surface of the engine holding a test DIB's pixels (top-down when asked), with the translation
+// of its colours: the palette, or the masks of 16-bit 5-5-5 and of blue-green-red bytes.
+struct TestSurface {
+  TestSurface(const driver_test::TestDib& d, bool top_down = false) {
+    const BITMAPINFOHEADER& h = d.bmi()->bmiHeader;
+    const int stride = (h.biWidth * h.biBitCount + 31) / 32 * 4;
+    std::vector<BYTE> rows = d.bits;
+    if (top_down)
+      for (LONG y = 0; y < h.biHeight; ++y)
+        std::memcpy(&rows[y * stride], &d.bits[(h.biHeight - 1 - y) * stride], stride);
+    surface = EngineCreateBitmapFrom(h.biWidth, h.biHeight, h.biBitCount, top_down, rows.data(), stride);
+    if (h.biBitCount <= 8) {
+      std::vector<ULONG> palette(1u << h.biBitCount, 0);
+      for (DWORD i = 0; i < h.biClrUsed; ++i) {
+        const DWORD c = reinterpret_cast<const DWORD*>(d.info.data() + h.biSize)[i];
+        palette[i] = RGB(c >> 16, (c >> 8) & 0xFF, c & 0xFF);
+      }
+      xlate = EngineCreateXlate(palette.data(), static_cast<ULONG>(palette.size()));
+    } else if (h.biBitCount == 16) {
+      xlate = EngineCreateXlateMasks(0x7C00, 0x03E0, 0x001F);
+    } else {
+      xlate = EngineCreateXlateMasks(0xFF0000, 0xFF00, 0xFF);
+    }
+    so = EngLockSurface(surface);
+  }
+  ~TestSurface() {
+    EngDeleteSurface(surface);
+    EngineDeleteXlate(xlate);
+  }
+  HSURF surface = nullptr;
+  XLATEOBJ* xlate = nullptr;
+  SURFOBJ* so = nullptr;
+};
+
+std::vector<DWORD> Colors(int n) {
+  std::vector<DWORD> c;
+  for (int i = 0; i < n; ++i) c.push_back(static_cast<DWORD>(i * 0x010203 + 0x100000));
+  return c;
+}
+
+// How each picture is recorded, by its depth and the settings' Compression word: JPEG, run-length
+// packing, palette reduction and downsampling at their borders.
+TEST_F(Driver, BitmapsAreRecordedAsTheirSizeColoursAndTheSettingsSay) {
+  using driver_test::MakeTestDib;
+  auto index = [](DWORD n) { return [n](int x, int y) { return static_cast<DWORD>((x / 3 + y) % n); }; };
+  auto rgb = [](int x, int y) { return static_cast<DWORD>((x * 7) << 16 | (y * 5) << 8 | ((x + y) & 0xFF)); };
+  const struct Case {
+    const char* name;
+    driver_test::TestDib dib;
+    WORD compression;
+    RECTL target;
+    bool stretch;
+    ROP4 rop;
+    BYTE record;  // 0: none
+    WORD bits;
+    DWORD dib_compression;
+    LONG width;
+  } cases[] = {
+      {"destination unchanged", MakeTestDib(4, 4, 24, {}, rgb), 0x01, {0, 0, 4, 4}, false, 0xAAAA, 0, 0, 0, 0},
+      {"32 x 11 at 24 bits", MakeTestDib(32, 11, 24, {}, rgb), 0x01, {0, 0, 32, 11}, false, 0xCCCC, OpJpeg, 0, 0, 0},
+      {"32 x 10 at 24 bits", MakeTestDib(32, 10, 24, {}, rgb), 0x01, {0, 0, 32, 10}, false, 0xCCCC, OpDib, 24, BI_RGB, 32},
+      {"8 bits 10 wide", MakeTestDib(10, 4, 8, Colors(256), index(200)), 0x08, {0, 0, 10, 4}, false, 0xCCCC, OpDib, 8, BI_RGB, 10},
+      {"8 bits 11 wide", MakeTestDib(11, 4, 8, Colors(256), index(200)), 0x08, {0, 0, 11, 4}, false, 0xCCCC, OpDib, 8, BI_RLE8, 11},
+      {"4 bits 20 wide", MakeTestDib(20, 4, 4, Colors(16), index(16)), 0x08, {0, 0, 20, 4}, false, 0xCCCC, OpDib, 4, BI_RGB, 20},
+      {"4 bits 21 wide", MakeTestDib(21, 4, 4, Colors(16), index(16)), 0x08, {0, 0, 21, 4}, false, 0xCCCC, OpDib, 4, BI_RLE4, 21},
+      {"16 bits, 3 colours", MakeTestDib(9, 3, 16, {}, index(3)), 0x20, {0, 0, 9, 3}, false, 0xCCCC, OpDib, 4, BI_RGB, 9},
+      {"24 bits, 300 colours", MakeTestDib(30, 10, 24, {}, [](int x, int y) { return static_cast<DWORD>(x + 30 * y); }),
+       0x20, {0, 0, 30, 10}, false, 0xCCCC, OpDib, 24, BI_RGB, 30},
+      {"32 bits, 300 colours", MakeTestDib(30, 10, 32, {}, [](int x, int y) { return static_cast<DWORD>(x + 30 * y); }),
+       0x20, {0, 0, 30, 10}, false, 0xCCCC, OpDib, 24, BI_RGB, 30},
+      {"24 bits, black and white", MakeTestDib(8, 2, 24, {}, [](int x, int) { return x % 2 ? 0u : 0xFFFFFFu; }), 0x20,
+       {0, 0, 8, 2}, false, 0xCCCC, OpDib, 1, BI_RGB, 8},
+      // 300 dpi on the 600-dpi page: cells of 3 x 3, ceil(30 x 96 / 300) = 10 columns.
+      {"300 dpi stretched to 600", MakeTestDib(30, 30, 24, {}, rgb), 0x40, {0, 0, 60, 60}, true, 0xCCCC, OpDib, 24,
+       BI_RGB, 10},
+      {"empty target", MakeTestDib(4, 4, 24, {}, rgb), 0x00, {5, 5, 5, 9}, false, 0xCCCC, 0, 0, 0, 0},
+  };
+  StartDispatcher(job_path_);
+  DriverDevMode block = Settings(600, "Arial");
+  Device d = Enable(reinterpret_cast<DEVMODEW*>(&block));
+  ASSERT_TRUE(DrvStartDoc(d.so, const_cast<wchar_t*>(L"Bilder"), 41));
+  ASSERT_TRUE(DrvStartPage(d.so));
+  for (const Case& c : cases) {
+    d.pdev()->settings.priv.Compression = c.compression;
+    d.pdev()->settings.priv.ResDownSamp = 96;
+    TestSurface source(c.dib);
+    RECTL target = c.target;
+    POINTL origin{0, 0};
+    RECTL whole{0, 0, c.dib.bmi()->bmiHeader.biWidth, c.dib.bmi()->bmiHeader.biHeight};
+    const BOOL ok = c.stretch ? DrvStretchBlt(d.so, source.so, nullptr, nullptr, source.xlate, nullptr, nullptr, &target,
+                                              &whole, nullptr, COLORONCOLOR)
+                              : DrvBitBlt(d.so, source.so, nullptr, nullptr, source.xlate, &target, &origin, nullptr,
+                                          nullptr, nullptr, c.rop);
+    EXPECT_TRUE(ok) << c.name;
+  }
+  ASSERT_TRUE(DrvSendPage(d.so));
+  ASSERT_TRUE(DrvEndDoc(d.so, 0));
+  Disable(d);
+  Keep("bitmaps_direct");
+
+  std::vector<Rec> pictures;
+  for (const Rec& r : Records(test::read_file(job_path_)))
+    if (r.type == OpDib || r.type == OpJpeg) pictures.push_back(r);
+  size_t next = 0;
+  for (const Case& c : cases) {
+    if (!c.record) continue;
+    ASSERT_LT(next, pictures.size()) << c.name;
+    const Rec& r = pictures[next++];
+    ASSERT_EQ(r.type, c.record) << c.name;
+    const BYTE* body = reinterpret_cast<const BYTE*>(r.body.data());
+    const DWORD n = static_cast<DWORD>(r.body.size());
+    if (c.record == OpJpeg) {
+      ASSERT_GT(n, 19u);
+      EXPECT_EQ(body[17], 0xFF) << c.name << ": JPEG data starts behind the blit head";
+      EXPECT_EQ(body[18], 0xD8) << c.name;
+      continue;
+    }
+    DibOfRecord dib;
+    ASSERT_TRUE(ParseDibRecord(r.body, &dib)) << c.name;
+    EXPECT_EQ(dib.header.biBitCount, c.bits) << c.name;
+    EXPECT_EQ(dib.header.biCompression, c.dib_compression) << c.name;
+    EXPECT_EQ(dib.header.biWidth, c.width) << c.name;
+    if (c.bits == 1) {
+      const BYTE* black = body + dib.colors_offset;
+      EXPECT_EQ(black[0] | black[1] | black[2], 0) << c.name << ": black at index 0";
+    }
+  }
+  EXPECT_EQ(next, pictures.size());
+}
+
+// Rows of a top-down surface are stored bottom-up; a blit that reads the destination marks its page.
+TEST_F(Driver, TopDownRowsAreStoredBottomUpAndDestinationReadsMarkThePage) {
+  StartDispatcher(job_path_);
+  Device d = Enable();
+  ASSERT_TRUE(DrvStartDoc(d.so, const_cast<wchar_t*>(L"Oben"), 42));
+  ASSERT_TRUE(DrvStartPage(d.so));
+  d.pdev()->settings.priv.Compression = 0;
+  const driver_test::TestDib dib =
+      driver_test::MakeTestDib(3, 2, 24, {}, [](int x, int y) { return static_cast<DWORD>(0x10 * (y + 1) + x); });
+  TestSurface source(dib, true);
+  RECTL target{0, 0, 3, 2};
+  POINTL origin{0, 0};
+  ASSERT_TRUE(DrvBitBlt(d.so, source.so, nullptr, nullptr, source.xlate, &target, &origin, nullptr, nullptr, nullptr,
+                        0x8888));  // SRCAND reads the page
+  EXPECT_EQ(d.pdev()->job.current_entry->flags & kQfPageReadsDest, kQfPageReadsDest);
+  ASSERT_TRUE(DrvSendPage(d.so));
+  ASSERT_TRUE(DrvEndDoc(d.so, 0));
+  Disable(d);
+  std::vector<Rec> dibs = OfType(Records(test::read_file(job_path_)), OpDib);
+  ASSERT_EQ(dibs.size(), 1u);
+  DibOfRecord rec;
+  const BYTE* body = reinterpret_cast<const BYTE*>(dibs[0].body.data());
+  ASSERT_TRUE(ParseDibRecord(dibs[0].body, &rec));
+  EXPECT_EQ(body[0], 0x88);
+  EXPECT_EQ(body[rec.bits_offset], 0x20) << "the bottom row first";
+  EXPECT_EQ(body[rec.bits_offset + 12], 0x10);
+}
+
+// Surfaces that do not hold what they claim, and pictures the driver cannot read (JPEG, PNG), fail
+// the blit and the document; nothing past the surface's bits is read.
+TEST_F(Driver, SurfacesThatDoNotHoldTogetherAreRefused) {
+  const driver_test::TestDib dib = driver_test::MakeTestDib(8, 4, 24, {}, [](int x, int y) { return static_cast<DWORD>(x * y); });
+  const struct {
+    const char* name;
+    void (*damage)(SURFOBJ*);
+  } cases[] = {
+      {"JPEG data", [](SURFOBJ* s) { s->iBitmapFormat = BMF_JPEG; }},
+      {"PNG data", [](SURFOBJ* s) { s->iBitmapFormat = BMF_PNG; }},
+      {"rows longer than the bits", [](SURFOBJ* s) { s->cjBits = 16; }},
+      {"row length of another width", [](SURFOBJ* s) { s->lDelta = s->lDelta < 0 ? s->lDelta + 4 : s->lDelta - 4; }},
+      {"no bits", [](SURFOBJ* s) { s->pvBits = nullptr; }},
+  };
+  StartDispatcher(job_path_);
+  for (const auto& c : cases) {
+    Device d = Enable();
+    ASSERT_TRUE(DrvStartDoc(d.so, const_cast<wchar_t*>(L"Kaputt"), 43));
+    ASSERT_TRUE(DrvStartPage(d.so));
+    TestSurface source(dib);
+    SURFOBJ damaged = *source.so;
+    c.damage(&damaged);
+    RECTL target{0, 0, 8, 4};
+    POINTL origin{0, 0};
+    EXPECT_FALSE(DrvBitBlt(d.so, &damaged, nullptr, nullptr, source.xlate, &target, &origin, nullptr, nullptr, nullptr,
+                           0xCCCC))
+        << c.name;
+    EXPECT_EQ(d.pdev()->job.failed, 1) << c.name;
+    EXPECT_FALSE(DrvEndDoc(d.so, 0)) << c.name;
+    Disable(d);
+    EXPECT_FALSE(Exists(job_path_)) << c.name;
+  }
+}
+
+// The settings of the pages played through the host: pictures at their own resolution (the
+// reference is drawn unreduced), JPEG, run-length packing, palette reduction and deflate on.
+DriverDevMode PictureSettings() {
+  DriverDevMode block = Settings(300, "Arial");
+  block.priv.Compression = 0x39;
+  block.priv.ValidFlags |= kValidCompression;
+  return block;
+}
+
+TEST_F(Driver, BitmapsAndRasterFillsPlayThroughTheHost) {
+  StartDispatcher(job_path_);
+  const DriverDevMode block = PictureSettings();
+  const EngineHostResult played =
+      PlayPage(driver_test::DrawBitmapPage, printer_, L"Bilder", 44, reinterpret_cast<const DEVMODEW*>(&block));
+  EXPECT_TRUE(played.document);
+  EXPECT_EQ(played.failed_calls, 0);
+  EXPECT_GE(played.bitmap_calls, 9);
+  for (DWORD used : {EMR_STRETCHDIBITS, EMR_BITBLT, EMR_CREATEDIBPATTERNBRUSHPT})
+    EXPECT_EQ(played.untranslated.count(used), 0u) << used << " among " << Untranslated(played);
+  Keep("bitmaps");
+
+  const std::vector<Rec> all_records = Records(test::read_file(job_path_));
+  std::map<std::string, int> kinds;
+  for (const Rec& r : OfType(all_records, OpDib)) {
+    DibOfRecord dib;
+    ASSERT_TRUE(ParseDibRecord(r.body, &dib));
+    ++kinds[std::to_string(dib.header.biBitCount) + "/" + std::to_string(dib.header.biCompression)];
+  }
+  EXPECT_GE(kinds["1/0"], 2) << "the checker board and the two-colour 32-bit picture, reduced";
+  EXPECT_EQ(kinds["4/2"], 1) << "the 4-bit stripes, packed";
+  EXPECT_EQ(kinds["8/1"], 1) << "the 8-bit ramp, packed";
+  EXPECT_GE(OfType(all_records, OpJpeg).size(), 1u) << "the photo";
+  EXPECT_GE(OfType(all_records, OpPatBlt).size(), 2u) << "the solid and the pattern fill";
+  // The pattern, once for each realisation the host makes of it (one per drawing).
+  const std::vector<Rec> brushes = OfType(all_records, OpBrush);
+  ASSERT_EQ(brushes.size(), 2u);
+  for (const Rec& b : brushes)
+    EXPECT_EQ(b.body.size(), 20u + 40 + 4 * 2 + 8 * 4) << "the pattern as a 2-colour 1-bit picture";
+  EXPECT_EQ(Requests(), (std::vector<DWORD>{1, 200, 2}));
+}
+
+// Escape input as the application passes it: bytes of a u16 type and strings.
+std::string Passthrough(WORD type, std::initializer_list<std::string> strings, bool wide) {
+  std::string in(reinterpret_cast<const char*>(&type), 2);
+  for (const std::string& t : strings) {
+    for (char c : t) {
+      in += c;
+      if (wide) in += '\0';
+    }
+    in += std::string(wide ? 2 : 1, '\0');
+  }
+  return in;
+}
+
+ULONG Escape(SURFOBJ* so, ULONG code, const std::string& in, ULONG out_size = 0, void* out = nullptr) {
+  return DrvEscape(so, code, static_cast<ULONG>(in.size()), const_cast<char*>(in.data()), out_size, out);
+}
+
+std::string U16(WORD v) { return std::string(reinterpret_cast<const char*>(&v), 2); }
+std::string U32(DWORD v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+
+// PATHINFO of the path escapes: render mode, fill mode, background mode, pen, brush.
+std::string PathInfoInput(short render, DWORD pen_style, COLORREF pen_color, LONG width, DWORD brush_style) {
+  std::string in = U16(static_cast<WORD>(render)) + std::string("\x02\x01", 2);
+  in += U32(pen_style) + U32(static_cast<DWORD>(width)) + U32(0) + U32(pen_color);
+  in += U32(brush_style) + U32(0x00FF00) + U32(0);
+  return in;
+}
+
+TEST_F(Driver, EscapesAnswerQueriesKeepNameValuesAndDrawOrClipWithCollectedPaths) {
+  StartDispatcher(job_path_);
+  Device d = Enable();
+  // Queries and the technology name, also with input or output too short for them.
+  const struct {
+    ULONG queried;
+    ULONG answer;
+  } queries[] = {{QUERYESCSUPPORT, 1}, {PASSTHROUGH, 1}, {GETTECHNOLOGY, 1}, {4096, 1}, {4098, 1}, {12345, 0}};
+  for (const auto& q : queries) EXPECT_EQ(Escape(d.so, QUERYESCSUPPORT, U32(q.queried)), q.answer) << q.queried;
+  EXPECT_EQ(Escape(d.so, QUERYESCSUPPORT, U16(8)), 0u) << "two bytes hold no code";
+  d.pdev()->settings.priv.PathEscapes = 0;
+  EXPECT_EQ(Escape(d.so, QUERYESCSUPPORT, U32(4096)), 0u);
+  EXPECT_EQ(Escape(d.so, 4096, ""), 0u);
+  d.pdev()->settings.priv.PathEscapes = 1;
+  char name[16];
+  std::memset(name, 'x', sizeof name);
+  EXPECT_EQ(Escape(d.so, GETTECHNOLOGY, "", 3, name), 0u) << "no room for the name";
+  EXPECT_EQ(name[0], 'x');
+  EXPECT_EQ(Escape(d.so, GETTECHNOLOGY, "", sizeof name, name), 6u);
+  EXPECT_STREQ(name, "Tavrin");
+  EXPECT_EQ(DrvDrawEscape(d.so, 1, nullptr, nullptr, 0, nullptr), 0u);
+  // Name/value pairs: none before the document, then kept newest first.
+  EXPECT_EQ(Escape(d.so, PASSTHROUGH, Passthrough(1, {"Author", "Me", ""}, false)), 0u);
+  ASSERT_TRUE(DrvStartDoc(d.so, const_cast<wchar_t*>(L"Pfade"), 51));
+  ASSERT_TRUE(DrvStartPage(d.so));
+  const std::string forty(40, 'N');
+  const struct {
+    const char* name;
+    std::string input;
+    ULONG answer;
+  } pairs[] = {
+      {"one pair", Passthrough(1, {"Author", "Me", ""}, false), 11},
+      {"a name of 40 characters, wide", Passthrough(2, {forty, "v", ""}, true), 32 + 2 + 1},
+      {"no empty name at the end", Passthrough(1, {"Key", "Wert"}, false), 4 + 5 + 1},
+      {"a value without its terminator", Passthrough(1, {"Key"}, false) + "Wer", 0},
+      {"an odd byte of a wide string", Passthrough(2, {"Key"}, true) + "W", 0},
+      {"another type", Passthrough(3, {"Key", "Wert", ""}, false), 0},
+      {"no type", std::string("\x01"), 0},
+  };
+  for (const auto& p : pairs) EXPECT_EQ(Escape(d.so, PASSTHROUGH, p.input), p.answer) << p.name;
+  ASSERT_NE(d.pdev()->job.name_values, nullptr);
+  EXPECT_EQ(d.pdev()->job.name_values->size, 2u * 10) << "the newest block first";
+
+  EngineBrushDesc black_desc;
+  BRUSHOBJ* black = EngineCreateBrush(black_desc, d.so, DrvRealizeBrush);
+  const MIX copy = R2_COPYPEN | (R2_COPYPEN << 8);
+  LINEATTRS thin = Cosmetic(1);
+  // A collected path drawn closed with the escape's pen; one with neither pen nor brush draws nothing.
+  PATHOBJ* open_path = Polyline({{10, 10}, {60, 10}, {60, 40}});
+  EXPECT_EQ(Escape(d.so, 4096, ""), 1u);
+  const DWORD before = d.pdev()->job.stream_offset;
+  EXPECT_TRUE(DrvStrokePath(d.so, open_path, nullptr, nullptr, black, nullptr, &thin, copy));
+  EXPECT_EQ(d.pdev()->job.stream_offset, before) << "collected, not drawn";
+  EXPECT_EQ(Escape(d.so, 4098, PathInfoInput(2, PS_SOLID, 0x0000FF, 3, BS_HOLLOW)), 1u);
+  const DWORD after_stroke = d.pdev()->job.stream_offset;
+  EXPECT_GT(after_stroke, before);
+  EXPECT_EQ(Escape(d.so, 4096, ""), 1u);
+  EXPECT_TRUE(DrvStrokePath(d.so, open_path, nullptr, nullptr, black, nullptr, &thin, copy));
+  EXPECT_EQ(Escape(d.so, 4098, PathInfoInput(2, PS_NULL, 0, 1, BS_HOLLOW).substr(0, 24)), 1u) << "short input";
+  EXPECT_EQ(d.pdev()->job.stream_offset, after_stroke);
+  // Eight saves fit, a ninth does not; as many restores, then none.
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(Escape(d.so, 4097, U16(0)), 1u) << i;
+  EXPECT_EQ(Escape(d.so, 4097, U16(0)), 0u);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(Escape(d.so, 4097, U16(1)), 1u) << i;
+  EXPECT_EQ(Escape(d.so, 4097, U16(1)), 0u);
+  EXPECT_EQ(Escape(d.so, 4097, ""), 0u) << "no mode";
+  // Save, make a box the clip: it stands in for the engine's clip until the restore.
+  FreeEscapePaths(d.pdev());
+  EXPECT_EQ(Escape(d.so, 4097, U16(0)), 1u);
+  EXPECT_EQ(Escape(d.so, 4097, U16(2)), 0u) << "no path collected yet";
+  PATHOBJ* box = Polyline({{20, 20}, {80, 20}, {80, 70}, {20, 70}}, true);
+  EXPECT_EQ(Escape(d.so, 4096, ""), 1u);
+  EXPECT_TRUE(DrvFillPath(d.so, box, nullptr, black, nullptr, copy, FP_WINDINGMODE));
+  EXPECT_EQ(Escape(d.so, 4098, PathInfoInput(0, PS_SOLID, 0, 1, BS_SOLID)), 1u);
+  EXPECT_EQ(Escape(d.so, 4097, U16(2)), 1u);
+  CLIPOBJ* clip = EngCreateClip();
+  const RECTL small{0, 0, 30, 30};
+  EngineClipSetRects(clip, &small, 1, RECTL{0, 0, 300, 300});
+  PATHOBJ* wide_box = Polyline({{5, 5}, {100, 5}, {100, 100}, {5, 100}}, true);
+  EXPECT_TRUE(DrvFillPath(d.so, wide_box, clip, black, nullptr, copy, FP_WINDINGMODE));
+  EXPECT_EQ(Escape(d.so, 4097, U16(1)), 1u);
+  EXPECT_TRUE(DrvFillPath(d.so, wide_box, clip, black, nullptr, copy, FP_WINDINGMODE));
+  ASSERT_TRUE(DrvSendPage(d.so));
+  ASSERT_TRUE(DrvEndDoc(d.so, 0));
+  for (PATHOBJ* p : {open_path, box, wide_box}) EngDeletePath(p);
+  EngDeleteClip(clip);
+  EngineDeleteBrush(black);
+  Disable(d);
+  Keep("escapes");
+
+  const std::vector<Rec> all_records = Records(test::read_file(job_path_));
+  std::vector<BYTE> kinds;
+  for (const Rec& r : all_records)
+    if (r.type == OpStrokePathEx || r.type == OpFillPathEx || r.type == OpClipPathEx || r.type == OpClipRects ||
+        r.type == OpClipNone)
+      kinds.push_back(r.type);
+  EXPECT_EQ(kinds, (std::vector<BYTE>{OpStrokePathEx, OpClipPathEx, OpFillPathEx, OpClipRects, OpFillPathEx}));
+  // The stroke: path flags, one figure, the figure's flags.
+  const Rec stroke = OfType(all_records, OpStrokePathEx).at(0);
+  ASSERT_GT(stroke.body.size(), 3u);
+  EXPECT_EQ(stroke.body[1], 1);
+  EXPECT_TRUE(stroke.body[2] & PD_CLOSEFIGURE) << "render mode 2 closes the figure";
+  // The trailer carries the name/value blocks, newest first.
+  const std::string f = test::read_file(job_path_);
+  EXPECT_NE(f.find(std::string("A\0u\0t\0h\0o\0r\0\0\0M\0e\0\0\0\0\0", 22)), std::string::npos);
+  std::string cut;
+  for (int i = 0; i < 31; ++i) cut += std::string("N\0", 2);
+  EXPECT_NE(f.find(cut + std::string("\0\0v\0", 4)), std::string::npos) << "the long name cut to 31";
+}
+
+// Run-length rows decoded by GDI (an independent decoder) give back the pixels, and the rules for
+// short literals hold: absolute mode always carries at least 3 bytes (RLE8) or 2 bytes (RLE4).
+TEST(DriverBitmaps, RunLengthRowsDecodeBackThroughGdi) {
+  const std::vector<std::vector<BYTE>> rows = {
+      {1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1},         // a short literal takes from the run
+      {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 9},         // one byte after the last run
+      {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 8, 9},         // two
+      {5, 5, 5, 5, 5, 5, 5, 5, 3, 3, 8},            // a short run before the tail
+      {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13},  // all literal, odd
+      {4, 4, 1, 2, 2, 3, 3, 3, 3, 6, 6, 6, 6, 6, 6, 6, 2},
+  };
+  std::vector<std::vector<BYTE>> all = rows;
+  std::vector<BYTE> long_row;
+  for (int i = 0; i < 600; ++i) long_row.push_back(static_cast<BYTE>(i < 257 ? i * 7 : (i < 520 ? 3 : i)));
+  all.push_back(long_row);
+  std::vector<BYTE> wide_run(300, 0x42);
+  wide_run.push_back(1);
+  all.push_back(wide_run);
+  for (int bits : {8, 4}) {
+    for (const std::vector<BYTE>& values : all) {
+      const int width = static_cast<int>(values.size());
+      const int stride = (width * bits + 31) / 32 * 4;
+      std::vector<BYTE> plain(stride * 2, 0);
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < width; ++x) {
+          const BYTE v = bits == 8 ? values[x] : static_cast<BYTE>(values[(x / 2) % width] % 16);
+          if (bits == 8)
+            plain[y * stride + x] = v;
+          else
+            plain[y * stride + x / 2] |= static_cast<BYTE>(x % 2 ? v : v << 4);
+        }
+      const std::vector<BYTE> packed = bits == 8 ? RlePack8(plain.data(), width, stride, 2)
+                                                 : RlePack4(plain.data(), width, stride, 2);
+      // Walk the codes: every absolute run is long enough, every row ends, the picture ends.
+      size_t at = 0;
+      int ends = 0;
+      while (at + 1 < packed.size()) {
+        const BYTE n = packed[at], v = packed[at + 1];
+        at += 2;
+        if (n) continue;
+        if (v == 0) ++ends;
+        if (v == 1) break;
+        if (v >= 3) {
+          const size_t bytes = bits == 8 ? v : (v + 1) / 2;
+          EXPECT_GE(v, 3) << width;
+          at += bytes + (bytes % 2);
+        }
+      }
+      EXPECT_EQ(ends, 2) << width << " at " << bits;
+      EXPECT_EQ(at, packed.size()) << width << " at " << bits;
+
+      struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD colors[256];
+      } info{};
+      info.h = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, 2, 1, static_cast<WORD>(bits),
+                                static_cast<DWORD>(bits == 8 ? BI_RLE8 : BI_RLE4), static_cast<DWORD>(packed.size()),
+                                0, 0, 0, 0};
+      for (int i = 0; i < 256; ++i) info.colors[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(255 - i), 7, 0};
+      BITMAPINFO target{};
+      target.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+      HDC dc = CreateCompatibleDC(nullptr);
+      DWORD* pixels = nullptr;
+      HBITMAP section = CreateDIBSection(dc, &target, DIB_RGB_COLORS, reinterpret_cast<void**>(&pixels), nullptr, 0);
+      HGDIOBJ old = SelectObject(dc, section);
+      ASSERT_EQ(SetDIBitsToDevice(dc, 0, 0, width, 2, 0, 0, 0, 2, packed.data(), reinterpret_cast<BITMAPINFO*>(&info),
+                                  DIB_RGB_COLORS),
+                2);
+      GdiFlush();
+      int wrong = 0;
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < width; ++x) {
+          const BYTE* row = &plain[(1 - y) * stride];
+          const int index = bits == 8 ? row[x] : (x % 2 ? row[x / 2] & 15 : row[x / 2] >> 4);
+          const DWORD expected = static_cast<DWORD>(index) | (255 - index) << 8 | 7 << 16;
+          if ((pixels[y * width + x] & 0xFFFFFF) != expected) ++wrong;
+        }
+      EXPECT_EQ(wrong, 0) << width << " pixels at " << bits << " bits";
+      SelectObject(dc, old);
+      DeleteObject(section);
+      DeleteDC(dc);
+    }
+  }
+  // The rules' own examples: a literal of 2 takes one byte from the run behind it.
+  const std::vector<BYTE> first = RlePack8(rows[0].data(), 12, 12, 1);
+  EXPECT_EQ(first, (std::vector<BYTE>{0, 3, 1, 2, 1, 0, 9, 1, 0, 0, 0, 1}));
+  const std::vector<BYTE> tail = RlePack8(rows[1].data(), 12, 12, 1);
+  EXPECT_EQ(tail, (std::vector<BYTE>{9, 7, 0, 3, 7, 7, 9, 0, 0, 0, 0, 1}));
+}
+
+void DrawOnePicture(HDC dc) {
+  const driver_test::TestDib dib =
+      driver_test::MakeTestDib(8, 4, 8, Colors(4), [](int x, int y) { return static_cast<DWORD>((x + y) % 4); });
+  driver_test::PutDib(dc, 10, 10, 8, 4, dib);
+}
+
+// Bitmap records whose header, colour table or bits do not lie within the record (or claim what a
+// surface cannot hold) are refused by the host and counted; nothing past the record is read and
+// the document goes on.
+TEST_F(Driver, DamagedBitmapRecordsAreRefusedByTheHost) {
+  HENHMETAFILE good = Recorded(DrawOnePicture);
+  std::vector<BYTE> bytes(GetEnhMetaFileBits(good, 0, nullptr));
+  GetEnhMetaFileBits(good, static_cast<UINT>(bytes.size()), bytes.data());
+  DeleteEnhMetaFile(good);
+  size_t at = 0;
+  for (size_t p = 0; p + 8 <= bytes.size();) {
+    const auto* r = reinterpret_cast<const ENHMETARECORD*>(&bytes[p]);
+    if (r->iType == EMR_STRETCHDIBITS) at = p;
+    if (r->nSize < 8) break;
+    p += r->nSize;
+  }
+  ASSERT_NE(at, 0u) << "GDI recorded the picture";
+  auto field = [&](size_t offset) -> DWORD* { return reinterpret_cast<DWORD*>(&bytes[at + offset]); };
+  const DWORD bmi = *field(offsetof(EMRSTRETCHDIBITS, offBmiSrc));
+  const struct {
+    const char* name;
+    size_t offset;  // from the record (bmi + n: within its header)
+    bool in_header;
+    DWORD value;
+  } cases[] = {
+      {"header size beyond the record", offsetof(BITMAPINFOHEADER, biSize), true, 0x7FFFFFF0},
+      {"header size below 40", offsetof(BITMAPINFOHEADER, biSize), true, 12},
+      {"more colours than the depth has", offsetof(BITMAPINFOHEADER, biClrUsed), true, 300},
+      {"colour table past the header block", offsetof(BITMAPINFOHEADER, biClrUsed), true, 200},
+      {"rows beyond the bits", offsetof(BITMAPINFOHEADER, biHeight), true, 4000},
+      {"width beyond the bits", offsetof(BITMAPINFOHEADER, biWidth), true, 0x7FFFFFFF},
+      {"a depth no surface holds", offsetof(BITMAPINFOHEADER, biBitCount), true, 0x00010003},
+      {"JPEG data", offsetof(BITMAPINFOHEADER, biCompression), true, BI_JPEG},
+      {"bits offset beyond the record", offsetof(EMRSTRETCHDIBITS, offBitsSrc), false, 0xFFFFFF00},
+      {"bits size beyond the record", offsetof(EMRSTRETCHDIBITS, cbBitsSrc), false, 0x10000000},
+      {"header offset beyond the record", offsetof(EMRSTRETCHDIBITS, offBmiSrc), false, 0x7FFFFFFF},
+  };
+  StartDispatcher(job_path_);
+  for (const auto& c : cases) {
+    std::vector<BYTE> damaged = bytes;
+    std::swap(bytes, damaged);
+    *field(c.in_header ? bmi + c.offset : c.offset) = c.value;
+    std::swap(bytes, damaged);
+    HENHMETAFILE page = SetEnhMetaFileBits(static_cast<UINT>(damaged.size()), damaged.data());
+    ASSERT_NE(page, nullptr) << c.name;
+    const EngineHostResult played = EnginePlayDocument(
+        reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)), printer_, nullptr, L"Kaputt", 61, {page});
+    DeleteEnhMetaFile(page);
+    EXPECT_TRUE(played.document) << c.name;
+    EXPECT_EQ(played.bitmap_calls, 0) << c.name;
+    EXPECT_EQ(played.untranslated.count(EMR_STRETCHDIBITS), 1u) << c.name;
+  }
 }
 
 }  // namespace

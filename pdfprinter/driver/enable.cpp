@@ -15,6 +15,7 @@
 #include "common/process.h"
 #include "common/strconv.h"
 #include "driver/driver.h"
+#include "driver/paths.h"
 #include "driver/guard.h"
 #include "driver/spooler.h"
 #include "driver/writer.h"
@@ -149,6 +150,7 @@ void FreePdevResources(QfPdev* pdev) {
   }
   if (j.default_palette) EngDeletePalette(j.default_palette);
   j.default_palette = nullptr;
+  FreeEscapePaths(pdev);
   std::free(j.clip_rects);
   j.clip_rects = nullptr;
   std::free(j.path_buffer);

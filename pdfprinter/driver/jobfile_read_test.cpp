@@ -158,6 +158,50 @@ TEST(DriverJobFiles, VectorRecordsParseAsTheReaderKnowsThem) {
   EXPECT_EQ(f.toc.Get()->largest_clip, 3u);
 }
 
+// The pictures (plain, run-length packed, JPEG), the fills and the escapes' records and trailer
+// read back; the run-length rows are checked against their bitmap's size by the reader.
+TEST(DriverJobFiles, PicturesFillsAndEscapesReadBack) {
+  const struct {
+    const char* name;
+    size_t dibs, jpegs;
+  } files[] = {{"bitmaps_direct", 10, 1}, {"bitmaps", 6, 1}};
+  for (const auto& file : files) {
+    Read f;
+    ReadAll(file.name, &f);
+    size_t dibs = 0, jpegs = 0;
+    for (const QfRecord& r : f.records) {
+      const DWORD n = static_cast<DWORD>(r.body.size());
+      if (r.head.type == OpDib) {
+        QfDibRecord dib;
+        ASSERT_EQ(ParseDib(r.body.data(), n, kQfBlitHeadSize, &dib), 1) << file.name << " at " << r.head.head_offset;
+        ++dibs;
+      } else if (r.head.type == OpJpeg) {
+        ASSERT_GT(n, kQfBlitHeadSize + 2);
+        EXPECT_EQ(r.body[kQfBlitHeadSize], 0xFF);
+        ++jpegs;
+      }
+    }
+    EXPECT_EQ(dibs, file.dibs) << file.name;
+    EXPECT_EQ(jpegs, file.jpegs) << file.name;
+  }
+  Read e;
+  ReadAll("escapes", &e);
+  std::vector<std::vector<std::pair<std::wstring, std::wstring>>> blocks;
+  for (const QfRecord& r : e.trailer) {
+    if (r.head.type != OpNameValues) continue;
+    std::vector<std::pair<std::wstring, std::wstring>> wide;
+    std::vector<std::pair<std::string, std::string>> ansi;
+    ASSERT_EQ(ParseNameValues(r.body.data(), static_cast<DWORD>(r.body.size()), 1, &wide, &ansi), 1);
+    blocks.push_back(wide);
+  }
+  ASSERT_EQ(blocks.size(), 3u);
+  EXPECT_EQ(blocks[0].at(0).first, L"Key") << "newest first";
+  EXPECT_EQ(blocks[0].at(0).second, L"Wert");
+  EXPECT_EQ(blocks[1].at(0).first, std::wstring(31, L'N'));
+  EXPECT_EQ(blocks[2].at(0).first, L"Author");
+  EXPECT_EQ(blocks[2].at(0).second, L"Me");
+}
+
 // Plays a page's vector records onto a device context with GDI: paths with the state's pen and
 // brush, clips of rectangles or paths. Enough of a renderer to see whether the recorded page draws what the
 // application drew.
@@ -260,6 +304,8 @@ class GdiPagePlayer : public CQfFile {
     COLORREF color;
     if (Solid(id, &color)) return CreateSolidBrush(color);
     const QfBrushEntry* brush = FindBrush(id, nullptr);
+    if (brush && brush->head.style == 5 && !brush->pattern.empty())
+      return CreateDIBPatternBrushPt(brush->pattern.data(), DIB_RGB_COLORS);
     if (!brush || brush->head.style != 2) return static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
     DWORD hatch, background;
     std::memcpy(&hatch, brush->head.reserved, 4);
@@ -269,8 +315,78 @@ class GdiPagePlayer : public CQfFile {
     return CreateHatchBrush(static_cast<int>(hatch), brush->head.color);
   }
 
+  // Pictures: the bytes a record left in the file are read here (run-length rows, JPEG data).
+  int FilterOpcode(QfOpcode* record) override {
+    unread_ = record->bytes_unread;
+    return 1;
+  }
+  int PatBlt(const BYTE* body, DWORD length) override {
+    if (length < 9) return 0;
+    Rect16 r;
+    std::memcpy(&r, body + 1, sizeof r);
+    HBRUSH brush = MakeBrush(GetGraphicsState().brush_color);
+    HGDIOBJ old = SelectObject(dc_, brush);
+    ::PatBlt(dc_, r.left, r.top, r.right - r.left, r.bottom - r.top, body[0] == 0xF0 ? PATCOPY : body[0] << 16);
+    SelectObject(dc_, old);
+    DeleteObject(brush);
+    return 1;
+  }
+  int Dib(BYTE* body, DWORD length) override {
+    std::vector<BYTE> whole(body, body + length);
+    if (unread_) {
+      whole.resize(length + unread_);
+      if (!Read(whole.data() + length, unread_)) return 0;
+    }
+    QfDibRecord dib;
+    if (!ParseDib(whole.data(), static_cast<DWORD>(whole.size()), 17, &dib)) return 0;
+    Draw(whole.data(), whole.data() + 17, whole.data() + dib.bits_offset);
+    return 1;
+  }
+  // JPEG data goes through the JPEG library's own decoder program (djpeg) into a BMP file.
+  int Jpeg(BYTE* body, DWORD unread) override {
+    std::vector<BYTE> data(unread);
+    if (!unread || !Read(data.data(), unread)) return 0;
+    test::TempFolder folder;
+    const std::string in = folder.path() + "\\picture.jpg", out = folder.path() + "\\picture.bmp";
+    test::write_file(in, std::string(data.begin(), data.end()));
+    // The program's path as the build knows it (a Unix path), on Wine's drive of the root.
+    std::string program = QF_DJPEG;
+    std::replace(program.begin(), program.end(), '/', '\\');
+    if (!program.empty() && program[0] == '\\') program = "Z:" + program;
+    std::string command = "\"" + program + "\" -bmp -outfile \"" + out + "\" \"" + in + "\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 0;
+    WaitForSingleObject(pi.hProcess, 60000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    const std::string bmp = test::read_file(out);
+    if (bmp.size() < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)) return 0;
+    BITMAPFILEHEADER file;
+    std::memcpy(&file, bmp.data(), sizeof file);
+    if (file.bfOffBits >= bmp.size()) return 0;
+    jpegs_decoded++;
+    Draw(body, reinterpret_cast<const BYTE*>(bmp.data()) + sizeof file, reinterpret_cast<const BYTE*>(bmp.data()) + file.bfOffBits);
+    return 1;
+  }
+  void Draw(const BYTE* blit, const BYTE* info, const BYTE* bits) {
+    QfBlitHead head;
+    std::memcpy(&head, blit, sizeof head);
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, info, sizeof h);
+    const DWORD rop = head.rop3 == 0x88 ? SRCAND : SRCCOPY;
+    StretchDIBits(dc_, head.dest.left, head.dest.top, head.dest.right - head.dest.left, head.dest.bottom - head.dest.top, 0,
+                  0, h.biWidth, std::abs(h.biHeight), bits, reinterpret_cast<const BITMAPINFO*>(info), DIB_RGB_COLORS, rop);
+  }
+
+ public:
+  int jpegs_decoded = 0;
+
+ private:
   HDC dc_;
   DWORD width_ = 1;
+  DWORD unread_ = 0;
 };
 
 // A white 24-bit bitmap of the test page's size, selected into its own device context.
@@ -311,7 +427,9 @@ TEST(DriverJobFiles, ThePlayedBackPagesDrawWhatTheApplicationDrew) {
   const struct {
     const char* name;
     void (*draw)(HDC);
-  } pages[] = {{"emf_page", driver_test::DrawTestPage}, {"shapes", driver_test::DrawShapesPage}};
+  } pages[] = {{"emf_page", driver_test::DrawTestPage},
+               {"shapes", driver_test::DrawShapesPage},
+               {"bitmaps", driver_test::DrawBitmapPage}};
   for (const auto& page : pages) {
     Canvas reference, played;
     page.draw(reference.dc);
@@ -330,6 +448,9 @@ TEST(DriverJobFiles, ThePlayedBackPagesDrawWhatTheApplicationDrew) {
                 100.0 * differ / ink);
     EXPECT_GT(ink, n / 10) << page.name << ": the reference page draws something";
     EXPECT_LT(differ * 100, ink * 3) << page.name << ": within 3% of the drawn pixels";
+    if (std::string(page.name) == "bitmaps") {
+      EXPECT_GE(player.jpegs_decoded, 1) << "the photo decoded by djpeg";
+    }
   }
 }
 

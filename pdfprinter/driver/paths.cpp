@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "common/dibs.h"
 #include "common/process.h"
 #include "common/strings.h"
+#include "driver/bitmaps.h"
 #include "driver/driver.h"
 #include "driver/guard.h"
 #include "driver/paths.h"
@@ -22,7 +25,7 @@ constexpr DWORD kSolidBrush = 0x40000000;
 constexpr DWORD kOffsetBrush = 0x20000000;
 constexpr DWORD kBrushIdOffsetLimit = 0x10000000;
 constexpr DWORD kMaxRunningId = 0x0FFFFFFF;
-constexpr DWORD kKindSolid = 0, kKindHollow = 1, kKindHatch = 2;
+constexpr DWORD kKindSolid = 0, kKindHollow = 1, kKindHatch = 2, kKindPattern = 5;
 constexpr DWORD kClipKindNone = 1, kClipKindPath = 2, kClipKindRects = 3;
 
 DWORD g_next_id = 0;
@@ -183,21 +186,15 @@ int WriteClipFromClipObj(QfPdev* pdev, CLIPOBJ* clip) {
   return ok && WriteClipRecord(pdev, c);
 }
 
-int UpdateClipRecord(QfPdev* pdev, CLIPOBJ* clip, const Rect16& bounds) {
-  if (!clip || clip->iDComplexity == DC_TRIVIAL) return WriteClipNoneRecord(pdev);
-  if (clip->iDComplexity == DC_RECT) return WriteClipRect(pdev, clip->rclBounds, bounds);
-  return WriteClipFromClipObj(pdev, clip);
-}
-
-void AddToPageBounds(QfPdev* pdev, Rect16 r) {
-  NormalizeRect16(&r);
-  Rect16 inside;
-  if (IntersectRect16(r, pdev->job.page_area, &inside))
-    UnionRect16(pdev->job.page_bounds, inside, &pdev->job.page_bounds);
-}
-
 int WriteBrushRecord(QfPdev* pdev, const RealizedBrush* brush) {
-  if (!WriteRecord(pdev, OpBrush, 20, &brush->id)) return 0;
+  // A pattern's header, colour table and bits lie behind the realisation's head.
+  const DWORD pattern = brush->kind == kKindPattern ? sizeof(BITMAPINFOHEADER) + brush->table_bytes + brush->image_size : 0;
+  const BYTE* area = reinterpret_cast<const BYTE*>(brush + 1);
+  if (!BeginRecord(pdev, OpBrush, 20 + pattern, 0) || !WriteJobData(pdev, &brush->id, 20) ||
+      (pattern && (!WriteJobData(pdev, area, sizeof(BITMAPINFOHEADER) + brush->table_bytes) ||
+                   !WriteJobData(pdev, area + kDibHeaderArea, brush->image_size))) ||
+      !EndRecord(pdev))
+    return 0;
   ++pdev->job.brush_records;
   return 1;
 }
@@ -219,6 +216,30 @@ DWORD GetBrushId(QfPdev* pdev, RealizedBrush* brush) {
 }
 
 }  // namespace
+
+int UpdateClipRecord(QfPdev* pdev, CLIPOBJ* clip, const Rect16& bounds) {
+  // A path the application made its clip through the escapes stands in for the engine's clip.
+  if (QfEscapePath* e = pdev->escape_path; e && e->clip) {
+    if (e->kind == 2) {
+      pdev->job.largest_figure = std::max(pdev->job.largest_figure, e->info.largest);
+      if (!EnsurePathBuffers(pdev, static_cast<DWORD>(e->packed.size()) + 8) ||
+          !WriteClipRecord(pdev, ClipCandidate{kClipKindPath, e->packed}))
+        return 0;
+      e->kind = 0;
+    }
+    return 1;
+  }
+  if (!clip || clip->iDComplexity == DC_TRIVIAL) return WriteClipNoneRecord(pdev);
+  if (clip->iDComplexity == DC_RECT) return WriteClipRect(pdev, clip->rclBounds, bounds);
+  return WriteClipFromClipObj(pdev, clip);
+}
+
+void AddToPageBounds(QfPdev* pdev, Rect16 r) {
+  NormalizeRect16(&r);
+  Rect16 inside;
+  if (IntersectRect16(r, pdev->job.page_area, &inside))
+    UnionRect16(pdev->job.page_bounds, inside, &pdev->job.page_bounds);
+}
 
 void SetClipNone(QfPdev* pdev) {
   if (!pdev->job.clip_copy || pdev->job.path_capacity < 8) return;
@@ -430,8 +451,71 @@ int WritePathRecord(QfPdev* pdev, PATHOBJ* path, BYTE type, CLIPOBJ* clip, const
   return 1;
 }
 
+namespace {
+
+bool Saved(const QfPdev* pdev, const QfEscapePath* path) {
+  for (int i = 0; i < pdev->clip_depth; ++i)
+    if (pdev->clip_stack[i] == path) return true;
+  return false;
+}
+
+}  // namespace
+
+int CollectEscapePath(QfPdev* pdev, PATHOBJ* path) {
+  auto* collected = new QfEscapePath;
+  MeasurePathObj(path, &collected->info);
+  if (!PackPathObj(path, &collected->info, &collected->packed)) {
+    delete collected;
+    return 0;
+  }
+  if (!Saved(pdev, pdev->escape_path)) delete pdev->escape_path;
+  pdev->escape_path = collected;
+  return 1;
+}
+
+void FreeEscapePaths(QfPdev* pdev) {
+  if (!Saved(pdev, pdev->escape_path)) delete pdev->escape_path;
+  pdev->escape_path = nullptr;
+  while (pdev->clip_depth > 0) {
+    QfEscapePath* top = pdev->clip_stack[--pdev->clip_depth];
+    if (!Saved(pdev, top)) delete top;
+  }
+  pdev->path_nesting = 0;
+}
+
+DWORD GetEscapeBrushId(QfPdev* pdev, DWORD style, DWORD color, DWORD hatch) {
+  RealizedBrush brush{};
+  if (style == BS_SOLID) {
+    brush.kind = kKindSolid;
+    brush.color = color & 0xFFFFFF;
+  } else if (style == BS_HATCHED && hatch < HS_DDI_MAX) {
+    brush.kind = kKindHatch;
+    brush.color = color & 0xFFFFFF;
+    brush.hatch = hatch;
+    brush.background = 0xFFFFFF;
+  } else {
+    brush.kind = kKindHollow;
+  }
+  return GetBrushId(pdev, &brush);
+}
+
+void SetStatePen(GraphicsRequest* state, DWORD style, DWORD color, LONG width, BYTE mix) {
+  if (style == PS_NULL) {
+    state->flags |= kQfStateLineStyle;
+    state->line_style = 255;
+    return;
+  }
+  static const BYTE kStyles[] = {0, 3, 85, 27, 21};  // solid, dash, dot, dash-dot, dash-dot-dot
+  state->flags |= kQfStatePenColor | kQfStatePenWidth | kQfStateLineStyle | kQfStatePenMix;
+  state->pen_id = kSolidBrush + (color & 0xFFFFFF);
+  state->pen_width = static_cast<DWORD>(std::max<LONG>(width, 1));
+  state->line_style = style < std::size(kStyles) ? kStyles[style] : 0;
+  state->pen_mix = mix;
+}
+
 int EmitPathDrawing(QfPdev* pdev, PATHOBJ* path, BYTE type, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* pen,
                     LINEATTRS* line, MIX pen_mix, BRUSHOBJ* fill, MIX fill_mix, FLONG options) {
+  if (pdev->path_nesting > 0) return CollectEscapePath(pdev, path);
   GraphicsRequest req{};
   if (pen && (pen_mix & 0xFF) == R2_NOP) {
     if (type == OpStrokePathEx) return 1;
@@ -496,24 +580,77 @@ BOOL APIENTRY DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFO
   });
 }
 
-// Solid brushes and the standard hatches; a pattern bitmap is not realised by this build (its
-// drawings use the hollow brush).
-BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ*, SURFOBJ*, XLATEOBJ* pxlo, ULONG iHatch) {
-  if (!PdevFromSurface(psoTarget, 1, 1) || !pbo) return FALSE;
+int WriteRectFillRecord(QfPdev* pdev, CLIPOBJ* clip, const RECTL& rect, DWORD brush_id, ROP4 rop) {
+  QfJobState& j = pdev->job;
+  const BYTE rop3 = static_cast<BYTE>(rop);
+  if ((rop3 == 0xFF || (rop3 == 0xF0 && brush_id == kStockBrush)) && j.stream_offset == j.page_start) return 1;
+  if (j.last_type == OpPatBlt && (j.graphics.valid & kQfStateBrushColor) && j.graphics.brush_id == brush_id &&
+      j.last_rop == rop3 && j.last_fill.left == rect.left && j.last_fill.top == rect.top &&
+      j.last_fill.right == rect.right && j.last_fill.bottom == rect.bottom)
+    return 1;
+  Rect16 r;
+  RectToRect16(RECT{rect.left, rect.top, rect.right, rect.bottom}, &r, 1);
+  if (!UpdateClipRecord(pdev, clip, r)) return 0;
+  if (rop3 != 0x00 && rop3 != 0xFF) {
+    GraphicsRequest request{};
+    request.flags = kQfStateBrushColor;
+    request.brush_id = brush_id;
+    if (!WriteGraphicsStateRecord(pdev, request)) return 0;
+  }
+  BYTE body[9] = {rop3};
+  std::memcpy(body + 1, &r, sizeof r);
+  if (!WriteRecord(pdev, OpPatBlt, sizeof body, body)) return 0;
+  j.last_rop = rop3;
+  j.last_fill = rect;
+  AddToPageBounds(pdev, r);
+  return 1;
+}
+
+int EmitRectFill(QfPdev* pdev, CLIPOBJ* clip, BRUSHOBJ* brush, const RECTL& rect, ROP4 rop) {
+  return WriteRectFillRecord(pdev, clip, rect, GetBrushIdFromBrushObj(pdev, brush), rop);
+}
+
+// Solid brushes, the standard hatches and pattern bitmaps (a pattern of a depth the driver cannot
+// read is realised as solid black).
+BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ*, XLATEOBJ* pxlo,
+                              ULONG iHatch) {
+  QfPdev* pdev = PdevFromSurface(psoTarget, 1, 1);
+  if (!pdev || !pbo) return FALSE;
   try {
     const bool solid = pbo->iSolidColor != 0xFFFFFFFF;
-    if (!solid && iHatch >= HS_DDI_MAX) return FALSE;
-    auto* brush = static_cast<RealizedBrush*>(BRUSHOBJ_pvAllocRbrush(pbo, sizeof(RealizedBrush)));
+    const bool pattern = !solid && iHatch >= HS_DDI_MAX;
+    const int bpp = pattern && psoPattern ? GetFormatBitsPerPixel(psoPattern->iBitmapFormat) : 0;
+    DWORD size = sizeof(RealizedBrush);
+    if (bpp) {
+      const ULONGLONG bits = static_cast<ULONGLONG>(std::labs(psoPattern->lDelta)) *
+                             static_cast<ULONGLONG>(std::max<LONG>(psoPattern->sizlBitmap.cy, 0));
+      if (bits > kQfMaxBodySize) return FALSE;
+      size = static_cast<DWORD>(sizeof(RealizedBrush) + kDibHeaderArea + bits);
+    }
+    auto* brush = static_cast<RealizedBrush*>(BRUSHOBJ_pvAllocRbrush(pbo, size));
     if (!brush) return FALSE;
     std::memset(brush, 0, sizeof *brush);
-    if (solid) {
+    if (solid || (pattern && !bpp)) {
       brush->kind = kKindSolid;
-      brush->color = pbo->iSolidColor;
-    } else {
+      brush->color = solid ? pbo->iSolidColor : 0;
+    } else if (!pattern) {
       brush->kind = kKindHatch;
       brush->color = XLATEOBJ_iXlate(pxlo, 1);
       brush->hatch = iHatch;
       brush->background = XLATEOBJ_iXlate(pxlo, 0);
+    } else {
+      BYTE* area = reinterpret_cast<BYTE*>(brush + 1);
+      auto* header = reinterpret_cast<BITMAPINFOHEADER*>(area);
+      BYTE* bits = nullptr;
+      int owned = 0;
+      if (!SurfaceToDib(pdev, psoPattern, pxlo, nullptr, 0, header, &bits, &owned)) return FALSE;
+      int table, image;
+      GetDibInfo(header, nullptr, &table, nullptr, &image);
+      std::memcpy(area + kDibHeaderArea, bits, static_cast<size_t>(image));
+      if (owned) std::free(bits);
+      brush->kind = kKindPattern;
+      brush->table_bytes = static_cast<DWORD>(table);
+      brush->image_size = static_cast<DWORD>(image);
     }
     return TRUE;
   } catch (...) {

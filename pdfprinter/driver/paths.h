@@ -26,6 +26,13 @@ struct PathInfo {
   Rect16 bounds;
 };
 
+struct QfEscapePath {
+  DWORD kind = 0;
+  bool clip = false;
+  std::vector<BYTE> packed;
+  PathInfo info{};
+};
+
 // A page starts without a clip (no clip record is needed before its first unclipped drawing).
 void SetClipNone(QfPdev* pdev);
 int GetStockColorIndex(DWORD color);  // -1: not a stock colour
@@ -39,5 +46,17 @@ DWORD ComputePenWidth(const LINEATTRS* line, XFORMOBJ* xform);
 BYTE LineStyleMask(const LINEATTRS* line);
 int WriteGraphicsStateRecord(QfPdev* pdev, const GraphicsRequest& request);
 int WritePathRecord(QfPdev* pdev, PATHOBJ* path, BYTE type, CLIPOBJ* clip, const GraphicsRequest& request);
+int UpdateClipRecord(QfPdev* pdev, CLIPOBJ* clip, const Rect16& bounds);
+void AddToPageBounds(QfPdev* pdev, Rect16 r);
+int WriteRectFillRecord(QfPdev* pdev, CLIPOBJ* clip, const RECTL& rect, DWORD brush_id, ROP4 rop);
+int EmitRectFill(QfPdev* pdev, CLIPOBJ* clip, BRUSHOBJ* brush, const RECTL& rect, ROP4 rop);
+// The brush id of a brush an escape describes (BS_SOLID, BS_HOLLOW, BS_HATCHED; others hollow).
+DWORD GetEscapeBrushId(QfPdev* pdev, DWORD style, DWORD color, DWORD hatch);
+// Pen members of a graphics state from a pen an escape describes.
+void SetStatePen(GraphicsRequest* state, DWORD style, DWORD color, LONG width, BYTE mix);
+// The collected escape path is replaced by `path`; the one it replaces is freed unless saved.
+int CollectEscapePath(QfPdev* pdev, PATHOBJ* path);
+// Frees the path escapes' paths of a device state.
+void FreeEscapePaths(QfPdev* pdev);
 int EmitPathDrawing(QfPdev* pdev, PATHOBJ* path, BYTE type, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* pen,
                     LINEATTRS* line, MIX pen_mix, BRUSHOBJ* fill, MIX fill_mix, FLONG options);

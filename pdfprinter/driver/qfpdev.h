@@ -94,6 +94,14 @@ struct QfJobState {
   WCHAR output_name[260];
 };
 
+// Room behind a DIB header for the largest colour table (256 entries) or three bit-field masks.
+constexpr DWORD kDibHeaderArea = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD);
+
+// A path collected between the path escapes' begin and end: its packed form (kind 0 collected,
+// 2 to be applied as the clip), whether it was made the clip, and what packing it measured.
+struct QfEscapePath;
+constexpr int kEscapeClipStack = 8;
+
 struct QfPdev {
   WORD signature;
   QfJobState job;
@@ -101,6 +109,15 @@ struct QfPdev {
   HANDLE printer;
   HDEV hdev;
   HSURF surface;
+  // Scratch of the bitmap conversion: the header being built with its colour table, and the
+  // palette-reduction table (also the copy of a table whose unused entries are blanked).
+  DWORD dib_header[kDibHeaderArea / 4];
+  COLORREF dib_colors[256];
+  // The path escapes: nesting of BEGIN_PATH, the collected path and the saved ones.
+  int path_nesting;
+  QfEscapePath* escape_path;
+  QfEscapePath* clip_stack[kEscapeClipStack];
+  int clip_depth;
 };
 
 static_assert(sizeof(DriverDevMode) == sizeof(DEVMODEW) + kDevModePrivateSize, "the wide settings block");

@@ -12,20 +12,6 @@ BOOL RefuseDrawing(SURFOBJ* surface) {
 
 }  // namespace
 
-BOOL APIENTRY DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*,
-                        POINTL*, ROP4) {
-  return RefuseDrawing(psoTrg);
-}
-
-BOOL APIENTRY DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
-                            RECTL*, RECTL*, POINTL*, ULONG) {
-  return RefuseDrawing(psoDest);
-}
-
-BOOL APIENTRY DrvCopyBits(SURFOBJ* psoDest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
-  return RefuseDrawing(psoDest);
-}
-
 BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {
   return RefuseDrawing(pso);
 }
@@ -38,8 +24,6 @@ LONG APIENTRY DrvQueryFontData(DHPDEV, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOI
 BOOL APIENTRY DrvQueryAdvanceWidths(DHPDEV, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) { return FALSE; }
 ULONG APIENTRY DrvFontManagement(SURFOBJ*, FONTOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) { return 0; }
 
-ULONG APIENTRY DrvEscape(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID) { return 0; }
-ULONG APIENTRY DrvDrawEscape(SURFOBJ*, ULONG, CLIPOBJ*, RECTL*, ULONG, PVOID) { return 0; }
 
 // The table holds every entry as the interface's generic function type.
 #define QF_DRVFN(index, fn) DRVFN{index, reinterpret_cast<PFN>(reinterpret_cast<void*>(fn))}

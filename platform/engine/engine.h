@@ -51,12 +51,19 @@ void EngineDeleteBrush(BRUSHOBJ* brush);
 // How often the brush was handed to the driver for realisation.
 int EngineBrushRealizations(BRUSHOBJ* brush);
 
+// Bitmaps the host makes for the driver from a DIB's pixels: a surface of the depth (bottom-up
+// unless `top_down`) holding a copy of `rows` x `stride` bytes; null for an unknown depth.
+HSURF EngineCreateBitmapFrom(LONG width, LONG height, int bits_per_pixel, bool top_down, const BYTE* bits,
+                             ULONG stride);
+
 // Transforms: a world-to-device matrix (device = world x M + (dx, dy)).
 XFORMOBJ* EngineCreateXform(const XFORM& matrix);
 void EngineDeleteXform(XFORMOBJ* xform);
 
 // Colour translations: from a palette of RGB values (or none: identity) to RGB.
 XLATEOBJ* EngineCreateXlate(const ULONG* source_palette, ULONG count);
+// From pixels whose components lie under bit masks (16-, 24- and 32-bit bitmaps) to RGB.
+XLATEOBJ* EngineCreateXlateMasks(ULONG red, ULONG green, ULONG blue);
 void EngineDeleteXlate(XLATEOBJ* xlate);
 
 // The points and their kinds that PATHOBJ_bEnum delivers, one batch after the other, for tests

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -21,6 +23,11 @@ using StrokeFn = BOOL(APIENTRY*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHO
 using FillFn = BOOL(APIENTRY*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG);
 using StrokeFillFn = BOOL(APIENTRY*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*, POINTL*,
                                      MIX, FLONG);
+using BitBltFn = BOOL(APIENTRY*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*,
+                                 POINTL*, ROP4);
+using CopyBitsFn = BOOL(APIENTRY*)(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*);
+using StretchBltFn = BOOL(APIENTRY*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
+                                     RECTL*, RECTL*, POINTL*, ULONG);
 
 struct Driver {
   std::map<ULONG, PFN> entries;
@@ -31,13 +38,82 @@ struct Driver {
   }
 };
 
+// A bitmap of a metafile record as the engine hands it to a driver: a surface with the DIB's
+// pixels and the translation of its colours.
+struct HostBitmap {
+  HSURF surface = nullptr;
+  XLATEOBJ* xlate = nullptr;
+  HostBitmap() = default;
+  HostBitmap(const HostBitmap&) = delete;
+  HostBitmap& operator=(const HostBitmap&) = delete;
+  ~HostBitmap() {
+    if (surface) EngDeleteSurface(surface);
+    EngineDeleteXlate(xlate);
+  }
+  SURFOBJ* so() const { return EngLockSurface(surface); }
+};
+
+// Where a record's DIB lies in the record: its BITMAPINFO and its bits.
+struct DibPlace {
+  DWORD off_bmi, cb_bmi, off_bits, cb_bits, usage;
+};
+
+// The record's DIB, checked before anything is made of it: header, colour table and every row lie
+// within the record, the depth and compression are ones a surface can hold (DIB_RGB_COLORS,
+// uncompressed or bit fields). Null for a DIB that does not hold together.
+std::unique_ptr<HostBitmap> ReadRecordDib(const BYTE* record, DWORD size, const DibPlace& at, LONG* height_out) {
+  if (at.usage != DIB_RGB_COLORS || at.off_bmi > size || at.cb_bmi > size - at.off_bmi ||
+      at.cb_bmi < sizeof(BITMAPINFOHEADER) || at.off_bits > size || at.cb_bits > size - at.off_bits)
+    return nullptr;
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, record + at.off_bmi, sizeof h);
+  const int bpp = h.biBitCount;
+  const bool fields = h.biCompression == BI_BITFIELDS && (bpp == 16 || bpp == 32);
+  if (h.biSize < sizeof h || h.biSize > at.cb_bmi || h.biPlanes != 1 || (h.biCompression != BI_RGB && !fields) ||
+      (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) || h.biWidth <= 0 ||
+      h.biWidth > 0x8000 || h.biHeight == 0 || h.biHeight < -0x8000 || h.biHeight > 0x8000)
+    return nullptr;
+  const DWORD entries = bpp <= 8 ? (h.biClrUsed ? h.biClrUsed : 1u << bpp) : 0;
+  // Bit-field masks follow a 40-byte header; larger headers hold them.
+  const DWORD table = entries * 4 + (fields && h.biSize == sizeof h ? 12 : 0);
+  if (entries > (bpp <= 8 ? 1u << bpp : 0) || table > at.cb_bmi - h.biSize) return nullptr;
+  const LONG rows = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  const DWORD stride = (static_cast<DWORD>(h.biWidth) * bpp + 31) / 32 * 4;
+  if (static_cast<ULONGLONG>(stride) * static_cast<ULONGLONG>(rows) > at.cb_bits) return nullptr;
+  const BYTE* colors = record + at.off_bmi + h.biSize;
+  ULONG masks[3] = {0xFF0000, 0xFF00, 0xFF};
+  if (bpp == 16) masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+  if (fields) std::memcpy(masks, h.biSize == sizeof h ? colors : record + at.off_bmi + sizeof h, sizeof masks);
+  if (fields && bpp == 32 && (masks[0] != 0xFF0000 || masks[1] != 0xFF00 || masks[2] != 0xFF)) return nullptr;
+  auto bitmap = std::make_unique<HostBitmap>();
+  bitmap->surface = EngineCreateBitmapFrom(h.biWidth, rows, bpp, h.biHeight < 0, record + at.off_bits, stride);
+  if (entries) {
+    std::vector<ULONG> palette(1u << bpp, 0);
+    for (DWORD i = 0; i < entries; ++i) {
+      RGBQUAD q;
+      std::memcpy(&q, colors + 4 * i, 4);
+      palette[i] = RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+    }
+    bitmap->xlate = EngineCreateXlate(palette.data(), static_cast<ULONG>(palette.size()));
+  } else {
+    bitmap->xlate = EngineCreateXlateMasks(masks[0], masks[1], masks[2]);
+  }
+  if (!bitmap->surface || !bitmap->xlate) return nullptr;
+  *height_out = rows;
+  return bitmap;
+}
+
 // A pen or brush the metafile created, as the host keeps it.
 struct Object {
+  Object() = default;
+  Object(bool is_pen, DWORD kind, DWORD w, COLORREF c, ULONG h, std::shared_ptr<HostBitmap> bitmap = nullptr)
+      : pen(is_pen), style(kind), width(w), color(c), hatch(h), pattern(std::move(bitmap)) {}
   bool pen = false;
   DWORD style = 0;  // PS_* or BS_*
   DWORD width = 0;
   COLORREF color = 0;
   ULONG hatch = 0;
+  std::shared_ptr<HostBitmap> pattern;  // BS_DIBPATTERNPT
 };
 
 // A clip region of GDI's, owned; none stands for no clip (the whole page).
@@ -265,6 +341,24 @@ class Player {
         return;
       case EMR_EXTSELECTCLIPRGN:
         if (need(16) && SelectClip(r, size)) return;
+        break;
+      case EMR_BITBLT:
+      case EMR_STRETCHBLT:
+      case EMR_STRETCHDIBITS:
+      case EMR_SETDIBITSTODEVICE:
+        if (BitmapRecord(r, size)) return;
+        break;
+      case EMR_CREATEDIBPATTERNBRUSHPT:
+        if (need(sizeof(EMRCREATEDIBPATTERNBRUSHPT))) {
+          const auto* e = reinterpret_cast<const EMRCREATEDIBPATTERNBRUSHPT*>(r);
+          LONG rows = 0;
+          std::shared_ptr<HostBitmap> pattern =
+              ReadRecordDib(p, size, DibPlace{e->offBmi, e->cbBmi, e->offBits, e->cbBits, e->iUsage}, &rows);
+          if (pattern) {
+            objects_[e->ihBrush] = Object{false, BS_DIBPATTERNPT, 0, 0, 0, pattern};
+            return;
+          }
+        }
         break;
       case EMR_INTERSECTCLIPRECT:
       case EMR_EXCLUDECLIPRECT:
@@ -601,10 +695,104 @@ class Player {
     if (!pen && o.style == BS_HATCHED) {
       desc.style = BS_HATCHED;
       desc.hatch = o.hatch;
+    } else if (!pen && o.pattern) {
+      desc.style = BS_PATTERN;
+      desc.pattern = o.pattern->so();
+      desc.xlate = o.pattern->xlate;
     } else if (!pen && o.style != BS_SOLID) {
       return nullptr;  // BS_NULL and the brushes this host does not translate
     }
     return EngineCreateBrush(desc, surface_, driver_.Get<EngineRealizeBrush>(INDEX_DrvRealizeBrush));
+  }
+
+  // The bit-block transfers of the metafile: a DIB copied, stretched or combined with the target
+  // and the brush, or a fill without a source. False for a record that does not hold together or
+  // that this host does not translate (a stretch with another operation than a copy).
+  bool BitmapRecord(const ENHMETARECORD* r, DWORD size) {
+    const BYTE* p = reinterpret_cast<const BYTE*>(r);
+    RECTL target{}, source{};
+    DWORD rop = SRCCOPY;
+    DibPlace at{};
+    bool from_bottom = false;  // the source's y counts from the DIB's last row (the DIB functions)
+    switch (r->iType) {
+      case EMR_BITBLT: {
+        if (size < sizeof(EMRBITBLT)) return false;
+        const auto* e = reinterpret_cast<const EMRBITBLT*>(r);
+        target = RECTL{e->xDest, e->yDest, e->xDest + e->cxDest, e->yDest + e->cyDest};
+        source = RECTL{e->xSrc, e->ySrc, e->xSrc + e->cxDest, e->ySrc + e->cyDest};
+        rop = e->dwRop;
+        at = DibPlace{e->offBmiSrc, e->cbBmiSrc, e->offBitsSrc, e->cbBitsSrc, e->iUsageSrc};
+        break;
+      }
+      case EMR_STRETCHBLT: {
+        if (size < sizeof(EMRSTRETCHBLT)) return false;
+        const auto* e = reinterpret_cast<const EMRSTRETCHBLT*>(r);
+        target = RECTL{e->xDest, e->yDest, e->xDest + e->cxDest, e->yDest + e->cyDest};
+        source = RECTL{e->xSrc, e->ySrc, e->xSrc + e->cxSrc, e->ySrc + e->cySrc};
+        rop = e->dwRop;
+        at = DibPlace{e->offBmiSrc, e->cbBmiSrc, e->offBitsSrc, e->cbBitsSrc, e->iUsageSrc};
+        break;
+      }
+      case EMR_STRETCHDIBITS: {
+        if (size < sizeof(EMRSTRETCHDIBITS)) return false;
+        const auto* e = reinterpret_cast<const EMRSTRETCHDIBITS*>(r);
+        target = RECTL{e->xDest, e->yDest, e->xDest + e->cxDest, e->yDest + e->cyDest};
+        source = RECTL{e->xSrc, e->ySrc, e->xSrc + e->cxSrc, e->ySrc + e->cySrc};
+        rop = e->dwRop;
+        at = DibPlace{e->offBmiSrc, e->cbBmiSrc, e->offBitsSrc, e->cbBitsSrc, e->iUsageSrc};
+        from_bottom = true;
+        break;
+      }
+      default: {  // EMR_SETDIBITSTODEVICE
+        if (size < sizeof(EMRSETDIBITSTODEVICE)) return false;
+        const auto* e = reinterpret_cast<const EMRSETDIBITSTODEVICE*>(r);
+        if (e->iStartScan != 0) return false;
+        target = RECTL{e->xDest, e->yDest, e->xDest + e->cxSrc, e->yDest + e->cySrc};
+        source = RECTL{e->xSrc, e->ySrc, e->xSrc + e->cxSrc, e->ySrc + e->cySrc};
+        at = DibPlace{e->offBmiSrc, e->cbBmiSrc, e->offBitsSrc, e->cbBitsSrc, e->iUsageSrc};
+        from_bottom = true;
+        break;
+      }
+    }
+    const BYTE rop3 = static_cast<BYTE>(rop >> 16);
+    const ROP4 rop4 = static_cast<ROP4>(rop3 | rop3 << 8);
+    const bool uses_source = ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
+    const bool uses_pattern = ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F);
+    std::unique_ptr<HostBitmap> bitmap;
+    if (uses_source) {
+      LONG rows = 0;
+      bitmap = ReadRecordDib(p, size, at, &rows);
+      if (!bitmap) return false;
+      if (from_bottom) {
+        const LONG height = source.bottom - source.top;
+        source.top = rows - source.bottom;
+        source.bottom = source.top + height;
+      }
+    }
+    const bool stretched = (source.right - source.left) != (target.right - target.left) ||
+                           (source.bottom - source.top) != (target.bottom - target.top);
+    if (uses_source && stretched && rop3 != 0xCC) return false;
+    if (clip_empty_) return true;
+    BRUSHOBJ* brush = uses_pattern ? MakeBrush(state_.brush, false) : nullptr;
+    POINTL from{source.left, source.top};
+    BOOL ok;
+    if (!uses_source) {
+      ok = driver_.Get<BitBltFn>(INDEX_DrvBitBlt)(surface_, nullptr, nullptr, clip_, nullptr, &target, nullptr, nullptr,
+                                                  brush, nullptr, rop4);
+    } else if (stretched) {
+      ok = driver_.Get<StretchBltFn>(INDEX_DrvStretchBlt)(surface_, bitmap->so(), nullptr, clip_, bitmap->xlate,
+                                                          nullptr, nullptr, &target, &source, nullptr, COLORONCOLOR);
+    } else if (rop3 == 0xCC) {
+      ok = driver_.Get<CopyBitsFn>(INDEX_DrvCopyBits)(surface_, bitmap->so(), clip_, bitmap->xlate, &target, &from);
+    } else {
+      ok = driver_.Get<BitBltFn>(INDEX_DrvBitBlt)(surface_, bitmap->so(), nullptr, clip_, bitmap->xlate, &target,
+                                                  &from, nullptr, brush, nullptr, rop4);
+    }
+    ++result_->drawing_calls;
+    ++result_->bitmap_calls;
+    if (ok != TRUE) ++result_->failed_calls;
+    EngineDeleteBrush(brush);
+    return true;
   }
 
   void Draw(bool stroke, bool fill) {

@@ -2,7 +2,9 @@
 // table (DrvEnableDriver) through device, surface and document to the pages, each page an enhanced
 // metafile whose records become the engine calls GDI makes for them: paths with lines and Bézier
 // curves (arcs, pies, chords and rounded corners as Béziers), strokes and fills with the selected
-// pen and brush, clip regions combined as GDI combines them, device states saved and restored.
+// pen and brush, clip regions combined as GDI combines them, device states saved and restored,
+// bitmaps copied, stretched and combined with their colour translations and the clip, fills by
+// raster operation with solid, hatched and pattern-bitmap brushes.
 // Records it does not translate are counted by type and reported, never dropped silently.
 #pragma once
 
@@ -13,8 +15,9 @@
 
 struct EngineHostResult {
   BOOL document = FALSE;             // what DrvEndDoc answered (FALSE also when a step before failed)
-  int drawing_calls = 0;             // path bodies called
-  int failed_calls = 0;              // path bodies that did not answer TRUE
+  int drawing_calls = 0;             // drawing bodies called (paths and bit-block transfers)
+  int bitmap_calls = 0;              // of them bit-block transfers
+  int failed_calls = 0;              // drawing bodies that did not answer TRUE
   std::map<DWORD, int> untranslated; // metafile record type -> how often it was met
 };
 

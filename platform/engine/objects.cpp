@@ -26,7 +26,17 @@ constexpr BYTE kHatchRows[6][8] = {
 struct EngineXlate : XLATEOBJ {
   ULONG tag = kXlateTag;
   std::vector<ULONG> table;
+  ULONG masks[3] = {0, 0, 0};  // red, green, blue of a bit-field source
 };
+
+// The component under a mask, scaled to 8 bits.
+ULONG Component(ULONG pixel, ULONG mask) {
+  if (!mask) return 0;
+  int shift = 0;
+  while (!((mask >> shift) & 1)) ++shift;
+  const ULONG top = mask >> shift, v = (pixel & mask) >> shift;
+  return top ? v * 255 / top : 0;
+}
 
 struct EngineBrush : BRUSHOBJ {
   ULONG tag = kBrushTag;
@@ -247,6 +257,21 @@ XLATEOBJ* EngineCreateXlate(const ULONG* source_palette, ULONG count) {
   return x;
 }
 
+XLATEOBJ* EngineCreateXlateMasks(ULONG red, ULONG green, ULONG blue) {
+  auto* x = new (std::nothrow) EngineXlate;
+  if (!x) return nullptr;
+  x->iUniq = 0;
+  x->flXlate = 0;
+  x->iSrcType = PAL_BITFIELDS;
+  x->iDstType = PAL_RGB;
+  x->cEntries = 0;
+  x->pulXlate = nullptr;
+  x->masks[0] = red;
+  x->masks[1] = green;
+  x->masks[2] = blue;
+  return x;
+}
+
 void EngineDeleteXlate(XLATEOBJ* xlate) {
   EngineXlate* x = XlateOf(xlate);
   if (!x) return;
@@ -256,6 +281,8 @@ void EngineDeleteXlate(XLATEOBJ* xlate) {
 
 ULONG APIENTRY XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor) {
   EngineXlate* x = XlateOf(pxlo);
+  if (x && x->iSrcType == PAL_BITFIELDS)
+    return Component(iColor, x->masks[0]) | Component(iColor, x->masks[1]) << 8 | Component(iColor, x->masks[2]) << 16;
   if (!x || x->table.empty()) return iColor;
   return iColor < x->table.size() ? x->table[iColor] : 0;
 }

@@ -1,6 +1,7 @@
 // Surfaces and palettes of our engine. A handle (HSURF, HPALETTE) is the address of the engine's
 // own object; the SURFOBJ a driver sees is a member of it.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -97,6 +98,44 @@ HBITMAP APIENTRY EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG f
   }
   s->so.fjBitmap = static_cast<USHORT>(fl & BMF_TOPDOWN);
   return reinterpret_cast<HBITMAP>(h);
+}
+
+HSURF EngineCreateBitmapFrom(LONG width, LONG height, int bits_per_pixel, bool top_down, const BYTE* bits,
+                             ULONG stride) {
+  ULONG format = 0;
+  for (ULONG f = BMF_1BPP; f <= BMF_32BPP; ++f)
+    if (BitsPerPixel(f) == static_cast<ULONG>(bits_per_pixel)) format = f;
+  if (!format) return nullptr;
+  HBITMAP bitmap = EngCreateBitmap(SIZEL{width, height}, 0, format, top_down ? BMF_TOPDOWN : 0, nullptr);
+  EngineSurface* s = bitmap ? SurfaceOf(reinterpret_cast<HSURF>(bitmap)) : nullptr;
+  if (!s) return nullptr;
+  if (stride != static_cast<ULONG>(std::abs(s->so.lDelta)) || !bits) {
+    EngDeleteSurface(reinterpret_cast<HSURF>(bitmap));
+    return nullptr;
+  }
+  std::memcpy(s->bits.data(), bits, s->bits.size());
+  return reinterpret_cast<HSURF>(bitmap);
+}
+
+// Fills the rectangle of a bitmap with one pixel value (its low bits, as the depth holds them).
+BOOL APIENTRY EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor) {
+  if (!pso || !prcl) return FALSE;
+  const ULONG bpp = BitsPerPixel(pso->iBitmapFormat);
+  if (pso->iType != STYPE_BITMAP || !pso->pvScan0 || !bpp) return TRUE;  // a device surface keeps no pixels
+  const LONG left = std::max<LONG>(prcl->left, 0), right = std::min<LONG>(prcl->right, pso->sizlBitmap.cx);
+  const LONG top = std::max<LONG>(prcl->top, 0), bottom = std::min<LONG>(prcl->bottom, pso->sizlBitmap.cy);
+  for (LONG y = top; y < bottom; ++y) {
+    BYTE* row = static_cast<BYTE*>(pso->pvScan0) + static_cast<ptrdiff_t>(y) * pso->lDelta;
+    for (LONG x = left; x < right; ++x) {
+      if (bpp < 8) {
+        const ULONG per = 8 / bpp, shift = (per - 1 - x % per) * bpp, mask = ((1u << bpp) - 1) << shift;
+        row[x / per] = static_cast<BYTE>((row[x / per] & ~mask) | ((iColor << shift) & mask));
+      } else {
+        for (ULONG k = 0; k < bpp / 8; ++k) row[x * (bpp / 8) + k] = static_cast<BYTE>(iColor >> (8 * k));
+      }
+    }
+  }
+  return TRUE;
 }
 
 BOOL APIENTRY EngAssociateSurface(HSURF hsurf, HDEV hdev, FLONG flHooks) {

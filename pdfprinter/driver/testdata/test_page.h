@@ -10,6 +10,8 @@
 #include <windows.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace driver_test {
 
@@ -166,4 +168,106 @@ inline void DrawShapesPage(HDC dc) {
     DeleteObject(o);
 }
 
+// A DIB in memory: its BITMAPINFO (header and colour table or masks) and its rows.
+struct TestDib {
+  std::vector<BYTE> info;
+  std::vector<BYTE> bits;
+  const BITMAPINFO* bmi() const { return reinterpret_cast<const BITMAPINFO*>(info.data()); }
+};
+
+// A bottom-up DIB of the depth whose pixel (x, y) (y from the top) is pixel(x, y): a palette index
+// below 16 bits, 0x00RRGGBB above; `palette` as 0x00RRGGBB.
+template <typename Pixel>
+TestDib MakeTestDib(int width, int height, int bits, const std::vector<DWORD>& palette, Pixel pixel) {
+  TestDib d;
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof h;
+  h.biWidth = width;
+  h.biHeight = height;
+  h.biPlanes = 1;
+  h.biBitCount = static_cast<WORD>(bits);
+  h.biCompression = BI_RGB;
+  h.biClrUsed = static_cast<DWORD>(palette.size());
+  d.info.resize(sizeof h + 4 * palette.size());
+  std::memcpy(d.info.data(), &h, sizeof h);
+  for (size_t i = 0; i < palette.size(); ++i) std::memcpy(&d.info[sizeof h + 4 * i], &palette[i], 4);
+  const int stride = (width * bits + 31) / 32 * 4;
+  d.bits.assign(static_cast<size_t>(stride) * height, 0);
+  for (int y = 0; y < height; ++y) {
+    BYTE* row = &d.bits[static_cast<size_t>(height - 1 - y) * stride];
+    for (int x = 0; x < width; ++x) {
+      const DWORD v = pixel(x, y);
+      if (bits < 8) {
+        const int per = 8 / bits, shift = (per - 1 - x % per) * bits;
+        row[x / per] = static_cast<BYTE>(row[x / per] | (v << shift));
+      } else {
+        for (int k = 0; k < bits / 8; ++k) row[x * (bits / 8) + k] = static_cast<BYTE>(v >> (8 * k));
+      }
+    }
+  }
+  return d;
+}
+
+inline void PutDib(HDC dc, int x, int y, int width, int height, const TestDib& d) {
+  StretchDIBits(dc, x, y, width, height, 0, 0, d.bmi()->bmiHeader.biWidth, d.bmi()->bmiHeader.biHeight, d.bits.data(),
+                d.bmi(), DIB_RGB_COLORS, SRCCOPY);
+}
+
+// The bitmap page: pictures of 1, 4, 8, 24 and 32 bits per pixel (the 4- and 8-bit ones with long
+// runs, the 24-bit one a smooth photo, the 32-bit one of few colours and stretched), a bitmap
+// copied from a memory device context, fills by raster operation with a solid and a
+// pattern-bitmap brush, and a shape filled with the pattern.
+inline void DrawBitmapPage(HDC dc) {
+  const std::vector<DWORD> mono = {0x000000, 0xFFFFFF};
+  PutDib(dc, 10, 10, 40, 40, MakeTestDib(40, 40, 1, mono, [](int x, int y) { return ((x / 5 + y / 5) % 2) ? 1u : 0u; }));
+  std::vector<DWORD> sixteen;
+  for (DWORD i = 0; i < 16; ++i) sixteen.push_back((i * 16) << 16 | (255 - i * 16) << 8 | 0x40);
+  PutDib(dc, 60, 10, 41, 30, MakeTestDib(41, 30, 4, sixteen, [](int x, int y) { return static_cast<DWORD>((x / 10 + y / 6) % 16); }));
+  std::vector<DWORD> ramp;
+  for (DWORD i = 0; i < 256; ++i) ramp.push_back(i << 16 | (i / 2) << 8 | (255 - i));
+  PutDib(dc, 110, 10, 50, 30, MakeTestDib(50, 30, 8, ramp, [](int x, int y) { return static_cast<DWORD>((x / 12) * 60 + y); }));
+  PutDib(dc, 10, 60, 80, 60, MakeTestDib(80, 60, 24, {}, [](int x, int y) {
+           return static_cast<DWORD>((x * 3) << 16 | (y * 4) << 8 | (255 - x * 2 - y));
+         }));
+  PutDib(dc, 100, 60, 60, 60, MakeTestDib(30, 30, 32, {}, [](int x, int y) {
+           return (x < 15) == (y < 15) ? 0x00C02020u : 0x002020C0u;
+         }));
+
+  // A bitmap of a memory device context copied across, and combined with the page (AND).
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 40, -30, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  BYTE* pixels = nullptr;
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP section = CreateDIBSection(memory, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&pixels), nullptr, 0);
+  HGDIOBJ old_bitmap = SelectObject(memory, section);
+  PatBlt(memory, 0, 0, 40, 30, WHITENESS);
+  HBRUSH teal = CreateSolidBrush(RGB(0, 128, 128));
+  RECT inner{5, 5, 35, 25};
+  FillRect(memory, &inner, teal);
+  GdiFlush();
+  BitBlt(dc, 170, 10, 40, 30, memory, 0, 0, SRCCOPY);
+  BitBlt(dc, 220, 10, 40, 30, memory, 0, 0, SRCAND);
+  SelectObject(memory, old_bitmap);
+  DeleteObject(section);
+  DeleteDC(memory);
+
+  // Fills: a solid brush, a pattern bitmap brush by raster operation and in a rectangle.
+  HGDIOBJ old_brush = SelectObject(dc, teal);
+  PatBlt(dc, 10, 140, 100, 30, PATCOPY);
+  TestDib tile = MakeTestDib(8, 8, 8, {0xFFFF00, 0x800080}, [](int x, int y) { return (x < 4) != (y < 4) ? 1u : 0u; });
+  // CreateDIBPatternBrushPt wants the header, colour table and bits in one block.
+  std::vector<BYTE> packed = tile.info;
+  packed.insert(packed.end(), tile.bits.begin(), tile.bits.end());
+  HBRUSH pattern = CreateDIBPatternBrushPt(packed.data(), DIB_RGB_COLORS);
+  SelectObject(dc, pattern);
+  PatBlt(dc, 120, 140, 96, 32, PATCOPY);
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  Rectangle(dc, 10, 190, 105, 255);
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  SelectObject(dc, old_brush);
+  DeleteObject(pattern);
+  DeleteObject(teal);
+}
+
 }  // namespace driver_test
+

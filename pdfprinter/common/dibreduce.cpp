@@ -1,0 +1,269 @@
+#include "common/dibreduce.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/dibs.h"
+#include "common/numbers.h"
+#include "common/process.h"
+
+namespace {
+
+const RGBQUAD* ColorTable(const BITMAPINFOHEADER* header) {
+  return reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(header) + header->biSize);
+}
+
+COLORREF PixelColor(const BITMAPINFOHEADER* header, const BYTE* row, int x, int bits_per_pixel,
+                    const CRgbBitFields16& masks) {
+  switch (bits_per_pixel) {
+    case 1:
+    case 4:
+    case 8: {
+      const RGBQUAD& q = ColorTable(header)[GetPixelIndex(bits_per_pixel, row, x)];
+      return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+    }
+    case 16: {
+      WORD v;
+      std::memcpy(&v, row + 2 * x, 2);
+      return masks.ToColorRef(v);
+    }
+    case 24: return RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    case 32: return RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+    default: return 0;
+  }
+}
+
+bool Uncompressed(const BITMAPINFOHEADER* header) {
+  return header->biCompression == BI_RGB || header->biCompression == BI_BITFIELDS;
+}
+
+int Stride(int width, int bits_per_pixel) { return (width * bits_per_pixel + 31) / 32 * 4; }
+
+// The cell ratio of n over m units, raised when the remainder is above half the divisor.
+int Ratio(int n, int m) {
+  int ratio = n / m;
+  if (2 * (n % m) > m) ++ratio;
+  return ratio;
+}
+
+}  // namespace
+
+int CScaleSteps::Build(int n, int m) {
+  constant_ = -1;
+  steps_.clear();
+  if (m <= 0 || n < 0) return 0;
+  const int base = n / m, extra = n % m;
+  if (extra == 0) {
+    constant_ = base;
+    return 1;
+  }
+  steps_.assign(static_cast<size_t>(m), static_cast<std::uint32_t>(base));
+  const float c = static_cast<float>(m) / static_cast<float>(extra);
+  float d = c / 2;
+  for (int k = 0; k < extra; ++k, d += c) {
+    const size_t at = std::min(static_cast<size_t>(d), steps_.size() - 1);
+    ++steps_[at];
+  }
+  return 1;
+}
+
+int CScaleSteps::Get(int i) const {
+  if (constant_ != -1) return constant_;
+  return i >= 0 && static_cast<size_t>(i) < steps_.size() ? static_cast<int>(steps_[i]) : 0;
+}
+
+int CollectDibColors(const BITMAPINFOHEADER* header, const BYTE* bits, int rows, int columns, int bits_per_pixel,
+                     int stride, const CRgbBitFields16& masks, COLORREF* table, int capacity, int* count, int* black,
+                     int* white) {
+  *count = 0;
+  *black = *white = -1;
+  bool have_previous = false;
+  COLORREF previous = 0;
+  for (int y = 0; y < rows; ++y) {
+    const BYTE* row = bits + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < columns; ++x) {
+      const COLORREF c = PixelColor(header, row, x, bits_per_pixel, masks);
+      if (have_previous && c == previous) continue;
+      have_previous = true;
+      previous = c;
+      if (FindPaletteIndex(c, table, *count, 0) >= 0) continue;
+      if (*count == capacity) {
+        *count = capacity + 1;
+        return 0;
+      }
+      if (c == 0x000000) *black = *count;
+      if (c == 0xFFFFFF) *white = *count;
+      table[(*count)++] = c;
+    }
+  }
+  return 1;
+}
+
+int FindPaletteIndex(COLORREF colour, const COLORREF* table, int count, int nearest) {
+  for (int i = 0; i < count; ++i)
+    if (table[i] == colour) return i;
+  if (!nearest || colour == 0x000000 || colour == 0xFFFFFF) return -1;
+  const int sum = GetRValue(colour) + GetGValue(colour) + GetBValue(colour);
+  int best = -1, best_difference = 49;
+  for (int i = 0; i < count; ++i) {
+    const int d = std::abs(GetRValue(table[i]) + GetGValue(table[i]) + GetBValue(table[i]) - sum);
+    if (d < best_difference) {
+      best = i;
+      best_difference = d;
+    }
+  }
+  return best;
+}
+
+void WriteDibIndexed(const BITMAPINFOHEADER* header, const BYTE* bits, int rows, int columns, int bits_per_pixel,
+                     int stride, int flip, const CRgbBitFields16& masks, const COLORREF* table, int count, BYTE* out,
+                     int out_stride, int out_bits_per_pixel) {
+  for (int y = 0; y < rows; ++y) {
+    const BYTE* row = bits + static_cast<size_t>(y) * stride;
+    BYTE* target = out + static_cast<size_t>(flip ? rows - 1 - y : y) * out_stride;
+    std::memset(target, 0, static_cast<size_t>(out_stride));
+    COLORREF last = 0;
+    int last_index = -1;
+    for (int x = 0; x < columns; ++x) {
+      const COLORREF c = PixelColor(header, row, x, bits_per_pixel, masks);
+      if (out_bits_per_pixel == 24) {
+        target[3 * x] = GetBValue(c);
+        target[3 * x + 1] = GetGValue(c);
+        target[3 * x + 2] = GetRValue(c);
+        continue;
+      }
+      if (last_index < 0 || c != last) {
+        last_index = std::max(0, FindPaletteIndex(c, table, count, 0));
+        last = c;
+      }
+      OrPixelIndex(out_bits_per_pixel, target, x, last_index);
+    }
+  }
+}
+
+void FlipDibRows(BYTE* bits, int row_size, int rows) {
+  std::vector<BYTE> swap(static_cast<size_t>(row_size));
+  for (int i = 0; i < rows / 2; ++i) {
+    BYTE* a = bits + static_cast<size_t>(i) * row_size;
+    BYTE* b = bits + static_cast<size_t>(rows - 1 - i) * row_size;
+    std::memcpy(swap.data(), a, swap.size());
+    std::memcpy(a, b, swap.size());
+    std::memcpy(b, swap.data(), swap.size());
+  }
+}
+
+CRgbBitFields16 HeaderBitFields16(const BITMAPINFOHEADER* header) {
+  CRgbBitFields16 masks;
+  if (header->biCompression != BI_BITFIELDS) return masks;
+  DWORD m[3];
+  std::memcpy(m, reinterpret_cast<const BYTE*>(header) + header->biSize, sizeof m);
+  CRgbBitFields16::GetMaskShift(m[0], &masks.red_mask, &masks.red_shift);
+  CRgbBitFields16::GetMaskShift(m[1], &masks.green_mask, &masks.green_shift);
+  CRgbBitFields16::GetMaskShift(m[2], &masks.blue_mask, &masks.blue_shift);
+  return masks;
+}
+
+int ReduceDibColorDepth(BITMAPINFOHEADER* header, const BYTE* bits, int stride, COLORREF* table,
+                        const CRgbBitFields16& masks, BYTE** new_bits) {
+  *new_bits = nullptr;
+  const int bpp = header->biBitCount;
+  if (!Uncompressed(header) || (bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)) return 0;
+  const int width = header->biWidth, rows = std::abs(header->biHeight);
+  int count, black, white;
+  const int fits = CollectDibColors(header, bits, rows, width, bpp, stride, masks, table, 256, &count, &black, &white);
+  if (!fits && bpp != 16 && bpp != 32) return 0;
+  const int depth = !fits ? 24 : count <= 2 ? 1 : count <= 16 ? 4 : count <= 256 ? 8 : 24;
+  if (bpp != 16 && depth >= bpp) return 0;
+  if (depth <= 8) {
+    if (black > 0) {
+      std::swap(table[0], table[black]);
+      if (white == 0) white = black;
+    }
+    if (white >= 0 && white != count - 1) std::swap(table[white], table[count - 1]);
+  }
+  const int out_stride = Stride(width, depth);
+  BYTE* out = static_cast<BYTE*>(CheckedMalloc(static_cast<size_t>(out_stride) * rows, 1));
+  if (!out) return 0;
+  WriteDibIndexed(header, bits, rows, width, bpp, stride, 0, masks, table, fits ? count : 0, out, out_stride, depth);
+  header->biCompression = BI_RGB;
+  header->biBitCount = static_cast<WORD>(depth);
+  header->biSizeImage = static_cast<DWORD>(out_stride * rows);
+  header->biClrUsed = 0;
+  header->biClrImportant = 0;
+  if (depth <= 8) {
+    auto* entries = reinterpret_cast<RGBQUAD*>(reinterpret_cast<BYTE*>(header) + header->biSize);
+    for (int i = 0; i < (1 << depth); ++i) {
+      const COLORREF c = i < count ? table[i] : 0;
+      entries[i] = RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(c), 0};
+    }
+  }
+  *new_bits = out;
+  return 1;
+}
+
+int ReduceDibResolution(BITMAPINFOHEADER* header, const BYTE* bits, int stride, int source, int target,
+                        const CRgbBitFields16& masks, BYTE** new_bits) {
+  *new_bits = nullptr;
+  const int bpp = header->biBitCount;
+  if (!Uncompressed(header) || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24)) return 0;
+  if (source <= 0 || target <= 0) return 0;
+  const int width = header->biWidth, height = std::abs(header->biHeight);
+  const int new_width = MulDivCeil(width, target, source), new_height = MulDivCeil(height, target, source);
+  if (width <= 0 || height <= 0 || new_width <= 0 || new_height <= 0) return 0;
+  const int rx = Ratio(width, new_width), ry = Ratio(height, new_height);
+  if (rx < 2 && ry < 2) return 0;
+  const bool sampling = bpp == 1 || bpp == 4 || (bpp == 8 && !IsGrayPalette(header));
+  const int out_stride = Stride(new_width, bpp);
+  CScaleSteps columns, lines;
+  if (!columns.Build(width, new_width) || !lines.Build(height, new_height)) return 0;
+  BYTE* out = static_cast<BYTE*>(CheckedMalloc(static_cast<size_t>(out_stride) * new_height, 1));
+  if (!out) return 0;
+  const int components = bpp == 24 ? 3 : 1;
+  int r = 0;
+  for (int y = 0; y < new_height; r += lines.Get(y), ++y) {
+    BYTE* target_row = out + static_cast<size_t>(y) * out_stride;
+    const int r_end = std::min(r + ry, height);
+    int c = 0;
+    for (int x = 0; x < new_width; c += columns.Get(x), ++x) {
+      const BYTE* first = bits + static_cast<size_t>(std::min(r, height - 1)) * stride;
+      const int cc = std::min(c, width - 1);
+      if (sampling) {
+        if (bpp == 8)
+          target_row[x] = first[cc];
+        else
+          OrPixelIndex(bpp, target_row, x, GetPixelIndex(bpp, first, cc));
+        continue;
+      }
+      const int c_end = std::min(c + rx, width);
+      unsigned sums[3] = {0, 0, 0}, n = 0;
+      for (int sy = std::min(r, height - 1); sy < std::max(r_end, std::min(r, height - 1) + 1); ++sy) {
+        const BYTE* row = bits + static_cast<size_t>(sy) * stride;
+        for (int sx = cc; sx < std::max(c_end, cc + 1); ++sx, ++n) {
+          if (bpp == 16) {
+            WORD v;
+            std::memcpy(&v, row + 2 * sx, 2);
+            sums[0] += (v & masks.red_mask) >> masks.red_shift;
+            sums[1] += (v & masks.green_mask) >> masks.green_shift;
+            sums[2] += (v & masks.blue_mask) >> masks.blue_shift;
+          } else {
+            for (int k = 0; k < components; ++k) sums[k] += row[components * sx + k];
+          }
+        }
+      }
+      if (bpp == 16) {
+        const WORD v = static_cast<WORD>((((sums[0] / n) << masks.red_shift) & masks.red_mask) |
+                                         (((sums[1] / n) << masks.green_shift) & masks.green_mask) |
+                                         (((sums[2] / n) << masks.blue_shift) & masks.blue_mask));
+        std::memcpy(target_row + 2 * x, &v, 2);
+      } else {
+        for (int k = 0; k < components; ++k) target_row[components * x + k] = static_cast<BYTE>(sums[k] / n);
+      }
+    }
+  }
+  header->biWidth = new_width;
+  header->biHeight = header->biHeight < 0 ? -new_height : new_height;
+  header->biSizeImage = static_cast<DWORD>(out_stride * new_height);
+  *new_bits = out;
+  return 1;
+}
