@@ -267,7 +267,7 @@ TEST_F(Converter, PageTablesGiveAtLeastOnePage) {
 std::string LongJob() {
   const std::string job = Exchange("long.qf");
   JobPage page;
-  for (int i = 0; i < 1500; ++i) {
+  for (int i = 0; i < 6000; ++i) {
     const std::int16_t x = static_cast<std::int16_t>(i % 500), y = static_cast<std::int16_t>((i / 500) * 40);
     page.PenAndBrush(kQfHollowBrush, 1, 0, Rgb(RGB(i % 256, 0, 255 - i % 256))).PathEx(OpFillPathEx, {Box(x, y, x + 30, y + 30)});
   }
@@ -282,12 +282,12 @@ DWORD FileSize(const std::string& path) {
 }
 
 
-// Waits (bounded) until the worker has played some records.
+// Waits (bounded) until the worker has played some records; false when it ended first.
 bool WaitForProgress(CPdfThread& thread) {
-  for (int i = 0; i < 1500; ++i) {
+  for (int i = 0; i < 60000; ++i) {
     const ConversionStatus s = thread.ReadStatus();
     if (s.BytesDone > 0 || s.State != ConversionRunning) return s.State == ConversionRunning;
-    Sleep(5);
+    Sleep(i < 1000 ? 0 : 1);
   }
   return false;
 }
