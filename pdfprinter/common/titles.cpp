@@ -122,7 +122,8 @@ int LastChar(const TCHAR* text, int* position) {
 #endif
 }
 
-// Names that Windows opens as devices whatever folder or extension they carry.
+}  // namespace
+
 bool IsDeviceName(const TCHAR* name) {
   static const TCHAR* const kDevices[] = {TEXT("CON"), TEXT("PRN"), TEXT("AUX"), TEXT("NUL"),
                                           TEXT("CLOCK$"), TEXT("CONIN$"), TEXT("CONOUT$")};
@@ -133,8 +134,6 @@ bool IsDeviceName(const TCHAR* name) {
     return name[3] >= '1' && name[3] <= '9';
   return false;
 }
-
-}  // namespace
 
 void CleanupJobName(TCHAR* title) {
   if (!title) return;

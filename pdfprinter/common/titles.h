@@ -26,6 +26,9 @@ void CommasToBackslashes(TCHAR* text);
 int CommasToBackslashesCopy(const TCHAR* source, TCHAR* dest);
 int CommasToBackslashesN(TCHAR* dest, int size, const TCHAR* source);
 
+// Names that Windows opens as devices whatever folder or extension they carry (the name without
+// its extension).
+bool IsDeviceName(const TCHAR* name);
 void CleanupJobName(TCHAR* title);
 // out holds MAX_PATH characters; 0 with the default name when the title gives no usable name.
 int MakeFileNameFromTitle(const TCHAR* title, TCHAR* out);

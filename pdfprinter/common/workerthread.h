@@ -38,6 +38,8 @@ class CThread {
   // Set by a waiter that gave up on a registered thread, under the completion lock.
   void SetAbandoned() { abandoned_ = 1; }
   HANDLE GetStopEvent() const { return stop_; }
+  // Set while the owner waits for the worker to suspend itself (the worker looks between steps).
+  HANDLE GetSuspendRequestEvent() const { return suspend_request_; }
 
  protected:
   // Guards the data a subclass shares with its thread.

@@ -1,8 +1,8 @@
 // The handler libraries that take the dispatcher's jobs: the binding of one library with its
 // optional entries (CHandlerDll), the handler object that serves the jobs of one printer and one
-// library (CHandler), the record each job entry receives (QfJob), and the callback a library may
-// call back into the dispatcher with. A library named in a request is a plain file name; it is
-// loaded by its full path in the printer-driver folder, never through the search path.
+// library (CHandler), over the job record and callback of common/qfjob.h. A library named in a
+// request is a plain file name; it is loaded by its full path in the printer-driver folder, never
+// through the search path.
 #pragma once
 
 #include <windows.h>
@@ -10,43 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/qfjob.h"
+
 class CJob;
-
-// The handler handle that CreateHandlerA answers; 0 for none.
-using HandlerHandle = UINT_PTR;
-// Pointer-sized answers, so that code 202 can give an address.
-using HandlerCallbackProc = INT_PTR(WINAPI*)(DWORD code, INT_PTR value);
-
-enum HandlerCallbackCode : DWORD {
-  kCallbackFontCleanup = 202,   // answer: the address of the font clean-up starter
-  kCallbackDeleteHandler = 204  // value: the handle of the handler to release
-};
-
-#pragma pack(push, 1)
-struct QfJob {
-  std::uint32_t always_one;
-  std::uint32_t job_id;
-  std::uint16_t kind;
-  std::uint16_t origin;
-  std::uint32_t action;  // in/out
-  std::uint32_t end_value1;
-  std::uint32_t end_value2;
-  std::uint32_t extra;   // in/out
-  char document_name[256];
-  char printer_name[260];
-  char job_file[260];
-  std::uint16_t pdf_action;
-  char exec_command[262];
-};
-#pragma pack(pop)
-static_assert(sizeof(QfJob) == 1068);
-static_assert(offsetof(QfJob, action) == 12);
-static_assert(offsetof(QfJob, extra) == 24);
-static_assert(offsetof(QfJob, document_name) == 28);
-static_assert(offsetof(QfJob, printer_name) == 284);
-static_assert(offsetof(QfJob, job_file) == 544);
-static_assert(offsetof(QfJob, pdf_action) == 804);
-static_assert(offsetof(QfJob, exec_command) == 806);
 
 // Fills the record from the job; 0 (record untouched) when a text of the job does not fit its field.
 int FillQfJob(const CJob& job, QfJob* record);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the PDFs that pdf_writer_test leaves behind with tools we did not write.
 
-Every PDF must pass `qpdf --check` without warnings. The pages drawn for rendering are rendered
+Every PDF must pass `qpdf --check` without warnings, Ghostscript and `mutool info` without an
+error or warning line (pdf_host_check.py). The pages drawn for rendering are rendered
 with pdftoppm at 72 dpi (one pixel per point, y from the top as on the device) and probed at
 known pixels: the filled square, the stroked line, the clip and the ellipse.
 Usage: check_pdfs.py <folder with one subfolder per locale>
@@ -10,6 +11,8 @@ import os
 import subprocess
 import sys
 import tempfile
+
+from pdf_host_check import check_pdf, read_ppm
 
 RED, BLUE, GREEN, BLACK, WHITE = (255, 0, 0), (0, 0, 255), (0, 160, 0), (0, 0, 0), (255, 255, 255)
 # (x, y) in device pixels of the 200 x 200 page, and the colour expected there.
@@ -20,16 +23,6 @@ PROBES = [
     ((90, 140), WHITE), ((50, 185), WHITE),
     ((150, 130), BLACK), ((125, 130), BLACK), ((122, 102), WHITE),  # disc in 120..180 x 100..160
 ]
-
-
-def read_ppm(path):
-    with open(path, 'rb') as f:
-        data = f.read()
-    fields = data.split(maxsplit=4)
-    assert fields[0] == b'P6', path
-    width, height = int(fields[1]), int(fields[2])
-    pixels = fields[4]
-    return width, height, pixels
 
 
 def pixel(image, x, y):
@@ -50,9 +43,7 @@ def main(folder):
     if len(pdfs) < 20:
         failures.append('only %d PDFs in %s' % (len(pdfs), folder))
     for path in pdfs:
-        r = subprocess.run(['qpdf', '--check', path], capture_output=True, text=True)
-        if r.returncode != 0 or 'WARNING' in r.stdout + r.stderr or 'No syntax or stream encoding errors' not in r.stdout:
-            failures.append('qpdf --check %s: rc %d\n%s%s' % (path, r.returncode, r.stdout, r.stderr))
+        failures += check_pdf(path)
     rendered = [p for p in pdfs if os.path.basename(p).startswith('render')]
     if len(rendered) < 2:
         failures.append('the rendering PDFs are missing')

@@ -146,6 +146,8 @@ class CPdfFile {
   int GetNesting() const { return nesting_; }
   int GetSaveDepth() const { return static_cast<int>(save_stack_.size()); }
   WORD GetWrittenVersion() const { return written_version_; }
+  WORD GetRequiredVersion() const { return required_version_; }
+  WORD GetFixedLevel() const { return fixed_level_; }
   int GetPageCount() const { return page_count_; }
   int GetPageObject(int index) const { return pages_.at(static_cast<std::size_t>(index)); }
   const BYTE* GetDocumentId() const { return document_id_; }

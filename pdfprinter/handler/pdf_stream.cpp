@@ -106,7 +106,8 @@ int CPdfStreamWriter::GetDataLength(DWORD* length) {
 int CPdfStreamWriter::EndStream(DWORD length1, DWORD length2, DWORD length3) {
   DWORD length = 0;
   if (!GetDataLength(&length)) return 0;
-  if (length > 0 && Names(filter_, "/FlateDecode")) {
+  if (Names(filter_, "/FlateDecode")) {
+    // Empty data too: an empty stream that names the filter must still decode.
     std::vector<BYTE> data;
     try {
       data.resize(length);

@@ -348,7 +348,11 @@ TEST(PdfStream, LengthsFiltersAndDecoding) {
       {"/FlateDecode", true, text, "/Filter /FlateDecode\n", text.substr(0, text.size() - 1)},
       {"/FlateDecode", false, std::string("\x09", 1), "/Filter /FlateDecode\n", std::string("\x09", 1)},
       {"", false, binary, nullptr, binary},                         // binary: every byte counts
-      {"/FlateDecode", false, "", "/Filter /FlateDecode\n", ""},    // empty: /Length 0
+      // Empty data under a filter is still a complete compressed stream.
+      {"/FlateDecode", false, "", "/Filter /FlateDecode\n", ""},
+      {"/FlateDecode", true, "", "/Filter /FlateDecode\n", ""},
+      {"/A85/FlateDecode", false, "", "/Filter [/A85/FlateDecode]\n", ""},
+      {"", true, "", nullptr, ""},
       {"/A85/FlateDecode", false, binary + text, "/Filter [/A85/FlateDecode]\n", binary + text},
       {"/A85/FlateDecode", true, text, "/Filter [/A85/FlateDecode]\n", text.substr(0, text.size() - 1)},
       {"/A85", false, binary, "/Filter /A85\n", binary},
@@ -389,7 +393,10 @@ TEST(PdfStream, LengthsFiltersAndDecoding) {
     std::string decoded = data;
     const std::string filter = c.filter;
     if (filter.find("/A85") != std::string::npos) decoded = pdftest::Ascii85Decode(decoded);
-    if (filter.find("/FlateDecode") != std::string::npos && !c.data.empty()) decoded = pdftest::Inflate(decoded);
+    if (filter.find("/FlateDecode") != std::string::npos) {
+      EXPECT_GT(data.size(), 0u);
+      decoded = pdftest::Inflate(decoded);
+    }
     EXPECT_EQ(decoded, c.decoded);
   }
   // The compressed form of the single byte 0x09 ends with 0x0A (the checksum): it counts.

@@ -434,13 +434,15 @@ int QfJobFileReader::ReadTrailer(std::vector<QfRecord>* records) {
     if (t < first_record_ || t > final_u32) return Fail(QfErrorNotJobFile, path_.c_str(), "the trailer is damaged");
     DWORD pos = t;
     for (;;) {
+      // Versions 9 and 10 end either with the bare start offset or, as the job-file class's
+      // trailer rewrite of other writers leaves them, with record 38 around it.
       if (version < kQfVersionTrailerEnd && pos == final_u32) return 1;
       QfRecord record;
       if (!ReadRecordAt(pos, &record)) return 0;
       const DWORD end = position_;
-      if (version >= kQfVersionTrailerEnd && record.head.type == OpTrailerEnd) {
-        // Its body is the file's last four bytes.
-        if (end != size_ || record.body.size() != 4) {
+      if (record.head.type == OpTrailerEnd) {
+        // Its body is the file's last four bytes: the trailer's start.
+        if (end != size_ || record.body.size() != 4 || LoadU32LE(record.body.data()) != t) {
           return Fail(QfErrorNotJobFile, path_.c_str(), "the trailer is damaged");
         }
         return 1;

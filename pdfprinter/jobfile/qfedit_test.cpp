@@ -476,4 +476,54 @@ TEST_F(QfEditTest, TrailerTables) {
   EXPECT_EQ(JobFileBoxes(6), 1);
 }
 
+// Versions 9 and 10 end their trailer with the bare start offset or, as a trailer rewrite from
+// version 9 on may leave them, with record 38 around it. Both forms read back and play; our own
+// rewrite writes the bare offset again. Record 38 with a body other than the last four bytes fails.
+TEST_F(QfEditTest, VersionNineAndTenTrailersEndEitherWay) {
+  for (DWORD version : {9u, 10u}) {
+    for (int wrapped = 0; wrapped < 3; ++wrapped) {
+      SCOPED_TRACE("version " + std::to_string(version) + ", form " + std::to_string(wrapped));
+      const std::string path = Path("v" + std::to_string(version) + "_" + std::to_string(wrapped) + ".qf");
+      WriteJob(path, {version, 5, version == 10});
+      std::string bytes = test::read_file(path);
+      const std::string start = bytes.substr(bytes.size() - 4);
+      if (wrapped) {
+        // Record 38 with the start as its body; form 2 puts a stray byte before it (a 5-byte body).
+        BYTE head[kQfMaxHeadSize];
+        const DWORD length = wrapped == 1 ? 4 : 5;
+        const DWORD n = EncodeRecordHead(head, OpTrailerEnd, length, 0, 0, version);
+        ASSERT_EQ(n, 2u);
+        bytes = bytes.substr(0, bytes.size() - 4) + std::string(reinterpret_cast<char*>(head), n) +
+                (wrapped == 2 ? std::string(1, 'x') : std::string()) + start;
+        test::write_file(path, bytes);
+      }
+      boxes.calls.clear();
+      QfJobFileReader reader;
+      ASSERT_EQ(reader.Open(path.c_str()), 1);
+      std::vector<QfRecord> trailer;
+      if (wrapped == 2) {
+        EXPECT_EQ(reader.ReadTrailer(&trailer), 0);
+        EXPECT_EQ(JobFileBoxes(6), 1);
+        continue;
+      }
+      ASSERT_EQ(reader.ReadTrailer(&trailer), 1);
+      EXPECT_EQ(Types(trailer), (std::vector<int>{OpToc, OpTitle, OpNameValues}));
+      reader.Close();
+
+      CQfFile f;
+      ASSERT_EQ(f.Open(path.c_str(), 1, 0, nullptr), 1);
+      EXPECT_EQ(f.GetNumPages(1), 3u);
+      EXPECT_EQ(f.Play(CQfFile::PlayTrailer, 0), 1);
+      ASSERT_EQ(f.SetJobName("Neu"), 1);
+      f.Close();
+      const std::string after = test::read_file(path);
+      const std::vector<QfRecord> rewritten = TrailerOf(path);
+      ASSERT_FALSE(rewritten.empty());
+      EXPECT_EQ(rewritten.back().head.body_offset + rewritten.back().body.size(), after.size() - 4);
+      EXPECT_EQ(after.substr(after.size() - 4), start);
+      EXPECT_TRUE(boxes.calls.empty());
+    }
+  }
+}
+
 }  // namespace

@@ -71,6 +71,9 @@ inline constexpr unsigned kQfTextIds[] = {
 #define IDS_PORTRAIT 10441
 #define IDS_LANDSCAPE 10442
 
+// Texts of the handler library.
+#define IDS_NOT_A_JOB_FILE 10204       // ^1 path of a file that is neither a job file nor a packed one
+
 // Texts of the PDF writer.
 #define IDS_PDF_LEVEL_QUESTION 10466   // ^1 PDF version a feature needs, ^2 the fixed PDF level
 

@@ -95,15 +95,14 @@ class JobFile:
                 if self.version < 11 and at == end:
                     return out
                 h = self.head(at, self.version)
-                if self.version >= 11 and h["type"] == 38:
-                    # record 38 holds the trailer start and is the file's last record
+                if h["type"] == 38:
+                    # record 38 holds the trailer start and is the file's last record (versions 9
+                    # and 10 may end with it too, or with the bare offset)
                     if h["end"] != len(d) or self.body(h) != struct.pack("<I", t):
                         raise Bad("record 38")
                     return out
                 if h["end"] > end:
                     raise Bad("trailer record runs into the final offset")
-                if h["type"] == 38:
-                    raise Bad("record 38 in a version %d file" % self.version)
                 out.append(h)
                 at = h["end"]
         # back chain: each record is followed by the u32 offset of its own head, the first one

@@ -1,0 +1,114 @@
+// CPdfConverter turns job files into one PDF: a job-file player whose record operations become
+// calls on the PDF writer. This file holds the conversion as a whole (the order of steps over the
+// job list, pages, the filter before every record with its pause, stop and progress) and the
+// graphics: state, colours, dashes, deferred clipping, paths, shapes and pattern blits.
+//
+// Clipping is deferred: a clip record only becomes the pending clip, which reaches the writer when
+// something is drawn, so that clip changes without drawing between them cost nothing.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "common/sharedmemory.h"
+#include "handler/pdf_file.h"
+#include "handler/pdf_settings.h"
+#include "jobfile/qfclip.h"
+#include "jobfile/qffile.h"
+
+class CPdfThread;
+
+// One job file of a conversion, in output order. A page table given here replaces the file's own
+// (the conversion window's page edits).
+struct ConversionJob {
+  std::string path;
+  std::vector<BYTE> toc;  // format 5 with its entries; empty: the file's own
+};
+
+// The status record of a conversion at the start of its shared memory block.
+#pragma pack(push, 1)
+struct ConversionStatus {
+  WORD PdfVersion;       // major << 8 | minor: the fixed level, else what the features need so far
+  WORD RequiredVersion;  // what the features need so far
+  DWORD Encrypted;
+  DWORD BytesDone;
+  DWORD BytesTotal;
+  DWORD State;           // ConversionState
+};
+#pragma pack(pop)
+static_assert(sizeof(ConversionStatus) == 20, "status record layout");
+
+enum ConversionState : DWORD { ConversionIdle = 0, ConversionRunning = 1, ConversionDone = 2, ConversionFailed = 3 };
+constexpr DWORD kConversionStatusSize = 1024;
+
+class CPdfConverter : public CQfFile {
+ public:
+  explicit CPdfConverter(const std::string& printer);
+  ~CPdfConverter() override;
+
+  // 1 success, 0 failure (the partial PDF is deleted). With a thread, its stop and pause requests
+  // are honoured between records and its status memory, when mapped, follows the progress.
+  int Convert(const std::vector<ConversionJob>& jobs, const char* output, CPdfThread* thread,
+              const CPdfDocSettings& settings);
+  // The bytes played (the size of the last file opened), 0 on failure.
+  DWORD ConvertFile(const ConversionJob& job);
+  void ReleaseFonts();
+  int ApplyPendingClip();
+  CPdfFile& Writer() { return writer_; }
+
+  // The writer's progress callback while it closes the document.
+  static int OnProgress(int step, int total, void* context);
+
+ protected:
+  int RestoreState() override;
+  int SaveState() override;
+  int ClipNone() override;
+  int ClipPath(const BYTE* body, DWORD length) override;
+  int ClipPathEx(const BYTE* body, DWORD length) override;
+  int ClipRects(const Rect16* rects, DWORD n) override;
+  int SetGraphicsState(const QfGraphicsState& change) override;
+  int Path(BYTE type, const BYTE* body, DWORD length) override;
+  int PathEx(BYTE type, const BYTE* body, DWORD length) override;
+  int OnShapeEllipse(const Point16* points, DWORD n) override;
+  int OnShapeEllipse2(const Point16* points, DWORD n) override;
+  int OnShapeRect(const Point16* points, DWORD n) override;
+  int PatBlt(const BYTE* body, DWORD length) override;
+  int FilterOpcode(QfOpcode* record) override;
+  int PageStart(const QfPageStartData& data) override;
+  int EndPage() override;
+  int SetTocTables(std::vector<BYTE>* table) override;
+
+ private:
+  enum { ClipStateApplying = -1, ClipStateNone = 0, ClipStatePending = 1 };
+  int SetDashFromPattern(BYTE pattern);
+  int SetBlend(BYTE rop2);
+  int SetFill(QfColor brush);
+  // The record type to paint with (15-17, 34-36), 0 when there is nothing to draw.
+  int ChoosePaint(int type) const;
+  int EmitPath(const QfPathData& path, int* closed);
+  int PaintPath(int type, int closed, int fill_mode);
+  int DrawShape(const Point16* points, DWORD n, int ellipse);
+  int ClipWithPath(const QfPathData& path, int rule);
+  void WriteStatus(int first, int state);
+  void WriteBytesDone(DWORD done);
+
+  std::string printer_;
+  std::vector<int> font_map_;  // per font record: the writer's font, -1 not made yet
+  CPdfDocSettings settings_;
+  int clip_state_ = ClipStateNone;
+  CQfClip pending_clip_;
+  CPdfFile writer_;
+
+  // Progress: sizes of all job files (S), a quarter of them (Q), and the bytes of the files
+  // finished (D).
+  DWORD total_ = 0, quarter_ = 0, finished_ = 0;
+  CPdfThread* thread_ = nullptr;
+  int status_on_ = 0;
+  CSharedMemory status_;  // the conversion's status block, opened by name
+};
+
+// The shared memory block's name for one conversion: the name of the record, made unique per
+// process and conversion so that two conversions of one session keep their records apart.
+std::string MakeConversionStatusName();

@@ -1,0 +1,371 @@
+// The converter and the conversion worker on generated job files. The drawn pages are converted
+// and also played with GDI; both stay in converter_pdfs for the host check (check_converted.py),
+// which checks every PDF with qpdf, Ghostscript and mutool and compares each page's rendering
+// with the GDI playback. Here: the operators the records become, page tables with deleted and
+// blank pages, and the worker's status, pause, resume and stop.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/globals.h"
+#include "common/testdata/msgbox_recorder.h"
+#include "handler/convert_fixture.h"
+#include "handler/pdf_converter.h"
+#include "handler/pdf_test_util.h"
+#include "handler/pdf_thread.h"
+#include "tests/temp_folder.h"
+
+using namespace convert_fixture;
+
+namespace {
+
+const std::string kExchange = "converter_pdfs";
+const SYSTEMTIME kClock = {2026, 3, 2, 10, 9, 30, 0, 0};
+
+std::string Exchange(const std::string& name) {
+  CreateDirectoryA(kExchange.c_str(), nullptr);
+  return kExchange + "\\" + name;
+}
+
+class Converter : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_EQ(InitCommonLibrary(GetModuleHandleA(nullptr)), 1); }
+  MsgBoxRecorder boxes;
+};
+
+// Converts one job file; with content 1 the streams stay uncompressed for reading them here.
+pdftest::ParsedPdf Convert(const std::string& job, const std::string& pdf, int plain_content,
+                           const CPdfDocSettings& settings = CPdfDocSettings()) {
+  CPdfConverter converter("Quillforge");
+  converter.Writer().SetClockForTests(&kClock, -60);
+  if (plain_content) converter.Writer().SetOutputSwitches(1, 0);
+  EXPECT_EQ(converter.Convert({ConversionJob{job, {}}}, pdf.c_str(), nullptr, settings), 1) << job;
+  return pdftest::ParsePdf(pdf);
+}
+
+// The content streams of the pages in page order.
+std::vector<std::string> Contents(const pdftest::ParsedPdf& pdf) {
+  std::vector<std::string> out;
+  for (const auto& [number, object] : pdf.objects) {
+    if (object.body.find("/Type /Page\n") == std::string::npos) continue;
+    const std::size_t at = object.body.find("/Contents ");
+    if (at == std::string::npos) continue;
+    out.push_back(pdftest::StreamBytes(pdf, std::atoi(object.body.c_str() + at + 10)));
+  }
+  return out;
+}
+
+std::vector<std::string> MediaBoxes(const pdftest::ParsedPdf& pdf) {
+  std::vector<std::string> out;
+  for (const auto& [number, object] : pdf.objects) {
+    const std::size_t at = object.body.find("/MediaBox [");
+    if (object.body.find("/Type /Page\n") == std::string::npos || at == std::string::npos) continue;
+    out.push_back(object.body.substr(at + 11, object.body.find(']', at) - at - 11));
+  }
+  return out;
+}
+
+// The pages compared with their GDI playback: paths, fills, clips, dashes, shapes, pattern blits
+// and saved states, at 150 dpi on 600 x 600 device units.
+std::vector<JobPage> DrawnPages() {
+  std::vector<JobPage> pages(5);
+  JobPage& paths = pages[0];
+  paths.PenAndBrush(kQfHollowBrush, 1, 0, Rgb(RGB(255, 0, 0)))
+      .PathEx(OpFillPathEx, {Box(20, 20, 200, 120)})
+      .PenAndBrush(Rgb(RGB(0, 0, 255)), 8, 0, Rgb(RGB(255, 255, 0)))
+      .PathEx(OpStrokeFillPathEx, {Polygon({{250, 30}, {560, 60}, {480, 200}, {300, 170}})})
+      .PenAndBrush(Rgb(RGB(0, 150, 0)), 6, 0, kQfHollowBrush)
+      .Path(OpStrokePath, {QfFigure{1 | 0x10, {{30, 400}, {100, 250}, {200, 550}, {280, 380}}}})
+      .FillMode(ALTERNATE)
+      .PenAndBrush(kQfHollowBrush, 1, 0, Rgb(RGB(128, 0, 128)))
+      .PathEx(OpFillPathEx, {Polygon({{420, 250}, {470, 580}, {320, 330}, {570, 330}, {370, 580}})})
+      .FillMode(WINDING)
+      .PenAndBrush(Rgb(RGB(0, 0, 0)), 4, 0, Rgb(RGB(0, 200, 200)))
+      .Add(OpShape, BuildShape(3, {{40, 430}, {200, 560}}))
+      .Add(OpShape, BuildShape(6, {{220, 440}, {300, 520}}))
+      // A null pen on a stroke-and-fill record: only the fill.
+      .PenAndBrush(Rgb(RGB(255, 0, 0)), 6, 0xFF, Rgb(RGB(255, 128, 0)))
+      .Path(OpStrokeFillPath, {Box(20, 200, 120, 260)});
+
+  JobPage& clips = pages[1];
+  clips.PenAndBrush(kQfHollowBrush, 1, 0, Rgb(RGB(255, 0, 255)))
+      .ClipRects({{20, 20, 120, 120}, {200, 20, 260, 200}})
+      .PathEx(OpFillPathEx, {Box(0, 0, 300, 300)})
+      .Add(OpClipNone, {})
+      .PenAndBrush(kQfHollowBrush, 1, 0, Rgb(RGB(0, 160, 0)))
+      .Add(OpClipPathEx, BuildPathEx(QfPathData{kEmptyBoundsRect16, 0, {Polygon({{320, 20}, {580, 20}, {450, 280}})}}))
+      .PathEx(OpFillPathEx, {Box(300, 0, 600, 300)})
+      // Two clips without drawing between them: only the second counts.
+      .ClipRects({{20, 320, 100, 400}})
+      .ClipRects({{150, 320, 280, 400}})
+      .PenAndBrush(kQfHollowBrush, 1, 0, Rgb(RGB(0, 0, 200)))
+      .PathEx(OpFillPathEx, {Box(0, 300, 300, 420)})
+      .Add(OpClipNone, {})
+      // A clip and a saved state: the fill after the restore stays inside the clip.
+      .ClipRects({{320, 320, 580, 420}})
+      .Add(OpSaveState, {})
+      .PenAndBrush(kQfHollowBrush, 1, 0, Rgb(RGB(200, 0, 0)))
+      .PathEx(OpFillPathEx, {Box(300, 300, 450, 440)})
+      .Add(OpRestoreState, {})
+      .PathEx(OpFillPathEx, {Box(450, 300, 600, 440)})
+      .Add(OpClipNone, {})
+      // Dashes: 0x03 is 60 on, 20 off; 0x55 is 10 and 10.
+      .PenAndBrush(Rgb(RGB(0, 0, 0)), 8, 0x03, kQfHollowBrush)
+      .PathEx(OpStrokePathEx, {Polygon({{20, 480}, {580, 480}}, false)})
+      .PenAndBrush(Rgb(RGB(0, 0, 0)), 8, 0x55, kQfHollowBrush)
+      .PathEx(OpStrokePathEx, {Polygon({{20, 540}, {580, 540}}, false)});
+
+  JobPage& blits = pages[2];
+  blits.PenAndBrush(kQfHollowBrush, 1, 0, Rgb(RGB(0, 0, 255)))
+      .PatBlt(0xF0, {20, 20, 400, 300})
+      .PatBlt(0xFF, {40, 40, 120, 120})                    // white inside the blue
+      .PatBlt(0x00, {140, 40, 220, 120})                   // black
+      .PatBlt(0xAA, {240, 40, 320, 120})                   // nothing
+      .PenAndBrush(kQfHollowBrush, 1, 0, Rgb(RGB(255, 0, 0)))
+      .PatBlt(0xA0, {300, 150, 560, 260})                  // red multiplied: black on blue, red on white
+      .PenAndBrush(kQfHollowBrush, 1, 0, Rgb(RGB(255, 255, 255)))
+      .PatBlt(0xA0, {20, 320, 300, 500});                  // white multiplied: nothing
+
+  pages[3].blank = true;  // an empty page of its own paper
+  pages[3].width = 450;
+  pages[3].length = 600;
+  pages[4] = clips;       // deleted: not in the PDF
+  pages[4].deleted = true;
+  return pages;
+}
+
+TEST_F(Converter, PagesMatchTheirGdiPlayback) {
+  const std::vector<JobPage> pages = DrawnPages();
+  const std::string job = Exchange("drawn.qf");
+  ASSERT_EQ(WriteConvertJob(job, pages, 150), 1);
+  const pdftest::ParsedPdf pdf = Convert(job, Exchange("drawn.pdf"), 0);
+  ASSERT_EQ(pdf.error, "");
+  // Four pages: the deleted one is left out, the blank one keeps its paper (450 x 600 at 150 dpi).
+  EXPECT_EQ(MediaBoxes(pdf), (std::vector<std::string>{"0 0 288 288", "0 0 288 288", "0 0 288 288", "0 0 216 288"}));
+
+  for (DWORD i = 0; i < 4; ++i) {
+    Canvas canvas(pages[i].width, pages[i].length);
+    GdiJobPlayer gdi(canvas.dc);
+    ASSERT_EQ(gdi.Open(job.c_str(), 0, 0, nullptr), 1);
+    if (!gdi.IsBlankPage(i)) {
+      ASSERT_EQ(gdi.Play(CQfFile::PlayPage, i), 1) << i;
+    }
+    ASSERT_TRUE(canvas.WritePpm(Exchange("drawn-" + std::to_string(i + 1) + ".ppm")));
+  }
+  EXPECT_TRUE(boxes.calls.empty());
+}
+
+TEST_F(Converter, RecordsBecomeTheirOperators) {
+  // At 72 dpi a device unit is a point.
+  auto content = [&](const std::string& name, const JobPage& page, WORD level = 0) {
+    const std::string job = Exchange(name + ".qf");
+    EXPECT_EQ(WriteConvertJob(job, {page}, 72), 1);
+    CPdfDocSettings settings;
+    settings.PdfLevel = level;
+    const pdftest::ParsedPdf pdf = Convert(job, Exchange(name + ".pdf"), 1, settings);
+    const std::vector<std::string> c = Contents(pdf);
+    return std::make_pair(c.empty() ? std::string() : c[0], pdf.bytes);
+  };
+  const QfColor red = Rgb(RGB(255, 0, 0)), white = Rgb(RGB(255, 255, 255));
+
+  // PatBlt: 0x55, 0xAA and 0xA0 with white write nothing; 0x5A with a black brush neither.
+  JobPage nothing;
+  nothing.PenAndBrush(kQfHollowBrush, 1, 0, white).PatBlt(0x55, {0, 0, 10, 10}).PatBlt(0xAA, {0, 0, 10, 10})
+      .PatBlt(0xA0, {0, 0, 10, 10}).PenAndBrush(kQfHollowBrush, 1, 0, kQfStockBlack).PatBlt(0x5A, {0, 0, 10, 10});
+  EXPECT_EQ(content("blit_nothing", nothing).first.find(" re"), std::string::npos);
+
+  // 0xA0 with red: a fill under the multiply state, PDF 1.4; with a kept level of 1.3 a plain fill.
+  JobPage multiply;
+  multiply.PenAndBrush(kQfHollowBrush, 1, 0, red).PatBlt(0xA0, {10, 10, 50, 30}).PatBlt(0xF0, {60, 10, 90, 30});
+  const auto [mc, mbytes] = content("blit_multiply", multiply);
+  EXPECT_EQ(mbytes.rfind("%PDF-1.4", 0), 0u);
+  EXPECT_NE(mbytes.find("/BM /Multiply /CA 1 /ca 1"), std::string::npos);
+  EXPECT_NE(mc.find("/GS1 gs 10 570 40 20 re f"), std::string::npos) << mc;
+  EXPECT_NE(mc.find("/GS2 gs 60 570 30 20 re f"), std::string::npos) << mc;  // back to /BM /Normal
+  // The question whether to leave the fixed level is answered No.
+  boxes.answers.push_back(IDNO);
+  const auto [kc, kbytes] = content("blit_multiply_13", multiply, 0x0103);
+  ASSERT_EQ(boxes.calls.size(), 1u);
+  boxes.calls.clear();
+  EXPECT_EQ(kbytes.find("/BM /Multiply"), std::string::npos);
+  EXPECT_NE(kc.find("10 570 40 20 re f"), std::string::npos) << kc;
+
+  // Two clips in a row: only the second; a clip and then a saved state: the clip before "q".
+  JobPage clips;
+  clips.ClipRects({{1, 1, 5, 5}}).ClipRects({{10, 10, 20, 20}}).Add(OpSaveState, {})
+      .PenAndBrush(kQfHollowBrush, 1, 0, red).PathEx(OpFillPathEx, {Box(0, 0, 30, 30)}).Add(OpRestoreState, {});
+  const std::string cc = content("clips", clips).first;
+  EXPECT_EQ(cc.find("1 595 4 4 re"), std::string::npos) << cc;
+  const std::size_t clip = cc.find("10 580 10 10 re h W n");
+  ASSERT_NE(clip, std::string::npos) << cc;
+  EXPECT_LT(clip, cc.find("q ", clip)) << cc;
+
+  // Dashes from the pen's pattern byte, a null pen on a stroke-and-fill record, caps and joins.
+  JobPage pens;
+  QfGraphicsState caps = {};
+  caps.flags = kQfStateLineCap | kQfStateLineJoin;
+  caps.line_cap = 1;   // square: PDF 2
+  caps.line_join = 1;  // bevel: PDF 2
+  pens.State(caps).PenAndBrush(red, 2, 0x1B, kQfHollowBrush).PathEx(OpStrokePathEx, {Polygon({{0, 5}, {90, 5}}, false)})
+      .PenAndBrush(red, 2, 0x55, kQfHollowBrush).PathEx(OpStrokePathEx, {Polygon({{0, 9}, {90, 9}}, false)})
+      .PenAndBrush(red, 2, 0xFF, Rgb(RGB(0, 0, 255))).Path(OpStrokeFillPath, {Box(10, 20, 40, 50)});
+  const std::string pc = content("pens", pens).first;
+  EXPECT_NE(pc.find("[30 20] 0 d"), std::string::npos) << pc;
+  EXPECT_NE(pc.find("[10] 0 d"), std::string::npos) << pc;
+  EXPECT_NE(pc.find("2 J"), std::string::npos) << pc;
+  EXPECT_NE(pc.find("2 j"), std::string::npos) << pc;
+  EXPECT_NE(pc.find("10 550 30 30 re f\n"), std::string::npos) << pc;
+  EXPECT_EQ(pc.find(" B\n"), std::string::npos) << pc;
+  EXPECT_TRUE(boxes.calls.empty());
+}
+
+TEST_F(Converter, PageTablesGiveAtLeastOnePage) {
+  // Every page deleted, in the file's table and in a replacement table: one empty page.
+  std::vector<JobPage> pages(2);
+  pages[0].PenAndBrush(kQfHollowBrush, 1, 0, Rgb(0xFF)).PatBlt(0xF0, {0, 0, 10, 10});
+  pages[1] = pages[0];
+  pages[0].deleted = pages[1].deleted = true;
+  const std::string job = Exchange("all_deleted.qf");
+  ASSERT_EQ(WriteConvertJob(job, pages, 72), 1);
+  pdftest::ParsedPdf pdf = Convert(job, Exchange("all_deleted.pdf"), 1);
+  ASSERT_EQ(Contents(pdf).size(), 1u);
+  EXPECT_EQ(Contents(pdf)[0].find(" re"), std::string::npos);
+
+  // The same file with a replacement table that deletes only the first page: the second's fill.
+  pages[0].deleted = pages[1].deleted = false;
+  ASSERT_EQ(WriteConvertJob(job, pages, 72), 1);
+  CQfFile reader;
+  ASSERT_EQ(reader.Open(job.c_str(), 0, 0, nullptr), 1);
+  ASSERT_EQ(reader.DeletePage(0), 1);  // read-only: the edit stays in memory
+  const QfToc* toc = reader.GetToc();
+  std::vector<BYTE> table(reinterpret_cast<const BYTE*>(toc),
+                          reinterpret_cast<const BYTE*>(toc) + sizeof(QfToc) + toc->page_count * sizeof(QfPageEntry));
+  reader.Close();
+  CPdfConverter converter("Quillforge");
+  converter.Writer().SetOutputSwitches(1, 0);
+  const std::string out = Exchange("replaced_table.pdf");
+  ASSERT_EQ(converter.Convert({ConversionJob{job, table}, ConversionJob{job, {}}}, out.c_str(), nullptr,
+                              CPdfDocSettings()),
+            1);
+  pdf = pdftest::ParsePdf(out);
+  EXPECT_EQ(Contents(pdf).size(), 3u);  // one page of the first job, two of the second
+
+  // A missing job file fails the conversion and leaves no PDF.
+  boxes.calls.clear();
+  const std::string gone = Exchange("gone.pdf");
+  CPdfConverter failing("Quillforge");
+  EXPECT_EQ(failing.Convert({ConversionJob{Exchange("missing.qf"), {}}}, gone.c_str(), nullptr, CPdfDocSettings()),
+            0);
+  EXPECT_EQ(GetFileAttributesA(gone.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(boxes.calls.size(), 1u);
+}
+
+// A long job: many small records, so that a pause and a stop land between records while it runs.
+std::string LongJob() {
+  const std::string job = Exchange("long.qf");
+  JobPage page;
+  for (int i = 0; i < 6000; ++i) {
+    const std::int16_t x = static_cast<std::int16_t>(i % 500), y = static_cast<std::int16_t>((i / 500) * 40);
+    page.PenAndBrush(kQfHollowBrush, 1, 0, Rgb(RGB(i % 256, 0, 255 - i % 256))).PathEx(OpFillPathEx, {Box(x, y, x + 30, y + 30)});
+  }
+  std::vector<JobPage> pages(3, page);
+  EXPECT_EQ(WriteConvertJob(job, pages, 150), 1);
+  return job;
+}
+
+DWORD FileSize(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ? data.nFileSizeLow : 0;
+}
+
+
+// Waits (bounded) until the worker has played some records; false when it ended first.
+bool WaitForProgress(CPdfThread& thread) {
+  for (int i = 0; i < 60000; ++i) {
+    const ConversionStatus s = thread.ReadStatus();
+    if (s.BytesDone > 0 || s.State != ConversionRunning) return s.State == ConversionRunning;
+    Sleep(i < 1000 ? 0 : 1);
+  }
+  return false;
+}
+
+TEST_F(Converter, TheWorkerPausesResumesAndStops) {
+  const std::string job = LongJob();
+  const DWORD size = FileSize(job);
+  const std::string out = Exchange("worker.pdf");
+  auto make = [&] {
+    auto* thread = new CPdfThread("Quillforge", {ConversionJob{job, {}}}, out, CPdfDocSettings());
+    thread->GetConverter().Writer().SetClockForTests(&kClock, -60);
+    EXPECT_EQ(FileSize(out), 0u);  // created at once
+    EXPECT_NE(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(thread->MapStatus(), 1);
+    const ConversionStatus s = thread->ReadStatus();
+    EXPECT_EQ(s.State, static_cast<DWORD>(ConversionRunning));
+    EXPECT_EQ(s.BytesTotal, 0u);
+    return thread;
+  };
+
+  // Straight through: done, every byte counted, S + S/4 in all.
+  CPdfThread* plain = make();
+  ASSERT_EQ(plain->Start(THREAD_PRIORITY_NORMAL, 0, nullptr, nullptr), 1);
+  plain->WaitForExit(0);
+  ConversionStatus s = plain->ReadStatus();
+  EXPECT_EQ(plain->GetResult(), 1);
+  EXPECT_EQ(plain->GetOutputPath(), out);
+  EXPECT_EQ(s.State, static_cast<DWORD>(ConversionDone));
+  EXPECT_EQ(s.BytesTotal, size + size / 4);
+  EXPECT_EQ(s.BytesDone, s.BytesTotal);
+  EXPECT_EQ(s.PdfVersion, 0x0102);
+  delete plain;
+  const std::string reference = test::read_file(out);
+  ASSERT_FALSE(reference.empty());
+
+  // Paused between records and resumed: the status stands still while paused, the PDF is the same.
+  CPdfThread* paused = make();
+  ASSERT_EQ(paused->Start(THREAD_PRIORITY_NORMAL, 0, nullptr, nullptr), 1);
+  ASSERT_TRUE(WaitForProgress(*paused));
+  paused->Suspend(0);
+  ASSERT_EQ(paused->IsSuspended(), 1);
+  const ConversionStatus held = paused->ReadStatus();
+  EXPECT_EQ(held.State, static_cast<DWORD>(ConversionRunning));
+  EXPECT_GT(held.BytesDone, 0u);
+  EXPECT_LT(held.BytesDone, size);
+  Sleep(100);
+  EXPECT_EQ(paused->ReadStatus().BytesDone, held.BytesDone);
+  paused->Resume();
+  paused->WaitForExit(0);
+  EXPECT_EQ(paused->GetResult(), 1);
+  EXPECT_EQ(paused->ReadStatus().State, static_cast<DWORD>(ConversionDone));
+  delete paused;
+  EXPECT_TRUE(test::read_file(out) == reference);
+
+  // Stopped while paused: failed, no PDF, the output path emptied.
+  CPdfThread* stopped = make();
+  ASSERT_EQ(stopped->Start(THREAD_PRIORITY_NORMAL, 0, nullptr, nullptr), 1);
+  ASSERT_TRUE(WaitForProgress(*stopped));
+  stopped->Suspend(0);
+  stopped->Stop(1, 0);
+  EXPECT_EQ(stopped->GetResult(), 0);
+  EXPECT_EQ(stopped->GetOutputPath(), "");
+  s = stopped->ReadStatus();
+  EXPECT_EQ(s.State, static_cast<DWORD>(ConversionFailed));
+  EXPECT_EQ(s.BytesDone, s.BytesTotal);
+  EXPECT_EQ(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES);
+  delete stopped;
+  EXPECT_TRUE(boxes.calls.empty());
+
+  // An output that cannot be created: the state stays 1 and the path is emptied.
+  CPdfThread unwritable("Quillforge", {ConversionJob{job, {}}}, Exchange("no such folder\\x.pdf"), CPdfDocSettings());
+  EXPECT_EQ(boxes.calls.size(), 1u);
+  ASSERT_EQ(unwritable.MapStatus(), 1);
+  ASSERT_EQ(unwritable.Start(THREAD_PRIORITY_NORMAL, 0, nullptr, nullptr), 1);
+  unwritable.WaitForExit(0);
+  EXPECT_EQ(unwritable.GetResult(), 0);
+  EXPECT_EQ(unwritable.GetOutputPath(), "");
+  EXPECT_EQ(unwritable.ReadStatus().State, static_cast<DWORD>(ConversionRunning));
+}
+
+}  // namespace

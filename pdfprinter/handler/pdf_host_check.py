@@ -1,0 +1,64 @@
+"""The outside tools every PDF the tests write must satisfy, shared by the host checks.
+
+`qpdf --check` without warnings, Ghostscript (`gs -sDEVICE=nullpage`) interpreting every page
+without an error or warning line, and `mutool info` reading the document without one. Rendering
+helpers: pdftoppm at a given resolution into a PPM read back as (width, height, pixels).
+"""
+import os
+import subprocess
+import tempfile
+
+
+def _problem_lines(text):
+    return [line for line in text.splitlines()
+            if any(word in line.lower() for word in ('error', 'warning'))]
+
+
+def check_pdf(path):
+    """A list of failure texts for one PDF (empty when all three tools accept it)."""
+    failures = []
+    r = subprocess.run(['qpdf', '--check', path], capture_output=True, text=True)
+    if r.returncode != 0 or 'WARNING' in r.stdout + r.stderr or 'No syntax or stream encoding errors' not in r.stdout:
+        failures.append('qpdf --check %s: rc %d\n%s%s' % (path, r.returncode, r.stdout, r.stderr))
+    r = subprocess.run(['gs', '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=nullpage', path],
+                       capture_output=True, text=True)
+    problems = _problem_lines(r.stdout + r.stderr)
+    if r.returncode != 0 or problems:
+        failures.append('gs %s: rc %d\n%s' % (path, r.returncode, '\n'.join(problems)))
+    r = subprocess.run(['mutool', 'info', path], capture_output=True, text=True)
+    problems = _problem_lines(r.stderr)
+    if r.returncode != 0 or problems:
+        failures.append('mutool info %s: rc %d\n%s' % (path, r.returncode, '\n'.join(problems)))
+    return failures
+
+
+def read_ppm(path):
+    with open(path, 'rb') as f:
+        data = f.read()
+    fields = data.split(maxsplit=4)
+    assert fields[0] == b'P6', path
+    return int(fields[1]), int(fields[2]), fields[4]
+
+
+def render_pages(path, dpi):
+    """Every page of a PDF rendered by pdftoppm at dpi: a list of (width, height, pixels)."""
+    with tempfile.TemporaryDirectory() as tmp:
+        subprocess.run(['pdftoppm', '-r', str(dpi), path, os.path.join(tmp, 'page')], check=True)
+        return [read_ppm(os.path.join(tmp, name)) for name in sorted(os.listdir(tmp))]
+
+
+def main(folder, minimum):
+    """Checks every PDF below the folder; fails with fewer than minimum of them."""
+    pdfs = [os.path.join(root, f) for root, _, files in os.walk(folder) for f in sorted(files) if f.endswith('.pdf')]
+    failures = [] if len(pdfs) >= minimum else ['only %d PDFs in %s' % (len(pdfs), folder)]
+    for path in pdfs:
+        failures += check_pdf(path)
+    for f in failures:
+        print(f)
+    print('%d PDFs checked, %d failures' % (len(pdfs), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    import sys
+    sys.exit(main(sys.argv[1], int(sys.argv[2])))

@@ -1,0 +1,48 @@
+#include "handler/pdf_thread.h"
+
+#include <cstring>
+
+#include "common/file.h"
+
+CPdfThread::CPdfThread(const std::string& printer, const std::vector<ConversionJob>& jobs, const std::string& output,
+                       const CPdfDocSettings& settings)
+    : jobs_(jobs), output_(output), settings_(settings), converter_(printer) {
+  File file;
+  if (file.Create(output_.c_str())) file.Close();
+}
+
+CPdfThread::~CPdfThread() {
+  // The worker uses the converter and the job list: it ends before they go.
+  Stop(1, 0);
+}
+
+int CPdfThread::DoWork() {
+  const int result = converter_.Convert(jobs_, output_.c_str(), this, settings_);
+  if (!result) output_.clear();
+  InterlockedExchange(&result_, result);
+  return 0;
+}
+
+int CPdfThread::OnThreadExit() {
+  converter_.ReleaseFonts();
+  return CThread::OnThreadExit();
+}
+
+int CPdfThread::MapStatus() {
+  if (!lock_.Map(1, MakeConversionStatusName().c_str(), kConversionStatusSize)) return 0;
+  lock_.Lock();
+  auto* status = static_cast<ConversionStatus*>(lock_.GetView());
+  std::memset(status, 0, sizeof *status);
+  status->State = ConversionRunning;
+  lock_.Unlock();
+  return 1;
+}
+
+ConversionStatus CPdfThread::ReadStatus() {
+  ConversionStatus copy = {};
+  if (!lock_.GetView()) return copy;
+  lock_.Lock();
+  std::memcpy(&copy, lock_.GetView(), sizeof copy);
+  lock_.Unlock();
+  return copy;
+}
