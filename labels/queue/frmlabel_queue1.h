@@ -56,6 +56,8 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   forms::Label lbl_Orvessa_version_ueberschrift{this, &picture_Status_Leiste_unten};
   forms::Label lbl_Orvessa_version{this, &picture_Status_Leiste_unten};
   forms::Label Lbl_akt_Layout_Name_info{this, &picture_Status_Leiste_unten};
+  // How long ago the timer last looked for new data; shown while the automatic refresh is on.
+  forms::Label label_timer_auto_reconnect{this, &picture_Status_Leiste_unten};
   // The debug panel: what the last load read from the settings (never a password).
   forms::PictureBox Frame_Debug{this};
   forms::Frame Frame_Debug1{this, &Frame_Debug};
@@ -106,8 +108,10 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   bool Layoutspalte_vorhanden = false;
   std::string SQL_Treiber;        // ODBC driver of the database source
   std::string SQL_Spaltenliste;   // select list of the queue query
-  std::optional<double> letzte_max_ID;
-  std::string letzter_Import;
+  std::optional<double> letzte_max_ID;  // the queue table's highest id at the last look
+  std::string letzter_Import;           // "dd.mm.yyyy hh:mm:ss" of the last import
+  std::int16_t Sekundenzaehler = 0;     // seconds since the timer last acted
+  db::Recordset adoPrimaryRS_check;     // the timer's highest-id query
   long Spaltenanzahl = 0;
   bool Start_erledigt = false;
   double Layouts_nicht_konvertieren = 0;
@@ -125,6 +129,9 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   void Form_Resize() override;
   void Form_Unload(int& Cancel) override;
   void Form_KeyDown(int& KeyCode, int Shift);
+  // The one-second tick: the status text, and every AUTO_DB_CONNECT_TIME minutes a look for new
+  // data (the watched XML file, new rows of the database queue) with the offer to print it.
+  void Timer1_Timer();
   // The print command: the print options dialog, then the print run once per copy.
   void cmd_alle_drucken_Click();
   // Blocks the window for the given seconds.
@@ -164,6 +171,8 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   void txt_Suchstring_KeyPress(int& KeyAscii);
 
  private:
+  void Xml_pruefen();
+  void Neue_Zeilen_pruefen();
   void Datumsknopf_einrichten();
   void Variablen_ersetzen();
   void Fehlerbericht(const std::string& schrittmarke, const db::Error& fehler);
