@@ -59,6 +59,7 @@ frmlabel_queue1::frmlabel_queue1() : Hauptfenster_Dienste(this), Etikettenvorsch
     if (programm_bezeichnungen::Edition == "ORVESSA") Medikation_pruefen();
   };
   Datumsknopf_einrichten();
+  Befehle_einrichten();
   Move(1110, 555, 17985, 12720);
   // The queue table above the preview; the two scroll bars only carry scroll positions.
   VScroll_picsource.Move(14800, 2280, 255, 4125);
@@ -292,6 +293,7 @@ void frmlabel_queue1::Form_KeyDown(int& KeyCode, int Shift) {
   if (KeyCode == 'P' && Shift == forms::vbCtrlMask) cmd_alle_drucken_Click();
   // Ctrl+F opens the search box, as its button does; not while the button is off (CSV source).
   if (KeyCode == 'F' && Shift == forms::vbCtrlMask && cmd_suche_oeffnen.Enabled()) cmd_suche_oeffnen_Click();
+  if (KeyCode == VK_F1 && Shift == 0 && pb::Edition == "ORVESSA") Handbuch_oeffnen();
 }
 
 void frmlabel_queue1::cmd_suche_oeffnen_Click() { forms::Instance<frmlabel_queue1_suche>().Show(forms::vbModeless); }

@@ -68,6 +68,7 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   forms::TextBox txt_Bedingung{this, &Frame_Debug1};
   forms::TextBox txt_etiketten_benutzerDefiniertlayout_Spaltenname{this, &Frame_Debug1};
   forms::TextBox temp_load{this, &Frame_Debug1};  // a setting passes through it on its way in
+  forms::CommandButton cmd_debug_sqls{this, &Frame_Debug1};  // shows the select list of the last query
 
   // Public variables of the window that other windows and the start-up use (the print flags,
   // debug_test, DATEI_SPEICHERN and AUTO_DB_CONNECT_TIME are in Hauptfenster_Dienste, the label
@@ -124,6 +125,11 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   // Opens the layout designer, offering it the given layout to load. The program connects it: the
   // designer lies above this library.
   std::function<void(const std::string& layoutpfad)> Entwurf_zeigen;
+  // Shows the information centre modally for this window's layout, and the patient data card
+  // modeless. The program connects them: those windows lie above this library.
+  std::function<void()> Info_zeigen;
+  std::function<void()> Datenkarte_zeigen;
+  bool Breite_ziehen = false;  // the user drags the window's width at its right edge
 
   void Form_Load() override;
   void Form_Resize() override;
@@ -156,6 +162,18 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   // The designer command, and the left-button layout choice through the layout file manager.
   void cmd_entwurf_Click();
   void cmd_layout_oeffnen_Click();
+  // The window's own commands: the toolbar's outside programs, the menu bar's gestures, the width
+  // drag at the right edge, the debug panel.
+  void Form_MouseMove(int Button, int Shift, double X, double Y);
+  void Form_MouseUp();
+  void Fenster_maximieren_umschalten();
+  void cmdInfo_Click();
+  void Image_Orvessa_Click();
+  void Image1_Click();
+  void Image_Spende_Click();
+  void cmd_debug_sqls_Click();
+  void Handbuch_oeffnen();
+  void Befehle_einrichten();
   // Date placeholders: today's date after every layout load, the chosen date on the fill button.
   void cmd_variablen_ausfuellen_Click();
 
