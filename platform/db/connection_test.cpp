@@ -224,9 +224,9 @@ TEST(Connection, UnknownDriverIsTheUnspecifiedFailure) {
   EXPECT_FALSE(e.Description.empty());
 }
 
-TEST(Connection, OnlyTheOdbcProviderIsKnown) {
+TEST(Connection, OnlyTheOdbcAndJetProvidersAreKnown) {
   db::Connection con;
-  EXPECT_EQ(con.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=x.mdb").Number, db::err::kProviderNotFound);
+  EXPECT_EQ(con.Open("Provider=SQLOLEDB.1;Data Source=x").Number, db::err::kProviderNotFound);
 }
 
 TEST(ConnectionText, ValuesAreBraced) {
