@@ -1,6 +1,8 @@
 #include "foundation/helfer.h"
 
+#include <softpub.h>
 #include <wininet.h>
+#include <wintrust.h>
 
 #include <cctype>
 #include <cmath>
@@ -74,6 +76,28 @@ std::function<Verbindung()> Verbindung_abfragen = [] {
   bool ok = InternetGetConnectedState(&flags, 0) != FALSE;
   return Verbindung{ok, flags};
 };
+
+bool Signatur_gueltig(const std::string& pfad) {
+  const int n = MultiByteToWideChar(CP_ACP, 0, pfad.c_str(), -1, nullptr, 0);
+  if (n <= 0) return false;
+  std::wstring breit(static_cast<std::size_t>(n), L'\0');
+  if (MultiByteToWideChar(CP_ACP, 0, pfad.c_str(), -1, breit.data(), n) != n) return false;
+  WINTRUST_FILE_INFO datei{};
+  datei.cbStruct = sizeof datei;
+  datei.pcwszFilePath = breit.c_str();
+  WINTRUST_DATA daten{};
+  daten.cbStruct = sizeof daten;
+  daten.dwUIChoice = WTD_UI_NONE;
+  daten.fdwRevocationChecks = WTD_REVOKE_NONE;
+  daten.dwUnionChoice = WTD_CHOICE_FILE;
+  daten.pFile = &datei;
+  daten.dwStateAction = WTD_STATEACTION_VERIFY;
+  GUID aktion = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+  const LONG ergebnis = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &aktion, &daten);
+  daten.dwStateAction = WTD_STATEACTION_CLOSE;
+  WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &aktion, &daten);
+  return ergebnis == ERROR_SUCCESS;
+}
 
 bool Online_pruefen() { return Verbindung_abfragen().verbunden; }
 bool Online_ueber_Proxy() { return (Verbindung_abfragen().flags & INTERNET_CONNECTION_PROXY) != 0; }

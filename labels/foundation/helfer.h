@@ -29,6 +29,11 @@ std::optional<std::string> Datensicherung_Befehlszeile(const std::string& progra
 // wildcard or device name, no name that Windows would shorten (trailing dot or blank).
 bool Dateiname_zulaessig(const std::string& name);
 
+// --- programs from outside ---
+// True when the file carries a valid Authenticode signature that the system trusts (WinVerifyTrust);
+// a program that the user fetched from the internet is started only then.
+bool Signatur_gueltig(const std::string& pfad);
+
 // --- internet connection (Module1) ---
 struct Verbindung {
   bool verbunden;   // the system's own answer

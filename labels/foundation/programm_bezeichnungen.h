@@ -26,6 +26,8 @@ extern std::string Updatepfad_2;
 
 // The program's download host (edition ORVESSA): updates and the online layout collection.
 inline constexpr const char* Downloadserver_ORVESSA = "https://download.orvessa.example";
+// The page the main window's donation button opens (edition NO-NAME).
+inline constexpr const char* Spendenseite = "https://www.ruduvuvaduvuru.example/spenden";
 
 // The main window's donation button; the main window connects it when it loads.
 extern std::function<void(bool sichtbar)> Spendenknopf_zeigen;

@@ -1,5 +1,7 @@
 // The print command of the main window: Ctrl+P or the print button opens the print options
-// dialog, and what it chose is printed (over printers that record every page) once per copy.
+// dialog, and what it chose is printed (over printers that record every page) once per copy. The
+// two other ways into the print run too: the timer's unattended print of new rows after its
+// countdown, and the rest of an interrupted XML batch at start-up.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +16,9 @@
 #include "print/Druck.h"
 #include "queue/frmlabel_queue1.h"
 #include "queue/hauptfenster_probe.h"
+#include "queue/zeitgeber.h"
 #include "tests/temp_folder.h"
+#include "tests/test_db.h"
 
 namespace {
 
@@ -247,6 +251,248 @@ TEST_F(Druckbefehl, LeereWarteschlangeMeldetUndLaesstDenTimer) {
   EXPECT_EQ(script.seen()[0].buttons, forms::vbInformation);
   EXPECT_FALSE(w.Timer1.Enabled()) << "not touched";
   EXPECT_TRUE(system.jobs().empty());
+}
+
+// The timer acts on the tick that reaches its interval; the test's ticks go through the same
+// dispatch as the window's own, which are stopped.
+void Tick_auf_dem_Intervall(frmlabel_queue1& w) {
+  w.Sekundenzaehler = static_cast<std::int16_t>(w.AUTO_DB_CONNECT_TIME * 60 - 1);
+  forms::fire(w.Timer1, forms::TimerTick{});
+}
+
+TEST_F(Druckbefehl, TimerDrucktNeueZeilenDerDatenbankNachDemCountdown) {
+  // A queue table of this test's own, so that the rows it adds reach no other test.
+  db::Connection con;
+  ASSERT_FALSE(con.Open(test::QueueConnectionText()));
+  test::AtScopeEnd weg([&] { con.Execute("drop table if exists timer_queue"); });
+  ASSERT_FALSE(con.Execute("drop table if exists timer_queue"));
+  ASSERT_FALSE(con.Execute("create table timer_queue like label_queue"));
+  ASSERT_FALSE(con.Execute("insert into timer_queue select * from label_queue"));
+  Datenbank_waehlen();
+  ini("txt_tabelle_der_DB", "timer_queue");
+  ini("DB_auto_reconnect", "1");
+  auto& w = forms::Loaded<frmlabel_queue1>();
+  w.Timer1.Enabled(false);
+  ASSERT_EQ(w.adoPrimaryRS.RecordCount(), 3);
+  ASSERT_EQ(w.letzte_max_ID, 3.0);
+  ASSERT_EQ(w.AUTO_DB_CONNECT_TIME, 1);
+
+  enum class Antwort { Countdown, Abbrechen };
+  Antwort antwort = Antwort::Countdown;
+  int boxen = 0;
+  std::string erste_Anzeige;
+  forms::on_modal<Dialog>([&](Dialog& d) {
+    ++boxen;
+    EXPECT_EQ(d.Label1.Caption(), "Es sind neue Daten zum drucken vorhanden.");
+    EXPECT_EQ(d.Label2.Caption(), "Wollen Sie diese nun drucken?");
+    EXPECT_TRUE(d.cmd_ok.Visible());
+    EXPECT_TRUE(d.cmd_abbruch.Visible());
+    EXPECT_FALSE(d.Fortschritt.Visible());
+    EXPECT_TRUE(d.Timer1_auto_print.Enabled());
+    EXPECT_EQ(d.Timer1_auto_print.Interval(), 1000);
+    EXPECT_FALSE(w.AUTO_DB_CONNECT_print_now);
+    if (antwort == Antwort::Abbrechen) {
+      forms::fire(d.cmd_abbruch, forms::Click{});
+      return;
+    }
+    // Nobody answers: the countdown's own ticks, fired here instead of waited for.
+    d.Timer1_auto_print.Enabled(false);
+    int ticks = 0;
+    while (d.Loaded() && ticks < 30) {
+      forms::fire(d.Timer1_auto_print, forms::TimerTick{});
+      if (++ticks == 1) erste_Anzeige = d.Label3.Caption();
+    }
+    EXPECT_EQ(ticks, 21) << "the box answers OK after its twentieth second";
+  });
+  struct Ende {
+    ~Ende() { forms::on_modal<Dialog>(nullptr); }
+  } ende;
+
+  // The same highest id: nothing to do, and the count starts again.
+  Tick_auf_dem_Intervall(w);
+  EXPECT_EQ(boxen, 0);
+  EXPECT_EQ(w.Sekundenzaehler, 0);
+  EXPECT_TRUE(w.label_timer_auto_reconnect.Visible());
+
+  // A new row: reload, countdown, then the queue from the current row to its end.
+  ASSERT_FALSE(con.Execute("insert into timer_queue (id, Name) values (4, 'Neu')"));
+  Tick_auf_dem_Intervall(w);
+  EXPECT_EQ(boxen, 1);
+  EXPECT_EQ(erste_Anzeige, " 19");
+  EXPECT_TRUE(w.AUTO_DB_CONNECT_print_now);
+  EXPECT_EQ(w.letzte_max_ID, 4.0);
+  EXPECT_EQ(w.adoPrimaryRS.RecordCount(), 4);
+  EXPECT_EQ(w.Druck_DS_VON, 1);
+  EXPECT_EQ(w.Druck_DS_BIS, 5);
+  EXPECT_EQ(gedruckt(), (std::vector<Etikett>{{"Meier", 0, 0, 0}, {"Müller", 0, 0, 1}, {"Öztürk", 0, 0, 2}, {"Neu", 0, 0, 3}}));
+  EXPECT_EQ(w.Sekundenzaehler, 0);
+  system.jobs().clear();
+
+  // A cancelled countdown prints nothing, and the same rows do not ask again.
+  ASSERT_FALSE(con.Execute("insert into timer_queue (id, Name) values (5, 'Noch einer')"));
+  antwort = Antwort::Abbrechen;
+  Tick_auf_dem_Intervall(w);
+  EXPECT_EQ(boxen, 2);
+  EXPECT_FALSE(w.AUTO_DB_CONNECT_print_now);
+  EXPECT_EQ(w.letzte_max_ID, 5.0);
+  Tick_auf_dem_Intervall(w);
+  EXPECT_EQ(boxen, 2);
+  EXPECT_TRUE(system.jobs().empty());
+
+  // Rows removed: the queue is not the one loaded any more, so it is loaded and offered again.
+  ASSERT_FALSE(con.Execute("delete from timer_queue where id > 3"));
+  Tick_auf_dem_Intervall(w);
+  EXPECT_EQ(boxen, 3);
+  EXPECT_EQ(w.letzte_max_ID, 3.0);
+  EXPECT_EQ(w.adoPrimaryRS.RecordCount(), 3);
+
+  // Only the tick on the interval acts: one before and after it only count.
+  ASSERT_FALSE(con.Execute("insert into timer_queue (id, Name) values (6, 'Später')"));
+  w.Sekundenzaehler = 58;
+  forms::fire(w.Timer1, forms::TimerTick{});
+  w.Sekundenzaehler = 60;
+  forms::fire(w.Timer1, forms::TimerTick{});
+  EXPECT_EQ(boxen, 3);
+  EXPECT_EQ(w.Sekundenzaehler, 61);
+  EXPECT_TRUE(system.jobs().empty());
+  EXPECT_TRUE(script.done());
+}
+
+TEST_F(Druckbefehl, TimerZeigtSeinenStandUndRuhtOhneIntervall) {
+  auto& w = queue(2);
+  w.Timer1.Enabled(false);
+  w.letzter_Import = "13.12.2024 08:15:00";
+  w.AUTO_DB_CONNECT_TIME = 5;
+  w.Sekundenzaehler = 64;
+  forms::fire(w.Timer1, forms::TimerTick{});
+  EXPECT_TRUE(w.label_timer_auto_reconnect.Visible());
+  EXPECT_EQ(w.label_timer_auto_reconnect.Caption(), "Timer:00:01:05 von  5 Minute. Letzer Import: 13.12.2024 08:15:00");
+  // The CSV source is left alone on the interval; the count starts again all the same.
+  w.Sekundenzaehler = 299;
+  forms::fire(w.Timer1, forms::TimerTick{});
+  EXPECT_EQ(w.Sekundenzaehler, 0);
+  EXPECT_EQ(w.adoPrimaryRS.RecordCount(), 2);
+
+  w.AUTO_DB_CONNECT_TIME = 0;
+  w.Sekundenzaehler = 32766;
+  forms::fire(w.Timer1, forms::TimerTick{});
+  forms::fire(w.Timer1, forms::TimerTick{});
+  EXPECT_EQ(w.Sekundenzaehler, 32767);
+  EXPECT_FALSE(w.label_timer_auto_reconnect.Visible());
+
+  // The window's own timer ticks: the count rises by itself.
+  w.Sekundenzaehler = 0;
+  w.Timer1.Enabled(true);
+  const DWORD bis = GetTickCount() + 20000;
+  while (w.Sekundenzaehler < 2 && GetTickCount() < bis) {
+    forms::DoEvents();
+    Sleep(20);
+  }
+  EXPECT_GE(w.Sekundenzaehler, 2);
+  EXPECT_TRUE(system.jobs().empty());
+}
+
+// Sets a file's last write time to a local date and time.
+void Schreibzeit_setzen(const std::string& pfad, WORD jahr, WORD monat, WORD tag, WORD stunde) {
+  SYSTEMTIME st{};
+  st.wYear = jahr;
+  st.wMonth = monat;
+  st.wDay = tag;
+  st.wHour = stunde;
+  FILETIME lokal, utc;
+  ASSERT_TRUE(SystemTimeToFileTime(&st, &lokal));
+  ASSERT_TRUE(LocalFileTimeToFileTime(&lokal, &utc));
+  HANDLE h = CreateFileA(pfad.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &utc));
+  CloseHandle(h);
+}
+
+TEST_F(Druckbefehl, TimerStartetBeiNeuerXmlDateiNeuUndBietetDenDruckAn) {
+  auto& w = queue(3);
+  w.Timer1.Enabled(false);
+  const std::string xml = dir.path() + "\\auftrag.xml";
+  test::write_file(xml, "<daten/>");
+  Schreibzeit_setzen(xml, 2025, 3, 2, 9);
+  ini("Option_Anbindung", "XML");
+  ini("txt_xml_pfad", xml);
+  ini("DB_auto_reconnect", "1");
+  w.Anbindung = "XML";
+  w.AUTO_DB_CONNECT_TIME = 1;
+  const std::string vorher = "28.02.2025 17:00:00";
+
+  // Written since the last import: the window starts anew, then asks; No prints nothing.
+  w.letzter_Import = vorher;
+  w.Width(6000);
+  script.expect_msgbox("Es sind neue Daten zum drucken vorhanden. Wollen Sie diese nun drucken?", forms::vbNo);
+  Tick_auf_dem_Intervall(w);
+  ASSERT_TRUE(script.done());
+  EXPECT_EQ(script.seen().back().title, "Drucken");
+  EXPECT_EQ(script.seen().back().buttons, forms::vbYesNo);
+  EXPECT_NEAR(w.Width(), 15160, 15) << "the start-up ran again";
+  EXPECT_NE(w.letzter_Import, vorher);
+  EXPECT_EQ(zeitgeber::Zeitpunkt(w.letzter_Import).has_value(), true);
+  EXPECT_EQ(w.Sekundenzaehler, 0);
+
+  // The file is older than the import now: nothing happens.
+  Tick_auf_dem_Intervall(w);
+  EXPECT_EQ(script.seen().size(), 1u);
+
+  // Yes: the print command with its options dialog, over the queue the window holds.
+  w.letzter_Import = vorher;
+  int dialoge = 0;
+  forms::on_modal<Druck>([&](Druck& d) {
+    ++dialoge;
+    forms::fire(d.cmd_Abbruch, forms::Click{});
+  });
+  script.expect_msgbox("Es sind neue Daten zum drucken vorhanden.", forms::vbYes);
+  Tick_auf_dem_Intervall(w);
+  EXPECT_EQ(dialoge, 1);
+  EXPECT_TRUE(script.done());
+
+  // A missing file, and no import yet: nothing happens.
+  w.letzter_Import = vorher;
+  ini("txt_xml_pfad", dir.path() + "\\fehlt.xml");
+  Tick_auf_dem_Intervall(w);
+  EXPECT_EQ(w.letzter_Import, vorher);
+  ini("txt_xml_pfad", xml);
+  w.letzter_Import.clear();
+  Tick_auf_dem_Intervall(w);
+  EXPECT_EQ(w.letzter_Import, "");
+  EXPECT_EQ(script.seen().size(), 2u);
+  EXPECT_TRUE(system.jobs().empty());
+}
+
+TEST_F(Druckbefehl, UnterbrochenerXmlStapelWirdBeimStartZuEndeGedruckt) {
+  auto& w = queue(12);
+  w.Unload();
+  // The previous instance printed up to the record with index 3 (R4) of the range 1 to 11
+  // (one past R10) and handed the rest over; the queue it printed is still the window's.
+  ini("Option_Anbindung", "XML");
+  ini("von_rest", " 3");
+  ini("bis_rest", " 11");
+  forms::Loaded<frmlabel_queue1>();
+  EXPECT_EQ(w.Druck_DS_VON, 5);
+  EXPECT_EQ(w.Druck_DS_BIS, 11);
+  EXPECT_EQ(gedruckt(), reihe(5, 10));
+  EXPECT_EQ(ini("von_rest"), "0");
+  EXPECT_EQ(ini("bis_rest"), "0");
+  w.Unload();
+
+  // Nothing handed over: a start prints nothing.
+  system.jobs().clear();
+  forms::Loaded<frmlabel_queue1>();
+  EXPECT_TRUE(system.jobs().empty());
+  w.Unload();
+
+  // Only the XML source resumes.
+  ini("Option_Anbindung", "CSV");
+  ini("von_rest", " 3");
+  ini("bis_rest", " 11");
+  forms::Loaded<frmlabel_queue1>();
+  EXPECT_TRUE(system.jobs().empty());
+  EXPECT_EQ(ini("von_rest"), "3") << "kept";
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 
 #include "forms/globals.h"
@@ -26,6 +25,7 @@
 #include "queue/csv_quelle.h"
 #include "queue/mdb_quelle.h"
 #include "queue/frmlabel_queue1_suche.h"
+#include "queue/zeitgeber.h"
 
 namespace pb = programm_bezeichnungen;
 using namespace einstellungen;
@@ -33,15 +33,6 @@ using namespace einstellungen;
 namespace {
 
 double zahl(const Eintrag& e) { return vb::Val(Einstellung_roh(e)); }
-
-std::string jetzt_text() {
-  SYSTEMTIME t;
-  GetLocalTime(&t);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02u.%02u.%04u %02u:%02u:%02u", t.wDay, t.wMonth, t.wYear, t.wHour, t.wMinute,
-                t.wSecond);
-  return buf;
-}
 
 void Zeile_schreiben(const std::string& pfad, const std::string& zeile) {
   std::ofstream out(pfad, std::ios::binary | std::ios::trunc);
@@ -68,6 +59,7 @@ frmlabel_queue1::frmlabel_queue1() : Hauptfenster_Dienste(this), Etikettenvorsch
     if (programm_bezeichnungen::Edition == "ORVESSA") Medikation_pruefen();
   };
   Datumsknopf_einrichten();
+  Befehle_einrichten();
   Move(1110, 555, 17985, 12720);
   // The queue table above the preview; the two scroll bars only carry scroll positions.
   VScroll_picsource.Move(14800, 2280, 255, 4125);
@@ -113,6 +105,11 @@ frmlabel_queue1::frmlabel_queue1() : Hauptfenster_Dienste(this), Etikettenvorsch
   varo_connect_laden.Move(7320, 300, 480, 525);
   cmd_alle_drucken.on.Click = [this] { cmd_alle_drucken_Click(); };
   Timer1.Interval(1000);
+  Timer1.on.Timer = [this] { Timer1_Timer(); };
+  label_timer_auto_reconnect.Move(6000, 0, 3000, 255);
+  label_timer_auto_reconnect.Alignment(1);
+  label_timer_auto_reconnect.BackStyle(0);
+  label_timer_auto_reconnect.Visible(false);
   varo_connect_laden.Visible(false);
   Picture_Tabelle_Hintergrund.Move(0, 0, 14700, 10460);
   Picture_Tabelle_Hintergrund.BorderStyle(0);
@@ -258,6 +255,18 @@ void frmlabel_queue1::Form_Load() {
   // 32 to 34.
   forms::Instance<frmSplash>().Unload();
   forms::Instance<Dialog>().Unload();
+  // The rest of an XML print batch that the previous instance handed over after 8 sheets: it
+  // stored the index (from 0) of the last record it printed and its range end (one past the last
+  // row), so the rest runs from the record after that to the same end. The keys are cleared first:
+  // a rest that cannot be printed is not tried again at every start; a run that breaks off again
+  // stores its own rest.
+  if (Anbindung == "XML" && zahl(von_rest) > 0) {
+    Druck_DS_VON = zahl(von_rest) + 2;
+    Druck_DS_BIS = vb::CLng(zahl(bis_rest)).value_or(0);
+    Einstellung_schreiben(von_rest, "0");
+    Einstellung_schreiben(bis_rest, "0");
+    Etiketten_drucken();
+  }
   if (!Befehlszeile.empty()) DATEI_SPEICHERN = Befehlszeile;
 }
 
@@ -284,6 +293,7 @@ void frmlabel_queue1::Form_KeyDown(int& KeyCode, int Shift) {
   if (KeyCode == 'P' && Shift == forms::vbCtrlMask) cmd_alle_drucken_Click();
   // Ctrl+F opens the search box, as its button does; not while the button is off (CSV source).
   if (KeyCode == 'F' && Shift == forms::vbCtrlMask && cmd_suche_oeffnen.Enabled()) cmd_suche_oeffnen_Click();
+  if (KeyCode == VK_F1 && Shift == 0 && pb::Edition == "ORVESSA") Handbuch_oeffnen();
 }
 
 void frmlabel_queue1::cmd_suche_oeffnen_Click() { forms::Instance<frmlabel_queue1_suche>().Show(forms::vbModeless); }
@@ -424,11 +434,13 @@ void frmlabel_queue1::Daten_laden() {
         Fehlerbericht(schrittmarke, r.fehler);
         return;
       case sql_quelle::Ausgang::Leere_Tabelle:
+        letzte_max_ID = r.max_id;
         return;
       case sql_quelle::Ausgang::Weiter:
         break;
     }
-    if (r.max_id) letzte_max_ID = r.max_id;
+    // An empty table remembers no maximum: the timer finds nothing new until a load with rows.
+    letzte_max_ID = r.max_id;
     // The column list is filled anew; an active search keeps its column.
     Suchspalte_gemerkt = SQL_STRING_suche.empty() ? std::string() : Combo_suche_in_Spalte.Text();
     Combo_suche_in_Spalte.Clear();
@@ -521,7 +533,7 @@ void frmlabel_queue1::Daten_laden() {
     forms::Instance<Dialog>().Unload();
   }
   DRUCKER = Einstellung_roh(Combo_Drucker_Auswahl);
-  if (letzter_Import.empty() || letzter_Import == "00:00:00") letzter_Import = jetzt_text();
+  if (letzter_Import.empty() || letzter_Import == "00:00:00") letzter_Import = zeitgeber::Jetzt_text();
 }
 
 void frmlabel_queue1::Daten_aktualisieren() {

@@ -56,6 +56,8 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   forms::Label lbl_Orvessa_version_ueberschrift{this, &picture_Status_Leiste_unten};
   forms::Label lbl_Orvessa_version{this, &picture_Status_Leiste_unten};
   forms::Label Lbl_akt_Layout_Name_info{this, &picture_Status_Leiste_unten};
+  // How long ago the timer last looked for new data; shown while the automatic refresh is on.
+  forms::Label label_timer_auto_reconnect{this, &picture_Status_Leiste_unten};
   // The debug panel: what the last load read from the settings (never a password).
   forms::PictureBox Frame_Debug{this};
   forms::Frame Frame_Debug1{this, &Frame_Debug};
@@ -66,6 +68,7 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   forms::TextBox txt_Bedingung{this, &Frame_Debug1};
   forms::TextBox txt_etiketten_benutzerDefiniertlayout_Spaltenname{this, &Frame_Debug1};
   forms::TextBox temp_load{this, &Frame_Debug1};  // a setting passes through it on its way in
+  forms::CommandButton cmd_debug_sqls{this, &Frame_Debug1};  // shows the select list of the last query
 
   // Public variables of the window that other windows and the start-up use (the print flags,
   // debug_test, DATEI_SPEICHERN and AUTO_DB_CONNECT_TIME are in Hauptfenster_Dienste, the label
@@ -106,8 +109,10 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   bool Layoutspalte_vorhanden = false;
   std::string SQL_Treiber;        // ODBC driver of the database source
   std::string SQL_Spaltenliste;   // select list of the queue query
-  std::optional<double> letzte_max_ID;
-  std::string letzter_Import;
+  std::optional<double> letzte_max_ID;  // the queue table's highest id at the last look
+  std::string letzter_Import;           // "dd.mm.yyyy hh:mm:ss" of the last import
+  std::int16_t Sekundenzaehler = 0;     // seconds since the timer last acted
+  db::Recordset adoPrimaryRS_check;     // the timer's highest-id query
   long Spaltenanzahl = 0;
   bool Start_erledigt = false;
   double Layouts_nicht_konvertieren = 0;
@@ -120,11 +125,19 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   // Opens the layout designer, offering it the given layout to load. The program connects it: the
   // designer lies above this library.
   std::function<void(const std::string& layoutpfad)> Entwurf_zeigen;
+  // Shows the information centre modally for this window's layout, and the patient data card
+  // modeless. The program connects them: those windows lie above this library.
+  std::function<void()> Info_zeigen;
+  std::function<void()> Datenkarte_zeigen;
+  bool Breite_ziehen = false;  // the user drags the window's width at its right edge
 
   void Form_Load() override;
   void Form_Resize() override;
   void Form_Unload(int& Cancel) override;
   void Form_KeyDown(int& KeyCode, int Shift);
+  // The one-second tick: the status text, and every AUTO_DB_CONNECT_TIME minutes a look for new
+  // data (the watched XML file, new rows of the database queue) with the offer to print it.
+  void Timer1_Timer();
   // The print command: the print options dialog, then the print run once per copy.
   void cmd_alle_drucken_Click();
   // Blocks the window for the given seconds.
@@ -150,6 +163,18 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   // The designer command, and the left-button layout choice through the layout file manager.
   void cmd_entwurf_Click();
   void cmd_layout_oeffnen_Click();
+  // The window's own commands: the toolbar's outside programs, the menu bar's gestures, the width
+  // drag at the right edge, the debug panel.
+  void Form_MouseMove(int Button, int Shift, double X, double Y);
+  void Form_MouseUp();
+  void Fenster_maximieren_umschalten();
+  void cmdInfo_Click();
+  void Image_Orvessa_Click();
+  void Image1_Click();
+  void Image_Spende_Click();
+  void cmd_debug_sqls_Click();
+  void Handbuch_oeffnen();
+  void Befehle_einrichten();
   // Date placeholders: today's date after every layout load, the chosen date on the fill button.
   void cmd_variablen_ausfuellen_Click();
 
@@ -165,6 +190,8 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   void txt_Suchstring_KeyPress(int& KeyAscii);
 
  private:
+  void Xml_pruefen();
+  void Neue_Zeilen_pruefen();
   void Datumsknopf_einrichten();
   void Variablen_ersetzen();
   void Fehlerbericht(const std::string& schrittmarke, const db::Error& fehler);

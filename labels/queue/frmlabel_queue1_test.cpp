@@ -517,4 +517,194 @@ TEST_F(MainWindow, ToolbarAreasLieOverTheirIconsAndAct) {
   EXPECT_EQ(ended, 1) << "the program ended";
 }
 
+// The toolbar's outside programs: addresses and files go to the shell's open verb as one
+// argument, programs start with a quoted command line.
+TEST_F(MainWindow, BrowserFernwartungSpendeUndHandbuch) {
+  oberflaeche::Heute = [] { return 2020y / June / 1; };
+  std::vector<std::string> opened;
+  auto saved_open = oberflaeche::Oeffnen;
+  oberflaeche::Oeffnen = [&](const std::string& ziel) {
+    opened.push_back(ziel);
+    return true;
+  };
+  struct Zurueck {
+    std::function<bool(const std::string&)> f;
+    ~Zurueck() { oberflaeche::Oeffnen = f; }
+  } zurueck{saved_open};
+  auto& w = forms::Loaded<frmlabel_queue1>();
+  ASSERT_EQ(programm_bezeichnungen::Edition, "ORVESSA");
+
+  // The browser on the served system: only a program path and a plain server make a command.
+  const std::string firefox = "C:\\Programme\\Mozilla Firefox\\firefox.exe";
+  struct Fall {
+    std::string browser, server, befehl;
+  } faelle[] = {
+      {firefox, "server1:8080", "\"" + firefox + "\" \"http://server1:8080\""},
+      {firefox, "192.168.0.5", "\"" + firefox + "\" \"http://192.168.0.5\""},
+      {"", "server1", ""},
+      {firefox, "", ""},
+      {firefox, "server1 & calc", ""},
+      {"C:\\tools\\start.bat", "server1", ""},
+      {"C:\\a\" \"b.exe", "server1", ""},
+  };
+  for (const auto& f : faelle) {
+    ini("txt_mozilla", f.browser);
+    ini("txt_server", f.server);
+    started.clear();
+    forms::fire(w.Image_Orvessa, forms::Click{});
+    if (f.befehl.empty()) {
+      EXPECT_TRUE(started.empty()) << f.browser << " / " << f.server;
+    } else {
+      ASSERT_EQ(started.size(), 1u) << f.server;
+      EXPECT_EQ(started[0].first, f.befehl);
+      EXPECT_EQ(started[0].second, 1);
+    }
+  }
+  started.clear();
+
+  // Remote maintenance: offline only a message.
+  helfer::Verbindung_abfragen = [] { return helfer::Verbindung{false, 0}; };
+  script.expect_msgbox("Bitte eine Internetverbindung herstellen!", forms::vbOK);
+  forms::fire(w.Image1, forms::Click{});
+  ASSERT_TRUE(script.done());
+  EXPECT_EQ(script.seen().back().title, "Online Verbindung");
+  EXPECT_EQ(script.seen().back().buttons, forms::vbExclamation);
+  EXPECT_TRUE(opened.empty());
+
+  // Online without the program (or with it under another letter case): the download page.
+  helfer::Verbindung_abfragen = [] { return helfer::Verbindung{true, 0}; };
+  const std::string text_ende = "fernwartung.exe direkt nach " + dir.path() +
+                                " speichern, kann diese bei späterer erneuter Auswahl dieses Punktes automatisch "
+                                "wieder gestartet werden.";
+  for (const char* vorhanden : {"", "Fernwartung.exe"}) {
+    if (*vorhanden) test::write_file(dir.path() + "\\" + vorhanden, "MZ");
+    script.expect_msgbox("Es wird nun die Datei fernwartung.exe vom Update-Server heruntergeladen", forms::vbOK);
+    forms::fire(w.Image1, forms::Click{});
+    ASSERT_TRUE(script.done()) << vorhanden;
+    const auto& box = script.seen().back();
+    EXPECT_EQ(box.title, "Fernwartung starten");
+    EXPECT_EQ(box.buttons, forms::vbInformation);
+    EXPECT_NE(box.text.find("geholfen werden kann.\r\rWenn Sie"), std::string::npos);
+    EXPECT_EQ(box.text.substr(box.text.size() - text_ende.size()), text_ende);
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened.back(), "https://download.orvessa.example/fernwartung.exe");
+  }
+  EXPECT_EQ(opened.size(), 2u);
+  EXPECT_TRUE(started.empty());
+  DeleteFileA((dir.path() + "\\Fernwartung.exe").c_str());
+
+  // The saved program without a valid signature is not started.
+  test::write_file(dir.path() + "\\fernwartung.exe", "MZ nicht signiert");
+  script.expect_msgbox("ist nicht gültig signiert und wird nicht gestartet", forms::vbOK);
+  forms::fire(w.Image1, forms::Click{});
+  EXPECT_TRUE(script.done());
+  EXPECT_TRUE(started.empty());
+  EXPECT_EQ(opened.size(), 2u);
+
+  // F1 opens the manual, the donation button its page, each through the shell.
+  int f1 = VK_F1;
+  forms::fire(w, forms::KeyDown{f1, forms::vbShiftMask});
+  EXPECT_EQ(opened.size(), 2u) << "F1 with a modifier does nothing";
+  forms::fire(w, forms::KeyDown{f1, 0});
+  ASSERT_EQ(opened.size(), 3u);
+  EXPECT_EQ(opened.back(), dir.path() + "\\installation tablavis orvessa unter windows.pdf");
+  forms::fire(w.Image_Spende, forms::Click{});
+  ASSERT_EQ(opened.size(), 4u);
+  EXPECT_EQ(opened.back(), programm_bezeichnungen::Spendenseite);
+
+  // The information centre and the data card are the program's windows.
+  int info = 0, karte = 0;
+  w.Info_zeigen = [&] { ++info; };
+  w.Datenkarte_zeigen = [&] { ++karte; };
+  forms::fire(w.cmdInfo, forms::Click{});
+  forms::fire(w.varo_connect_laden, forms::Click{});
+  EXPECT_EQ(info, 1);
+  EXPECT_EQ(karte, 1);
+  w.Info_zeigen = nullptr;
+  w.Datenkarte_zeigen = nullptr;
+
+  // The debug panel's button shows the select list of the last query.
+  w.SQL_Spaltenliste = " * ";
+  EXPECT_EQ(w.cmd_debug_sqls.Caption(), "SQL_Abfrage");
+  script.expect_msgbox(" * ", forms::vbOK);
+  forms::fire(w.cmd_debug_sqls, forms::Click{});
+  ASSERT_TRUE(script.done());
+  EXPECT_EQ(script.seen().back().text, " * ");
+
+  // Another edition: neither the manual, the browser nor remote maintenance.
+  programm_bezeichnungen::Edition = "ZEV";
+  forms::fire(w, forms::KeyDown{f1, 0});
+  forms::fire(w.Image_Orvessa, forms::Click{});
+  forms::fire(w.Image1, forms::Click{});
+  EXPECT_EQ(opened.size(), 4u);
+  EXPECT_TRUE(started.empty());
+}
+
+TEST_F(MainWindow, BreiteAmRechtenRandZiehenUndMenueleiste) {
+  oberflaeche::Heute = [] { return 2020y / June / 1; };
+  auto& w = forms::Loaded<frmlabel_queue1>();
+  w.Show();
+  test::pump(100);
+  // A narrow preview first: the window's own limit of 5300 (it jumps to 5400) applies.
+  ASSERT_TRUE(w.picSource.Width(3000));
+  const double mindestens = 5400;
+  auto bewegen = [&](int Button, double X) { forms::fire(w, forms::MouseMove{Button, 0, X, 500}); };
+
+  w.Mausrad_Ziel = "grid";
+  bewegen(0, 1000);
+  EXPECT_EQ(w.Mausrad_Ziel, "vorschau");
+  EXPECT_EQ(w.MousePointer(), forms::vbDefault);
+  EXPECT_FALSE(w.Breite_ziehen);
+
+  // Pressed within 80 twips of the right edge: the drag follows the mouse.
+  const double W = w.Width();
+  bewegen(0, W - 40);
+  EXPECT_EQ(w.MousePointer(), forms::vbSizeWE);
+  EXPECT_FALSE(w.Breite_ziehen) << "without the button only the pointer";
+  bewegen(forms::vbLeftButton, W - 40);
+  EXPECT_TRUE(w.Breite_ziehen);
+  bewegen(forms::vbLeftButton, W + 900);
+  EXPECT_NEAR(w.Width(), W + 900, 15);
+  EXPECT_TRUE(w.Breite_ziehen);
+  // Too narrow: the width snaps back and the drag ends.
+  bewegen(forms::vbLeftButton, 3000);
+  EXPECT_NEAR(w.Width(), mindestens, 15);
+  EXPECT_FALSE(w.Breite_ziehen);
+  bewegen(forms::vbLeftButton, 4000);
+  EXPECT_NEAR(w.Width(), mindestens, 15) << "no drag any more";
+
+  // A release anywhere ends a drag.
+  w.Width(W);
+  bewegen(forms::vbLeftButton, W - 40);
+  ASSERT_TRUE(w.Breite_ziehen);
+  forms::fire(w, forms::MouseUp{forms::vbLeftButton, 0, W - 40, 500});
+  EXPECT_FALSE(w.Breite_ziehen);
+
+  // Made narrower from outside, the window widens at the next move over it.
+  w.Width(5000);
+  bewegen(0, 100);
+  EXPECT_NEAR(w.Width(), mindestens, 15);
+  // A wide preview: never narrower than the preview and 200 twips.
+  ASSERT_TRUE(w.picSource.Width(8000));
+  bewegen(0, 100);
+  EXPECT_NEAR(w.Width(), 8200, 15);
+  w.Width(W);
+
+  // The menu bar: the arrow pointer, and double clicks toggle maximized and normal.
+  w.MousePointer(forms::vbSizeWE);
+  forms::fire(w.Picture_Menu, forms::MouseMove{});
+  EXPECT_EQ(w.MousePointer(), forms::vbArrow);
+  forms::fire(w.Picture_Menu, forms::DblClick{});
+  EXPECT_EQ(w.WindowState(), 2);
+  EXPECT_TRUE(IsZoomed(w.hWnd()));
+  forms::fire(w.Picture_Menu_verlaengerung, forms::DblClick{});
+  EXPECT_EQ(w.WindowState(), 0);
+  EXPECT_FALSE(IsZoomed(w.hWnd()));
+
+  // Over the preview the wheel scrolls the preview.
+  w.Mausrad_Ziel = "grid";
+  forms::fire(w.picSource, forms::MouseMove{});
+  EXPECT_EQ(w.Mausrad_Ziel, "vorschau");
+}
+
 }  // namespace
