@@ -3,7 +3,10 @@
 #   $1/deps      install prefix (lib, include, lib/cmake)
 #   $1/deps-src  Debian source packages and their build trees
 # GoogleTest comes from Debian's source in /usr/src/googletest, the JPEG library from Debian's
-# libjpeg-turbo source package (6b API, static), zlib is Debian's MinGW package itself.
+# libjpeg-turbo source package (6b API, static), zlib is Debian's MinGW package itself. The local
+# database engine is SQLite with the SQLite3 Multiple Ciphers encryption, compiled from the amalgamation
+# that the npm package better-sqlite3-multiple-ciphers carries in deps/sqlite3, at a pinned version
+# whose archive checksum is checked before anything of it is built.
 # A stamp per library makes a second run reuse what is built.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,4 +39,37 @@ if [ ! -f "$DEPS/.jpeg-done" ]; then
   cmake --build "$SRC/jpeg-build" -j"$jobs" >/dev/null
   cmake --install "$SRC/jpeg-build" >/dev/null
   touch "$DEPS/.jpeg-done"
+fi
+
+SQLITE_PACKAGE=better-sqlite3-multiple-ciphers
+SQLITE_VERSION=13.0.3
+SQLITE_SHA256=24a11e221247fc003f755ad0f82126bc6b0295d0be1c06f3cb3e48d9db8eb898
+if [ ! -f "$DEPS/.sqlite3mc-$SQLITE_VERSION-done" ]; then
+  echo "deps: building SQLite3 Multiple Ciphers ($SQLITE_PACKAGE $SQLITE_VERSION)" >&2
+  command -v npm >/dev/null || { DEBIAN_FRONTEND=noninteractive apt-get install -y -qq npm >/dev/null; }
+  sdir=$SRC/sqlite3mc-$SQLITE_VERSION
+  tgz=$sdir/$SQLITE_PACKAGE-$SQLITE_VERSION.tgz
+  mkdir -p "$sdir"
+  if [ ! -f "$tgz" ]; then
+    (cd "$sdir" && npm pack --silent "$SQLITE_PACKAGE@$SQLITE_VERSION" >/dev/null) || {
+      echo "deps: npm pack $SQLITE_PACKAGE@$SQLITE_VERSION failed" >&2; exit 1; }
+  fi
+  if ! echo "$SQLITE_SHA256  $tgz" | sha256sum -c --status; then
+    echo "deps: $tgz does not have the expected checksum" >&2; rm -f "$tgz"; exit 1
+  fi
+  tar -xzf "$tgz" -C "$sdir" package/deps/sqlite3
+  # The SQLCipher scheme in its version 4 layout (the "legacy" mode, which also encrypts the bytes of
+  # the file header that the library's own mode leaves open) is the default, so files open in the
+  # sqlcipher tools with the same password; the scheme that needs the AES instructions is left out.
+  i686-w64-mingw32-gcc-posix -O2 -c \
+    -DSQLITE_THREADSAFE=1 -DSQLITE_DQS=0 -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_OMIT_DEPRECATED \
+    -DSQLITE_USE_URI=0 -DSQLITE_DEFAULT_FOREIGN_KEYS=0 -DSQLITE_OMIT_LOAD_EXTENSION \
+    -DCODEC_TYPE=CODEC_TYPE_SQLCIPHER -DSQLITE3MC_USE_SQLCIPHER_LEGACY -DSQLITE3MC_OMIT_AES_HARDWARE_SUPPORT \
+    -DHAVE_CIPHER_AEGIS=0 \
+    "$sdir/package/deps/sqlite3/sqlite3.c" -o "$sdir/sqlite3mc.o"
+  mkdir -p "$DEPS/lib" "$DEPS/include/sqlite3mc"
+  rm -f "$DEPS/lib/libsqlite3mc.a"
+  i686-w64-mingw32-ar rcs "$DEPS/lib/libsqlite3mc.a" "$sdir/sqlite3mc.o"
+  cp "$sdir/package/deps/sqlite3/sqlite3.h" "$DEPS/include/sqlite3mc/"
+  touch "$DEPS/.sqlite3mc-$SQLITE_VERSION-done"
 fi

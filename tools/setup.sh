@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386 wine64 xvfb xauth procps cmake make googletest nasm libz-mingw-w64-dev dpkg-dev
-  mariadb-server mariadb-client odbc-mariadb:i386 libodbc2:i386 unixodbc
+  mariadb-server mariadb-client odbc-mariadb:i386 libodbc2:i386 unixodbc sqlite3
   python3 python3-fonttools fonts-urw-base35 qpdf poppler-utils python3-cairo ghostscript zbar-tools fonts-dejavu-core fonts-dejavu-extra fonts-liberation libharfbuzz-bin
 )
 
@@ -72,4 +72,21 @@ SRC
   printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386:F' \
     > /proc/sys/fs/binfmt_misc/register
   /usr/lib/wine/wine --version >/dev/null 2>&1 || { echo "setup: 32-bit Wine cannot run on this machine" >&2; exit 1; }
+fi
+
+# The host check of the local database engine's files needs the sqlcipher tool of version 4, which
+# Debian 12 has in bookworm-backports only (bookworm's own is 3.x and reads another format).
+if ! sqlcipher -version 2>/dev/null | grep -qE '^4\.|SQLCipher 4'; then
+  if ! [ -f /etc/apt/sources.list.d/backports.sources ] && ! grep -rqs 'bookworm-backports' /etc/apt/sources.list.d/*.sources /etc/apt/sources.list; then
+    cat > /etc/apt/sources.list.d/backports.sources <<'SRC'
+Types: deb
+URIs: http://deb.debian.org/debian
+Suites: bookworm-backports
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+    apt-get update -qq
+  fi
+  echo "setup: installing sqlcipher 4 from bookworm-backports" >&2
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -t bookworm-backports sqlcipher >/dev/null
 fi

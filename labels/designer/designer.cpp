@@ -311,6 +311,8 @@ designer::designer() {
   mnu_online_layouts_download.on.Click = [this] { mnu_online_layouts_download_Click(); };
   mnu_Konfiguration_sichern.on.Click = [this] { mnu_Konfiguration_sichern_Click(); };
   mnu_info.on.Click = [this] { mnu_info_Click(); };
+  Bearbeitung_verbinden();
+  Inhalt_verbinden();
 }
 
 designer::~designer() = default;
@@ -427,10 +429,9 @@ void designer::Form_Resize() {
 
 void designer::Form_Unload(int& Cancel) {
   (void)Cancel;  // never cancelled, nothing asked, nothing saved
+  Zwischenablage_Objekte.leeren();  // the held copies go with the window
   Msg.reset();
 }
-
-void designer::Combo_Schriftart_Click() { oberflaeche::Schriftart_anwenden(*this, Combo_Schriftart, txt_schriftgroesse); }
 
 void designer::Msg_Before(UINT& uMsg, WPARAM& wParam, LPARAM& lParam, LRESULT& retVal) {
   (void)uMsg;

@@ -22,7 +22,12 @@
 
 #include "forms/forms.h"
 #include "foundation/msghook.h"
+#include "designer/designer_ablage.h"
 #include "layoutmodel/etikettenlayout.h"
+
+// Takes over a picture element's picture, place, size and tooltip; the picture first, so that a box
+// that fits itself to its picture still ends with the copied size.
+void Bildsatz(forms::PictureBox& ziel, const forms::PictureBox& von);
 
 class designer : public forms::Form {
  public:
@@ -283,8 +288,74 @@ class designer : public forms::Form {
   // the layout's name. The canvas ends in pixels. The opener checks for pictures off the canvas.
   void Objekte_aus_Layout(const etikettenlayout::Layout& layout);
 
+  // ---- editing with mouse and keys (designer_maus.cpp, designer_tasten.cpp) ----
+  // The handlers of the seven object arrays, one each for all kinds; `art` names the array.
+  void Objekt_MouseDown(Art art, int Index, int Button, int Shift);
+  void Objekt_MouseUp(Art art, int Index);
+  void Objekt_Click(Art art, int Index);
+  void Objekt_MouseMove(Art art, int Index, int Button, double X, double Y);
+  void Objekt_KeyDown(Art art, int Index, int KeyCode, int Shift);
+  // Lets the system drag the pressed object, then moves every other marked object as far.
+  void MoveObject(forms::Control& Obj);
+  void picSource_MouseDown(int Button, int Shift, double X, double Y);
+  void picSource_MouseMove(int Button, int Shift, double X, double Y);
+  void picSource_MouseUp(int Button, int Shift, double X, double Y);
+  void picSource_KeyDown(int& KeyCode, int Shift);
+
+  // ---- stacking order (designer_reihenfolge.cpp) ----
+  void mnu_objekt_in_hintergrund_Click();
+  void mnu_objekt_ebene_zurueck_Click();
+  void mnu_objekt_ebene_vor_Click();
+  void mnu_objekt_in_vordergrund_Click();
+  // order 0 brings the current objects to the front, 1 sends them back, with a "##ZORDER" tag.
+  void objekt_Reihenfolge_festlegen(int order);
+  // Data-path pictures below everything else, element 1 lowest.
+  void Datenpfadbilder_nach_hinten();
+
+
+  // ---- object clipboard: duplicate, copy, paste (designer_ablage.cpp) ----
+  designer_ablage::Objektablage Zwischenablage_Objekte;  // emptied when the window unloads
+  void markierte_objekte_duplizieren_Click();
+  void mnu_markierte_objekte_in_zwischenablage_kopieren_Click();
+  void mnu_markierte_objekte_aus_zwischenablage_einfügen_Click();
+  bool Element_laden(Art art, int index);  // element index of the kind's array from its template
+
+  // ---- content of the current object, double clicks (designer_inhalt.cpp) ----
+  void mnu_Feldinhalt_loeschen_Click();
+  void mnu_Feldinhalt_ausZwischenablage_Click();
+  void mnu_Feldinhalt_inZwischenablage_Click();
+  void mnu_datenbank_variable_waehlen_Click();
+  void txtFields_DblClick(int Index);
+  void Lbl_txtfields_DblClick(int Index);
+  void Kombi_txtFields_DblClick(int Index);
+  void Img_eigene_DblClick(int Index);
+  void Img_eigene_Datenpfad_DblClick(int Index);
+  void picBarCode_DblClick(int Index);
+  void lbl_picBarCode_DblClick(int Index);
+  void Kombi_txtFields_Change(int Index);
+  // Pictures: the file of the current own picture, copied into data\img; the source of the current
+  // data-path picture through the data-field picker.
+  void cmd_suche_Bild_Click();
+  void Bildquelle_waehlen();
+
+  // ---- text formatting toolbar (designer_format.cpp) ----
+  void Bildfarbe_waehlen_Click();
+  void cmd_fett_Click();
+  void cmd_kursiv_Click();
+  void cmd_underline_Click();
+  void txt_schriftgroesse_Click();
+  void txt_schriftgroesse_KeyPress(int& KeyAscii);
+  // Draws a barcode box's content with the designer-wide bar sizes in its own colour.
+  void Barcode_zeichnen(forms::PictureBox& box);
+  // The file a data-path picture's source names for a preview, "" for a picture field.
+  static std::string Bilddatei(std::string quelle);
+
  private:
   std::unique_ptr<MsgHook> Msg;
+  void Bearbeitung_verbinden();  // binds the handlers above
+  bool Ablage_belegt = false;   // a copy or paste is running
+  void Inhalt_verbinden();  // binds the content, clipboard and formatting handlers
+  void Schrift_umschalten(int Merkmal);  // 0 bold, 1 italic, 2 underline
   void Luecke_schliessen(Art art, int i, bool markierte);
   void Position_setzen(bool x_achse);
   void Benutzerdef_Hintergrund();

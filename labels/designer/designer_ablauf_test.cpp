@@ -8,11 +8,13 @@
 #include <windows.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "designer/designer.h"
+#include "designer/designer_Datenfeld_Auswahl.h"
 #include "designer/designer_datei.h"
 #include "forms/app.h"
 #include "forms/globals.h"
@@ -25,6 +27,7 @@
 #include "queue/frmlabel_queue1.h"
 #include "tests/emf_page.h"
 #include "tests/screen.h"
+#include "tests/wine_printer.h"
 
 namespace {
 
@@ -58,6 +61,20 @@ class DesignerAblauf : public druckprobe::Hauptfenster {
     SendMessageA(t.hWnd(), WM_KEYDOWN, VK_RETURN, 0);
     SendMessageA(t.hWnd(), WM_KEYUP, VK_RETURN, 0);
   }
+  // The main window on the fixture queue, with `layout` as the last layout opened, runs its
+  // designer command as the program connects it.
+  designer& Entwurf_oeffnen(const std::string& layout) {
+    Datenbank_waehlen();
+    ini("Check_online_upd", "1");
+    ini("cmd_layout_oeffnen_PFAD", layout);
+    forms::Instance<frmlabel_queue1>().Standardlayout_Dateipfad.clear();
+    auto& w = forms::Loaded<frmlabel_queue1>();
+    w.Show();
+    w.Entwurf_zeigen = designer_zeigen;
+    forms::fire(w.cmd_entwurf, forms::Click{});
+    w.Entwurf_zeigen = nullptr;
+    return forms::Instance<designer>();
+  }
 };
 
 TEST_F(DesignerAblauf, ALabelMadeInTheDesignerIsPreviewedAndPrintedWhereItWasPut) {
@@ -70,19 +87,9 @@ TEST_F(DesignerAblauf, ALabelMadeInTheDesignerIsPreviewedAndPrintedWhereItWasPut
   test::write_file(dir.path() + "\\bilder\\1.bmp", forms::test::Bmp(8, 8, RGB(0, 0, 255)));
   const std::string leer = layouts + "\\Leer.lay";
   layoutdatei::Layoutdatei(leer, "Leer").Name_schreiben("Leer");
-  Datenbank_waehlen();
-  ini("Check_online_upd", "1");
-  ini("cmd_layout_oeffnen_PFAD", leer);
-  forms::Instance<frmlabel_queue1>().Standardlayout_Dateipfad.clear();
-  auto& w = forms::Loaded<frmlabel_queue1>();
+  auto& d = Entwurf_oeffnen(leer);
+  auto& w = forms::Instance<frmlabel_queue1>();
   ASSERT_EQ(w.adoPrimaryRS.RecordCount(), 3) << "the fixture queue";
-  w.Show();
-
-  // The designer command, connected as the program connects it.
-  w.Entwurf_zeigen = designer_zeigen;
-  forms::fire(w.cmd_entwurf, forms::Click{});
-  w.Entwurf_zeigen = nullptr;
-  auto& d = forms::Instance<designer>();
   ASSERT_TRUE(d.Loaded());
   ASSERT_TRUE(d.Visible());
   EXPECT_EQ(d.mnu_akt_layout_laden.Caption(), leer);
@@ -273,6 +280,180 @@ TEST_F(DesignerAblauf, ALabelMadeInTheDesignerIsPreviewedAndPrintedWhereItWasPut
   const auto bp = geraet(Art::Img_eigene_Datenpfad);
   EXPECT_EQ(blatt.pixel(static_cast<int>(bp.x) + g.offset_x + 4, static_cast<int>(bp.y) + g.offset_y + 4), RGB(0, 0, 255))
       << "the record's picture on the played-back page";
+}
+
+
+// Content, formatting and the object clipboard, as a user reaches them: menu commands and double
+// clicks arrive as window messages, the data-field picker is worked through its list messages, the
+// input and colour boxes are scripted. What the designer made is checked in the layout files.
+TEST_F(DesignerAblauf, ContentFormattingAndCopiedObjectsReachTheSavedLayouts) {
+  const std::string layouts = dir.path() + "\\layouts";
+  CreateDirectoryA(layouts.c_str(), nullptr);
+  const std::string a = layouts + "\\A.lay", b = layouts + "\\B.lay";
+  layoutdatei::Layoutdatei(a, "A").Name_schreiben("A");
+  layoutdatei::Layoutdatei(b, "B").Name_schreiben("B");
+  auto& d = Entwurf_oeffnen(a);
+  ASSERT_TRUE(d.Loaded());
+  d.mnu_akt_layout_laden.Caption(a);
+  Menue(d, d.mnu_akt_layout_laden);
+  ASSERT_EQ(d.layout_nr, "A");
+
+  const std::pair<forms::Menu designer::*, POINT> neue[] = {
+      {&designer::mnu_insert_new_datenfeld, {10, 10}},      {&designer::mnu_insert_new_Label, {10, 40}},
+      {&designer::mnu_insert_new_Kombinationsfeld, {10, 70}}, {&designer::mnu_insert_new_barcode, {10, 110}},
+      {&designer::mnu_insert_new_barcode_label, {200, 110}}};
+  for (const auto& [item, p] : neue) {
+    d.Maus_X = static_cast<float>(p.x);
+    d.Maus_Y = static_cast<float>(p.y);
+    Menue(d, d.*item);
+  }
+  ASSERT_EQ(d.Felder_GESAMT + d.LBL_Felder_GESAMT + d.Kombi_Felder_GESAMT + d.BarCodeLabel_GESAMT +
+                d.lbl_BarCodeLabel_GESAMT,
+            5);
+
+  // A double click as the mouse gives it: press, release, second press as double click, release.
+  auto doppelklick = [](forms::Control& c) {
+    HWND h = c.hWnd();
+    for (UINT m : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}) SendMessageA(h, m, 0, MAKELPARAM(3, 3));
+  };
+  // A list entry picked, or double clicked, as the list box tells its parent.
+  auto liste = [](forms::ListBox& l, const std::string& eintrag, bool doppelt) {
+    HWND h = l.hWnd();
+    const int i = static_cast<int>(SendMessageA(h, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                reinterpret_cast<LPARAM>(eintrag.c_str())));
+    ASSERT_GE(i, 0) << eintrag;
+    SendMessageA(h, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    SendMessageA(GetParent(h), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), LBN_SELCHANGE), reinterpret_cast<LPARAM>(h));
+    if (doppelt)
+      SendMessageA(GetParent(h), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), LBN_DBLCLK), reinterpret_cast<LPARAM>(h));
+  };
+  auto klick = [](forms::Control& c) {
+    SendMessageA(c.hWnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessageA(c.hWnd(), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  };
+
+  // The data field takes the queue's column "Name" by a double click in the picker's group "ALLE".
+  forms::on_modal<designer_Datenfeld_Auswahl>([&](designer_Datenfeld_Auswahl& p) {
+    liste(p.List1, "ALLE", false);
+    liste(p.List2, "Name", true);
+  });
+  doppelklick(d.txtFields[1]);
+  EXPECT_EQ(d.txtFields[1].Text(), "Name");
+  // The combination field: a template with two columns, taken with OK.
+  forms::on_modal<designer_Datenfeld_Auswahl>([&](designer_Datenfeld_Auswahl& p) {
+    liste(p.List1, "ALLE", false);
+    liste(p.List2, "Vorname", true);
+    SendMessageA(p.txt_feld.hWnd(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>((p.txt_feld.Text() + " ").c_str()));
+    liste(p.List2, "Name", true);
+    klick(p.cmd_SPEICHERN_exit);
+  });
+  doppelklick(d.Kombi_txtFields[1]);
+  EXPECT_EQ(d.Kombi_txtFields[1].Text(), "<<Vorname>> <<Name>>");
+  // The data barcode: the column "id".
+  d.akt_picBarCode = 1;
+  forms::on_modal<designer_Datenfeld_Auswahl>([&](designer_Datenfeld_Auswahl& p) {
+    liste(p.List1, "ALLE", false);
+    liste(p.List2, "id", true);
+  });
+  doppelklick(d.picBarCode[1]);
+  forms::on_modal<designer_Datenfeld_Auswahl>(nullptr);
+  EXPECT_EQ(d.picBarCode[1].ToolTipText(), "id");
+  // The fixed text and the fixed-text barcode through their input boxes.
+  script.expect_input("Hier einen beliebigen immer gleich bleibenden Text eingeben...", "Fester Text");
+  doppelklick(d.Lbl_txtfields[1]);
+  EXPECT_EQ(d.Lbl_txtfields[1].Text(), "Fester Text");
+  d.akt_picBarCode = 0;
+  d.akt_lbl_picBarCode = 1;
+  d.lbl_picBarCode[1].Width(400);  // pixels: room for the stop character
+  d.lbl_picBarCode[1].Height(60);
+  script.expect_input("Text:", "VARO-7");
+  doppelklick(d.lbl_picBarCode[1]);
+  EXPECT_EQ(d.lbl_picBarCode[1].ToolTipText(), "VARO-7");
+
+  // The bars drawn on the canvas, with a white margin, for zbarimg on the host.
+  if (const char* aus = std::getenv("VARO_DESIGNER_BARCODE")) {
+    const forms::Picture balken = d.lbl_picBarCode[1].Image();
+    const int rand = 40;
+    const forms::Picture bild = forms::Picture::Drawn(balken.Width() + 2 * rand, balken.Height() + 2 * rand, [&](HDC dc) {
+      RECT r{0, 0, balken.Width() + 2 * rand, balken.Height() + 2 * rand};
+      FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      balken.Draw(dc, rand, rand, balken.Width(), balken.Height());
+    });
+    EXPECT_TRUE(forms::SavePicture(bild, test::WindowsPathOf(aus)));
+  }
+
+  // Formatting the fixed text with the toolbar: bold by its button, red through the colour box,
+  // 12 points typed into the size box and taken with Enter.
+  d.akt_lbl_picBarCode = 0;
+  d.akt_Lbl_txtfields = 1;
+  Tippen(d.txt_laenge, "20");
+  SendMessageA(d.cmd_fett.hWnd(), BM_CLICK, 0, 0);
+  test::pump(50);
+  EXPECT_TRUE(d.Lbl_txtfields[1].GetFont().Bold);
+  script.expect(forms::Prompt::ColorDialog, "", forms::Answer{forms::vbOK, "", 0x0000FF});
+  klick(d.Bildfarbe_waehlen);
+  EXPECT_EQ(d.Lbl_txtfields[1].ForeColor(), 0x0000FFu);
+  HWND groesse = d.txt_schriftgroesse.hWnd();
+  SetWindowTextA(groesse, "12");
+  SendMessageA(groesse, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(groesse), CBN_EDITCHANGE), 0);
+  d.txt_schriftgroesse.Text("12");
+  int enter = 13;
+  forms::fire(d.txt_schriftgroesse, forms::KeyPress{enter});
+  EXPECT_NEAR(d.Lbl_txtfields[1].FontSize(), 12, 0.3);
+
+  // Duplicated: the marked fixed text gets a twin 7 pixels lower and further right.
+  d.Lbl_txtfields[1].BackColor(0xFFC0C0);
+  d.picSource.ScaleMode(forms::vbPixels);
+  Menue(d, d.markierte_objekte_duplizieren);
+  ASSERT_EQ(d.LBL_Felder_GESAMT, 2);
+  EXPECT_EQ(d.Lbl_txtfields[2].Text(), "Fester Text");
+  EXPECT_NEAR(d.Lbl_txtfields[2].Top() - d.Lbl_txtfields[1].Top(), 7, 0.01);
+  Menue(d, d.mnu_objekt_nicht_markieren);
+
+  // Every object marked and copied, layout A saved, layout B opened, the copies pasted, B saved.
+  Menue(d, d.mnu_alle_objekte_markieren);
+  Menue(d, d.mnu_markierte_objekte_in_zwischenablage_kopieren);
+  EXPECT_EQ(d.Zwischenablage_Objekte.Anzahl(Art::Lbl_txtfields), 2);
+  Menue(d, d.Layout_speichern);
+  d.mnu_akt_layout_laden.Caption(b);
+  Menue(d, d.mnu_akt_layout_laden);
+  ASSERT_EQ(d.layout_nr, "B");
+  ASSERT_EQ(d.LBL_Felder_GESAMT, 0);
+  Menue(d, d.mnu_markierte_objekte_aus_zwischenablage_einfügen);
+  EXPECT_EQ(d.LBL_Felder_GESAMT, 2);
+  EXPECT_EQ(d.lbl_BarCodeLabel_GESAMT, 1);
+  Menue(d, d.Layout_speichern);
+
+  const auto in_a = layoutdatei::Layout_laden(a, "A");
+  const auto in_b = layoutdatei::Layout_laden(b, "B");
+  struct Erwartet {
+    Art art;
+    int index;
+    std::string inhalt;
+  };
+  const Erwartet erwartet[] = {{Art::txtFields, 1, "Name"},
+                               {Art::Lbl_txtfields, 1, "Fester Text"},
+                               {Art::Lbl_txtfields, 2, "Fester Text"},
+                               {Art::Kombi_txtFields, 1, "<<Vorname>> <<Name>>"},
+                               {Art::picBarCode, 1, "id"},
+                               {Art::lbl_picBarCode, 1, "VARO-7"}};
+  for (const auto* l : {&in_a, &in_b}) {
+    SCOPED_TRACE(l->name);
+    for (const auto& e : erwartet) {
+      const etikettenlayout::Objekt* o = l->objekt(e.art, e.index);
+      ASSERT_NE(o, nullptr) << etikettenlayout::Artnummer(e.art) << "/" << e.index;
+      EXPECT_EQ(o->inhalt.value_or("?"), e.inhalt);
+      if (e.art == Art::Lbl_txtfields) {
+        EXPECT_EQ(o->fett, true);
+        EXPECT_EQ(o->farbe, 255) << "red";
+        EXPECT_NEAR(o->schriftgroesse.value_or(0), 12, 0.3);
+      }
+    }
+  }
+  // Pasted where the copies lay: 7 pixels right of and below the objects of A.
+  const double px = 25.4 / 96;
+  EXPECT_NEAR(*in_b.objekt(Art::txtFields, 1)->links - *in_a.objekt(Art::txtFields, 1)->links, 7 * px, 0.05);
+  EXPECT_NEAR(*in_b.objekt(Art::txtFields, 1)->oben - *in_a.objekt(Art::txtFields, 1)->oben, 7 * px, 0.05);
 }
 
 }  // namespace

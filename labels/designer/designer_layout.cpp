@@ -26,9 +26,11 @@ bool ist_benutzerdefiniert(const std::string& format) {
   return format == ld::Etikettenformate[4] || format == ld::Etikettenformate[5];
 }
 
+}  // namespace
+
 // The file a data-path picture's source names: its stacking tag removed, the program folder put in.
 // A picture field of the record names no file.
-std::string Bilddatei(std::string quelle) {
+std::string designer::Bilddatei(std::string quelle) {
   if (quelle.find("{BLOB{") != std::string::npos) return {};
   if (auto tag = quelle.find("##ZORDER"); tag != std::string::npos)
     quelle.erase(tag, std::min<std::size_t>(quelle.size() - tag, 9));
@@ -36,8 +38,6 @@ std::string Bilddatei(std::string quelle) {
   for (std::size_t at; (at = quelle.find(marke)) != std::string::npos;) quelle.replace(at, marke.size(), forms::App_Path());
   return quelle;
 }
-
-}  // namespace
 
 el::Layout designer::Layout_aus_Objekten() const {
   auto& d = const_cast<designer&>(*this);  // reads controls only

@@ -40,16 +40,6 @@ void Textsatz(forms::TextBox& ziel, const forms::TextBox& von) {
   ziel.Width(von.Width());
 }
 
-void Bildsatz(forms::PictureBox& ziel, const forms::PictureBox& von) {
-  ziel.Picture(forms::Picture());
-  ziel.Picture(von.Picture());
-  ziel.Top(von.Top());
-  ziel.ToolTipText(von.ToolTipText());
-  ziel.Height(von.Height());
-  ziel.Left(von.Left());
-  ziel.Width(von.Width());
-}
-
 void Barcodesatz(forms::PictureBox& ziel, const forms::PictureBox& von) {
   ziel.ForeColor(von.ForeColor());
   ziel.BackColor(von.BackColor());
@@ -61,6 +51,16 @@ void Barcodesatz(forms::PictureBox& ziel, const forms::PictureBox& von) {
 }
 
 }  // namespace
+
+void Bildsatz(forms::PictureBox& ziel, const forms::PictureBox& von) {
+  ziel.Picture(forms::Picture());
+  ziel.Picture(von.Picture());
+  ziel.Top(von.Top());
+  ziel.ToolTipText(von.ToolTipText());
+  ziel.Height(von.Height());
+  ziel.Left(von.Left());
+  ziel.Width(von.Width());
+}
 
 // ---- creating ----
 
@@ -295,8 +295,15 @@ void designer::cmdCreate_Click() {
   if (int i = Aktuelles_Objekt(Art::lbl_picBarCode)) box = lbl_picBarCode.at(i);
   else if (int j = Aktuelles_Objekt(Art::picBarCode)) box = picBarCode.at(j);
   if (!box) return;
-  cBarCode code;  // the renderer the labels are printed with
   box->Cls();
+  Barcode_zeichnen(*box);
+  HScroll_breite.Move(box->Left(), box->Top() + box->Height(), box->Width());
+  VScroll_hoehe.Move(box->Left() - VScroll_hoehe.Width(), box->Top(), std::nullopt, box->Height());
+}
+
+void designer::Barcode_zeichnen(forms::PictureBox& kasten) {
+  forms::PictureBox* box = &kasten;
+  cBarCode code;  // the renderer the labels are printed with
   const auto farbe = static_cast<std::int32_t>(box->ForeColor());
   code.barcodefarbe = helfer::Rotanteil(farbe) + 256 * helfer::Gruenanteil(farbe) + 65536 * helfer::Blauanteil(farbe);
   code.barcode(box->ToolTipText());
@@ -307,8 +314,6 @@ void designer::cmdCreate_Click() {
   std::int32_t links = 0, oben = 0;
   code.CreateBarCode(links, oben);
   box->Refresh();
-  HScroll_breite.Move(box->Left(), box->Top() + box->Height(), box->Width());
-  VScroll_hoehe.Move(box->Left() - VScroll_hoehe.Width(), box->Top(), std::nullopt, box->Height());
 }
 
 void designer::VScroll_hoehe_Change() {

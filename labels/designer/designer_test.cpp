@@ -16,6 +16,7 @@
 #include "forms/test_bitmap.h"
 #include "tests/code39.h"
 #include "tests/screen.h"
+#include "designer/designer_testfenster.h"
 #include "tests/temp_folder.h"
 
 // Readable failures of layout comparisons.
@@ -47,21 +48,15 @@ constexpr COLORREF Markiert = 0xFFC0C0;
 constexpr COLORREF Weiss = 0xFFFFFF;
 
 // The designer shown in a program folder of its own; every prompt must be scripted.
-class Designer : public ::testing::Test {
+class Designer : public DesignerFenster {
  protected:
   void SetUp() override {
-    forms::App_Path_umlenken(dir.path());
-    forms::set_responder(&script);
-    script.on_unexpected = [](const std::string& p) { ADD_FAILURE() << "unexpected prompt: " << p; };
-    d.Show();
-    d.Move(0, 0);
+    DesignerFenster::SetUp();
     test::pump(50);
   }
   void TearDown() override {
-    if (d.Loaded()) d.Unload();
-    forms::set_responder(nullptr);
+    DesignerFenster::TearDown();
     forms::set_launcher(nullptr);
-    forms::App_Path_umlenken("");
     programm_bezeichnungen::Edition.clear();
   }
   // The canvas pixel at a point given in millimetres from its top-left corner.
@@ -85,10 +80,6 @@ class Designer : public ::testing::Test {
     for (int i = 0; i < d.List_zu_loeschen.ListCount(); ++i) v.push_back(*d.List_zu_loeschen.List(i));
     return v;
   }
-
-  test::TempFolder dir;
-  forms::ScriptedResponder script;
-  designer& d = forms::Instance<designer>();
 };
 
 TEST_F(Designer, FontListsAndWheel) {

@@ -16,7 +16,7 @@ std::span<const Eintrag> Alle() {
   static constexpr std::array alle = {
       Option_Anbindung, txt_server, txt_user, txt_passwort, txt_tabelle, txt_tabelle_der_DB, txt_Bedingung,
       txt_DBSQL_Driver, etiketten_benutzerDefiniertlayout_Spaltenname, txt_Imput_DateiMDB, txt_passwortMDB,
-      txt_tabelleMDB, txt_BedingungMDB, txt_SpalteMDB, txt_xml_pfad, txt_xml_pfad_bilder, Option_Bilder_quelle,
+      txt_passwortMDB_DEPOT_BESTELL_DB, txt_tabelleMDB, txt_BedingungMDB, txt_SpalteMDB, txt_xml_pfad, txt_xml_pfad_bilder, Option_Bilder_quelle,
       von_rest, bis_rest, Combo_Drucker_Auswahl, Combo_Schriftart, DEBUG, NOT_auto_convert_layouts,
       Check_suchfenster_spalteBez_nicht_auslesen_und_anzeigen, Check_dasi, txt_dasi_ziel_verz, Check_online_upd,
       txt_update_intervall, intervall_aktuell, intervall, DB_auto_reconnect, Check_taskkill, txt_mozilla,

@@ -35,6 +35,8 @@ inline constexpr Eintrag etiketten_benutzerDefiniertlayout_Spaltenname{
 // Access data source
 inline constexpr Eintrag txt_Imput_DateiMDB{Einstellungen, "txt_Imput_DateiMDB", ""};
 inline constexpr Eintrag txt_passwortMDB{Einstellungen, "txt_passwortMDB", ""};
+// The password that the word "DEPOT_BESTELL_DB" in txt_passwortMDB stands for.
+inline constexpr Eintrag txt_passwortMDB_DEPOT_BESTELL_DB{Einstellungen, "txt_passwortMDB_DEPOT_BESTELL_DB", "Tova"};
 inline constexpr Eintrag txt_tabelleMDB{Einstellungen, "txt_tabelleMDB", ""};
 inline constexpr Eintrag txt_BedingungMDB{Einstellungen, "txt_BedingungMDB", ""};
 inline constexpr Eintrag txt_SpalteMDB{Einstellungen, "txt_SpalteMDB", ""};  // empty: all columns

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <new>
 #include <set>
 #include <sstream>
 
@@ -105,16 +106,17 @@ std::vector<std::string> Felder(std::string_view zeile, std::string_view trenn, 
   return felder;
 }
 
-Ergebnis Laden(const Einstellungen& e, const std::string& programmordner, db::Recordset& rs) {
-  Ergebnis r;
+namespace {
+
+// Fills `rs`, a new record set, and `r` step by step.
+void Einlesen(const Einstellungen& e, const std::string& programmordner, db::Recordset& rs, Ergebnis& r) {
   r.Schrittmarke = "CSV -A2";
-  rs = db::Recordset();
   if (e.Datei.empty()) {
     r.ausgang = Ausgang::Ladeende;
-    return r;
+    return;
   }
   r.Schrittmarke = "CSV -A3";
-  if (GetFileAttributesA(e.Datei.c_str()) == INVALID_FILE_ATTRIBUTES) return r;
+  if (GetFileAttributesA(e.Datei.c_str()) == INVALID_FILE_ATTRIBUTES) return;
 
   // First pass: the file's non-empty lines, each closed by a CR. Line feeds inside a line (a file
   // with LF line ends is one such line) become CR LF, so the working copy has the file's lines.
@@ -123,7 +125,7 @@ Ergebnis Laden(const Einstellungen& e, const std::string& programmordner, db::Re
     // Nothing of an earlier import is shown as if it were this one.
     r.ausgang = Ausgang::Fehler;
     r.fehler = db::Error{53, "Datei nicht gefunden oder nicht lesbar: " + e.Datei, "csv"};
-    return r;
+    return;
   }
   std::string puffer;
   for (std::string& zeile : Zeilen(inhalt)) {
@@ -203,6 +205,25 @@ Ergebnis Laden(const Einstellungen& e, const std::string& programmordner, db::Re
   rs.Delete();
   rs.MoveFirst();
   r.Schrittmarke = "CSV -A10";
+}
+
+}  // namespace
+
+Ergebnis Laden(const Einstellungen& e, const std::string& programmordner, db::Recordset& rs) {
+  Ergebnis r;
+  db::Recordset neu;
+  try {
+    Einlesen(e, programmordner, neu, r);
+  } catch (const std::bad_alloc&) {
+    // A file too large for the memory of the process is not half shown: the queue keeps what it
+    // held and the loader reports the failure.
+    r.ausgang = Ausgang::Fehler;
+    r.Spaltenliste_neu = false;
+    r.Spaltenliste.clear();
+    r.fehler = db::Error{7, "Nicht genügend Speicher", "csv"};
+    return r;
+  }
+  rs = std::move(neu);
   return r;
 }
 

@@ -26,7 +26,8 @@ inline constexpr long Hoechstzahl_Spalten = 1999;
 enum class Ausgang {
   Ladeende,  // no import file is set: the whole load ends, the grid stays empty
   Weiter,    // the common steps of the loader follow (also when the file is missing)
-  Fehler,    // the file could not be read: nothing is loaded, `fehler` says why
+  Fehler,    // the file could not be read, or its records do not fit into memory: nothing is
+             // loaded, `fehler` says why (a record set that memory did not suffice for keeps its rows)
 };
 
 struct Ergebnis {

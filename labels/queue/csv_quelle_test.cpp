@@ -1,6 +1,11 @@
 #include "queue/csv_quelle.h"
 
+#include <windows.h>
+#include <psapi.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "forms/app.h"
 #include "foundation/config.h"
@@ -115,6 +120,29 @@ TEST_F(CsvSource, MissingSettingsAndFiles) {
   EXPECT_EQ(r.Schrittmarke, "CSV -A3");
   EXPECT_FALSE(r.Spaltenliste_neu);
   EXPECT_EQ(rs.RecordCount(), 0);
+}
+
+// Without a header every line has 1,999 columns, nearly all of them empty; the record set keeps
+// only what a line holds, so a long file fits into the memory of the 32-bit process.
+TEST_F(CsvSource, ManyLinesWithoutHeaderFitIntoMemory) {
+  std::string content;
+  for (int i = 0; i < 100000; ++i) content += "1\r\n";
+  auto r = load(content, false);
+  ASSERT_EQ(r.ausgang, csv_quelle::Ausgang::Weiter);
+  EXPECT_EQ(rs.FieldCount(), 1999u);
+  ASSERT_EQ(rs.RecordCount(), 100000);
+  db::Value v;
+  ASSERT_TRUE(rs.GetAt(100000, 0, v).ok());
+  EXPECT_EQ(v.bytes(), "1");
+  ASSERT_TRUE(rs.GetAt(1, 1998, v).ok());
+  EXPECT_TRUE(v.IsNull());
+  PROCESS_MEMORY_COUNTERS pmc{};
+  pmc.cb = sizeof pmc;
+  ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc));
+  ASSERT_GT(pmc.PeakWorkingSetSize, 0u);
+  std::printf("peak working set %.1f MB, peak private bytes %.1f MB\n", pmc.PeakWorkingSetSize / 1048576.0,
+              pmc.PeakPagefileUsage / 1048576.0);
+  EXPECT_LT(pmc.PeakWorkingSetSize, 300u * 1024 * 1024);
 }
 
 TEST(CsvSettings, ReadFromDatenimport) {

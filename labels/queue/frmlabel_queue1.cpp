@@ -24,6 +24,7 @@
 #include "print/druckablauf.h"
 #include "print/ersatzlayout.h"
 #include "queue/csv_quelle.h"
+#include "queue/mdb_quelle.h"
 #include "queue/frmlabel_queue1_suche.h"
 
 namespace pb = programm_bezeichnungen;
@@ -446,6 +447,8 @@ void frmlabel_queue1::Daten_laden() {
     schrittmarke = r.Schrittmarke;
     if (r.ausgang == csv_quelle::Ausgang::Ladeende) return;
     if (r.ausgang == csv_quelle::Ausgang::Fehler) {
+      // The grid shows what the print command would print: the queue that is left.
+      grid.DataSource(&adoPrimaryRS);
       Fehlerbericht(schrittmarke, r.fehler);
       return;
     }
@@ -454,11 +457,43 @@ void frmlabel_queue1::Daten_laden() {
       for (const auto& s : r.Spaltenliste) Combo_suche_in_Spalte.AddItem(s);
     }
     Spaltenanzahl = r.Spaltenanzahl;
+  } else if (Anbindung == "MDB") {
+    const auto e = mdb_quelle::Einstellungen_lesen();
+    // The debug panel shows what this load uses; the password stays out of every control.
+    txt_server.Text(e.datei);
+    txt_tabelle.Text(e.tabelle);
+    auto r = mdb_quelle::Laden(e, Layout_Spaltenname, Suche, Sortierung, adoPrimaryRS);
+    schrittmarke = r.Schrittmarke;
+    switch (r.ausgang) {
+      case mdb_quelle::Ausgang::Server_fehlt:
+        Server_fehlt_melden();
+        forms::Instance<formen::einstellungen>().Show(forms::vbModal);
+        return;
+      case mdb_quelle::Ausgang::Fehler:
+        // The grid shows what the print command would print: the queue that is left.
+        grid.DataSource(&adoPrimaryRS);
+        Fehlerbericht(schrittmarke, r.fehler);
+        return;
+      case mdb_quelle::Ausgang::Weiter:
+        break;
+    }
+    Suchspalte_gemerkt = SQL_STRING_suche.empty() ? std::string() : Combo_suche_in_Spalte.Text();
+    Combo_suche_in_Spalte.Clear();
+    for (const auto& s : r.Spaltenliste) Combo_suche_in_Spalte.AddItem(s);
+    if (!Suchspalte_gemerkt.empty()) Combo_suche_in_Spalte.Text(Suchspalte_gemerkt);
+    if (r.Layoutspalte) Layoutspalte_vorhanden = true;
+    SQL_string = r.SQL_string;
+  } else if (Anbindung == "KEINE") {
+    if (auto fehler = mdb_quelle::Leer_laden(adoPrimaryRS)) {
+      grid.DataSource(&adoPrimaryRS);
+      Fehlerbericht("KEINE-ANBINDUNG -A2", fehler);
+      return;
+    }
   }
 
   if (!Anbindung.empty() && Anbindung != "XML") {
     // The status bar names the current record's own layout file, when the queue has that column.
-    if (Anbindung == "SQL") {
+    if (Anbindung == "SQL" || Anbindung == "MDB") {
       if (Layoutspalte_vorhanden) {
         if (benutzerdefiniertes_druckformular.DataSource(&adoPrimaryRS))
           benutzerdefiniertes_druckformular.DataField(Layout_Spaltenname);

@@ -16,6 +16,7 @@
 #include "common/dispatcherclient.h"
 #include "common/globals.h"
 #include "common/process.h"
+#include "common/testdata/allowed_sids.h"
 #include "common/testdata/fake_dispatcher_launch.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "qfx_ids.h"
@@ -353,26 +354,11 @@ TEST(DispatcherPipe, AdmitsOnlyTheUserAndTheSystem) {
   HANDLE pipe = CreateNamedPipeA("\\\\.\\pipe\\QfTestDaclPipe", PIPE_ACCESS_DUPLEX | READ_CONTROL, PIPE_TYPE_MESSAGE, 1,
                                  64, 64, 0, security.Get());
   ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
-  PACL acl = nullptr;
-  PSECURITY_DESCRIPTOR sd = nullptr;
-  ASSERT_EQ(GetSecurityInfo(pipe, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl, nullptr, &sd),
-            ERROR_SUCCESS);
-  ASSERT_NE(acl, nullptr);
-  ASSERT_EQ(acl->AceCount, 2);
-  std::vector<std::string> sids;
-  for (DWORD i = 0; i < acl->AceCount; ++i) {
-    ACCESS_ALLOWED_ACE* ace = nullptr;
-    ASSERT_TRUE(GetAce(acl, i, reinterpret_cast<void**>(&ace)));
-    EXPECT_EQ(ace->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
-    char* text = nullptr;
-    ASSERT_TRUE(ConvertSidToStringSidA(&ace->SidStart, &text));
-    sids.push_back(text);
-    LocalFree(text);
-  }
+  const std::vector<std::string> sids = AllowedSids(pipe);
+  ASSERT_EQ(sids.size(), 2u);
   EXPECT_EQ(sids[0], "S-1-5-18");
   EXPECT_NE(sids[1], "S-1-5-32-544");
   EXPECT_EQ(sids[1].substr(0, 6), "S-1-5-");
-  LocalFree(sd);
   CloseHandle(pipe);
 }
 

@@ -10,6 +10,8 @@
 #include <winspool.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -563,20 +565,28 @@ TEST_F(Driver, AStartWithNeitherNameNorJobLeavesNoFileAndLaterWritesFailCleanly)
 }
 
 TEST_F(Driver, AJobFileNamedOutsideTheJobsFolderIsNotTaken) {
-  const std::string outside = folder_.path() + "\\elsewhere.QF";
-  StartDispatcher(outside);
-  Device d = Enable();
-  ASSERT_TRUE(DrvStartDoc(d.so, const_cast<wchar_t*>(L"Umgeleitet"), 13));
-  const std::wstring used = d.pdev()->job.job_file ? d.pdev()->job.job_file->GetPath() : L"";
-  EXPECT_FALSE(Exists(outside));
-  EXPECT_FALSE(used.empty());
-  EXPECT_EQ(used.find(Wide(folder_.path())), std::wstring::npos);
-  ASSERT_TRUE(DrvStartPage(d.so));
-  ASSERT_TRUE(DrvSendPage(d.so));
-  ASSERT_TRUE(DrvEndDoc(d.so, 0));
-  Disable(d);
-  EXPECT_FALSE(Exists(outside));
-  DeleteFileW(used.c_str());
+  // Each named file lies outside the jobs folder once the path is made whole: elsewhere, up and
+  // out again, in a folder whose name only begins like it, the folder itself.
+  const std::string named[] = {folder_.path() + "\\elsewhere.QF", jobs_ + "\\..\\climbed.QF",
+                               jobs_ + "2\\prefix.QF", jobs_ + "\\"};
+  CreateDirectoryA((jobs_ + "2").c_str(), nullptr);
+  for (const std::string& outside : named) {
+    StartDispatcher(outside);
+    Device d = Enable();
+    ASSERT_TRUE(DrvStartDoc(d.so, const_cast<wchar_t*>(L"Umgeleitet"), 13)) << outside;
+    const std::wstring used = d.pdev()->job.job_file ? d.pdev()->job.job_file->GetPath() : L"";
+    EXPECT_FALSE(used.empty()) << outside;
+    EXPECT_EQ(used.find(Wide(folder_.path())), std::wstring::npos) << outside << ": a temporary file of our own";
+    ASSERT_TRUE(DrvStartPage(d.so));
+    ASSERT_TRUE(DrvSendPage(d.so));
+    ASSERT_TRUE(DrvEndDoc(d.so, 0));
+    Disable(d);
+    StopDispatcher();
+    if (outside.back() != '\\') {
+      EXPECT_FALSE(Exists(outside)) << outside;
+    }
+    DeleteFileW(used.c_str());
+  }
 }
 
 TEST_F(Driver, WithoutADispatcherTheDocumentFailsAndSaysSo) {
@@ -838,29 +848,67 @@ TEST_F(Driver, PenWidthsAndLineStylesFollowTheLineAttributes) {
   EXPECT_EQ(GetStockColorIndex(0x123456), -1);
 }
 
-HENHMETAFILE DrawnPage() {
+// Points and bounds far off the page keep to the edge of the 16-bit range on their own side: a
+// point at x = 40000 that came back as -25536 would draw across the page.
+TEST(DriverPaths, CoordinatesBeyondSixteenBitsStopAtTheEdgeOfTheRange) {
+  const struct {
+    LONG x, y;
+    std::int16_t stored_x, stored_y;
+  } cases[] = {{5, -6, 5, -6},
+               {32767, -32768, 32767, -32768},
+               {32768, -32769, 32767, -32768},
+               {40000, -40000, 32767, -32768},
+               {-1000000, 70000, -32768, 32767}};
+  for (const auto& c : cases) {
+    POINTFIX points[2] = {{0, 0}, {c.x << 4, c.y << 4}};
+    const PATHDATA data{PD_BEGINSUBPATH | PD_ENDSUBPATH, 2, points};
+    const std::vector<Point16> kept = PackFigure(data);
+    ASSERT_EQ(kept.size(), 2u) << c.x;
+    EXPECT_EQ(kept[1].x, c.stored_x) << c.x;
+    EXPECT_EQ(kept[1].y, c.stored_y) << c.y;
+    PATHOBJ* path = Polyline({{0, 0}, {c.x, c.y}});
+    PathInfo info;
+    MeasurePathObj(path, &info);
+    EngDeletePath(path);
+    EXPECT_EQ(info.bounds.left, std::min<std::int16_t>(0, c.stored_x)) << c.x;
+    EXPECT_EQ(info.bounds.right, std::max<std::int16_t>(0, c.stored_x)) << c.x;
+    EXPECT_EQ(info.bounds.top, std::min<std::int16_t>(0, c.stored_y)) << c.y;
+    EXPECT_EQ(info.bounds.bottom, std::max<std::int16_t>(0, c.stored_y)) << c.y;
+  }
+}
+
+HENHMETAFILE Recorded(void (*draw)(HDC)) {
   HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
-  driver_test::DrawTestPage(dc);
+  draw(dc);
   return CloseEnhMetaFile(dc);
+}
+
+std::string Untranslated(const EngineHostResult& played) {
+  std::string out;
+  for (const auto& [type, count] : played.untranslated) out += std::to_string(type) + "x" + std::to_string(count) + " ";
+  return out;
+}
+
+// Plays one page drawn with GDI through the host into a job file kept as `name`.
+EngineHostResult PlayPage(void (*draw)(HDC), HANDLE printer, const wchar_t* title, DWORD job_id) {
+  HENHMETAFILE page = Recorded(draw);
+  EXPECT_NE(page, nullptr);
+  const EngineHostResult played = EnginePlayDocument(reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)),
+                                                     printer, nullptr, title, job_id, {page});
+  DeleteEnhMetaFile(page);
+  std::printf("records the host did not translate (type x count): %s\n", Untranslated(played).c_str());
+  return played;
 }
 
 TEST_F(Driver, AMetafileDrawnWithGdiPlaysThroughTheHostIntoAJobFile) {
   StartDispatcher(job_path_);
-  HENHMETAFILE page = DrawnPage();
-  ASSERT_NE(page, nullptr);
-  const EngineHostResult played = EnginePlayDocument(reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)),
-                                                     printer_, nullptr, L"Metadatei", 31, {page});
-  DeleteEnhMetaFile(page);
+  const EngineHostResult played = PlayPage(driver_test::DrawTestPage, printer_, L"Metadatei", 31);
   EXPECT_TRUE(played.document);
   EXPECT_EQ(played.failed_calls, 0);
   EXPECT_EQ(played.drawing_calls, 7);
-  std::string untranslated;
-  for (const auto& [type, count] : played.untranslated)
-    untranslated += std::to_string(type) + "x" + std::to_string(count) + " ";
   for (DWORD drawn : {EMR_RECTANGLE, EMR_ELLIPSE, EMR_POLYGON16, EMR_POLYBEZIER16, EMR_LINETO, EMR_EXTSELECTCLIPRGN,
                       EMR_CREATEPEN, EMR_EXTCREATEPEN, EMR_CREATEBRUSHINDIRECT, EMR_SELECTOBJECT})
-    EXPECT_EQ(played.untranslated.count(drawn), 0u) << drawn << " among " << untranslated;
-  std::printf("records the host did not translate (type x count): %s\n", untranslated.c_str());
+    EXPECT_EQ(played.untranslated.count(drawn), 0u) << drawn << " among " << Untranslated(played);
   Keep("emf_page");
 
   const std::vector<Rec> all_records = Records(test::read_file(job_path_));
@@ -870,6 +918,51 @@ TEST_F(Driver, AMetafileDrawnWithGdiPlaysThroughTheHostIntoAJobFile) {
   const std::vector<Rec> clips = OfType(all_records, OpClipRects);
   ASSERT_EQ(clips.size(), 1u);
   EXPECT_EQ(clips[0].body.size(), 32u) << "the region's two rectangles as four bands";
+  EXPECT_EQ(Requests(), (std::vector<DWORD>{1, 200, 2}));
+}
+
+int CALLBACK CountRecord(HDC, HANDLETABLE*, const ENHMETARECORD* r, int, LPARAM seen) {
+  ++(*reinterpret_cast<std::map<DWORD, int>*>(seen))[r->iType];
+  return 1;
+}
+
+// The metafile records of the shapes page, and which of them the page uses: each is met, and none
+// is left untranslated.
+TEST_F(Driver, SavedStatesCombinedClipsArcsAndFarPointsPlayThroughTheHost) {
+  StartDispatcher(job_path_);
+  std::map<DWORD, int> met;
+  HENHMETAFILE page = Recorded(driver_test::DrawShapesPage);
+  EnumEnhMetaFile(nullptr, page, CountRecord, &met, nullptr);
+  DeleteEnhMetaFile(page);
+  const EngineHostResult played = PlayPage(driver_test::DrawShapesPage, printer_, L"Formen", 32);
+  EXPECT_TRUE(played.document);
+  EXPECT_EQ(played.failed_calls, 0);
+  for (DWORD used : {EMR_SAVEDC, EMR_RESTOREDC, EMR_INTERSECTCLIPRECT, EMR_EXCLUDECLIPRECT, EMR_EXTSELECTCLIPRGN,
+                     EMR_ROUNDRECT, EMR_ARC, EMR_ARCTO, EMR_PIE, EMR_CHORD, EMR_ANGLEARC, EMR_SETARCDIRECTION,
+                     EMR_POLYPOLYLINE16, EMR_POLYPOLYGON16, EMR_POLYLINE, EMR_POLYLINETO, EMR_POLYBEZIER,
+                     EMR_POLYBEZIERTO, EMR_POLYPOLYLINE, EMR_POLYGON, EMR_POLYPOLYGON}) {
+    EXPECT_GT(met[used], 0) << "GDI recorded no record " << used;
+    EXPECT_EQ(played.untranslated.count(used), 0u) << used << " among " << Untranslated(played);
+  }
+  Keep("shapes");
+
+  const std::vector<Rec> all_records = Records(test::read_file(job_path_));
+  // The clipped rounded rectangle and the four combined clips; the rounded rectangle after the
+  // restore is drawn without one.
+  std::vector<BYTE> clips;
+  for (const Rec& r : all_records)
+    if (r.type == OpClipRects || r.type == OpClipNone || r.type == OpClipPathEx) clips.push_back(r.type);
+  ASSERT_GE(clips.size(), 2u);
+  EXPECT_EQ(clips[0], OpClipRects);
+  EXPECT_EQ(clips[1], OpClipNone);
+  // Every point stays within the 16-bit range on its side of the page: the far points stop at its
+  // edge.
+  int far_points = 0;
+  for (const Rec& r : all_records) {
+    if (r.type < OpStrokePathEx || r.type > OpStrokeFillPathEx) continue;
+    if (r.body.find(std::string("\xFF\x7F", 2)) != std::string::npos) ++far_points;
+  }
+  EXPECT_GE(far_points, 7) << "each far drawing names x = 32767";
   EXPECT_EQ(Requests(), (std::vector<DWORD>{1, 200, 2}));
 }
 

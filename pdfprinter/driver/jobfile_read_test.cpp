@@ -114,16 +114,25 @@ void ParseVectorRecords(const Read& f, std::vector<QfPathData>* strokes, std::ve
   }
 }
 
-TEST(DriverJobFiles, APagePlayedFromAMetafileReadsBack) {
-  Read f;
-  ReadAll("emf_page", &f);
-  std::vector<QfPathData> strokes;
-  std::vector<QfGraphicsState> states;
-  ParseVectorRecords(f, &strokes, &states);
-  ASSERT_EQ(strokes.size(), 3u);
-  EXPECT_EQ(strokes[2].flags & 1, 1) << "the curve";
-  EXPECT_EQ(f.toc.Get()->page_count, 1u);
-  EXPECT_EQ(f.toc.Get()->largest_clip, 4u);
+TEST(DriverJobFiles, PagesPlayedFromMetafilesReadBack) {
+  const struct {
+    const char* name;
+    size_t strokes;
+    DWORD largest_clip, brushes;
+  } pages[] = {{"emf_page", 3, 4, 1}, {"shapes", 11, 61, 1}};
+  for (const auto& page : pages) {
+    Read f;
+    ReadAll(page.name, &f);
+    std::vector<QfPathData> strokes;
+    std::vector<QfGraphicsState> states;
+    ParseVectorRecords(f, &strokes, &states);
+    EXPECT_EQ(strokes.size(), page.strokes) << page.name;
+    EXPECT_TRUE(std::any_of(strokes.begin(), strokes.end(), [](const QfPathData& p) { return p.flags & 1; }))
+        << page.name << ": the curves keep their Béziers";
+    EXPECT_EQ(f.toc.Get()->page_count, 1u) << page.name;
+    EXPECT_EQ(f.toc.Get()->largest_clip, page.largest_clip) << page.name;
+    EXPECT_EQ(f.toc.Get()->brush_count, page.brushes) << page.name << ": the hatch";
+  }
 }
 
 TEST(DriverJobFiles, VectorRecordsParseAsTheReaderKnowsThem) {
@@ -150,7 +159,7 @@ TEST(DriverJobFiles, VectorRecordsParseAsTheReaderKnowsThem) {
 }
 
 // Plays a page's vector records onto a device context with GDI: paths with the state's pen and
-// brush, clips of rectangles. Enough of a renderer to see whether the recorded page draws what the
+// brush, clips of rectangles or paths. Enough of a renderer to see whether the recorded page draws what the
 // application drew.
 class GdiPagePlayer : public CQfFile {
   // The line ends and joins as the graphics-driver interface numbers them.
@@ -181,9 +190,34 @@ class GdiPagePlayer : public CQfFile {
     if (change.flags & kQfStatePenWidthByte) width_ = change.pen_width_byte;
     return CQfFile::SetGraphicsState(change);
   }
+  int ClipPathEx(const BYTE* body, DWORD length) override {
+    if (!BuildPath(body, length)) return 0;
+    SelectClipPath(dc_, RGN_COPY);
+    return 1;
+  }
   int PathEx(BYTE type, const BYTE* body, DWORD length) override {
+    if (!BuildPath(body, length)) return 0;
+    const QfGraphicsState& s = GetGraphicsState();
+    HPEN pen = MakePen(s);
+    HBRUSH brush = MakeBrush(s.brush_color);
+    SetPolyFillMode(dc_, s.fill_mode == 1 ? ALTERNATE : WINDING);
+    HGDIOBJ old_pen = SelectObject(dc_, pen);
+    HGDIOBJ old_brush = SelectObject(dc_, brush);
+    if (type == OpStrokePathEx) StrokePath(dc_);
+    if (type == OpFillPathEx) FillPath(dc_);
+    if (type == OpStrokeFillPathEx) StrokeAndFillPath(dc_);
+    SelectObject(dc_, old_pen);
+    SelectObject(dc_, old_brush);
+    DeleteObject(pen);
+    DeleteObject(brush);
+    return 1;
+  }
+
+ private:
+  // A packed path as the device context's path.
+  bool BuildPath(const BYTE* body, DWORD length) {
     QfPathData path;
-    if (!ParsePathEx(body, length, &path)) return 0;
+    if (!ParsePathEx(body, length, &path)) return false;
     BeginPath(dc_);
     for (const QfFigure& f : path.figures) {
       std::vector<POINT> pts;
@@ -202,23 +236,8 @@ class GdiPagePlayer : public CQfFile {
       if (f.flags & 8) CloseFigure(dc_);
     }
     EndPath(dc_);
-    const QfGraphicsState& s = GetGraphicsState();
-    HPEN pen = MakePen(s);
-    HBRUSH brush = MakeBrush(s.brush_color);
-    SetPolyFillMode(dc_, s.fill_mode == 1 ? ALTERNATE : WINDING);
-    HGDIOBJ old_pen = SelectObject(dc_, pen);
-    HGDIOBJ old_brush = SelectObject(dc_, brush);
-    if (type == OpStrokePathEx) StrokePath(dc_);
-    if (type == OpFillPathEx) FillPath(dc_);
-    if (type == OpStrokeFillPathEx) StrokeAndFillPath(dc_);
-    SelectObject(dc_, old_pen);
-    SelectObject(dc_, old_brush);
-    DeleteObject(pen);
-    DeleteObject(brush);
-    return 1;
+    return true;
   }
-
- private:
   static bool Solid(DWORD id, COLORREF* color) {
     static const COLORREF stock[] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0x000000};
     if (id >= 0x80000000 && id < 0x80000005) return *color = stock[id - 0x80000000], true;
@@ -288,23 +307,30 @@ int Distance(DWORD a, DWORD b) {
   return d;
 }
 
-TEST(DriverJobFiles, ThePlayedBackPageDrawsWhatTheApplicationDrew) {
-  Canvas reference, played;
-  driver_test::DrawTestPage(reference.dc);
-  GdiFlush();
-  GdiPagePlayer player(played.dc);
-  ASSERT_EQ(player.Open((kExchange + "\\emf_page.qf").c_str(), 0, 0, nullptr), 1);
-  ASSERT_EQ(player.Play(CQfFile::PlayPage, 0), 1);
-  GdiFlush();
-  const int n = driver_test::kPageWidth * driver_test::kPageHeight;
-  int ink = 0, differ = 0;
-  for (int i = 0; i < n; ++i) {
-    if (reference.Pixel(i) != 0xFFFFFF) ++ink;
-    if (Distance(reference.Pixel(i), played.Pixel(i)) > 64) ++differ;
+TEST(DriverJobFiles, ThePlayedBackPagesDrawWhatTheApplicationDrew) {
+  const struct {
+    const char* name;
+    void (*draw)(HDC);
+  } pages[] = {{"emf_page", driver_test::DrawTestPage}, {"shapes", driver_test::DrawShapesPage}};
+  for (const auto& page : pages) {
+    Canvas reference, played;
+    page.draw(reference.dc);
+    GdiFlush();
+    GdiPagePlayer player(played.dc);
+    ASSERT_EQ(player.Open((kExchange + "\\" + page.name + ".qf").c_str(), 0, 0, nullptr), 1) << page.name;
+    ASSERT_EQ(player.Play(CQfFile::PlayPage, 0), 1) << page.name;
+    GdiFlush();
+    const int n = driver_test::kPageWidth * driver_test::kPageHeight;
+    int ink = 0, differ = 0;
+    for (int i = 0; i < n; ++i) {
+      if (reference.Pixel(i) != 0xFFFFFF) ++ink;
+      if (Distance(reference.Pixel(i), played.Pixel(i)) > 64) ++differ;
+    }
+    std::printf("%s: reference ink pixels %d, pixels that differ %d (%.2f%% of the ink)\n", page.name, ink, differ,
+                100.0 * differ / ink);
+    EXPECT_GT(ink, n / 10) << page.name << ": the reference page draws something";
+    EXPECT_LT(differ * 100, ink * 3) << page.name << ": within 3% of the drawn pixels";
   }
-  std::printf("reference ink pixels %d, pixels that differ %d (%.2f%% of the ink)\n", ink, differ, 100.0 * differ / ink);
-  EXPECT_GT(ink, n / 10) << "the reference page draws something";
-  EXPECT_LT(differ * 100, ink * 3) << "within 3% of the drawn pixels";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // of the page is written: the graphics-state members, the clip, the brush definitions.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -46,9 +47,13 @@ float FloatOf(FLOATL bits) {
   return value;
 }
 
-Point16 ShortPoint(const POINTFIX& p) {
-  return Point16{static_cast<std::int16_t>(p.x >> 4), static_cast<std::int16_t>(p.y >> 4)};
+// A 28.4 coordinate in whole pixels, limited to the 16 bits a record holds: a point far off the
+// page stays far off on its own side instead of wrapping round onto the page.
+std::int16_t ShortCoordinate(FIX v) {
+  return static_cast<std::int16_t>(std::clamp<LONG>(v >> 4, INT16_MIN, INT16_MAX));
 }
+
+Point16 ShortPoint(const POINTFIX& p) { return Point16{ShortCoordinate(p.x), ShortCoordinate(p.y)}; }
 
 // The middle of three points on one horizontal or vertical line, strictly between its neighbours.
 bool ContinuesLine(const Point16& a, const Point16& b, const Point16& c) {
@@ -283,8 +288,8 @@ void MeasurePathObj(PATHOBJ* path, PathInfo* info) {
   *info = PathInfo{};
   RECTFX b;
   PATHOBJ_vGetBounds(path, &b);
-  info->bounds = Rect16{static_cast<std::int16_t>(b.xLeft >> 4), static_cast<std::int16_t>(b.yTop >> 4),
-                        static_cast<std::int16_t>(b.xRight >> 4), static_cast<std::int16_t>(b.yBottom >> 4)};
+  info->bounds = Rect16{ShortCoordinate(b.xLeft), ShortCoordinate(b.yTop), ShortCoordinate(b.xRight),
+                        ShortCoordinate(b.yBottom)};
   PATHOBJ_vEnumStart(path);
   PATHDATA data;
   BOOL more;

@@ -80,6 +80,17 @@ inline constexpr unsigned kQfTextIds[] = {
 #define IDS_DISPATCHER_MISSING 10712   // ^1 dispatcher title
 #define IDS_DISPATCHER_RETRY 10713     // ^1 dispatcher title
 
+// Texts of the dispatcher.
+#define IDS_DISP_HANDED_OVER 10088     // ^1 dispatcher title
+#define IDS_DISP_STARTED 10089         // ^1 dispatcher title
+#define IDS_DISP_NOT_RUNNING 10312     // ^1 dispatcher title
+#define IDS_DISP_ENDED 10313           // ^1 dispatcher title
+#define IDS_DISP_NOT_ENDED 10314       // ^1 dispatcher title
+#define IDS_DISP_ENDING 10469          // ^1 application title
+#define IDS_DISP_VERSION_FILES 10483   // ^1 application title; details name the versions
+#define IDS_DISP_NO_SHUTDOWN 10535     // ^1 application title
+#define IDS_DISP_VERSION_DRIVER 10655  // ^1 application title; details name the versions
+
 // Texts of the dialog and control helpers.
 #define IDS_LIBRARY_NOT_LOADED 10091   // ^1 library file, ^2 system error text
 #define IDS_BAD_FIELD 10702            // no inserts

@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <climits>
 
+#include "db/local_engine.h"
 #include "db/text.h"
 #include "forms/vb_convert.h"
 
@@ -79,27 +80,82 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// Drops a leading provider attribute. Only the provider that forwards to ODBC is known here.
-Error StripProvider(std::string_view text, std::string& out) {
+enum class Provider { Odbc, Jet };
+
+// Reads a leading provider attribute and returns the rest of the text. Without one the text goes to
+// ODBC; the provider that forwards to ODBC and the Access provider are known, others refused.
+Error SplitProvider(std::string_view text, Provider& provider, std::string& rest_out) {
+  provider = Provider::Odbc;
   std::string_view t = Trim(text);
   if (!StartsWithNoCase(t, "provider")) {
-    out = std::string(t);
+    rest_out = std::string(t);
     return {};
   }
   std::string_view rest = Trim(t.substr(8));
   if (rest.empty() || rest.front() != '=') {
-    out = std::string(t);
+    rest_out = std::string(t);
     return {};
   }
   rest.remove_prefix(1);
   std::size_t end = rest.find(';');
   std::string_view name = Trim(rest.substr(0, end));
-  if (!StartsWithNoCase(name, "msdasql") || (name.size() > 7 && name[7] != '.')) {
+  if (StartsWithNoCase(name, "microsoft.jet.oledb") && (name.size() == 19 || name[19] == '.')) {
+    provider = Provider::Jet;
+  } else if (!StartsWithNoCase(name, "msdasql") || (name.size() > 7 && name[7] != '.')) {
     return Error{err::kProviderNotFound, "Provider cannot be found. It may not be properly installed.",
                  "Connection"};
   }
-  out = end == std::string_view::npos ? std::string() : std::string(rest.substr(end + 1));
+  rest_out = end == std::string_view::npos ? std::string() : std::string(rest.substr(end + 1));
   return {};
+}
+
+// The file and the password of an Access connection text, "Data Source=...;Jet OLEDB:Database
+// Password=...". Values may stand in braces ("}}" for a brace) or double quotes; blanks around a
+// value do not belong to it. A text without "=" is the file itself.
+void JetAttributes(std::string_view text, std::string& path, std::string& password) {
+  path.clear();
+  password.clear();
+  if (text.find('=') == std::string_view::npos) {
+    path = std::string(Trim(text));
+    return;
+  }
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t eq = text.find('=', i);
+    if (eq == std::string_view::npos) break;
+    std::string_view key = Trim(text.substr(i, eq - i));
+    std::size_t j = eq + 1;
+    while (j < text.size() && (text[j] == ' ' || text[j] == '\t')) ++j;
+    std::string value;
+    if (j < text.size() && (text[j] == '{' || text[j] == '"')) {
+      const char close = text[j] == '{' ? '}' : '"';
+      ++j;
+      while (j < text.size()) {
+        if (text[j] == close) {
+          if (j + 1 < text.size() && text[j + 1] == close) {
+            value += close;
+            j += 2;
+            continue;
+          }
+          ++j;
+          break;
+        }
+        value += text[j++];
+      }
+      std::size_t semi = text.find(';', j);
+      i = semi == std::string_view::npos ? text.size() : semi + 1;
+    } else {
+      std::size_t semi = text.find(';', j);
+      std::size_t stop = semi == std::string_view::npos ? text.size() : semi;
+      value = std::string(Trim(text.substr(j, stop - j)));
+      i = semi == std::string_view::npos ? text.size() : semi + 1;
+    }
+    if (StartsWithNoCase(key, "data source") && key.size() == 11) {
+      path = value;
+    } else if (StartsWithNoCase(key, "jet oledb:database password") && key.size() == 27) {
+      password = value;
+    }
+  }
 }
 
 Value::Kind KindOf(SQLSMALLINT sql_type) {
@@ -126,20 +182,6 @@ Value::Kind KindOf(SQLSMALLINT sql_type) {
     default:
       return Value::Kind::Text;
   }
-}
-
-// The driver's text of a date, a time or both: "2026-12-24", "08:30:00", "2026-12-24 08:30:00",
-// perhaps with fractions of a second, which are dropped. What does not parse stays text.
-Value ParseDate(const std::string& text) {
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-  Value v;
-  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) >= 3) {
-    v = Value::Date(y, mo, d, h, mi, s);
-  } else if (std::sscanf(text.c_str(), "%d:%d:%d", &h, &mi, &s) == 3 && h >= 0 && h < 24 && mi >= 0 &&
-             mi < 60 && s >= 0 && s < 60) {
-    v = Value::Date((h * 3600 + mi * 60 + s) / 86400.0);
-  }
-  return v.IsNull() ? Value::Text(text) : v;
 }
 
 // Reads one column of the current row in chunks, as long as the driver says there is more.
@@ -172,7 +214,7 @@ Error ReadColumn(SQLHSTMT stmt, SQLUSMALLINT column, Value::Kind kind, Value& ou
   if (binary) {
     out = Value::Binary(std::move(bytes));
   } else if (kind == Value::Kind::Date) {
-    out = ParseDate(WideToAnsi(wide));
+    out = ParseDateText(WideToAnsi(wide));
   } else if (kind == Value::Kind::Number) {
     // The driver writes numbers with a decimal point, whatever the user's locale.
     out = Value::Number(vb::Val(WideToAnsi(wide)));
@@ -180,16 +222,6 @@ Error ReadColumn(SQLHSTMT stmt, SQLUSMALLINT column, Value::Kind kind, Value& ou
     out = Value::Text(WideToAnsi(wide));
   }
   return {};
-}
-
-// A date as the server reads it in a statement, whatever the user's locale.
-std::wstring IsoDate(double days) {
-  SYSTEMTIME st = {};
-  VariantTimeToSystemTime(days, &st);
-  wchar_t text[32];
-  std::swprintf(text, 32, L"%04u-%02u-%02u %02u:%02u:%02u", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
-                st.wSecond);
-  return text;
 }
 
 struct Statement {
@@ -239,7 +271,7 @@ Error Run(SQLHDBC dbc, std::string_view sql, const std::vector<Value>& params, S
         case Value::Kind::Text:
         case Value::Kind::Null:
         case Value::Kind::Date:
-          p.texts[i] = v.kind() == Value::Kind::Date ? IsoDate(v.number()) : AnsiToWide(v.bytes());
+          p.texts[i] = v.kind() == Value::Kind::Date ? AnsiToWide(IsoDateText(v.number())) : AnsiToWide(v.bytes());
           p.indicators[i] =
               v.IsNull() ? SQL_NULL_DATA : static_cast<SQLLEN>(p.texts[i].size() * sizeof(SQLWCHAR));
           rc = SQLBindParameter(stmt.h, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
@@ -270,16 +302,26 @@ Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     Close();
     h_ = std::move(other.h_);
+    local_ = std::move(other.local_);
   }
   return *this;
 }
 
-bool Connection::IsOpen() const { return h_ && h_->connected; }
+bool Connection::IsOpen() const { return (h_ && h_->connected) || (local_ && local_->IsOpen()); }
 
 Error Connection::Open(std::string_view connection_text) {
   Close();
   std::string odbc_text;
-  if (Error e = StripProvider(connection_text, odbc_text)) return e;
+  Provider provider = Provider::Odbc;
+  if (Error e = SplitProvider(connection_text, provider, odbc_text)) return e;
+  if (provider == Provider::Jet) {
+    std::string path, password;
+    JetAttributes(odbc_text, path, password);
+    auto local = std::make_unique<LocalDatabase>();
+    if (Error e = local->Open(path, password)) return e;
+    local_ = std::move(local);
+    return {};
+  }
   auto h = std::make_unique<Handles>();
   if (SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h->env) != SQL_SUCCESS) {
     return Error{err::kUnspecified, "The ODBC driver manager cannot be loaded.", kSource};
@@ -311,6 +353,7 @@ Error Connection::Open(std::string_view connection_text) {
 }
 
 void Connection::Close() {
+  local_.reset();
   if (!h_) return;
   if (h_->connected) SQLDisconnect(h_->dbc);
   if (h_->dbc) SQLFreeHandle(SQL_HANDLE_DBC, h_->dbc);
@@ -320,6 +363,7 @@ void Connection::Close() {
 
 Error Connection::Execute(std::string_view sql, const std::vector<Value>& params, long* rows_affected) {
   if (!IsOpen()) return ClosedConnection();
+  if (local_) return local_->Execute(sql, params, rows_affected);
   Statement stmt;
   if (Error e = Run(h_->dbc, sql, params, stmt)) return e;
   if (rows_affected) {
@@ -334,6 +378,7 @@ Error Connection::Query(std::string_view sql, Recordset& out) { return Query(sql
 Error Connection::Query(std::string_view sql, const std::vector<Value>& params, Recordset& out) {
   out.Close();
   if (!IsOpen()) return ClosedConnection();
+  if (local_) return local_->Query(sql, params, out);
   Statement stmt;
   if (Error e = Run(h_->dbc, sql, params, stmt)) return e;
 
@@ -364,6 +409,18 @@ Error Connection::Query(std::string_view sql, const std::vector<Value>& params, 
   }
   out.Open(std::move(columns), std::move(rows));
   return {};
+}
+
+Error Catalog::Create(std::string_view connection_text) {
+  std::string rest;
+  Provider provider = Provider::Odbc;
+  if (Error e = SplitProvider(connection_text, provider, rest)) return e;
+  if (provider != Provider::Jet) {
+    return Error{err::kProviderNotFound, "Provider cannot be found. It may not be properly installed.", "Catalog"};
+  }
+  std::string path, password;
+  JetAttributes(rest, path, password);
+  return LocalDatabase::Create(path, password);
 }
 
 std::string ConnectionAttribute(std::string_view key, std::string_view value) {

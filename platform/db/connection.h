@@ -1,8 +1,10 @@
 // A connection to a database through ODBC, and the queries that fill record sets.
 //
 // Open takes a connection text as the label program writes it. A leading "PROVIDER=MSDASQL;" (the
-// provider that forwards to ODBC) is dropped and the rest goes to the ODBC driver manager; any other
-// provider is refused. Text goes to the driver and comes back through the wide ODBC calls and is
+// provider that forwards to ODBC) is dropped and the rest goes to the ODBC driver manager. The Access
+// provider, "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<file>;Jet OLEDB:Database Password=<word>",
+// opens the file in the local database engine (db/local_engine.h), which takes the statements of the
+// Access dialect. Any other provider is refused. Text goes to the driver and comes back through the wide ODBC calls and is
 // converted from and to the ANSI code page, so umlauts arrive as the program's 8-bit text whatever
 // character set the driver talks to the server.
 //
@@ -20,6 +22,8 @@
 #include "db/value.h"
 
 namespace db {
+
+class LocalDatabase;
 
 class Connection {
  public:
@@ -45,6 +49,15 @@ class Connection {
  private:
   struct Handles;
   std::unique_ptr<Handles> h_;
+  std::unique_ptr<LocalDatabase> local_;
+};
+
+// The catalog of the Access provider: Create makes a new, empty database file from a connection text
+// as Open takes it ("Jet OLEDB:Engine Type" is accepted and has no effect). An existing file is
+// refused.
+class Catalog {
+ public:
+  Error Create(std::string_view connection_text);
 };
 
 // One attribute of a connection text with its value in braces, "KEY={value};", a "}" in the value

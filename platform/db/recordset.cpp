@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "db/text.h"
@@ -25,7 +26,28 @@ Error NotFound() {
               "Item cannot be found in the collection corresponding to the requested name or ordinal.");
 }
 
+const Value kNull;
+
 }  // namespace
+
+const Value& Recordset::Entry::Get(std::size_t column) const {
+  auto it = std::lower_bound(cells.begin(), cells.end(), column,
+                             [](const Cell& cell, std::size_t c) { return cell.first < c; });
+  return it != cells.end() && it->first == column ? it->second : kNull;
+}
+
+void Recordset::Entry::Set(std::size_t column, Value value) {
+  auto it = std::lower_bound(cells.begin(), cells.end(), column,
+                             [](const Cell& cell, std::size_t c) { return cell.first < c; });
+  const bool present = it != cells.end() && it->first == column;
+  if (value.IsNull()) {
+    if (present) cells.erase(it);
+  } else if (present) {
+    it->second = std::move(value);
+  } else {
+    cells.insert(it, Cell{static_cast<std::uint32_t>(column), std::move(value)});
+  }
+}
 
 Recordset::Recordset() = default;
 // Controls bound to a record set may outlive it (a window's members go before its bases); telling
@@ -88,8 +110,9 @@ void Recordset::Open(std::vector<Column> columns, std::vector<Row> rows) {
   rows_.clear();
   rows_.reserve(rows.size());
   for (Row& r : rows) {
-    r.resize(columns_.size());
-    rows_.push_back(Entry{next_bookmark_++, std::move(r)});
+    Entry entry{next_bookmark_++, {}};
+    for (std::size_t c = 0; c < r.size() && c < columns_.size(); ++c) entry.Set(c, std::move(r[c]));
+    rows_.push_back(std::move(entry));
   }
   open_ = true;
   pos_ = 0;
@@ -152,7 +175,7 @@ Error Recordset::Get(std::size_t index, Value& out) const {
   if (index >= columns_.size()) return NotFound();
   std::size_t row = 0;
   if (Error e = CurrentIndex(row)) return e;
-  out = rows_[row].values[index];
+  out = rows_[row].Get(index);
   return {};
 }
 
@@ -173,7 +196,7 @@ Error Recordset::Set(std::size_t index, Value value) {
       (value.kind() == Value::Kind::Number || value.kind() == Value::Kind::Date)) {
     value = Value::Text(value.ToText());
   }
-  rows_[row].values[index] = std::move(value);
+  rows_[row].Set(index, std::move(value));
   Tell(Notice::FieldChanged, static_cast<long>(index));
   return {};
 }
@@ -228,7 +251,7 @@ Error Recordset::GetAt(long position, std::size_t index, Value& out) const {
   if (Error e = CheckOpen()) return e;
   if (position < 1 || position > static_cast<long>(rows_.size())) return NoCurrentRecord();
   if (index >= columns_.size()) return NotFound();
-  out = rows_[position - 1].values[index];
+  out = rows_[position - 1].Get(index);
   return {};
 }
 
@@ -294,7 +317,7 @@ Error Recordset::AddNew() {
   if (Error e = CheckOpen()) return e;
   if (adding_) Update();
   before_add_ = pos_;
-  rows_.push_back(Entry{next_bookmark_++, Row(columns_.size())});
+  rows_.push_back(Entry{next_bookmark_++, {}});
   pos_ = static_cast<long>(rows_.size()) - 1;
   on_deleted_ = false;
   adding_ = true;

@@ -13,10 +13,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "db/value.h"
@@ -100,9 +102,14 @@ class Recordset {
   void Unlisten(int id);
 
  private:
+  // A row keeps only its values that are not null, in the order of their columns: a row of a
+  // source with many columns, most of them empty, costs only what it holds.
+  using Cell = std::pair<std::uint32_t, Value>;
   struct Entry {
     Bookmark bookmark;
-    Row values;
+    std::vector<Cell> cells;
+    const Value& Get(std::size_t column) const;  // null when the row holds nothing there
+    void Set(std::size_t column, Value value);
   };
   Error CurrentIndex(std::size_t& index) const;
   Error CheckOpen() const;

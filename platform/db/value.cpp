@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <cstdio>
+
 #include "db/text.h"
 #include "forms/vb_convert.h"
 
@@ -42,6 +44,27 @@ std::string Value::ToText() const {
       break;
   }
   return text_;
+}
+
+Value ParseDateText(const std::string& text) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  Value v;
+  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) >= 3) {
+    v = Value::Date(y, mo, d, h, mi, s);
+  } else if (std::sscanf(text.c_str(), "%d:%d:%d", &h, &mi, &s) == 3 && h >= 0 && h < 24 && mi >= 0 &&
+             mi < 60 && s >= 0 && s < 60) {
+    v = Value::Date((h * 3600 + mi * 60 + s) / 86400.0);
+  }
+  return v.IsNull() ? Value::Text(text) : v;
+}
+
+std::string IsoDateText(double days) {
+  SYSTEMTIME st = {};
+  if (!VariantTimeToSystemTime(days, &st)) return {};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", st.wYear, st.wMonth, st.wDay, st.wHour,
+                st.wMinute, st.wSecond);
+  return text;
 }
 
 }  // namespace db

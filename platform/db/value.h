@@ -66,4 +66,12 @@ class Value {
   double number_ = 0;
 };
 
+// A date from a database's text of a date, a time or both: "2026-12-24", "08:30:00",
+// "2026-12-24 08:30:00", perhaps with fractions of a second, which are dropped. What does not parse
+// stays text.
+Value ParseDateText(const std::string& text);
+
+// A date as databases read it in statements, whatever the user's locale: "yyyy-mm-dd hh:nn:ss".
+std::string IsoDateText(double days);
+
 }  // namespace db

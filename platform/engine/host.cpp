@@ -1,5 +1,6 @@
 #include "engine/host.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -39,16 +40,76 @@ struct Object {
   ULONG hatch = 0;
 };
 
+// A clip region of GDI's, owned; none stands for no clip (the whole page).
+class Region {
+ public:
+  Region() = default;
+  explicit Region(HRGN region) : region_(region) {}
+  Region(const Region& other) { *this = other; }
+  Region& operator=(const Region& other) {
+    if (this == &other) return *this;
+    Reset(nullptr);
+    if (other.region_) {
+      region_ = CreateRectRgn(0, 0, 0, 0);
+      CombineRgn(region_, other.region_, nullptr, RGN_COPY);
+    }
+    return *this;
+  }
+  ~Region() { Reset(nullptr); }
+  void Reset(HRGN region) {
+    if (region_) DeleteObject(region_);
+    region_ = region;
+  }
+  HRGN get() const { return region_; }
+
+ private:
+  HRGN region_ = nullptr;
+};
+
+// What SaveDC keeps and RestoreDC brings back.
+struct DcState {
+  Object pen{true, PS_SOLID, 0, 0x000000, 0};
+  Object brush{false, BS_SOLID, 0, 0xFFFFFF, 0};
+  POINTL position{0, 0};
+  COLORREF background = 0xFFFFFF;
+  BYTE rop2 = R2_COPYPEN;
+  FLONG fill_mode = FP_ALTERNATEMODE;
+  int arc_direction = AD_COUNTERCLOCKWISE;
+  Region clip;
+};
+
 // Cosmetic dash patterns in style units: dash, gap, ...
 const LONG kDash[] = {6, 2}, kDot[] = {1, 1}, kDashDot[] = {3, 1, 1, 1}, kDashDotDot[] = {3, 1, 1, 1, 1, 1};
 
-constexpr float kKappa = 0.5522848f;  // the Bézier handle length of a quarter circle
+constexpr float kPi = 3.14159265f;
+
+// An ellipse given by its bounding box, with angles as GDI measures them: from the x axis,
+// counterclockwise as seen on the page (y grows downwards).
+struct Oval {
+  float cx, cy, rx, ry;
+  static Oval Of(const RECTL& b) {
+    return Oval{(b.left + b.right) / 2.0f, (b.top + b.bottom) / 2.0f, (b.right - b.left) / 2.0f,
+                (b.bottom - b.top) / 2.0f};
+  }
+  // The angle of the point where the ray from the centre through p meets the ellipse.
+  float AngleTo(const POINTL& p) const {
+    const float dx = rx ? (p.x - cx) / rx : 0, dy = ry ? (p.y - cy) / ry : 0;
+    return (dx || dy) ? std::atan2(-dy, dx) : 0;
+  }
+  POINTFIX At(float t) const { return Fixed(cx + rx * std::cos(t), cy - ry * std::sin(t)); }
+  static POINTFIX Fixed(float x, float y) {
+    return POINTFIX{static_cast<LONG>(std::lround(x * 16)), static_cast<LONG>(std::lround(y * 16))};
+  }
+};
+
+// The poly records in both point widths, by what they draw.
+enum class Poly { Line, Polygon, Bezier, BezierTo, LineTo };
 
 class Player {
  public:
   Player(const Driver& driver, SURFOBJ* surface, EngineHostResult* result)
       : driver_(driver), surface_(surface), result_(result), clip_(EngCreateClip()) {
-    EngineClipSetRects(clip_, nullptr, 0, RECTL{0, 0, surface->sizlBitmap.cx, surface->sizlBitmap.cy});
+    ApplyClip();
   }
   ~Player() {
     DropPath();
@@ -59,6 +120,7 @@ class Player {
     const BYTE* p = reinterpret_cast<const BYTE*>(r);
     const DWORD size = r->nSize;
     auto need = [&](DWORD n) { return size >= n; };
+    DcState& s = state_;
     switch (r->iType) {
       case EMR_HEADER:
       case EMR_EOF:
@@ -66,13 +128,22 @@ class Player {
       case EMR_SETBKMODE:
         return;
       case EMR_SETBKCOLOR:
-        if (need(12)) std::memcpy(&background_, p + 8, 4);
+        if (need(12)) std::memcpy(&s.background, p + 8, 4);
         return;
       case EMR_SETPOLYFILLMODE:
-        if (need(12)) fill_mode_ = r->dParm[0] == ALTERNATE ? FP_ALTERNATEMODE : FP_WINDINGMODE;
+        if (need(12)) s.fill_mode = r->dParm[0] == ALTERNATE ? FP_ALTERNATEMODE : FP_WINDINGMODE;
         return;
       case EMR_SETROP2:
-        if (need(12)) rop2_ = static_cast<BYTE>(r->dParm[0]);
+        if (need(12)) s.rop2 = static_cast<BYTE>(r->dParm[0]);
+        return;
+      case EMR_SETARCDIRECTION:
+        if (need(12)) s.arc_direction = r->dParm[0] == AD_CLOCKWISE ? AD_CLOCKWISE : AD_COUNTERCLOCKWISE;
+        return;
+      case EMR_SAVEDC:
+        saved_.push_back(state_);
+        return;
+      case EMR_RESTOREDC:
+        if (need(12)) Restore(static_cast<LONG>(r->dParm[0]));
         return;
       case EMR_CREATEPEN:
         if (need(sizeof(EMRCREATEPEN))) {
@@ -100,8 +171,8 @@ class Player {
         return;
       case EMR_MOVETOEX:
         if (need(16)) {
-          std::memcpy(&position_, p + 8, 8);
-          if (in_path_) PATHOBJ_bMoveTo(path_, Fix(position_));
+          std::memcpy(&s.position, p + 8, 8);
+          if (in_path_) Move(s.position);
         }
         return;
       case EMR_LINETO:
@@ -109,22 +180,26 @@ class Player {
           POINTL to;
           std::memcpy(&to, p + 8, 8);
           Begin();
-          if (!in_path_ || !figure_open_) Move(position_);
-          Line(to);
-          position_ = to;
+          ContinueFigure();
+          Line(Fix(to));
+          s.position = to;
           if (!in_path_) Draw(true, false);
         }
         return;
-      case EMR_POLYLINE16:
-      case EMR_POLYGON16:
-      case EMR_POLYBEZIER16:
-      case EMR_POLYBEZIERTO16:
-      case EMR_POLYLINETO16:
-        Poly16(r, size);
-        return;
-      case EMR_POLYPOLYGON16:
-        PolyPolygon16(r, size);
-        return;
+      case EMR_POLYLINE16: PolyRecord(r, size, Poly::Line, false); return;
+      case EMR_POLYLINE: PolyRecord(r, size, Poly::Line, true); return;
+      case EMR_POLYGON16: PolyRecord(r, size, Poly::Polygon, false); return;
+      case EMR_POLYGON: PolyRecord(r, size, Poly::Polygon, true); return;
+      case EMR_POLYBEZIER16: PolyRecord(r, size, Poly::Bezier, false); return;
+      case EMR_POLYBEZIER: PolyRecord(r, size, Poly::Bezier, true); return;
+      case EMR_POLYBEZIERTO16: PolyRecord(r, size, Poly::BezierTo, false); return;
+      case EMR_POLYBEZIERTO: PolyRecord(r, size, Poly::BezierTo, true); return;
+      case EMR_POLYLINETO16: PolyRecord(r, size, Poly::LineTo, false); return;
+      case EMR_POLYLINETO: PolyRecord(r, size, Poly::LineTo, true); return;
+      case EMR_POLYPOLYLINE16: PolyPolyRecord(r, size, false, false); return;
+      case EMR_POLYPOLYLINE: PolyPolyRecord(r, size, false, true); return;
+      case EMR_POLYPOLYGON16: PolyPolyRecord(r, size, true, false); return;
+      case EMR_POLYPOLYGON: PolyPolyRecord(r, size, true, true); return;
       case EMR_RECTANGLE:
       case EMR_ELLIPSE:
         if (need(24)) {
@@ -136,6 +211,34 @@ class Player {
           else
             Ellipse(box);
           if (!in_path_) Draw(true, true);
+        }
+        return;
+      case EMR_ROUNDRECT:
+        if (need(sizeof(EMRROUNDRECT))) {
+          const auto* e = reinterpret_cast<const EMRROUNDRECT*>(r);
+          Begin();
+          RoundRect(e->rclBox, e->szlCorner);
+          if (!in_path_) Draw(true, true);
+        }
+        return;
+      case EMR_ARC:
+      case EMR_ARCTO:
+      case EMR_PIE:
+      case EMR_CHORD:
+        if (need(sizeof(EMRARC))) ArcRecord(r->iType, *reinterpret_cast<const EMRARC*>(r));
+        return;
+      case EMR_ANGLEARC:
+        if (need(sizeof(EMRANGLEARC))) {
+          const auto* e = reinterpret_cast<const EMRANGLEARC*>(r);
+          const float radius = static_cast<float>(e->nRadius);
+          const Oval circle{static_cast<float>(e->ptlCenter.x), static_cast<float>(e->ptlCenter.y), radius, radius};
+          const float from = e->eStartAngle * kPi / 180, sweep = e->eSweepAngle * kPi / 180;
+          Begin();
+          ContinueFigure();
+          Line(circle.At(from));
+          const POINTFIX end = ArcBeziers(circle, from, sweep);
+          s.position = POINTL{(end.x + 8) >> 4, (end.y + 8) >> 4};
+          if (!in_path_) Draw(true, false);
         }
         return;
       case EMR_BEGINPATH:
@@ -163,6 +266,15 @@ class Player {
       case EMR_EXTSELECTCLIPRGN:
         if (need(16) && SelectClip(r, size)) return;
         break;
+      case EMR_INTERSECTCLIPRECT:
+      case EMR_EXCLUDECLIPRECT:
+        if (need(sizeof(EMRINTERSECTCLIPRECT))) {
+          const RECTL& c = reinterpret_cast<const EMRINTERSECTCLIPRECT*>(r)->rclClip;
+          Region rect(CreateRectRgn(c.left, c.top, c.right, c.bottom));
+          CombineClip(rect.get(), r->iType == EMR_INTERSECTCLIPRECT ? RGN_AND : RGN_DIFF);
+          return;
+        }
+        break;
       default:
         break;
     }
@@ -175,38 +287,97 @@ class Player {
   void Select(DWORD handle) {
     if (handle & 0x80000000) {
       switch (handle & 0x7FFFFFFF) {
-        case WHITE_BRUSH: brush_ = Object{false, BS_SOLID, 0, 0xFFFFFF, 0}; return;
-        case BLACK_BRUSH: brush_ = Object{false, BS_SOLID, 0, 0x000000, 0}; return;
-        case NULL_BRUSH: brush_ = Object{false, BS_NULL, 0, 0, 0}; return;
-        case BLACK_PEN: pen_ = Object{true, PS_SOLID, 0, 0x000000, 0}; return;
-        case WHITE_PEN: pen_ = Object{true, PS_SOLID, 0, 0xFFFFFF, 0}; return;
-        case NULL_PEN: pen_ = Object{true, PS_NULL, 0, 0, 0}; return;
+        case WHITE_BRUSH: state_.brush = Object{false, BS_SOLID, 0, 0xFFFFFF, 0}; return;
+        case BLACK_BRUSH: state_.brush = Object{false, BS_SOLID, 0, 0x000000, 0}; return;
+        case NULL_BRUSH: state_.brush = Object{false, BS_NULL, 0, 0, 0}; return;
+        case BLACK_PEN: state_.pen = Object{true, PS_SOLID, 0, 0x000000, 0}; return;
+        case WHITE_PEN: state_.pen = Object{true, PS_SOLID, 0, 0xFFFFFF, 0}; return;
+        case NULL_PEN: state_.pen = Object{true, PS_NULL, 0, 0, 0}; return;
         default: ++result_->untranslated[EMR_SELECTOBJECT]; return;
       }
     }
     const auto it = objects_.find(handle);
     if (it == objects_.end()) return;
-    (it->second.pen ? pen_ : brush_) = it->second;
+    (it->second.pen ? state_.pen : state_.brush) = it->second;
   }
 
-  // Clip regions given as rectangles replace the clip; RGN_COPY without data ends it.
+  // RestoreDC: a negative level counts back from the latest SaveDC, a positive one names a level
+  // (the first SaveDC is 1). A level that was never saved changes nothing, as in GDI.
+  void Restore(LONG level) {
+    const LONG depth = static_cast<LONG>(saved_.size());
+    const LONG keep = level < 0 ? depth + level : level - 1;
+    if (level == 0 || keep < 0 || keep >= depth) return;
+    state_ = saved_[keep];
+    saved_.resize(keep);
+    ApplyClip();
+  }
+
+  // The region of a clip record in device units; false when its data does not hold together.
   bool SelectClip(const ENHMETARECORD* r, DWORD size) {
     const auto* e = reinterpret_cast<const EMREXTSELECTCLIPRGN*>(r);
-    if (e->iMode != RGN_COPY) return false;
-    const RECTL page{0, 0, surface_->sizlBitmap.cx, surface_->sizlBitmap.cy};
+    if (e->iMode < RGN_AND || e->iMode > RGN_COPY) return false;
     if (e->cbRgnData == 0) {
-      EngineClipSetRects(clip_, nullptr, 0, page);
+      if (e->iMode != RGN_COPY) return false;
+      CombineClip(nullptr, RGN_COPY);
       return true;
     }
     const DWORD at = offsetof(EMREXTSELECTCLIPRGN, RgnData);
-    if (e->cbRgnData < sizeof(RGNDATAHEADER) || at + e->cbRgnData > size) return false;
+    if (size < at || e->cbRgnData < sizeof(RGNDATAHEADER) || e->cbRgnData > size - at) return false;
     const auto* data = reinterpret_cast<const RGNDATA*>(e->RgnData);
     const DWORD n = data->rdh.nCount;
-    if (data->rdh.dwSize < sizeof(RGNDATAHEADER) || n > (e->cbRgnData - data->rdh.dwSize) / sizeof(RECT)) return false;
-    std::vector<RECTL> rects(n);
-    std::memcpy(rects.data(), reinterpret_cast<const BYTE*>(data) + data->rdh.dwSize, n * sizeof(RECT));
-    EngineClipSetRects(clip_, rects.data(), n, page);
+    if (data->rdh.dwSize < sizeof(RGNDATAHEADER) || data->rdh.dwSize > e->cbRgnData ||
+        n > (e->cbRgnData - data->rdh.dwSize) / sizeof(RECT))
+      return false;
+    // The rectangles under a header of our own, so that nothing but them reaches GDI.
+    std::vector<BYTE> copy(sizeof(RGNDATAHEADER) + n * sizeof(RECT));
+    auto* header = reinterpret_cast<RGNDATAHEADER*>(copy.data());
+    *header = RGNDATAHEADER{sizeof(RGNDATAHEADER), RDH_RECTANGLES, n, 0, data->rdh.rcBound};
+    std::memcpy(copy.data() + sizeof(RGNDATAHEADER), reinterpret_cast<const BYTE*>(data) + data->rdh.dwSize,
+                n * sizeof(RECT));
+    Region given(n ? ExtCreateRegion(nullptr, static_cast<DWORD>(copy.size()), reinterpret_cast<RGNDATA*>(copy.data()))
+                   : CreateRectRgn(0, 0, 0, 0));
+    if (!given.get()) return false;
+    CombineClip(given.get(), e->iMode);
     return true;
+  }
+
+  // The new clip from the current one and a region, as ExtSelectClipRgn makes it: no current clip
+  // counts as the whole page; RGN_COPY without a region ends the clip.
+  void CombineClip(HRGN given, int mode) {
+    Region& clip = state_.clip;
+    if (mode == RGN_COPY) {
+      clip.Reset(nullptr);
+      if (given) {
+        clip.Reset(CreateRectRgn(0, 0, 0, 0));
+        CombineRgn(clip.get(), given, nullptr, RGN_COPY);
+      }
+    } else {
+      if (!clip.get()) clip.Reset(CreateRectRgn(0, 0, surface_->sizlBitmap.cx, surface_->sizlBitmap.cy));
+      CombineRgn(clip.get(), clip.get(), given, mode);
+    }
+    ApplyClip();
+  }
+
+  // Hands the current clip to the engine's clip object as the bands of its rectangles on the page.
+  void ApplyClip() {
+    const RECTL page{0, 0, surface_->sizlBitmap.cx, surface_->sizlBitmap.cy};
+    clip_empty_ = false;
+    if (!state_.clip.get()) {
+      EngineClipSetRects(clip_, nullptr, 0, page);
+      return;
+    }
+    Region visible(CreateRectRgn(page.left, page.top, page.right, page.bottom));
+    CombineRgn(visible.get(), visible.get(), state_.clip.get(), RGN_AND);
+    const DWORD bytes = GetRegionData(visible.get(), 0, nullptr);
+    std::vector<BYTE> data(std::max<DWORD>(bytes, sizeof(RGNDATAHEADER)));
+    auto* region = reinterpret_cast<RGNDATA*>(data.data());
+    if (!bytes || !GetRegionData(visible.get(), bytes, region) || region->rdh.nCount == 0) {
+      clip_empty_ = true;  // nothing on the page is visible: the engine calls no drawing
+      return;
+    }
+    std::vector<RECTL> rects(region->rdh.nCount);
+    std::memcpy(rects.data(), data.data() + region->rdh.dwSize, rects.size() * sizeof(RECT));
+    EngineClipSetRects(clip_, rects.data(), static_cast<ULONG>(rects.size()), page);
   }
 
   void Begin() {
@@ -216,53 +387,123 @@ class Player {
       figure_open_ = false;
     }
   }
-  void Move(const POINTL& p) {
-    PATHOBJ_bMoveTo(path_, Fix(p));
+  // The drawings that go on from the current position start a figure there unless one is open.
+  void ContinueFigure() {
+    if (!in_path_ || !figure_open_) Move(state_.position);
+  }
+  void Move(const POINTL& p) { MoveFix(Fix(p)); }
+  void MoveFix(const POINTFIX& p) {
+    PATHOBJ_bMoveTo(path_, p);
     figure_open_ = true;
   }
-  void Line(const POINTL& p) {
-    POINTFIX f = Fix(p);
-    PATHOBJ_bPolyLineTo(path_, &f, 1);
-  }
+  void Line(POINTFIX p) { PATHOBJ_bPolyLineTo(path_, &p, 1); }
   void Close() {
     PATHOBJ_bCloseFigure(path_);
     figure_open_ = false;
   }
   void Rectangle(const RECTL& b) {
     Move(POINTL{b.left, b.top});
-    for (POINTL q : {POINTL{b.right, b.top}, POINTL{b.right, b.bottom}, POINTL{b.left, b.bottom}}) Line(q);
+    for (POINTL q : {POINTL{b.right, b.top}, POINTL{b.right, b.bottom}, POINTL{b.left, b.bottom}}) Line(Fix(q));
     Close();
   }
   void Ellipse(const RECTL& b) {
-    const float cx = (b.left + b.right) / 2.0f, cy = (b.top + b.bottom) / 2.0f;
-    const float rx = (b.right - b.left) / 2.0f, ry = (b.bottom - b.top) / 2.0f;
-    auto fx = [](float x, float y) { return POINTFIX{static_cast<LONG>(std::lround(x * 16)), static_cast<LONG>(std::lround(y * 16))}; };
-    PATHOBJ_bMoveTo(path_, fx(cx + rx, cy));
-    const float k = kKappa;
-    POINTFIX quarter[12] = {
-        fx(cx + rx, cy + k * ry), fx(cx + k * rx, cy + ry), fx(cx, cy + ry),
-        fx(cx - k * rx, cy + ry), fx(cx - rx, cy + k * ry), fx(cx - rx, cy),
-        fx(cx - rx, cy - k * ry), fx(cx - k * rx, cy - ry), fx(cx, cy - ry),
-        fx(cx + k * rx, cy - ry), fx(cx + rx, cy - k * ry), fx(cx + rx, cy)};
-    PATHOBJ_bPolyBezierTo(path_, quarter, 12);
+    const Oval oval = Oval::Of(b);
+    MoveFix(oval.At(0));
+    ArcBeziers(oval, 0, -2 * kPi);
     Close();
   }
+  // The corners are quarters of the ellipse of the corner size, as RoundRect draws them.
+  void RoundRect(const RECTL& b, const SIZEL& corner) {
+    const float w = std::fabs(static_cast<float>(b.right - b.left)), h = std::fabs(static_cast<float>(b.bottom - b.top));
+    const float rx = std::min(std::fabs(corner.cx / 2.0f), w / 2), ry = std::min(std::fabs(corner.cy / 2.0f), h / 2);
+    const float l = static_cast<float>(std::min(b.left, b.right)), t = static_cast<float>(std::min(b.top, b.bottom));
+    const float r = l + w, bottom = t + h;
+    const Oval corners[4] = {{r - rx, t + ry, rx, ry}, {l + rx, t + ry, rx, ry}, {l + rx, bottom - ry, rx, ry},
+                             {r - rx, bottom - ry, rx, ry}};
+    MoveFix(corners[0].At(0));
+    for (int i = 0; i < 4; ++i) {
+      if (i) Line(corners[i].At(i * kPi / 2));
+      ArcBeziers(corners[i], i * kPi / 2, kPi / 2);
+    }
+    Close();
+  }
+  // The arc from angle `from` over `sweep` (positive: counterclockwise on the page) as Bézier
+  // curves of at most a quarter turn each, from the path's current point; gives its end.
+  POINTFIX ArcBeziers(const Oval& o, float from, float sweep) {
+    const int parts = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (kPi / 2) - 1e-3f)));
+    const float step = sweep / parts, k = 4.0f / 3 * std::tan(step / 4);
+    std::vector<POINTFIX> points;
+    for (int i = 0; i < parts; ++i) {
+      const float a = from + i * step, b = a + step;
+      const float ax = o.cx + o.rx * std::cos(a), ay = o.cy - o.ry * std::sin(a);
+      const float bx = o.cx + o.rx * std::cos(b), by = o.cy - o.ry * std::sin(b);
+      points.push_back(Oval::Fixed(ax - k * o.rx * std::sin(a), ay - k * o.ry * std::cos(a)));
+      points.push_back(Oval::Fixed(bx + k * o.rx * std::sin(b), by + k * o.ry * std::cos(b)));
+      points.push_back(Oval::Fixed(bx, by));
+    }
+    PATHOBJ_bPolyBezierTo(path_, points.data(), static_cast<ULONG>(points.size()));
+    return points.back();
+  }
 
-  void Poly16(const ENHMETARECORD* r, DWORD size) {
-    const auto* e = reinterpret_cast<const EMRPOLYLINE16*>(r);
-    const DWORD at = offsetof(EMRPOLYLINE16, apts);
-    if (size < at || e->cpts > (size - at) / sizeof(POINTS)) {
+  // Arc, ArcTo, Pie and Chord: the part of the box's ellipse between the rays through the start
+  // and end points, in the device context's arc direction.
+  void ArcRecord(DWORD type, const EMRARC& e) {
+    const Oval oval = Oval::Of(e.rclBox);
+    const float from = oval.AngleTo(e.ptlStart);
+    float sweep = oval.AngleTo(e.ptlEnd) - from;
+    if (state_.arc_direction == AD_COUNTERCLOCKWISE && sweep <= 0) sweep += 2 * kPi;
+    if (state_.arc_direction == AD_CLOCKWISE && sweep >= 0) sweep -= 2 * kPi;
+    Begin();
+    if (type == EMR_ARCTO) {
+      ContinueFigure();
+      Line(oval.At(from));
+    } else if (type == EMR_PIE) {
+      MoveFix(Oval::Fixed(oval.cx, oval.cy));
+      Line(oval.At(from));
+    } else {
+      MoveFix(oval.At(from));
+    }
+    const POINTFIX end = ArcBeziers(oval, from, sweep);
+    if (type == EMR_ARCTO) state_.position = POINTL{(end.x + 8) >> 4, (end.y + 8) >> 4};
+    const bool closed = type == EMR_PIE || type == EMR_CHORD;
+    if (closed) Close();
+    if (!in_path_) Draw(true, closed);
+  }
+
+  // The points of a poly record at `at`, in 16 or 32 bits; false when the count overruns the record.
+  static bool ReadPoints(const BYTE* record, DWORD size, DWORD at, DWORD count, bool wide, std::vector<POINTL>* out) {
+    const DWORD each = wide ? sizeof(POINTL) : sizeof(POINTS);
+    if (size < at || count > (size - at) / each) return false;
+    out->resize(count);
+    for (DWORD i = 0; i < count; ++i) {
+      if (wide) {
+        std::memcpy(&(*out)[i], record + at + i * each, sizeof(POINTL));
+      } else {
+        POINTS q;
+        std::memcpy(&q, record + at + i * each, sizeof q);
+        (*out)[i] = POINTL{q.x, q.y};
+      }
+    }
+    return true;
+  }
+
+  // EMRPOLYLINE and EMRPOLYLINE16 share their head: bounds, then the count and the points.
+  void PolyRecord(const ENHMETARECORD* r, DWORD size, Poly kind, bool wide) {
+    const BYTE* p = reinterpret_cast<const BYTE*>(r);
+    const DWORD at = offsetof(EMRPOLYLINE, aptl);
+    DWORD count = 0;
+    std::vector<POINTL> pts;
+    if (size >= at) std::memcpy(&count, p + offsetof(EMRPOLYLINE, cptl), 4);
+    if (size < at || !ReadPoints(p, size, at, count, wide, &pts)) {
       ++result_->untranslated[r->iType];
       return;
     }
-    std::vector<POINTL> pts(e->cpts);
-    for (DWORD i = 0; i < e->cpts; ++i) pts[i] = POINTL{e->apts[i].x, e->apts[i].y};
     if (pts.empty()) return;
     Begin();
-    const bool to = r->iType == EMR_POLYBEZIERTO16 || r->iType == EMR_POLYLINETO16;
+    const bool to = kind == Poly::BezierTo || kind == Poly::LineTo;
     size_t first = 0;
     if (to) {
-      if (!in_path_ || !figure_open_) Move(position_);
+      ContinueFigure();
     } else {
       Move(pts[0]);
       first = 1;
@@ -270,40 +511,49 @@ class Player {
     std::vector<POINTFIX> rest;
     for (size_t i = first; i < pts.size(); ++i) rest.push_back(Fix(pts[i]));
     if (!rest.empty()) {
-      if (r->iType == EMR_POLYBEZIER16 || r->iType == EMR_POLYBEZIERTO16)
+      if (kind == Poly::Bezier || kind == Poly::BezierTo)
         PATHOBJ_bPolyBezierTo(path_, rest.data(), static_cast<ULONG>(rest.size() - rest.size() % 3));
       else
         PATHOBJ_bPolyLineTo(path_, rest.data(), static_cast<ULONG>(rest.size()));
     }
-    position_ = pts.back();
-    if (r->iType == EMR_POLYGON16) Close();
-    if (!in_path_) Draw(true, r->iType == EMR_POLYGON16);
+    state_.position = pts.back();
+    if (kind == Poly::Polygon) Close();
+    if (!in_path_) Draw(true, kind == Poly::Polygon);
   }
 
-  void PolyPolygon16(const ENHMETARECORD* r, DWORD size) {
-    const auto* e = reinterpret_cast<const EMRPOLYPOLYGON16*>(r);
-    const DWORD at = offsetof(EMRPOLYPOLYGON16, aPolyCounts);
-    if (size < at || e->nPolys > (size - at) / 4 || e->cpts > (size - at - 4 * e->nPolys) / sizeof(POINTS)) {
+  // EMRPOLYPOLYLINE and its 16-bit and polygon forms: bounds, polygon count, point count, the
+  // counts, then the points.
+  void PolyPolyRecord(const ENHMETARECORD* r, DWORD size, bool polygons, bool wide) {
+    const BYTE* p = reinterpret_cast<const BYTE*>(r);
+    const DWORD at = offsetof(EMRPOLYPOLYLINE, aPolyCounts);
+    DWORD polys = 0, count = 0;
+    std::vector<POINTL> pts;
+    if (size >= at) {
+      std::memcpy(&polys, p + offsetof(EMRPOLYPOLYLINE, nPolys), 4);
+      std::memcpy(&count, p + offsetof(EMRPOLYPOLYLINE, cptl), 4);
+    }
+    if (size < at || polys > (size - at) / 4 || !ReadPoints(p, size, at + 4 * polys, count, wide, &pts)) {
       ++result_->untranslated[r->iType];
       return;
     }
-    const auto* points = reinterpret_cast<const POINTS*>(e->aPolyCounts + e->nPolys);
     Begin();
     DWORD used = 0;
-    for (DWORD k = 0; k < e->nPolys; ++k) {
-      const DWORD n = e->aPolyCounts[k];
-      if (!n || n > e->cpts - used) break;
-      Move(POINTL{points[used].x, points[used].y});
-      for (DWORD i = 1; i < n; ++i) Line(POINTL{points[used + i].x, points[used + i].y});
-      Close();
+    for (DWORD k = 0; k < polys; ++k) {
+      DWORD n;
+      std::memcpy(&n, p + at + 4 * k, 4);
+      if (!n || n > count - used) break;
+      Move(pts[used]);
+      for (DWORD i = 1; i < n; ++i) Line(Fix(pts[used + i]));
+      if (polygons) Close();
       used += n;
     }
-    if (!in_path_) Draw(true, true);
+    if (!in_path_) Draw(true, polygons);
   }
 
   // The selected pen as the engine hands it over: its colour as a brush and its line attributes.
   bool PenAttributes(LINEATTRS* line, std::vector<FLOAT_LONG>* style) {
-    const DWORD kind = pen_.style & PS_STYLE_MASK;
+    const Object& pen = state_.pen;
+    const DWORD kind = pen.style & PS_STYLE_MASK;
     if (kind == PS_NULL) return false;
     *line = LINEATTRS{};
     const LONG* pattern = nullptr;
@@ -315,18 +565,18 @@ class Player {
       case PS_DASHDOTDOT: pattern = kDashDotDot; count = std::size(kDashDotDot); break;
       default: break;
     }
-    if (pen_.width > 1) {
+    if (pen.width > 1) {
       line->fl = LA_GEOMETRIC;
-      const float width = static_cast<float>(pen_.width);
+      const float width = static_cast<float>(pen.width);
       std::memcpy(&line->elWidth.e, &width, 4);
       const float miter = 10;
       std::memcpy(&line->eMiterLimit, &miter, 4);
-      const DWORD cap = pen_.style & PS_ENDCAP_MASK, join = pen_.style & PS_JOIN_MASK;
+      const DWORD cap = pen.style & PS_ENDCAP_MASK, join = pen.style & PS_JOIN_MASK;
       line->iEndCap = cap == PS_ENDCAP_SQUARE ? ENDCAP_SQUARE : cap == PS_ENDCAP_FLAT ? ENDCAP_BUTT : ENDCAP_ROUND;
       line->iJoin = join == PS_JOIN_BEVEL ? JOIN_BEVEL : join == PS_JOIN_MITER ? JOIN_MITER : JOIN_ROUND;
       for (size_t i = 0; i < count; ++i) {
         FLOAT_LONG e;
-        const float v = static_cast<float>(pattern[i] * pen_.width);
+        const float v = static_cast<float>(pattern[i] * pen.width);
         std::memcpy(&e.e, &v, 4);
         style->push_back(e);
       }
@@ -347,7 +597,7 @@ class Player {
   BRUSHOBJ* MakeBrush(const Object& o, bool pen) {
     EngineBrushDesc desc;
     desc.color = o.color & 0xFFFFFF;
-    desc.background = background_ & 0xFFFFFF;
+    desc.background = state_.background & 0xFFFFFF;
     if (!pen && o.style == BS_HATCHED) {
       desc.style = BS_HATCHED;
       desc.hatch = o.hatch;
@@ -359,20 +609,24 @@ class Player {
 
   void Draw(bool stroke, bool fill) {
     if (!path_) return;
+    if (clip_empty_) {  // the clip leaves nothing visible
+      DropPath();
+      return;
+    }
     LINEATTRS line;
     std::vector<FLOAT_LONG> style;
     const bool has_pen = stroke && PenAttributes(&line, &style);
-    BRUSHOBJ* pen = has_pen ? MakeBrush(pen_, true) : nullptr;
-    BRUSHOBJ* brush = fill ? MakeBrush(brush_, false) : nullptr;
-    const MIX mix = rop2_ | (rop2_ << 8);
+    BRUSHOBJ* pen = has_pen ? MakeBrush(state_.pen, true) : nullptr;
+    BRUSHOBJ* brush = fill ? MakeBrush(state_.brush, false) : nullptr;
+    const MIX mix = state_.rop2 | (state_.rop2 << 8);
     BOOL ok = TRUE;
     if (pen && brush) {
       ok = driver_.Get<StrokeFillFn>(INDEX_DrvStrokeAndFillPath)(surface_, path_, clip_, nullptr, pen, &line, brush,
-                                                                  nullptr, mix, fill_mode_);
+                                                                  nullptr, mix, state_.fill_mode);
     } else if (pen) {
       ok = driver_.Get<StrokeFn>(INDEX_DrvStrokePath)(surface_, path_, clip_, nullptr, pen, nullptr, &line, mix);
     } else if (brush) {
-      ok = driver_.Get<FillFn>(INDEX_DrvFillPath)(surface_, path_, clip_, brush, nullptr, mix, fill_mode_);
+      ok = driver_.Get<FillFn>(INDEX_DrvFillPath)(surface_, path_, clip_, brush, nullptr, mix, state_.fill_mode);
     }
     if (pen || brush) {
       ++result_->drawing_calls;
@@ -394,16 +648,13 @@ class Player {
   SURFOBJ* surface_;
   EngineHostResult* result_;
   CLIPOBJ* clip_;
+  bool clip_empty_ = false;
   PATHOBJ* path_ = nullptr;
   bool in_path_ = false;
   bool figure_open_ = false;
-  POINTL position_{0, 0};
   std::map<DWORD, Object> objects_;
-  Object pen_{true, PS_SOLID, 0, 0x000000, 0};
-  Object brush_{false, BS_SOLID, 0, 0xFFFFFF, 0};
-  COLORREF background_ = 0xFFFFFF;
-  BYTE rop2_ = R2_COPYPEN;
-  FLONG fill_mode_ = FP_ALTERNATEMODE;
+  DcState state_;
+  std::vector<DcState> saved_;
 };
 
 int CALLBACK PlayRecord(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM player) {

@@ -1,8 +1,9 @@
 // The host: drives a printer graphics driver as the graphics engine would, from the driver's
 // table (DrvEnableDriver) through device, surface and document to the pages, each page an enhanced
 // metafile whose records become the engine calls GDI makes for them: paths with lines and Bézier
-// curves, strokes and fills with the selected pen and brush, clip regions. Records it does not
-// translate are counted by type and reported, never dropped silently.
+// curves (arcs, pies, chords and rounded corners as Béziers), strokes and fills with the selected
+// pen and brush, clip regions combined as GDI combines them, device states saved and restored.
+// Records it does not translate are counted by type and reported, never dropped silently.
 #pragma once
 
 #include "engine/engine.h"

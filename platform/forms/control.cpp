@@ -273,11 +273,19 @@ bool Control::message(UINT m, WPARAM w, LPARAM l, LRESULT& r) {
         // press, release, click, dblclick, release: the second press shows only as DblClick
         after_dblclick_ = true;
         if (b == vbLeftButton) fire(*this, DblClick{});
-      } else {
-        after_dblclick_ = false;
-        fire(*this, MouseDown{b, detail::shift_state(), event_x(GET_X_LPARAM(l)), event_y(GET_Y_LPARAM(l))});
+        return false;
       }
-      return false;
+      after_dblclick_ = false;
+      const MouseDown press{b, detail::shift_state(), event_x(GET_X_LPARAM(l)), event_y(GET_Y_LPARAM(l))};
+      if (own) {
+        fire(*this, press);
+        return false;
+      }
+      // A standard control takes the focus on its own press before the program hears of it, so
+      // that a handler that puts the focus elsewhere has the last word.
+      r = CallWindowProcA(old_proc_, hwnd_, m, w, l);
+      fire(*this, press);
+      return true;
     }
     case WM_LBUTTONUP: case WM_RBUTTONUP: case WM_MBUTTONUP: {
       int b = button_of(m);
@@ -308,6 +316,16 @@ bool Control::message(UINT m, WPARAM w, LPARAM l, LRESULT& r) {
     case WM_CAPTURECHANGED:
       if (reinterpret_cast<HWND>(l) != hwnd_) pressed_ = 0;  // e.g. a system move took the release
       return false;
+    case WM_WINDOWPOSCHANGED: {
+      // A child moved by the system (dragged by its caption): take the window's place; a place we
+      // gave it ourselves keeps its exact twips.
+      const auto* pos = reinterpret_cast<const WINDOWPOS*>(l);
+      if (container_ && pos && !(pos->flags & SWP_NOMOVE)) {
+        if (px(p_.left) != pos->x) p_.left = tw(pos->x);
+        if (px(p_.top) != pos->y) p_.top = tw(pos->y);
+      }
+      return false;
+    }
     case WM_KEYDOWN:
     case WM_KEYUP: {
       Event e = m == WM_KEYDOWN ? Event(KeyDown{static_cast<int>(w), detail::shift_state()})

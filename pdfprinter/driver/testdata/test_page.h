@@ -1,14 +1,19 @@
-// The page the driver's tests draw with GDI: lines, rectangles, an ellipse, a polygon, Bézier
-// curves, dashed and wide pens, hatched and solid brushes, a clip region of two rectangles. It is
-// recorded as a metafile for the engine host and drawn straight onto a bitmap as the reference
-// that the played-back job file is compared with.
+// The pages the driver's tests draw with GDI. The test page: lines, rectangles, an ellipse, a
+// polygon, Bézier curves, dashed and wide pens, hatched and solid brushes, a clip region of two
+// rectangles. The shapes page: saved and restored device states, clip regions combined in every
+// mode, rounded rectangles, arcs, pies and chords, poly-polylines and poly-polygons, and points far
+// beyond the page (which GDI records in 32 bits). Each is recorded as a metafile for the engine
+// host and drawn straight onto a bitmap as the reference that the played-back job file is
+// compared with.
 #pragma once
 
 #include <windows.h>
 
+#include <cmath>
+
 namespace driver_test {
 
-inline constexpr int kPageWidth = 300, kPageHeight = 350;
+inline constexpr int kPageWidth = 300, kPageHeight = 450;
 
 inline void DrawTestPage(HDC dc) {
   HPEN dashed = CreatePen(PS_DASH, 1, RGB(0, 0, 255));
@@ -40,6 +45,124 @@ inline void DrawTestPage(HDC dc) {
   SelectObject(dc, old_brush);
   for (HGDIOBJ o : {static_cast<HGDIOBJ>(dashed), static_cast<HGDIOBJ>(wide), static_cast<HGDIOBJ>(hatch),
                     static_cast<HGDIOBJ>(solid), static_cast<HGDIOBJ>(region), static_cast<HGDIOBJ>(second)})
+    DeleteObject(o);
+}
+
+// Far beyond the page, and beyond the 16 bits of a job file's points; drawn only along lines that
+// stay on the page's rows, so the page looks the same wherever such a point is cut off.
+inline constexpr LONG kFar = 100000;
+
+inline void DrawShapesPage(HDC dc) {
+  LOGBRUSH lb{BS_SOLID, RGB(0, 0, 160), 0};
+  HPEN wide = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND, 5, &lb, 0, nullptr);
+  HPEN thick = CreatePen(PS_SOLID, 3, RGB(160, 0, 0));
+  HBRUSH green = CreateSolidBrush(RGB(0, 170, 60));
+  HBRUSH orange = CreateSolidBrush(RGB(240, 140, 0));
+  HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 200));
+
+  // A saved state: pen, brush, position and clip set inside it are gone after RestoreDC.
+  MoveToEx(dc, 150, 95, nullptr);
+  SaveDC(dc);
+  SelectObject(dc, wide);
+  SelectObject(dc, green);
+  MoveToEx(dc, 5, 5, nullptr);
+  IntersectClipRect(dc, 20, 20, 120, 80);
+  RoundRect(dc, 10, 10, 140, 95, 30, 20);
+  RestoreDC(dc, -1);
+  RoundRect(dc, 160, 10, 290, 60, 40, 40);
+  LineTo(dc, 290, 95);
+
+  // Arcs in both directions, a pie with a hatch, a chord, an arc that goes on from the current
+  // position, an angle arc.
+  SelectObject(dc, thick);
+  Arc(dc, 10, 100, 90, 180, 90, 140, 10, 140);
+  SelectObject(dc, hatch);
+  Pie(dc, 100, 100, 180, 180, 180, 140, 140, 100);
+  SelectObject(dc, orange);
+  Chord(dc, 190, 100, 290, 180, 290, 180, 190, 100);
+  SetArcDirection(dc, AD_CLOCKWISE);
+  MoveToEx(dc, 5, 215, nullptr);
+  ArcTo(dc, 20, 190, 80, 240, 20, 215, 80, 215);
+  LineTo(dc, 95, 240);
+  SetArcDirection(dc, AD_COUNTERCLOCKWISE);
+  MoveToEx(dc, 100, 215, nullptr);
+  AngleArc(dc, 140, 215, 20, 30, 270);
+  const POINT lines[] = {{175, 195}, {225, 195}, {225, 245}, {180, 205}, {180, 240}};
+  const DWORD line_counts[] = {3, 2};
+  PolyPolyline(dc, lines, line_counts, 2);
+  const POINT shapes[] = {{235, 195}, {290, 195}, {290, 245}, {235, 245}, {245, 205}, {280, 205}, {262, 238}};
+  const INT shape_counts[] = {4, 3};
+  SetPolyFillMode(dc, ALTERNATE);
+  PolyPolygon(dc, shapes, shape_counts, 2);
+
+  // Clips combined with the one before: or, exclusive or, difference and excluded rectangle, and.
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  SelectObject(dc, green);
+  const struct {
+    RECT first, second;
+    int mode;
+    RECT fill;
+  } clips[] = {{{10, 250, 60, 290}, {40, 260, 100, 300}, RGN_OR, {5, 248, 102, 302}},
+               {{110, 250, 170, 290}, {140, 260, 200, 300}, RGN_XOR, {105, 248, 202, 302}},
+               {{210, 250, 290, 300}, {230, 260, 260, 290}, RGN_DIFF, {205, 248, 295, 302}},
+               {{10, 305, 80, 345}, {40, 295, 100, 335}, RGN_AND, {5, 303, 102, 348}}};
+  for (const auto& c : clips) {
+    HRGN first = CreateRectRgnIndirect(&c.first);
+    HRGN second = CreateRectRgnIndirect(&c.second);
+    SelectClipRgn(dc, first);
+    ExtSelectClipRgn(dc, second, c.mode);
+    if (c.mode == RGN_DIFF) ExcludeClipRect(dc, 270, 255, 285, 295);
+    Rectangle(dc, c.fill.left, c.fill.top, c.fill.right, c.fill.bottom);
+    DeleteObject(first);
+    DeleteObject(second);
+  }
+  SelectClipRgn(dc, nullptr);
+
+  // Points beyond the page in every poly form.
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  const POINT far_line[] = {{110, 308}, {kFar, 308}};
+  Polyline(dc, far_line, 2);
+  MoveToEx(dc, 110, 313, nullptr);
+  const POINT far_to[] = {{kFar, 313}};
+  PolylineTo(dc, far_to, 1);
+  const POINT far_curve[] = {{110, 318}, {kFar / 2, 318}, {kFar * 2 / 3, 318}, {kFar, 318}};
+  PolyBezier(dc, far_curve, 4);
+  MoveToEx(dc, 110, 323, nullptr);
+  const POINT far_curve_to[] = {{kFar / 2, 323}, {kFar * 2 / 3, 323}, {kFar, 323}};
+  PolyBezierTo(dc, far_curve_to, 3);
+  const POINT far_lines[] = {{110, 327}, {150, 327}, {160, 327}, {kFar, 327}};
+  const DWORD far_line_counts[] = {2, 2};
+  PolyPolyline(dc, far_lines, far_line_counts, 2);
+  SelectObject(dc, orange);
+  const POINT far_box[] = {{110, 331}, {kFar, 331}, {kFar, 337}, {110, 337}};
+  Polygon(dc, far_box, 4);
+  const POINT far_boxes[] = {{110, 340}, {150, 340}, {150, 346}, {110, 346},
+                             {160, 340}, {kFar, 340}, {kFar, 346}, {160, 346}};
+  const INT far_box_counts[] = {4, 4};
+  PolyPolygon(dc, far_boxes, far_box_counts, 2);
+
+  // Drawings whose records are long enough to be stored deflated: a clip of many bands (an
+  // elliptic region) and a star of many points.
+  HRGN oval = CreateEllipticRgn(10, 355, 140, 445);
+  SelectClipRgn(dc, oval);
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  SelectObject(dc, green);
+  Rectangle(dc, 5, 350, 145, 450);
+  SelectClipRgn(dc, nullptr);
+  DeleteObject(oval);
+  POINT star[72];
+  for (int i = 0; i < 72; ++i) {
+    const double angle = i * 3.14159265358979 / 36, radius = i % 2 ? 20 : 44;
+    star[i] = POINT{225 + static_cast<LONG>(radius * std::cos(angle)), 400 + static_cast<LONG>(radius * std::sin(angle))};
+  }
+  SelectObject(dc, thick);
+  SelectObject(dc, orange);
+  Polygon(dc, star, 72);
+
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  for (HGDIOBJ o : {static_cast<HGDIOBJ>(wide), static_cast<HGDIOBJ>(thick), static_cast<HGDIOBJ>(green),
+                    static_cast<HGDIOBJ>(orange), static_cast<HGDIOBJ>(hatch)})
     DeleteObject(o);
 }
 

@@ -1,0 +1,178 @@
+// Duplicating marked objects, copying them into the designer's object clipboard and pasting the
+// held copies, in this or in another layout of the same designer window.
+#include "designer/designer_ablage.h"
+
+#include <string>
+
+#include "designer/designer.h"
+#include "forms/globals.h"
+
+namespace designer_ablage {
+
+bool ist_textart(Art art) { return art == Art::txtFields || art == Art::Lbl_txtfields || art == Art::Kombi_txtFields; }
+bool ist_barcode(Art art) { return art == Art::picBarCode || art == Art::lbl_picBarCode; }
+
+Objektwerte lesen(Art art, forms::Control& e) {
+  Objektwerte w;
+  w.art = art;
+  if (ist_textart(art)) {
+    auto& t = static_cast<forms::TextBox&>(e);
+    w.text = t.Text();
+    w.schriftart = t.FontName();
+    w.fett = t.GetFont().Bold;
+    w.kursiv = t.GetFont().Italic;
+    w.groesse = t.FontSize();
+    w.unterstrichen = t.GetFont().Underline;
+    w.vordergrund = t.ForeColor();
+    w.hintergrund = t.BackColor();
+  } else {
+    w.bild = static_cast<forms::PictureBox&>(e).Picture();
+  }
+  w.oben = e.Top();
+  w.tipp = e.ToolTipText();
+  w.hoehe = e.Height();
+  w.links = e.Left();
+  w.breite = e.Width();
+  return w;
+}
+
+void schreiben(const Objektwerte& w, forms::Control& e) {
+  if (ist_textart(w.art)) {
+    auto& t = static_cast<forms::TextBox&>(e);
+    t.Text(w.text);
+    t.FontName(w.schriftart);
+    t.FontBold(w.fett);
+    t.FontItalic(w.kursiv);
+    t.FontSize(w.groesse);
+    t.FontUnderline(w.unterstrichen);
+    t.ForeColor(w.vordergrund);
+    t.BackColor(w.hintergrund);
+  } else {
+    static_cast<forms::PictureBox&>(e).Picture(w.bild);
+  }
+  e.Top(w.oben);
+  e.ToolTipText(w.tipp);
+  e.Height(w.hoehe);
+  e.Left(w.links);
+  e.Width(w.breite);
+}
+
+}  // namespace designer_ablage
+
+namespace {
+
+using designer_ablage::Art;
+namespace da = designer_ablage;
+
+// The system colour of a window's background: what a duplicated or copied source is left with.
+constexpr std::uint32_t Fensterfarbe = 0x80000005;
+constexpr double Versatz = 7;
+
+// A command of the object clipboard runs once at a time: copying and pasting let window events
+// run after each object, and a second command arriving then would work on half-changed counts.
+struct Sperre {
+  bool& belegt;
+  bool frei;
+  explicit Sperre(bool& b) : belegt(b), frei(!b) { belegt = true; }
+  ~Sperre() {
+    if (frei) belegt = false;
+  }
+};
+
+}  // namespace
+
+bool designer::Element_laden(Art art, int index) {
+  switch (art) {
+    case Art::txtFields: return txtFields.Load(index);
+    case Art::Lbl_txtfields: return Lbl_txtfields.Load(index);
+    case Art::Kombi_txtFields: return Kombi_txtFields.Load(index);
+    case Art::Img_eigene: return Img_eigene.Load(index);
+    case Art::Img_eigene_Datenpfad: return Img_eigene_Datenpfad.Load(index);
+    case Art::picBarCode: return picBarCode.Load(index);
+    case Art::lbl_picBarCode: return lbl_picBarCode.Load(index);
+  }
+  return false;
+}
+
+void designer::markierte_objekte_duplizieren_Click() {
+  // The offset is 7 in whatever scale the canvas was left in by the last handler.
+  static constexpr Art folge[] = {Art::txtFields,  Art::Lbl_txtfields,        Art::Kombi_txtFields, Art::Img_eigene,
+                                  Art::Img_eigene_Datenpfad, Art::picBarCode, Art::lbl_picBarCode};
+  for (Art art : folge) {
+    const int n = Anzahl(art);  // duplicates made in this run are not duplicated again
+    for (int i = 1; i <= n; ++i) {
+      forms::Control* quelle = Element(art, i);
+      if (!quelle || !Markiert(*quelle)) continue;
+      const int neu = Anzahl(art) + 1;
+      if (neu > 32767 || !Element_laden(art, neu)) continue;  // a failed load adds nothing
+      forms::Control* kopie = Element(art, neu);
+      if (!kopie) continue;
+      da::Objektwerte w = da::lesen(art, *quelle);
+      w.oben += Versatz;
+      w.links += Versatz;
+      da::schreiben(w, *kopie);
+      quelle->BackColor(Fensterfarbe);
+      kopie->Visible(true);
+      kopie->ZOrder(0);
+      Anzahl(art) = neu;
+    }
+  }
+}
+
+void designer::mnu_markierte_objekte_in_zwischenablage_kopieren_Click() {
+  if (Ablage_belegt) return;
+  Sperre sperre(Ablage_belegt);
+  static constexpr Art folge[] = {Art::Img_eigene,     Art::Img_eigene_Datenpfad, Art::txtFields,    Art::Lbl_txtfields,
+                                  Art::Kombi_txtFields, Art::picBarCode,           Art::lbl_picBarCode};
+  Zwischenablage_Objekte.leeren();
+  mnu_markierte_objekte_aus_zwischenablage_einfügen.Enabled(true);
+  for (Art art : folge) {
+    const int n = Anzahl(art);
+    if (da::ist_textart(art)) picSource.ScaleMode(forms::vbPixels);
+    for (int i = 1; i <= n; ++i) {
+      forms::Control* quelle = Element(art, i);
+      if (!quelle || !Markiert(*quelle)) continue;
+      picSource.ScaleMode(forms::vbPixels);
+      da::Objektwerte w = da::lesen(art, *quelle);
+      w.oben += Versatz;
+      w.links += Versatz;
+      Zwischenablage_Objekte.ablegen(std::move(w));
+      quelle->BackColor(Fensterfarbe);
+      forms::DoEvents();
+    }
+  }
+  picSource.ScaleMode(forms::vbPixels);
+}
+
+void designer::mnu_markierte_objekte_aus_zwischenablage_einfügen_Click() {
+  if (Ablage_belegt) return;
+  Sperre sperre(Ablage_belegt);
+  static constexpr Art folge[] = {Art::Img_eigene,     Art::Img_eigene_Datenpfad, Art::txtFields,    Art::Lbl_txtfields,
+                                  Art::Kombi_txtFields, Art::picBarCode,           Art::lbl_picBarCode};
+  picSource.ScaleMode(forms::vbPixels);
+  forms::DoEvents();
+  for (Art art : folge) {
+    const auto& kopien = Zwischenablage_Objekte.kopien(art);
+    const int n = static_cast<int>(kopien.size());
+    for (int i = 1; i <= n; ++i) {
+      const int neu = Anzahl(art) + 1;
+      if (neu > 32767 || !Element_laden(art, neu)) continue;  // the count keeps describing loaded elements
+      forms::Control* e = Element(art, neu);
+      if (!e) continue;
+      Lbl_akt_obj.Caption("dupliziere Feld: " + std::to_string(i) + " von " + std::to_string(n));
+      forms::DoEvents();
+      const bool an_null = art == Art::Img_eigene_Datenpfad || da::ist_textart(art);
+      if (an_null) picSource.ScaleMode(forms::vbPixels);
+      if (art == Art::Img_eigene_Datenpfad || art == Art::Kombi_txtFields) forms::DoEvents();
+      e->Visible(true);
+      if (an_null) e->Move(0, 0);
+      const da::Objektwerte& w = kopien[static_cast<std::size_t>(i - 1)];
+      da::schreiben(w, *e);
+      if (art == Art::Img_eigene || art == Art::Img_eigene_Datenpfad) e->BackColor(Markierfarbe);
+      const bool nach_hinten = art == Art::Img_eigene && w.tipp.find("##ZORDER1") != std::string::npos;
+      e->ZOrder(nach_hinten ? 1 : 0);
+      Anzahl(art) = neu;
+      forms::DoEvents();
+    }
+  }
+}

@@ -1,0 +1,715 @@
+#include "dispatcher/dispatchapp.h"
+
+#include <objbase.h>
+#include <shellapi.h>
+#include <tchar.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "codec/byte_cursor.h"
+#include "common/dispatcherclient.h"
+#include "common/dispatchrequest.h"
+#include "common/globals.h"
+#include "common/identity.h"
+#include "common/msgbox.h"
+#include "common/objectnames.h"
+#include "common/packagefind.h"
+#include "common/packagefolders.h"
+#include "common/packageprinters.h"
+#include "common/process.h"
+#include "common/registry.h"
+#include "common/services.h"
+#include "common/strconv.h"
+#include "common/workerthread.h"
+#include "dispatcher/dispatchwnd.h"
+#include "dispatcher/pipeserver.h"
+#include "qfx_ids.h"
+
+namespace {
+
+CDispatchApp* g_app = nullptr;
+
+constexpr DWORD kKillWaitMs = 30000;
+constexpr DWORD kRestartWaitMs = 10000;
+constexpr size_t kPathRoom = 260;
+
+template <typename List>
+void DeleteAll(List& list) {
+  for (auto* item : list) delete item;
+  list.clear();
+}
+
+// Every window of the dispatcher's class is asked to end; 1 when none is left within the time.
+int CloseDispatcherWindows(DWORD timeout) {
+  const TCHAR* cls = CommonGlobals.Names.DispWndClass;
+  for (HWND w = FindWindow(cls, nullptr); w; w = FindWindowEx(nullptr, w, cls, nullptr)) PostMessage(w, WM_QUIT, 0, 0);
+  const DWORD start = GetTickCount();
+  while (FindWindow(cls, nullptr)) {
+    if (GetTickCount() - start >= timeout) return 0;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    PumpMessages(nullptr, 0, 0);
+  }
+  return 1;
+}
+
+}  // namespace
+
+CDispatchApp* TheDispatchApp() { return g_app; }
+
+CDispatchApp::CDispatchApp() { g_app = this; }
+
+CDispatchApp::~CDispatchApp() {
+  DeleteAll(open_jobs_);
+  DeleteAll(pending_jobs_);
+  // Each handler's deletion unloads its library.
+  DeleteAll(handlers_);
+  delete session_;
+  if (g_app == this) g_app = nullptr;
+}
+
+// ---- start-up ----
+
+int CDispatchApp::InitInstance(const std::vector<std::string>& arguments) {
+  com_initialised_ = SUCCEEDED(CoInitialize(nullptr)) ? 1 : 0;
+  if (!InitCommonLibrary(GetModuleHandle(nullptr))) return 0;
+  CDispatchCommandLineInfo info(CommonGlobals.OsVersionGlobals.Kind9x ? 0 : 1);
+  info.Parse(arguments);
+  source_ = info.source;
+  HKEY root = nullptr;
+  if (_stricmp(source_.c_str(), "HKLM") == 0) root = HKEY_LOCAL_MACHINE;
+  if (_stricmp(source_.c_str(), "HKCU") == 0) root = HKEY_CURRENT_USER;
+  if (root) {
+    const DWORD load = ReadProductDword(root, TEXT("LoadDispatcher"), 1);
+    if (load == 0) info.runonce = 1;
+    if (load == 1) {
+      info.runonce = 0;
+      info.autoexit = 0;
+    }
+  }
+  // Service mode has a start-up of its own; this process does not become the session's dispatcher.
+  if (info.service) return 0;
+  autoexit_ = info.autoexit != 0 ? 1 : 0;
+  const ObjectNames& n = CommonGlobals.Names;
+  global_house_ = CreateMutex(nullptr, FALSE, n.DispMtxGlobalHouse);
+  local_house_ = CreateMutex(nullptr, FALSE, n.DispMtxLocalHouse);
+  local_dispatcher_ = CreateMutex(nullptr, FALSE, n.DispMtxLocalDisp);
+  kill_event_ = CreateEvent(nullptr, TRUE, FALSE, n.DispEvtLocalKill);
+  last_exit_event_ = CreateEvent(nullptr, TRUE, FALSE, n.DispEvtGlobalLastExit);
+  session_ = new (std::nothrow) CWtsApi;
+  if (session_) session_->SetInstallMode(0);
+  int go_on = ProcessCommandLine(info) && StartDispatcher(info, session_);
+  if (go_on) {
+    TCHAR folder[MAX_PATH];
+    if (GetModuleDirectory(folder)) SetCurrentDirectory(folder);
+    if (info.verbose) MsgBoxInfoId(IDS_DISP_STARTED, CommonGlobals.DispatcherTitle);
+  } else if (main_window_) {
+    DestroyWindow(main_window_);
+  }
+  return go_on;
+}
+
+int CDispatchApp::ProcessCommandLine(const CDispatchCommandLineInfo& info) {
+  CommonGlobals.Silent = info.silent ? 1 : 0;
+  command_line_silent_ = info.silent ? 1 : 0;
+  // The text is shown as it stands: it is never a format.
+  if (!info.msg.empty()) MsgBoxInfo(TEXT("%s"), info.msg.c_str());
+  if (info.kill == 1) {
+    if (!kill_event_ || !local_house_ || !local_dispatcher_) {
+      MsgBoxErrorId(IDS_DISP_NOT_ENDED, CommonGlobals.DispatcherTitle);
+      return 0;
+    }
+    HANDLE both[2] = {local_house_, local_dispatcher_};
+    const DWORD r = WaitForMultipleObjects(2, both, TRUE, 0);
+    if (r == WAIT_OBJECT_0 || (r >= WAIT_ABANDONED_0 && r < WAIT_ABANDONED_0 + 2)) {
+      ReleaseMutex(local_house_);
+      ReleaseMutex(local_dispatcher_);
+      MsgBoxInfoId(IDS_DISP_NOT_RUNNING, CommonGlobals.DispatcherTitle);
+      return 0;
+    }
+    TCHAR class_name[kObjectNameSize], status[512], button[64];
+    MakeObjectName(TEXT("DispWaitLocalKillWndClass"), class_name, kObjectNameSize);
+    LoadStringArgs(status, 512, IDS_DISP_ENDING, CommonGlobals.AppTitle);
+    LoadStringArgs(button, 64, IDS_CANCEL_BUTTON);
+    if (SetEvent(kill_event_) && WaitForMultipleObjectsWithProgress(both, 2, 1, kKillWaitMs, class_name,
+                                                                      CommonGlobals.AppTitle, status, button)) {
+      ReleaseMutex(local_house_);
+      ReleaseMutex(local_dispatcher_);
+      // The request is done: a dispatcher started later in this session must not end at once.
+      ResetEvent(kill_event_);
+      MsgBoxInfoId(IDS_DISP_ENDED, CommonGlobals.DispatcherTitle);
+    } else {
+      MsgBoxErrorId(IDS_DISP_NOT_ENDED, CommonGlobals.DispatcherTitle);
+    }
+    return 0;
+  }
+  if (info.restart) {
+    CloseDispatcherWindows(kRestartWaitMs);
+    if (IsDispatcherRunning(0)) {
+      MsgBoxErrorId(IDS_DISP_NOT_ENDED, CommonGlobals.DispatcherTitle);
+      return 0;
+    }
+  }
+  if (info.explore == 1) {
+    TCHAR printer[MAX_PATH] = {};
+    if (IsPackageDriverPrinter(CommonGlobals.PrinterName))
+      TStrCopyBounded(printer, MAX_PATH, CommonGlobals.PrinterName);
+    else if (!FindPackagePrinter(0, printer) || !IsPackageDriverPrinter(printer))
+      printer[0] = 0;
+    TCHAR folder[MAX_PATH] = {};
+    if (printer[0])
+      GetAutoSaveDir(HKEY_CURRENT_USER, printer, 1, folder, 1);
+    else
+      GetAutoSaveDirUser(1, folder, 1);
+    ShellExecute(nullptr, TEXT("explore"), folder, nullptr, nullptr, SW_SHOWNORMAL);
+    return 0;
+  }
+  HWND running = FindDispatcherWindow(0);
+  if (!running) return 1;
+  PrintFilesToDispatcher(info.files, running, nullptr, info.printer, info.show_dialog);
+  if (info.verbose) MsgBoxInfoId(IDS_DISP_HANDED_OVER, CommonGlobals.DispatcherTitle);
+  return 0;
+}
+
+void CDispatchApp::PrintFilesToDispatcher(const std::vector<std::string>& files, HWND window, HANDLE pipe,
+                                          const std::string& printer, int show_dialog) {
+  if (files.empty()) return;
+  TCHAR resolved[MAX_PATH];
+  if (!ResolvePackagePrinterName(printer.c_str(), resolved, MAX_PATH)) return;
+  CStartDoc* start = new (std::nothrow) CStartDoc;
+  if (!start) {
+    MsgBoxInternalError(TEXT("could not create a CStartDoc object"));
+    return;
+  }
+  CEndDoc* end = new (std::nothrow) CEndDoc;
+  if (!end) {
+    MsgBoxInternalError(TEXT("could not create a CEndDoc object"));
+    delete start;
+    return;
+  }
+  for (const std::string& file : files) {
+    start->SetShowDialog(static_cast<std::uint16_t>(show_dialog));
+    start->SetString1(file.c_str());
+    start->SetString2(resolved);
+    start->SetString3(CommonGlobals.HandlerFile);
+    start->SetString4("");
+    DWORD id = 0;
+    if (SendDispatcherRequest(kDispStartDoc, start->GetData(), start->GetSize(), &id, window, pipe) != kDispSent || !id)
+      continue;
+    char full[MAX_PATH] = {};
+    const DWORD n = GetFullPathNameA(file.c_str(), MAX_PATH, full, nullptr);
+    if (n == 0 || n >= MAX_PATH) StrCopyBounded(full, MAX_PATH, file.c_str());
+    end->SetJobId(id);
+    end->SetEndValues(1, 0);
+    end->SetPath(full);
+    SendDispatcherRequest(kDispEndDoc, end->GetData(), end->GetSize(), nullptr, window, pipe);
+  }
+  delete start;
+  delete end;
+}
+
+int CDispatchApp::StartDispatcher(const CDispatchCommandLineInfo& info, CWtsApi* session) {
+  int global_house = 0, local_house = 0, resident = 0;
+  if (info.housekeeping != 0) {
+    global_house = global_house_ && WaitForSingleObject(global_house_, 0) != WAIT_TIMEOUT;
+    local_house = local_house_ && WaitForSingleObject(local_house_, 0) != WAIT_TIMEOUT;
+  }
+  if (!info.runonce) resident = local_dispatcher_ && WaitForSingleObject(local_dispatcher_, 0) != WAIT_TIMEOUT;
+  if (!global_house && !local_house && !resident) return 0;
+  if (!count_joined_) {
+    if (shared_count_.Open(CommonGlobals.Names.DispShrMemGlobalCount, 1, CommonGlobals.Names.DispMtxGlobalCount)) {
+      shared_count_.Increment();
+      count_joined_ = 1;
+    }
+  }
+  int result = 0;
+  int go_on = 1;
+  // The house-keeping steps of the full level (pending file operations, the server's version,
+  // left-over job files) and the installation check of every level run here once they exist.
+  // Files named for a dispatcher of the full level make it stay until they are handled.
+  if (info.housekeeping == 2 && local_house && !info.files.empty() && !resident && !info.runonce)
+    resident = local_dispatcher_ && WaitForSingleObject(local_dispatcher_, 0) != WAIT_TIMEOUT;
+  if (info.housekeeping == 2 && go_on) go_on = CallDispatcherStartup(global_house, local_house, resident);
+  if (go_on && resident && CreateMainWindow(session, info.pipe)) {
+    if (local_house) QueueFilesForHandler(info.files, main_window_, info.printer, info.show_dialog);
+    result = 1;
+  }
+  if (global_house) ReleaseMutex(global_house_);
+  if (local_house) ReleaseMutex(local_house_);
+  if (resident) {
+    if (result)
+      dispatcher_mutex_held_ = 1;
+    else
+      ReleaseMutex(local_dispatcher_);
+  }
+  return result;
+}
+
+int CDispatchApp::RunMinimalHouseKeeping() {
+  CDispatchCommandLineInfo info(CommonGlobals.OsVersionGlobals.Kind9x ? 0 : 1);
+  info.runonce = 1;
+  info.housekeeping = 1;
+  CWtsApi session;
+  return StartDispatcher(info, &session);
+}
+
+int CDispatchApp::CreateMainWindow(CWtsApi* session, int pipe) {
+  HWND window = CreateDispatcherWindow(this, session);
+  if (!window) {
+    MsgBoxInternalError(TEXT("could not create main dispatcher window"));
+    return 0;
+  }
+  main_window_ = window;
+  if (pipe) {
+    // The session's name in a buffer of its own: the base stays as it is for the next call.
+    MakeDispatcherPipeName(CommonGlobals.DispatcherPipeBase, session ? session->GetSessionId() : CWtsApi::kNoSession,
+                           pipe_name_);
+    pipe_server_ = new (std::nothrow) CPipeServerDispatch(pipe_name_, this);
+    if (pipe_server_ && !pipe_server_->Start(THREAD_PRIORITY_NORMAL, 0, nullptr, nullptr)) {
+      delete pipe_server_;
+      pipe_server_ = nullptr;
+    }
+  }
+  return 1;
+}
+
+int CDispatchApp::QueueFilesForHandler(const std::vector<std::string>& files, HWND window, const std::string& printer,
+                                       int show_dialog) {
+  if (files.empty()) return 0;
+  TCHAR resolved[MAX_PATH];
+  if (!ResolvePackagePrinterName(printer.c_str(), resolved, MAX_PATH)) {
+    MsgBoxError(TEXT("%s"), TEXT("could not find a handler for the QF file."));
+    return 0;
+  }
+  int accepted = 0;
+  for (const std::string& file : files) {
+    CJob* job = new (std::nothrow) CJob;
+    if (!job) {
+      MsgBoxInternalError(TEXT("could not allocate a CJob"));
+      break;
+    }
+    job->kind = kRequestKindStartDoc;
+    job->action = static_cast<std::uint32_t>(show_dialog);
+    job->end_value1 = 1;
+    job->end_value2 = 0;
+    job->printer_name = resolved;
+    job->handler_library = CommonGlobals.HandlerFile;
+    char full[MAX_PATH] = {};
+    const DWORD n = GetFullPathNameA(file.c_str(), MAX_PATH, full, nullptr);
+    job->job_file = n && n < MAX_PATH ? full : file.substr(0, kPathRoom - 1);
+    if (HandlerStartDoc(job, 0)) {
+      ++accepted;
+      HandlerEndDoc(job, 0);
+      pending_jobs_.push_back(job);
+    } else {
+      delete job;
+    }
+  }
+  if (accepted && window) SetTimer(window, kTimerPending, 0, nullptr);
+  return accepted;
+}
+
+// ---- message loop and end ----
+
+int CDispatchApp::Run() {
+  int idle = 1, count = 0;
+  MSG msg;
+  for (;;) {
+    while (idle && !PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE))
+      if (!OnIdle(count++)) idle = 0;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) return ExitInstance();
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+      if (msg.message != WM_PAINT && msg.message != 0x0118 /* the system's caret timer */) {
+        idle = 1;
+        count = 0;
+      }
+    }
+    if (!kill_event_) {
+      WaitMessage();
+      continue;
+    }
+    const DWORD r = MsgWaitForMultipleObjects(1, &kill_event_, FALSE, INFINITE, QS_ALLINPUT);
+    if (r == WAIT_OBJECT_0 + 1) continue;
+    if (r == WAIT_OBJECT_0) {
+      // The window's end posts the quit; without a window there is nothing to wait for.
+      if (main_window_ && IsWindow(main_window_)) {
+        DestroyWindow(main_window_);
+        continue;
+      }
+      break;
+    }
+    MsgBoxLastError(TEXT("MsgWaitForMultipleObjects"));
+    break;
+  }
+  return ExitInstance();
+}
+
+int CDispatchApp::OnIdle(int) {
+  // A refused end waits for its retry timer; the idle loop does not offer it again and again.
+  if (!retry_armed_) ProcessPendingJobs();
+  return 0;
+}
+
+void CDispatchApp::StopPipeServer() {
+  if (!pipe_server_) return;
+  // A conversation may be waiting in a sent message to this thread: those are answered while the
+  // server's threads end.
+  pipe_server_->Stop(0, 0);
+  while (pipe_server_->IsRunning()) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_SENDMESSAGE);
+    MSG msg;
+    PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+  delete pipe_server_;
+  pipe_server_ = nullptr;
+}
+
+void CDispatchApp::Shutdown() {
+  if (shutdown_guard_++ > 0) return;
+  StopPipeServer();
+  if (dispatcher_mutex_held_) {
+    ReleaseMutex(local_dispatcher_);
+    dispatcher_mutex_held_ = 0;
+  }
+  if (local_dispatcher_) CloseHandle(local_dispatcher_);
+  local_dispatcher_ = nullptr;
+  HWND window = main_window_;
+  if (window && IsWindow(window)) DestroyWindow(window);
+  for (HANDLE* h : {&global_house_, &local_house_, &kill_event_}) {
+    if (*h) CloseHandle(*h);
+    *h = nullptr;
+  }
+}
+
+void CDispatchApp::LeaveSharedCount() {
+  if (!count_joined_) return;
+  count_joined_ = 0;
+  if (shared_count_.Decrement() == 0 && last_exit_event_) SetEvent(last_exit_event_);
+}
+
+int CDispatchApp::ExitInstance() {
+  Shutdown();
+  LeaveSharedCount();
+  if (last_exit_event_) CloseHandle(last_exit_event_);
+  last_exit_event_ = nullptr;
+  FreeResourceDll();
+  if (com_initialised_) CoUninitialize();
+  com_initialised_ = 0;
+  return 0;
+}
+
+int CDispatchApp::CheckAutoExit(const char*) {
+  if (!autoexit_ || IsAnyHandlerActive() || !open_ids_.empty() || ReapHandlers() != 0) return 0;
+  Shutdown();
+  return 1;
+}
+
+// ---- requests ----
+
+void CDispatchApp::ReloadSettings() {
+  LoadCompatibilitySettings();
+  // Silence asked for on the command line outlasts the reload.
+  if (command_line_silent_) CommonGlobals.Silent = 1;
+}
+
+void CDispatchApp::ArmReapTimer() {
+  if (main_window_) SetTimer(main_window_, kTimerReap, kReapMs, nullptr);
+}
+
+void CDispatchApp::RemoveOpenId(std::uint32_t id) {
+  auto it = std::find(open_ids_.begin(), open_ids_.end(), id);
+  if (it != open_ids_.end()) open_ids_.erase(it);
+}
+
+CJob* CDispatchApp::TakeOpenJob(std::uint32_t id) {
+  for (auto it = open_jobs_.begin(); it != open_jobs_.end(); ++it) {
+    if ((*it)->job_id != id) continue;
+    CJob* job = *it;
+    open_jobs_.erase(it);
+    return job;
+  }
+  return nullptr;
+}
+
+LRESULT CDispatchApp::DispatchCopyData(DWORD code, const BYTE* data, DWORD length) {
+  switch (code) {
+    case kDispStartDoc:
+      return StartRequest(data, length);
+    case kDispEndDoc:
+      return EndRequest(data, length);
+    case kDispAbortDoc:
+      return AbortRequest(data, length);
+    default:
+      return 0;
+  }
+}
+
+LRESULT CDispatchApp::StartRequest(const BYTE* data, DWORD length) {
+  // Records that do not fit the start record, or whose texts run past what arrived or past the
+  // handler's fields, are refused before anything is built from them.
+  if (CheckStartRecord(data, length) != StartCheck::kOk) return 0;
+  CStartDoc* record = new (std::nothrow) CStartDoc(data, length);
+  if (!record) {
+    MsgBoxInternalError(TEXT("could not allocate a CStartDoc object"));
+    return 0;
+  }
+  const DispRequestHeader h = record->GetHeader();
+  if (h.format != kRequestFormat || h.version != kRequestVersion) {
+    int major = 0, minor = 0;
+    GetModuleVersion(GetModuleHandle(nullptr), &major, &minor);
+    const int own_major = kRequestVersion >> 8, own_minor = kRequestVersion & 0xFF;
+    if (major == own_major && minor == own_minor) {
+      SetMsgBoxDetails(TEXT("dispatcher version: %d.%02d\ndriver version: %d.%02d"), own_major, own_minor,
+                       h.version >> 8, h.version & 0xFF);
+      MsgBoxErrorId(IDS_DISP_VERSION_DRIVER, CommonGlobals.AppTitle);
+    } else {
+      SetMsgBoxDetails(TEXT("dispatcher version: %d.%02d (in memory), %d.%02d (on disk)\ndriver version: %d.%02d"),
+                       own_major, own_minor, major, minor, h.version >> 8, h.version & 0xFF);
+      MsgBoxErrorId(IDS_DISP_VERSION_FILES, CommonGlobals.AppTitle);
+    }
+    delete record;
+    return 0;
+  }
+  // A library named by the sender is a plain name in the driver folder; anything else is refused.
+  const char* library = record->GetString3();
+  if (library[0] && !IsPlainLibraryName(library)) {
+    delete record;
+    return 0;
+  }
+  CJob* job = new (std::nothrow) CJob(*record);
+  delete record;
+  if (!job) {
+    MsgBoxInternalError(TEXT("could not allocate a CJob"));
+    return 0;
+  }
+  job->end_value1 = 1;
+  job->end_value2 = 1;
+  if (!OnStartDoc(job)) {
+    delete job;
+    return 0;
+  }
+  open_jobs_.push_back(job);
+  return (job->job_id & 0x80000000u) ? static_cast<LRESULT>(job->job_id) : 1;
+}
+
+LRESULT CDispatchApp::EndRequest(const BYTE* data, DWORD length) {
+  // An end whose path does not end within the bytes received is not taken.
+  if (!CheckEndRecord(data, length)) return 0;
+  const CEndDoc record(data, length);
+  CJob* job = TakeOpenJob(record.Record().job_id);
+  if (!job) return 1;
+  job->end_value1 = record.Record().end_value1;
+  job->end_value2 = record.Record().end_value2;
+  job->job_file = record.Record().path;
+  if (OnEndDoc(job, 0)) {
+    delete job;
+  } else {
+    pending_jobs_.push_back(job);
+    if (main_window_ && !retry_armed_) SetTimer(main_window_, kTimerPending, 0, nullptr);
+  }
+  return 1;
+}
+
+LRESULT CDispatchApp::AbortRequest(const BYTE* data, DWORD length) {
+  if (!data || !IsValidRequestLength(kDispAbortDoc, length)) return 0;
+  CJob* job = TakeOpenJob(LoadU32LE(data));
+  if (!job) return 0;
+  OnAbortDoc(job);
+  delete job;
+  return 0;
+}
+
+int CDispatchApp::OnStartDoc(CJob* job) {
+  open_ids_.push_back(job->job_id);
+  const int result = job->handler_library.empty() ? 0 : HandlerStartDoc(job, 0);
+  if (!result) {
+    RemoveOpenId(job->job_id);
+    if (autoexit_) ArmReapTimer();
+  }
+  return result;
+}
+
+int CDispatchApp::OnEndDoc(CJob* job, int from_timer) {
+  const int result = job->handler_library.empty() ? 1 : HandlerEndDoc(job, from_timer);
+  if (!result) return 0;
+  RemoveOpenId(job->job_id);
+  if (autoexit_) {
+    if (from_timer)
+      CheckAutoExit("CDispatchApp::OnEndDoc");
+    else
+      ArmReapTimer();
+  }
+  return result;
+}
+
+int CDispatchApp::OnAbortDoc(CJob* job) {
+  const int result = job->handler_library.empty() ? 1 : HandlerAbortDoc(job);
+  RemoveOpenId(job->job_id);
+  if (autoexit_) ArmReapTimer();
+  return result;
+}
+
+void CDispatchApp::ProcessPendingJobs() {
+  while (!pending_jobs_.empty() && !IsShutDown()) {
+    CJob* job = pending_jobs_.front();
+    pending_jobs_.pop_front();
+    if (OnEndDoc(job, 1)) {
+      delete job;
+      continue;
+    }
+    // The handler cannot take it now: it goes behind the others, and all wait for the retry.
+    pending_jobs_.push_back(job);
+    if (main_window_) {
+      retry_armed_ = 1;
+      SetTimer(main_window_, kTimerPending, kPendingRetryMs, nullptr);
+    }
+    return;
+  }
+}
+
+void CDispatchApp::OnTimer(UINT_PTR id) {
+  if (!main_window_) return;
+  if (id == kTimerPending) {
+    KillTimer(main_window_, kTimerPending);
+    retry_armed_ = 0;
+    ProcessPendingJobs();
+  } else if (id == kTimerReap) {
+    if (ReapHandlers() == 0) {
+      KillTimer(main_window_, kTimerReap);
+      CheckAutoExit("CDispatcherWnd::OnTimer");
+    }
+  }
+}
+
+// ---- handlers ----
+
+INT_PTR WINAPI HandlerCallback(DWORD code, INT_PTR value) {
+  if (code == kCallbackDeleteHandler) {
+    CDispatchApp* app = TheDispatchApp();
+    HWND window = app ? app->GetMainWindowHandle() : nullptr;
+    if (window) PostMessage(window, DeleteHandlerMessage(), static_cast<WPARAM>(value), 0);
+  }
+  // Code 202 names the font clean-up, which this dispatcher does not run: no address.
+  return 0;
+}
+
+CHandler* CDispatchApp::GetHandlerForJob(CJob* job, int fresh) {
+  if (!fresh) {
+    for (CHandler* h : handlers_) {
+      if (h->reusable && _stricmp(h->PrinterName(), job->printer_name.c_str()) == 0 &&
+          _stricmp(h->LibraryName(), job->handler_library.c_str()) == 0) {
+        job->handler = h;
+        return h;
+      }
+    }
+  }
+  CHandler* handler = new (std::nothrow) CHandler(job->printer_name.c_str(), job->handler_library.c_str());
+  if (!handler) {
+    MsgBoxInternalError(TEXT("could not create a CHandler"));
+    return nullptr;
+  }
+  if (!handler->IsLoaded()) {
+    delete handler;
+    return nullptr;
+  }
+  handler->Create(HandlerCallback, 0, 0, nullptr);
+  job->handler = handler;
+  handlers_.push_back(handler);
+  return handler;
+}
+
+int CDispatchApp::HandlerStartDoc(CJob* job, int fresh) {
+  CHandler* handler = GetHandlerForJob(job, fresh);
+  if (!handler) return 0;
+  int result = 0, release = 0;
+  handler->StartDoc(job, &result, &release);
+  if (release) ReleaseHandler(handler);
+  return result;
+}
+
+int CDispatchApp::HandlerEndDoc(CJob* job, int from_timer) {
+  if (!from_timer) return 0;
+  CHandler* handler = job->handler ? job->handler : GetHandlerForJob(job, 0);
+  if (!handler) return 1;
+  int result = 0, release = 0;
+  handler->EndDoc(job, &result, &release);
+  if (release) ReleaseHandler(handler);
+  if (result == 2) {
+    if (!HandlerStartDoc(job, 1)) return 0;
+    return HandlerEndDoc(job, 1);
+  }
+  return result;
+}
+
+int CDispatchApp::HandlerAbortDoc(CJob* job) {
+  CHandler* handler = job->handler;
+  if (!handler) return 1;
+  int result = 0, release = 0;
+  handler->AbortDoc(job, &result, &release);
+  if (release) ReleaseHandler(handler);
+  return result;
+}
+
+void CDispatchApp::ClearHandlerFromJobs(CHandler* handler) {
+  for (CJob* j : open_jobs_)
+    if (j->handler == handler) j->handler = nullptr;
+  for (CJob* j : pending_jobs_)
+    if (j->handler == handler) j->handler = nullptr;
+}
+
+void CDispatchApp::DeleteHandlerObject(CHandler* handler) {
+  handlers_.remove(handler);
+  delete handler;
+}
+
+void CDispatchApp::ReleaseHandler(CHandler* handler) {
+  ClearHandlerFromJobs(handler);
+  if (handler->PendingThreads(0) != 0) {
+    handler->reusable = 0;
+    ArmReapTimer();
+    return;
+  }
+  DeleteHandlerObject(handler);
+}
+
+int CDispatchApp::ReapHandlers() {
+  int busy = 0;
+  for (auto it = handlers_.begin(); it != handlers_.end();) {
+    CHandler* h = *it;
+    if (h->reusable) {
+      ++it;
+    } else if (h->PendingThreads(0) != 0) {
+      ++busy;
+      ++it;
+    } else {
+      it = handlers_.erase(it);
+      delete h;
+    }
+  }
+  return busy;
+}
+
+CHandler* CDispatchApp::FindHandler(HandlerHandle handle) {
+  for (CHandler* h : handlers_)
+    if (h->Handle() == handle) return h;
+  return nullptr;
+}
+
+void CDispatchApp::OnDeleteHandlerMessage(HandlerHandle handle) {
+  if (CHandler* h = FindHandler(handle)) ReleaseHandler(h);
+}
+
+int CDispatchApp::IsAnyHandlerActive() {
+  for (CHandler* h : handlers_)
+    if (h->IsActive()) return 1;
+  return 0;
+}
+
+int CDispatchApp::CallDispatcherStartup(int global_house, int local_house, int resident) {
+  CHandlerDll binding(nullptr, CommonGlobals.HandlerFile);
+  if (!binding.IsLoaded()) return 1;
+  return binding.DispatcherStartup(HandlerCallback, global_house, local_house, resident);
+}

@@ -1,0 +1,129 @@
+// The dispatcher program of a logon session: it starts once per session, takes the start, end
+// and abort of every print job of the PDF printer over its hidden window (WM_COPYDATA) or its
+// named pipe, keeps the jobs and hands each finished job to the handler library named in its
+// start. All job and handler state lives on the window's thread; the pipe's threads reach it only
+// through the window's messages (and clear the auto-exit flag or run the installation check).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "common/sharedmemory.h"
+#include "common/wtsapi.h"
+#include "dispatcher/commandline.h"
+#include "dispatcher/handler.h"
+#include "dispatcher/job.h"
+
+class CPipeServerDispatch;
+
+// Timers of the dispatcher window: 0 hands pending ends over, 1 reaps released handlers and
+// tests auto-exit.
+enum : UINT_PTR { kTimerPending = 0, kTimerReap = 1 };
+inline constexpr UINT kReapMs = 5000;
+// A handler that could not take an end now is offered it again after this pause (not in a loop).
+inline constexpr UINT kPendingRetryMs = 200;
+
+class CDispatchApp {
+ public:
+  CDispatchApp();
+  ~CDispatchApp();
+  CDispatchApp(const CDispatchApp&) = delete;
+  CDispatchApp& operator=(const CDispatchApp&) = delete;
+
+  // The program: 1 when the message loop is to run.
+  int InitInstance(const std::vector<std::string>& arguments);
+  int Run();
+  int ExitInstance();
+  void Shutdown();
+  int CheckAutoExit(const char* caller);
+
+  int ProcessCommandLine(const CDispatchCommandLineInfo& info);
+  int StartDispatcher(const CDispatchCommandLineInfo& info, CWtsApi* session);
+  // The installation check of pipe request 205 and of a changed printer list.
+  int RunMinimalHouseKeeping();
+  void PrintFilesToDispatcher(const std::vector<std::string>& files, HWND window, HANDLE pipe, const std::string& printer,
+                              int show_dialog);
+  int CreateMainWindow(CWtsApi* session, int pipe);
+  int QueueFilesForHandler(const std::vector<std::string>& files, HWND window, const std::string& printer, int show_dialog);
+
+  // The Compatibility and Silent settings afresh, before each request.
+  void ReloadSettings();
+  // Requests of the window (and of the pipe, through the window).
+  LRESULT DispatchCopyData(DWORD code, const BYTE* data, DWORD length);
+  int OnStartDoc(CJob* job);
+  int OnEndDoc(CJob* job, int from_timer);
+  int OnAbortDoc(CJob* job);
+  void ProcessPendingJobs();
+  int OnIdle(int count);
+  void OnTimer(UINT_PTR id);
+
+  // Handlers.
+  CHandler* GetHandlerForJob(CJob* job, int fresh);
+  int HandlerStartDoc(CJob* job, int fresh);
+  int HandlerEndDoc(CJob* job, int from_timer);
+  int HandlerAbortDoc(CJob* job);
+  void ReleaseHandler(CHandler* handler);
+  int ReapHandlers();
+  CHandler* FindHandler(HandlerHandle handle);
+  void OnDeleteHandlerMessage(HandlerHandle handle);
+  int IsAnyHandlerActive();
+  int CallDispatcherStartup(int global_house, int local_house, int resident);
+
+  HWND GetMainWindowHandle() const { return main_window_; }
+  void SetMainWindowHandle(HWND window) { main_window_ = window; }
+  int GetAutoExit() const { return autoexit_; }
+  void SetAutoExit(int on) { InterlockedExchange(&autoexit_, on ? 1 : 0); }
+  const std::list<CHandler*>& Handlers() const { return handlers_; }
+  const std::list<CJob*>& OpenJobs() const { return open_jobs_; }
+  const std::list<CJob*>& PendingJobs() const { return pending_jobs_; }
+  const std::vector<std::uint32_t>& OpenIds() const { return open_ids_; }
+  const TCHAR* GetPipeName() const { return pipe_name_; }
+  int IsShutDown() const { return shutdown_guard_ > 0; }
+
+ private:
+  void ArmReapTimer();
+  void RemoveOpenId(std::uint32_t id);
+  void ClearHandlerFromJobs(CHandler* handler);
+  void DeleteHandlerObject(CHandler* handler);
+  LRESULT StartRequest(const BYTE* data, DWORD length);
+  LRESULT EndRequest(const BYTE* data, DWORD length);
+  LRESULT AbortRequest(const BYTE* data, DWORD length);
+  CJob* TakeOpenJob(std::uint32_t id);
+  void LeaveSharedCount();
+  void StopPipeServer();
+
+  std::list<CHandler*> handlers_;
+  std::list<CJob*> open_jobs_;
+  std::list<CJob*> pending_jobs_;
+  volatile LONG autoexit_ = 0;
+  std::vector<std::uint32_t> open_ids_;
+  std::string source_;
+  CPipeServerDispatch* pipe_server_ = nullptr;
+  CSharedCounter shared_count_;
+  int count_joined_ = 0;
+  HANDLE global_house_ = nullptr;
+  HANDLE local_house_ = nullptr;
+  HANDLE local_dispatcher_ = nullptr;
+  HANDLE kill_event_ = nullptr;
+  HANDLE last_exit_event_ = nullptr;
+  int dispatcher_mutex_held_ = 0;
+  int shutdown_guard_ = 0;
+  int retry_armed_ = 0;
+  volatile HWND main_window_ = nullptr;
+  CWtsApi* session_ = nullptr;
+  int com_initialised_ = 0;
+  int command_line_silent_ = 0;
+  TCHAR pipe_name_[256] = {};
+};
+
+// The process's application object (set by its constructor).
+CDispatchApp* TheDispatchApp();
+// The callback handed to every handler library.
+INT_PTR WINAPI HandlerCallback(DWORD code, INT_PTR value);
+// The registered messages of the dispatcher window.
+UINT DeleteHandlerMessage();
+UINT NoShutdownMessage();

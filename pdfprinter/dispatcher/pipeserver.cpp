@@ -1,0 +1,222 @@
+#include "dispatcher/pipeserver.h"
+
+#include <cstring>
+#include <new>
+
+#include "codec/byte_cursor.h"
+#include "common/dispatcherclient.h"
+#include "common/file.h"
+#include "common/identity.h"
+#include "common/msgbox.h"
+#include "common/process.h"
+#include "common/strconv.h"
+#include "dispatcher/dispatchapp.h"
+
+namespace {
+
+// An idle client costs one look at the pipe per this many milliseconds.
+constexpr DWORD kConversationPollMs = 10;
+constexpr DWORD kServerWaitMs = 1000;
+
+#ifndef PIPE_REJECT_REMOTE_CLIENTS
+#define PIPE_REJECT_REMOTE_CLIENTS 0x00000008
+#endif
+
+// The whole transfer of an overlapped read or write on the conversation's own event.
+BOOL Complete(HANDLE pipe, OVERLAPPED* ov, BOOL started, DWORD* done) {
+  if (!started && GetLastError() != ERROR_IO_PENDING) return FALSE;
+  return GetOverlappedResult(pipe, ov, done, TRUE);
+}
+
+}  // namespace
+
+CPipeConversation::CPipeConversation(HANDLE pipe)
+    : pipe_(pipe), io_event_(CreateEvent(nullptr, TRUE, FALSE, nullptr)), buffer_(new (std::nothrow) BYTE[kPipeBufferSize]) {}
+
+CPipeConversation::~CPipeConversation() {
+  Stop(1, 0);
+  ClosePipe();
+  delete[] buffer_;
+  buffer_ = nullptr;
+  if (io_event_) CloseHandle(io_event_);
+}
+
+void CPipeConversation::ClosePipe() {
+  if (pipe_ == INVALID_HANDLE_VALUE) return;
+  FlushFileBuffers(pipe_);
+  DisconnectNamedPipe(pipe_);
+  CloseHandle(pipe_);
+  pipe_ = INVALID_HANDLE_VALUE;
+}
+
+int CPipeConversation::DoWork() {
+  if (pipe_ == INVALID_HANDLE_VALUE || !buffer_ || !io_event_) return 0;
+  DWORD available = 0, left = 0;
+  if (!PeekNamedPipe(pipe_, nullptr, 0, nullptr, &available, &left)) return 0;  // the client is gone
+  if (available == 0) {
+    WaitForSingleObject(GetStopEvent(), kConversationPollMs);
+    return 1;
+  }
+  OVERLAPPED ov{};
+  ov.hEvent = io_event_;
+  DWORD n = 0;
+  // A message longer than the buffer fails here (more data): the conversation ends.
+  if (!Complete(pipe_, &ov, ReadFile(pipe_, buffer_, kPipeBufferSize, &n, &ov), &n)) return 0;
+  return OnMessage(buffer_, n);
+}
+
+int CPipeConversation::OnThreadExit() {
+  ClosePipe();
+  delete[] buffer_;
+  buffer_ = nullptr;
+  return CThread::OnThreadExit();
+}
+
+int CPipeConversation::OnMessage(const BYTE*, DWORD) { return 1; }
+
+int CPipeConversation::WriteReply(const void* data, DWORD length) {
+  OVERLAPPED ov{};
+  ov.hEvent = io_event_;
+  DWORD n = 0;
+  if (!Complete(pipe_, &ov, WriteFile(pipe_, data, length, &n, &ov), &n) || n != length) return 0;
+  // The reply reaches the client before the next read.
+  FlushFileBuffers(pipe_);
+  return 1;
+}
+
+CPipeServer::CPipeServer(const TCHAR* pipe_name) { TStrCopyBounded(name_, MAX_PATH, pipe_name ? pipe_name : TEXT("")); }
+
+CPipeServer::~CPipeServer() {
+  Stop(1, 0);
+  ClosePending();
+  ReapConversations(1);
+  if (overlapped_.hEvent) CloseHandle(overlapped_.hEvent);
+}
+
+void CPipeServer::ClosePending() {
+  if (pending_ == INVALID_HANDLE_VALUE) return;
+  FlushFileBuffers(pending_);
+  DisconnectNamedPipe(pending_);
+  CloseHandle(pending_);
+  pending_ = INVALID_HANDLE_VALUE;
+}
+
+void CPipeServer::ReapConversations(int all) {
+  for (size_t i = 0; i < conversations_.size();) {
+    CPipeConversation* c = conversations_[i];
+    if (all || !c->IsRunning()) {
+      conversations_.erase(conversations_.begin() + static_cast<std::ptrdiff_t>(i));
+      delete c;  // stops and waits for its thread
+    } else {
+      ++i;
+    }
+  }
+}
+
+CPipeConversation* CPipeServer::NewConversation(HANDLE pipe) {
+  CPipeConversation* c = new (std::nothrow) CPipeConversation(pipe);
+  if (!c) MsgBoxInternalError(TEXT("CPipeServer::NewConversation"));
+  return c;
+}
+
+int CPipeServer::DoWork() {
+  if (!overlapped_.hEvent) {
+    overlapped_.hEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    if (!overlapped_.hEvent) {
+      MsgBoxLastError(TEXT("CreateEvent"));
+      return 0;
+    }
+  }
+  if (pending_ == INVALID_HANDLE_VALUE) {
+    // Only the session's user and the system may connect.
+    CNullDacl security(0);
+    const DWORD open_mode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first_instance_ ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
+    pending_ = CreateNamedPipe(name_, open_mode, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_REJECT_REMOTE_CLIENTS,
+                               PIPE_UNLIMITED_INSTANCES, kPipeBufferSize, kPipeBufferSize, 0, security.Get());
+    if (pending_ == INVALID_HANDLE_VALUE) {
+      MsgBoxLastError(TEXT("CreateNamedPipe"));
+      return 0;
+    }
+    first_instance_ = 0;
+    ResetEvent(overlapped_.hEvent);
+    // A client that came between the creation and this call counts as connected.
+    if (!ConnectNamedPipe(pending_, &overlapped_) && GetLastError() == ERROR_PIPE_CONNECTED) SetEvent(overlapped_.hEvent);
+    return 1;
+  }
+  ReapConversations(0);
+  HANDLE waits[2] = {overlapped_.hEvent, GetStopEvent()};
+  const DWORD r = WaitForMultipleObjects(2, waits, FALSE, kServerWaitMs);
+  if (r != WAIT_OBJECT_0) return 1;  // time-out, or the stop that the next step sees
+  CPipeConversation* c = NewConversation(pending_);
+  if (!c) return 0;
+  pending_ = INVALID_HANDLE_VALUE;
+  if (c->Start(THREAD_PRIORITY_NORMAL, 0, nullptr, nullptr))
+    conversations_.push_back(c);
+  else
+    delete c;
+  return 1;
+}
+
+int CPipeServer::OnThreadExit() {
+  if (overlapped_.hEvent) CloseHandle(overlapped_.hEvent);
+  overlapped_ = OVERLAPPED{};
+  ClosePending();
+  ReapConversations(1);
+  return CThread::OnThreadExit();
+}
+
+CPipeConversationDispatch::CPipeConversationDispatch(HANDLE pipe, CDispatchApp* app) : CPipeConversation(pipe), app_(app) {}
+
+CPipeConversationDispatch::~CPipeConversationDispatch() { Stop(1, 0); }
+
+int CPipeConversationDispatch::OnMessage(const BYTE* data, DWORD length) {
+  if (length <= 3) return 0;
+  ByteCursor cursor(data, length);
+  const DWORD code = cursor.U32();
+  const DWORD size = cursor.left();
+  const BYTE* rest = cursor.Take(size);
+  switch (code) {
+    case kDispNewJobFile:
+    case kDispUserHive: {
+      TCHAR text[MAX_PATH] = {};
+      if (code == kDispNewJobFile)
+        MakeTempFileWithExt(TEXT("QF"), text);
+      else
+        TStrCopyBounded(text, MAX_PATH, GetCurrentUserHiveName());
+      wchar_t wide[MAX_PATH] = {};
+#ifdef UNICODE
+      WStrCopyBounded(wide, MAX_PATH, text);
+#else
+      AnsiToWide(wide, MAX_PATH, text, CP_ACP);
+#endif
+      return WriteReply(wide, static_cast<DWORD>((wcslen(wide) + 1) * sizeof(wchar_t)));
+    }
+    case kDispHouseKeeping: {
+      const DWORD answer = static_cast<DWORD>(app_->RunMinimalHouseKeeping());
+      return WriteReply(&answer, sizeof answer);
+    }
+    case kDispStayResident: {
+      app_->SetAutoExit(0);
+      const DWORD answer = 1;
+      return WriteReply(&answer, sizeof answer);
+    }
+    default: {
+      HWND window = app_->GetMainWindowHandle();
+      if (!window) return 0;
+      DWORD reply = 0;
+      // What the window could not take (unknown codes, wrong lengths) is not sent and answers 0.
+      SendDispatcherRequest(code, rest, size, &reply, window, nullptr);
+      return WriteReply(&reply, sizeof reply);
+    }
+  }
+}
+
+CPipeServerDispatch::CPipeServerDispatch(const TCHAR* pipe_name, CDispatchApp* app) : CPipeServer(pipe_name), app_(app) {}
+
+CPipeServerDispatch::~CPipeServerDispatch() { Stop(1, 0); }
+
+CPipeConversation* CPipeServerDispatch::NewConversation(HANDLE pipe) {
+  CPipeConversation* c = new (std::nothrow) CPipeConversationDispatch(pipe, app_);
+  if (!c) MsgBoxInternalError(TEXT("CPipeServer::NewConversation"));
+  return c;
+}
