@@ -155,8 +155,12 @@ TEST_F(DesignerExtras, ImportsALayoutFromAnOlderConfigAndSavesItAsALayoutFile) {
     k.Combo_Layout.ListIndex(1);
     forms::fire(k.cmd_ok, forms::Click{});
   });
+  // The info lines of the new file are the ones the file manager shows when it saves: the old
+  // file's own info line is not carried over by itself.
   forms::on_modal<Dateimanager>([](Dateimanager& m) {
     m.txt_suche1.Text("Alt");
+    EXPECT_EQ(m.Info.Text(), "");
+    m.Info2.Text("im Dateimanager getippt");
     forms::fire(m.cmd_SPEICHERN_exit, forms::Click{});
   });
   Dateiantwort(forms::Prompt::OpenFile, "Layout öffnen", alt);
@@ -184,7 +188,8 @@ TEST_F(DesignerExtras, ImportsALayoutFromAnOlderConfigAndSavesItAsALayoutFile) {
   EXPECT_EQ(l.Elemente(Art::Lbl_txtfields), 1);
   ASSERT_NE(l.objekt(Art::Lbl_txtfields, 1), nullptr);
   EXPECT_EQ(l.format, "10,5* 7,40 cm (Hochformat)");
-  EXPECT_EQ(l.info[0], "aus alter Version");
+  EXPECT_EQ(l.info[0], "");
+  EXPECT_EQ(l.info[1], "im Dateimanager getippt");
   // Loaded again in the designer, from the new file.
   d.cmd_alle_felder_loeschen_Click();
   d.Layoutdatei_oeffnen();

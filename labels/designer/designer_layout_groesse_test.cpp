@@ -139,6 +139,9 @@ TEST_F(Groesse, DialogValuesReachTheLayoutFileAndThePrintedSheet) {
     // Saved, and planned by the print run from the file.
     const std::string datei = dir.path() + "\\T.lay";
     DeleteFileA(datei.c_str());
+    // A layout file carries its name from the moment it was made (new or save as); a plain save
+    // writes the layout under it.
+    layoutdatei::Layoutdatei(datei, "T").Name_schreiben("T");
     d.layout_nr = "T";
     d.layout_Dateipfad = datei;
     d.cmd_SPEICHERN_Click();
