@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "designer/designer.h"
+#include "designer/designer_Datenfeld_Auswahl.h"
 #include "forms/app.h"
 #include "forms/globals.h"
 #include "foundation/Datei_oeffnen_speichern_Dialog.h"
@@ -131,14 +132,28 @@ TEST_F(Dateidialog, EachPurposeShowsItsDialogAndFillsItsTarget) {
   dd::Datei_oeffnen_nach_Zweck("Designer_Layout_oeffnen");
   EXPECT_EQ(script.seen().back().folder, layouts);
 
-  // Words are compared exactly: "Designer" is no open purpose, "designer" no save purpose; a
-  // purpose whose form is not part of the program shows nothing either.
+  // Words are compared exactly: "Designer" is no open purpose, "designer" no save purpose.
   const std::size_t gezeigt = script.seen().size();
   dd::Datei_oeffnen_nach_Zweck("Designer");
   dd::Datei_speichern_nach_Zweck("designer");
   dd::Datei_oeffnen_nach_Zweck("DESIGNER_config_ini_oeffnen");
-  dd::Datei_oeffnen_nach_Zweck("designer_Datenfeld_Auswahl");
   EXPECT_EQ(script.seen().size(), gezeigt);
+
+  // The data-field picker's own purpose: its window owns the dialog, its text box takes the
+  // answer, and a cancel leaves the box.
+  auto& picker = forms::Loaded<designer_Datenfeld_Auswahl>();
+  picker.txt_feld.Text("vorher");
+  for (const std::optional<std::string>& antwort : {std::optional<std::string>(p + "\\b.gif"), std::optional<std::string>()}) {
+    antworten(forms::Prompt::OpenFile, "Grafik auswählen...", antwort);
+    dd::Datei_oeffnen_nach_Zweck("designer_Datenfeld_Auswahl");
+    const forms::Prompt& gesehen = script.seen().back();
+    EXPECT_EQ(gesehen.owner, picker.hWnd());
+    EXPECT_EQ(gesehen.filter, bilder);
+    EXPECT_EQ(gesehen.folder, p);
+    EXPECT_EQ(gesehen.classic_flags, 0x100Cu);
+    EXPECT_EQ(picker.txt_feld.Text(), p + "\\b.gif");
+  }
+  picker.Unload();
 }
 
 TEST_F(Dateidialog, SettingsPurposesLeaveTheirBoxOnCancel) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "designer/designer.h"
+#include "designer/designer_Datenfeld_Auswahl.h"
 #include "designer/designer_InfoText.h"
 #include "designer/designer_datei.h"
 #include "designer/designer_layout_kopieren.h"
@@ -36,6 +37,17 @@ void Designer_Dateidialoge_anmelden(designer& d) {
   dd::Zweckziel_anmelden("designer", ziel);
   ziel.ablegen = [&d](const std::string& pfad) { d.Hintergrundbild_Grafik.ToolTipText(pfad); };
   dd::Zweckziel_anmelden("designer_Hintergrundbild_Grafik", ziel);
+  // The data-field picker owns its own dialog; a picker that is not open gets no answer.
+  dd::Zweckziel picker;
+  picker.besitzer = []() -> HWND {
+    auto& p = forms::Instance<designer_Datenfeld_Auswahl>();
+    return p.Loaded() ? p.hWnd() : nullptr;
+  };
+  picker.ablegen = [](const std::string& pfad) {
+    auto& p = forms::Instance<designer_Datenfeld_Auswahl>();
+    if (p.Loaded()) p.txt_feld.Text(pfad);
+  };
+  dd::Zweckziel_anmelden("designer_Datenfeld_Auswahl", picker);
   ziel.ablegen = [&d](const std::string& pfad) { d.DATEI_SPEICHERN = pfad; };
   ziel.leeren_bei_abbruch = true;
   for (const char* zweck :
