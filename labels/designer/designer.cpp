@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "designer/designer_bilder.h"
+#include "designer/designer_datei.h"
 #include "forms/globals.h"
 #include "foundation/einstellungen_katalog.h"
 #include "foundation/frmSplash.h"
@@ -40,6 +41,7 @@ void Knopf(forms::PictureBox& k, double left, double top, double w, double h, Sy
 }  // namespace
 
 designer::designer() {
+  Designer_Dateidialoge_anmelden(*this);
   // Design in twips; the window and the canvas then switch to millimetres.
   Caption("Entwurf");
   StartUpPosition(2);

@@ -6,6 +6,7 @@
 #include "designer/designer.h"
 #include "forms/app.h"
 #include "forms/globals.h"
+#include "foundation/Datei_oeffnen_speichern_Dialog.h"
 #include "foundation/einstellungen_katalog.h"
 #include "foundation/hauptfenster.h"
 #include "foundation/oberflaeche.h"
@@ -302,10 +303,7 @@ void designer_Datenfeld_Auswahl::Option_bild_quelle_Click(int Index) {
 }
 
 void designer_Datenfeld_Auswahl::cmd_bildoeffnen_Click() {
-  if (auto pfad = forms::OpenFileDialog(
-          "Grafik auswählen...", "JPG Dateien (*.jpg)|*.jpg|BMP Dateien (*.bmp)|*.bmp|GIF Dateien (*.gif)|*.gif",
-          forms::App_Path() + "\\"))
-    txt_feld.Text(*pfad);
+  dateidialog::Datei_oeffnen_nach_Zweck("designer_Datenfeld_Auswahl");
   std::string text = txt_feld.Text();
   const std::string ordner = forms::App_Path();
   if (text.find_last_not_of(' ') == std::string::npos || ordner.empty()) return;

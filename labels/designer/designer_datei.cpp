@@ -38,8 +38,6 @@ void Fehler_melden(const std::string& beschreibung) {
   forms::MsgBox("Fehlerteufel im Programm! \r\rFehler: " + beschreibung);
 }
 
-std::string Titel(const std::string& name, const std::string& pfad) { return "Entwurf Layout: " + name + " : " + pfad; }
-
 // The file manager in a mode, for the designer: its answer lands in DATEI_SPEICHERN (and, when
 // saving without a name, the name "Layout" in layout_nr).
 void Dateimanager_zeigen(designer& d, const std::string& modus) {
@@ -187,6 +185,10 @@ std::vector<std::string> Spaltenliste() {
 
 }  // namespace
 
+std::string Entwurf_Titel(const std::string& name, const std::string& pfad) {
+  return "Entwurf Layout: " + name + " : " + pfad;
+}
+
 void designer_zeigen(const std::string& layoutpfad) {
   auto& d = forms::Loaded<designer>();
   if (!layoutpfad.empty()) d.mnu_akt_layout_laden.Caption(layoutpfad);
@@ -238,7 +240,7 @@ void designer::Layout_speichern_unter_Click() {
     cmd_SPEICHERN_Click();
     if (letzte_Sicherung_gelungen) {
       forms::MsgBox("Datei wurde gespeichert in: " + layout_Dateipfad);
-      Caption(Titel(layout_nr, layout_Dateipfad));
+      Caption(Entwurf_Titel(layout_nr, layout_Dateipfad));
     }
     config::INI_Zieldatei.clear();
   } catch (const std::exception& e) {
@@ -251,7 +253,7 @@ void designer::Layoutdatei_oeffnen() {
   picSource.Left(0);
   picSource.Top(FromTwipsY(kCanvas_oben_twips));
   layout_nr = ld::Layoutdatei(layout_Dateipfad).Name();
-  Caption(Titel(layout_nr, layout_Dateipfad));
+  Caption(Entwurf_Titel(layout_nr, layout_Dateipfad));
   picSource.ScaleMode(forms::vbMillimeters);
   Image1bildpatient.Visible(false);
   Image1bildpatient.Move(241, 144);
@@ -371,7 +373,7 @@ void designer::Mnu_Org_layout_in_ersatz_layout_nach_Medi_anzahl_pruefung_konvert
     layout_nr = CopyName;
     cmd_SPEICHERN_Click();
     if (letzte_Sicherung_gelungen) forms::MsgBox("Die Datei wurde gespeichert in: " + ziel, forms::vbInformation, "Ersatzlayout speichern");
-    Caption(Titel(layout_nr, ziel));
+    Caption(Entwurf_Titel(layout_nr, ziel));
     mnu_akt_layout_laden.Caption(ziel);
     config::INI_Zieldatei.clear();
   } catch (const std::exception& e) {
@@ -379,8 +381,3 @@ void designer::Mnu_Org_layout_in_ersatz_layout_nach_Medi_anzahl_pruefung_konvert
   }
 }
 
-void designer::cmd_info_Click() {}
-void designer::mnu_import_layouts_Click() {}
-void designer::mnu_konvert_old_bilder_in_new_bilder_Objects_Click() {}
-void designer::mnu_online_layouts_download_Click() {}
-void designer::mnu_Konfiguration_sichern_Click() {}

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "designer/designer_datei.h"
+#include "designer/designer_layout_groesse.h"
 #include "forms/app.h"
 #include "forms/globals.h"
 #include "foundation/config.h"
@@ -178,7 +179,15 @@ TEST_F(DesignerDatei, ANewLayoutIsEmptyAndHasNoFileYet) {
   d.layout_Dateipfad = muster;
   forms::fire(d.Layout_oeffnen, forms::Click{});
   const std::string vorher = test::read_file(muster);
+  // The custom size dialog opens last; closed, it changes nothing.
+  bool gezeigt = false;
+  forms::on_modal<designer_layout_groeße>([&](designer_layout_groeße& g) {
+    gezeigt = true;
+    forms::fire(g.Picture4, forms::Click{});
+  });
   forms::fire(d.mnu_neu, forms::Click{});
+  forms::on_modal<designer_layout_groeße>(nullptr);
+  EXPECT_TRUE(gezeigt);
   for (Art art : etikettenlayout::Alle_Arten) EXPECT_EQ(d.Anzahl(art), 0);
   EXPECT_EQ(d.max_anzahl_medikationen_auf_etikett, 0);
   EXPECT_EQ(d.Combo_varo_hoehe.Text(), "Benutzerdefiniert");

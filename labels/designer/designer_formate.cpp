@@ -3,6 +3,8 @@
 #include <optional>
 
 #include "designer/designer.h"
+#include "designer/designer_layout_groesse.h"
+#include "forms/vb_convert.h"
 #include "layoutfile/layout_format.h"
 
 namespace {
@@ -77,7 +79,29 @@ void designer::Benutzerdef_Hintergrund() {
 }
 
 void designer::cmd_Benutzerdef_Varo_Format_Einstellungen_Click() {
-  // The custom-format dialog is not part of this window; the format is applied again as after it.
+  auto& dialog = forms::Loaded<designer_layout_groeße>();
+  // A value's number text: its leading number, written with a point and without blanks.
+  auto zahltext = [](const std::string& wert) {
+    std::string t = vb::Str(vb::Val(wert));
+    return t.substr(t.find_first_not_of(' '));
+  };
+  dialog.breite.Text(zahltext(benutzerdef_X));
+  dialog.hoehe.Text(zahltext(benutzerdef_Y));
+  dialog.anzahl_zeilen.Text(zahltext(benutzerdef_anzahl_zeilen));
+  dialog.anzahl_spalte.Text(zahltext(benutzerdef_anzahl_spalten));
+  dialog.check_max_med_anzahl.Text(vb::Str(max_anzahl_medikationen_auf_etikett));
+  dialog.Combo_Format.Visible(true);
+  dialog.Picture_format_einstellung.Visible(true);
+  if (Combo_varo_hoehe.Text() == layoutdatei::Format_A4_Liste) {
+    dialog.spezial_oben_Faktor.Text(spezial_oben_Faktor);
+    dialog.Combo_Format.Visible(false);
+    dialog.Picture_format_einstellung.Visible(false);
+    dialog.anzahl_zeilen.Enabled(false);
+    dialog.anzahl_spalte.Enabled(false);
+  }
+  dialog.breite.SelStart(0);
+  dialog.breite.SelLength(static_cast<int>(dialog.breite.Text().size()));
+  dialog.Show(forms::vbModal);
   Combo_varo_hoehe_Click();
 }
 

@@ -10,6 +10,7 @@
 #include "designer/designer_Datenfeld_Auswahl.h"
 #include "forms/app.h"
 #include "forms/globals.h"
+#include "foundation/Datei_oeffnen_speichern_Dialog.h"
 
 namespace {
 
@@ -186,10 +187,7 @@ void designer::cmd_suche_Bild_Click() {
   if (!n) return;
   forms::PictureBox& bild = Img_eigene[n];
   const std::string vorher = bild.ToolTipText();
-  if (auto pfad = forms::OpenFileDialog(
-          "Grafik importieren...", "JPG Dateien (*.jpg)|*.jpg|BMP Dateien (*.bmp)|*.bmp|GIF Dateien (*.gif)|*.gif",
-          forms::App_Path() + "\\"))
-    bild.ToolTipText(*pfad);
+  dateidialog::Datei_oeffnen_nach_Zweck("designer");  // into the tooltip of element img_Feldnr
   const std::string gewaehlt = bild.ToolTipText();
   if (gewaehlt == vorher || gewaehlt.find_last_not_of(' ') == std::string::npos) return;
 

@@ -19,6 +19,7 @@
 #include "forms/globals.h"
 #include "forms/vb_convert.h"
 #include "layoutfile/layout_format.h"
+#include "tests/eingabe.h"
 #include "tests/screen.h"
 #include "designer/designer_testfenster.h"
 #include "tests/temp_folder.h"
@@ -29,80 +30,6 @@ using Art = etikettenlayout::Art;
 namespace ld = layoutdatei;
 constexpr std::uint32_t Markiert = 0xFFC0C0;
 
-// Lets window messages run until `fertig` holds, at most about five seconds: input arrives
-// asynchronously.
-bool warten_bis(const std::function<bool()>& fertig) {
-  for (int i = 0; i < 500; ++i) {
-    forms::DoEvents();
-    if (fertig()) return true;
-    Sleep(10);
-  }
-  return false;
-}
-
-POINT Bildschirm(HWND fenster, POINT p) {
-  ClientToScreen(fenster, &p);
-  return p;
-}
-
-// The pointer to a point of the screen, as a mouse would move it.
-void Zeiger_nach(POINT p) {
-  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  // The smallest normalised value that still maps to the pixel (the system rounds down).
-  in.mi.dx = static_cast<LONG>((p.x * 65536 + w - 1) / w);
-  in.mi.dy = static_cast<LONG>((p.y * 65536 + h - 1) / h);
-  SendInput(1, &in, sizeof in);
-}
-
-void Taste(DWORD flags, WORD vk = 0) {
-  INPUT in{};
-  if (vk) {
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    in.ki.dwFlags = flags;
-  } else {
-    in.type = INPUT_MOUSE;
-    in.mi.dwFlags = flags;
-  }
-  SendInput(1, &in, sizeof in);
-}
-
-void Tastendruck(WORD vk, WORD mit = 0) {
-  if (mit) Taste(0, mit);
-  Taste(0, vk);
-  Taste(KEYEVENTF_KEYUP, vk);
-  if (mit) Taste(KEYEVENTF_KEYUP, mit);
-}
-
-bool in_verschiebung() {
-  GUITHREADINFO info{};
-  info.cbSize = sizeof info;
-  return GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & GUI_INMOVESIZE);
-}
-
-// The second half of a drag that the system carries out: its move loop runs inside the designer's
-// handler, so the rest of the input comes from a timer that runs inside that loop.
-struct Ziehen {
-  POINT ziel{};
-  int schritt = 0, ticks = 0;
-  bool losgelassen = false, im_systemzug = false;
-} ziehen;
-
-void CALLBACK Ziehen_weiter(HWND, UINT, UINT_PTR id, DWORD) {
-  if (in_verschiebung()) ziehen.im_systemzug = true;
-  if (ziehen.im_systemzug && ziehen.schritt == 0) {
-    Zeiger_nach(ziehen.ziel);
-    ziehen.schritt = 1;
-  } else if ((ziehen.im_systemzug && ziehen.schritt == 1) || ++ziehen.ticks > 200) {
-    Taste(MOUSEEVENTF_LEFTUP);
-    ziehen.losgelassen = true;
-    KillTimer(nullptr, id);
-  }
-}
-
 class DesignerMaus : public DesignerFenster {
  protected:
   void SetUp() override {
@@ -111,8 +38,8 @@ class DesignerMaus : public DesignerFenster {
     SetWindowPos(d.hWnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetForegroundWindow(d.hWnd());
     // Shown on the display and in front before any input is sent.
-    EXPECT_TRUE(warten_bis([&] {
-      const POINT mitte = Bildschirm(Leinwand(), POINT{300, 150});
+    EXPECT_TRUE(test::wait_until([&] {
+      const POINT mitte = test::to_screen(Leinwand(), POINT{300, 150});
       return GetForegroundWindow() == d.hWnd() && GetAncestor(WindowFromPoint(mitte), GA_ROOT) == d.hWnd();
     }));
     test::pump(50);
@@ -121,8 +48,8 @@ class DesignerMaus : public DesignerFenster {
     ld::Layoutdatei(d.layout_Dateipfad, "Maus").Name_schreiben("Maus");
   }
   void TearDown() override {
-    Taste(MOUSEEVENTF_LEFTUP);
-    for (WORD k : {VK_CONTROL, VK_SHIFT}) Taste(KEYEVENTF_KEYUP, k);
+    test::send_input(MOUSEEVENTF_LEFTUP);
+    for (WORD k : {VK_CONTROL, VK_SHIFT}) test::send_input(KEYEVENTF_KEYUP, k);
     DesignerFenster::TearDown();
     d.layout_nr.clear();
     d.layout_Dateipfad.clear();
@@ -138,9 +65,9 @@ class DesignerMaus : public DesignerFenster {
   HWND vorne(int x, int y) { return ChildWindowFromPointEx(Leinwand(), POINT{x, y}, CWP_SKIPINVISIBLE); }
   // The pointer to a canvas point (pixels), and the moves it caused handled.
   void hin(int x, int y) {
-    const POINT p = Bildschirm(Leinwand(), POINT{x, y});
-    Zeiger_nach(p);
-    EXPECT_TRUE(warten_bis([&] {
+    const POINT p = test::to_screen(Leinwand(), POINT{x, y});
+    test::pointer_to(p);
+    EXPECT_TRUE(test::wait_until([&] {
       POINT c{};
       GetCursorPos(&c);
       return c.x == p.x && c.y == p.y && GetAncestor(WindowFromPoint(p), GA_ROOT) == d.hWnd();
@@ -151,40 +78,34 @@ class DesignerMaus : public DesignerFenster {
   void klicken(int x, int y, HWND ziel, WORD mit = 0) {
     ASSERT_EQ(vorne(x, y), ziel);
     hin(x, y);
-    if (mit) Taste(0, mit);
-    Taste(MOUSEEVENTF_LEFTDOWN);
-    Taste(MOUSEEVENTF_LEFTUP);
-    if (mit) Taste(KEYEVENTF_KEYUP, mit);
+    if (mit) test::send_input(0, mit);
+    test::send_input(MOUSEEVENTF_LEFTDOWN);
+    test::send_input(MOUSEEVENTF_LEFTUP);
+    if (mit) test::send_input(KEYEVENTF_KEYUP, mit);
     test::pump(150);
   }
   // Press at one canvas point, move to another, release; no system drag.
   void ziehen_ohne_systemzug(POINT von, POINT nach) {
     hin(von.x, von.y);
-    Taste(MOUSEEVENTF_LEFTDOWN);
+    test::send_input(MOUSEEVENTF_LEFTDOWN);
     test::pump(50);
-    const POINT a = Bildschirm(Leinwand(), von), b = Bildschirm(Leinwand(), nach);
+    const POINT a = test::to_screen(Leinwand(), von), b = test::to_screen(Leinwand(), nach);
     for (int i = 1; i <= 4; ++i) {
-      Zeiger_nach(POINT{a.x + (b.x - a.x) * i / 4, a.y + (b.y - a.y) * i / 4});
+      test::pointer_to(POINT{a.x + (b.x - a.x) * i / 4, a.y + (b.y - a.y) * i / 4});
       test::pump(30);
     }
-    Taste(MOUSEEVENTF_LEFTUP);
+    test::send_input(MOUSEEVENTF_LEFTUP);
     test::pump(100);
   }
   // Press on an object and drag it by (dx, dy) screen pixels: the first move starts the system's
-  // drag, the timer finishes it. Returns how far the pointer went while the system dragged.
+  // drag. Returns how far the pointer went while the system dragged.
   POINT systemzug(POINT von, int dx, int dy) {
     hin(von.x, von.y);
-    Taste(MOUSEEVENTF_LEFTDOWN);
+    test::send_input(MOUSEEVENTF_LEFTDOWN);
     test::pump(80);
-    const POINT a = Bildschirm(Leinwand(), von);
-    ziehen = Ziehen{};
-    ziehen.ziel = POINT{a.x + dx, a.y + dy};
-    SetTimer(nullptr, 0, 20, Ziehen_weiter);
-    Zeiger_nach(POINT{a.x + 2, a.y + 1});  // the first move: the drag begins at this point
-    EXPECT_TRUE(warten_bis([] { return ziehen.losgelassen && !in_verschiebung(); }));
-    test::pump(100);
-    EXPECT_TRUE(ziehen.im_systemzug) << "the system's drag ran";
-    return POINT{dx - 2, dy - 1};
+    const test::SystemDrag zug = test::system_drag(test::to_screen(Leinwand(), von), dx, dy);
+    EXPECT_TRUE(zug.ran) << "the system's drag ran";
+    return zug.moved;
   }
   // Geometry in canvas pixels.
   static double L(forms::Control* c) { return c->Left(); }
@@ -257,7 +178,7 @@ TEST_F(DesignerMaus, SelectDragAndSave) {
   // Ctrl+S on the canvas (focused by a Shift click on free canvas, which keeps the marks).
   klicken(600, 20, Leinwand(), VK_SHIFT);
   EXPECT_EQ(d.Lbl_txtfields[1].BackColor(), Markiert);
-  Tastendruck('S', VK_CONTROL);
+  test::key_press('S', VK_CONTROL);
   test::pump(200);
   const etikettenlayout::Layout datei = gespeichert();
   const etikettenlayout::Layout modell = d.Layout_aus_Objekten();
@@ -313,7 +234,7 @@ TEST_F(DesignerMaus, ResizingByTheGrips) {
 
   // Saved as the objects stand.
   klicken(600, 20, Leinwand());
-  Tastendruck('S', VK_CONTROL);
+  test::key_press('S', VK_CONTROL);
   test::pump(200);
   const etikettenlayout::Layout datei = gespeichert();
   ASSERT_NE(objekt(datei, Art::Lbl_txtfields, 1), nullptr);
@@ -343,26 +264,26 @@ TEST_F(DesignerMaus, RubberBandAndDelete) {
 
   // With Shift the band adds data field 2 and keeps the others.
   hin(140, 30);
-  Taste(0, VK_SHIFT);
+  test::send_input(0, VK_SHIFT);
   ziehen_ohne_systemzug(POINT{140, 30}, POINT{220, 80});
-  Taste(KEYEVENTF_KEYUP, VK_SHIFT);
+  test::send_input(KEYEVENTF_KEYUP, VK_SHIFT);
   EXPECT_EQ(d.txtFields[2].BackColor(), Markiert);
   EXPECT_EQ(d.txtFields[1].BackColor(), Markiert);
 
   // Del on the canvas: the question, No keeps everything, Yes deletes the three.
   script.expect_msgbox("Sollen alle markierten Objekte", forms::vbNo);
-  Tastendruck(VK_DELETE);
+  test::key_press(VK_DELETE);
   test::pump(150);
   EXPECT_EQ(d.Felder_GESAMT, 2);
   script.expect_msgbox("Sollen alle markierten Objekte", forms::vbYes);
-  Tastendruck(VK_DELETE);
+  test::key_press(VK_DELETE);
   test::pump(150);
   EXPECT_EQ(d.Felder_GESAMT, 0);
   EXPECT_EQ(d.LBL_Felder_GESAMT, 0);
   EXPECT_EQ(d.lbl_BarCodeLabel_GESAMT, 1);
   EXPECT_EQ(script.seen().back().title, "Löschen");
 
-  Tastendruck('S', VK_CONTROL);
+  test::key_press('S', VK_CONTROL);
   test::pump(200);
   const etikettenlayout::Layout datei = gespeichert();
   EXPECT_EQ(datei.Elemente(Art::txtFields), 0);
@@ -377,7 +298,7 @@ TEST_F(DesignerMaus, ObjectKeys) {
   d.txtFields[2].BackColor(Markiert);
   klicken(50, 44, d.txtFields[1].hWnd());
   ASSERT_EQ(GetFocus(), d.txtFields[1].hWnd());
-  for (WORD k : {VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_DOWN}) Tastendruck(k, VK_CONTROL);
+  for (WORD k : {VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_DOWN}) test::key_press(k, VK_CONTROL);
   test::pump(150);
   d.picSource.ScaleMode(forms::vbPixels);
   EXPECT_NEAR(d.txtFields[1].Left(), 41.5, 0.001);
@@ -386,16 +307,16 @@ TEST_F(DesignerMaus, ObjectKeys) {
   EXPECT_EQ(d.txtFields[1].SelStart(), 0);
   EXPECT_EQ(d.txt_position_info_x.Text(), vb::CStr(std::round(Px_in_mm(41.5) * 10) / 10));
 
-  Tastendruck(VK_F2);
+  test::key_press(VK_F2);
   test::pump(100);
   EXPECT_EQ(d.txtFields[1].props().border_style, 1);
   EXPECT_EQ(GetFocus(), d.txtFields[1].hWnd()) << "the new frame keeps the focus";
-  Tastendruck(VK_RIGHT, VK_CONTROL);
+  test::key_press(VK_RIGHT, VK_CONTROL);
   test::pump(100);
   EXPECT_NEAR(d.txtFields[1].Left(), 42, 0.001);
 
   klicken(600, 20, Leinwand());
-  Tastendruck('S', VK_CONTROL);
+  test::key_press('S', VK_CONTROL);
   test::pump(200);
   const auto* gespeichert_1 = gespeichert().objekt(Art::txtFields, 1);
   ASSERT_NE(gespeichert_1, nullptr);
@@ -436,7 +357,7 @@ TEST_F(DesignerMaus, StackingOrder) {
   EXPECT_EQ(vorne(400, 130), d.Img_eigene_Datenpfad[3].hWnd()) << "picture a is on top now";
 
   klicken(600, 20, Leinwand());
-  Tastendruck('S', VK_CONTROL);
+  test::key_press('S', VK_CONTROL);
   test::pump(200);
   const etikettenlayout::Layout datei = gespeichert();
   const char* quellen[] = {"b", "c", "a"};

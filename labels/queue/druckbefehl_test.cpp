@@ -45,11 +45,7 @@ class Druckbefehl : public hauptfenster_probe::Hauptfenster_Test {
 
   void SetUp() override {
     Hauptfenster_Test::SetUp();
-    forms::TwipsPerPixel_festlegen(15);
-    forms::set_print_system(&system);
-    oberflaeche::Heute = [] { return 2020y / June / 1; };
-    ini("Check_online_upd", "1");
-    ini("Combo_Drucker_Auswahl", "Etiketten A");
+    Druck_aufzeichnen(system, "Etiketten A");
 
     // One data field with the record's name at (10, 5) of a label 75 mm high.
     const std::string layout = dir.path() + "\\Namen.lay";
@@ -65,18 +61,13 @@ class Druckbefehl : public hauptfenster_probe::Hauptfenster_Test {
       d.schreiben(ld::Art::txtFields, "_HEIGHT", 1, ld::Ortszahl_schreiben(6));
     }
     ini("cmd_layout_oeffnen_PFAD", layout);
-    ini("Option_Anbindung", "CSV");
-    config::INI_schreiben("Datenimport", "txt_Imput_Datei", dir.path() + "\\queue.csv");
-    config::INI_schreiben("Datenimport", "txt_csv_Trennzeichen", ";");
-    config::INI_schreiben("Datenimport", "Check_erste_zeile_enthält_SpaltenName", "1");
+    Csv_waehlen();
   }
   void TearDown() override {
     forms::on_modal<Druck>(nullptr);
     auto& d = forms::Instance<Druck>();
     if (d.Loaded()) d.Unload();
     Hauptfenster_Test::TearDown();
-    forms::set_print_system(nullptr);
-    forms::TwipsPerPixel_festlegen(0);
   }
   using Hauptfenster_Test::ini;
   static std::string ini(const std::string& key) { return config::INI_lesen("Einstellungen", key); }

@@ -22,6 +22,7 @@
 #include "layoutfile/layout_format.h"
 #include "print/druckablauf.h"
 #include "print/ersatzlayout.h"
+#include "queue/bildbetrachter.h"
 #include "queue/csv_quelle.h"
 #include "queue/mdb_quelle.h"
 #include "queue/frmlabel_queue1_suche.h"
@@ -137,6 +138,30 @@ frmlabel_queue1::frmlabel_queue1() : Hauptfenster_Dienste(this), Etikettenvorsch
   Vorschau_anschliessen({&adoPrimaryRS, &grid, &picture_Status_Leiste_unten, &layout_Dateipfad, &layout_nr, &Anbindung,
                          &Option_Bilder_quelle, &Layouts_nicht_konvertieren, &debug_test});
   grid.on.RowColChange = [this](long, int) { grid_RowColChange(); };
+
+  cmd_zoom_x.Move(120, 960, 145, 230);
+  cmd_zoom_x.Caption("-");
+  cmd_zoom_x.ToolTipText("Vorschau Tabelle kleiner darstellen [- Taste]");
+  cmd_zoom_y.Move(270, 960, 145, 230);
+  cmd_zoom_y.Caption("+");
+  cmd_zoom_y.ToolTipText("Vorschau Tabelle größer darstellen [+ Taste]");
+  cmd_zoom_x.on.Click = [this] { cmd_zoom_x_Click(); };
+  cmd_zoom_y.on.Click = [this] { cmd_zoom_y_Click(); };
+  lbl_debug_obj_nr.Move(3900, 0, 1400, 240);
+  VScroll_picsource.on.Change = [this] { VScroll_picsource_Change(); };
+  VScroll_picsource.on.Scroll = [this] { VScroll_picsource_Change(); };
+  picSource.on.MouseDown = [this](int, int, double, double) { picSource_MouseDown(); };
+  picSource.on.LostFocus = [this] { picSource_LostFocus(); };
+  picSource.on.MouseMove = [this](int, int, double, double) { picSource_MouseMove(); };
+  Lbl_txtfields[0].ToolTipText("Mit Doppelklick können Textinhalten von Label Objekten temporär geändert werden...");
+  Lbl_txtfields.on.DblClick = [this](int i) { Lbl_txtfields_DblClick(i); };
+  Kombi_txtFields.on.DblClick = [this](int i) { Kombi_txtFields_DblClick(i); };
+  Img_eigene_Datenpfad_teilfeld_show.on.DblClick = [this](int i) { Img_eigene_Datenpfad_teilfeld_show_DblClick(i); };
+  auto objektnummer = [this](int i, int, int, double, double) { Objektnummer_zeigen(i); };
+  txtFields.on.MouseMove = objektnummer;
+  Kombi_txtFields.on.MouseMove = objektnummer;
+  lbl_picBarCode.on.MouseMove = objektnummer;
+  Lbl_txtfields.on.MouseDown = objektnummer;
 }
 
 frmlabel_queue1::~frmlabel_queue1() = default;
@@ -168,6 +193,8 @@ void frmlabel_queue1::Form_Load() {
   Picture_tabelle_dupluizieren_bereich_sperren.BackColor(0x00EBF4F5);
   Picture_tabelle_dupluizieren_bereich_sperren.ZOrder(0);
   Picture_Tabelle_Hintergrund.ZOrder(1);
+  cmd_zoom_x.ZOrder(0);
+  cmd_zoom_y.ZOrder(0);
 
   // 9 to 16: debug window, settings, place and size, folders. A failing step is skipped.
   debug_test = zahl(DEBUG);
@@ -294,7 +321,73 @@ void frmlabel_queue1::Form_KeyDown(int& KeyCode, int Shift) {
   // Ctrl+F opens the search box, as its button does; not while the button is off (CSV source).
   if (KeyCode == 'F' && Shift == forms::vbCtrlMask && cmd_suche_oeffnen.Enabled()) cmd_suche_oeffnen_Click();
   if (KeyCode == VK_F1 && Shift == 0 && pb::Edition == "ORVESSA") Handbuch_oeffnen();
+  if (KeyCode == VK_ADD) cmd_zoom_y_Click();
+  if (KeyCode == VK_SUBTRACT) cmd_zoom_x_Click();
 }
+
+// ---------------------------------------------------------------------------------------------
+// The preview
+
+// The table's height changes over the preview, which keeps its place; the small box over the
+// table's bottom-left corner and the background behind the table follow. Each step on its own.
+void frmlabel_queue1::cmd_zoom_x_Click() {
+  if (grid.Height() < 1285) return;
+  grid.Height(grid.Height() - 150);
+  Picture_tabelle_dupluizieren_bereich_sperren.Top(grid.Top() + grid.Height() -
+                                                   Picture_tabelle_dupluizieren_bereich_sperren.Height() - 20);
+  Picture_Tabelle_Hintergrund.Height(grid.Top() + grid.Height() + 60);
+}
+
+void frmlabel_queue1::cmd_zoom_y_Click() {
+  if (grid.Height() > Height() - 1300) return;
+  grid.Height(grid.Height() + 150);
+  Picture_tabelle_dupluizieren_bereich_sperren.Top(grid.Top() + grid.Height() -
+                                                   Picture_tabelle_dupluizieren_bereich_sperren.Height() - 20);
+  Picture_Tabelle_Hintergrund.Height(grid.Top() + grid.Height() + 60);
+}
+
+void frmlabel_queue1::VScroll_picsource_Change() {
+  if (Mausrad_Ziel != "vorschau") return;
+  VScroll_picsource.Max(45);
+  // Computed in 16 bits, as the position always was: a result outside them moves nothing.
+  const long top = 2240L - 100L * VScroll_picsource.Value();
+  if (top < INT16_MIN || top > INT16_MAX) return;
+  picSource.Top(static_cast<double>(top));
+}
+
+void frmlabel_queue1::picSource_MouseDown() { Vorschau_ziehen = true; }
+
+void frmlabel_queue1::picSource_LostFocus() { Vorschau_ziehen = false; }
+
+void frmlabel_queue1::picSource_MouseMove() {
+  Mausrad_Ziel = "vorschau";
+  if (!Vorschau_ziehen) return;
+  oberflaeche::Fenster_ziehen(picSource);
+  picSource.ZOrder(1);
+}
+
+void frmlabel_queue1::Lbl_txtfields_DblClick(int Index) {
+  forms::Label* f = Lbl_txtfields.at(Index);
+  if (!f) return;
+  // Cancel answers "": the object is emptied, and the print run leaves empty texts out.
+  const auto neu = forms::InputBox("Geben Sie hier einen neuen Text ein:", "Vorschau Text ändern", f->Caption());
+  Text_voruebergehend(etikettenlayout::Art::Lbl_txtfields, Index, neu.value_or(""));
+}
+
+void frmlabel_queue1::Kombi_txtFields_DblClick(int Index) {
+  forms::Label* f = Kombi_txtFields.at(Index);
+  if (!f) return;
+  const auto neu = forms::InputBox("Text temporär ändern:", "Vorschau Text ändern", f->Caption());
+  Text_voruebergehend(etikettenlayout::Art::Kombi_txtFields, Index, neu.value_or(""));
+}
+
+void frmlabel_queue1::Img_eigene_Datenpfad_teilfeld_show_DblClick(int Index) {
+  forms::Image* b = Img_eigene_Datenpfad_teilfeld_show.at(Index);
+  if (!b) return;
+  forms::Instance<bildbetrachter>().Zeigen(b->Picture());
+}
+
+void frmlabel_queue1::Objektnummer_zeigen(int Index) { lbl_debug_obj_nr.Caption(vb::CStr(static_cast<std::int32_t>(Index))); }
 
 void frmlabel_queue1::cmd_suche_oeffnen_Click() { forms::Instance<frmlabel_queue1_suche>().Show(forms::vbModeless); }
 

@@ -28,6 +28,9 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   forms::VScrollBar VScroll_picsource{this};
   forms::VScrollBar VScroll_grid{this};
   forms::DataGrid grid{this};
+  // Make the table shorter or taller over the preview (also the numpad's - and + keys).
+  forms::CommandButton cmd_zoom_x{this};
+  forms::CommandButton cmd_zoom_y{this};
   forms::ComboBox Combo_suche_in_Spalte{this};
   forms::TextBox txt_Suchstring{this};
   // The toolbar: transparent click areas over the icons of the menu bar's picture (Picture_Menu,
@@ -69,6 +72,7 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   forms::TextBox txt_etiketten_benutzerDefiniertlayout_Spaltenname{this, &Frame_Debug1};
   forms::TextBox temp_load{this, &Frame_Debug1};  // a setting passes through it on its way in
   forms::CommandButton cmd_debug_sqls{this, &Frame_Debug1};  // shows the select list of the last query
+  forms::Label lbl_debug_obj_nr{this, &Frame_Debug1};  // index of the preview object under the mouse
 
   // Public variables of the window that other windows and the start-up use (the print flags,
   // debug_test, DATEI_SPEICHERN and AUTO_DB_CONNECT_TIME are in Hauptfenster_Dienste, the label
@@ -99,6 +103,7 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   std::string Sortierrichtung;  // "vorwärts" or "rückwärts"
   std::optional<int> letzter_Scrollwert;
   std::string Mausrad_Ziel;       // "vorschau" or "grid": what the mouse wheel scrolls
+  bool Vorschau_ziehen = false;   // a button went down on the preview: moving the mouse drags it
   bool Medikation_Anzahl_zu_hoch = false;  // the current record needs a second card
   bool Zweitkarte_aktiv = false;           // the print run's next pass prints that second card
   bool Druck_abgebrochen = false;          // the last print run ended at the user's cancel
@@ -188,6 +193,18 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   void VScroll_grid_Change();
   void txt_Suchstring_Change();
   void txt_Suchstring_KeyPress(int& KeyAscii);
+
+  // The preview: table height, scrolling, dragging, temporary texts and the picture viewer.
+  void cmd_zoom_x_Click();
+  void cmd_zoom_y_Click();
+  void VScroll_picsource_Change();
+  void picSource_MouseDown();
+  void picSource_LostFocus();
+  void picSource_MouseMove();
+  void Lbl_txtfields_DblClick(int Index);
+  void Kombi_txtFields_DblClick(int Index);
+  void Img_eigene_Datenpfad_teilfeld_show_DblClick(int Index);
+  void Objektnummer_zeigen(int Index);
 
  private:
   void Xml_pruefen();

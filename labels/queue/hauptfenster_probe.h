@@ -11,6 +11,8 @@
 
 #include "forms/app.h"
 #include "forms/globals.h"
+#include "forms/printer.h"
+#include "forms/units.h"
 #include "foundation/config.h"
 #include "foundation/oberflaeche.h"
 #include "foundation/programm_bezeichnungen.h"
@@ -41,6 +43,11 @@ class Hauptfenster_Test : public ::testing::Test {
     oberflaeche::Heute = saved_heute;
     forms::App_Path_umlenken("");
     programm_bezeichnungen::Zuruecksetzen();
+    if (aufzeichnend_) {
+      forms::set_print_system(nullptr);
+      forms::TwipsPerPixel_festlegen(0);
+      aufzeichnend_ = false;
+    }
   }
   static void ini(const std::string& key, const std::string& value) { config::INI_schreiben("Einstellungen", key, value); }
   // The test database's queue as the window's data source (port from the test command).
@@ -49,9 +56,30 @@ class Hauptfenster_Test : public ::testing::Test {
     ini("txt_server", test::DbServer());
   }
 
+  // Printing goes to `system` (which records every page) on the printer `drucker`; pixels of 15
+  // twips on every display; a fixed date; no update check at start.
+  void Druck_aufzeichnen(forms::PrintSystem& system, const std::string& drucker) {
+    using namespace std::chrono;
+    forms::TwipsPerPixel_festlegen(15);
+    forms::set_print_system(&system);
+    aufzeichnend_ = true;
+    oberflaeche::Heute = [] { return 2020y / June / 1; };
+    ini("Check_online_upd", "1");
+    ini("Combo_Drucker_Auswahl", drucker);
+  }
+  // The file queue.csv of the program folder as the data source: ';' between values, the column
+  // names in the first line.
+  void Csv_waehlen() {
+    ini("Option_Anbindung", "CSV");
+    config::INI_schreiben("Datenimport", "txt_Imput_Datei", dir.path() + "\\queue.csv");
+    config::INI_schreiben("Datenimport", "txt_csv_Trennzeichen", ";");
+    config::INI_schreiben("Datenimport", "Check_erste_zeile_enthält_SpaltenName", "1");
+  }
+
   test::TempFolder dir;
   forms::ScriptedResponder script;
   std::function<std::chrono::year_month_day()> saved_heute;
+  bool aufzeichnend_ = false;
 };
 
 }  // namespace hauptfenster_probe

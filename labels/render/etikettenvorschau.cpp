@@ -120,10 +120,28 @@ eb::Optionen Etikettenvorschau::Bindungsoptionen() const {
   return o;
 }
 
-void Etikettenvorschau::Anlegen_erneuern() { angelegt_ = eb::Anlegen(layout_, datum_, Bindungsoptionen()); }
+void Etikettenvorschau::Anlegen_erneuern() {
+  angelegt_ = eb::Anlegen(layout_, datum_, Bindungsoptionen());
+  // A changed combination field's text is its template from now on: bound anew for each record.
+  for (eb::Objekt& o : angelegt_.objekte)
+    if (auto it = voruebergehend_.find({o.art, o.index}); it != voruebergehend_.end())
+      (o.art == Art::Kombi_txtFields ? o.quelle : o.text) = it->second;
+}
+
+void Etikettenvorschau::Text_voruebergehend(Art art, int index, const std::string& text) {
+  forms::Label* f = art == Art::Lbl_txtfields     ? Lbl_txtfields.at(index)
+                    : art == Art::Kombi_txtFields ? Kombi_txtFields.at(index)
+                                                  : nullptr;
+  if (!f || index < 1 || !angelegt_.objekt(art, index)) return;
+  voruebergehend_[{art, index}] = text;
+  Anlegen_erneuern();
+  f->Caption(text);
+  if (art == Art::Kombi_txtFields) f->ToolTipText(text);
+}
 
 void Etikettenvorschau::Layoutmodell_setzen(el::Layout l) {
   layout_ = std::move(l);
+  voruebergehend_.clear();
   datum_.gewaehlt.reset();
   Anlegen_erneuern();
 }
@@ -221,6 +239,7 @@ void Etikettenvorschau::Layout_einlesen() {
   {
     // 7 to 17: the layout as the file holds it (config.ini when the path is empty), read in one go.
     layout_ = ld::Layout_laden(pfad, name);
+    voruebergehend_.clear();
     datum_.gewaehlt.reset();
     Anlegen_erneuern();
     const el::Layout& l = layout_;

@@ -113,6 +113,10 @@ class Etikettenvorschau {
   // The layout's objects with their fixed values, and the label bound for the current record.
   const etikettenbindung::Etikett& Etikett_angelegt() const { return angelegt_; }
   const etikettenbindung::Etikett& Etikett();
+  // Changes the text of a fixed text, or the template of a combination field, for the time being:
+  // the preview shows it and the print run prints it, for every record, until the next load reads
+  // the layout again. Nothing is written to the layout file. Other kinds are not changed.
+  void Text_voruebergehend(etikettenlayout::Art art, int index, const std::string& text);
   // The layout's background picture (none: empty).
   const forms::Picture& Hintergrund() const { return hintergrund_; }
 
@@ -134,6 +138,8 @@ class Etikettenvorschau {
   etikettenlayout::Layout layout_;
   etikettenbindung::Datumskontext datum_;
   etikettenbindung::Etikett angelegt_, etikett_;
+  // The texts changed for the time being, by kind and index; a load forgets them.
+  std::map<std::pair<etikettenlayout::Art, int>, std::string> voruebergehend_;
   forms::Picture hintergrund_;
   etikettenmaler::Bilder bilder_;
 };

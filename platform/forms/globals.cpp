@@ -2,6 +2,8 @@
 
 #include <commdlg.h>
 
+#include <cstring>
+
 #include "forms.h"
 #include "units.h"
 
@@ -112,7 +114,33 @@ class RealResponder : public Responder {
         lstrcpynA(file, p.default_text.c_str(), sizeof file);
         OPENFILENAMEA of{};
         of.lStructSize = sizeof of;
-        of.hwndOwner = owner;
+        of.hwndOwner = p.owner ? p.owner : owner;
+        if (p.classic_flags) {
+          char title_buffer[256];
+          std::memset(file, ' ', 254);
+          file[254] = '\0';
+          std::memset(title_buffer, ' ', 254);
+          title_buffer[254] = '\0';
+          of.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+          of.hInstance = GetModuleHandleA(nullptr);
+          of.lpstrFilter = filter.c_str();
+          of.lpstrFile = file;
+          of.nMaxFile = 255;
+          of.lpstrFileTitle = title_buffer;
+          of.nMaxFileTitle = 255;
+          of.lpstrInitialDir = p.folder.c_str();
+          of.lpstrTitle = p.text.c_str();
+          of.Flags = p.classic_flags;
+          BOOL ok = p.kind == Prompt::OpenFile ? GetOpenFileNameA(&of) : GetSaveFileNameA(&of);
+          a.cancelled = !ok;
+          if (ok) {
+            std::string chosen(file);
+            const auto first = chosen.find_first_not_of(' ');
+            a.text = first == std::string::npos ? std::string() : chosen.substr(first, chosen.find_last_not_of(' ') + 1 - first);
+          }
+          return a;
+        }
+        if (!p.folder.empty()) of.lpstrInitialDir = p.folder.c_str();
         of.lpstrFilter = filter.c_str();
         of.lpstrFile = file;
         of.nMaxFile = sizeof file;
@@ -231,6 +259,12 @@ std::optional<std::string> OpenFileDialog(const std::string& title, const std::s
 std::optional<std::string> SaveFileDialog(const std::string& title, const std::string& filter,
                                           const std::string& initial) {
   return file_dialog(Prompt::SaveFile, title, filter, initial);
+}
+
+std::optional<std::string> FileDialog(const Prompt& prompt) {
+  Answer a = responder().answer(prompt);
+  if (a.cancelled) return std::nullopt;
+  return a.text;
 }
 
 void DoEvents() {

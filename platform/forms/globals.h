@@ -32,6 +32,12 @@ struct Prompt {
   std::string default_text;     // input box default, file dialog initial name
   std::string filter;           // file dialogs: "Bilder|*.bmp;*.jpg|Alle|*.*"
   std::uint32_t color = 0;      // colour dialog preset
+  // File dialogs shown for a given owner window from a start folder. With `classic_flags` set the
+  // platform gets the original's record: 76 bytes, a name buffer of 254 blanks (capacity 255),
+  // these flags and no other; the answer is the buffer up to its NUL, blanks trimmed.
+  HWND owner = nullptr;
+  std::string folder;
+  unsigned long classic_flags = 0;
 };
 
 // The user's answer. Cancelled input boxes, colour and file dialogs have `cancelled` set.
@@ -86,6 +92,8 @@ std::optional<std::string> OpenFileDialog(const std::string& title, const std::s
                                           const std::string& initial = {});
 std::optional<std::string> SaveFileDialog(const std::string& title, const std::string& filter,
                                           const std::string& initial = {});
+// A file dialog as described by the prompt (kind OpenFile or SaveFile), through the responder.
+std::optional<std::string> FileDialog(const Prompt& prompt);
 
 // Lets pending window messages run (timers, paints, input). Handlers may re-enter.
 void DoEvents();
