@@ -22,7 +22,9 @@ out=$(cd "$out" && pwd)
 
 root=$(mktemp -d /tmp/fresh-root-XXXXXX)
 display=
-chroot_run() { chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb "$@"; }
+# The root trusts what this machine trusts (below), also for node, which keeps a store of its own.
+chroot_run() { chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb \
+  NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt "$@"; }
 in_root() {  # <pattern>: is a process of the root running whose command line has the pattern?
   local p
   for p in /proc/[0-9]*; do
@@ -66,6 +68,14 @@ for m in proc dev dev/pts sys; do mount --bind "/$m" "$root/$m"; done
 if ! chroot_run bash -c 'apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq git ca-certificates' \
     > "$out/base.log" 2>&1; then
   echo "installing git failed:"; tail -n 5 "$out/base.log"; exit 2
+fi
+# Certificate authorities this machine added locally (a network that inspects TLS has its own) go
+# into the root as well: the root reaches the same servers through the same network, and a fresh
+# machine on that network would have them too. Nothing of the project is installed by this.
+if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
+  mkdir -p "$root/usr/local/share/ca-certificates"
+  cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+  chroot_run update-ca-certificates >> "$out/base.log" 2>&1
 fi
 git clone -q --branch main "$here" "$root/root/project" || exit 2
 echo "   commit $(git -C "$root/root/project" log -1 --format='%h %s')"
