@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "designer/designer_InfoText.h"
 #include "designer/designer_datei.h"
 #include "forms/globals.h"
 #include "foundation/Programm_Update.h"
@@ -37,6 +38,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // The automatic update check of the start-up runs in the hidden update window.
   hauptfenster.Updatepruefung = [] { forms::Loaded<Programm_Update>().Command1_Click(); };
   hauptfenster.Entwurf_zeigen = designer_zeigen;
+  // The information button shows the current layout's information lines and the help pages.
+  hauptfenster.Info_zeigen = [] {
+    auto& info = forms::Instance<designer_InfoText>();
+    info.mainfenster = "frmlabel_queue1";
+    info.Show(forms::vbModal);
+  };
   hauptfenster.Load();
   hauptfenster.Show();
   MSG msg;
