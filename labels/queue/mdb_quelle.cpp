@@ -5,17 +5,11 @@
 
 #include "foundation/einstellungen_katalog.h"
 #include "foundation/passwort.h"
+#include "queue/sql_quelle.h"
 
 namespace mdb_quelle {
 
 namespace {
-
-std::string trim(std::string_view s) {
-  std::size_t a = s.find_first_not_of(" \t");
-  if (a == std::string_view::npos) return {};
-  std::size_t b = s.find_last_not_of(" \t");
-  return std::string(s.substr(a, b - a + 1));
-}
 
 bool gleich_ohne_Gross_klein(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -101,7 +95,7 @@ Ergebnis Laden(const Einstellungen& e, std::string_view layout_spaltenname,
   std::string liste;
   for (std::size_t a = 0; a <= e.spalten.size();) {
     std::size_t b = std::min(e.spalten.find(',', a), e.spalten.size());
-    const std::string teil = trim(std::string_view(e.spalten).substr(a, b - a));
+    const std::string teil = sql_quelle::Ohne_Rand(std::string_view(e.spalten).substr(a, b - a));
     std::string gequotet = teil;
     if (teil != "*") {
       auto q = spalte_quoten(teil);
@@ -115,7 +109,7 @@ Ergebnis Laden(const Einstellungen& e, std::string_view layout_spaltenname,
 
   std::vector<db::Value> werte;
   std::string wo;
-  if (!trim(e.bedingung).empty()) wo = " where (" + e.bedingung + ")";
+  if (!sql_quelle::Ohne_Rand(e.bedingung).empty()) wo = " where (" + e.bedingung + ")";
   if (suche && !suche->spalte.empty()) {
     auto q = spalte_quoten(suche->spalte);
     if (!q) return fehler(falscher_Name("Die Spalte", suche->spalte));

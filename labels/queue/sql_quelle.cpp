@@ -10,13 +10,6 @@ namespace sql_quelle {
 
 namespace {
 
-std::string trim(std::string_view s) {
-  std::size_t a = s.find_first_not_of(" \t");
-  if (a == std::string_view::npos) return {};
-  std::size_t b = s.find_last_not_of(" \t");
-  return std::string(s.substr(a, b - a + 1));
-}
-
 bool plain_name(std::string_view name) {
   if (name.empty() || name.size() > 64) return false;
   for (unsigned char c : name) {
@@ -58,6 +51,13 @@ Einstellungen Einstellungen_lesen() {
   return e;
 }
 
+std::string Ohne_Rand(std::string_view s) {
+  std::size_t a = s.find_first_not_of(" \t");
+  if (a == std::string_view::npos) return {};
+  std::size_t b = s.find_last_not_of(" \t");
+  return std::string(s.substr(a, b - a + 1));
+}
+
 std::string Verbindungstext(const Einstellungen& e) {
   // A setting that is no plain server address never reaches the driver (Laden reports it as missing).
   const auto adresse = db::ParseServerAddress(e.server).value_or(db::ServerAddress{});
@@ -70,7 +70,7 @@ std::string Verbindungstext(const Einstellungen& e) {
 }
 
 std::optional<std::string> Name_quoten(std::string_view name) {
-  std::string n = trim(name);
+  std::string n = Ohne_Rand(name);
   if (!plain_name(n)) return std::nullopt;
   return "`" + n + "`";
 }
@@ -82,7 +82,7 @@ std::optional<std::string> Spaltenliste_aus(const std::vector<std::string>& zeil
   std::size_t start = 0;
   while (start <= alles.size()) {
     std::size_t komma = alles.find(',', start);
-    std::string teil = trim(std::string_view(alles).substr(start, komma == std::string::npos ? std::string::npos : komma - start));
+    std::string teil = Ohne_Rand(std::string_view(alles).substr(start, komma == std::string::npos ? std::string::npos : komma - start));
     if (!teil.empty()) teile.push_back(teil);
     if (komma == std::string::npos) break;
     start = komma + 1;
@@ -173,7 +173,7 @@ Ergebnis Laden(const Einstellungen& e, std::string_view layout_spaltenname, cons
 
   // The condition of the settings is the administrator's own SQL. The search and the sort name
   // columns of the table only, and the searched text is a bound value.
-  std::string bedingung = trim(e.bedingung).empty() ? std::string() : "(" + e.bedingung + ")";
+  std::string bedingung = Ohne_Rand(e.bedingung).empty() ? std::string() : "(" + e.bedingung + ")";
   std::vector<db::Value> werte;
   std::string suchteil, ordnung;
   // A column that the table does not have fails the query, as the server would.

@@ -59,6 +59,8 @@ struct Ergebnis {
 
 // The connection text; every value in braces so that ";" or "}" in it cannot add attributes.
 std::string Verbindungstext(const Einstellungen& e);
+// The text without blanks and tabs at either end, as the sources compare names and conditions.
+std::string Ohne_Rand(std::string_view s);
 // A name of the database quoted for MySQL; nullopt when it cannot be a plain name.
 std::optional<std::string> Name_quoten(std::string_view name);
 // The select list from the lines of the field-list file: comma-separated column names (each
