@@ -597,12 +597,17 @@ TEST_F(FileDialogs, FolderPathDialogAndItsBrowseButton) {
         HWND edit = GetDlgItem(dialog, IDC_QF_PROMPT_EDIT);
         edit_text = Text(edit);
         label_text = Text(GetDlgItem(dialog, IDC_QF_PROMPT_LABEL));
-        DWORD from = 1, to = 0;
-        Send(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
-        selected_all = from == 0 && to == edit_text.size();
-        GUITHREADINFO info = {};
-        info.cbSize = sizeof info;
-        focused = GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info) && info.hwndFocus == edit;
+        // The dialog selects the text and takes the focus as it finishes opening; on a loaded
+        // machine that can come a little after its title is there.
+        for (int tries = 0; tries < 100 && !(selected_all && focused); ++tries) {
+          if (tries) Sleep(50);
+          DWORD from = 1, to = 0;
+          Send(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+          selected_all = from == 0 && to == edit_text.size();
+          GUITHREADINFO info = {};
+          info.cbSize = sizeof info;
+          focused = GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info) && info.hwndFocus == edit;
+        }
         Send(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(TEXT("C:\\typed")));
         Press(dialog, IDOK);
       },
