@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   wine wine32:i386 wine64 xvfb xauth procps cmake make googletest nasm libz-mingw-w64-dev dpkg-dev
-  mariadb-server mariadb-client odbc-mariadb:i386 libodbc2:i386 unixodbc sqlite3
+  debian-archive-keyring mariadb-server mariadb-client odbc-mariadb:i386 libodbc2:i386 unixodbc sqlite3
   python3 python3-fonttools fonts-urw-base35 qpdf poppler-utils python3-cairo ghostscript mupdf-tools zbar-tools fonts-dejavu-core fonts-dejavu-extra fonts-liberation libharfbuzz-bin
 )
 
@@ -47,21 +47,26 @@ if [ ${#need_install[@]} -gt 0 ] || [ $need_update = 1 ]; then
   fi
 fi
 
-# Wine here is the 32-bit build. Some virtual machines run no 32-bit Linux programs at all (their
-# kernel refuses them with "Exec format error"); there the 32-bit Wine runs under QEMU's user-mode
-# emulation, registered for 32-bit x86 programs. QEMU before 8 ignores the address hints Wine's
-# loader depends on, so the version of bookworm-backports is taken.
-if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
-  if ! [ -f /etc/apt/sources.list.d/backports.sources ] && ! grep -rqs 'bookworm-backports' /etc/apt/sources.list.d/*.sources /etc/apt/sources.list; then
-    cat > /etc/apt/sources.list.d/backports.sources <<'SRC'
+# Adds bookworm-backports to the package sources, once; what is taken from there is named with -t.
+use_backports() {
+  [ -f /etc/apt/sources.list.d/backports.sources ] && return 0
+  grep -rqs 'bookworm-backports' /etc/apt/sources.list.d/*.sources /etc/apt/sources.list && return 0
+  cat > /etc/apt/sources.list.d/backports.sources <<'SRC'
 Types: deb
 URIs: http://deb.debian.org/debian
 Suites: bookworm-backports
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRC
-    apt-get update -qq
-  fi
+  apt-get update -qq
+}
+
+# Wine here is the 32-bit build. Some virtual machines run no 32-bit Linux programs at all (their
+# kernel refuses them with "Exec format error"); there the 32-bit Wine runs under QEMU's user-mode
+# emulation, registered for 32-bit x86 programs. QEMU before 8 ignores the address hints Wine's
+# loader depends on, so the version of bookworm-backports is taken.
+if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  use_backports
   if ! [ -x /usr/bin/qemu-i386 ] || ! /usr/bin/qemu-i386 --version | grep -qE 'version ([89]|[1-9][0-9])\.'; then
     echo "setup: installing QEMU user-mode emulation for 32-bit programs" >&2
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -t bookworm-backports qemu-user-static >/dev/null
@@ -77,16 +82,7 @@ fi
 # The host check of the local database engine's files needs the sqlcipher tool of version 4, which
 # Debian 12 has in bookworm-backports only (bookworm's own is 3.x and reads another format).
 if ! sqlcipher -version 2>/dev/null | grep -qE '^4\.|SQLCipher 4'; then
-  if ! [ -f /etc/apt/sources.list.d/backports.sources ] && ! grep -rqs 'bookworm-backports' /etc/apt/sources.list.d/*.sources /etc/apt/sources.list; then
-    cat > /etc/apt/sources.list.d/backports.sources <<'SRC'
-Types: deb
-URIs: http://deb.debian.org/debian
-Suites: bookworm-backports
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
-    apt-get update -qq
-  fi
+  use_backports
   echo "setup: installing sqlcipher 4 from bookworm-backports" >&2
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -t bookworm-backports sqlcipher >/dev/null
 fi
