@@ -81,13 +81,22 @@ _ws_prepare() {  # <prefix> <locale> <win64|win32> <hold: 1|0> <unmanaged: 1|0>
   sleep 1
 }
 
+# A display of our own. Xvfb picks the first display it can really listen on and names it when it
+# is ready (-displayfd): lock files alone cannot tell, since X's abstract sockets are shared with
+# other file-system roots on the machine (a chroot's session would otherwise reach another's display).
 _ws_own_display() {
-  local d=120 i
-  while [ -e /tmp/.X$d-lock ] || [ -e /tmp/.X11-unix/X$d ]; do d=$((d+1)); done
-  Xvfb :$d -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  local fifo d=
+  fifo=$(mktemp -u /tmp/ws-display-XXXXXX)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   _ws_xvfb_pid=$!
+  read -r -t 30 d < "$fifo" || true
+  rm -f "$fifo"
+  if [ -z "$d" ]; then
+    echo "wine-session: Xvfb did not start" >&2
+    return 1
+  fi
   export DISPLAY=:$d
-  for i in $(seq 200); do [ -e /tmp/.X11-unix/X$d ] && break; sleep 0.05; done
 }
 
 wine_session_start() {
@@ -99,14 +108,14 @@ wine_session_start() {
     export WINEPREFIX=$build/wineprefix-run
     local unmanaged=0
     if [ -z "${DISPLAY:-}" ]; then
-      _ws_own_display
+      _ws_own_display || return 1
       unmanaged=1
     fi
     _ws_prepare "$WINEPREFIX" de_DE.UTF-8 win64 0 $unmanaged || return 1
     return 0
   fi
 
-  _ws_own_display
+  _ws_own_display || return 1
   export WINEPREFIX=$build/wineprefix
   _ws_prepare "$WINEPREFIX" de_DE.UTF-8 win64 1 1 || return 1
   [ "$mode" = tests ] || return 0
