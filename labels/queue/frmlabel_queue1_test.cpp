@@ -414,6 +414,19 @@ TEST_F(MainWindow, EveryFailedLoadLeavesTheGridShowingWhatWouldBePrinted) {
     EXPECT_EQ(w.grid.RowCount(), druckbar) << f.value;
     EXPECT_EQ(w.grid.DataSource() != nullptr, druckbar > 0) << f.value;
   }
+
+  // The CSV source by the same rule: with no import file named the load ends with nothing read, and
+  // the grid, empty, shows that the print command has nothing left to print either.
+  Csv_waehlen();
+  test::write_file(dir.path() + "\\queue.csv", "Name;Menge\r\nA;1\r\nB;2\r\n");
+  w.cmd_refresh_Click();
+  ASSERT_EQ(w.grid.RowCount(), 2);
+  config::INI_schreiben("Datenimport", "txt_Imput_Datei", "");
+  w.cmd_refresh_Click();
+  const long druckbar = w.adoPrimaryRS.IsOpen() ? w.adoPrimaryRS.RecordCount() : 0;
+  EXPECT_EQ(druckbar, 0);
+  EXPECT_EQ(w.grid.RowCount(), 0);
+  EXPECT_EQ(w.grid.DataSource(), nullptr);
 }
 
 // A server that stops answering in the middle of a load (the relay in front of it freezes at the
