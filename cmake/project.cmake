@@ -42,8 +42,9 @@ endfunction()
 # German locale (decimal comma) is the default, since the program's users are German. Every entry
 # runs on 64-bit Windows; WIN32: the program also runs on 32-bit Windows, in the first locale, as
 # the entry <name>_win32. Tests learn the kind from TEST_WINDOWS (tests/windows_host.h).
-# SERIAL: the program sends real mouse or key input, which goes to whatever window is in front, so
-# nothing else may run beside it.
+# SERIAL: the program sends real mouse or key input, which goes to whatever window is in front, or
+# checks which window holds the focus, which another test's window can take; so nothing else may
+# run beside it.
 function(qf_test name)
   cmake_parse_arguments(T "SERIAL;WIN32" "" "SOURCES;LIBS;LOCALES" ${ARGN})
   if(NOT T_LOCALES)
