@@ -20,7 +20,9 @@ bool plain_name(std::string_view name) {
   return true;
 }
 
-std::vector<std::string> lines_of(const std::string& path, bool& found) {
+}  // namespace
+
+std::vector<std::string> Feldliste_lesen(const std::string& path, bool& found) {
   std::vector<std::string> lines;
   std::ifstream in(path, std::ios::binary);
   found = static_cast<bool>(in);
@@ -31,8 +33,6 @@ std::vector<std::string> lines_of(const std::string& path, bool& found) {
   }
   return lines;
 }
-
-}  // namespace
 
 Einstellungen Einstellungen_lesen() {
   using namespace einstellungen;
@@ -168,7 +168,7 @@ Ergebnis Laden(const Einstellungen& e, std::string_view layout_spaltenname, cons
 
   r.Schrittmarke = "SQL -A7";
   bool gefunden = false;  // a missing file selects every column
-  auto zeilen = lines_of(feldlisten_datei, gefunden);
+  auto zeilen = Feldliste_lesen(feldlisten_datei, gefunden);
   auto felder = Spaltenliste_aus(zeilen);
 
   // The condition of the settings is the administrator's own SQL. The search and the sort name

@@ -63,6 +63,8 @@ std::string Verbindungstext(const Einstellungen& e);
 std::string Ohne_Rand(std::string_view s);
 // A name of the database quoted for MySQL; nullopt when it cannot be a plain name.
 std::optional<std::string> Name_quoten(std::string_view name);
+// The lines of the field-list file; `found` false when it cannot be read.
+std::vector<std::string> Feldliste_lesen(const std::string& path, bool& found);
 // The select list from the lines of the field-list file: comma-separated column names (each
 // quoted) or "*"; " * " when there are none; nullopt when an item is not a plain column name.
 std::optional<std::string> Spaltenliste_aus(const std::vector<std::string>& zeilen);
