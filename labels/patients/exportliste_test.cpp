@@ -10,7 +10,6 @@
 #include "forms/globals.h"
 #include "forms/printer_recording.h"
 #include "foundation/config.h"
-#include "layoutfile/layout_format.h"
 #include "patients/blisterwoche.h"
 #include "print/Druck.h"
 #include "queue/csv_quelle.h"
@@ -186,20 +185,7 @@ const forms::PageGeometry kA4 = forms::SheetGeometry(210, 297, 254, 254, 5);
 TEST_F(Uebergabe, QueueShowsAndPrintsExactlyTheChosenPatientsThenKeepsItsSource) {
   forms::RecordingPrintSystem system{{"Büro", "Etiketten A"}, kA4};
   Druck_aufzeichnen(system, "Etiketten A");
-  const std::string layout = dir.path() + "\\Namen.lay";
-  {
-    namespace ld = layoutdatei;
-    ld::Layoutdatei d(layout, "Namen");
-    d.Name_schreiben("Namen");
-    d.schreiben(ld::ebene::Combo_varo_hoehe, "10,5* 7,40 cm (Hochformat)");
-    d.schreiben(ld::ebene::Felder, "1");
-    d.schreiben(ld::Art::txtFields, "", 1, "Nachname");
-    d.schreiben(ld::Art::txtFields, "_TOP", 1, ld::Ortszahl_schreiben(5));
-    d.schreiben(ld::Art::txtFields, "_LEFT", 1, ld::Ortszahl_schreiben(10));
-    d.schreiben(ld::Art::txtFields, "_WIDTH", 1, ld::Ortszahl_schreiben(60));
-    d.schreiben(ld::Art::txtFields, "_HEIGHT", 1, ld::Ortszahl_schreiben(6));
-  }
-  ini("cmd_layout_oeffnen_PFAD", layout);
+  Namenslayout("Nachname");
   // The queue shows another file of its CSV source; the settings name a word the hand-over does not know.
   test::write_file(dir.path() + "\\queue.csv", "Nachname;Menge\r\nAlt;1\r\n");
   Csv_waehlen();

@@ -1,22 +1,19 @@
 #include "patients/patientenimport.h"
 
+#include <utility>
 #include <vector>
 
 #include "foundation/einstellungen_katalog.h"
-#include "foundation/passwort.h"
 
 namespace patientenimport {
 
 sql_quelle::Einstellungen Einstellungen_lesen() {
   using namespace einstellungen;
-  sql_quelle::Einstellungen e;
-  e.server = Einstellung_roh(txt_server);
-  e.user = Einstellung_lesen(txt_user);
-  e.passwort = Passwort_lesen(txt_passwort);
-  e.datenbank = Einstellung_roh(txt_tabelle);
-  e.tabelle = Einstellung_lesen(txt_tabelle_der_DB);
-  e.bedingung = Einstellung_roh(txt_Bedingung);
-  e.treiber = Einstellung_lesen(txt_DBSQL_Driver);
+  sql_quelle::Einstellungen e = sql_quelle::Einstellungen_roh();
+  // The defaults of the catalogue are the import's; an empty database stays empty.
+  for (auto [wert, eintrag] : {std::pair{&e.user, &txt_user}, std::pair{&e.tabelle, &txt_tabelle_der_DB},
+                               std::pair{&e.treiber, &txt_DBSQL_Driver}})
+    if (wert->empty()) *wert = std::string(eintrag->Vorgabe);
   return e;
 }
 

@@ -34,7 +34,7 @@ std::vector<std::string> Feldliste_lesen(const std::string& path, bool& found) {
   return lines;
 }
 
-Einstellungen Einstellungen_lesen() {
+Einstellungen Einstellungen_roh() {
   using namespace einstellungen;
   Einstellungen e;
   e.server = Einstellung_roh(txt_server);
@@ -44,6 +44,11 @@ Einstellungen Einstellungen_lesen() {
   e.tabelle = Einstellung_roh(txt_tabelle_der_DB);
   e.bedingung = Einstellung_roh(txt_Bedingung);
   e.treiber = Einstellung_roh(txt_DBSQL_Driver);
+  return e;
+}
+
+Einstellungen Einstellungen_lesen() {
+  Einstellungen e = Einstellungen_roh();
   if (e.user.empty()) e.user = "mqczcxhbn";
   if (e.datenbank.empty()) e.datenbank = "bz";
   if (e.tabelle.empty()) e.tabelle = "label_queue";

@@ -24,6 +24,8 @@ struct Einstellungen {
 };
 // Reads the keys of config.ini and applies the defaults of the queue's loader.
 Einstellungen Einstellungen_lesen();
+// The keys as they are stored, for readers with defaults of their own.
+Einstellungen Einstellungen_roh();
 
 // What the queue operations add to the query: a search (a column of the queue and a text it
 // must contain) and a sort column. The column names are checked against the table's own columns.
