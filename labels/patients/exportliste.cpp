@@ -36,6 +36,30 @@ Eintrag Eintrag_aus(const db::Recordset& rs) {
   return Eintrag{text(rs, 1), text(rs, 2), text(rs, 3), text(rs, 4), text(rs, 5)};
 }
 
+namespace {
+bool ohne_Nummer(const db::Recordset& rs) {
+  db::Value id;
+  return rs.Get(std::size_t{0}, id) || id.IsNull() || id.ToText().empty();
+}
+}  // namespace
+
+std::vector<Eintrag> Alle_aus(db::Recordset& rs, Quelle quelle) {
+  std::vector<Eintrag> out;
+  if (!rs.IsOpen() || rs.RecordCount() == 0 || (quelle == Quelle::MDB && rs.Eof())) return out;
+  for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+    if (quelle == Quelle::MDB && ohne_Nummer(rs)) break;
+    out.push_back(Eintrag_aus(rs));
+  }
+  while (!rs.Eof()) rs.MoveNext();
+  return out;
+}
+
+std::vector<Eintrag> Aktueller_aus(const db::Recordset& rs, Quelle quelle) {
+  if (!rs.IsOpen() || rs.RecordCount() == 0 || rs.Bof() || rs.Eof()) return {};
+  if (quelle == Quelle::MDB && ohne_Nummer(rs)) return {};
+  return {Eintrag_aus(rs)};
+}
+
 std::string Kopfzeile() {
   std::string z;
   for (const char* n : {"Nachname", "Vorname", "Geburtstag", "Einrichtung", "Sektion", "Datum_Blisterstart"})

@@ -25,6 +25,15 @@ struct Eintrag {
 // the short date form.
 Eintrag Eintrag_aus(const db::Recordset& rs);
 
+// The source the card's grid shows: its local patients or the server's records.
+enum class Quelle { MDB, SQL };
+// Every record from the first on, as "take all" collects them; a local record without a number ends
+// the run. The record set stands past its last record afterwards.
+std::vector<Eintrag> Alle_aus(db::Recordset& rs, Quelle quelle);
+// The current record, as "take current" and a double click collect it; nothing without a current
+// record or, for the local source, without a number.
+std::vector<Eintrag> Aktueller_aus(const db::Recordset& rs, Quelle quelle);
+
 // The blister week of the card, the same in every row.
 struct Kartenwerte {
   std::string Datum_Blisterstart;

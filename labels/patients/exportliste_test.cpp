@@ -74,6 +74,51 @@ TEST(Blisterwoche, StoredWeekComesBackAsShown) {
   }
 }
 
+TEST(Transferliste, EntriesFromTheRecordsOfEitherSource) {
+  auto quelle = [](std::vector<std::vector<db::Value>> zeilen) {
+    db::Recordset rs;
+    for (const char* n : {"ID", "Nachname", "Vorname", "Geburtstag", "Einrichtung", "Sektion"}) rs.AppendColumn(n);
+    rs.Open();
+    for (auto& z : zeilen) {
+      rs.AddNew();
+      for (std::size_t i = 0; i < z.size(); ++i) rs.Set(i, z[i]);
+      rs.Update();
+    }
+    rs.MoveFirst();
+    return rs;
+  };
+  using db::Value;
+  auto rs = quelle({
+      {Value::Number(4), Value::Text("Müller"), Value::Text("Jörg"), Value::Date(1950, 3, 7), Value::Text("Haus Sonne"), Value()},
+      {Value::Number(7), Value::Text("Weiß"), Value(), Value(), Value::Text("Haus Mond"), Value::Text("Süd")},
+      {Value(), Value::Text("ohne Nummer"), Value(), Value(), Value(), Value()},
+      {Value::Number(9), Value::Text("danach"), Value(), Value(), Value(), Value()},
+  });
+  auto namen = [](const std::vector<exportliste::Eintrag>& l) {
+    std::vector<std::string> out;
+    for (const auto& e : l) out.push_back(e.Nachname);
+    return out;
+  };
+  auto mdb = exportliste::Alle_aus(rs, exportliste::Quelle::MDB);
+  EXPECT_EQ(namen(mdb), (std::vector<std::string>{"Müller", "Weiß"})) << "a record without a number ends the run";
+  EXPECT_TRUE(rs.Eof());
+  ASSERT_EQ(mdb.size(), 2u);
+  EXPECT_EQ(mdb[0].Geburtstag, Datumstext(tag(1950, 3, 7)));
+  EXPECT_EQ(mdb[0].Sektion, "");
+  EXPECT_EQ(mdb[1].Vorname, "");
+  EXPECT_EQ(namen(exportliste::Alle_aus(rs, exportliste::Quelle::SQL)),
+            (std::vector<std::string>{"Müller", "Weiß", "ohne Nummer", "danach"}));
+  EXPECT_TRUE(exportliste::Aktueller_aus(rs, exportliste::Quelle::SQL).empty()) << "past the end";
+  rs.SetAbsolutePosition(3);
+  EXPECT_TRUE(exportliste::Aktueller_aus(rs, exportliste::Quelle::MDB).empty());
+  EXPECT_EQ(namen(exportliste::Aktueller_aus(rs, exportliste::Quelle::SQL)), (std::vector<std::string>{"ohne Nummer"}));
+  rs.SetAbsolutePosition(2);
+  EXPECT_EQ(namen(exportliste::Aktueller_aus(rs, exportliste::Quelle::MDB)), (std::vector<std::string>{"Weiß"}));
+  auto leer = quelle({});
+  EXPECT_TRUE(exportliste::Alle_aus(leer, exportliste::Quelle::MDB).empty());
+  EXPECT_TRUE(exportliste::Alle_aus(leer, exportliste::Quelle::SQL).empty());
+}
+
 class Uebergabe : public hauptfenster_probe::Hauptfenster_Test {
  protected:
   static exportliste::Kartenwerte karte() {
