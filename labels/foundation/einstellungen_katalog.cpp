@@ -25,6 +25,7 @@ std::span<const Eintrag> Alle() {
       Updateserver_2, txt_Imput_Datei, txt_csv_Trennzeichen, Check_erste_zeile_enthaelt_SpaltenName,
       Check_Leereichnen_filtern_csv, Check_Variablen_in_Grossbuchstaben_konvertieren, Combo_suche_in_Spalte,
       txt_Suchstring, List1_text, List2_text, Blisterstart, Combo_Einrichtung, Combo_Sektion,
+      DB_PFAD, Arbeitspfad, Datenbank_Kennwort,
   };
   return alle;
 }

@@ -14,6 +14,7 @@ inline constexpr std::string_view Datenimport = "Datenimport";
 inline constexpr std::string_view Suche = "Suche";
 inline constexpr std::string_view Datenfeld_Auswahl = "designer_Datenfeld_Auswahl";
 inline constexpr std::string_view Patientenkarte = "varo_connector_Programmeinstellungen";
+inline constexpr std::string_view Programmeinstellungen = "Programmeinstellungen";
 
 struct Eintrag {
   std::string_view Abschnitt;
@@ -90,6 +91,13 @@ inline constexpr Eintrag List2_text{Datenfeld_Auswahl, "List2_text", ""};
 inline constexpr Eintrag Blisterstart{Patientenkarte, "Blisterstart", ""};
 inline constexpr Eintrag Combo_Einrichtung{Patientenkarte, "Combo_Einrichtung", ""};
 inline constexpr Eintrag Combo_Sektion{Patientenkarte, "Combo_Sektion", ""};
+// Section Programmeinstellungen: the patient data card's database file. DB_PFAD and Arbeitspfad are
+// written when the file is made and never read back. The file's password is a password setting
+// (foundation/passwort.h); installations that never set one keep the password every earlier
+// version used.
+inline constexpr Eintrag DB_PFAD{Programmeinstellungen, "DB_PFAD", ""};
+inline constexpr Eintrag Arbeitspfad{Programmeinstellungen, "Arbeitspfad", ""};
+inline constexpr Eintrag Datenbank_Kennwort{Programmeinstellungen, "Datenbank_Kennwort", "qv8"};
 
 // Keys with a number behind their name.
 std::string Combo_txt_server_profil(int nr);   // 0 to 7

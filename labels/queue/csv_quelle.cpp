@@ -106,6 +106,21 @@ std::vector<std::string> Felder(std::string_view zeile, std::string_view trenn, 
   return felder;
 }
 
+std::string Wert_fuer_Datei(std::string_view wert, std::string_view trenn) {
+  std::string out;
+  for (std::size_t i = 0; i < wert.size();) {
+    if (!trenn.empty() && wert.substr(i, trenn.size()) == trenn) {
+      out += ' ';
+      i += trenn.size();
+      continue;
+    }
+    const char c = wert[i++];
+    if (c == '\r' || c == '\n') out += ' ';
+    else if (c != '"') out += c;
+  }
+  return out;
+}
+
 namespace {
 
 // Fills `rs`, a new record set, and `r` step by step.

@@ -47,4 +47,9 @@ std::vector<std::string> Zeilen(std::string_view text);
 // The fields of a line: k separators give k + 1 fields; double quotes are no quoting.
 std::vector<std::string> Felder(std::string_view zeile, std::string_view trenn, std::size_t hoechstens);
 
+// A value as a writer of files for this source puts it, so that it comes back as one field in its
+// own column: this source knows no quoting, so a separator, CR or LF inside the value (which would
+// end the field or the line) becomes a blank, and double quotes, which the reader drops, are left out.
+std::string Wert_fuer_Datei(std::string_view wert, std::string_view trenn);
+
 }  // namespace csv_quelle

@@ -47,20 +47,7 @@ class Druckbefehl : public hauptfenster_probe::Hauptfenster_Test {
     Hauptfenster_Test::SetUp();
     Druck_aufzeichnen(system, "Etiketten A");
 
-    // One data field with the record's name at (10, 5) of a label 75 mm high.
-    const std::string layout = dir.path() + "\\Namen.lay";
-    {
-      ld::Layoutdatei d(layout, "Namen");
-      d.Name_schreiben("Namen");
-      d.schreiben(ld::ebene::Combo_varo_hoehe, "10,5* 7,40 cm (Hochformat)");
-      d.schreiben(ld::ebene::Felder, "1");
-      d.schreiben(ld::Art::txtFields, "", 1, "Name");
-      d.schreiben(ld::Art::txtFields, "_TOP", 1, ld::Ortszahl_schreiben(5));
-      d.schreiben(ld::Art::txtFields, "_LEFT", 1, ld::Ortszahl_schreiben(10));
-      d.schreiben(ld::Art::txtFields, "_WIDTH", 1, ld::Ortszahl_schreiben(40));
-      d.schreiben(ld::Art::txtFields, "_HEIGHT", 1, ld::Ortszahl_schreiben(6));
-    }
-    ini("cmd_layout_oeffnen_PFAD", layout);
+    Namenslayout("Name");
     Csv_waehlen();
   }
   void TearDown() override {

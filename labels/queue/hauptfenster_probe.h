@@ -16,6 +16,7 @@
 #include "foundation/config.h"
 #include "foundation/oberflaeche.h"
 #include "foundation/programm_bezeichnungen.h"
+#include "layoutfile/layout_format.h"
 #include "queue/frmlabel_queue1.h"
 #include "tests/temp_folder.h"
 #include "tests/test_db.h"
@@ -74,6 +75,25 @@ class Hauptfenster_Test : public ::testing::Test {
     config::INI_schreiben("Datenimport", "txt_Imput_Datei", dir.path() + "\\queue.csv");
     config::INI_schreiben("Datenimport", "txt_csv_Trennzeichen", ";");
     config::INI_schreiben("Datenimport", "Check_erste_zeile_enthält_SpaltenName", "1");
+  }
+
+  // The layout Namen.lay in the program folder, opened at start: a label 75 mm high with one data
+  // field, the record's column `spalte`, at (10, 5) mm, 40 by 6 mm.
+  void Namenslayout(const std::string& spalte) {
+    namespace ld = layoutdatei;
+    const std::string layout = dir.path() + "\\Namen.lay";
+    {
+      ld::Layoutdatei d(layout, "Namen");
+      d.Name_schreiben("Namen");
+      d.schreiben(ld::ebene::Combo_varo_hoehe, "10,5* 7,40 cm (Hochformat)");
+      d.schreiben(ld::ebene::Felder, "1");
+      d.schreiben(ld::Art::txtFields, "", 1, spalte);
+      d.schreiben(ld::Art::txtFields, "_TOP", 1, ld::Ortszahl_schreiben(5));
+      d.schreiben(ld::Art::txtFields, "_LEFT", 1, ld::Ortszahl_schreiben(10));
+      d.schreiben(ld::Art::txtFields, "_WIDTH", 1, ld::Ortszahl_schreiben(40));
+      d.schreiben(ld::Art::txtFields, "_HEIGHT", 1, ld::Ortszahl_schreiben(6));
+    }
+    ini("cmd_layout_oeffnen_PFAD", layout);
   }
 
   test::TempFolder dir;

@@ -20,7 +20,9 @@ bool plain_name(std::string_view name) {
   return true;
 }
 
-std::vector<std::string> lines_of(const std::string& path, bool& found) {
+}  // namespace
+
+std::vector<std::string> Feldliste_lesen(const std::string& path, bool& found) {
   std::vector<std::string> lines;
   std::ifstream in(path, std::ios::binary);
   found = static_cast<bool>(in);
@@ -32,9 +34,7 @@ std::vector<std::string> lines_of(const std::string& path, bool& found) {
   return lines;
 }
 
-}  // namespace
-
-Einstellungen Einstellungen_lesen() {
+Einstellungen Einstellungen_roh() {
   using namespace einstellungen;
   Einstellungen e;
   e.server = Einstellung_roh(txt_server);
@@ -44,6 +44,11 @@ Einstellungen Einstellungen_lesen() {
   e.tabelle = Einstellung_roh(txt_tabelle_der_DB);
   e.bedingung = Einstellung_roh(txt_Bedingung);
   e.treiber = Einstellung_roh(txt_DBSQL_Driver);
+  return e;
+}
+
+Einstellungen Einstellungen_lesen() {
+  Einstellungen e = Einstellungen_roh();
   if (e.user.empty()) e.user = "mqczcxhbn";
   if (e.datenbank.empty()) e.datenbank = "bz";
   if (e.tabelle.empty()) e.tabelle = "label_queue";
@@ -168,7 +173,7 @@ Ergebnis Laden(const Einstellungen& e, std::string_view layout_spaltenname, cons
 
   r.Schrittmarke = "SQL -A7";
   bool gefunden = false;  // a missing file selects every column
-  auto zeilen = lines_of(feldlisten_datei, gefunden);
+  auto zeilen = Feldliste_lesen(feldlisten_datei, gefunden);
   auto felder = Spaltenliste_aus(zeilen);
 
   // The condition of the settings is the administrator's own SQL. The search and the sort name

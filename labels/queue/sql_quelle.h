@@ -24,6 +24,8 @@ struct Einstellungen {
 };
 // Reads the keys of config.ini and applies the defaults of the queue's loader.
 Einstellungen Einstellungen_lesen();
+// The keys as they are stored, for readers with defaults of their own.
+Einstellungen Einstellungen_roh();
 
 // What the queue operations add to the query: a search (a column of the queue and a text it
 // must contain) and a sort column. The column names are checked against the table's own columns.
@@ -63,6 +65,8 @@ std::string Verbindungstext(const Einstellungen& e);
 std::string Ohne_Rand(std::string_view s);
 // A name of the database quoted for MySQL; nullopt when it cannot be a plain name.
 std::optional<std::string> Name_quoten(std::string_view name);
+// The lines of the field-list file; `found` false when it cannot be read.
+std::vector<std::string> Feldliste_lesen(const std::string& path, bool& found);
 // The select list from the lines of the field-list file: comma-separated column names (each
 // quoted) or "*"; " * " when there are none; nullopt when an item is not a plain column name.
 std::optional<std::string> Spaltenliste_aus(const std::vector<std::string>& zeilen);
