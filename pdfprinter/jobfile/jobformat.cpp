@@ -433,15 +433,18 @@ int QfJobFileReader::ReadRecord(QfRecord* record, int head_only) {
     op.data = record->body.data();
     return 1;
   }
-  // One byte more than declared shows a body that unpacks too long.
-  try {
-    record->body.resize(unpacked + 1);
-  } catch (const std::bad_alloc&) {
+  // One byte more than declared shows a body that unpacks too long. The scratch block is kept
+  // for the next body and never filled beforehand: a damaged head may declare a large length.
+  if (unpack_size_ < unpacked + 1) {
+    unpack_.reset(new (std::nothrow) BYTE[unpacked + 1]);
+    unpack_size_ = unpack_ ? unpacked + 1 : 0;
+  }
+  if (!unpack_) {
     std::snprintf(where, sizeof where, "could not allocate opcode data buffer of %lu bytes",
                   static_cast<unsigned long>(unpacked + 1));
     return Fail(QfErrorMemory, where);
   }
-  BYTE* const out = record->body.data();
+  BYTE* const out = unpack_.get();
   DWORD got = 0;
   // Bodies that fit the window are unpacked from it, without a read of their own.
   CCodec* codec = CodecList.Find(op.codec);
@@ -455,12 +458,11 @@ int QfJobFileReader::ReadRecord(QfRecord* record, int head_only) {
     ok = CodecList.DecompressBuffer(op.codec, handle_, op.body_offset, stored, out, unpacked + 1, &got);
   }
   if (!ok || got > unpacked || (declared && got != unpacked)) {
-    record->body.clear();
     std::snprintf(where, sizeof where, "opcode %d at offset %08lx does not unpack to its length", op.type,
                   op.head_offset);
     return Fail(QfErrorNotJobFile, path_.c_str(), where);
   }
-  record->body.resize(got);
+  record->body.assign(out, out + got);
   op.bytes_read = stored;
   op.bytes_unread = 0;
   op.decompressed_length = got;

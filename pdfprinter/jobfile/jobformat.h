@@ -315,6 +315,8 @@ class QfJobFileReader {
   DWORD window_start_ = 0;
   DWORD window_length_ = 0;
   std::unique_ptr<ZInflater> inflater_;  // kept for the packed bodies of the whole file
+  std::unique_ptr<BYTE[]> unpack_;       // where a packed body is unpacked
+  DWORD unpack_size_ = 0;
 };
 
 // ---- writing ----
