@@ -15,6 +15,8 @@ int CCodec::CompressBuffer(const void*, DWORD, HANDLE, DWORD*) { return 0; }
 int CCodec::CompressFile(HANDLE, HANDLE, DWORD*, DWORD*, CodecProgress*) { return 0; }
 int CCodec::DecompressBuffer(HANDLE, DWORD, DWORD, void*, DWORD, DWORD*) { return 0; }
 int CCodec::DecompressFile(HANDLE, DWORD, DWORD, HANDLE, DWORD*, DWORD, CodecProgress*) { return 0; }
+int CCodec::UnpacksMemory() const { return 0; }
+int CCodec::DecompressMemory(const void*, DWORD, void*, DWORD, DWORD*, ZInflater*) { return 0; }
 
 CZCodec::~CZCodec() = default;
 CGzipCodec::CGzipCodec() : CZCodec(CodecGzip, ZStreamGzip) {}
@@ -186,6 +188,30 @@ int CZCodec::DecompressBuffer(HANDLE source, DWORD start, DWORD stored_length, v
   const int closed = ZStreamClose(stream, nullptr, &total_out);
   if (decompressed_size) *decompressed_size = total_out;
   return closed != Z_DATA_ERROR && closed != Z_ERRNO;
+}
+
+int CZCodec::UnpacksMemory() const { return stream_type_ != ZStreamGzip; }
+
+int CZCodec::DecompressMemory(const void* stored, DWORD stored_length, void* buffer, DWORD buffer_size,
+                              DWORD* decompressed_size, ZInflater* inflater) {
+  if (decompressed_size) *decompressed_size = 0;
+  if (stored_length == 0) return 1;
+  if (!UnpacksMemory() || buffer_size > 0x7FFFFFFF) return 0;
+  ZInflater own;
+  DWORD made = 0;
+  const int rc = (inflater ? inflater : &own)->Inflate(stream_type_, stored, stored_length, buffer, buffer_size, &made);
+  if (rc == Z_MEM_ERROR && made == 0) {
+    ReportInternalError(("wgzOpenRead failed"));
+    return 0;
+  }
+  // As with the stream: input that ends early delivers what was made, and an error counts only
+  // when nothing was made before it.
+  if (rc < 0 && rc != Z_BUF_ERROR && made == 0) {
+    ReportInternalError(("wgzRead failed"));
+    return 0;
+  }
+  if (decompressed_size) *decompressed_size = made;
+  return 1;
 }
 
 CCodecList::~CCodecList() {

@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+class ZInflater;
+
 // What a long copy reports its progress to (the common library's progress window is one).
 class CodecProgress {
  public:
@@ -44,6 +46,12 @@ class CCodec {
   // data must decompress to exactly that many bytes.
   virtual int DecompressFile(HANDLE source, DWORD start, DWORD stored_length, HANDLE sink,
                              DWORD* decompressed_size, DWORD expected_size, CodecProgress* progress);
+  // Whether DecompressMemory is offered: the same result as DecompressBuffer over bytes already in
+  // memory, without a stream or a file read of its own.
+  virtual int UnpacksMemory() const;
+  // A reader of many bodies keeps one inflater for them all (null: one for this call).
+  virtual int DecompressMemory(const void* stored, DWORD stored_length, void* buffer, DWORD buffer_size,
+                               DWORD* decompressed_size, ZInflater* inflater = nullptr);
 
   int codec_id;
 };
@@ -59,6 +67,10 @@ class CZCodec : public CCodec {
                        DWORD* decompressed_size) override;
   int DecompressFile(HANDLE source, DWORD start, DWORD stored_length, HANDLE sink, DWORD* decompressed_size,
                      DWORD expected_size, CodecProgress* progress) override;
+  // Raw deflate and zlib framing; gzip members (header checks, several members) stay with the stream.
+  int UnpacksMemory() const override;
+  int DecompressMemory(const void* stored, DWORD stored_length, void* buffer, DWORD buffer_size,
+                       DWORD* decompressed_size, ZInflater* inflater = nullptr) override;
   int GetStreamType() const { return stream_type_; }
 
  private:

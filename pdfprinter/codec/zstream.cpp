@@ -158,6 +158,31 @@ int ZStreamFlush(ZStream* s, int flush) {
   return s->last_error == Z_STREAM_END ? Z_OK : s->last_error;
 }
 
+int ZStreamWindowBits(int type) { return WindowBits(type); }
+
+ZInflater::~ZInflater() {
+  if (ready_) inflateEnd(&zs_);
+}
+
+int ZInflater::Inflate(int type, const void* stored, DWORD n, void* buffer, DWORD size, DWORD* made) {
+  *made = 0;
+  const int bits = WindowBits(type);
+  if (!ready_) {
+    zs_ = z_stream();
+    if (inflateInit2(&zs_, bits) != Z_OK) return Z_MEM_ERROR;
+    ready_ = 1;
+  } else if (inflateReset2(&zs_, bits) != Z_OK) {
+    return Z_MEM_ERROR;
+  }
+  zs_.next_in = const_cast<Bytef*>(static_cast<const Bytef*>(stored));
+  zs_.avail_in = n;
+  zs_.next_out = static_cast<Bytef*>(buffer);
+  zs_.avail_out = size;
+  const int rc = inflate(&zs_, Z_NO_FLUSH);
+  *made = size - zs_.avail_out;
+  return rc == Z_NEED_DICT ? Z_DATA_ERROR : rc;  // no preset dictionaries here
+}
+
 ZStream* ZStreamOpenRead(HANDLE source, DWORD start, DWORD end_limit, int type) {
   if (!ValidType(type) || !source || source == INVALID_HANDLE_VALUE) return nullptr;
   ZStream* s = NewStream(type, 1);

@@ -19,6 +19,25 @@ enum ZStreamType {
 };
 
 constexpr DWORD kZStreamBufferSize = 16384;
+// zlib's windowBits for a framing's inflate and deflate (gzip is read as raw deflate behind its header).
+int ZStreamWindowBits(int type);
+
+// One inflate state used for body after body of the raw deflate or zlib framing: reset between
+// them instead of set up anew.
+class ZInflater {
+ public:
+  ZInflater() = default;
+  ~ZInflater();
+  ZInflater(const ZInflater&) = delete;
+  ZInflater& operator=(const ZInflater&) = delete;
+  // Inflates the n stored bytes into the buffer in one step; *made is the output. Returns zlib's
+  // code of that step (Z_NEED_DICT given as Z_DATA_ERROR), or Z_MEM_ERROR when no state is had.
+  int Inflate(int type, const void* stored, DWORD n, void* buffer, DWORD size, DWORD* made);
+
+ private:
+  z_stream zs_ = {};
+  int ready_ = 0;
+};
 
 // Where a write stream puts its compressed bytes.
 class ZByteSink {

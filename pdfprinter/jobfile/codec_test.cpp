@@ -240,6 +240,53 @@ TEST_F(Codecs, ByteRangesAndDamage) {
   EXPECT_EQ(CodecList.DecompressBuffer(CodecGzip, source, 0xFFFFFF00, 0x200, nullptr, 0, nullptr), 0);
 }
 
+// Bodies already in memory unpack as the stream over the file unpacks them: whole, cut short,
+// damaged, and through one inflater kept across bodies of both framings.
+TEST_F(Codecs, MemoryUnpackingGivesTheStreamsResults) {
+  const std::string data = Sample(20000, 5);
+  ZInflater kept;
+  for (int id : {CodecDeflate, CodecZlib, CodecDeflate}) {
+    SCOPED_TRACE(id);
+    ASSERT_EQ(CodecList.Find(id)->UnpacksMemory(), 1);
+    const std::string packed_path = Path("packed.bin");
+    {
+      Handle sink(packed_path, true);
+      ASSERT_EQ(CodecList.CompressBuffer(id, data.data(), static_cast<DWORD>(data.size()), sink, nullptr), 1);
+    }
+    const std::string packed = test::read_file(packed_path);
+    std::string damaged = packed;
+    for (size_t i = 4; i < 40; ++i) damaged[i] = static_cast<char>(0xFF);
+    const struct {
+      const char* what;
+      std::string stored;
+    } cases[] = {{"whole", packed}, {"cut in half", packed.substr(0, packed.size() / 2)}, {"damaged", damaged}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      test::write_file(Path("case.bin"), c.stored);
+      Handle source(Path("case.bin"), false);
+      std::vector<char> by_stream(data.size() + 1), by_memory(data.size() + 1, 'x'), by_kept(data.size() + 1, 'y');
+      DWORD stream_size = 0, memory_size = 0, kept_size = 0;
+      const int stream_ok = CodecList.DecompressBuffer(id, source, 0, static_cast<DWORD>(c.stored.size()),
+                                                       by_stream.data(), static_cast<DWORD>(by_stream.size()),
+                                                       &stream_size);
+      const DWORD n = static_cast<DWORD>(c.stored.size());
+      EXPECT_EQ(CodecList.Find(id)->DecompressMemory(c.stored.data(), n, by_memory.data(),
+                                                     static_cast<DWORD>(by_memory.size()), &memory_size),
+                stream_ok);
+      EXPECT_EQ(CodecList.Find(id)->DecompressMemory(c.stored.data(), n, by_kept.data(),
+                                                     static_cast<DWORD>(by_kept.size()), &kept_size, &kept),
+                stream_ok);
+      EXPECT_EQ(memory_size, stream_size);
+      EXPECT_EQ(kept_size, stream_size);
+      EXPECT_EQ(std::string(by_memory.data(), memory_size), std::string(by_stream.data(), stream_size));
+      EXPECT_EQ(std::string(by_kept.data(), kept_size), std::string(by_stream.data(), stream_size));
+      if (c.stored == packed) EXPECT_EQ(std::string(by_stream.data(), stream_size), data);
+    }
+  }
+  // Gzip members (header checks, several members) stay with the stream.
+  EXPECT_EQ(CodecList.Find(CodecGzip)->UnpacksMemory(), 0);
+}
+
 // The stream layer over a byte sink of the caller's own, as the graphics driver writes.
 TEST_F(Codecs, WriteStreamOverASinkObject) {
   struct Collect : ZByteSink {

@@ -8,6 +8,7 @@
 #include "codec/byte_cursor.h"
 #include "common/msgbox.h"
 #include "codec/codec.h"
+#include "codec/zstream.h"
 
 namespace {
 
@@ -250,6 +251,7 @@ QfError QfFileError(int code, const char* description, const char* system_text, 
 
 // ---- reading ----
 
+QfJobFileReader::QfJobFileReader() = default;
 QfJobFileReader::~QfJobFileReader() { Close(); }
 
 void QfJobFileReader::Close() {
@@ -257,6 +259,7 @@ void QfJobFileReader::Close() {
   handle_ = INVALID_HANDLE_VALUE;
   owns_handle_ = 0;
   size_ = position_ = first_record_ = 0;
+  window_length_ = 0;
   header_ = QfHeader();
 }
 
@@ -325,6 +328,12 @@ int QfJobFileReader::Start() {
 
 int QfJobFileReader::ReadAt(DWORD offset, void* buffer, DWORD n) {
   if (!FitsWithin(offset, n, size_)) return Fail(QfErrorRead, path_.c_str(), "");
+  if (n <= kWindowSize / 2) {
+    const BYTE* bytes = View(offset, n);
+    if (!bytes) return 0;
+    std::memcpy(buffer, bytes, n);
+    return 1;
+  }
   if (SetFilePointer(handle_, static_cast<LONG>(offset), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
       GetLastError() != NO_ERROR) {
     return Fail(QfErrorPosition, path_.c_str(), GetLastErrorTextPlain());
@@ -334,6 +343,33 @@ int QfJobFileReader::ReadAt(DWORD offset, void* buffer, DWORD n) {
     return Fail(QfErrorRead, path_.c_str(), GetLastErrorTextPlain());
   }
   return 1;
+}
+
+const BYTE* QfJobFileReader::View(DWORD offset, DWORD n) {
+  if (!FitsWithin(offset, n, size_) || n > kWindowSize) {
+    Fail(QfErrorRead, path_.c_str(), "");
+    return nullptr;
+  }
+  if (offset >= window_start_ && offset - window_start_ <= window_length_ &&
+      n <= window_length_ - (offset - window_start_)) {
+    return window_.data() + (offset - window_start_);
+  }
+  window_length_ = 0;
+  if (window_.size() < kWindowSize) window_.resize(kWindowSize);
+  const DWORD length = size_ - offset < kWindowSize ? size_ - offset : kWindowSize;
+  if (SetFilePointer(handle_, static_cast<LONG>(offset), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+      GetLastError() != NO_ERROR) {
+    Fail(QfErrorPosition, path_.c_str(), GetLastErrorTextPlain());
+    return nullptr;
+  }
+  DWORD got = 0;
+  if (!ReadFile(handle_, window_.data(), length, &got, nullptr) || got < n) {
+    Fail(QfErrorRead, path_.c_str(), GetLastErrorTextPlain());
+    return nullptr;
+  }
+  window_start_ = offset;
+  window_length_ = got;
+  return window_.data();
 }
 
 int QfJobFileReader::Read(void* buffer, DWORD n) {
@@ -397,21 +433,36 @@ int QfJobFileReader::ReadRecord(QfRecord* record, int head_only) {
     op.data = record->body.data();
     return 1;
   }
-  // One byte more than declared shows a body that unpacks too long.
-  std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[unpacked + 1]);
-  if (!buffer) {
+  // One byte more than declared shows a body that unpacks too long. The scratch block is kept
+  // for the next body and never filled beforehand: a damaged head may declare a large length.
+  if (unpack_size_ < unpacked + 1) {
+    unpack_.reset(new (std::nothrow) BYTE[unpacked + 1]);
+    unpack_size_ = unpack_ ? unpacked + 1 : 0;
+  }
+  if (!unpack_) {
     std::snprintf(where, sizeof where, "could not allocate opcode data buffer of %lu bytes",
                   static_cast<unsigned long>(unpacked + 1));
     return Fail(QfErrorMemory, where);
   }
+  BYTE* const out = unpack_.get();
   DWORD got = 0;
-  const int ok = CodecList.DecompressBuffer(op.codec, handle_, op.body_offset, stored, buffer.get(), unpacked + 1, &got);
+  // Bodies that fit the window are unpacked from it, without a read of their own.
+  CCodec* codec = CodecList.Find(op.codec);
+  int ok = 0;
+  if (stored <= kWindowSize / 2 && codec->UnpacksMemory()) {
+    const BYTE* bytes = View(op.body_offset, stored);
+    if (!bytes) return 0;
+    if (!inflater_) inflater_.reset(new (std::nothrow) ZInflater);
+    ok = codec->DecompressMemory(bytes, stored, out, unpacked + 1, &got, inflater_.get());
+  } else {
+    ok = CodecList.DecompressBuffer(op.codec, handle_, op.body_offset, stored, out, unpacked + 1, &got);
+  }
   if (!ok || got > unpacked || (declared && got != unpacked)) {
     std::snprintf(where, sizeof where, "opcode %d at offset %08lx does not unpack to its length", op.type,
                   op.head_offset);
     return Fail(QfErrorNotJobFile, path_.c_str(), where);
   }
-  record->body.assign(buffer.get(), buffer.get() + got);
+  record->body.assign(out, out + got);
   op.bytes_read = stored;
   op.bytes_unread = 0;
   op.decompressed_length = got;

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -239,9 +240,11 @@ struct QfRecord {
 
 // Reads a job file's records with every length checked against the file. Reports each failure
 // once through ReportQfFileError (the file path as the description for read failures).
+class ZInflater;
+
 class QfJobFileReader {
  public:
-  QfJobFileReader() = default;
+  QfJobFileReader();
   ~QfJobFileReader();
   QfJobFileReader(const QfJobFileReader&) = delete;
   QfJobFileReader& operator=(const QfJobFileReader&) = delete;
@@ -277,6 +280,8 @@ class QfJobFileReader {
   // ones must stay within it. 0: compressed bodies are refused (no page table known yet).
   void SetUnpackLimit(DWORD limit) { unpack_limit_ = limit < kQfMaxBodySize ? limit : kQfMaxBodySize; }
   HANDLE GetHandle() const { return handle_; }
+  // Forgets the bytes read ahead; whoever writes through the handle calls it.
+  void DropBuffer() { window_length_ = 0; }
 
   int Seek(DWORD offset);
   DWORD Tell() const { return position_; }
@@ -289,6 +294,9 @@ class QfJobFileReader {
  private:
   int Start();
   int ReadAt(DWORD offset, void* buffer, DWORD n);
+  // The n bytes at an offset inside the read-ahead window (filled from there when they are not in
+  // it yet), or null after a failure or when n is larger than the window.
+  const BYTE* View(DWORD offset, DWORD n);
   int Fail(int code, const char* description, const char* system_text = "");
   int quiet_ = 0;  // while the header is read: one report for a bad header
   ErrorSink sink_ = nullptr;
@@ -301,6 +309,14 @@ class QfJobFileReader {
   DWORD position_ = 0;
   DWORD first_record_ = 0;
   QfHeader header_;
+  // Playback reads record after record: one file read fills the window for many of them.
+  static constexpr DWORD kWindowSize = 65536;
+  std::vector<BYTE> window_;
+  DWORD window_start_ = 0;
+  DWORD window_length_ = 0;
+  std::unique_ptr<ZInflater> inflater_;  // kept for the packed bodies of the whole file
+  std::unique_ptr<BYTE[]> unpack_;       // where a packed body is unpacked
+  DWORD unpack_size_ = 0;
 };
 
 // ---- writing ----

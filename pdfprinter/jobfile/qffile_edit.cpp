@@ -46,6 +46,7 @@ int CQfFile::WriteData(const void* bytes, DWORD n) {
     }
   }
   DWORD written = 0;
+  reader_.DropBuffer();  // what it read ahead may be written over
   if (handle_ == INVALID_HANDLE_VALUE || !WriteFile(handle_, bytes, n, &written, nullptr) || written != n) {
     ReportError(QfErrorWrite, path_, FormatSystemError(GetLastError(), 1));
     return 0;
