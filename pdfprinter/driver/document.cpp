@@ -22,6 +22,7 @@
 #include "driver/guard.h"
 #include "driver/paths.h"
 #include "driver/spooler.h"
+#include "driver/text.h"
 #include "driver/writer.h"
 
 namespace {
@@ -239,6 +240,7 @@ int EndDocJob(QfPdev* pdev) {
   const int pages = j.page_count;
   FreePageTable(j);
   j.brush_records = j.font_records = j.font_file_records = j.largest_figure = 0;
+  ResetFontFileIds(pdev);
   j.failed = 0;
   j.doc_open = 0;
   j.page_start = 0;

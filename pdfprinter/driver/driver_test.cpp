@@ -37,6 +37,7 @@
 #include "driver/writer.h"
 #include "engine/engine.h"
 #include "engine/host.h"
+#include "jobfile/records.h"
 #include "common/dibs.h"
 #include "tests/temp_folder.h"
 #include "tests/wine_printer.h"
@@ -160,6 +161,7 @@ class Driver : public ::testing::Test {
     static test::TempFolder port_folder;
     ASSERT_TRUE(test::InstallWinePrinter(kPrinter, port_folder.path() + "\\port.ps", &error)) << error;
     CreateDirectoryA(kExchange.c_str(), nullptr);
+    ASSERT_TRUE(driver_test::AddTextPageFonts());
   }
   static void TearDownTestSuite() { test::RemoveWinePrinter(kPrinter); }
 
@@ -1502,6 +1504,359 @@ TEST_F(Driver, DamagedBitmapRecordsAreRefusedByTheHost) {
     EXPECT_TRUE(played.document) << c.name;
     EXPECT_EQ(played.bitmap_calls, 0) << c.name;
     EXPECT_EQ(played.untranslated.count(EMR_STRETCHDIBITS), 1u) << c.name;
+  }
+}
+
+// ---- text and fonts ----
+
+std::vector<BYTE> ReadBytes(const std::string& path) {
+  const std::string text = test::read_file(path);
+  return std::vector<BYTE>(text.begin(), text.end());
+}
+
+// A realised TrueType font as the engine describes it: 2048 units to the em, 40 pixels high.
+EngineFontDesc TextFont(const wchar_t* family, USHORT fs_type, std::vector<BYTE> file, ULONG_PTR file_unique) {
+  EngineFontDesc desc;
+  desc.family = family;
+  desc.fs_type = fs_type;
+  desc.units_per_em = 2048;
+  desc.average_width = 1000;
+  desc.transform = XFORM{40.0f / 2048, 0, 0, 40.0f / 2048, 0, 0};
+  desc.file = std::move(file);
+  desc.file_unique = file_unique;
+  desc.char_set = ANSI_CHARSET;
+  return desc;
+}
+
+struct TextCall {
+  std::wstring codes;
+  std::vector<POINTL> at;
+  COLORREF fore, back;
+  bool opaque;
+  ULONG batch;
+  FLONG accel = 0;
+};
+
+BOOL TextOut(SURFOBJ* so, FONTOBJ* font, const TextCall& call) {
+  std::vector<GLYPHPOS> positions;
+  for (const POINTL& p : call.at) positions.push_back(GLYPHPOS{0, nullptr, p});
+  const LONG right = call.at.empty() ? 0 : call.at.back().x + 30;
+  const RECTL background{call.at.empty() ? 0 : call.at.front().x, 10, right, 60};
+  STROBJ* string = EngineCreateString(call.codes.c_str(), positions.data(), static_cast<ULONG>(call.codes.size()),
+                                      background, call.accel, 1252, call.batch);
+  EngineBrushDesc fore, back;
+  fore.color = call.fore;
+  back.color = call.back;
+  BRUSHOBJ* fore_brush = EngineCreateBrush(fore, so, nullptr);
+  BRUSHOBJ* back_brush = call.opaque ? EngineCreateBrush(back, so, nullptr) : nullptr;
+  RECTL opaque{0, 0, 300, 70};
+  const BOOL ok = DrvTextOut(so, string, font, nullptr, nullptr, call.opaque ? &opaque : nullptr, fore_brush,
+                             back_brush, nullptr, 0x0D0D);
+  EngineDeleteBrush(fore_brush);
+  EngineDeleteBrush(back_brush);
+  EngineDeleteString(string);
+  return ok;
+}
+
+struct RunOf {
+  BYTE flags;
+  std::vector<WORD> codes;
+  short x, y;
+  std::vector<short> advances;
+};
+RunOf ParseRun(const std::string& body) {
+  RunOf r{};
+  const BYTE* b = reinterpret_cast<const BYTE*>(body.data());
+  r.flags = b[0];
+  const DWORD n = b[1];
+  size_t at = 2;
+  for (DWORD i = 0; i < n; ++i, at += 2) r.codes.push_back(static_cast<WORD>(b[at] | b[at + 1] << 8));
+  if (r.flags & kQfRunWide) at += 2;
+  std::memcpy(&r.x, b + at, 2);
+  std::memcpy(&r.y, b + at + 2, 2);
+  at += 4;
+  for (DWORD i = 0; i < n; ++i, at += 2) {
+    short a;
+    std::memcpy(&a, b + at, 2);
+    r.advances.push_back(a);
+  }
+  return r;
+}
+
+// The members of the text-attribute records of a page, the later ones replacing the earlier.
+std::map<BYTE, DWORD> TextAttributes(const std::vector<Rec>& records) {
+  std::map<BYTE, DWORD> members;
+  for (const Rec& r : OfType(records, OpTextAttr)) {
+    const BYTE* b = reinterpret_cast<const BYTE*>(r.body.data());
+    size_t at = 1;
+    for (BYTE flag : {kQfTextFont, kQfTextColor, kQfTextBackColor, kQfTextCodePage}) {
+      if (!(b[0] & flag)) continue;
+      DWORD v;
+      std::memcpy(&v, b + at, 4);
+      members[flag] = v;
+      at += 4;
+    }
+    if (b[0] & kQfTextBackMode) members[kQfTextBackMode] = b[at];
+  }
+  return members;
+}
+
+// Records of the pages of a file, one list per page.
+std::vector<std::vector<Rec>> Pages(const std::vector<Rec>& records) {
+  std::vector<std::vector<Rec>> pages;
+  for (const Rec& r : records) {
+    if (r.type == OpPageStart || r.type == OpPageStartEx) pages.emplace_back();
+    else if (!pages.empty()) pages.back().push_back(r);
+  }
+  return pages;
+}
+
+// The engine's strings become text runs: one run for a string on one left-to-right baseline, one
+// per character otherwise; at most 255 codes; positions enumerated or handed over alike; colours
+// near black or white snapped, black on black made readable; attributes written when they change.
+TEST_F(Driver, TextRunsFollowThePositionsAndTheColoursSnap) {
+  StartDispatcher(job_path_);
+  Device d = Enable();
+  ASSERT_NE(d.so, nullptr);
+  FONTOBJ* font = EngineCreateFont(TextFont(driver_test::kTextFaceLatin, 0, {}, 1));
+  auto line = [](size_t n, LONG step, LONG y_step = 0) {
+    std::vector<POINTL> at;
+    for (size_t i = 0; i < n; ++i) at.push_back(POINTL{static_cast<LONG>(20 + i * step), static_cast<LONG>(40 + i * y_step)});
+    return at;
+  };
+  const struct Case {
+    const char* name;
+    TextCall call;
+    size_t runs, codes_in_first;
+    COLORREF text_color, background_color;
+    BYTE mode;
+  } cases[] = {
+      {"one baseline", {L"abc", line(3, 10), RGB(1, 2, 200), 0, false, 0}, 1, 3, RGB(1, 2, 200), 0xFFFFFF, 1},
+      {"enumerated in batches", {L"abcdefg", line(7, 10), RGB(1, 2, 200), 0, false, 3}, 1, 7, RGB(1, 2, 200), 0xFFFFFF, 1},
+      {"right to left", {L"abc", line(3, -10), RGB(1, 2, 200), 0, false, 0}, 3, 1, RGB(1, 2, 200), 0xFFFFFF, 1},
+      {"changing baseline", {L"abc", line(3, 10, 2), RGB(1, 2, 200), 0, false, 0}, 3, 1, RGB(1, 2, 200), 0xFFFFFF, 1},
+      {"300 characters", {std::wstring(300, L'x'), line(300, 1), 0, 0, false, 0}, 1, 255, 0, 0xFFFFFF, 1},
+      {"glyph indices", {L"\x0024\x0025", line(2, 10), 0, 0, false, 0, SO_GLYPHINDEX_TEXTOUT}, 1, 2, 0, 0xFFFFFF, 1},
+      {"all 9: black", {L"a", line(1, 0), RGB(9, 9, 9), 0, false, 0}, 1, 1, 0, 0xFFFFFF, 1},
+      {"all 246: white", {L"a", line(1, 0), RGB(246, 246, 246), RGB(1, 1, 1), true, 0}, 1, 1, 0xFFFFFF, RGB(1, 1, 1), 2},
+      {"10 stays", {L"a", line(1, 0), RGB(10, 10, 10), 0, false, 0}, 1, 1, RGB(10, 10, 10), 0xFFFFFF, 1},
+      {"245 stays", {L"a", line(1, 0), RGB(245, 245, 245), 0, false, 0}, 1, 1, RGB(245, 245, 245), 0xFFFFFF, 1},
+      {"black on black", {L"a", line(1, 0), 0, 0, true, 0}, 1, 1, 0, 0xFFFFFF, 2},
+  };
+  ASSERT_TRUE(DrvStartDoc(d.so, const_cast<wchar_t*>(L"Texte"), 71));
+  for (const Case& c : cases) {
+    ASSERT_TRUE(DrvStartPage(d.so));
+    EXPECT_TRUE(TextOut(d.so, font, c.call)) << c.name;
+    ASSERT_TRUE(DrvSendPage(d.so));
+  }
+  ASSERT_TRUE(DrvEndDoc(d.so, 0));
+  const std::vector<Rec> all = Records(test::read_file(job_path_));
+  EXPECT_EQ(OfType(all, OpFont).size(), 1u) << "one description for the job";
+  EXPECT_EQ(OfType(all, OpFontFile).size(), 0u) << "an installed font that nobody may embed goes by name";
+  const std::vector<std::vector<Rec>> pages = Pages(all);
+  ASSERT_EQ(pages.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const std::vector<Rec> runs = OfType(pages[i], OpTextRun);
+    ASSERT_EQ(runs.size(), c.runs) << c.name;
+    const RunOf first = ParseRun(runs[0].body);
+    EXPECT_EQ(first.codes.size(), c.codes_in_first) << c.name;
+    EXPECT_EQ(first.x, c.call.at[0].x) << c.name;
+    EXPECT_EQ(first.y, c.call.at[0].y) << c.name;
+    EXPECT_EQ(first.flags & (kQfRunWide | kQfRunGlyphs), c.call.accel ? kQfRunGlyphs : kQfRunWide) << c.name;
+    if (c.runs == 1 && c.codes_in_first > 1) {
+      EXPECT_EQ(first.advances[0], c.call.at[1].x - c.call.at[0].x) << c.name;
+      EXPECT_EQ(first.advances.back(), c.call.at.back().x + 30 - c.call.at[c.codes_in_first - 1].x)
+          << c.name << ": the last reaches the background's right edge";
+    }
+    std::map<BYTE, DWORD> attributes = TextAttributes(pages[i]);
+    EXPECT_EQ(attributes[kQfTextColor], c.text_color) << c.name;
+    EXPECT_EQ(attributes[kQfTextBackColor], c.background_color) << c.name;
+    EXPECT_EQ(attributes[kQfTextBackMode], c.mode) << c.name;
+    EXPECT_EQ(attributes[kQfTextCodePage], 1252u) << c.name;
+  }
+  DrvDestroyFont(font);
+  EXPECT_EQ(font->pvConsumer, nullptr);
+  EngineDeleteFont(font);
+  Disable(d);
+}
+
+// Fonts that must travel with the document carry their file once per job; a font installed here
+// and free of embedding rights goes by name; the face of a collection is found in the collection,
+// also in its vertical form.
+TEST_F(Driver, FontFilesTravelOncePerJobAndCollectionsNameTheirFace) {
+  const std::vector<BYTE> sans = ReadBytes("Z:\\usr\\share\\fonts\\truetype\\liberation\\LiberationSans-Regular.ttf");
+  const std::vector<BYTE> pair = ReadBytes(std::string(QF_FONT_FIXTURES) + "/pair.ttc");
+  ASSERT_FALSE(sans.empty());
+  ASSERT_FALSE(pair.empty());
+  const struct Case {
+    const char* name;
+    EngineFontDesc desc;
+    size_t files;
+    BYTE reference;  // the flags of the face-name field's reference; 0: the family name
+    WORD index;
+  } cases[] = {
+      {"installed, no rights", TextFont(L"Liberation Sans", 0, sans, 11), 0, 0, 0},
+      {"editable embedding", TextFont(L"Liberation Sans", 8, sans, 12), 1, 1, 0},
+      {"embedded in the document", [&] { auto e = TextFont(L"Liberation Sans", 0, sans, 13); e.embed_id = 5; return e; }(),
+       1, 1, 0},
+      {"a temporary font", TextFont(L"AB12.tmp", 0, sans, 14), 1, 1, 0},
+      {"not installed here", TextFont(L"Nirgends Sans", 0, sans, 15), 1, 1, 0},
+      {"vertical face of a collection", TextFont(L"@DejaVu Serif", 4, pair, 16), 1, 1 | 2 | 4, 1},
+      {"face missing from the collection", TextFont(L"Unbekannt", 4, pair, 17), 1, 0, 0},
+  };
+  StartDispatcher(job_path_);
+  for (const Case& c : cases) {
+    Device d = Enable();
+    ASSERT_NE(d.so, nullptr);
+    FONTOBJ* font = EngineCreateFont(c.desc);
+    for (DWORD job : {81u, 82u}) {
+      ASSERT_TRUE(DrvStartDoc(d.so, const_cast<wchar_t*>(L"Schriften"), job));
+      for (int page = 0; page < 2; ++page) {
+        ASSERT_TRUE(DrvStartPage(d.so));
+        EXPECT_TRUE(TextOut(d.so, font, TextCall{L"Ab", {POINTL{10, 40}, POINTL{30, 40}}, 0, 0, false, 0})) << c.name;
+        ASSERT_TRUE(DrvSendPage(d.so));
+      }
+      ASSERT_TRUE(DrvEndDoc(d.so, 0)) << c.name;
+      const std::vector<Rec> all = Records(test::read_file(job_path_));
+      const std::vector<Rec> fonts = OfType(all, OpFont), files = OfType(all, OpFontFile);
+      ASSERT_EQ(fonts.size(), 1u) << c.name << " in job " << job;
+      ASSERT_EQ(files.size(), c.files) << c.name << " in job " << job;
+      ASSERT_EQ(fonts[0].body.size(), 128u);
+      LOGFONTW lf;
+      std::memcpy(&lf, fonts[0].body.data() + 4, sizeof lf);
+      EXPECT_EQ(lf.lfClipPrecision, c.files ? 128 : 32) << c.name;
+      EXPECT_EQ(lf.lfOutPrecision, 7) << c.name;
+      const BYTE* face = reinterpret_cast<const BYTE*>(lf.lfFaceName);
+      if (c.reference) {
+        DWORD file_id, file_record_id;
+        std::memcpy(&file_id, face, 4);
+        std::memcpy(&file_record_id, files[0].body.data(), 4);
+        EXPECT_EQ(file_id, file_record_id) << c.name;
+        EXPECT_EQ(face[6], c.reference) << c.name;
+        WORD index;
+        std::memcpy(&index, face + 8, 2);
+        EXPECT_EQ(index, c.index) << c.name;
+      } else {
+        EXPECT_EQ(std::wstring(lf.lfFaceName), c.desc.family) << c.name;
+        EXPECT_EQ(face[2 * c.desc.family.size() + 2], 0xFF) << c.name << ": the bytes after the name";
+      }
+      if (c.files) {
+        DWORD size;
+        std::memcpy(&size, files[0].body.data() + 4, 4);
+        EXPECT_EQ(size, c.desc.file.size()) << c.name;
+        EXPECT_EQ(files[0].body.size(), size + 8) << c.name;
+        EXPECT_EQ(std::memcmp(files[0].body.data() + 8, c.desc.file.data(), size), 0) << c.name;
+      }
+    }
+    DrvDestroyFont(font);
+    EngineDeleteFont(font);
+    Disable(d);
+  }
+  // An embeddable font whose file the engine does not give cannot be described: the text fails.
+  Device d = Enable();
+  FONTOBJ* font = EngineCreateFont(TextFont(L"Liberation Sans", 8, {}, 18));
+  ASSERT_TRUE(DrvStartDoc(d.so, const_cast<wchar_t*>(L"Ohne Datei"), 83));
+  ASSERT_TRUE(DrvStartPage(d.so));
+  EXPECT_FALSE(TextOut(d.so, font, TextCall{L"A", {POINTL{10, 40}}, 0, 0, false, 0}));
+  DrvDestroyFont(font);
+  EngineDeleteFont(font);
+  Disable(d);
+}
+
+// A page of text drawn with GDI plays through the host: its strings become text runs in their
+// fonts, the double-byte font's file travels with the job (its rights allow it), the fonts are
+// described once for both pages.
+TEST_F(Driver, TextInTrueTypeSymbolAndDoubleByteFontsPlaysThroughTheHost) {
+  StartDispatcher(job_path_);
+  DriverDevMode block = PictureSettings();
+  HENHMETAFILE page = Recorded(driver_test::DrawTextPage);
+  ASSERT_NE(page, nullptr);
+  const EngineHostResult played =
+      EnginePlayDocument(reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)), printer_,
+                         reinterpret_cast<const DEVMODEW*>(&block), L"Schrift", 91, {page, page});
+  DeleteEnhMetaFile(page);
+  std::printf("records the host did not translate (type x count): %s\n", Untranslated(played).c_str());
+  EXPECT_TRUE(played.document);
+  EXPECT_EQ(played.failed_calls, 0);
+  EXPECT_EQ(played.text_calls, 2 * 8);
+  for (DWORD used : {EMR_EXTTEXTOUTW, EMR_EXTCREATEFONTINDIRECTW, EMR_SETTEXTCOLOR, EMR_SETBKMODE, EMR_SETTEXTALIGN})
+    EXPECT_EQ(played.untranslated.count(used), 0u) << used << " among " << Untranslated(played);
+  Keep("text");
+  const std::vector<Rec> all = Records(test::read_file(job_path_));
+  const std::vector<Rec> fonts = OfType(all, OpFont);
+  ASSERT_EQ(fonts.size(), 4u) << "four realised fonts, each described once for both pages";
+  ASSERT_EQ(OfType(all, OpFontFile).size(), 1u) << "the double-byte font's file, once";
+  std::map<std::wstring, BYTE> charsets;
+  int embedded = 0;
+  for (const Rec& f : fonts) {
+    LOGFONTW lf;
+    std::memcpy(&lf, f.body.data() + 4, sizeof lf);
+    if (lf.lfClipPrecision == 128) {
+      ++embedded;
+      EXPECT_EQ(lf.lfCharSet, SHIFTJIS_CHARSET);
+    } else {
+      charsets[lf.lfFaceName] = lf.lfCharSet;
+    }
+  }
+  EXPECT_EQ(embedded, 1);
+  EXPECT_EQ(charsets[driver_test::kTextFaceLatin], ANSI_CHARSET == 0 ? 1 : ANSI_CHARSET) << "character set 0 is written as 1";
+  std::string faces;
+  for (const auto& [face, set] : charsets) faces += std::string(face.begin(), face.end()) + "/" + std::to_string(set) + " ";
+  EXPECT_EQ(charsets[driver_test::kTextFaceSymbol], SYMBOL_CHARSET) << faces;
+  std::wstring text;
+  for (const Rec& r : OfType(Pages(all)[0], OpTextRun))
+    for (WORD c : ParseRun(r.body).codes) text.push_back(static_cast<wchar_t>(c));
+  EXPECT_NE(text.find(L"Gr\u00FC\u00DFe"), std::wstring::npos);
+  EXPECT_NE(text.find(L"\u65E5\u672C\u8A9E"), std::wstring::npos);
+  EXPECT_NE(text.find(L"Zw\u00F6lf Boxk\u00E4mpfer"), std::wstring::npos) << "the string enumerated in batches";
+  EXPECT_EQ(Requests(), (std::vector<DWORD>{1, 200, 2}));
+}
+
+// Text records whose string or advances do not lie within the record are refused by the host and
+// counted; nothing past the record is read and the document goes on.
+TEST_F(Driver, DamagedTextRecordsAreRefusedByTheHost) {
+  HENHMETAFILE good = Recorded([](HDC dc) {
+    HFONT font = driver_test::TextPageFont(driver_test::kTextFaceLatin, 20, ANSI_CHARSET);
+    HGDIOBJ old = SelectObject(dc, font);
+    TextOutW(dc, 10, 10, L"Text", 4);
+    SelectObject(dc, old);
+    DeleteObject(font);
+  });
+  std::vector<BYTE> bytes(GetEnhMetaFileBits(good, 0, nullptr));
+  GetEnhMetaFileBits(good, static_cast<UINT>(bytes.size()), bytes.data());
+  DeleteEnhMetaFile(good);
+  size_t at = 0;
+  for (size_t p = 0; p + 8 <= bytes.size();) {
+    const auto* r = reinterpret_cast<const ENHMETARECORD*>(&bytes[p]);
+    if (r->iType == EMR_EXTTEXTOUTW) at = p;
+    if (r->nSize < 8) break;
+    p += r->nSize;
+  }
+  ASSERT_NE(at, 0u) << "GDI recorded the text";
+  const size_t text = at + offsetof(EMREXTTEXTOUTW, emrtext);
+  const struct {
+    const char* name;
+    size_t offset;
+    DWORD value;
+  } cases[] = {
+      {"more characters than the record holds", offsetof(EMRTEXT, nChars), 0x40000000},
+      {"string beyond the record", offsetof(EMRTEXT, offString), 0xFFFFFFF0},
+      {"advances beyond the record", offsetof(EMRTEXT, offDx), 0x7FFFFFF0},
+      {"no advances", offsetof(EMRTEXT, offDx), 0},
+  };
+  StartDispatcher(job_path_);
+  for (const auto& c : cases) {
+    std::vector<BYTE> damaged = bytes;
+    std::memcpy(&damaged[text + c.offset], &c.value, 4);
+    HENHMETAFILE page = SetEnhMetaFileBits(static_cast<UINT>(damaged.size()), damaged.data());
+    ASSERT_NE(page, nullptr) << c.name;
+    const EngineHostResult played = EnginePlayDocument(
+        reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)), printer_, nullptr, L"Kaputt", 62, {page});
+    DeleteEnhMetaFile(page);
+    EXPECT_TRUE(played.document) << c.name;
+    EXPECT_EQ(played.text_calls, 0) << c.name;
+    EXPECT_EQ(played.untranslated.count(EMR_EXTTEXTOUTW), 1u) << c.name;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "common/process.h"
 #include "common/strconv.h"
 #include "driver/driver.h"
+#include "driver/text.h"
 #include "driver/paths.h"
 #include "driver/guard.h"
 #include "driver/spooler.h"
@@ -141,6 +142,7 @@ void FreePdevResources(QfPdev* pdev) {
   }
   delete j.dispatcher;
   j.dispatcher = nullptr;
+  FreeFontTable(pdev);
   j.doc_open = 0;
   EndDocJob(pdev);
   while (QfNameValueBlock* b = j.name_values) {

@@ -27,6 +27,7 @@ const std::string kExchange = "driver_data";
 struct Read {
   std::vector<QfRecord> records, trailer;
   QfTocData toc;
+  DWORD version = 0;
 };
 
 void ReadAll(const std::string& name, Read* out) {
@@ -35,6 +36,7 @@ void ReadAll(const std::string& name, Read* out) {
   const QfHeader& h = reader.GetHeader();
   EXPECT_EQ(h.file_word, 0xC000000Cu);
   EXPECT_EQ(h.driver_version, 558);
+  out->version = h.version;
   reader.Seek(reader.GetFirstRecordOffset());
   for (;;) {
     QfRecord r;
@@ -200,6 +202,55 @@ TEST(DriverJobFiles, PicturesFillsAndEscapesReadBack) {
   EXPECT_EQ(blocks[1].at(0).first, std::wstring(31, L'N'));
   EXPECT_EQ(blocks[2].at(0).first, L"Author");
   EXPECT_EQ(blocks[2].at(0).second, L"Me");
+}
+
+// The text page's fonts and runs read back: every font record, text attribute and text run parses
+// as the reader knows it, the font-file record's file is whole (left beside the job file for
+// fontTools), and a font refers to it.
+TEST(DriverJobFiles, TextFontsAndFontFilesReadBack) {
+  Read f;
+  ReadAll("text", &f);
+  size_t fonts = 0, runs = 0, attributes = 0, files = 0, references = 0;
+  std::vector<DWORD> file_ids;
+  for (const QfRecord& r : f.records) {
+    const DWORD n = static_cast<DWORD>(r.body.size());
+    if (r.head.type == OpFont) {
+      QfFontRecord font;
+      ASSERT_EQ(ParseFontRecord(r.body.data(), n, 1, f.version, &font), 1);
+      EXPECT_EQ(font.has_transform, 1);
+      EXPECT_LT(font.transform.y1, 0) << "the em height points up";
+      if (font.embedded) {
+        ++references;
+        EXPECT_NE(std::find(file_ids.begin(), file_ids.end(), font.font_file_id), file_ids.end())
+            << "the file came before the font";
+      }
+      ++fonts;
+    } else if (r.head.type == OpFontFile) {
+      ASSERT_GE(n, 8u);
+      DWORD id, size;
+      std::memcpy(&id, r.body.data(), 4);
+      std::memcpy(&size, r.body.data() + 4, 4);
+      EXPECT_EQ(size + 8, n) << "the whole file";
+      file_ids.push_back(id);
+      test::write_file(kExchange + "\\text_font" + std::to_string(files) + ".ttf",
+                       std::string(r.body.begin() + 8, r.body.end()));
+      ++files;
+    } else if (r.head.type == OpTextRun) {
+      QfTextRun run;
+      ASSERT_EQ(ParseTextRun(r.body.data(), n, &run), 1);
+      EXPECT_GT(run.m, 0u);
+      ++runs;
+    } else if (r.head.type == OpTextAttr) {
+      QfTextAttr attr;
+      ASSERT_EQ(ParseTextAttr(r.body.data(), n, &attr), 1);
+      ++attributes;
+    }
+  }
+  EXPECT_EQ(fonts, 4u);
+  EXPECT_EQ(files, 1u);
+  EXPECT_EQ(references, 1u);
+  EXPECT_GE(runs, 2u * 8);
+  EXPECT_GE(attributes, 2u);
 }
 
 // Plays a page's vector records onto a device context with GDI: paths with the state's pen and

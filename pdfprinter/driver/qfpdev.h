@@ -102,6 +102,9 @@ constexpr DWORD kDibHeaderArea = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD
 struct QfEscapePath;
 constexpr int kEscapeClipStack = 8;
 
+// The TrueType files met by this device state (driver/text.h).
+struct QfFontTableNode;
+
 struct QfPdev {
   WORD signature;
   QfJobState job;
@@ -118,6 +121,7 @@ struct QfPdev {
   QfEscapePath* escape_path;
   QfEscapePath* clip_stack[kEscapeClipStack];
   int clip_depth;
+  QfFontTableNode* font_table;
 };
 
 static_assert(sizeof(DriverDevMode) == sizeof(DEVMODEW) + kDevModePrivateSize, "the wide settings block");

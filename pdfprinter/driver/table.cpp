@@ -1,23 +1,7 @@
-// The driver's function table, and the bodies whose recording this build does not have yet: they
-// pass the gate and then fail, so that a drawing the driver cannot record fails its document (the
-// file is deleted and the job withdrawn) instead of vanishing from it.
+// The driver's function table, and the font queries: the device has no fonts of its own.
 #include "driver/driver.h"
 
-namespace {
-
-BOOL RefuseDrawing(SURFOBJ* surface) {
-  if (QfPdev* pdev = PdevFromSurface(surface, 0, 0)) pdev->job.failed = 1;
-  return FALSE;
-}
-
-}  // namespace
-
-BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {
-  return RefuseDrawing(pso);
-}
-
 ULONG APIENTRY DrvGetGlyphMode(DHPDEV, FONTOBJ*) { return FO_GLYPHBITS; }
-VOID APIENTRY DrvDestroyFont(FONTOBJ*) {}
 PIFIMETRICS APIENTRY DrvQueryFont(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR*) { return nullptr; }
 PVOID APIENTRY DrvQueryFontTree(DHPDEV, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) { return nullptr; }
 LONG APIENTRY DrvQueryFontData(DHPDEV, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG) { return FD_ERROR; }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "jobfile/ttcface.h"
 #include "jobfile/ttf.h"
 
 class File;
@@ -28,9 +29,3 @@ class CTtc {
   int count_ = 0;
   CTtf* members_ = nullptr;
 };
-
-// Index of the first member whose family name (name id 1) equals the face name exactly, or -1
-// (also for data that is not a collection). A leading "@" (vertical form) is skipped.
-int FindTtcFaceIndex(const BYTE* data, DWORD length, const char* face);
-// 1 when the member whose offset table lies at member_offset has that family name.
-int TtcFaceHasName(const BYTE* data, DWORD length, DWORD member_offset, const char* name, const WCHAR* wide_name);

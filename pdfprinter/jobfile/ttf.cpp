@@ -163,8 +163,6 @@ DWORD TableChecksum(const BYTE* data, DWORD length) {
   return sum;
 }
 
-int IsTtcFile(const BYTE* data, DWORD length) { return data && length >= 4 && std::memcmp(data, "ttcf", 4) == 0; }
-
 void CTtfTable::Free() {
   if (owned) std::free(data);
   data = nullptr;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "codec/byte_cursor.h"
+#include "jobfile/ttcface.h"
 
 class File;
 
@@ -362,7 +363,6 @@ extern const WORD MacRomanTable[224];
 
 WORD CmapFormat4GlyphToChar(const CmapFormat4Info& info, WORD glyph);
 DWORD TableChecksum(const BYTE* data, DWORD length);
-int IsTtcFile(const BYTE* data, DWORD length);
 
 // Big-endian writes of new table data (reads go through the byte cursor).
 inline void PutBE16(BYTE* p, WORD v) { p[0] = BYTE(v >> 8); p[1] = BYTE(v); }

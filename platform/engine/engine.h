@@ -12,6 +12,7 @@
 
 #include "engine/ddi.h"
 
+#include <string>
 #include <vector>
 
 // The HDEV our engine gives a driver: the device whose state the driver returned, so that
@@ -73,3 +74,29 @@ struct EnginePathBatch {
   std::vector<POINTFIX> points;
 };
 std::vector<EnginePathBatch> EngineEnumeratePath(PATHOBJ* path);
+
+// Fonts: what the engine knows of a realised font. The transform maps the font's units to the
+// device; the file is the font's whole file as GDI gives it (a collection for a member of one).
+struct EngineFontDesc {
+  std::wstring family;
+  bool truetype = true;
+  LONG embed_id = 0;
+  BYTE char_set = 0, pitch_and_family = 0;
+  USHORT weight = 400, selection = 0, fs_type = 0;
+  FWORD units_per_em = 2048, average_width = 0;
+  FLONG simulations = 0;     // FO_SIM_BOLD, FO_SIM_ITALIC
+  ULONG unique = 0;          // the realisation
+  ULONG_PTR file_unique = 0; // the font file
+  XFORM transform{1, 0, 0, 1, 0, 0};
+  std::vector<BYTE> file;
+};
+FONTOBJ* EngineCreateFont(const EngineFontDesc& desc);
+void EngineDeleteFont(FONTOBJ* font);
+
+// Strings: the codes (characters, or glyph indices with SO_GLYPHINDEX_TEXTOUT in `accel`) and
+// their glyphs' positions on the device. With `batch` 0 the string carries its positions (pgp);
+// otherwise it has none and STROBJ_bEnum delivers them `batch` at a time, as the engine does for
+// strings whose positions it computes while the driver asks.
+STROBJ* EngineCreateString(const WCHAR* codes, const GLYPHPOS* positions, ULONG count, const RECTL& background,
+                           FLONG accel, ULONG code_page, ULONG batch);
+void EngineDeleteString(STROBJ* string);

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <list>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace {
@@ -26,6 +28,9 @@ using StrokeFillFn = BOOL(APIENTRY*)(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BR
 using BitBltFn = BOOL(APIENTRY*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*,
                                  POINTL*, ROP4);
 using CopyBitsFn = BOOL(APIENTRY*)(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*);
+using TextOutFn = BOOL(APIENTRY*)(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*,
+                                 POINTL*, MIX);
+using DestroyFontFn = VOID(APIENTRY*)(FONTOBJ*);
 using StretchBltFn = BOOL(APIENTRY*)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
                                      RECTL*, RECTL*, POINTL*, ULONG);
 
@@ -114,6 +119,119 @@ struct Object {
   COLORREF color = 0;
   ULONG hatch = 0;
   std::shared_ptr<HostBitmap> pattern;  // BS_DIBPATTERNPT
+  bool font = false;
+  LOGFONTW logfont{};
+};
+
+// The fonts of a document as the engine realises them: one font object for each logical font the
+// pages select, made from the font GDI selects for it, and handed back to the driver at the end.
+class HostFonts {
+ public:
+  explicit HostFonts(const Driver& driver) : driver_(driver), dc_(CreateCompatibleDC(nullptr)) {}
+  ~HostFonts() {
+    auto destroy = driver_.Get<DestroyFontFn>(INDEX_DrvDestroyFont);
+    for (Realized& r : fonts_) {
+      if (destroy) destroy(r.object);
+      EngineDeleteFont(r.object);
+      DeleteObject(r.font);
+    }
+    if (dc_) DeleteDC(dc_);
+  }
+  HostFonts(const HostFonts&) = delete;
+  HostFonts& operator=(const HostFonts&) = delete;
+
+  struct Realized {
+    LOGFONTW logfont;
+    HFONT font;
+    FONTOBJ* object;
+    LONG ascent, descent;
+    UINT code_page;
+  };
+  // The realisation of a logical font; null for a font that is not an outline font.
+  const Realized* Realize(const LOGFONTW& logfont) {
+    for (const Realized& r : fonts_)
+      if (std::memcmp(&r.logfont, &logfont, sizeof logfont) == 0) return &r;
+    if (!dc_) return nullptr;
+    HFONT font = CreateFontIndirectW(&logfont);
+    if (!font) return nullptr;
+    HGDIOBJ old = SelectObject(dc_, font);
+    const Realized* made = Make(logfont, font);
+    SelectObject(dc_, old);
+    if (!made) DeleteObject(font);
+    return made;
+  }
+  // The font selected for its glyph indices; the previous selection comes back with Unselect.
+  HDC Select(const Realized& r) {
+    old_ = SelectObject(dc_, r.font);
+    return dc_;
+  }
+  void Unselect() { SelectObject(dc_, old_); }
+
+ private:
+  const Realized* Make(const LOGFONTW& logfont, HFONT font) {
+    const UINT size = GetOutlineTextMetricsW(dc_, 0, nullptr);
+    if (!size) return nullptr;
+    std::vector<BYTE> block(size);
+    auto* otm = reinterpret_cast<OUTLINETEXTMETRICW*>(block.data());
+    if (!GetOutlineTextMetricsW(dc_, size, otm) || !otm->otmEMSquare) return nullptr;
+    const TEXTMETRICW& tm = otm->otmTextMetrics;
+    auto text_at = [&](PSTR offset) {
+      const UINT_PTR at = reinterpret_cast<UINT_PTR>(offset);
+      std::wstring text;
+      for (UINT_PTR i = at; at && i + 1 < size && (block[i] | block[i + 1]); i += 2)
+        text.push_back(static_cast<wchar_t>(block[i] | block[i + 1] << 8));
+      return text;
+    };
+    EngineFontDesc desc;
+    desc.family = text_at(otm->otmpFamilyName);
+    desc.truetype = (tm.tmPitchAndFamily & TMPF_TRUETYPE) != 0;
+    desc.char_set = tm.tmCharSet;
+    desc.pitch_and_family =
+        static_cast<BYTE>((tm.tmPitchAndFamily & 0xF0) | (tm.tmPitchAndFamily & TMPF_FIXED_PITCH ? VARIABLE_PITCH : FIXED_PITCH));
+    desc.weight = static_cast<USHORT>(tm.tmWeight);
+    desc.selection = static_cast<USHORT>((tm.tmItalic ? FM_SEL_ITALIC : 0) | (tm.tmUnderlined ? FM_SEL_UNDERSCORE : 0) |
+                                         (tm.tmStruckOut ? FM_SEL_STRIKEOUT : 0) | (tm.tmWeight >= FW_BOLD ? FM_SEL_BOLD : 0));
+    desc.fs_type = static_cast<USHORT>(otm->otmfsType);
+    const LONG em_pixels = tm.tmHeight - tm.tmInternalLeading;
+    desc.units_per_em = static_cast<FWORD>(otm->otmEMSquare);
+    desc.average_width = static_cast<FWORD>(em_pixels ? tm.tmAveCharWidth * static_cast<LONG>(otm->otmEMSquare) / em_pixels : 0);
+    const float scale = static_cast<float>(em_pixels) / otm->otmEMSquare;
+    desc.transform = XFORM{scale, 0, 0, scale, 0, 0};
+    desc.unique = static_cast<ULONG>(fonts_.size() + 1);
+    // One number for each font file: faces of one family and style share it.
+    const std::wstring file_key = desc.family + L"/" + text_at(otm->otmpStyleName);
+    auto known = std::find(files_.begin(), files_.end(), file_key);
+    if (known == files_.end()) known = files_.insert(files_.end(), file_key);
+    desc.file_unique = static_cast<ULONG_PTR>(known - files_.begin() + 1);
+    // The whole file: a collection's when the face belongs to one.
+    constexpr DWORD kCollectionTag = 0x66637474;  // "ttcf"
+    for (DWORD table : {kCollectionTag, DWORD{0}}) {
+      const DWORD bytes = GetFontData(dc_, table, 0, nullptr, 0);
+      if (bytes == GDI_ERROR || !bytes) continue;
+      desc.file.resize(bytes);
+      if (GetFontData(dc_, table, 0, desc.file.data(), bytes) != bytes ||
+          (table == kCollectionTag && std::memcmp(desc.file.data(), "ttcf", 4) != 0)) {
+        desc.file.clear();
+        continue;
+      }
+      break;
+    }
+    CHARSETINFO charset{};
+    const UINT code_page = TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<UINT_PTR>(tm.tmCharSet)), &charset,
+                                                TCI_SRCCHARSET)
+                               ? charset.ciACP
+                               : 0;
+    FONTOBJ* object = EngineCreateFont(desc);
+    if (!object) return nullptr;
+    fonts_.push_back(Realized{logfont, font, object, tm.tmAscent, tm.tmDescent, code_page});
+    return &fonts_.back();
+  }
+
+  const Driver& driver_;
+  HDC dc_;
+  HGDIOBJ old_ = nullptr;
+  std::list<Realized> fonts_;
+  std::vector<std::wstring> files_;
 };
 
 // A clip region of GDI's, owned; none stands for no clip (the whole page).
@@ -152,6 +270,11 @@ struct DcState {
   FLONG fill_mode = FP_ALTERNATEMODE;
   int arc_direction = AD_COUNTERCLOCKWISE;
   Region clip;
+  COLORREF text_color = 0x000000;
+  int background_mode = OPAQUE;
+  UINT text_align = TA_LEFT | TA_TOP;
+  bool has_font = false;
+  LOGFONTW font{};
 };
 
 // Cosmetic dash patterns in style units: dash, gap, ...
@@ -183,8 +306,8 @@ enum class Poly { Line, Polygon, Bezier, BezierTo, LineTo };
 
 class Player {
  public:
-  Player(const Driver& driver, SURFOBJ* surface, EngineHostResult* result)
-      : driver_(driver), surface_(surface), result_(result), clip_(EngCreateClip()) {
+  Player(const Driver& driver, SURFOBJ* surface, HostFonts* fonts, EngineHostResult* result)
+      : driver_(driver), surface_(surface), fonts_(fonts), result_(result), clip_(EngCreateClip()) {
     ApplyClip();
   }
   ~Player() {
@@ -201,8 +324,29 @@ class Player {
       case EMR_HEADER:
       case EMR_EOF:
       case EMR_SETMAPMODE:  // pages are recorded in the device's own units
-      case EMR_SETBKMODE:
         return;
+      case EMR_SETBKMODE:
+        if (need(12)) s.background_mode = r->dParm[0] == TRANSPARENT ? TRANSPARENT : OPAQUE;
+        return;
+      case EMR_SETTEXTCOLOR:
+        if (need(12)) std::memcpy(&s.text_color, p + 8, 4);
+        return;
+      case EMR_SETTEXTALIGN:
+        if (need(12)) s.text_align = r->dParm[0];
+        return;
+      case EMR_EXTCREATEFONTINDIRECTW:
+        if (need(12 + sizeof(LOGFONTW))) {
+          Object font;
+          font.font = true;
+          std::memcpy(&font.logfont, p + 12, sizeof(LOGFONTW));
+          font.logfont.lfFaceName[LF_FACESIZE - 1] = 0;
+          objects_[r->dParm[0]] = font;
+          return;
+        }
+        break;
+      case EMR_EXTTEXTOUTW:
+        if (TextRecord(r, size)) return;
+        break;
       case EMR_SETBKCOLOR:
         if (need(12)) std::memcpy(&s.background, p + 8, 4);
         return;
@@ -387,11 +531,26 @@ class Player {
         case BLACK_PEN: state_.pen = Object{true, PS_SOLID, 0, 0x000000, 0}; return;
         case WHITE_PEN: state_.pen = Object{true, PS_SOLID, 0, 0xFFFFFF, 0}; return;
         case NULL_PEN: state_.pen = Object{true, PS_NULL, 0, 0, 0}; return;
+        case OEM_FIXED_FONT:
+        case ANSI_FIXED_FONT:
+        case ANSI_VAR_FONT:
+        case SYSTEM_FONT:
+        case DEVICE_DEFAULT_FONT:
+        case SYSTEM_FIXED_FONT:
+        case DEFAULT_GUI_FONT:
+          // The stock fonts are bitmap fonts here: text in them is not translated.
+          state_.has_font = false;
+          return;
         default: ++result_->untranslated[EMR_SELECTOBJECT]; return;
       }
     }
     const auto it = objects_.find(handle);
     if (it == objects_.end()) return;
+    if (it->second.font) {
+      state_.has_font = true;
+      state_.font = it->second.logfont;
+      return;
+    }
     (it->second.pen ? state_.pen : state_.brush) = it->second;
   }
 
@@ -795,6 +954,100 @@ class Player {
     return true;
   }
 
+  // A string of the metafile: its glyphs at the positions its advances give from the reference
+  // point as the text alignment places it, in the realised selected font, clipped to the record's
+  // rectangle when it asks. False for a record that does not hold together or that this host does
+  // not translate (no outline font selected, rotated text, the current position as reference).
+  bool TextRecord(const ENHMETARECORD* r, DWORD size) {
+    if (size < sizeof(EMREXTTEXTOUTW) || !state_.has_font) return false;
+    const BYTE* p = reinterpret_cast<const BYTE*>(r);
+    const EMRTEXT& t = reinterpret_cast<const EMREXTTEXTOUTW*>(r)->emrtext;
+    const DWORD n = t.nChars, advance_size = t.fOptions & ETO_PDY ? 8 : 4;
+    if (t.offString > size || n > (size - t.offString) / 2 || !t.offDx || t.offDx > size ||
+        n > (size - t.offDx) / advance_size)
+      return false;
+    if (state_.font.lfEscapement || (state_.text_align & TA_UPDATECP)) return false;
+    if (!n) return true;
+    const HostFonts::Realized* font = fonts_->Realize(state_.font);
+    if (!font) return false;
+    std::wstring codes(n, L'\0');
+    std::memcpy(codes.data(), p + t.offString, 2 * n);
+    std::vector<LONG> dx(n), dy(n, 0);
+    LONG width = 0;
+    for (DWORD i = 0; i < n; ++i) {
+      std::memcpy(&dx[i], p + t.offDx + i * advance_size, 4);
+      if (advance_size == 8) std::memcpy(&dy[i], p + t.offDx + i * advance_size + 4, 4);
+      width += dx[i];
+    }
+    const bool glyph_indices = (t.fOptions & ETO_GLYPH_INDEX) != 0;
+    std::vector<WORD> glyphs(n);
+    if (glyph_indices) {
+      std::copy(codes.begin(), codes.end(), glyphs.begin());
+    } else {
+      HDC dc = fonts_->Select(*font);
+      const DWORD got = GetGlyphIndicesW(dc, codes.c_str(), static_cast<int>(n), glyphs.data(), 0);
+      fonts_->Unselect();
+      if (got == GDI_ERROR) return false;
+    }
+    POINTL origin = t.ptlReference;
+    const UINT horizontal = state_.text_align & (TA_CENTER | TA_RIGHT | TA_LEFT);
+    if (horizontal == TA_CENTER) origin.x -= width / 2;
+    else if (horizontal == TA_RIGHT) origin.x -= width;
+    const UINT vertical = state_.text_align & (TA_BASELINE | TA_BOTTOM | TA_TOP);
+    if (vertical == TA_TOP) origin.y += font->ascent;
+    else if (vertical == TA_BOTTOM) origin.y -= font->descent;
+    std::vector<GLYPHPOS> positions(n);
+    POINTL at = origin;
+    for (DWORD i = 0; i < n; ++i) {
+      positions[i] = GLYPHPOS{glyphs[i], nullptr, at};
+      at.x += dx[i];
+      at.y += dy[i];
+    }
+    const RECTL background{std::min(origin.x, at.x), origin.y - font->ascent, std::max(origin.x, at.x),
+                           origin.y + font->descent};
+    RECTL opaque_rect = background;
+    bool opaque = state_.background_mode == OPAQUE;
+    if (t.fOptions & ETO_OPAQUE) {
+      opaque_rect = t.rcl;
+      opaque = true;
+    }
+    // Clipped to the record's rectangle for this string only.
+    const DcState kept = state_;
+    if (t.fOptions & ETO_CLIPPED) {
+      Region rect(CreateRectRgn(t.rcl.left, t.rcl.top, t.rcl.right, t.rcl.bottom));
+      CombineClip(rect.get(), RGN_AND);
+    }
+    BOOL ok = TRUE;
+    if (!clip_empty_) {
+      // Long strings come without their positions: the driver enumerates them in batches.
+      constexpr ULONG kBatch = 16;
+      STROBJ* string = EngineCreateString(codes.c_str(), positions.data(), n, background,
+                                          SO_HORIZONTAL | (glyph_indices ? SO_GLYPHINDEX_TEXTOUT : 0), font->code_page,
+                                          n > kBatch ? kBatch : 0);
+      EngineBrushDesc fore_desc, back_desc;
+      fore_desc.color = state_.text_color & 0xFFFFFF;
+      back_desc.color = state_.background & 0xFFFFFF;
+      BRUSHOBJ* fore = EngineCreateBrush(fore_desc, surface_, nullptr);
+      BRUSHOBJ* back = opaque ? EngineCreateBrush(back_desc, surface_, nullptr) : nullptr;
+      POINTL brush_origin{0, 0};
+      ok = string && fore ? driver_.Get<TextOutFn>(INDEX_DrvTextOut)(surface_, string, font->object, clip_, nullptr,
+                                                                     opaque ? &opaque_rect : nullptr, fore, back,
+                                                                     &brush_origin, R2_COPYPEN | R2_COPYPEN << 8)
+                          : FALSE;
+      EngineDeleteBrush(fore);
+      EngineDeleteBrush(back);
+      EngineDeleteString(string);
+      ++result_->drawing_calls;
+      ++result_->text_calls;
+      if (ok != TRUE) ++result_->failed_calls;
+    }
+    if (t.fOptions & ETO_CLIPPED) {
+      state_.clip = kept.clip;
+      ApplyClip();
+    }
+    return true;
+  }
+
   void Draw(bool stroke, bool fill) {
     if (!path_) return;
     if (clip_empty_) {  // the clip leaves nothing visible
@@ -834,6 +1087,7 @@ class Player {
 
   const Driver& driver_;
   SURFOBJ* surface_;
+  HostFonts* fonts_;
   EngineHostResult* result_;
   CLIPOBJ* clip_;
   bool clip_empty_ = false;
@@ -873,12 +1127,13 @@ EngineHostResult EnginePlayDocument(PFN enable_driver, HANDLE printer, const DEV
   SURFOBJ* so = surface ? EngLockSurface(surface) : nullptr;
   if (so && driver.Get<StartDocFn>(INDEX_DrvStartDoc)(so, const_cast<wchar_t*>(name), job_id)) {
     bool pages_ok = true;
+    HostFonts fonts(driver);
     for (HENHMETAFILE page : pages) {
       if (!driver.Get<PageFn>(INDEX_DrvStartPage)(so)) {
         pages_ok = false;
         break;
       }
-      Player player(driver, so, &result);
+      Player player(driver, so, &fonts, &result);
       EnumEnhMetaFile(nullptr, page, PlayRecord, &player, nullptr);
       if (!driver.Get<PageFn>(INDEX_DrvSendPage)(so)) {
         pages_ok = false;

@@ -269,5 +269,64 @@ inline void DrawBitmapPage(HDC dc) {
   DeleteObject(teal);
 }
 
-}  // namespace driver_test
+// The text page: TrueType text with umlauts (by name: installed and embeddable by nobody), a
+// symbol font, a double-byte font whose file may be embedded (Wine selects no Type 1 font into a
+// device context), transparent and opaque backgrounds, a band filled by the text call, other
+// alignments and a string long enough for the engine to hand its positions over in batches.
+inline HFONT TextPageFont(const wchar_t* face, int height, BYTE charset) {
+  LOGFONTW lf{};
+  lf.lfHeight = -height;
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = charset;
+  lf.lfOutPrecision = OUT_TT_ONLY_PRECIS;
+  lf.lfQuality = NONANTIALIASED_QUALITY;
+  lstrcpynW(lf.lfFaceName, face, LF_FACESIZE);
+  return CreateFontIndirectW(&lf);
+}
 
+// Wine's symbol fonts are not among the fonts this Wine offers: the test process adds one for
+// itself (before the driver first lists the installed fonts). True when it is there.
+inline bool AddTextPageFonts() {
+  static const bool added =
+      AddFontResourceExW(L"Z:\\usr\\share\\wine\\fonts\\wingding.ttf", FR_PRIVATE, nullptr) > 0;
+  return added;
+}
+
+inline constexpr wchar_t kTextFaceLatin[] = L"Liberation Sans", kTextFaceSymbol[] = L"Wingdings",
+                           kTextFaceDoubleByte[] = L"Droid Sans Fallback";
+
+inline void DrawTextPage(HDC dc) {
+  HFONT latin = TextPageFont(kTextFaceLatin, 40, ANSI_CHARSET);
+  HFONT small = TextPageFont(kTextFaceLatin, 20, ANSI_CHARSET);
+  HFONT symbol = TextPageFont(kTextFaceSymbol, 40, SYMBOL_CHARSET);
+  HFONT cjk = TextPageFont(kTextFaceDoubleByte, 40, SHIFTJIS_CHARSET);
+  HGDIOBJ old = SelectObject(dc, latin);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 128));
+  TextOutW(dc, 10, 10, L"Gr\u00FC\u00DFe", 5);
+  TextOutW(dc, 10, 60, L"\u00C4\u00D6\u00DC \u00E4\u00F6\u00FC \u00DF", 9);
+  SetTextColor(dc, RGB(255, 255, 255));
+  SetBkColor(dc, RGB(0, 96, 0));
+  const RECT band{0, 110, 300, 190};
+  ExtTextOutW(dc, 10, 125, ETO_OPAQUE, &band, L"Ma\u00DFe", 4, nullptr);
+  SetBkMode(dc, OPAQUE);
+  SetBkColor(dc, RGB(255, 255, 0));
+  SetTextColor(dc, RGB(0, 0, 0));
+  TextOutW(dc, 10, 200, L"H\u00F6he", 4);
+  SetBkMode(dc, TRANSPARENT);
+  SelectObject(dc, symbol);
+  SetTextColor(dc, RGB(128, 0, 0));
+  TextOutW(dc, 10, 250, L"abgdp", 5);
+  SelectObject(dc, cjk);
+  SetTextColor(dc, RGB(0, 0, 0));
+  TextOutW(dc, 10, 300, L"\u65E5\u672C\u8A9E\u306E\u6587\u5B57", 6);
+  SelectObject(dc, small);
+  TextOutW(dc, 5, 355, L"Zw\u00F6lf Boxk\u00E4mpfer jagen Eva", 26);
+  SetTextAlign(dc, TA_RIGHT | TA_BASELINE);
+  TextOutW(dc, 290, 430, L"Ende", 4);
+  SetTextAlign(dc, TA_LEFT | TA_TOP);
+  SelectObject(dc, old);
+  for (HFONT f : {latin, small, symbol, cjk}) DeleteObject(f);
+}
+
+}  // namespace driver_test
