@@ -19,7 +19,8 @@ inline HANDLE LaunchFakeDispatcher(const char* window_class, const std::string& 
   PROCESS_INFORMATION pi{};
   if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return nullptr;
   CloseHandle(pi.hThread);
-  for (int i = 0; i < 400; ++i) {
+  // A minute at most: a new Wine process can take that long to start when the machine is busy.
+  for (int i = 0; i < 1000; ++i) {
     const bool window = !window_class[0] || FindWindowA(window_class, nullptr);
     const bool piped = pipe.empty() || WaitNamedPipeA(pipe.c_str(), 10);
     if (window && piped) return pi.hProcess;
