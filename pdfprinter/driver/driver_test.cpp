@@ -887,6 +887,26 @@ HENHMETAFILE Recorded(void (*draw)(HDC)) {
   return CloseEnhMetaFile(dc);
 }
 
+// The bytes of a recorded page (the metafile handle is released) and where its last record of
+// one type starts (0: there is none, the header always comes first).
+struct RecordedBytes {
+  std::vector<BYTE> bytes;
+  size_t last = 0;
+};
+RecordedBytes BytesWithLastRecord(HENHMETAFILE page, DWORD type) {
+  RecordedBytes out;
+  out.bytes.resize(GetEnhMetaFileBits(page, 0, nullptr));
+  GetEnhMetaFileBits(page, static_cast<UINT>(out.bytes.size()), out.bytes.data());
+  DeleteEnhMetaFile(page);
+  for (size_t p = 0; p + 8 <= out.bytes.size();) {
+    const auto* r = reinterpret_cast<const ENHMETARECORD*>(&out.bytes[p]);
+    if (r->iType == type) out.last = p;
+    if (r->nSize < 8) break;
+    p += r->nSize;
+  }
+  return out;
+}
+
 std::string Untranslated(const EngineHostResult& played) {
   std::string out;
   for (const auto& [type, count] : played.untranslated) out += std::to_string(type) + "x" + std::to_string(count) + " ";
@@ -1459,16 +1479,7 @@ void DrawOnePicture(HDC dc) {
 // the document goes on.
 TEST_F(Driver, DamagedBitmapRecordsAreRefusedByTheHost) {
   HENHMETAFILE good = Recorded(DrawOnePicture);
-  std::vector<BYTE> bytes(GetEnhMetaFileBits(good, 0, nullptr));
-  GetEnhMetaFileBits(good, static_cast<UINT>(bytes.size()), bytes.data());
-  DeleteEnhMetaFile(good);
-  size_t at = 0;
-  for (size_t p = 0; p + 8 <= bytes.size();) {
-    const auto* r = reinterpret_cast<const ENHMETARECORD*>(&bytes[p]);
-    if (r->iType == EMR_STRETCHDIBITS) at = p;
-    if (r->nSize < 8) break;
-    p += r->nSize;
-  }
+  auto [bytes, at] = BytesWithLastRecord(good, EMR_STRETCHDIBITS);
   ASSERT_NE(at, 0u) << "GDI recorded the picture";
   auto field = [&](size_t offset) -> DWORD* { return reinterpret_cast<DWORD*>(&bytes[at + offset]); };
   const DWORD bmi = *field(offsetof(EMRSTRETCHDIBITS, offBmiSrc));
@@ -1823,16 +1834,7 @@ TEST_F(Driver, DamagedTextRecordsAreRefusedByTheHost) {
     SelectObject(dc, old);
     DeleteObject(font);
   });
-  std::vector<BYTE> bytes(GetEnhMetaFileBits(good, 0, nullptr));
-  GetEnhMetaFileBits(good, static_cast<UINT>(bytes.size()), bytes.data());
-  DeleteEnhMetaFile(good);
-  size_t at = 0;
-  for (size_t p = 0; p + 8 <= bytes.size();) {
-    const auto* r = reinterpret_cast<const ENHMETARECORD*>(&bytes[p]);
-    if (r->iType == EMR_EXTTEXTOUTW) at = p;
-    if (r->nSize < 8) break;
-    p += r->nSize;
-  }
+  auto [bytes, at] = BytesWithLastRecord(good, EMR_EXTTEXTOUTW);
   ASSERT_NE(at, 0u) << "GDI recorded the text";
   const size_t text = at + offsetof(EMREXTTEXTOUTW, emrtext);
   const struct {
