@@ -101,9 +101,12 @@ chroot_run bash -c "cd /root/project && DISPLAY=$display setsid ./run.sh > /root
 # The program has started once run.sh says so; it must still be up a minute later.
 run_rc=1
 started=
+# run.sh was started in the background and may not be visible yet: its absence counts only once it
+# was seen, or after half a minute.
+seen=
 for i in $(seq 1200); do
   if grep -q '^run: varo.exe' "$root/root/run.log" 2>/dev/null; then started=1; break; fi
-  in_root run.sh || break
+  if in_root run.sh; then seen=1; elif [ -n "$seen" ] || [ "$i" -gt 30 ]; then break; fi
   sleep 1
 done
 if [ -n "$started" ]; then
