@@ -228,7 +228,8 @@ std::optional<std::string> Bedingung(const Suche& s, std::string_view quote_auf,
 }
 
 db::Error Patienten_lesen(const Datei& d, const std::optional<Suche>& suche, db::Recordset& rs, std::string* abfrage) {
-  std::string sql = "Select ID,Nachname,Vorname,Geburtstag,Einrichtung,Sektion,timestamp1 from Kunden ";
+  static constexpr std::string_view kAlle = "Select ID,Nachname,Vorname,Geburtstag,Einrichtung,Sektion,timestamp1 from Kunden ";
+  std::string sql(kAlle);
   std::vector<db::Value> werte;
   if (suche) {
     auto bedingung = Bedingung(*suche, "[", "]", werte);
@@ -236,8 +237,7 @@ db::Error Patienten_lesen(const Datei& d, const std::optional<Suche>& suche, db:
       return db::Error{db::err::kErrorsInCommand, "Unbekannte Spalte " + suche->spalte, "Patienten"};
     sql += *bedingung;
   }
-  if (abfrage) *abfrage = "Select ID,Nachname,Vorname,Geburtstag,Einrichtung,Sektion,timestamp1 from Kunden " +
-                          (suche ? Suchtext(*suche) : std::string());
+  if (abfrage) *abfrage = std::string(kAlle) + (suche ? Suchtext(*suche) : std::string());
   db::Connection c;
   if (auto e = oeffnen(d, c)) return e;
   db::Recordset neu;

@@ -158,8 +158,6 @@ int ZStreamFlush(ZStream* s, int flush) {
   return s->last_error == Z_STREAM_END ? Z_OK : s->last_error;
 }
 
-int ZStreamWindowBits(int type) { return WindowBits(type); }
-
 ZInflater::~ZInflater() {
   if (ready_) inflateEnd(&zs_);
 }

@@ -19,8 +19,6 @@ enum ZStreamType {
 };
 
 constexpr DWORD kZStreamBufferSize = 16384;
-// zlib's windowBits for a framing's inflate and deflate (gzip is read as raw deflate behind its header).
-int ZStreamWindowBits(int type);
 
 // One inflate state used for body after body of the raw deflate or zlib framing: reset between
 // them instead of set up anew.
