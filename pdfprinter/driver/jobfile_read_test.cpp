@@ -253,8 +253,8 @@ TEST(DriverJobFiles, TextFontsAndFontFilesReadBack) {
   EXPECT_GE(attributes, 2u);
 }
 
-// Plays a page's vector records onto a device context with GDI: paths with the state's pen and
-// brush, clips of rectangles or paths. Enough of a renderer to see whether the recorded page draws what the
+// Plays a page's records onto a device context with GDI: paths with the state's pen and brush,
+// clips of rectangles or paths, pictures, fills and text runs. Enough of a renderer to see whether the recorded page draws what the
 // application drew.
 class GdiPagePlayer : public CQfFile {
   // The line ends and joins as the graphics-driver interface numbers them.
@@ -366,6 +366,36 @@ class GdiPagePlayer : public CQfFile {
     return CreateHatchBrush(static_cast<int>(hatch), brush->head.color);
   }
 
+  // Text: the run at its baseline in the current font, with the run's advances, colours and
+  // background (mode 2 opaque, and the opaque rectangle when the run has one). Drawn without
+  // smoothing, as on a printer: the job file does not carry the application's font quality.
+  int DrawTextRun(Point16 position, const char*, DWORD, const int*, const wchar_t* wide, DWORD m,
+                  const int* wide_advances, const WORD* glyphs, const Rect16* rect) override {
+    const QfFontEntry* entry = GetCurrentFont();
+    if (!entry || !m) return 1;
+    const QfTextState& t = GetTextState();
+    LOGFONTA logfont = entry->font;
+    logfont.lfQuality = NONANTIALIASED_QUALITY;
+    HFONT font = CreateFontIndirectA(&logfont);
+    HGDIOBJ old = SelectObject(dc_, font);
+    SetTextAlign(dc_, TA_BASELINE | TA_LEFT);
+    SetTextColor(dc_, t.text_color);
+    SetBkColor(dc_, t.back_color);
+    SetBkMode(dc_, t.back_mode == 2 ? OPAQUE : TRANSPARENT);
+    RECT box{};
+    UINT options = glyphs ? ETO_GLYPH_INDEX : 0;
+    if (rect) {
+      box = RECT{rect->left, rect->top, rect->right, rect->bottom};
+      options |= ETO_OPAQUE;
+    }
+    std::vector<INT> dx(wide_advances, wide_advances + m);
+    ExtTextOutW(dc_, position.x, position.y, options, rect ? &box : nullptr,
+                glyphs ? reinterpret_cast<const wchar_t*>(glyphs) : wide, m, dx.data());
+    SelectObject(dc_, old);
+    DeleteObject(font);
+    return 1;
+  }
+
   // Pictures: the bytes a record left in the file are read here (run-length rows, JPEG data).
   int FilterOpcode(QfOpcode* record) override {
     unread_ = record->bytes_unread;
@@ -461,6 +491,24 @@ struct Canvas {
     DeleteDC(dc);
   }
   DWORD Pixel(int i) const { return bits[i] & 0xFFFFFF; }
+  // The canvas as a BMP file, to look at a comparison that failed (QF_DUMP_PAGES names a folder).
+  void Save(const std::string& path) const {
+    BITMAPFILEHEADER file{};
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = driver_test::kPageWidth;
+    info.biHeight = -driver_test::kPageHeight;
+    info.biPlanes = 1;
+    info.biBitCount = 32;
+    const DWORD size = 4 * driver_test::kPageWidth * driver_test::kPageHeight;
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = file.bfOffBits + size;
+    std::string out(reinterpret_cast<const char*>(&file), sizeof file);
+    out.append(reinterpret_cast<const char*>(&info), sizeof info);
+    out.append(reinterpret_cast<const char*>(bits), size);
+    test::write_file(path, out);
+  }
   HDC dc;
   HBITMAP bitmap;
   HGDIOBJ old;
@@ -480,7 +528,10 @@ TEST(DriverJobFiles, ThePlayedBackPagesDrawWhatTheApplicationDrew) {
     void (*draw)(HDC);
   } pages[] = {{"emf_page", driver_test::DrawTestPage},
                {"shapes", driver_test::DrawShapesPage},
-               {"bitmaps", driver_test::DrawBitmapPage}};
+               {"bitmaps", driver_test::DrawBitmapPage},
+               {"text", driver_test::DrawTextPage}};
+  // The symbol font that the driver's test added for itself, added here too.
+  ASSERT_TRUE(driver_test::AddTextPageFonts());
   for (const auto& page : pages) {
     Canvas reference, played;
     page.draw(reference.dc);
@@ -494,6 +545,10 @@ TEST(DriverJobFiles, ThePlayedBackPagesDrawWhatTheApplicationDrew) {
     for (int i = 0; i < n; ++i) {
       if (reference.Pixel(i) != 0xFFFFFF) ++ink;
       if (Distance(reference.Pixel(i), played.Pixel(i)) > 64) ++differ;
+    }
+    if (const char* folder = std::getenv("QF_DUMP_PAGES")) {
+      reference.Save(std::string(folder) + "\\" + page.name + "_reference.bmp");
+      played.Save(std::string(folder) + "\\" + page.name + "_played.bmp");
     }
     std::printf("%s: reference ink pixels %d, pixels that differ %d (%.2f%% of the ink)\n", page.name, ink, differ,
                 100.0 * differ / ink);

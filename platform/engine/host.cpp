@@ -168,6 +168,22 @@ class HostFonts {
   void Unselect() { SelectObject(dc_, old_); }
 
  private:
+  // The em's height on the device, as the font was scaled: a negative height asks for that
+  // character height itself, a positive one for that cell height (the font's Windows ascent and
+  // descent in font units). The text metrics give it only rounded: their height and internal
+  // leading are each rounded on their own, so that a 40-pixel Liberation Sans would come out 39.
+  LONG EmHeight(const LOGFONTW& logfont, UINT units_per_em, const TEXTMETRICW& tm) {
+    if (logfont.lfHeight < 0) return -logfont.lfHeight;
+    constexpr DWORD kOs2Tag = 0x322F534F;  // "OS/2"
+    constexpr DWORD kWinAscentAt = 74;     // u16 usWinAscent, then u16 usWinDescent, big-endian
+    BYTE cell[4];
+    if (logfont.lfHeight > 0 && GetFontData(dc_, kOs2Tag, kWinAscentAt, cell, sizeof cell) == sizeof cell) {
+      const int units = (cell[0] << 8 | cell[1]) + (cell[2] << 8 | cell[3]);
+      if (units > 0) return MulDiv(static_cast<int>(units_per_em), logfont.lfHeight, units);
+    }
+    return tm.tmHeight - tm.tmInternalLeading;
+  }
+
   const Realized* Make(const LOGFONTW& logfont, HFONT font) {
     const UINT size = GetOutlineTextMetricsW(dc_, 0, nullptr);
     if (!size) return nullptr;
@@ -192,7 +208,7 @@ class HostFonts {
     desc.selection = static_cast<USHORT>((tm.tmItalic ? FM_SEL_ITALIC : 0) | (tm.tmUnderlined ? FM_SEL_UNDERSCORE : 0) |
                                          (tm.tmStruckOut ? FM_SEL_STRIKEOUT : 0) | (tm.tmWeight >= FW_BOLD ? FM_SEL_BOLD : 0));
     desc.fs_type = static_cast<USHORT>(otm->otmfsType);
-    const LONG em_pixels = tm.tmHeight - tm.tmInternalLeading;
+    const LONG em_pixels = EmHeight(logfont, otm->otmEMSquare, tm);
     desc.units_per_em = static_cast<FWORD>(otm->otmEMSquare);
     desc.average_width = static_cast<FWORD>(em_pixels ? tm.tmAveCharWidth * static_cast<LONG>(otm->otmEMSquare) / em_pixels : 0);
     const float scale = static_cast<float>(em_pixels) / otm->otmEMSquare;

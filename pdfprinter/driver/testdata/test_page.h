@@ -295,6 +295,18 @@ inline bool AddTextPageFonts() {
 inline constexpr wchar_t kTextFaceLatin[] = L"Liberation Sans", kTextFaceSymbol[] = L"Wingdings",
                            kTextFaceDoubleByte[] = L"Droid Sans Fallback";
 
+// A string with each character's advance given (GDI's own widths), as applications that lay out
+// their lines draw text. The metafile holds the advances either way; given, they are also where
+// GDI puts the glyphs on the reference page, for Wine's TextOutW places them by a rounding of its
+// own, up to a pixel or two along a line off the widths it reports and records.
+inline void TextAt(HDC dc, int x, int y, UINT options, const RECT* rect, const wchar_t* text) {
+  const int n = lstrlenW(text);
+  std::vector<INT> advances(n);
+  for (int i = 0; i < n; ++i)
+    if (!GetCharWidth32W(dc, text[i], text[i], &advances[i])) advances[i] = 0;
+  ExtTextOutW(dc, x, y, options, rect, text, static_cast<UINT>(n), advances.data());
+}
+
 inline void DrawTextPage(HDC dc) {
   HFONT latin = TextPageFont(kTextFaceLatin, 40, ANSI_CHARSET);
   HFONT small = TextPageFont(kTextFaceLatin, 20, ANSI_CHARSET);
@@ -303,27 +315,27 @@ inline void DrawTextPage(HDC dc) {
   HGDIOBJ old = SelectObject(dc, latin);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 128));
-  TextOutW(dc, 10, 10, L"Gr\u00FC\u00DFe", 5);
-  TextOutW(dc, 10, 60, L"\u00C4\u00D6\u00DC \u00E4\u00F6\u00FC \u00DF", 9);
+  TextAt(dc, 10, 10, 0, nullptr, L"Gr\u00FC\u00DFe");
+  TextAt(dc, 10, 60, 0, nullptr, L"\u00C4\u00D6\u00DC \u00E4\u00F6\u00FC \u00DF");
   SetTextColor(dc, RGB(255, 255, 255));
   SetBkColor(dc, RGB(0, 96, 0));
   const RECT band{0, 110, 300, 190};
-  ExtTextOutW(dc, 10, 125, ETO_OPAQUE, &band, L"Ma\u00DFe", 4, nullptr);
+  TextAt(dc, 10, 125, ETO_OPAQUE, &band, L"Ma\u00DFe");
   SetBkMode(dc, OPAQUE);
   SetBkColor(dc, RGB(255, 255, 0));
   SetTextColor(dc, RGB(0, 0, 0));
-  TextOutW(dc, 10, 200, L"H\u00F6he", 4);
+  TextAt(dc, 10, 200, 0, nullptr, L"H\u00F6he");
   SetBkMode(dc, TRANSPARENT);
   SelectObject(dc, symbol);
   SetTextColor(dc, RGB(128, 0, 0));
-  TextOutW(dc, 10, 250, L"abgdp", 5);
+  TextAt(dc, 10, 250, 0, nullptr, L"abgdp");
   SelectObject(dc, cjk);
   SetTextColor(dc, RGB(0, 0, 0));
-  TextOutW(dc, 10, 300, L"\u65E5\u672C\u8A9E\u306E\u6587\u5B57", 6);
+  TextAt(dc, 10, 300, 0, nullptr, L"\u65E5\u672C\u8A9E\u306E\u6587\u5B57");
   SelectObject(dc, small);
-  TextOutW(dc, 5, 355, L"Zw\u00F6lf Boxk\u00E4mpfer jagen Eva", 26);
+  TextAt(dc, 5, 355, 0, nullptr, L"Zw\u00F6lf Boxk\u00E4mpfer jagen Eva");
   SetTextAlign(dc, TA_RIGHT | TA_BASELINE);
-  TextOutW(dc, 290, 430, L"Ende", 4);
+  TextAt(dc, 290, 430, 0, nullptr, L"Ende");
   SetTextAlign(dc, TA_LEFT | TA_TOP);
   SelectObject(dc, old);
   for (HFONT f : {latin, small, symbol, cjk}) DeleteObject(f);
