@@ -13,28 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "common/msgbox.h"
-#include "common/report_box.h"
+#include "common/testdata/msgbox_printer.h"
+#include "handler/benchmark_scene.h"
 #include "handler/convert_fixture.h"
 #include "handler/pdf_converter.h"
 #include "handler/pdf_test_util.h"
 
 namespace {
 
-constexpr int kPages = 1000;
-constexpr int kPaths = 200;
+using namespace benchmark_scene;
 constexpr WORD kDpi = 600;
-
-// The same generator as pdf_benchmark and the reference script.
-struct Lcg {
-  explicit Lcg(unsigned seed) : state(seed) {}
-  unsigned Next() {
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
-  }
-  double Unit() { return (Next() & 0xFFFF) / 65535.0; }
-  unsigned state;
-};
 
 std::int16_t Device(double points) { return static_cast<std::int16_t>(points * kDpi / 72 + 0.5); }
 
@@ -43,47 +31,28 @@ convert_fixture::JobPage ScenePage(int page) {
   out.width = Device(612);
   out.length = Device(792);
   for (int i = 0; i < kPaths; ++i) {
-    Lcg r(static_cast<unsigned>(page * 1000 + i));
-    const BYTE red = r.Next() & 255, green = r.Next() & 255, blue = r.Next() & 255;
-    const QfColor color = convert_fixture::Rgb(RGB(red, green, blue));
-    const double width = 0.5 + 3.5 * r.Unit();
-    Point16 p[4];
-    for (Point16& q : p) {
-      const double x = 20 + 572 * r.Unit();
-      q = {Device(x), Device(20 + 752 * r.Unit())};
-    }
+    const ScenePath p = MakePath(page, i);
+    const QfColor color = convert_fixture::Rgb(p.color);
+    std::vector<Point16> points;
+    for (int k = 0; k < 4; ++k) points.push_back({Device(p.x[k]), Device(p.y[k])});
     QfGraphicsState s = {};
-    switch (i % 3) {
-      case 0:
-      case 1:
-        s.flags = kQfStatePenColor | kQfStatePenWidth;
-        s.pen_color = color;
-        s.pen_width = static_cast<WORD>(Device(width));
-        out.State(s);
-        out.PathEx(OpStrokePathEx, {QfFigure{static_cast<BYTE>(i % 3 ? 1 | 2 | 0x10 : 1 | 2), {p[0], p[1], p[2], p[3]}}});
-        break;
-      default: {
-        s.flags = kQfStateBrushColor;
-        s.brush_color = color;
-        out.State(s);
-        const std::int16_t w = Device(10 + 60 * r.Unit()), h = Device(10 + 60 * r.Unit());
-        out.PathEx(OpFillPathEx, {convert_fixture::Box(p[0].x, p[0].y, static_cast<std::int16_t>(p[0].x + w),
-                                                       static_cast<std::int16_t>(p[0].y + h))});
-        break;
-      }
+    if (p.kind == SceneRect) {
+      s.flags = kQfStateBrushColor;
+      s.brush_color = color;
+      out.State(s);
+      const std::int16_t right = static_cast<std::int16_t>(points[0].x + Device(p.w));
+      const std::int16_t bottom = static_cast<std::int16_t>(points[0].y + Device(p.h));
+      out.PathEx(OpFillPathEx, {convert_fixture::Box(points[0].x, points[0].y, right, bottom)});
+      continue;
     }
+    s.flags = kQfStatePenColor | kQfStatePenWidth;
+    s.pen_color = color;
+    s.pen_width = static_cast<WORD>(Device(p.width));
+    out.State(s);
+    out.PathEx(OpStrokePathEx, {QfFigure{static_cast<BYTE>(p.kind == SceneCurve ? 1 | 2 | 0x10 : 1 | 2), points}});
   }
   return out;
 }
-
-// A benchmark runs unattended: a failure is printed, never shown in a box that waits.
-class PrintingResponder : public MsgBoxResponder {
- public:
-  int Answer(const MsgBoxCall& call) override {
-    std::fprintf(stderr, "%s\n", call.text.c_str());
-    return DefaultMsgBoxAnswer(call.type);
-  }
-};
 
 double Since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -96,9 +65,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: convert_benchmark <job file to write> <PDF to write>\n");
     return 2;
   }
-  PrintingResponder responder;
-  SetMsgBoxResponder(&responder);
-  ScopedMsgBoxReports reports;  // the program edge: what the libraries report is shown in boxes
+  MsgBoxPrinter boxes;
   const std::string job = argv[1], pdf_path = argv[2];
   {
     std::vector<convert_fixture::JobPage> pages;
