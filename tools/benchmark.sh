@@ -18,6 +18,10 @@ LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/druck_benchmark.exe"
 # reference (cairo runs natively on the host, the writer under Wine).
 LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/pdf_benchmark.exe" "$B/pdf_benchmark.pdf"
 /usr/bin/python3 pdfprinter/handler/pdf_benchmark_cairo.py "$B/pdf_benchmark_cairo.pdf"
+# The same scene as a 1,000-page job file converted to PDF by the converter, beside zlib deflating
+# the converted content streams alone in the same process (the cairo figures above are the native
+# reference for both).
+LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/convert_benchmark.exe" "$B/convert_benchmark.qf" "$B/convert_benchmark.pdf"
 
 # Job-file playback of a 1,000-page job of mixed records, beside a plain zlib inflate of the same
 # packed record bodies measured in the same run.

@@ -9,50 +9,33 @@
 #include <string>
 
 #include "common/report_box.h"
+#include "handler/benchmark_scene.h"
 #include "handler/pdf_file.h"
 
 namespace {
 
-constexpr int kPages = 1000;
-constexpr int kPaths = 200;
-
-// The same generator as the reference script: a 32-bit linear congruential sequence.
-struct Lcg {
-  explicit Lcg(unsigned seed) : state(seed) {}
-  unsigned Next() {
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
-  }
-  double Unit() { return (Next() & 0xFFFF) / 65535.0; }
-  unsigned state;
-};
+using namespace benchmark_scene;
 
 int DrawPage(CPdfFile& pdf, int page) {
   int ok = 1;
   for (int i = 0; i < kPaths && ok; ++i) {
-    Lcg r(static_cast<unsigned>(page * 1000 + i));
-    const COLORREF color = RGB(r.Next() & 255, r.Next() & 255, r.Next() & 255);
-    const double width = 0.5 + 3.5 * r.Unit();
-    double x[4], y[4];
-    for (int k = 0; k < 4; ++k) {
-      x[k] = 20 + 572 * r.Unit();
-      y[k] = 20 + 752 * r.Unit();
-    }
-    switch (i % 3) {
-      case 0:
-        pdf.SetStrokeColor(color, 0);
-        pdf.SetLineWidth(width, 0);
-        ok = pdf.MoveTo(x[0], y[0]) && pdf.LineTo(x[1], y[1]) && pdf.LineTo(x[2], y[2]) && pdf.LineTo(x[3], y[3]) &&
+    const ScenePath p = MakePath(page, i);
+    switch (p.kind) {
+      case ScenePolyline:
+        pdf.SetStrokeColor(p.color, 0);
+        pdf.SetLineWidth(p.width, 0);
+        ok = pdf.MoveTo(p.x[0], p.y[0]) && pdf.LineTo(p.x[1], p.y[1]) && pdf.LineTo(p.x[2], p.y[2]) &&
+             pdf.LineTo(p.x[3], p.y[3]) && pdf.Stroke(0);
+        break;
+      case SceneCurve:
+        pdf.SetStrokeColor(p.color, 0);
+        pdf.SetLineWidth(p.width, 0);
+        ok = pdf.MoveTo(p.x[0], p.y[0]) && pdf.CurveTo(p.x[1], p.y[1], p.x[2], p.y[2], p.x[3], p.y[3]) &&
              pdf.Stroke(0);
         break;
-      case 1:
-        pdf.SetStrokeColor(color, 0);
-        pdf.SetLineWidth(width, 0);
-        ok = pdf.MoveTo(x[0], y[0]) && pdf.CurveTo(x[1], y[1], x[2], y[2], x[3], y[3]) && pdf.Stroke(0);
-        break;
-      default:
-        pdf.SetBrushColor(color);
-        ok = pdf.Rectangle(x[0], y[0], 10 + 60 * r.Unit(), 10 + 60 * r.Unit(), 1) && pdf.Fill(2);
+      case SceneRect:
+        pdf.SetBrushColor(p.color);
+        ok = pdf.Rectangle(p.x[0], p.y[0], p.w, p.h, 1) && pdf.Fill(2);
         break;
     }
   }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Reference for pdf_benchmark: the same 1,000 pages of 200 paths written to PDF by cairo
-(python3-cairo), with the same generator, colours and widths. Runs natively on the host."""
+"""Reference for pdf_benchmark and convert_benchmark: the same 1,000 pages of 200 paths
+(benchmark_scene.h) written to PDF by cairo (python3-cairo), with the same generator, colours and
+widths. Runs natively on the host."""
 import sys
 import time
 import os

@@ -13,6 +13,7 @@
 #include "common/globals.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "handler/convert_fixture.h"
+#include "jobfile/gdi_job_player.h"
 #include "handler/pdf_converter.h"
 #include "handler/pdf_test_util.h"
 #include "handler/pdf_thread.h"

@@ -397,32 +397,8 @@ int QfJobFileReader::ReadRecord(QfRecord* record, int head_only) {
   QfOpcode& op = record->head;
   record->head_size = ParseRecordHead(head, available, header_.version, position_, &op);
   if (record->head_size == 0) return Fail(QfErrorRead, path_.c_str(), "");
+  if (!CheckBody(op)) return 0;
   const DWORD stored = op.bytes_unread;
-  char where[96];
-  if (!FitsWithin(op.body_offset, stored, size_)) {
-    std::snprintf(where, sizeof where, "opcode %d at offset %08lx reaches beyond the end of the file", op.type,
-                  op.head_offset);
-    return Fail(QfErrorRead, path_.c_str(), where);
-  }
-  if (op.codec != 0 && !CodecList.Find(op.codec)) {
-    std::snprintf(where, sizeof where, "opcode %d at offset %08lx has the unknown codec %d", op.type,
-                  op.head_offset, op.codec);
-    return Fail(QfErrorNotJobFile, path_.c_str(), where);
-  }
-  // Files before version 10 do not say how long a compressed body unpacks; the page table's
-  // longest record bounds it there.
-  const bool declared = header_.version >= kQfVersionUnpackedLength;
-  if (op.codec != 0 && unpack_limit_ == 0) {
-    std::snprintf(where, sizeof where, "opcode %d at offset %08lx is compressed before the page table", op.type,
-                  op.head_offset);
-    return Fail(QfErrorNotJobFile, path_.c_str(), where);
-  }
-  const DWORD unpacked = op.codec == 0 ? stored : declared ? op.decompressed_length : unpack_limit_;
-  if (stored > kQfMaxBodySize || unpacked > kQfMaxBodySize || (op.codec != 0 && unpacked > unpack_limit_)) {
-    std::snprintf(where, sizeof where, "could not allocate opcode data buffer of %lu bytes",
-                  static_cast<unsigned long>(stored > unpacked ? stored : unpacked));
-    return Fail(QfErrorMemory, where);
-  }
   position_ = op.body_offset + stored;
   if (head_only) return 1;
   if (op.codec == 0) {
@@ -435,17 +411,65 @@ int QfJobFileReader::ReadRecord(QfRecord* record, int head_only) {
   }
   // One byte more than declared shows a body that unpacks too long. The scratch block is kept
   // for the next body and never filled beforehand: a damaged head may declare a large length.
+  const DWORD unpacked = UnpackedLength(op);
   if (unpack_size_ < unpacked + 1) {
     unpack_.reset(new (std::nothrow) BYTE[unpacked + 1]);
     unpack_size_ = unpack_ ? unpacked + 1 : 0;
   }
   if (!unpack_) {
+    char where[96];
     std::snprintf(where, sizeof where, "could not allocate opcode data buffer of %lu bytes",
                   static_cast<unsigned long>(unpacked + 1));
     return Fail(QfErrorMemory, where);
   }
-  BYTE* const out = unpack_.get();
   DWORD got = 0;
+  if (!Unpack(op, unpack_.get(), &got)) return 0;
+  record->body.assign(unpack_.get(), unpack_.get() + got);
+  op.bytes_read = stored;
+  op.bytes_unread = 0;
+  op.decompressed_length = got;
+  op.data = record->body.data();
+  return 1;
+}
+
+DWORD QfJobFileReader::UnpackedLength(const QfOpcode& op) const {
+  // Files before version 10 do not say how long a compressed body unpacks; the page table's
+  // longest record bounds it there.
+  if (op.codec == 0) return QfStoredLength(op);
+  return header_.version >= kQfVersionUnpackedLength ? op.decompressed_length : unpack_limit_;
+}
+
+int QfJobFileReader::CheckBody(const QfOpcode& op) {
+  const DWORD stored = QfStoredLength(op);
+  char where[96];
+  if (!FitsWithin(op.body_offset, stored, size_)) {
+    std::snprintf(where, sizeof where, "opcode %d at offset %08lx reaches beyond the end of the file", op.type,
+                  op.head_offset);
+    return Fail(QfErrorRead, path_.c_str(), where);
+  }
+  if (op.codec != 0 && !CodecList.Find(op.codec)) {
+    std::snprintf(where, sizeof where, "opcode %d at offset %08lx has the unknown codec %d", op.type,
+                  op.head_offset, op.codec);
+    return Fail(QfErrorNotJobFile, path_.c_str(), where);
+  }
+  if (op.codec != 0 && unpack_limit_ == 0) {
+    std::snprintf(where, sizeof where, "opcode %d at offset %08lx is compressed before the page table", op.type,
+                  op.head_offset);
+    return Fail(QfErrorNotJobFile, path_.c_str(), where);
+  }
+  const DWORD unpacked = UnpackedLength(op);
+  if (stored > kQfMaxBodySize || unpacked > kQfMaxBodySize || (op.codec != 0 && unpacked > unpack_limit_)) {
+    std::snprintf(where, sizeof where, "could not allocate opcode data buffer of %lu bytes",
+                  static_cast<unsigned long>(stored > unpacked ? stored : unpacked));
+    return Fail(QfErrorMemory, where);
+  }
+  return 1;
+}
+
+int QfJobFileReader::Unpack(const QfOpcode& op, BYTE* out, DWORD* got) {
+  const DWORD stored = QfStoredLength(op);
+  const DWORD unpacked = UnpackedLength(op);
+  *got = 0;
   // Bodies that fit the window are unpacked from it, without a read of their own.
   CCodec* codec = CodecList.Find(op.codec);
   int ok = 0;
@@ -453,20 +477,25 @@ int QfJobFileReader::ReadRecord(QfRecord* record, int head_only) {
     const BYTE* bytes = View(op.body_offset, stored);
     if (!bytes) return 0;
     if (!inflater_) inflater_.reset(new (std::nothrow) ZInflater);
-    ok = codec->DecompressMemory(bytes, stored, out, unpacked + 1, &got, inflater_.get());
+    ok = codec->DecompressMemory(bytes, stored, out, unpacked + 1, got, inflater_.get());
   } else {
-    ok = CodecList.DecompressBuffer(op.codec, handle_, op.body_offset, stored, out, unpacked + 1, &got);
+    ok = CodecList.DecompressBuffer(op.codec, handle_, op.body_offset, stored, out, unpacked + 1, got);
   }
-  if (!ok || got > unpacked || (declared && got != unpacked)) {
+  if (!ok || *got > unpacked || (header_.version >= kQfVersionUnpackedLength && *got != unpacked)) {
+    char where[96];
     std::snprintf(where, sizeof where, "opcode %d at offset %08lx does not unpack to its length", op.type,
                   op.head_offset);
     return Fail(QfErrorNotJobFile, path_.c_str(), where);
   }
-  record->body.assign(out, out + got);
-  op.bytes_read = stored;
-  op.bytes_unread = 0;
-  op.decompressed_length = got;
-  op.data = record->body.data();
+  return 1;
+}
+
+int QfJobFileReader::UnpackBody(const QfOpcode& op, BYTE* out, DWORD room, DWORD* got) {
+  *got = 0;
+  if (!CheckBody(op)) return 0;
+  if (op.codec == 0 || room < UnpackedLength(op) + 1) return Fail(QfErrorRead, path_.c_str(), "");
+  if (!Unpack(op, out, got)) return 0;
+  position_ = op.body_offset + QfStoredLength(op);
   return 1;
 }
 

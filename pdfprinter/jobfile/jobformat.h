@@ -260,6 +260,12 @@ class QfJobFileReader {
   int ReadRecord(QfRecord* record, int head_only = 0);
   // Reads the record at an offset.
   int ReadRecordAt(DWORD offset, QfRecord* record, int head_only = 0);
+  // Unpacks the packed body of a record whose head ReadRecord read into out, which has room for
+  // the length the body unpacks to and one byte more; moves behind the record. Playback unpacks
+  // straight into its record buffer this way.
+  int UnpackBody(const QfOpcode& op, BYTE* out, DWORD room, DWORD* got);
+  // The length a body unpacks to at most (its stored length when it is not packed).
+  DWORD UnpackedLength(const QfOpcode& op) const;
   // The trailer's records in file order (21, 23, ...), with the final u32 not among them.
   int ReadTrailer(std::vector<QfRecord>* records);
   // The page table from the trailer, with old layouts converted and their page setup filled from
@@ -293,6 +299,10 @@ class QfJobFileReader {
 
  private:
   int Start();
+  // The head's checks: the body lies within the file, its codec is known, and what it unpacks to
+  // stays within the limits.
+  int CheckBody(const QfOpcode& op);
+  int Unpack(const QfOpcode& op, BYTE* out, DWORD* got);
   int ReadAt(DWORD offset, void* buffer, DWORD n);
   // The n bytes at an offset inside the read-ahead window (filled from there when they are not in
   // it yet), or null after a failure or when n is larger than the window.

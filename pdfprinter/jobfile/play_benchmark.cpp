@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/msgbox.h"
-#include "common/report_box.h"
+#include "common/testdata/msgbox_printer.h"
 #include "jobfile/play_fixture.h"
 #include "jobfile/qffile.h"
 
@@ -48,15 +47,6 @@ class CountingPlayer : public CQfFile {
   }
 };
 
-// A benchmark runs unattended: a failure is printed, never shown in a box that waits.
-class PrintingResponder : public MsgBoxResponder {
- public:
-  int Answer(const MsgBoxCall& call) override {
-    std::fprintf(stderr, "%s\n", call.text.c_str());
-    return DefaultMsgBoxAnswer(call.type);
-  }
-};
-
 struct Packed {
   std::vector<BYTE> stored;
   DWORD unpacked = 0;
@@ -69,9 +59,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: play_benchmark <job file to write>\n");
     return 2;
   }
-  PrintingResponder responder;
-  SetMsgBoxResponder(&responder);
-  ScopedMsgBoxReports reports;  // the program edge: what the libraries report is shown in boxes
+  MsgBoxPrinter boxes;
   const std::string path = argv[1];
   play_fixture::Options options;
   options.pages = 1000;
@@ -106,9 +94,11 @@ int main(int argc, char** argv) {
               static_cast<unsigned long>(stored_bytes), static_cast<unsigned long>(unpacked_bytes), write_time * 1000);
 
   const int kRounds = 5;
-  // Whole document.
+  // Whole document. One pass first, untimed for both sides: under an emulator the first run of
+  // any code includes translating it.
   CountingPlayer player;
-  if (!player.Open(path.c_str(), 0, 0, nullptr)) return 1;
+  if (!player.Open(path.c_str(), 0, 0, nullptr) || !player.Play(CQfFile::PlayDocument, 0)) return 1;
+  player.records = 0;
   t0 = Now();
   for (int r = 0; r < kRounds; ++r) {
     if (!player.Play(CQfFile::PlayDocument, 0)) return 1;
@@ -128,9 +118,12 @@ int main(int argc, char** argv) {
 
   // The reference: the same packed bodies through zlib's raw inflate.
   std::vector<BYTE> out;
-  t0 = Now();
   DWORD inflated = 0;
-  for (int r = 0; r < kRounds; ++r) {
+  for (int r = -1; r < kRounds; ++r) {
+    if (r == 0) {
+      t0 = Now();
+      inflated = 0;
+    }
     for (const Packed& p : packed) {
       out.resize(p.unpacked);
       z_stream z = {};

@@ -304,12 +304,12 @@ BYTE* CQfFile::ReadOpcodeData(QfOpcode* record, DWORD n) {
     record->data = data_.data();
     return record->data;
   }
-  // A compressed body is unpacked whole and checked against its declared length by the framing.
-  QfRecord whole;
-  if (!reader_.ReadRecordAt(record->head_offset, &whole)) return nullptr;
-  const DWORD length = static_cast<DWORD>(whole.body.size());
-  if (!GetOpcodeBuffer(length)) return nullptr;
-  if (length) std::memcpy(data_.data(), whole.body.data(), length);
+  // A compressed body is unpacked whole, straight into the record buffer (which keeps
+  // kOpcodeBufferSlack bytes behind the length), and checked against its declared length by the
+  // framing.
+  if (!GetOpcodeBuffer(reader_.UnpackedLength(*record))) return nullptr;
+  DWORD length = 0;
+  if (!reader_.UnpackBody(*record, data_.data(), static_cast<DWORD>(data_.size()), &length)) return nullptr;
   record->bytes_read = QfStoredLength(*record);
   record->bytes_unread = 0;
   record->decompressed_length = length;

@@ -380,7 +380,7 @@ class CQfFile {
   int CheckBody(const QfOpcode& record);
   void ResetPlayback();
   void ClearPageState();
-  int ConvertText(const BYTE* chars, DWORD count, int wide, char* out, DWORD size, std::vector<int>* advances,
+  int ConvertText(const BYTE* chars, DWORD count, int wide, char* out, DWORD size, int* advances,
                   const std::int16_t* advances16);
   void CompleteAdvances(QfTextRunData* run);
   int MergeTextRuns(const QfTextRun& first);

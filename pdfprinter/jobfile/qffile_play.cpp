@@ -634,9 +634,8 @@ int CQfFile::Ddb(BYTE* body, DWORD length) {
 
 // Converts characters to 8-bit text with one 32-bit advance per byte: a double-byte character's
 // advance goes to its lead byte, 0 to its trail byte. Returns the byte count.
-int CQfFile::ConvertText(const BYTE* chars, DWORD count, int wide, char* out, DWORD size, std::vector<int>* advances,
+int CQfFile::ConvertText(const BYTE* chars, DWORD count, int wide, char* out, DWORD size, int* advances,
                          const std::int16_t* advances16) {
-  advances->clear();
   const QfFontEntry* font = GetCurrentFont();
   const int dbcs = font && (font->language_flags & GCP_DBCS);
   const UINT cp = text_state_.code_page ? text_state_.code_page : CP_ACP;
@@ -655,21 +654,21 @@ int CQfFile::ConvertText(const BYTE* chars, DWORD count, int wide, char* out, DW
       }
       if (n + got >= size) break;
       for (int k = 0; k < got; ++k) {
+        advances[n] = k == 0 ? adv : 0;
         out[n++] = bytes[k];
-        advances->push_back(k == 0 ? adv : 0);
       }
     } else {
       if (n + 1 >= size) break;
+      advances[n] = adv;
       out[n++] = static_cast<char>(chars[i]);
-      advances->push_back(adv);
     }
   }
   out[n] = 0;
   if (!wide && dbcs) {
     for (DWORD i = 0; i + 1 < n; ++i) {
       if (IsDBCSLeadByteEx(cp, static_cast<BYTE>(out[i]))) {
-        (*advances)[i] += (*advances)[i + 1];
-        (*advances)[i + 1] = 0;
+        advances[i] += advances[i + 1];
+        advances[i + 1] = 0;
         ++i;
       }
     }
@@ -686,10 +685,10 @@ int CQfFile::OnText(const BYTE* body, DWORD length) {
   if (static_cast<DWORD>(tail - body) + 4 + 2 * n > length) return 0;
   const Point16 position = {I16(tail), I16(tail + 2)};
   char text[512];
-  std::vector<int> advances;
-  const int count = ConvertText(chars, n, header_.unicode, text, sizeof text, &advances,
+  int advances[sizeof text];
+  const int count = ConvertText(chars, n, header_.unicode, text, sizeof text, advances,
                                 reinterpret_cast<const std::int16_t*>(tail + 4));
-  return DrawText(text, static_cast<DWORD>(count), position, advances.data());
+  return DrawText(text, static_cast<DWORD>(count), position, count ? advances : nullptr);
 }
 
 int CQfFile::CanMergeTextRuns(const BYTE* body, DWORD length) {
@@ -833,35 +832,33 @@ int CQfFile::MergeTextRuns(const QfTextRun& first) {
 int CQfFile::PlayTextRun(const BYTE* body, DWORD length) {
   QfTextRun run;
   if (!ParseTextRun(body, length, &run)) return 0;
+  // At most 255 characters of each kind (the counts are bytes): no allocation per run.
   char ansi[512];
-  std::vector<int> ansi_advances;
+  int ansi_advances[sizeof ansi];
   int n = 0;
   if (run.ansi) {
-    n = ConvertText(reinterpret_cast<const BYTE*>(run.ansi), run.n, 0, ansi, sizeof ansi, &ansi_advances,
+    n = ConvertText(reinterpret_cast<const BYTE*>(run.ansi), run.n, 0, ansi, sizeof ansi, ansi_advances,
                     run.ansi_advances);
   }
-  std::wstring wide;
-  std::vector<WORD> glyphs;
-  std::vector<int> wide_advances(run.m);
+  wchar_t wide[256];
+  WORD glyphs[256];
+  int wide_advances[256];
   for (DWORD i = 0; i < run.m; ++i) {
     std::int16_t a;
     std::memcpy(&a, run.wide_advances + i, 2);
     wide_advances[i] = a;
   }
   if (run.wide) {
-    wide.resize(run.m);
-    if (run.m) std::memcpy(&wide[0], run.wide, 2 * run.m);
+    if (run.m) std::memcpy(wide, run.wide, 2 * run.m);
+    wide[run.m] = 0;
   }
-  if (run.glyphs) {
-    glyphs.resize(run.m);
-    if (run.m) std::memcpy(glyphs.data(), run.glyphs, 2 * run.m);
-  }
+  if (run.glyphs && run.m) std::memcpy(glyphs, run.glyphs, 2 * run.m);
   const Rect16* rect = (run.flags & kQfRunRect) ? &run.rect : nullptr;
-  const wchar_t* w = run.wide ? wide.c_str() : nullptr;
-  const WORD* g = run.glyphs ? glyphs.data() : nullptr;
+  const wchar_t* w = run.wide ? wide : nullptr;
+  const WORD* g = run.glyphs && run.m ? glyphs : nullptr;
   if (whole_run_) {
-    return DrawTextRun(run.position, run.ansi ? ansi : nullptr, n, ansi_advances.data(), w, run.m,
-                       wide_advances.data(), g, rect);
+    return DrawTextRun(run.position, run.ansi ? ansi : nullptr, n, n ? ansi_advances : nullptr, w, run.m,
+                       run.m ? wide_advances : nullptr, g, rect);
   }
   // One call per character: UTF-16 or glyphs when present (both together in step), else the
   // 8-bit text with a double-byte pair as one character.
@@ -908,18 +905,6 @@ void CQfFile::GetOpcodeBounds(QfOpcode* record) {
   const BYTE* b = record->data;
   const DWORD length = record->codec ? record->decompressed_length : record->bytes_read;
   RECT& r = record->bounds;
-  auto from_points = [&](const std::vector<Point16>& points) {
-    if (points.empty()) return;
-    r = {points[0].x, points[0].y, points[0].x, points[0].y};
-    for (const Point16& p : points) {
-      r.left = p.x < r.left ? p.x : r.left;
-      r.top = p.y < r.top ? p.y : r.top;
-      r.right = p.x > r.right ? p.x : r.right;
-      r.bottom = p.y > r.bottom ? p.y : r.bottom;
-    }
-    ++r.right;
-    ++r.bottom;
-  };
   switch (record->type) {
     case OpPatBlt:
       if (length >= 9) Rect16ToRect(ReadRect16(b + 1), &r);
@@ -932,20 +917,12 @@ void CQfFile::GetOpcodeBounds(QfOpcode* record) {
         Rect16ToRect(ReadRect16(b + 9), &r);
       }
       break;
-    case OpShape: {
-      BYTE kind;
-      std::vector<Point16> points;
-      if (ParseShape(b, length, &kind, &points)) from_points(points);
+    case OpShape:
+      ScanShape(b, length, &r);
       break;
-    }
-    case OpStrokePathEx: case OpFillPathEx: case OpStrokeFillPathEx: {
-      QfPathData path;
-      if (!ParsePathEx(b, length, &path)) break;
-      std::vector<Point16> points;
-      for (const QfFigure& f : path.figures) points.insert(points.end(), f.points.begin(), f.points.end());
-      from_points(points);
+    case OpStrokePathEx: case OpFillPathEx: case OpStrokeFillPathEx:
+      ScanPathEx(b, length, &r);
       break;
-    }
     case OpTextRun: {
       QfTextRun run;
       if (!ParseTextRun(b, length, &run)) break;

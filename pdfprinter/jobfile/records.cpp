@@ -32,18 +32,61 @@ DWORD GetShortCount(ByteCursor* r) {
   return 0;
 }
 
-int ReadFigures(ByteCursor* r, DWORD figures, bool short_counts, QfPathData* out) {
+// Walks the figures of a path body; each figure's flags and points (in the body, 4 bytes each)
+// go to visit. Playback checks and measures every drawn path this way, so nothing is allocated.
+template <typename Visit>
+int WalkFigures(ByteCursor* r, DWORD figures, bool short_counts, Visit visit) {
   // Each figure takes at least 2 bytes: a forged count cannot make a large allocation.
   if (figures > r->left() / 2) return 0;
-  out->figures.resize(figures);
-  for (QfFigure& f : out->figures) {
-    f.flags = r->U8();
+  for (DWORD i = 0; i < figures; ++i) {
+    const BYTE flags = r->U8();
     const DWORD count = short_counts ? GetShortCount(r) : r->U16();
     if (!r->ok() || count > r->left() / 4) return 0;
-    f.points.resize(count);
-    for (Point16& p : f.points) p = r->Get<Point16>();
+    visit(flags, count ? r->Take(4 * count) : nullptr, count);
   }
   return r->ok();
+}
+
+int ReadFigures(ByteCursor* r, DWORD figures, bool short_counts, QfPathData* out) {
+  if (figures > r->left() / 2) return 0;
+  out->figures.resize(figures);
+  QfFigure* f = out->figures.data();
+  return WalkFigures(r, figures, short_counts, [&](BYTE flags, const BYTE* points, DWORD count) {
+    f->flags = flags;
+    f->points.resize(count);
+    if (count) std::memcpy(f->points.data(), points, 4 * count);
+    ++f;
+  });
+}
+
+// The smallest rectangle holding the points, right and bottom one beyond the last pixel; left
+// empty while no point was added.
+struct PointExtent {
+  RECT* rect;
+  bool any = false;
+  void Add(const BYTE* points, DWORD count) {
+    for (DWORD i = 0; i < count; ++i) {
+      Point16 p;
+      std::memcpy(&p, points + 4 * i, 4);
+      if (!any) {
+        *rect = {p.x, p.y, p.x + 1, p.y + 1};
+        any = true;
+        continue;
+      }
+      if (p.x < rect->left) rect->left = p.x;
+      if (p.y < rect->top) rect->top = p.y;
+      if (p.x >= rect->right) rect->right = p.x + 1;
+      if (p.y >= rect->bottom) rect->bottom = p.y + 1;
+    }
+  }
+};
+
+int ScanFiguresInto(ByteCursor* r, DWORD figures, bool short_counts, RECT* extent) {
+  if (extent) SetRectEmpty(extent);
+  PointExtent e{extent};
+  return WalkFigures(r, figures, short_counts, [&](BYTE, const BYTE* points, DWORD count) {
+    if (extent) e.Add(points, count);
+  });
 }
 
 }  // namespace
@@ -138,6 +181,24 @@ int ParsePathEx(const BYTE* body, DWORD length, QfPathData* out) {
   out->flags = r.U8();
   const DWORD figures = GetShortCount(&r);
   return r.ok() && ReadFigures(&r, figures, true, out);
+}
+
+int ScanPath(const BYTE* body, DWORD length) {
+  ByteCursor r(body, length);
+  r.Get<Rect16>();
+  r.U8();
+  const DWORD figures = r.U16();
+  return r.ok() && ScanFiguresInto(&r, figures, false, nullptr);
+}
+
+int ScanPathEx(const BYTE* body, DWORD length, RECT* extent) {
+  if (extent) SetRectEmpty(extent);
+  ByteCursor r(body, length);
+  r.U8();
+  const DWORD figures = GetShortCount(&r);
+  if (r.ok() && ScanFiguresInto(&r, figures, true, extent)) return 1;
+  if (extent) SetRectEmpty(extent);  // a damaged path has no extent
+  return 0;
 }
 
 QfBytes BuildPath(const QfPathData& path) {
@@ -302,14 +363,21 @@ int ShapePointCount(BYTE kind) {
   }
 }
 
+int ScanShape(const BYTE* body, DWORD length, RECT* extent) {
+  if (extent) SetRectEmpty(extent);
+  if (length < 1) return 0;
+  const int count = ShapePointCount(body[0]);
+  if (count == 0 || length != 1 + 4u * count) return 0;
+  if (extent) PointExtent{extent}.Add(body + 1, static_cast<DWORD>(count));
+  return 1;
+}
+
 int ParseShape(const BYTE* body, DWORD length, BYTE* kind, std::vector<Point16>* points) {
   points->clear();
-  if (length < 1) return 0;
+  if (!ScanShape(body, length, nullptr)) return 0;
   *kind = body[0];
-  const int count = ShapePointCount(*kind);
-  if (count == 0 || length != 1 + 4u * count) return 0;
-  points->resize(count);
-  std::memcpy(points->data(), body + 1, 4u * count);
+  points->resize(ShapePointCount(*kind));
+  std::memcpy(points->data(), body + 1, 4 * points->size());
   return 1;
 }
 
@@ -522,14 +590,8 @@ int CheckFont(const BYTE* body, DWORD length, int unicode, DWORD file_version) {
   QfFontRecord font;
   return ParseFontRecord(body, length, unicode, file_version, &font);
 }
-int CheckPath(const BYTE* body, DWORD length, int, DWORD) {
-  QfPathData path;
-  return ParsePath(body, length, &path);
-}
-int CheckPathEx(const BYTE* body, DWORD length, int, DWORD) {
-  QfPathData path;
-  return ParsePathEx(body, length, &path);
-}
+int CheckPath(const BYTE* body, DWORD length, int, DWORD) { return ScanPath(body, length); }
+int CheckPathEx(const BYTE* body, DWORD length, int, DWORD) { return ScanPathEx(body, length, nullptr); }
 int CheckGraphicsStateOld(const BYTE* body, DWORD length, int, DWORD) {
   QfGraphicsState state;
   return ParseGraphicsState(body, length, 1, &state);
@@ -560,11 +622,7 @@ int CheckToc(const BYTE* body, DWORD length, int, DWORD file_version) {
 int CheckString(const BYTE* body, DWORD length, int unicode, DWORD) {
   return ParseString(body, length, unicode, nullptr, nullptr, nullptr);
 }
-int CheckShape(const BYTE* body, DWORD length, int, DWORD) {
-  BYTE kind;
-  std::vector<Point16> points;
-  return ParseShape(body, length, &kind, &points);
-}
+int CheckShape(const BYTE* body, DWORD length, int, DWORD) { return ScanShape(body, length, nullptr); }
 int CheckDdb(const BYTE* body, DWORD length, int, DWORD) {
   QfBlitHead blit;
   BITMAP bitmap;

@@ -122,6 +122,10 @@ struct QfPathData {
 };
 int ParsePath(const BYTE* body, DWORD length, QfPathData* out);
 int ParsePathEx(const BYTE* body, DWORD length, QfPathData* out);
+// The same checks without keeping the figures. The extent, when asked for, is the smallest
+// rectangle holding every point, right and bottom one beyond the last pixel (empty: no points).
+int ScanPath(const BYTE* body, DWORD length);
+int ScanPathEx(const BYTE* body, DWORD length, RECT* extent);
 // The bounds are computed from the points.
 QfBytes BuildPath(const QfPathData& path);
 QfBytes BuildPathEx(const QfPathData& path);
@@ -153,6 +157,8 @@ QfBytes BuildFontRecord(const QfFontRecord& font);
 // 7 rounded rectangle.
 int ShapePointCount(BYTE kind);
 int ParseShape(const BYTE* body, DWORD length, BYTE* kind, std::vector<Point16>* points);
+// The same check, and the extent of the points as ScanPathEx gives it.
+int ScanShape(const BYTE* body, DWORD length, RECT* extent);
 QfBytes BuildShape(BYTE kind, const std::vector<Point16>& points);
 
 // Strings of a record: 8-bit or UTF-16 by the file's Unicode flag, always terminated within the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -234,6 +235,71 @@ TEST(Records, EdgeCasesOfTheLayouts) {
     EXPECT_EQ(back.font_file_id, c.embedded ? id : 0u);
     EXPECT_EQ(back.collection_index, c.index);
     EXPECT_EQ(back.has_transform, 0);
+  }
+}
+
+// Playback checks and measures paths and shapes without keeping their points: the scans must take
+// and refuse exactly what the parsers do, for every length a body is cut to and for forged counts,
+// and their extent must hold the parsed points.
+TEST(Records, ScansAgreeWithTheParsers) {
+  auto extent_of = [](const std::vector<Point16>& points) {
+    RECT r;
+    SetRectEmpty(&r);
+    for (size_t i = 0; i < points.size(); ++i) {
+      const Point16& p = points[i];
+      if (i == 0) r = {p.x, p.y, p.x, p.y};
+      r.left = std::min<LONG>(r.left, p.x);
+      r.top = std::min<LONG>(r.top, p.y);
+      r.right = std::max<LONG>(r.right, p.x);
+      r.bottom = std::max<LONG>(r.bottom, p.y);
+    }
+    if (!points.empty()) {
+      ++r.right;
+      ++r.bottom;
+    }
+    return r;
+  };
+  QfPathData empty_figure;
+  empty_figure.figures.resize(2);
+  empty_figure.figures[1].points = {{-3, 9}};
+  QfBytes forged = BuildPathEx(TwoFigures(3));
+  forged[1] = 200;  // more figures than the body holds
+  QfBytes forged_points = BuildPathEx(TwoFigures(3));
+  forged_points[3] = 60;  // more points in the first figure than the body holds
+  const QfBytes ex_bodies[] = {BuildPathEx(TwoFigures(300)), BuildPathEx(TwoFigures(0)), BuildPathEx(empty_figure),
+                               BuildPathEx(QfPathData()), forged, forged_points};
+  for (const QfBytes& whole : ex_bodies) {
+    for (size_t cut = 0; cut <= whole.size(); ++cut) {
+      SCOPED_TRACE("path of " + std::to_string(whole.size()) + " bytes cut to " + std::to_string(cut));
+      QfPathData parsed;
+      const int parsed_ok = ParsePathEx(whole.data(), static_cast<DWORD>(cut), &parsed);
+      RECT extent = {1, 2, 3, 4};
+      ASSERT_EQ(ScanPathEx(whole.data(), static_cast<DWORD>(cut), &extent), parsed_ok);
+      std::vector<Point16> points;
+      for (const QfFigure& f : parsed.figures) points.insert(points.end(), f.points.begin(), f.points.end());
+      const RECT expected = parsed_ok ? extent_of(points) : RECT{0, 0, 0, 0};
+      EXPECT_TRUE(EqualRect(&extent, &expected));
+    }
+  }
+  for (const QfBytes& whole : {BuildPath(TwoFigures(4)), BuildPath(TwoFigures(0))}) {
+    for (size_t cut = 0; cut <= whole.size(); ++cut) {
+      QfPathData parsed;
+      EXPECT_EQ(ScanPath(whole.data(), static_cast<DWORD>(cut)),
+                ParsePath(whole.data(), static_cast<DWORD>(cut), &parsed)) << cut;
+    }
+  }
+  for (int kind = 0; kind <= 8; ++kind) {
+    const QfBytes whole = BuildShape(static_cast<BYTE>(kind), {{5, -6}, {-7, 8}, {9, 10}, {0, 0}});
+    for (size_t cut = 0; cut <= whole.size(); ++cut) {
+      SCOPED_TRACE("shape " + std::to_string(kind) + " cut to " + std::to_string(cut));
+      BYTE parsed_kind = 0;
+      std::vector<Point16> points;
+      const int parsed_ok = ParseShape(whole.data(), static_cast<DWORD>(cut), &parsed_kind, &points);
+      RECT extent;
+      ASSERT_EQ(ScanShape(whole.data(), static_cast<DWORD>(cut), &extent), parsed_ok);
+      const RECT expected = extent_of(points);
+      EXPECT_TRUE(EqualRect(&extent, &expected));
+    }
   }
 }
 
