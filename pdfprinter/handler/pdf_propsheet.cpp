@@ -8,6 +8,7 @@
 #include "common/process.h"
 #include "common/registry.h"
 #include "common/serverexists.h"
+#include "handler/mapi_mail.h"
 #include "handler/output_name.h"
 #include "handler/pdf_converter.h"
 #include "jobfile/qffile.h"
@@ -201,7 +202,13 @@ void CPdfPropSheet::OnEndDoc(QfJob* job, int* result, int* release) {
       // Only the printer's stored command runs, never one that came with the job.
       RunExecCommand(StoredExecCommand(printer.c_str()).c_str(), output.c_str());
       break;
+    case kPdfActionMail: {
+      // No owner window: the dispatcher's thread has none to offer the client's windows.
+      const EmailSettings mail = LoadEmailSettings(printer.c_str());
+      SendFileByMail(output.c_str(), nullptr, mail, mail.view_message ? 1 : 0);
+      break;
+    }
     default:
-      break;  // mail needs the e-mail settings, which are not built yet
+      break;
   }
 }

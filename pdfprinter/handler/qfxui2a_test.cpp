@@ -420,7 +420,9 @@ class QueuedFile : public QfxuiLibrary {
     QfxuiLibrary::TearDown();
   }
   bool LaunchDispatcher() {
-    std::string line = "\"" + TestProgramFolder() + "\\qfxdis2a.exe\" /autoexit=0 /silent";
+    std::string line(1, '"');
+    line += TestProgramFolder();
+    line += "\\qfxdis2a.exe\" /autoexit=0 /silent";
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
