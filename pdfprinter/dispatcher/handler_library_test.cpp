@@ -123,12 +123,7 @@ class HandlerLibrary : public ::testing::Test {
   // A job file of two drawn pages and a blank one, titled as given, in the test's folder.
   std::string NewJob(const std::string& title) {
     const std::string path = folder_.path() + "\\job" + std::to_string(++jobs_) + ".qf";
-    play_fixture::Options o;
-    EXPECT_EQ(play_fixture::WriteJob(path, o).page_offsets.size(), 2u);
-    // The fixture writes the title "Bericht"; the job-file class sets another.
-    CQfFile file;
-    EXPECT_EQ(file.Open(path.c_str(), 1, 0, nullptr), 1);
-    EXPECT_EQ(file.SetJobName(title.c_str()), 1);
+    EXPECT_TRUE(play_fixture::WriteTitledJob(path, title));
     return path;
   }
 

@@ -23,6 +23,7 @@
 #include "common/printerdrivers.h"
 #include "common/process.h"
 #include "common/registry.h"
+#include "common/testdata/fake_dispatcher_launch.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "dispatcher/testdata/handler_log.h"
 #include "handler/pdf_propsheet.h"
@@ -55,11 +56,7 @@ std::string FullPath(const std::string& path) {
 
 // A job file of two drawn pages and a blank one, titled as given.
 std::string WriteJobFile(const std::string& path, const std::string& title) {
-  play_fixture::Options o;
-  EXPECT_EQ(play_fixture::WriteJob(path, o).page_offsets.size(), 2u);
-  CQfFile file;
-  EXPECT_EQ(file.Open(path.c_str(), 1, 0, nullptr), 1);
-  EXPECT_EQ(file.SetJobName(title.c_str()), 1);
+  EXPECT_TRUE(play_fixture::WriteTitledJob(path, title));
   return path;
 }
 
@@ -335,6 +332,8 @@ class Publishing : public QfxuiLibrary {
     }
   }
   void TearDown() override {
+    DeletePrinterDriverA(nullptr, const_cast<char*>("Windows NT x86"), CommonGlobals.DriverName);
+    test::RemoveWinePrinter("Quillforge Publish PS");
     for (const std::string& path : paths_) DeleteFileA(path.c_str());
     for (const std::string& folder : made_) RemoveDirectoryA(folder.c_str());
     QfxuiLibrary::TearDown();
@@ -376,8 +375,6 @@ TEST_F(Publishing, WritesOnlyIntoTheFoldersOfInstalledDrivers) {
   EXPECT_FALSE(Exists(paths_[1]));
   EXPECT_TRUE(Exists(paths_[2]));
   EXPECT_NE(test::read_file(paths_[2]).find(" for Windows 2000 or above\r\n"), std::string::npos);
-  DeletePrinterDriverA(nullptr, const_cast<char*>("Windows NT x86"), CommonGlobals.DriverName);
-  test::RemoveWinePrinter("Quillforge Publish PS");
   EXPECT_TRUE(boxes_.calls.empty());
 }
 
@@ -420,21 +417,8 @@ class QueuedFile : public QfxuiLibrary {
     QfxuiLibrary::TearDown();
   }
   bool LaunchDispatcher() {
-    std::string line(1, '"');
-    line += TestProgramFolder();
-    line += "\\qfxdis2a.exe\" /autoexit=0 /silent";
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-    CloseHandle(pi.hThread);
-    dispatcher_ = pi.hProcess;
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < kWaitMs) {
-      if (FindWindowA(CommonGlobals.Names.DispWndClass, nullptr) && WaitNamedPipeA(pipe_name_, 50)) return true;
-      if (WaitForSingleObject(dispatcher_, 50) == WAIT_OBJECT_0) return false;
-    }
-    return false;
+    dispatcher_ = LaunchBesideAndWait("qfxdis2a.exe", "/autoexit=0 /silent", CommonGlobals.Names.DispWndClass, pipe_name_);
+    return dispatcher_ != nullptr;
   }
   // Waits until the PDF is complete (its end marker written) and the job file is gone.
   bool WaitForPdf(const std::string& pdf, const std::string& job) {
