@@ -103,7 +103,13 @@ int WINAPI PendingThreads(int wait) { return PendingThreadCount(wait); }
 // No help window is made by this library yet: nothing to close before it is freed.
 void WINAPI PreUnload() {}
 
-int WINAPI PublishSettings() { return PublishSettingsToDriverFolders(kDriverKindAll); }
+int WINAPI PublishSettings() {
+  try {
+    return PublishSettingsToDriverFolders(kDriverKindAll);
+  } catch (...) {
+    return 0;  // out of memory while writing: not written
+  }
+}
 
 // An existing job file queued as if the printer had printed it: a start and an end of job to the
 // session's dispatcher, with the printer's effective settings. The file is handed over as a
