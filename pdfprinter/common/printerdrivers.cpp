@@ -1,5 +1,7 @@
 #include "common/printerdrivers.h"
 
+#include "common/globals.h"
+
 CPrinterDrivers::CPrinterDrivers(const TCHAR* environment) {
   if (environment) Load(environment);
 }
@@ -59,3 +61,17 @@ CPrinterDriversX64::CPrinterDriversX64() : CPrinterDrivers(TEXT("Windows x64")) 
 CPrinterDriversX64::~CPrinterDriversX64() = default;
 CPrinterDriversIA64::CPrinterDriversIA64() : CPrinterDrivers(TEXT("Windows IA64")) {}
 CPrinterDriversIA64::~CPrinterDriversIA64() = default;
+
+DWORD GetInstalledDriverFlags() {
+  DWORD flags = 0;
+  CPrinterDrivers9x drivers9x;
+  if (drivers9x.Find(CommonGlobals.DriverName) >= 0) flags |= 1;
+  if (CommonGlobals.OsVersionGlobals.KindNt != 0) {
+    // Each version of the driver is a record of its own under the same name.
+    CPrinterDriversNT drivers;
+    for (const DRIVER_INFO_3* d = drivers.First(); d; d = drivers.Next()) {
+      if (d->pName && lstrcmpi(d->pName, CommonGlobals.DriverName) == 0 && d->cVersion < 32) flags |= 1u << d->cVersion;
+    }
+  }
+  return flags;
+}

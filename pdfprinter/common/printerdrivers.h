@@ -54,3 +54,7 @@ class CPrinterDriversIA64 : public CPrinterDrivers {
   CPrinterDriversIA64();
   ~CPrinterDriversIA64() override;
 };
+
+// The kinds of the package's driver installed here: bit 1 for the Windows 9x driver, and on the NT
+// family bit (1 << version) for each installed version of the NT driver (4 for 2, 8 for 3).
+DWORD GetInstalledDriverFlags();

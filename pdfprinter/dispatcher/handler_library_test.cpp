@@ -123,12 +123,7 @@ class HandlerLibrary : public ::testing::Test {
   // A job file of two drawn pages and a blank one, titled as given, in the test's folder.
   std::string NewJob(const std::string& title) {
     const std::string path = folder_.path() + "\\job" + std::to_string(++jobs_) + ".qf";
-    play_fixture::Options o;
-    EXPECT_EQ(play_fixture::WriteJob(path, o).page_offsets.size(), 2u);
-    // The fixture writes the title "Bericht"; the job-file class sets another.
-    CQfFile file;
-    EXPECT_EQ(file.Open(path.c_str(), 1, 0, nullptr), 1);
-    EXPECT_EQ(file.SetJobName(title.c_str()), 1);
+    EXPECT_TRUE(play_fixture::WriteTitledJob(path, title));
     return path;
   }
 
@@ -302,6 +297,81 @@ TEST_F(HandlerLibrary, OnlyTheStoredCommandRunsAfterSaving) {
   EXPECT_FALSE(Exists(by_job));
   EXPECT_TRUE(boxes_.calls.empty());
   EXPECT_TRUE(library_boxes_.texts.empty());
+}
+
+// The mail client of these tests: a MAPI library that logs what it is asked to send, registered as
+// the default client, with Simple MAPI switched on in WIN.INI.
+class MailClient {
+ public:
+  explicit MailClient(const std::string& log) {
+    SetEnvironmentVariableA("QF_FAKE_MAPI_LOG", log.c_str());
+    GetProfileStringA("Mail", "MAPI", "", before_, sizeof before_);
+    WriteProfileStringA("Mail", "MAPI", "1");
+    CRegistryKey clients;
+    clients.Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Clients\\Mail");
+    had_default_ = clients.GetDefaultString() != nullptr;
+    if (had_default_) default_ = clients.GetDefaultString();
+    clients.SetDefaultString(kClient);
+    CRegistryKey client;
+    client.CreateF(HKEY_LOCAL_MACHINE, "SOFTWARE\\Clients\\Mail\\%s", kClient);
+    client.SetString("DllPath", (TestProgramFolder() + "\\fake_mapi.dll").c_str());
+  }
+  ~MailClient() {
+    WriteProfileStringA("Mail", "MAPI", before_[0] ? before_ : nullptr);
+    CRegistryKey clients;
+    if (clients.OpenWriteF(HKEY_LOCAL_MACHINE, "SOFTWARE\\Clients\\Mail")) {
+      if (had_default_) clients.SetDefaultString(default_.c_str());
+      else clients.DeleteValue(nullptr);
+    }
+    DeleteRegistryTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Clients\\Mail\\Quillforge Testpost");
+    SetEnvironmentVariableA("QF_FAKE_MAPI_LOG", nullptr);
+  }
+  MailClient(const MailClient&) = delete;
+  MailClient& operator=(const MailClient&) = delete;
+
+ private:
+  static constexpr const char* kClient = "Quillforge Testpost";
+  char before_[16] = {};
+  bool had_default_ = false;
+  std::string default_;
+};
+
+TEST_F(HandlerLibrary, AMailedPdfGoesToThePrintersRecipientsThroughTheMailClient) {
+  const std::string log = folder_.path() + "\\mapi.log";
+  MailClient client(log);
+  char separator[8] = {};
+  GetProfileStringA("Intl", "sList", ",", separator, sizeof separator);
+  {
+    CPrinterKey key(kPrinter, 1);
+    ASSERT_EQ(key.SetString("EmailTo", (std::string("Anna Muster") + separator + "unbekannt").c_str()), 1);
+    ASSERT_EQ(key.SetString("EmailBcc", "Archiv"), 1);
+    ASSERT_EQ(key.SetString("EmailSubject", "Rechnung"), 1);
+    ASSERT_EQ(key.SetDword("EmailViewMessage", 0), 1);
+    ASSERT_EQ(key.SetDword("EmailUseProfile", 1), 1);
+    ASSERT_EQ(key.SetString("EmailProfile", "Buero"), 1);
+  }
+  Print(NewJob("Zu senden"), 3, 0);  // 3: save and mail
+  const std::string pdf = autosave_ + "\\Zu senden.pdf";
+  ASSERT_TRUE(Exists(pdf));
+  const std::string calls = test::read_file(log);
+  EXPECT_NE(calls.find("logon \"Buero\" 3\n"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("resolve \"Anna Muster\" 9\n"), std::string::npos) << calls;
+  // The unknown name is reported and left out; the others and the file still go, once.
+  ASSERT_EQ(library_boxes_.texts.size(), 1u);
+  EXPECT_NE(library_boxes_.texts[0].find("MAPIResolveName"), std::string::npos) << library_boxes_.texts[0];
+  const std::size_t send = calls.find("send 77 0 subject=\"Rechnung\" body=null recipient=1:\"Anna Muster\":\"SMTP:Anna Muster\" "
+                                      "recipient=3:\"Archiv\":\"SMTP:Archiv\" file=-1:\"" + pdf + "\":\"Zu senden.pdf\"\n");
+  EXPECT_NE(send, std::string::npos) << calls;
+  EXPECT_EQ(calls.find("send ", send + 1), std::string::npos);
+  EXPECT_NE(calls.find("logoff 77\n"), std::string::npos) << calls;
+
+  // Without the system's MAPI switch nothing is loaded and nothing is shown.
+  WriteProfileStringA("Mail", "MAPI", "0");
+  Print(NewJob("Nicht gesendet"), 3, 0);
+  EXPECT_TRUE(Exists(autosave_ + "\\Nicht gesendet.pdf"));
+  EXPECT_EQ(test::read_file(log), calls);
+  EXPECT_EQ(library_boxes_.texts.size(), 1u);
+  EXPECT_TRUE(boxes_.calls.empty());
 }
 
 TEST_F(HandlerLibrary, AFileThatIsNoJobFileIsReportedAndDropped) {

@@ -8,6 +8,7 @@
 #include "common/process.h"
 #include "common/registry.h"
 #include "common/serverexists.h"
+#include "handler/mapi_mail.h"
 #include "handler/output_name.h"
 #include "handler/pdf_converter.h"
 #include "jobfile/qffile.h"
@@ -18,8 +19,12 @@ namespace {
 const char kCollectJobs[] = "CollectJobs";
 const char kAutoSaveNameUnique[] = "AutoSaveNameUnique";
 
-// The action word's low bits.
-enum { kShowWindow = 1, kSaveAutomatically = 2 };
+// The action word's low bits, the automatic-command bit and its delay field (minutes - 1).
+enum { kShowWindow = 1, kSaveAutomatically = 2, kAutoCommandBit = 8 };
+constexpr int kAutoDelayShift = 4;
+constexpr DWORD kAutoDelayMask = 0xFFF;
+// The window's commands that an automatic command posts.
+enum : UINT { kCommandClose = 2, kCommandView = 287, kCommandSend = 288, kCommandRunExec = 3211 };
 
 // A text field of the job record as a string that ends within the field.
 std::string Field(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
@@ -85,6 +90,13 @@ CPdfPropSheet::~CPdfPropSheet() {
 }
 
 void CPdfPropSheet::StopConversion(int) {}
+
+void CPdfPropSheet::SetAutoCommand(DWORD minutes, UINT first, UINT second, const std::string& text) {
+  auto_command_.minutes = minutes;
+  auto_command_.first = first;
+  auto_command_.second = second;
+  auto_command_.text = text;
+}
 
 int CPdfPropSheet::IsActive() const { return jobs_.empty() ? 0 : 1; }
 
@@ -152,7 +164,19 @@ void CPdfPropSheet::OnEndDoc(QfJob* job, int* result, int* release) {
     return;
   }
   const OutputFileSetting setting = GetOutputFileSetting(printer.c_str());
-  if (mode <= kShowWindow) return;  // the window would show the job; it stays in the list
+  if (mode <= kShowWindow) {
+    if (job->action & kAutoCommandBit) {
+      UINT first = kCommandClose;
+      if (job->pdf_action == kPdfActionOpen) first = kCommandView;
+      else if (job->pdf_action == kPdfActionMail) first = kCommandSend;
+      else if (job->pdf_action == kPdfActionExec) first = kCommandRunExec;
+      // The command to run is the printer's stored one, never the one that came with the job.
+      SetAutoCommand(((job->action >> kAutoDelayShift) & kAutoDelayMask) + 1, first, kCommandClose,
+                     StoredExecCommand(printer.c_str()));
+    }
+    if (!has_window) output_name_ = setting.path;
+    return;  // the window would show the job; it stays in the list
+  }
   if (mode != kSaveAutomatically) return;
   if (count > 1) {
     WriteCollectJobs(printer.c_str(), collect_key, static_cast<DWORD>(count - 1));
@@ -178,7 +202,13 @@ void CPdfPropSheet::OnEndDoc(QfJob* job, int* result, int* release) {
       // Only the printer's stored command runs, never one that came with the job.
       RunExecCommand(StoredExecCommand(printer.c_str()).c_str(), output.c_str());
       break;
+    case kPdfActionMail: {
+      // No owner window: the dispatcher's thread has none to offer the client's windows.
+      const EmailSettings mail = LoadEmailSettings(printer.c_str());
+      SendFileByMail(output.c_str(), nullptr, mail, mail.view_message ? 1 : 0);
+      break;
+    }
     default:
-      break;  // mail needs the e-mail settings, which are not built yet
+      break;
   }
 }

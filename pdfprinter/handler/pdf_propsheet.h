@@ -3,7 +3,8 @@
 // conversion window that the object will show does not exist yet: what the job intake needs of it
 // is here without a window (the job list, the automatic conversion on the calling thread, the
 // window's start-up counter and the Settings tab's AutoSaveNameUnique). A job meant for the window
-// joins the list and is not converted; its file is left for the dispatcher's house-keeping.
+// joins the list and is not converted (its automatic command and output name are kept for the
+// window); its file is left for the dispatcher's house-keeping.
 #pragma once
 
 #include <windows.h>
@@ -37,6 +38,19 @@ class CPdfPropSheet {
   std::string FirstJobName() const;
   DWORD GetJobCount() const { return static_cast<DWORD>(jobs_.size()); }
 
+  // The command the window runs by itself after a delay, then the second one (the window's timer
+  // 1 posts them). Without a window it is only kept, for the window to start when it is made.
+  struct AutoCommand {
+    DWORD minutes = 0;
+    UINT first = 0;
+    UINT second = 0;
+    std::string text;
+  };
+  void SetAutoCommand(DWORD minutes, UINT first, UINT second, const std::string& text);
+  const AutoCommand& GetAutoCommand() const { return auto_command_; }
+  // Where the window's background conversion writes when the name is usable; empty for none.
+  const std::string& GetOutputName() const { return output_name_; }
+
  private:
   struct Job {
     std::string path;
@@ -47,6 +61,8 @@ class CPdfPropSheet {
   int mode_ = 0;
   std::vector<Job> jobs_;
   int startup_counter_ = 0;  // non-zero while the window initialises
+  AutoCommand auto_command_;
+  std::string output_name_;
 };
 
 // The Exec command of the printer's stored settings (the user's, then the printer key's

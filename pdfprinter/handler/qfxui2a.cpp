@@ -2,14 +2,24 @@
 // exports by which the dispatcher drives one handler object per printer. Every export is looked up
 // by name and treated as optional by its callers; no exception leaves one.
 #include <windows.h>
+#include <prsht.h>
+#include <winspool.h>
 
+#include <cstring>
 #include <new>
 
 #include "codec/codec.h"
+#include "common/atm.h"
+#include "common/devmode_store.h"
+#include "common/dispatcherclient.h"
+#include "common/dispatchrequest.h"
 #include "common/globals.h"
+#include "common/msgbox.h"
 #include "common/registry.h"
+#include "common/strconv.h"
 #include "common/workerthread.h"
 #include "handler/pdf_propsheet.h"
+#include "handler/settings_export.h"
 
 namespace {
 
@@ -17,20 +27,26 @@ namespace {
 HandlerCallbackProc g_notify = nullptr;
 // Opened (and created) at start-up; the settings export leaves this key out.
 CRegistryKey* g_suppress_key = nullptr;
+// Whether Adobe Type Manager runs, for the fonts of the job files; from start to end of the module.
+CAtmClient* g_atm = nullptr;
 
 CPdfPropSheet* Sheet(HandlerHandle handle) { return reinterpret_cast<CPdfPropSheet*>(handle); }
 
 // Start-up: the common library for this module (which loads the resource library and checks its
-// version; a failure refuses the load), the Suppress key. The codec list registers the job file's
-// three stream codecs when the module starts.
+// version; a failure refuses the load; message boxes take AppTitle from it), the Suppress key, the
+// ATM client. The codec list registers the job file's three stream codecs when the module starts.
 BOOL InitInstance(HINSTANCE instance) {
   if (!InitCommonLibrary(instance)) return FALSE;
   g_suppress_key = new (std::nothrow) CRegistryKey;
   if (g_suppress_key) g_suppress_key->Create(HKEY_CURRENT_USER, QF_PRODUCT_KEY TEXT("\\Suppress"));
-  return CodecList.GetCount() >= 3 ? TRUE : FALSE;
+  if (CodecList.GetCount() < 3) return FALSE;
+  g_atm = new (std::nothrow) CAtmClient;
+  return TRUE;
 }
 
 void ExitInstance() {
+  delete g_atm;
+  g_atm = nullptr;
   delete g_suppress_key;
   g_suppress_key = nullptr;
   FreeResourceDll();
@@ -52,6 +68,22 @@ HandlerHandle WINAPI CreateHandlerA(const char* printer, HandlerCallbackProc cal
   return reinterpret_cast<HandlerHandle>(new (std::nothrow) CPdfPropSheet(printer, mode));
 }
 
+// The printer interface library's entry: the handler whose tabs go into the printer's property
+// sheets. The tabs are pages of the conversion window, which this library does not make yet: the
+// handler is made, and a page array receives no pages.
+HandlerHandle WINAPI CreateHandlerW(const wchar_t* printer, int, int mode, PROPSHEETPAGEW* pages, int* count) {
+  if (count) *count = 0;
+  char name[MAX_PATH] = {};
+  if (printer) WideToAnsi(name, MAX_PATH, printer, CP_ACP);
+  CPdfPropSheet* sheet = new (std::nothrow) CPdfPropSheet(name, mode);
+  if (!sheet) {
+    MsgBoxInternalError("could not create CPdfPropSheet");
+    return 0;
+  }
+  (void)pages;
+  return reinterpret_cast<HandlerHandle>(sheet);
+}
+
 void WINAPI DeleteHandler(HandlerHandle handle) { delete Sheet(handle); }
 
 int WINAPI IsHandlerActive(HandlerHandle handle) { return handle ? Sheet(handle)->IsActive() : 0; }
@@ -70,5 +102,45 @@ int WINAPI PendingThreads(int wait) { return PendingThreadCount(wait); }
 
 // No help window is made by this library yet: nothing to close before it is freed.
 void WINAPI PreUnload() {}
+
+int WINAPI PublishSettings() {
+  try {
+    return PublishSettingsToDriverFolders(kDriverKindAll);
+  } catch (...) {
+    return 0;  // out of memory while writing: not written
+  }
+}
+
+// An existing job file queued as if the printer had printed it: a start and an end of job to the
+// session's dispatcher, with the printer's effective settings. The file is handed over as a
+// temporary one: the handler library deletes it once it no longer needs it.
+int WINAPI QueueFileA(const char* printer, DWORD job_id, const char* document, const char* job_file, DWORD, DWORD) {
+  if (!printer || !job_file) return 0;
+  CDispatcher client(CommonGlobals.Names.DispWndClass, CommonGlobals.DispatcherPipeBase);
+  HANDLE printer_handle = nullptr;
+  if (!OpenPrinterA(const_cast<char*>(printer), &printer_handle, nullptr)) printer_handle = nullptr;
+  DriverDevMode settings{};
+  BuildJobDevMode(printer_handle, nullptr, printer, nullptr, 0, &settings);
+  int sent = 0;
+  CStartDoc* record = new (std::nothrow) CStartDoc;
+  if (!record) {
+    MsgBoxInternalError("could not create a CPdfStartDoc2A object");
+  } else {
+    record->SetJobId(job_id);
+    record->SetOrigin(kRequestOriginQueuedFile);
+    record->SetShowDialog(settings.priv.ShowDlg);
+    record->SetPdfAction(settings.priv.PdfAction);
+    record->SetString1(document ? document : "");
+    record->SetString2(printer);
+    record->SetString3(CommonGlobals.HandlerFile);
+    char exec[sizeof settings.priv.Exec + 1] = {};
+    std::memcpy(exec, settings.priv.Exec, sizeof settings.priv.Exec);
+    record->SetString4(exec);
+    sent = client.SendStartDoc(record, 0) && client.EndDoc(job_file) ? 1 : 0;
+    delete record;
+  }
+  if (printer_handle) ClosePrinter(printer_handle);
+  return sent;
+}
 
 }  // extern "C"

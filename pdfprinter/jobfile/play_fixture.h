@@ -14,6 +14,7 @@
 
 #include "codec/codec.h"
 #include "jobfile/jobformat.h"
+#include "jobfile/qffile.h"
 #include "jobfile/records.h"
 
 namespace play_fixture {
@@ -248,6 +249,13 @@ inline Facts WriteJob(const std::string& path, const Options& o) {
   w.Finish();
   w.Close();
   return facts;
+}
+
+// A job of the default options named by the title (in place of the title the writer gives).
+inline bool WriteTitledJob(const std::string& path, const std::string& title) {
+  if (WriteJob(path, Options()).page_offsets.size() != 2) return false;
+  CQfFile file;
+  return file.Open(path.c_str(), 1, 0, nullptr) == 1 && file.SetJobName(title.c_str()) == 1;
 }
 
 }  // namespace play_fixture

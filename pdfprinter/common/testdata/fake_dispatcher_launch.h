@@ -1,6 +1,7 @@
-// Test helper: starts the stand-in dispatcher (fake_dispatcher.exe beside the test program) with
-// the settings already in the environment, and waits until its window (when it has a class) and
-// its pipe (when it has one) answer. The process handle, or null when it did not come up.
+// Test helper: starts a program beside the test program, such as the stand-in dispatcher
+// (fake_dispatcher.exe, with the settings already in the environment), and waits until its window
+// (when it has a class) and its pipe (when it has one) answer. The process handle, or null when it
+// did not come up.
 #pragma once
 
 #include <windows.h>
@@ -8,12 +9,17 @@
 #include <cstring>
 #include <string>
 
-inline HANDLE LaunchFakeDispatcher(const char* window_class, const std::string& pipe) {
+// Starts a program that lies beside the test program, with its arguments, and waits until its
+// window (when a class is given) and its pipe (when one is named) answer.
+inline HANDLE LaunchBesideAndWait(const char* program, const char* arguments, const char* window_class,
+                                  const std::string& pipe) {
   char path[MAX_PATH];
   GetModuleFileNameA(nullptr, path, MAX_PATH);
   std::string line = "\"";
   line.append(path, std::strrchr(path, '\\') + 1);
-  line += "fake_dispatcher.exe\"";
+  line += program;
+  line += "\" ";
+  line += arguments;
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -24,9 +30,13 @@ inline HANDLE LaunchFakeDispatcher(const char* window_class, const std::string& 
     const bool window = !window_class[0] || FindWindowA(window_class, nullptr);
     const bool piped = pipe.empty() || WaitNamedPipeA(pipe.c_str(), 10);
     if (window && piped) return pi.hProcess;
-    Sleep(50);
+    if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) break;
   }
   TerminateProcess(pi.hProcess, 1);
   CloseHandle(pi.hProcess);
   return nullptr;
+}
+
+inline HANDLE LaunchFakeDispatcher(const char* window_class, const std::string& pipe) {
+  return LaunchBesideAndWait("fake_dispatcher.exe", "", window_class, pipe);
 }

@@ -1,0 +1,86 @@
+// A mail client's Simple MAPI library for the tests: it logs every call into the file named by
+// QF_FAKE_MAPI_LOG, one line per call, and sends nothing. Names are resolved to "SMTP:<name>",
+// except "unbekannt", which no address book knows.
+#include <windows.h>
+#include <mapi.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void Log(const std::string& line) {
+  char path[MAX_PATH] = {};
+  if (!GetEnvironmentVariableA("QF_FAKE_MAPI_LOG", path, MAX_PATH)) return;
+  FILE* f = std::fopen(path, "ab");
+  if (!f) return;
+  std::fprintf(f, "%s\n", line.c_str());
+  std::fclose(f);
+}
+
+std::string Text(const char* text) {
+  if (!text) return "null";
+  std::string quoted(1, '"');
+  quoted += text;
+  quoted += '"';
+  return quoted;
+}
+
+struct Resolved {
+  MapiRecipDesc record;
+  char name[128];
+  char address[140];
+};
+
+}  // namespace
+
+extern "C" {
+
+ULONG WINAPI MAPILogon(ULONG_PTR, LPSTR profile, LPSTR, FLAGS flags, ULONG, LPLHANDLE session) {
+  Log("logon " + Text(profile) + " " + std::to_string(flags));
+  *session = 77;
+  return SUCCESS_SUCCESS;
+}
+
+ULONG WINAPI MAPILogoff(LHANDLE session, ULONG_PTR, FLAGS, ULONG) {
+  Log("logoff " + std::to_string(session));
+  return SUCCESS_SUCCESS;
+}
+
+ULONG WINAPI MAPIResolveName(LHANDLE, ULONG_PTR, LPSTR name, FLAGS flags, ULONG, lpMapiRecipDesc* out) {
+  Log("resolve " + Text(name) + " " + std::to_string(flags));
+  *out = nullptr;
+  if (!name || std::strcmp(name, "unbekannt") == 0) return MAPI_E_UNKNOWN_RECIPIENT;
+  Resolved* r = new Resolved{};
+  lstrcpynA(r->name, name, sizeof r->name);
+  std::snprintf(r->address, sizeof r->address, "SMTP:%s", r->name);
+  r->record.ulRecipClass = MAPI_TO;
+  r->record.lpszName = r->name;
+  r->record.lpszAddress = r->address;
+  *out = &r->record;
+  return SUCCESS_SUCCESS;
+}
+
+ULONG WINAPI MAPIFreeBuffer(LPVOID pointer) {
+  delete static_cast<Resolved*>(pointer);  // the record is the first member
+  return SUCCESS_SUCCESS;
+}
+
+ULONG WINAPI MAPISendMail(LHANDLE session, ULONG_PTR, lpMapiMessage message, FLAGS flags, ULONG) {
+  std::string line = "send " + std::to_string(session) + " " + std::to_string(flags) + " subject=" +
+                     Text(message->lpszSubject) + " body=" + Text(message->lpszNoteText);
+  for (ULONG i = 0; i < message->nRecipCount; ++i) {
+    const MapiRecipDesc& r = message->lpRecips[i];
+    line += " recipient=" + std::to_string(r.ulRecipClass) + ":" + Text(r.lpszName) + ":" + Text(r.lpszAddress);
+  }
+  for (ULONG i = 0; i < message->nFileCount; ++i) {
+    const MapiFileDesc& f = message->lpFiles[i];
+    line += " file=" + std::to_string(static_cast<long>(f.nPosition)) + ":" + Text(f.lpszPathName) + ":" +
+            Text(f.lpszFileName);
+  }
+  Log(line);
+  return SUCCESS_SUCCESS;
+}
+
+}  // extern "C"
