@@ -577,7 +577,8 @@ void Input1::grid_DblClick() {
 }
 
 void Input1::grid_KeyDown(int& KeyCode, int Shift) {
-  if (KeyCode == 'F' && Shift == forms::vbCtrlMask && !KeyPreview()) suche_zeigen_Click();
+  // Ctrl+F reaches the window's own key test first (it sees the keys of every control).
+  (void)Shift;
   // Deleting works on the local file: in the server's view Del does nothing.
   if (KeyCode == 46 && DB_ART == "MDB") Datensaetze_loeschen("EINZEL");
 }
