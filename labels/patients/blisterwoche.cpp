@@ -25,10 +25,12 @@ std::string Wochentag_Name(double datum) {
   return namen[nr];
 }
 
-int Kalenderwoche(double datum) {
+std::chrono::year_month_day Kalenderdatum(double datum) {
   using namespace std::chrono;
-  return helfer::Kalenderwoche(year_month_day{sys_days{days{ganz(datum) - Tag_1970}}});
+  return year_month_day{sys_days{days{ganz(datum) - Tag_1970}}};
 }
+
+int Kalenderwoche(double datum) { return helfer::Kalenderwoche(Kalenderdatum(datum)); }
 
 Woche Woche_ab(double start) {
   Woche w;

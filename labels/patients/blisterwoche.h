@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,10 @@ struct Gespeichert {
   std::array<std::string, 7> Wochentag;
 };
 Gespeichert Woche_lesen();
+
+// A day number as the calendar date a date picker shows (the way back is Tageszahl of
+// print/DATUM_WAHL.h).
+std::chrono::year_month_day Kalenderdatum(double datum);
 
 // A date in the short date form of the user's locale and back.
 std::string Datumstext(double datum);

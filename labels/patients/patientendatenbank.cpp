@@ -191,6 +191,21 @@ db::Error Kundensatz_entfernen(const Datei& d, std::string_view id_text, bool* g
   return {};
 }
 
+db::Error Kundensaetze_entfernen(const Datei& d, const std::vector<long>& nummern, long& geloescht) {
+  geloescht = 0;
+  if (nummern.empty()) return {};
+  db::Connection c;
+  if (auto e = oeffnen(d, c)) return e;
+  db::Error erster;
+  for (long id : nummern) {
+    long zeilen = 0;
+    db::Error e = c.Execute("DELETE FROM Kunden WHERE ID=?", {db::Value::Number(id)}, &zeilen);
+    if (e && !erster) erster = e;
+    if (!e) geloescht += zeilen;
+  }
+  return erster;
+}
+
 std::string Suchtext(const Suche& s) {
   std::string spalte = s.spalte.empty() ? "Nachname" : s.spalte;
   std::string t = " where " + spalte + " like '%" + s.wort + "%' ";

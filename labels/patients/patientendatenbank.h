@@ -84,6 +84,9 @@ db::Error Datensatz_einfuegen(const Datei& d, const Patient& p, Neue_Namen* neu 
 std::optional<long> Kundennummer(std::string_view text);
 // Deletes the patient of that number; `geloescht` says whether a row went.
 db::Error Kundensatz_entfernen(const Datei& d, std::string_view id_text, bool* geloescht = nullptr);
+// Deletes the patients of these numbers over one connection; a failing delete is passed over and
+// the next one runs. `geloescht` counts the rows that really went; the first failure is returned.
+db::Error Kundensaetze_entfernen(const Datei& d, const std::vector<long>& nummern, long& geloescht);
 
 // The search of the card: a column of the list, a word it contains, optionally a date column between
 // two dates. Columns come from the fixed lists below only.

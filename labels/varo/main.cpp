@@ -8,6 +8,7 @@
 #include "designer/designer_datei.h"
 #include "forms/globals.h"
 #include "foundation/Programm_Update.h"
+#include "patients/Input1.h"
 #include "queue/frmlabel_queue1.h"
 
 namespace {
@@ -44,6 +45,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     info.mainfenster = "frmlabel_queue1";
     info.Show(forms::vbModal);
   };
+  Datenkarte_anbinden(hauptfenster);
   hauptfenster.Load();
   hauptfenster.Show();
   MSG msg;
