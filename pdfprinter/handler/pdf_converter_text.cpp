@@ -182,14 +182,10 @@ int CPdfConverter::DrawTextRun(Point16 position, const char* ansi, DWORD n, cons
   const DWORD flags = font->language_flags & kPlacementFlags;
   int got = 0;
   if (ansi) {
-    GCP_RESULTSA a = {};
-    a.lStructSize = sizeof a;
-    a.lpGlyphs = placed;
-    a.lpDx = widths;
-    a.lpOrder = order;
-    a.nGlyphs = 256;
-    got = GetCharacterPlacementA(dc, ansi, static_cast<int>(n < 256 ? n : 256), 0, &a, flags) != 0;
-    results.nGlyphs = a.nGlyphs;
+    // The two forms of the results differ only in the type of the output string, which is not asked for.
+    static_assert(sizeof(GCP_RESULTSA) == sizeof(GCP_RESULTSW), "placement results");
+    got = GetCharacterPlacementA(dc, ansi, static_cast<int>(n < 256 ? n : 256), 0,
+                                 reinterpret_cast<GCP_RESULTSA*>(&results), flags) != 0;
   } else if (wide) {
     got = program->GetCharacterPlacement(dc, wide, static_cast<int>(m), 0, &results, flags) != 0;
   }

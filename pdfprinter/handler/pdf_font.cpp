@@ -15,14 +15,6 @@ namespace {
 
 std::string Int(long value) { return std::to_string(value); }
 
-void ReportFontStep(const char* text) {
-  QfError error;
-  error.code = QfErrorCode::kWarning;
-  error.number = 10609;
-  error.detail = text;
-  ReportQfError(error);
-}
-
 // Frees a block of CTtf::GetFontFileData when it goes out of scope.
 struct FontData {
   BYTE* data = nullptr;
@@ -78,7 +70,7 @@ CPdfFont::~CPdfFont() = default;
 
 int CPdfFont::LoadFont(HDC dc) {
   if (kind == KindTrueType) return ttf ? 1 : LoadFontTtf(dc);
-  ReportFontStep("CPdfFont::LoadFont");
+  ReportFontError("CPdfFont::LoadFont");
   return 0;
 }
 

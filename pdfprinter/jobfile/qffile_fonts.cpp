@@ -49,14 +49,6 @@ UINT CodePageOfCharset(BYTE charset) {
   return charset == SYMBOL_CHARSET ? CP_SYMBOL : GetACP();
 }
 
-void ReportFontMessage(const char* text) {
-  QfError error;
-  error.code = QfErrorCode::kWarning;
-  error.number = 10609;
-  error.detail = text;
-  ReportQfError(error);
-}
-
 // The 8-bit name as a UTF-16 name of a new name-table entry.
 void PutWideName(TtfFaceName* entry, const char* name) {
   WCHAR wide[33] = {};
@@ -128,6 +120,14 @@ int CQfFile::GetFontInfo(QfFontEntry* entry) {
   return 1;
 }
 
+void ReportFontError(const char* text) {
+  QfError error;
+  error.code = QfErrorCode::kWarning;
+  error.number = 10609;
+  error.detail = text;
+  ReportQfError(error);
+}
+
 // ---- the job's font files ----
 
 int CQfFile::OnFontFile(QfOpcode* record) {
@@ -170,12 +170,12 @@ int CQfFile::FindEmbeddedFont(QfResourceId id, DWORD index, const char* name, in
 
 int CQfFile::PatchFamilyName(CTtf* font, const char* new_name, QfEmbeddedFont* entry) {
   if (!font->Parse()) {
-    ReportFontMessage("CQfFile::PatchFamilyName call to CTtf::Parse failed");
+    ReportFontError("CQfFile::PatchFamilyName call to CTtf::Parse failed");
     return 0;
   }
   char old_name[80] = {};
   if (!font->GetFamilyName(old_name, sizeof old_name) || !old_name[0]) {
-    ReportFontMessage("CQfFile::PatchFamilyName call to CTtf::GetFamilyName failed");
+    ReportFontError("CQfFile::PatchFamilyName call to CTtf::GetFamilyName failed");
     return 0;
   }
   std::vector<TtfFaceName> names;
