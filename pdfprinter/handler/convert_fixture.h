@@ -89,6 +89,15 @@ inline int WriteConvertJob(const std::string& path, const std::vector<JobPage>& 
   QfJobFileWriter w;
   if (!w.Create(path.c_str(), kQfFileVersion | kQfUnicodeFlag | kQfUserModeFlag, kQfDriverVersion)) return 0;
   DWORD longest = 6, largest_path = 0;
+  // The page table counts the resource records, which the player's tables are sized by.
+  DWORD brushes = 0, fonts = 0, font_files = 0;
+  for (const JobPage& page : pages) {
+    for (const auto& record : page.records) {
+      brushes += record.first == OpBrush;
+      fonts += record.first == OpFont;
+      font_files += record.first == OpFontFile || record.first == OpEmbeddedFont;
+    }
+  }
   auto put = [&](BYTE type, const Bytes& body, DWORD* at = nullptr) {
     longest = std::max<DWORD>(longest, static_cast<DWORD>(body.size()));
     return w.WriteRecord(type, body.data(), static_cast<DWORD>(body.size()), 0, at);
@@ -111,7 +120,7 @@ inline int WriteConvertJob(const std::string& path, const std::vector<JobPage>& 
   Bytes toc;
   Put16(&toc, 5);
   Put32(&toc, 0);
-  for (DWORD v : {longest, 0ul, 0ul, 0ul, largest_path, largest_path}) Put32(&toc, v);
+  for (DWORD v : {longest, brushes, fonts, font_files, largest_path, largest_path}) Put32(&toc, v);
   Put16(&toc, resolution);
   PutRect(&toc, {0, 0, 600, 600});
   PutRect(&toc, {0, 0, 600, 600});

@@ -50,7 +50,8 @@ std::string MakeConversionStatusName() {
   return name;
 }
 
-CPdfConverter::CPdfConverter(const std::string& printer) : CQfFile(1), printer_(printer) {
+// The player measures on the screen and keeps each font's program for placing glyphs.
+CPdfConverter::CPdfConverter(const std::string& printer) : CQfFile(1, 1), printer_(printer) {
   SetMergeTextRuns(1);
 }
 

@@ -79,6 +79,15 @@ class CPdfConverter : public CQfFile {
   int PageStart(const QfPageStartData& data) override;
   int EndPage() override;
   int SetTocTables(std::vector<BYTE>* table) override;
+  // Text (pdf_converter_text.cpp).
+  int SelectFont(const BYTE* record, DWORD length) override;
+  int OnTextAttr(const BYTE* body, DWORD length) override;
+  int DrawTextRun(Point16 position, const char* ansi, DWORD n, const int* ansi_advances, const wchar_t* wide, DWORD m,
+                  const int* wide_advances, const WORD* glyphs, const Rect16* rect) override;
+
+ public:
+  // The writer's font for the font-table entry, made or found by its styled face name.
+  int MakePdfFont(int index);
 
  private:
   enum { ClipStateApplying = -1, ClipStateNone = 0, ClipStatePending = 1 };
@@ -92,6 +101,8 @@ class CPdfConverter : public CQfFile {
   int DrawShape(const Point16* points, DWORD n, int ellipse);
   int ClipWithPath(const QfPathData& path, int rule);
   void WriteStatus(int first, int state);
+  int IsFontInstalled(const char* face) const;
+  DWORD GetFontsKeyValue(const char* name) const;
   void WriteBytesDone(DWORD done);
 
   std::string printer_;

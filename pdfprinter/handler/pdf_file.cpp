@@ -49,6 +49,8 @@ std::string FormatPdfDate(const SYSTEMTIME& t, long bias) {
 CPdfFile::CPdfFile() : out_streams_(*this, out_), side_streams_(*this, side_) {}
 
 CPdfFile::~CPdfFile() {
+  ReleaseMeasuringFont();
+  if (measure_dc_) DeleteDC(measure_dc_);
   out_.Close();
   if (side_.IsOpen()) side_.CloseAndDelete(1);
 }
@@ -70,6 +72,9 @@ int CPdfFile::Open(const TCHAR* path, const CPdfDocSettings& settings) {
   page_boxes_.clear();
   page_boxes_.reserve(128);
   page_count_ = 0;
+  fonts_.clear();
+  aliases_.clear();
+  page_fonts_.clear();
   side_objects_.clear();
   gstate_bodies_.clear();
   gstate_numbers_.clear();
@@ -245,11 +250,11 @@ int CPdfFile::Close(PdfProgressCallback callback, void* context) {
   progress_ = callback;
   if (callback) {
     progress_step_ = 0;
-    progress_total_ = 1;  // no fonts are written by this writer yet
+    progress_total_ = 1 + GetFontCount();
     progress_context_ = context;
   }
   int result = 0;
-  if (StepProgress() && WriteCatalogAndTail() && StepProgress()) result = 1;
+  if (StepProgress() && WriteAllFonts() && WriteCatalogAndTail() && StepProgress()) result = 1;
   out_.Close();
   side_.CloseAndDelete(1);
   if (nesting_ > 0) --nesting_;

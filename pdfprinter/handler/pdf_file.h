@@ -7,9 +7,12 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "handler/pdf_font.h"
 #include "handler/pdf_output.h"
 #include "handler/pdf_settings.h"
 #include "handler/pdf_stream.h"
@@ -133,9 +136,53 @@ class CPdfFile {
   int SetExtGStateText(const char* body, int write_now, int* index, int* previous);
   int SelectExtGState(int index, int write_now);
   int FlushGraphicsState(int text_mode);
+  // BT and ET written at once; the forms with `write` 0 only say whether text drawing is under
+  // way, and with 1 write the operator when the stream's state differs.
   int BeginText();
   int EndText();
+  int BeginText(int write);
+  int EndText(int write);
   int WriteProcSet(CPdfOutput& file, int flags);
+
+  // ---- fonts (pdf_font.cpp) ----
+  // The font of the styled face name, added when new; its embed flag becomes `embed`.
+  int AddFont(const LOGFONTA& font, int embed, const char* alias);
+  int SetFontAlias(const char* face, const char* alias);
+  // Makes the font current on the measuring device context at 1000 units and loads its program.
+  int SelectFont(int index, LOGFONTA* out);
+  std::string NextSubsetTag();
+  void SetSubsetTagCounter(DWORD value) { subset_tag_counter_ = value; }
+  int WriteAllFonts();
+  int WriteFontDictionary(CPdfFont* font, int n, int variant);
+  CPdfFont* GetFont(int index) {
+    return index >= 0 && index < static_cast<int>(fonts_.size()) ? fonts_[static_cast<std::size_t>(index)].get()
+                                                                   : nullptr;
+  }
+  int GetFontCount() const { return static_cast<int>(fonts_.size()); }
+  HDC GetMeasuringDC();
+  const TEXTMETRICA& GetMeasuringMetrics() const { return measure_metrics_; }
+
+  // ---- text state (pdf_text.cpp) ----
+  // The converter's font selection: height in device units, angle in tenths of a degree; the
+  // scale is a.x / b.x, a.y / b.y when both pairs are given and differ.
+  void SetFont(int font, double height, double angle, const SIZE* a, const SIZE* b);
+  int SetTextFont(int font, int variant, double size, double angle, const double* scale, int keep, int write);
+  void SetTextAngle(double angle);
+  void MarkFontUsed(int font, int variant);
+  int SetCharSpacing(double spacing, int write);
+  int MoveText(double x, double y, int write);
+  int SetTextRenderMode(int mode, int write);
+  const PdfGraphicsState& GetRequestedState() const { return requested_; }
+  const PdfGraphicsState& GetWrittenState() const { return written_; }
+
+  // ---- text runs (pdf_text.cpp); points and advances in device units ----
+  int DrawTextA(POINT at, const char* text, int count, const int* advances);
+  int DrawTextW(POINT at, const wchar_t* text, int count, const int* advances, const int* widths, int word_gap,
+                int* visible);
+  int DrawGlyphs(POINT at, const wchar_t* text, const WORD* glyphs, int count, const int* advances, const int* widths,
+                 int word_gap, int* visible);
+  // x, y in points; advances in points or none.
+  int DrawText(double x, double y, const BYTE* codes, int count, const double* advances);
 
   // The writer's own files while it is open: content goes to Output(), objects made while a page
   // is open to Side() (BeginObjectIn records them for the move behind the page).
@@ -167,6 +214,14 @@ class CPdfFile {
   int WriteOpenAction(int number);
   int ClipOperator(int rule);
   int PathOp(const std::string& text);
+  int WritePageFonts(std::string* resources);
+  int WriteVariantDictionary(CPdfFont* font, int n, int m);
+  void ReleaseMeasuringFont();
+  struct TextPiece;
+  int DrawUnicodeRun(POINT at, const wchar_t* text, const WORD* glyphs, int count, const int* advances,
+                     const int* widths, int word_gap, int* visible);
+  int WriteTextRuns(std::vector<TextPiece>& pieces, double word_gap);
+  int DrawCodes(double x, double y, const BYTE* codes, int count, const double* advances);
   int Paint(const char* op);
 
   CPdfOutput out_, side_;
@@ -188,6 +243,19 @@ class CPdfFile {
   int page_uses_pattern_space_ = 0;
   int proc_set_ = 1;
   DWORD subset_tag_counter_ = 0;
+
+  // Fonts: the list (index = font number - 1), face -> alias, the measuring context with the font
+  // selected last, its metrics and the current font's ascent, descent, line height and underline
+  // position in points.
+  std::vector<std::unique_ptr<CPdfFont>> fonts_;
+  std::vector<std::pair<std::string, std::string>> aliases_;
+  HDC measure_dc_ = nullptr;
+  HFONT measure_font_ = nullptr;
+  int measure_index_ = -1;  // the font selected into the measuring context
+  HGDIOBJ measure_replaced_ = nullptr;
+  TEXTMETRICA measure_metrics_ = {};
+  double font_ascent_ = 0, font_descent_ = 0, font_line_height_ = 0, font_underline_ = 0;
+  std::vector<DWORD> page_fonts_;  // (font << 16) | (variant & 0xFFFF)
 
   WORD fixed_level_ = 0, required_version_ = 0x0102, written_version_ = 0x0102;
   DWORD header_digits_ = 0;

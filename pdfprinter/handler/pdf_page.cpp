@@ -54,6 +54,7 @@ int CPdfFile::BeginPage(const PageBox& box) {
   page_uses_pattern_space_ = 0;
   path_start_ = -1;
   proc_set_ = 1;
+  page_fonts_.clear();
   nesting_ = 2;
   return 1;
 }
@@ -81,6 +82,7 @@ int CPdfFile::WritePage() {
     }
     page += ">>\n";
   }
+  if (!WritePageFonts(&page)) return 0;
   page += ">>\n/Contents " + Int(content_stream_) + " 0 R\n>>\n";
   if (!Put(page) || !EndObject()) return 0;
   if (!side_objects_.empty()) {
@@ -118,6 +120,7 @@ void CPdfFile::RectToPdf(const RECT& rect, double out[4]) const {
 int CPdfFile::BeginText() {
   if (!Put("BT\n")) return 0;
   written_.TextObject = requested_.TextObject = 1;
+  written_.LineStartX = written_.LineStartY = 0;
   proc_set_ |= 2;
   return 1;
 }
@@ -285,8 +288,17 @@ int CPdfFile::SelectExtGState(int index, int write_now) {
 }
 
 int CPdfFile::FlushGraphicsState(int text_mode) {
-  if (requested_.TextObject != written_.TextObject) {
-    if (!(requested_.TextObject ? BeginText() : EndText())) return 0;
+  // Paths and painting never stand inside a text object; text waits for it to open again.
+  const int text_wanted = text_mode ? requested_.TextObject : 0;
+  if (text_wanted != written_.TextObject) {
+    const int text = requested_.TextObject;
+    if (!(text_wanted ? BeginText() : EndText())) return 0;
+    requested_.TextObject = text;
+  }
+  if (text_mode && requested_.Font >= 0) {
+    const double scale[2] = {requested_.ScaleX, requested_.ScaleY};
+    if (!SetTextFont(requested_.Font, requested_.FontVariant, requested_.FontSize, requested_.TextAngle, scale, 0, 1))
+      return 0;
   }
   const PdfGraphicsState& r = requested_;
   if (!SetLineCap(r.LineCap, 1) || !SetLineJoin(r.LineJoin, 1) || !SetMiterLimit(r.MiterLimit, 1) ||

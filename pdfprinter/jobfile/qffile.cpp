@@ -9,6 +9,7 @@
 #include "common/msgbox.h"
 #include "common/papers.h"
 #include "common/strconv.h"
+#include "jobfile/fontlist.h"
 #include "jobfile/packed.h"
 #include "jobfile/records.h"
 
@@ -57,6 +58,7 @@ CQfFile::CQfFile(int take_screen_dc, LPARAM user) : user_(user) {
 
 CQfFile::~CQfFile() {
   Close();
+  RemoveEmbeddedFonts();
   if (dc_) ReleaseDC(nullptr, dc_);
 }
 

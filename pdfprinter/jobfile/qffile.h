@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,18 @@
 
 class CQfFile;
 class CQfClip;
+class CFontDataList;
+class CTtf;
+class CType1Font;
+
+// A font file of the job installed for the time of playback: privately for this process, under
+// new family names made from its temporary file's name, one pair (old, new) per font of the file.
+struct QfEmbeddedFont {
+  QfResourceId id = 0;
+  std::string job_path;
+  std::string file_path;  // the renamed copy in the temporary folder
+  std::vector<std::pair<std::string, std::string>> names;
+};
 
 // Called per record (index 0) or per text (index 1) during playback. The text callback gets a
 // QfTextCallbackRecord in place of the record head.
@@ -210,6 +223,20 @@ class CQfFile {
   int EnsureFont(QfResourceId id);
   const QfFontEntry* GetCurrentFont() const { return current_font_ < 0 ? nullptr : &fonts_[current_font_]; }
   int GetFontInfo(QfFontEntry* entry);
+  // The current font's program, set by GetFontInfo when the player was made with a non-zero user
+  // value (the font-program request) and a device context.
+  CTtf* GetCurrentTtf() const { return current_ttf_; }
+  CType1Font* GetCurrentType1() const { return current_type1_; }
+
+  // Embedded fonts (qffile_fonts.cpp).
+  int InstallEmbeddedFont(QfResourceId id, const BYTE* data, DWORD length);
+  int PatchFamilyName(CTtf* font, const char* new_name, QfEmbeddedFont* entry);
+  // With an id: pair `index` of that font file; with id 0 the first pair whose new name is
+  // `name`. Mode 1 gives the old family name, 2 the new one.
+  int FindEmbeddedFont(QfResourceId id, DWORD index, const char* name, int mode, char* out, int size) const;
+  int EnsureEmbeddedFont(QfResourceId id);
+  const std::vector<QfEmbeddedFont>& GetEmbeddedFonts() const { return embedded_fonts_; }
+  static void MakeVerticalFaceName(char* face, int size);
   int SelectLogFont(const LOGFONTA& font);
   void ReleaseFont();
   static void EscapementMatrix(int escapement, int out[4]);
@@ -370,6 +397,11 @@ class CQfFile {
   int current_font_ = -1;
 
  private:
+  void RemoveEmbeddedFonts();
+  std::unique_ptr<CFontDataList> font_data_;
+  CTtf* current_ttf_ = nullptr;
+  CType1Font* current_type1_ = nullptr;
+  std::vector<QfEmbeddedFont> embedded_fonts_;
   static void ReaderError(void* self, const QfError& error);
   int OpenContainer(HANDLE handle, DWORD* member_count);
   int ReadString(QfOpcode* record, char* out, DWORD size);

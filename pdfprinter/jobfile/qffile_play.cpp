@@ -38,14 +38,6 @@ int MulDivRound(int x, int num, int den) {
   return r > 0x7FFFFFFF ? 0x7FFFFFFF : r < -0x7FFFFFFF ? -0x7FFFFFFF : static_cast<int>(r);
 }
 
-UINT CodePageOfCharset(BYTE charset) {
-  CHARSETINFO info = {};
-  if (TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<ULONG_PTR>(charset)), &info, TCI_SRCCHARSET)) {
-    return info.ciACP;
-  }
-  return charset == SYMBOL_CHARSET ? CP_SYMBOL : GetACP();
-}
-
 }  // namespace
 
 // ---- playing ----
@@ -472,9 +464,14 @@ int CQfFile::SelectFont(const BYTE* record, DWORD length) {
   }
   QfFontRecord parsed;
   if (ParseFontRecord(record, length, 0, header_.version, &parsed) && parsed.embedded) {
-    // Embedded font files are not installed by this player: the font falls back to the system's
-    // choice for its other attributes.
+    // The face becomes the family name of the installed copy of the job's font file; when that
+    // file is missing or was refused, the system chooses a font by the other attributes.
+    EnsureEmbeddedFont(parsed.font_file_id);
+    const DWORD index = (parsed.reference_flags & kQfFontRefIndex) ? parsed.collection_index : 0;
     std::memset(f.lfFaceName, 0, sizeof f.lfFaceName);
+    FindEmbeddedFont(parsed.font_file_id, index, nullptr, 2, f.lfFaceName, LF_FACESIZE);
+    if ((parsed.reference_flags & kQfFontRefVertical) && f.lfFaceName[0]) MakeVerticalFaceName(f.lfFaceName, LF_FACESIZE);
+    std::memcpy(entry.record + 4, &f, sizeof f);
   }
   f.lfFaceName[LF_FACESIZE - 1] = 0;
   // The page table counts the fonts; one beyond its count is not kept.
@@ -482,8 +479,6 @@ int CQfFile::SelectFont(const BYTE* record, DWORD length) {
   fonts_.push_back(entry);
   return 1;
 }
-
-int CQfFile::OnFontFile(QfOpcode*) { return 1; }
 
 const QfFontEntry* CQfFile::FindFont(QfResourceId id, DWORD* index) const {
   for (DWORD i = 0; i < fonts_.size(); ++i) {
@@ -536,23 +531,6 @@ void CQfFile::ReleaseFont() {
   if (created_font_) DeleteObject(created_font_);
   created_font_ = nullptr;
   previous_font_ = nullptr;
-}
-
-int CQfFile::GetFontInfo(QfFontEntry* entry) {
-  if (entry->filled) return 1;
-  entry->code_page = CodePageOfCharset(entry->font.lfCharSet);
-  EscapementMatrix(entry->font.lfEscapement, entry->matrix);
-  entry->truetype = 1;
-  if (dc_) {
-    entry->language_flags = GetFontLanguageInfo(dc_);
-    if (entry->language_flags == GCP_ERROR) entry->language_flags = 0;
-    if (!GetTextMetricsA(dc_, &entry->metrics)) entry->metrics = TEXTMETRICA();
-    INT width = 0;
-    entry->space_width = GetCharWidth32A(dc_, ' ', ' ', &width) ? width : 0;
-    entry->line_height = entry->metrics.tmHeight + entry->metrics.tmExternalLeading;
-  }
-  entry->filled = 1;
-  return 1;
 }
 
 int CQfFile::OnTextAttr(const BYTE* body, DWORD length) {

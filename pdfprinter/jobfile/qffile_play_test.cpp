@@ -769,10 +769,12 @@ TEST_F(QfFilePlayTest, DamagedCopiesNeverCrashPlayback) {
     }
     bool job_text = false;
     for (const MsgBoxCall& call : boxes.calls) {
+      // A damaged font file of the job is reported by the font classes and ends it there.
       const bool codec_text = call.text.find("wgz") != std::string::npos;
+      const bool font_text = call.text.find("CQfFile::PatchFamilyName") != std::string::npos;
       const bool job = call.text.rfind("QfFile error ", 0) == 0;
-      ASSERT_TRUE(job || codec_text) << "copy " << n << ": " << call.text;
-      job_text = job_text || job;
+      ASSERT_TRUE(job || codec_text || font_text) << "copy " << n << ": " << call.text;
+      job_text = job_text || job || font_text;
     }
     if (!boxes.calls.empty()) {
       ASSERT_TRUE(job_text) << "copy " << n;

@@ -445,12 +445,14 @@ TEST_F(QfFileTest, DamagedCopiesNeverCrashTheReader) {
       }
       file.LoadResourceAt(damager.Next() % (static_cast<DWORD>(bytes.size()) + 16));
     }
-    // The codecs report a damaged stream themselves; the failure that follows is the class's.
+    // The codecs report a damaged stream themselves; the failure that follows is the class's. A
+    // damaged font file of the job is reported by the font classes and ends it there.
     bool job_text = false;
     for (const MsgBoxCall& call : boxes.calls) {
       const bool codec_text = call.text.find("wgz") != std::string::npos;
-      ASSERT_TRUE(IsJobFileText(call) || codec_text) << "copy " << n << ": " << call.text;
-      job_text = job_text || IsJobFileText(call);
+      const bool font_text = call.text.find("CQfFile::PatchFamilyName") != std::string::npos;
+      ASSERT_TRUE(IsJobFileText(call) || codec_text || font_text) << "copy " << n << ": " << call.text;
+      job_text = job_text || IsJobFileText(call) || font_text;
     }
     if (!boxes.calls.empty()) {
       ASSERT_TRUE(job_text) << "copy " << n;

@@ -361,6 +361,9 @@ class CGlyphList {
 // The Mac OS Roman character set: UTF-16 values of the codes 0x20-0xFF (0 where none).
 extern const WORD MacRomanTable[224];
 
+// A font class's own text of a failure, under the numbered message of font programs (10609).
+void ReportFontError(const char* text);
+
 WORD CmapFormat4GlyphToChar(const CmapFormat4Info& info, WORD glyph);
 DWORD TableChecksum(const BYTE* data, DWORD length);
 

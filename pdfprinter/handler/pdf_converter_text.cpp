@@ -1,0 +1,198 @@
+// Text of CPdfConverter: which name each font of the job gets and whether it is embedded, how its
+// size, width and angle reach the writer, and how each text run is placed: glyphs from the
+// platform's placement (or the font program's own for UTF-16 text), advances as the printing
+// application gave them.
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "common/reboot.h"
+#include "common/registry.h"
+#include "handler/pdf_converter.h"
+#include "jobfile/records.h"
+#include "jobfile/ttf.h"
+
+namespace {
+
+constexpr BYTE kClipEmbedded = 0x80;
+constexpr DWORD kPlacementFlags = 0x103B;
+
+int CALLBACK FoundFace(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM found) {
+  *reinterpret_cast<int*>(found) = 1;
+  return 0;
+}
+
+}  // namespace
+
+// A face installed on the system, compared without regard to case; a name ending in ".tmp" never
+// counts (fonts of other jobs installed for display).
+int CPdfConverter::IsFontInstalled(const char* face) const {
+  const std::size_t length = std::strlen(face);
+  if (length >= 4 && lstrcmpiA(face + length - 4, ".tmp") == 0) return 0;
+  HDC dc = GetDeviceContext();
+  if (!dc) return 1;
+  LOGFONTA wanted = {};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynA(wanted.lfFaceName, face, LF_FACESIZE);
+  int found = 0;
+  EnumFontFamiliesExA(dc, &wanted, FoundFace, reinterpret_cast<LPARAM>(&found), 0);
+  return found;
+}
+
+// A non-zero DWORD in the printer's "Fonts" key; missing values count as 0.
+DWORD CPdfConverter::GetFontsKeyValue(const char* name) const {
+  char path[512] = {};
+  if (!GetPrinterKeyPath(printer_.c_str(), path)) return 0;
+  CRegistryKey key;
+  if (!key.OpenReadF(HKEY_CURRENT_USER, "%s\\Fonts", path)) return 0;
+  return key.GetDword(name, 0);
+}
+
+int CPdfConverter::SelectFont(const BYTE* record, DWORD length) {
+  const std::size_t before = fonts_.size();
+  QfFontRecord parsed;
+  const int embedded = length >= 4 + sizeof(LOGFONTA) && length <= sizeof(QfFontEntry::record) &&
+                       ParseFontRecord(record, length, 0, GetHeader().version, &parsed) && parsed.embedded;
+  if (!CQfFile::SelectFont(record, length)) return 0;
+  if (!embedded || fonts_.size() == before) return 1;
+  // The copy's name was entered; the font keeps its own family name when that is installed and
+  // the printer's settings do not ask for the job's copy.
+  QfFontEntry& entry = fonts_.back();
+  const DWORD index = (parsed.reference_flags & kQfFontRefIndex) ? parsed.collection_index : 0;
+  char family[LF_FACESIZE] = {}, copy[LF_FACESIZE] = {};
+  if (!FindEmbeddedFont(parsed.font_file_id, index, nullptr, 1, family, LF_FACESIZE) ||
+      !FindEmbeddedFont(parsed.font_file_id, index, nullptr, 2, copy, LF_FACESIZE))
+    return 1;
+  if (parsed.reference_flags & kQfFontRefVertical) {
+    MakeVerticalFaceName(family, LF_FACESIZE);
+    MakeVerticalFaceName(copy, LF_FACESIZE);
+  }
+  LOGFONTA& f = entry.font;
+  std::memset(f.lfFaceName, 0, sizeof f.lfFaceName);
+  if (GetFontsKeyValue(family) || !IsFontInstalled(family)) {
+    f.lfClipPrecision = kClipEmbedded;
+    lstrcpynA(f.lfFaceName, copy, LF_FACESIZE);
+  } else {
+    f.lfClipPrecision = 0;
+    lstrcpynA(f.lfFaceName, family, LF_FACESIZE);
+  }
+  std::memcpy(entry.record + 4, &f, sizeof f);
+  return 1;
+}
+
+int CPdfConverter::MakePdfFont(int index) {
+  if (index < 0 || index >= static_cast<int>(fonts_.size())) return -1;
+  LOGFONTA lf = fonts_[static_cast<std::size_t>(index)].font;
+  int embed = lf.lfClipPrecision == kClipEmbedded || GetFontsKeyValue(lf.lfFaceName) != 0;
+  if (GetFontsKeyValue("AlwaysEmbed")) embed = 1;
+  if (!embed) ApplyFontSubstitute(&lf);
+  char alias[LF_FACESIZE] = {};
+  if (lf.lfClipPrecision == kClipEmbedded) FindEmbeddedFont(0, 0, lf.lfFaceName, 1, alias, LF_FACESIZE);
+  const int made = writer_.AddFont(lf, embed, alias);
+  if (index < static_cast<int>(font_map_.size())) font_map_[static_cast<std::size_t>(index)] = made;
+  return made;
+}
+
+int CPdfConverter::OnTextAttr(const BYTE* body, DWORD length) {
+  if (!CQfFile::OnTextAttr(body, length)) return 0;
+  const BYTE flags = length ? body[0] : 0;
+  const QfFontEntry* font = GetCurrentFont();
+  if ((flags & kQfTextFont) && font) {
+    const LOGFONTA& lf = font->font;
+    SIZE a = {1, 1}, b = {1, 1};
+    HDC dc = GetDeviceContext();
+    if (lf.lfWidth != 0 && dc) {
+      // The width the font has without a requested width gives the horizontal scale.
+      LOGFONTA natural = lf;
+      natural.lfWidth = 0;
+      HFONT measured = CreateFontIndirectA(&natural);
+      TEXTMETRICA tm = {};
+      if (measured) {
+        HGDIOBJ old = SelectObject(dc, measured);
+        GetTextMetricsA(dc, &tm);
+        SelectObject(dc, old);
+        DeleteObject(measured);
+      }
+      if (tm.tmAveCharWidth > 0) {
+        a.cx = lf.lfWidth;
+        b.cx = tm.tmAveCharWidth;
+      }
+    }
+    const int made = MakePdfFont(current_font_);
+    if (made < 0) return 0;
+    writer_.SetFont(made, std::abs(lf.lfHeight), lf.lfEscapement, &a, &b);
+  }
+  if (flags & kQfTextColor) {
+    COLORREF color = 0;
+    if (ResolveColor(GetTextState().text_color, &color)) writer_.SetTextColor(color);
+  }
+  return 1;
+}
+
+int CPdfConverter::DrawTextRun(Point16 position, const char* ansi, DWORD n, const int* ansi_advances,
+                               const wchar_t* wide, DWORD m, const int* wide_advances, const WORD* glyphs,
+                               const Rect16* rect) {
+  if (!CQfFile::DrawTextRun(position, ansi, n, ansi_advances, wide, m, wide_advances, glyphs, rect)) return 0;
+  const QfFontEntry* font = GetCurrentFont();
+  if (!font || writer_.GetRequestedState().Font < 0) return 1;
+  if (!ApplyPendingClip()) return 0;
+  const QfTextState& state = GetTextState();
+  COLORREF back = 0xFFFFFF;
+  ResolveColor(state.back_color, &back);
+  if (rect) {
+    if (!writer_.EndText(1) || !writer_.FillRectWithColor(RECT{rect->left, rect->top, rect->right, rect->bottom}, back))
+      return 0;
+  }
+  const int size = std::abs(font->font.lfHeight);
+  const int space_width = font->space_width;
+  const int* advances = ansi ? ansi_advances : wide_advances;
+  const DWORD count = ansi ? n : m;
+  int extent = 0;
+  for (DWORD i = 0; advances && i < count; ++i) extent += advances[i];
+  if (state.back_mode == OPAQUE && extent != 0) {
+    const RECT box = {position.x, position.y - font->metrics.tmAscent, position.x + extent,
+                      position.y + font->metrics.tmDescent};
+    if (!writer_.EndText(1) || !writer_.FillRectWithColor(box, back)) return 0;
+  }
+  const POINT at = {position.x, position.y};
+  int drawn = 0;
+  CTtf* program = GetCurrentTtf();
+  HDC dc = GetDeviceContext();
+  if (!program || !dc) {
+    if (ansi) return writer_.DrawTextA(at, ansi, static_cast<int>(n), ansi_advances);
+    if (wide) return writer_.DrawTextW(at, wide, static_cast<int>(m), wide_advances, nullptr, space_width, &drawn);
+    return 1;
+  }
+  if (glyphs && !wide) {
+    std::vector<int> widths(m);
+    for (DWORD i = 0; i < m; ++i) widths[i] = program->GetScaledAdvance(glyphs[i], size);
+    return writer_.DrawGlyphs(at, nullptr, glyphs, static_cast<int>(m), wide_advances, widths.data(), space_width,
+                              &drawn);
+  }
+  // Glyphs, widths and order from the placement, for at most 256 characters.
+  WCHAR placed[256] = {};
+  int widths[256] = {};
+  UINT order[256] = {};
+  GCP_RESULTSW results = {};
+  results.lStructSize = sizeof results;
+  results.lpGlyphs = placed;
+  results.lpDx = widths;
+  results.lpOrder = order;
+  results.nGlyphs = 256;
+  const DWORD flags = font->language_flags & kPlacementFlags;
+  int got = 0;
+  if (ansi) {
+    // The two forms of the results differ only in the type of the output string, which is not asked for.
+    static_assert(sizeof(GCP_RESULTSA) == sizeof(GCP_RESULTSW), "placement results");
+    got = GetCharacterPlacementA(dc, ansi, static_cast<int>(n < 256 ? n : 256), 0,
+                                 reinterpret_cast<GCP_RESULTSA*>(&results), flags) != 0;
+  } else if (wide) {
+    got = program->GetCharacterPlacement(dc, wide, static_cast<int>(m), 0, &results, flags) != 0;
+  }
+  if (!got) return 1;  // a run the platform cannot place is left out
+  const int placed_count = static_cast<int>(results.nGlyphs);
+  // The UTF-16 text goes with the glyphs when they are one per character.
+  const wchar_t* text = wide && static_cast<DWORD>(placed_count) == m ? wide : nullptr;
+  return writer_.DrawGlyphs(at, text, reinterpret_cast<const WORD*>(placed), placed_count, advances, widths,
+                            space_width, &drawn);
+}

@@ -1,0 +1,267 @@
+// Fonts of the player: what a font's first use fills in (metrics, language flags, the font program
+// from the device context) and the job's own font files.
+//
+// A job's font file is outside input. It is parsed and renamed before the system sees it, written
+// only into the temporary folder under a name the player makes, and installed privately for this
+// process and hidden from font lists, so that neither other programs of the session nor a later
+// job can meet it. It is removed with the player.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "codec/report.h"
+#include "common/atm.h"
+#include "common/file.h"
+#include "common/fontmeasure.h"
+#include "common/globals.h"
+#include "jobfile/fontlist.h"
+#include "jobfile/qffile.h"
+#include "jobfile/ttc.h"
+#include "jobfile/ttf.h"
+#include "jobfile/type1font.h"
+
+namespace {
+
+constexpr DWORD kPrivateFont = FR_PRIVATE | FR_NOT_ENUM;
+
+// The font program a player keeps per font: only the tables that measuring and placing text need.
+class CQfFontInfoTtf : public CTtf {
+ public:
+  explicit CQfFontInfoTtf(HDC dc) { LoadFromDC(dc); }
+  ~CQfFontInfoTtf() override;
+  int IsTableWanted(const CTtfTable* entry, DWORD) override {
+    static const char* const kKept[] = {"CFF ", "cmap", "head", "hhea", "hmtx", "loca", "maxp", "name", "OS/2"};
+    for (const char* tag : kKept) {
+      if (entry->Is(tag)) return 1;
+    }
+    return 0;
+  }
+};
+
+CQfFontInfoTtf::~CQfFontInfoTtf() = default;
+
+// The code page the text of a font's character set is converted in.
+UINT CodePageOfCharset(BYTE charset) {
+  CHARSETINFO info = {};
+  if (TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<ULONG_PTR>(charset)), &info, TCI_SRCCHARSET)) {
+    return info.ciACP;
+  }
+  return charset == SYMBOL_CHARSET ? CP_SYMBOL : GetACP();
+}
+
+// The 8-bit name as a UTF-16 name of a new name-table entry.
+void PutWideName(TtfFaceName* entry, const char* name) {
+  WCHAR wide[33] = {};
+  MultiByteToWideChar(CP_ACP, 0, name, -1, wide, 32);
+  std::memcpy(entry->name, wide, sizeof wide);
+}
+
+}  // namespace
+
+void CQfFile::MakeVerticalFaceName(char* face, int size) {
+  if (face[0] == '@' || size < 2) return;
+  const int length = static_cast<int>(strnlen(face, static_cast<size_t>(size - 1)));
+  const int kept = length < size - 2 ? length : size - 2;
+  std::memmove(face + 1, face, static_cast<size_t>(kept));
+  face[0] = '@';
+  face[kept + 1] = 0;
+}
+
+int CQfFile::GetFontInfo(QfFontEntry* entry) {
+  if (!entry->filled) {
+    entry->code_page = CodePageOfCharset(entry->font.lfCharSet);
+    EscapementMatrix(entry->font.lfEscapement, entry->matrix);
+    entry->truetype = 1;
+    if (dc_) {
+      entry->language_flags = GetFontLanguageInfo(dc_);
+      if (entry->language_flags == GCP_ERROR) entry->language_flags = 0;
+      if (IsAtmType1Font(dc_)) {
+        entry->truetype = 0;
+      } else {
+        WCHAR glyph[2] = {};
+        GCP_RESULTSA placement = {};
+        placement.lStructSize = sizeof placement;
+        placement.lpGlyphs = glyph;
+        placement.nGlyphs = 1;
+        if (GetCharacterPlacementA(dc_, " ", 1, 0, &placement, entry->language_flags & 0x103B))
+          entry->space_glyph = glyph[0];
+      }
+      if (!GetTextMetricsA(dc_, &entry->metrics)) entry->metrics = TEXTMETRICA();
+      INT width = 0;
+      entry->space_width = GetCharWidth32A(dc_, ' ', ' ', &width) ? width : 0;
+      entry->line_height = entry->metrics.tmHeight + entry->metrics.tmExternalLeading;
+    }
+    entry->filled = 1;
+  }
+  if (!dc_ || !user_) return 1;
+  current_ttf_ = nullptr;
+  current_type1_ = nullptr;
+  if (!font_data_) font_data_ = std::make_unique<CFontDataList>();
+  if (entry->truetype) {
+    CTtf* found = font_data_->FindTtf(dc_);
+    if (!found) {
+      auto made = std::make_unique<CQfFontInfoTtf>(dc_);
+      if (!made->Parse() || !font_data_->AddTtf(made.get())) return 0;
+      found = made.release();
+    }
+    current_ttf_ = found;
+    const WORD space = found->LookupGlyph(' ');
+    if (space) entry->space_glyph = space;
+    return 1;
+  }
+  if (CommonGlobals.OsVersionGlobals.Kind9x) return 1;
+  CType1Font* found = font_data_->FindType1(dc_);
+  if (!found) {
+    auto made = std::make_unique<CType1Font>();
+    if (!made->LoadFromDC(dc_) || !font_data_->AddType1(made.get())) return 0;
+    found = made.release();
+  }
+  current_type1_ = found;
+  return 1;
+}
+
+void ReportFontError(const char* text) {
+  QfError error;
+  error.code = QfErrorCode::kWarning;
+  error.number = 10609;
+  error.detail = text;
+  ReportQfError(error);
+}
+
+// ---- the job's font files ----
+
+int CQfFile::OnFontFile(QfOpcode* record) {
+  const DWORD length = record->codec ? record->decompressed_length : QfStoredLength(*record);
+  if (record->type == OpEmbeddedFont) return InstallEmbeddedFont(0, record->data, length);
+  if (length < 8) return 0;
+  DWORD id = 0, size = 0;
+  std::memcpy(&id, record->data, 4);
+  std::memcpy(&size, record->data + 4, 4);
+  if (size != length - 8) {
+    ReportError(QfErrorFault, "font file length differs from its record", "");
+    return 0;
+  }
+  return InstallEmbeddedFont(id, record->data + 8, size);
+}
+
+int CQfFile::EnsureEmbeddedFont(QfResourceId id) {
+  for (const QfEmbeddedFont& f : embedded_fonts_) {
+    if (f.id == id && lstrcmpiA(f.job_path.c_str(), path_) == 0) return 1;
+  }
+  if (resources_enumerated_ || !IsQfOffsetId(id)) return 0;
+  return LoadResourceAt(id & kQfIdMask);
+}
+
+int CQfFile::FindEmbeddedFont(QfResourceId id, DWORD index, const char* name, int mode, char* out, int size) const {
+  if (name && name[0] == '@') ++name;
+  for (const QfEmbeddedFont& f : embedded_fonts_) {
+    if (lstrcmpiA(f.job_path.c_str(), path_) != 0) continue;
+    if (id != 0 && f.id != id) continue;
+    for (DWORD k = 0; k < f.names.size(); ++k) {
+      const auto& pair = f.names[k];
+      if (pair.first.empty() || pair.second.empty()) continue;
+      if (id != 0 ? k != index : (!name || pair.second != name)) continue;
+      if (out && size > 0) lstrcpynA(out, (mode == 1 ? pair.first : pair.second).c_str(), size);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int CQfFile::PatchFamilyName(CTtf* font, const char* new_name, QfEmbeddedFont* entry) {
+  if (!font->Parse()) {
+    ReportFontError("CQfFile::PatchFamilyName call to CTtf::Parse failed");
+    return 0;
+  }
+  char old_name[80] = {};
+  if (!font->GetFamilyName(old_name, sizeof old_name) || !old_name[0]) {
+    ReportFontError("CQfFile::PatchFamilyName call to CTtf::GetFamilyName failed");
+    return 0;
+  }
+  std::vector<TtfFaceName> names;
+  TtfFaceName mac = {};
+  mac.platformID = 1;
+  lstrcpynA(reinterpret_cast<char*>(mac.name), new_name, sizeof mac.name);
+  names.push_back(mac);
+  const WORD language = GetSystemDefaultLangID();
+  for (WORD encoding : {WORD(0), WORD(1)}) {
+    for (WORD lang : {WORD(1033), language}) {
+      if (lang == language && language == 1033 && names.back().platformID == 3) continue;
+      TtfFaceName w = {};
+      w.platformID = 3;
+      w.encodingID = encoding;
+      w.languageID = lang;
+      PutWideName(&w, new_name);
+      names.push_back(w);
+    }
+  }
+  const CmapFormat4Info& cmap = font->GetCmapFormat4();
+  if (cmap.segCount && cmap.encodingID > 1) {
+    TtfFaceName w = {};
+    w.platformID = 3;
+    w.encodingID = cmap.encodingID;
+    w.languageID = 1033;
+    PutWideName(&w, new_name);
+    names.push_back(w);
+  }
+  if (!font->SetFamilyName(names.data(), static_cast<int>(names.size()), nullptr, font->IsBold(), font->IsItalic()))
+    return 0;
+  entry->names.emplace_back(old_name, new_name);
+  return 1;
+}
+
+int CQfFile::InstallEmbeddedFont(QfResourceId id, const BYTE* data, DWORD length) {
+  for (const QfEmbeddedFont& f : embedded_fonts_) {
+    if (f.id == id && lstrcmpiA(f.job_path.c_str(), path_) == 0) return 1;
+  }
+  char file_path[MAX_PATH] = {};
+  if (!MakeTempFileWithExt(".TTF", file_path)) {
+    ReportCallFailed("CreateFile");
+    return 0;
+  }
+  char base[MAX_PATH] = {};
+  GetFileTitle(file_path, base);
+  QfEmbeddedFont entry;
+  entry.id = id;
+  entry.job_path = path_;
+  entry.file_path = file_path;
+  // The font classes work on a copy that the file outlives only in its renamed form.
+  std::vector<BYTE> copy(data, data + length);
+  copy.resize(length + 4);
+  int ok = 0;
+  File out;
+  if (out.Create(file_path)) {
+    if (length >= 4 && std::memcmp(data, "ttcf", 4) == 0) {
+      CTtc collection(copy.data(), length);
+      ok = collection.Split() && collection.GetMemberCount() > 0;
+      for (int j = 0; ok && j < collection.GetMemberCount(); ++j) {
+        char name[MAX_PATH + 16];
+        std::snprintf(name, sizeof name, "%s-%d", base, j);
+        ok = PatchFamilyName(collection.GetMember(j), name, &entry);
+      }
+      ok = ok && collection.Write(&out);
+    } else {
+      CTtf font(copy.data(), length);
+      ok = PatchFamilyName(&font, base, &entry) && font.Write(&out);
+    }
+    out.Close();
+  }
+  if (ok && AddFontResourceExA(file_path, kPrivateFont, nullptr) <= 0) {
+    ReportCallFailed("AddFontResource");
+    ok = 0;
+  }
+  if (!ok) {
+    DeleteFileA(file_path);
+    return 0;
+  }
+  embedded_fonts_.push_back(entry);
+  return 1;
+}
+
+void CQfFile::RemoveEmbeddedFonts() {
+  for (const QfEmbeddedFont& f : embedded_fonts_) {
+    RemoveFontResourceExA(f.file_path.c_str(), kPrivateFont, nullptr);
+    DeleteFileA(f.file_path.c_str());
+  }
+  embedded_fonts_.clear();
+}
