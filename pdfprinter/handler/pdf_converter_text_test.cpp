@@ -17,6 +17,7 @@
 #include "common/registry.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "handler/convert_fixture.h"
+#include "jobfile/gdi_job_player.h"
 #include "handler/pdf_converter.h"
 #include "handler/pdf_test_util.h"
 
@@ -162,35 +163,6 @@ void WriteUtf8(const std::string& path, const std::wstring& text) {
   std::ofstream(path, std::ios::binary).write(buffer, n);
 }
 
-// Plays the text of a page with GDI at the recorded advances, on top of the vector playback.
-class GdiTextPlayer : public GdiJobPlayer {
- public:
-  explicit GdiTextPlayer(HDC dc) : GdiJobPlayer(dc), dc_(dc) {}
-  ~GdiTextPlayer() override = default;
-
- protected:
-  int DrawTextRun(Point16 at, const char*, DWORD, const int*, const wchar_t* wide, DWORD m, const int* advances,
-                  const WORD*, const Rect16*) override {
-    const QfFontEntry* font = GetCurrentFont();
-    if (!font || !wide) return 1;
-    COLORREF color = 0;
-    ResolveColor(GetTextState().text_color, &color);
-    HFONT f = CreateFontIndirectA(&font->font);
-    HGDIOBJ old = SelectObject(dc_, f);
-    SetTextAlign(dc_, TA_BASELINE | TA_LEFT);
-    SetBkMode(dc_, TRANSPARENT);
-    SetTextColor(dc_, color);
-    std::vector<INT> dx(advances, advances + m);
-    ExtTextOutW(dc_, at.x, at.y, 0, nullptr, wide, m, dx.data());
-    SelectObject(dc_, old);
-    DeleteObject(f);
-    return 1;
-  }
-
- private:
-  HDC dc_;
-};
-
 // The printer's "Fonts" key: AlwaysEmbed set or cleared.
 void SetAlwaysEmbed(DWORD value) {
   char path[512] = {};
@@ -266,7 +238,7 @@ TEST_F(ConverterText, RunsBecomeTextInEmbeddedSubsetsAndMatchTheirPlayback) {
   WriteUtf8(Exchange("text_embedded.txt"), ExpectedText(true));
 
   Canvas canvas(600, 600);
-  GdiTextPlayer player(canvas.dc);
+  GdiJobPlayer player(canvas.dc);
   ASSERT_EQ(player.Open(job.c_str(), 0, 0, nullptr), 1);
   ASSERT_EQ(player.Play(CQfFile::PlayDocument, 0), 1);
   ASSERT_TRUE(canvas.WritePpm(Exchange("text_embedded-1.ppm")));

@@ -222,15 +222,18 @@ void GdiJobPlayer::DrawPicture(const BYTE* blit, const BYTE* info, const BYTE* b
 int GdiJobPlayer::DrawTextRun(Point16 position, const char*, DWORD, const int*, const wchar_t* wide, DWORD m,
                               const int* wide_advances, const WORD* glyphs, const Rect16* rect) {
   const QfFontEntry* entry = GetCurrentFont();
-  if (!entry || !m) return 1;
+  if (!entry || !m || (!wide && !glyphs)) return 1;
   const QfTextState& t = GetTextState();
   LOGFONTA logfont = entry->font;
   logfont.lfQuality = NONANTIALIASED_QUALITY;
   HFONT font = CreateFontIndirectA(&logfont);
   HGDIOBJ old = SelectObject(dc_, font);
   SetTextAlign(dc_, TA_BASELINE | TA_LEFT);
-  SetTextColor(dc_, t.text_color);
-  SetBkColor(dc_, t.back_color);
+  COLORREF text = 0, back = 0xFFFFFF;
+  ResolveColor(t.text_color, &text);
+  ResolveColor(t.back_color, &back);
+  SetTextColor(dc_, text);
+  SetBkColor(dc_, back);
   SetBkMode(dc_, t.back_mode == 2 ? OPAQUE : TRANSPARENT);
   RECT box{};
   UINT options = glyphs ? ETO_GLYPH_INDEX : 0;
