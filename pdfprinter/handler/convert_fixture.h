@@ -87,7 +87,7 @@ inline int WriteConvertJob(const std::string& path, const std::vector<JobPage>& 
                            std::vector<DWORD>* offsets = nullptr) {
   QfJobFileWriter w;
   if (!w.Create(path.c_str(), kQfFileVersion | kQfUnicodeFlag | kQfUserModeFlag, kQfDriverVersion)) return 0;
-  DWORD longest = 6, largest_path = 0;
+  DWORD longest = 6, largest_path = 0, brushes = 0;
   auto put = [&](BYTE type, const Bytes& body, DWORD* at = nullptr) {
     longest = std::max<DWORD>(longest, static_cast<DWORD>(body.size()));
     return w.WriteRecord(type, body.data(), static_cast<DWORD>(body.size()), 0, at);
@@ -99,6 +99,7 @@ inline int WriteConvertJob(const std::string& path, const std::vector<JobPage>& 
     if (!page.blank) {
       ok = ok && put(OpPageStart, {}, &at);
       for (const auto& record : page.records) {
+        brushes += record.first == OpBrush;
         ok = ok && put(record.first, record.second);
         largest_path = std::max<DWORD>(largest_path, static_cast<DWORD>(record.second.size() / 4));
       }
@@ -110,7 +111,7 @@ inline int WriteConvertJob(const std::string& path, const std::vector<JobPage>& 
   Bytes toc;
   Put16(&toc, 5);
   Put32(&toc, 0);
-  for (DWORD v : {longest, 0ul, 0ul, 0ul, largest_path, largest_path}) Put32(&toc, v);
+  for (DWORD v : {longest, brushes, 0ul, 0ul, largest_path, largest_path}) Put32(&toc, v);
   Put16(&toc, resolution);
   PutRect(&toc, {0, 0, 600, 600});
   PutRect(&toc, {0, 0, 600, 600});

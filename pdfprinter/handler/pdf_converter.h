@@ -57,6 +57,10 @@ class CPdfConverter : public CQfFile {
   void ReleaseFonts();
   int ApplyPendingClip();
   CPdfFile& Writer() { return writer_; }
+  // Image options of the conversion: the resolution bitmaps are lowered to (0: kept), the highest
+  // quality of re-compressed JPEG images (-1: none) and whether a lowered bitmap is re-encoded in
+  // the fewest colours. Given here, they hold for every job file instead of the printer's.
+  void SetImageOptions(int downsampling, int quality_cap, int palette_reduction);
 
   // The writer's progress callback while it closes the document.
   static int OnProgress(int step, int total, void* context);
@@ -79,6 +83,12 @@ class CPdfConverter : public CQfFile {
   int PageStart(const QfPageStartData& data) override;
   int EndPage() override;
   int SetTocTables(std::vector<BYTE>* table) override;
+  // Images (pdf_converter_image.cpp).
+  int Dib(BYTE* body, DWORD length) override;
+  int Ddb(BYTE* body, DWORD length) override;
+  int Jpeg(BYTE* body, DWORD length) override;
+  int DrawDibRecord(BYTE* body, DWORD length, int mask_in, int as_mask, int* mask_out);
+  int DrawJpegRecord(BYTE* body, DWORD length, int mask_in);
 
  private:
   enum { ClipStateApplying = -1, ClipStateNone = 0, ClipStatePending = 1 };
@@ -94,7 +104,10 @@ class CPdfConverter : public CQfFile {
   void WriteStatus(int first, int state);
   void WriteBytesDone(DWORD done);
 
+  int EffectiveResolution(const QfBlitHead& blit) const;
+
   std::string printer_;
+  int downsampling_ = 0, quality_cap_ = -1, palette_reduction_ = 0, image_options_given_ = 0;
   std::vector<int> font_map_;  // per font record: the writer's font, -1 not made yet
   CPdfDocSettings settings_;
   int clip_state_ = ClipStateNone;
