@@ -90,4 +90,16 @@ std::optional<Code39> code39_lesen(HDC dc, int y, int x0, int x1) {
   return r;
 }
 
+std::vector<bool> code39_zeichnen(const std::string& text, int schmal, int breit) {
+  static const std::map<std::string, char> t = tabelle();
+  std::vector<bool> spalten;
+  for (char c : "*" + text + "*") {
+    auto it = std::find_if(t.begin(), t.end(), [c](const auto& e) { return e.second == c; });
+    if (it == t.end()) return {};
+    if (!spalten.empty()) spalten.insert(spalten.end(), schmal, false);
+    for (int i = 0; i < 9; ++i) spalten.insert(spalten.end(), it->first[i] == '1' ? breit : schmal, i % 2 == 0);
+  }
+  return spalten;
+}
+
 }  // namespace test

@@ -23,4 +23,9 @@ std::optional<Code39> code39_lesen(const std::vector<bool>& dunkel);
 // One row of a device context, columns x0 to x1 - 1; dark is any pixel with a component below 128.
 std::optional<Code39> code39_lesen(HDC dc, int y, int x0, int x1);
 
+// The columns of a symbol for the text (start and stop characters added), dark = true; narrow and
+// wide elements of the given widths, a narrow gap between characters. Empty for a character the
+// symbology lacks.
+std::vector<bool> code39_zeichnen(const std::string& text, int schmal, int breit);
+
 }  // namespace test

@@ -47,3 +47,93 @@ int CompressDibToJpeg(const BITMAPINFOHEADER* header, const BYTE* bits, int qual
   jpeg_destroy_compress(&c);
   return 1;
 }
+
+namespace {
+
+int SetUpDecompress(jpeg_decompress_struct* d, JumpErrors* errors) {
+  d->err = jpeg_std_error(&errors->mgr);
+  errors->mgr.error_exit = JumpBack;
+  errors->mgr.emit_message = Silent;
+  return 1;
+}
+
+}  // namespace
+
+BYTE* DecompressJpegToDib(HANDLE handle, DWORD limit) {
+  jpeg_decompress_struct d{};
+  JumpErrors errors;
+  SetUpDecompress(&d, &errors);
+  JpegDibOutput* volatile out = nullptr;
+  BYTE* volatile result = nullptr;  // the output's pool ends with the decompression: kept apart
+  if (setjmp(errors.jump)) {
+    FreeJpegDib(result ? result : out ? out->result : nullptr);
+    jpeg_destroy_decompress(&d);
+    return nullptr;
+  }
+  jpeg_create_decompress(&d);
+  JpegSetHandleSource(&d, handle, limit);
+  jpeg_read_header(&d, TRUE);
+  // The data says how large the picture is: a size the block cannot hold is refused before any
+  // memory is asked for.
+  const unsigned long long bytes = (static_cast<unsigned long long>(d.image_width) * d.num_components + 3) / 4 * 4 *
+                                   d.image_height;
+  if (d.image_width == 0 || d.image_height == 0 || bytes > kJpegDibMaxImageBytes) {
+    jpeg_destroy_decompress(&d);
+    return nullptr;
+  }
+  out = JpegInitDibOutput(&d);
+  jpeg_start_decompress(&d);
+  out->start_output(&d, out);
+  while (d.output_scanline < d.output_height)
+    out->put_pixel_rows(&d, out, jpeg_read_scanlines(&d, out->buffer, out->buffer_height));
+  out->finish_output(&d, out);
+  result = out->result;
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  return result;
+}
+
+void FreeJpegDib(BYTE* dib) {
+  if (!dib) return;
+  HGLOBAL block = GlobalHandle(dib);
+  GlobalUnlock(block);
+  GlobalFree(block);
+}
+
+int ReadJpegInfo(HANDLE handle, DWORD limit, int* width, int* height, int* bits_per_pixel, int* quality) {
+  LONG high = 0;
+  const DWORD start = SetFilePointer(handle, 0, &high, FILE_CURRENT);
+  if (start == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return 0;
+  jpeg_decompress_struct d{};
+  JumpErrors errors;
+  SetUpDecompress(&d, &errors);
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_decompress(&d);
+    SetFilePointer(handle, static_cast<LONG>(start), nullptr, FILE_BEGIN);
+    return 0;
+  }
+  jpeg_create_decompress(&d);
+  JpegSetHandleSource(&d, handle, limit);
+  jpeg_read_header(&d, TRUE);
+  *width = static_cast<int>(d.image_width);
+  *height = static_cast<int>(d.image_height);
+  *bits_per_pixel = d.num_components == 1 ? 8 : d.num_components == 3 ? 24 : 0;
+  if (quality) {
+    int q = 75;
+    const JQUANT_TBL* table = d.quant_tbl_ptrs[0];
+    if (table) {
+      // The tables are kept in natural order; entry 61 grows steadily with the scale the
+      // compressor applied to the standard tables.
+      int v = table->quantval[61];
+      if (v == 1) v = 0;
+      q = v <= 100 ? (200 - v) / 2 : 5000 / v;
+      q = q < 0 ? 0 : q > 100 ? 100 : q;
+    }
+    *quality = q;
+  }
+  jpeg_destroy_decompress(&d);
+  if (SetFilePointer(handle, static_cast<LONG>(start), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
+      GetLastError() != NO_ERROR)
+    return 0;
+  return 1;
+}

@@ -267,3 +267,13 @@ int ReduceDibResolution(BITMAPINFOHEADER* header, const BYTE* bits, int stride, 
   *new_bits = out;
   return 1;
 }
+
+int PackRgbTriplets(BYTE* table, int count) {
+  for (int i = 0; i < count; ++i) {
+    const BYTE blue = table[4 * i], green = table[4 * i + 1], red = table[4 * i + 2];
+    table[3 * i] = red;
+    table[3 * i + 1] = green;
+    table[3 * i + 2] = blue;
+  }
+  return 3 * count;
+}

@@ -54,3 +54,5 @@ int ReduceDibColorDepth(BITMAPINFOHEADER* header, const BYTE* bits, int stride, 
 // 24 bits.
 int ReduceDibResolution(BITMAPINFOHEADER* header, const BYTE* bits, int stride, int source, int target,
                         const CRgbBitFields16& masks, BYTE** new_bits);
+// Turns `count` RGBQUAD entries into consecutive red, green, blue bytes in place; 3 x count.
+int PackRgbTriplets(BYTE* table, int count);

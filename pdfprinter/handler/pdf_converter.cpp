@@ -134,6 +134,8 @@ DWORD CPdfConverter::ConvertFile(const ConversionJob& job) {
     status_on_ = status_was;
     return 0;
   }
+  // Image options come with each job file unless the conversion was given its own.
+  if (!image_options_given_) downsampling_ = 0;
   std::unique_ptr<CQfPackedFile> packed;
   int ok = 1;
   if (members > 0) {
@@ -328,14 +330,28 @@ int CPdfConverter::SetFill(QfColor brush) {
   }
   const QfBrushEntry* entry = FindBrush(brush, nullptr);
   if (!entry) return 1;
-  if (entry->head.style == 3 && entry->pattern.size() > 24) {
-    // A monochrome pattern becomes the colour of its first pixel: a set bit is the background.
-    const int set = (entry->pattern[24] & 0x80) != 0;
-    writer_.SetBrushColor(set ? GetTextState().back_color : GetTextState().text_color);
+  switch (entry->head.style) {
+    case 2: {
+      // The hatch style and the background follow the colour in the brush head.
+      DWORD style, background;
+      std::memcpy(&style, entry->head.reserved, 4);
+      std::memcpy(&background, entry->head.reserved + 4, 4);
+      return writer_.UseHatchPattern(static_cast<int>(style), entry->head.color & 0xFFFFFF, background & 0xFFFFFF);
+    }
+    case 3:
+      if (entry->pattern.size() > 24) {
+        // A monochrome pattern becomes the colour of its first pixel: a set bit is the background.
+        const int set = (entry->pattern[24] & 0x80) != 0;
+        writer_.SetBrushColor(set ? GetTextState().back_color : GetTextState().text_color);
+      }
+      return 1;
+    case 5:
+      if (entry->pattern.size() < sizeof(BITMAPINFOHEADER)) return 1;
+      return writer_.UseBitmapPattern(reinterpret_cast<const BITMAPINFOHEADER*>(entry->pattern.data()),
+                                      static_cast<DWORD>(entry->pattern.size()), 0, -1);
+    default:
+      return 1;
   }
-  // Hatched and bitmap patterns need the writer's tiling patterns, which it does not make yet: the
-  // fill colour stays as it was.
-  return 1;
 }
 
 int CPdfConverter::ChoosePaint(int type) const {

@@ -57,6 +57,10 @@ class CPdfConverter : public CQfFile {
   void ReleaseFonts();
   int ApplyPendingClip();
   CPdfFile& Writer() { return writer_; }
+  // Image options of the conversion: the resolution bitmaps are lowered to (0: kept), the highest
+  // quality of re-compressed JPEG images (-1: none) and whether a lowered bitmap is re-encoded in
+  // the fewest colours. Given here, they hold for every job file instead of the printer's.
+  void SetImageOptions(int downsampling, int quality_cap, int palette_reduction);
 
   // The writer's progress callback while it closes the document.
   static int OnProgress(int step, int total, void* context);
@@ -85,6 +89,13 @@ class CPdfConverter : public CQfFile {
   int DrawTextRun(Point16 position, const char* ansi, DWORD n, const int* ansi_advances, const wchar_t* wide, DWORD m,
                   const int* wide_advances, const WORD* glyphs, const Rect16* rect) override;
 
+  // Images (pdf_converter_image.cpp).
+  int Dib(BYTE* body, DWORD length) override;
+  int Ddb(BYTE* body, DWORD length) override;
+  int Jpeg(BYTE* body, DWORD length) override;
+  int DrawDibRecord(BYTE* body, DWORD length, int mask_in, int as_mask, int* mask_out);
+  int DrawJpegRecord(BYTE* body, DWORD length, int mask_in);
+
  public:
   // The writer's font for the font-table entry, made or found by its styled face name.
   int MakePdfFont(int index);
@@ -105,7 +116,10 @@ class CPdfConverter : public CQfFile {
   DWORD GetFontsKeyValue(const char* name) const;
   void WriteBytesDone(DWORD done);
 
+  int EffectiveResolution(const QfBlitHead& blit) const;
+
   std::string printer_;
+  int downsampling_ = 0, quality_cap_ = -1, palette_reduction_ = 0, image_options_given_ = 0;
   std::vector<int> font_map_;  // per font record: the writer's font, -1 not made yet
   CPdfDocSettings settings_;
   int clip_state_ = ClipStateNone;

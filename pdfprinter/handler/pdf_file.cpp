@@ -80,6 +80,14 @@ int CPdfFile::Open(const TCHAR* path, const CPdfDocSettings& settings) {
   gstate_numbers_.clear();
   page_gstates_.clear();
   save_stack_.clear();
+  images_.clear();
+  image_cache_.clear();
+  image_cache_total_ = 0;
+  image_cache_on_ = 1;
+  page_images_.clear();
+  pattern_keys_.clear();
+  pattern_objects_.clear();
+  page_patterns_.clear();
 
   if (!out_.Create(path) || !side_.Create(TEXT(""))) return 0;
   header_digits_ = 0;

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <utility>
@@ -183,6 +184,28 @@ class CPdfFile {
                  int word_gap, int* visible);
   // x, y in points; advances in points or none.
   int DrawText(double x, double y, const BYTE* codes, int count, const double* advances);
+  // Images (pdf_image.cpp). `target` is (x0, y0, x1, y1) in points, y0 the top edge; rows are
+  // top-down and packed to whole bytes, 24-bit pixels red, green, blue; palettes RGB triples.
+  // With image_index the image is only made (not drawn); with as_mask it is written as a stencil
+  // mask object for a later image's mask_object.
+  int DrawBitmap(BYTE rop, const double target[4], int width, int height, int bits_per_pixel, const BYTE* bits,
+                 DWORD bits_length, const BYTE* palette, DWORD palette_length, const char* filter, int as_mask,
+                 int* object, int mask_object, int* image_index);
+  int DrawBitmapInline(const double target[4], int width, int height, int bits_per_pixel, const BYTE* bits,
+                       DWORD bits_length, const BYTE* palette, DWORD palette_length, const char* filter);
+  // A packed DIB (header and colour table; bits behind them when `bits` is null) into the device
+  // rectangle. The header block is not changed.
+  int DrawDib(BYTE rop, const RECT& device, const BITMAPINFOHEADER* header, const BYTE* bits, int as_mask,
+              int* object, int mask_object);
+  int DrawDdb(BYTE rop, const RECT& source, const RECT& device, const BITMAP& bitmap, const COLORREF* colors);
+  // `count` bytes of JPEG data at the handle's position.
+  int DrawJpegFile(BYTE rop, const RECT& device, HANDLE file, DWORD count, int mask_object);
+  int GetImageCount() const { return static_cast<int>(images_.size()); }
+  // Tiling patterns of hatched and bitmap brushes (pdf_pattern.cpp).
+  int UseHatchPattern(int style, COLORREF color, COLORREF background);
+  int UseBitmapPattern(const BITMAPINFOHEADER* dib, DWORD dib_length, int uncoloured, LONG color);
+  int WriteHatchPattern(int style, COLORREF color, COLORREF background);
+  int WriteBitmapPattern(const BITMAPINFOHEADER* dib, DWORD dib_length, int uncoloured);
 
   // The writer's own files while it is open: content goes to Output(), objects made while a page
   // is open to Side() (BeginObjectIn records them for the move behind the page).
@@ -223,6 +246,12 @@ class CPdfFile {
   int WriteTextRuns(std::vector<TextPiece>& pieces, double word_gap);
   int DrawCodes(double x, double y, const BYTE* codes, int count, const double* advances);
   int Paint(const char* op);
+  int FindCachedImage(const std::string& shape, const BYTE* bits, DWORD bits_length, const BYTE* palette,
+                      DWORD palette_length);
+  int CacheImage(const std::string& shape, const BYTE* bits, DWORD bits_length, const BYTE* palette,
+                 DWORD palette_length, int index, int object);
+  int WritePageResourceLists();
+  int UsePattern(int index, LONG color);
 
   CPdfOutput out_, side_;
   CPdfStreamWriter out_streams_, side_streams_;
@@ -242,6 +271,22 @@ class CPdfFile {
   std::vector<int> page_gstates_;
   int page_uses_pattern_space_ = 0;
   int proc_set_ = 1;
+  // Images of the document (index - 1 -> object), their cache, and the page's images.
+  struct ImageCacheEntry {
+    std::string shape;  // size, depth and dictionary entries: equal bytes of another shape differ
+    std::vector<BYTE> data;  // bits, then palette
+    DWORD bits_length = 0, palette_length = 0;
+    int index = 0, object = 0, uses = 1;
+  };
+  std::vector<int> images_;
+  std::vector<ImageCacheEntry> image_cache_;
+  DWORD image_cache_total_ = 0;
+  int image_cache_on_ = 1;
+  std::vector<int> page_images_;
+  // Tiling patterns of the document (16-byte keys and objects) and the page's patterns.
+  std::vector<std::array<DWORD, 4>> pattern_keys_;
+  std::vector<int> pattern_objects_;
+  std::vector<int> page_patterns_;
   DWORD subset_tag_counter_ = 0;
 
   // Fonts: the list (index = font number - 1), face -> alias, the measuring context with the font

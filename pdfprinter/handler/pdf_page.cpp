@@ -51,6 +51,8 @@ int CPdfFile::BeginPage(const PageBox& box) {
   save_stack_.clear();
   side_objects_.clear();
   page_gstates_.clear();
+  page_images_.clear();
+  page_patterns_.clear();
   page_uses_pattern_space_ = 0;
   path_start_ = -1;
   proc_set_ = 1;
@@ -67,7 +69,8 @@ int CPdfFile::WritePage() {
   if (!out_streams_.EndStream()) return 0;
   std::string page = "<<\n/Type /Page\n/Parent " + Int(pages_root_) + " 0 R\n/MediaBox [" + D(media_box_.x0) + " " +
                      D(media_box_.y0) + " " + D(media_box_.x1) + " " + D(media_box_.y1) + "]\n/Resources\n<<\n";
-  if (BeginObject(page_object_) < 0 || !Put(page) || !WriteProcSet(out_, proc_set_)) return 0;
+  if (BeginObject(page_object_) < 0 || !Put(page) || !WriteProcSet(out_, proc_set_) || !WritePageResourceLists())
+    return 0;
   page.clear();
   if (page_uses_pattern_space_) {
     if (pattern_space_ < 0) pattern_space_ = NextObjectNumber();

@@ -302,6 +302,15 @@ class CQfFile {
   static int GetShapeBounds(const BYTE* shape, DWORD length, RECT* out);
   // Hands a clip to the clip operations below by its kind; the operation's result.
   int ApplyClip(const CQfClip& clip);
+  // Decodes the run-length coded bitmap of the record 18 being played (its run bytes follow the
+  // file position) into the bits area behind its header and colour table; `body` is the record's
+  // body and follows the buffer when it has to grow. The header then says uncompressed. 0 when the
+  // bitmap is not run-length coded, larger than the page table's longest record, or its runs
+  // would leave the bits area or the data.
+  int CheckDibSize(BYTE** body);
+  // A record 18 as players use it: run-length coded bitmaps decoded (CheckDibSize), `length` then
+  // covering the decoded rows; other bitmaps are left as they are. 0 when decoding fails.
+  int ExpandDibRecord(BYTE** body, DWORD* length);
 
   virtual void ReportError(int code, const char* description, const char* system_text);
   // "" for 0; else " -- " (unless no_prefix) and the system's text, without its line ends and

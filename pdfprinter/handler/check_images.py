@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""Checks the PDFs that pdf_image_test leaves behind with tools we did not write.
+
+Every PDF must satisfy qpdf, Ghostscript and mutool (pdf_host_check.py). Beside each PDF,
+<name>.expect says what it must hold:
+  image W H COLOR BPC ENC      the image objects in order of first use, as pdfimages -list shows
+                               them (inline images are not objects and are not listed)
+  barcode PAGE TEXT            zbarimg reads the Code 39 symbol TEXT from the rendered page
+  colours PAGE X0 Y0 X1 Y1 A B the rendered region (150 dpi) shows both colours (hex RGB)
+Pages with a GDI playback (<stem>-N.ppm) are compared with their rendering as check_converted.py
+does. An image used on several pages must be one object.
+Usage: check_images.py <folder>
+"""
+import os
+import subprocess
+import sys
+
+from check_converted import DPI, LIMIT
+from pdf_host_check import check_pdf, read_ppm, render_pages
+
+
+def list_images(pdf):
+    """Rows of pdfimages -list: (page, type, width, height, color, bpc, enc, object)."""
+    out = subprocess.run(['pdfimages', '-list', pdf], capture_output=True, text=True, check=True).stdout
+    rows = []
+    for line in out.splitlines()[2:]:
+        f = line.split()
+        if len(f) >= 12:
+            rows.append((int(f[0]), f[2], f[3], f[4], f[5], f[7], f[8], f[10]))
+    return rows
+
+
+def check_images(pdf, expected):
+    failures = []
+    rows = list_images(pdf)
+    objects, seen = [], set()
+    pages_of = {}
+    for page, kind, w, h, color, bpc, enc, obj in rows:
+        pages_of.setdefault(obj, set()).add(page)
+        if obj not in seen:
+            seen.add(obj)
+            objects.append(' '.join((w, h, color, bpc, enc)))
+    if objects != expected:
+        failures.append('%s: images %s, expected %s' % (pdf, objects, expected))
+    repeated = [o for o, p in pages_of.items() if len(p) > 1]
+    print('%s: %d image objects, %d used on several pages' % (os.path.basename(pdf), len(objects), len(repeated)))
+    return failures
+
+
+def check_barcode(pdf, page, text):
+    with subprocess.Popen(['pdftoppm', '-r', str(DPI), '-f', page, '-l', page, '-png', pdf],
+                          stdout=subprocess.PIPE) as render:
+        png = render.stdout.read()
+    result = subprocess.run(['zbarimg', '--quiet', '--raw', '-'], input=png, capture_output=True)
+    found = result.stdout.decode('latin-1').split()
+    print('%s page %s: zbarimg reads %s' % (os.path.basename(pdf), page, found))
+    return [] if text in found else ['%s page %s: zbarimg read %s, expected %s' % (pdf, page, found, text)]
+
+
+def near(p, colour, limit=64):
+    return max(abs(p[i] - colour[i]) for i in range(3)) <= limit
+
+
+def check_colours(pages, page, box, colours):
+    w, h, data = pages[page - 1]
+    x0, y0, x1, y1 = box
+    wanted = [bytes.fromhex(c) for c in colours]
+    counts = [0] * len(wanted)
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            i = (y * w + x) * 3
+            p = data[i:i + 3]
+            for k, c in enumerate(wanted):
+                if near(p, c):
+                    counts[k] += 1
+    area = (x1 - x0) * (y1 - y0)
+    if min(counts) < area // 50:
+        return ['page %d %s: colour counts %s of %d pixels for %s' % (page, box, counts, area, colours)]
+    return []
+
+
+def compare(rendered, played):
+    """Share of ink pixels whose colour is not found within one pixel in the other picture: the
+    renderers place the edges of scaled pictures a pixel apart, which is no fault."""
+    (w, h, a), (w2, h2, b) = rendered, played
+    if (w, h) != (w2, h2):
+        return 'size %dx%d, GDI %dx%d' % (w, h, w2, h2), 0, 0
+    ink = differ = 0
+    for y in range(h):
+        for x in range(w):
+            i = (y * w + x) * 3
+            p, q = a[i:i + 3], b[i:i + 3]
+            if p == b'\xff\xff\xff' and q == b'\xff\xff\xff':
+                continue
+            ink += 1
+            if near(p, q):
+                continue
+            found = False
+            for dy in (-1, 0, 1):
+                for dx in (-1, 0, 1):
+                    xx, yy = x + dx, y + dy
+                    if 0 <= xx < w and 0 <= yy < h:
+                        j = (yy * w + xx) * 3
+                        if near(p, b[j:j + 3]) or near(q, a[j:j + 3]):
+                            found = True
+            differ += not found
+    return None, (differ / ink if ink else 0.0), ink
+
+
+def main(folder):
+    failures = []
+    pdfs = sorted(f for f in os.listdir(folder) if f.endswith('.pdf'))
+    if len(pdfs) < 4:
+        failures.append('only %d PDFs in %s' % (len(pdfs), folder))
+    for name in pdfs:
+        path = os.path.join(folder, name)
+        failures += check_pdf(path)
+        lines = []
+        if os.path.exists(path + '.expect'):
+            with open(path + '.expect') as f:
+                lines = [l.split() for l in f if l.strip()]
+        images = [' '.join(l[1:]) for l in lines if l[0] == 'image']
+        if images:
+            failures += check_images(path, images)
+        pages = None
+        for l in lines:
+            if l[0] == 'barcode':
+                failures += check_barcode(path, l[1], l[2])
+            elif l[0] == 'colours':
+                pages = pages or render_pages(path, DPI)
+                failures += check_colours(pages, int(l[1]), tuple(int(v) for v in l[2:6]), l[6:])
+        stem = name[:-4]
+        if os.path.exists(os.path.join(folder, stem + '-1.ppm')):
+            pages = pages or render_pages(path, DPI)
+            for n, page in enumerate(pages, 1):
+                ppm = os.path.join(folder, '%s-%d.ppm' % (stem, n))
+                if not os.path.exists(ppm):
+                    failures.append('%s is missing' % ppm)
+                    continue
+                result = compare(page, read_ppm(ppm))
+                if result[0]:
+                    failures.append('%s page %d: %s' % (name, n, result[0]))
+                    continue
+                print('%s page %d: %d ink pixels, %.2f%% differ' % (name, n, result[2], 100 * result[1]))
+                if result[1] > LIMIT:
+                    failures.append('%s page %d differs from its GDI playback in %.2f%% of the ink' %
+                                    (name, n, 100 * result[1]))
+    for f in failures:
+        print(f)
+    print('%d PDFs checked, %d failures' % (len(pdfs), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1]))

@@ -1,0 +1,168 @@
+// How the converter hands the job file's bitmaps to the PDF writer: device-independent bitmaps
+// (record 18, run-length coded ones decoded first), device-dependent monochrome bitmaps (27) and
+// JPEG data (31), lowered to the conversion's resolution and re-encoded in the fewest colours
+// where that makes them smaller.
+//
+// A bitmap's header is copied into a block of its own with room for a 256-entry colour table:
+// re-encoding writes its new table right behind the header, which the record buffer does not
+// have room for.
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "codec/jpeg_dib.h"
+#include "common/dibreduce.h"
+#include "common/dibs.h"
+#include "common/numbers.h"
+#include "common/file.h"
+#include "handler/pdf_converter.h"
+
+namespace {
+
+RECT ToRect(const Rect16& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+
+struct FreeBits {
+  void operator()(BYTE* p) const { std::free(p); }
+};
+using OwnBits = std::unique_ptr<BYTE, FreeBits>;
+
+// The header and colour table in a block that holds a full 256-entry table.
+struct DibHead {
+  std::vector<BYTE> block = std::vector<BYTE>(sizeof(BITMAPINFOHEADER) + 1024, 0);
+  BITMAPINFOHEADER* Header() { return reinterpret_cast<BITMAPINFOHEADER*>(block.data()); }
+};
+
+int Stride(const BITMAPINFOHEADER* h) { return static_cast<int>((h->biBitCount * h->biWidth + 31) / 32 * 4); }
+
+// Lowers the resolution and then the colours as the options ask; 16-bit pictures always lose
+// their 16 bits. `bits` follows the newest buffer.
+void ReduceDib(BITMAPINFOHEADER* h, const BYTE** bits, OwnBits* owned, int source, int target, int palette_reduction) {
+  COLORREF table[256];
+  BYTE* fresh = nullptr;
+  if (target > 0 && ReduceDibResolution(h, *bits, Stride(h), source, target, HeaderBitFields16(h), &fresh)) {
+    owned->reset(fresh);
+    *bits = fresh;
+    fresh = nullptr;
+    if (palette_reduction && ReduceDibColorDepth(h, *bits, Stride(h), table, HeaderBitFields16(h), &fresh)) {
+      owned->reset(fresh);
+      *bits = fresh;
+      fresh = nullptr;
+    }
+  }
+  if (h->biBitCount == 16 && ReduceDibColorDepth(h, *bits, Stride(h), table, HeaderBitFields16(h), &fresh)) {
+    owned->reset(fresh);
+    *bits = fresh;
+  }
+}
+
+}  // namespace
+
+void CPdfConverter::SetImageOptions(int downsampling, int quality_cap, int palette_reduction) {
+  downsampling_ = downsampling;
+  quality_cap_ = quality_cap;
+  palette_reduction_ = palette_reduction;
+  image_options_given_ = 1;
+}
+
+int CPdfConverter::EffectiveResolution(const QfBlitHead& blit) const {
+  const int source = blit.source.right - blit.source.left;
+  const int dest = blit.dest.right - blit.dest.left;
+  if (dest <= 0) return 0;
+  return MulDiv(source, GetPageSettings().resolution, dest);
+}
+
+int CPdfConverter::Dib(BYTE* body, DWORD length) { return DrawDibRecord(body, length, 0, 0, nullptr); }
+
+int CPdfConverter::DrawDibRecord(BYTE* body, DWORD length, int mask_in, int as_mask, int* mask_out) {
+  QfBlitHead blit;
+  if (!ParseBlitHead(body, length, &blit)) return 0;
+  if (blit.rop3 == 0xBB) {
+    // MERGEPAINT on paper is white.
+    BYTE fill[1 + sizeof(Rect16)] = {0xFF};
+    std::memcpy(fill + 1, &blit.dest, sizeof(Rect16));
+    return PatBlt(fill, sizeof fill);
+  }
+  if (!ApplyPendingClip()) return 0;
+  const int effective = EffectiveResolution(blit);
+  // A run-length coded bitmap arrives with its header and colour table only (checked by the
+  // player); its runs are decoded behind them first.
+  if (!ExpandDibRecord(&body, &length)) return 0;
+  QfDibRecord dib;
+  if (!ParseDib(body, length, sizeof(QfBlitHead), &dib)) return 0;
+  DibHead head;
+  std::memcpy(head.block.data(), &dib.header, sizeof(BITMAPINFOHEADER));
+  std::memcpy(head.block.data() + sizeof(BITMAPINFOHEADER), body + dib.colors_offset, dib.colors_size);
+  BITMAPINFOHEADER* h = head.Header();
+  h->biSize = sizeof(BITMAPINFOHEADER);
+  const BYTE* bits = body + dib.bits_offset;
+  OwnBits owned;
+  ReduceDib(h, &bits, &owned, effective, downsampling_, palette_reduction_);
+  const BYTE* entry0 = head.block.data() + sizeof(BITMAPINFOHEADER);
+  if (h->biBitCount == 1 && entry0[0] == 0xFF && entry0[1] == 0xFF && entry0[2] == 0xFF) {
+    // Entry 0 is never white: masks and stencils read index 0 as the drawn colour.
+    if (!owned) bits = body + dib.bits_offset;  // the record buffer is ours until the next record
+    InvertMonoDibTo(h, const_cast<BYTE*>(bits));
+  }
+  return writer_.DrawDib(blit.rop3, ToRect(blit.dest), h, bits, as_mask, mask_out, mask_in);
+}
+
+int CPdfConverter::Ddb(BYTE* body, DWORD length) {
+  if (!CQfFile::Ddb(body, length)) return 0;
+  QfBlitHead blit;
+  BITMAP bitmap;
+  DWORD bits = 0;
+  if (!ParseDdb(body, length, &blit, &bitmap, &bits)) return 0;
+  bitmap.bmBits = body + bits;
+  if (!ApplyPendingClip()) return 0;
+  COLORREF colors[2] = {GetTextState().text_color, GetTextState().back_color};
+  return writer_.DrawDdb(blit.rop3, ToRect(blit.source), ToRect(blit.dest), bitmap, colors);
+}
+
+int CPdfConverter::Jpeg(BYTE* body, DWORD length) { return DrawJpegRecord(body, length, 0); }
+
+int CPdfConverter::DrawJpegRecord(BYTE* body, DWORD length, int mask_in) {
+  QfBlitHead blit;
+  if (!ParseBlitHead(body, sizeof(QfBlitHead), &blit)) return 0;
+  if (!ApplyPendingClip()) return 0;
+  // The JPEG data follows in the file; the library reads it through the handle, so the handle's
+  // own position is put where the reader stands, and the reader is moved past the data after.
+  const DWORD start = reader_.Tell();
+  HANDLE file = reader_.GetHandle();
+  if (SetFilePointer(file, static_cast<LONG>(start), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return 0;
+  int ok = 0;
+  if (downsampling_ <= 0) {
+    ok = writer_.DrawJpegFile(blit.rop3, ToRect(blit.dest), file, length, mask_in);
+  } else {
+    int width = 0, height = 0, depth = 0, quality = 75;
+    if (!ReadJpegInfo(file, length, &width, &height, &depth, &quality)) return 0;
+    if (quality_cap_ >= 0 && quality >= quality_cap_) quality = quality_cap_;
+    BYTE* decoded = DecompressJpegToDib(file, length);
+    if (!decoded) return 0;
+    auto* source = reinterpret_cast<BITMAPINFOHEADER*>(decoded);
+    DibHead head;
+    int table_bytes = 0;
+    GetDibInfo(source, nullptr, &table_bytes, nullptr, nullptr);
+    std::memcpy(head.block.data(), source, sizeof(BITMAPINFOHEADER) + static_cast<std::size_t>(table_bytes));
+    BITMAPINFOHEADER* h = head.Header();
+    const BYTE* bits = decoded + sizeof(BITMAPINFOHEADER) + table_bytes;
+    OwnBits owned;
+    ReduceDib(h, &bits, &owned, EffectiveResolution(blit), downsampling_, palette_reduction_);
+    if (h->biBitCount == 24) {
+      // Compressed again through a temporary file, which the writer copies from.
+      File temp;
+      DWORD size = 0;
+      ok = temp.Open(TEXT(""), File::kCreate) && CompressDibToJpeg(h, bits, quality, temp.GetHandle(), &size) &&
+           SetFilePointer(temp.GetHandle(), 0, nullptr, FILE_BEGIN) == 0 &&
+           writer_.DrawJpegFile(blit.rop3, ToRect(blit.dest), temp.GetHandle(), size, mask_in);
+      if (temp.IsOpen()) temp.CloseAndDelete(1);
+    } else {
+      ok = writer_.DrawDib(blit.rop3, ToRect(blit.dest), h, bits, 0, nullptr, mask_in);
+    }
+    FreeJpegDib(decoded);
+  }
+  // The image data has been used up from the file.
+  return ok && reader_.Seek(start + length);
+}
