@@ -24,7 +24,7 @@
 #include "common/testdata/allowed_sids.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "dispatcher/dispatchapp.h"
-#include "dispatcher/testdata/handler_log.h"
+#include "common/testdata/handler_log.h"
 #include "tests/temp_folder.h"
 #include "tests/wine_printer.h"
 

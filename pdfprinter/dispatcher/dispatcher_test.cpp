@@ -17,7 +17,7 @@
 #include "dispatcher/dispatchapp.h"
 #include "dispatcher/handler.h"
 #include "dispatcher/job.h"
-#include "dispatcher/testdata/handler_log.h"
+#include "common/testdata/handler_log.h"
 #include "qfx_ids.h"
 #include "tests/temp_folder.h"
 

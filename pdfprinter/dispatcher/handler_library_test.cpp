@@ -22,7 +22,7 @@
 #include "dispatcher/dispatchapp.h"
 #include "dispatcher/handler.h"
 #include "dispatcher/job.h"
-#include "dispatcher/testdata/handler_log.h"
+#include "common/testdata/handler_log.h"
 #include "jobfile/play_fixture.h"
 #include "jobfile/qffile.h"
 #include "tests/temp_folder.h"
@@ -152,6 +152,18 @@ class HandlerLibrary : public ::testing::Test {
     return key.GetKey() && key.ValueExists(name) ? key.GetDword(name, 0) : missing;
   }
 
+  // What the library told the user, for a failure's message.
+  std::string ShownBoxes() const {
+    std::string all;
+    for (const std::string& text : library_boxes_.texts) all += "\nmessage: " + text;
+    for (const MsgBoxCall& c : boxes_.calls) {
+      all += "\nmessage " + std::to_string(c.id) + ": " + c.text;
+      for (const auto& insert : c.inserts) all += " [" + insert + "]";
+      all += " " + c.details;
+    }
+    return all;
+  }
+
   test::TempFolder folder_;
   std::string autosave_;
   int jobs_ = 0;
@@ -165,7 +177,7 @@ TEST_F(HandlerLibrary, AnAutomaticSaveWritesThePdfUnderTheJobsName) {
   Print(first, 4, 0);  // 4: save only
   // The job's name names the file; the temporary job file is gone with the handler.
   const std::string pdf = autosave_ + "\\Brief an Frau Mueller.pdf";
-  ASSERT_TRUE(Exists(pdf)) << pdf;
+  ASSERT_TRUE(Exists(pdf)) << pdf << ShownBoxes();
   EXPECT_EQ(test::read_file(pdf).rfind("%PDF-1.", 0), 0u);
   EXPECT_EQ(PageCount(pdf), 3);
   EXPECT_FALSE(Exists(first));

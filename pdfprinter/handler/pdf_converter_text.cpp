@@ -122,10 +122,8 @@ int CPdfConverter::OnTextAttr(const BYTE* body, DWORD length) {
     if (made < 0) return 0;
     writer_.SetFont(made, std::abs(lf.lfHeight), lf.lfEscapement, &a, &b);
   }
-  if (flags & kQfTextColor) {
-    COLORREF color = 0;
-    if (ResolveColor(GetTextState().text_color, &color)) writer_.SetTextColor(color);
-  }
+  // Text and background colours of the text state are plain RGB values, not colour ids.
+  if (flags & kQfTextColor) writer_.SetTextColor(GetTextState().text_color & 0xFFFFFF);
   return 1;
 }
 
@@ -137,8 +135,7 @@ int CPdfConverter::DrawTextRun(Point16 position, const char* ansi, DWORD n, cons
   if (!font || writer_.GetRequestedState().Font < 0) return 1;
   if (!ApplyPendingClip()) return 0;
   const QfTextState& state = GetTextState();
-  COLORREF back = 0xFFFFFF;
-  ResolveColor(state.back_color, &back);
+  const COLORREF back = state.back_color & 0xFFFFFF;
   if (rect) {
     if (!writer_.EndText(1) || !writer_.FillRectWithColor(RECT{rect->left, rect->top, rect->right, rect->bottom}, back))
       return 0;

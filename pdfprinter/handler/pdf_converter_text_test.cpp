@@ -17,9 +17,9 @@
 #include "common/registry.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "handler/convert_fixture.h"
-#include "jobfile/gdi_job_player.h"
 #include "handler/pdf_converter.h"
 #include "handler/pdf_test_util.h"
+#include "jobfile/gdi_job_player.h"
 
 using namespace convert_fixture;
 
@@ -73,7 +73,7 @@ Bytes TextAttr(QfResourceId font, COLORREF color) {
   QfTextAttr a;
   a.flags = kQfTextFont | kQfTextColor | kQfTextBackMode;
   a.font_id = font;
-  a.text_color = Rgb(color);
+  a.text_color = color;
   a.back_mode = TRANSPARENT;
   return BuildTextAttr(a);
 }

@@ -16,16 +16,14 @@
 #include "common/file.h"
 #include "common/globals.h"
 #include "common/testdata/msgbox_recorder.h"
-#include "driver/testdata/test_page.h"
+#include "common/testdata/test_dib.h"
 #include "handler/convert_fixture.h"
-#include "jobfile/gdi_job_player.h"
 #include "handler/pdf_converter.h"
 #include "handler/pdf_test_util.h"
+#include "jobfile/gdi_job_player.h"
 #include "tests/code39.h"
 
 using namespace convert_fixture;
-using driver_test::MakeTestDib;
-using driver_test::TestDib;
 
 namespace {
 

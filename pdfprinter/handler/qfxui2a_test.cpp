@@ -25,7 +25,7 @@
 #include "common/registry.h"
 #include "common/testdata/fake_dispatcher_launch.h"
 #include "common/testdata/msgbox_recorder.h"
-#include "dispatcher/testdata/handler_log.h"
+#include "common/testdata/handler_log.h"
 #include "handler/pdf_propsheet.h"
 #include "handler/settings_export.h"
 #include "jobfile/play_fixture.h"

@@ -229,11 +229,8 @@ int GdiJobPlayer::DrawTextRun(Point16 position, const char*, DWORD, const int*, 
   HFONT font = CreateFontIndirectA(&logfont);
   HGDIOBJ old = SelectObject(dc_, font);
   SetTextAlign(dc_, TA_BASELINE | TA_LEFT);
-  COLORREF text = 0, back = 0xFFFFFF;
-  ResolveColor(t.text_color, &text);
-  ResolveColor(t.back_color, &back);
-  SetTextColor(dc_, text);
-  SetBkColor(dc_, back);
+  SetTextColor(dc_, t.text_color & 0xFFFFFF);
+  SetBkColor(dc_, t.back_color & 0xFFFFFF);
   SetBkMode(dc_, t.back_mode == 2 ? OPAQUE : TRANSPARENT);
   RECT box{};
   UINT options = glyphs ? ETO_GLYPH_INDEX : 0;

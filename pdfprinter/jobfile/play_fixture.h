@@ -34,6 +34,9 @@ struct Options {
   bool compress = true;    // the paths go compressed (codec 2) where the version allows it
   DWORD pages = 2;         // drawn pages, alternating A and B
   bool blank_page = true;  // one more page-table entry without records
+  // Two JPEG records that only a reader passes over: one without data, one of markers alone. A
+  // converter cannot draw them and rightly stops there.
+  bool jpeg_records = true;
 };
 
 struct Facts {
@@ -177,8 +180,10 @@ inline Facts WriteJob(const std::string& path, const Options& o) {
       put(OpShape, BuildShape(6, {{10, 10}, {50, 60}}));
       put(OpSaveState, {});
       put(OpRestoreState, {});
-      put(OpJpeg, Blit(0xCC, {0, 0, 8, 8}, {0, 0, 8, 8}));
-      put(OpJpeg, Append(Blit(0xCC, {0, 0, 8, 8}, {500, 500, 508, 508}), {0xFF, 0xD8, 0xFF, 0xD9, 0, 0}));
+      if (o.jpeg_records) {
+        put(OpJpeg, Blit(0xCC, {0, 0, 8, 8}, {0, 0, 8, 8}));
+        put(OpJpeg, Append(Blit(0xCC, {0, 0, 8, 8}, {500, 500, 508, 508}), {0xFF, 0xD8, 0xFF, 0xD9, 0, 0}));
+      }
       const Bytes rle = {2, 5, 0, 0, 2, 6, 0, 1};
       put(OpDib, Append(Append(Append(Blit(0xCC, {0, 0, 2, 2}, {70, 80, 72, 82}),
                                       InfoHeader(2, 2, 8, BI_RLE8, static_cast<DWORD>(rle.size()))),
@@ -251,9 +256,12 @@ inline Facts WriteJob(const std::string& path, const Options& o) {
   return facts;
 }
 
-// A job of the default options named by the title (in place of the title the writer gives).
+// A job of the default options without the JPEG records, which no converter can draw, named by the
+// title (in place of the title the writer gives).
 inline bool WriteTitledJob(const std::string& path, const std::string& title) {
-  if (WriteJob(path, Options()).page_offsets.size() != 2) return false;
+  Options o;
+  o.jpeg_records = false;
+  if (WriteJob(path, o).page_offsets.size() != 2) return false;
   CQfFile file;
   return file.Open(path.c_str(), 1, 0, nullptr) == 1 && file.SetJobName(title.c_str()) == 1;
 }
