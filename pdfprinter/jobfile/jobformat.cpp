@@ -378,26 +378,28 @@ int QfJobFileReader::Read(void* buffer, DWORD n) {
   return 1;
 }
 
-int QfJobFileReader::Seek(DWORD offset) {
-  if (offset > size_) return Fail(QfErrorPosition, path_.c_str(), "");
-  position_ = offset;
-  return 1;
-}
-
 int QfJobFileReader::ReadRecordAt(DWORD offset, QfRecord* record, int head_only) {
   return Seek(offset) && ReadRecord(record, head_only);
 }
 
+int QfJobFileReader::ReadHead(QfOpcode* op, DWORD* head_size) {
+  *head_size = 0;
+  if (position_ >= size_ || size_ - position_ < 2) return Fail(QfErrorRead, path_.c_str(), "");
+  // The head is parsed where it lies in the window: playback reads one per record.
+  const DWORD available = size_ - position_ < kQfMaxHeadSize ? size_ - position_ : kQfMaxHeadSize;
+  const BYTE* head = View(position_, available);
+  if (!head) return 0;
+  *head_size = ParseRecordHead(head, available, header_.version, position_, op);
+  if (*head_size == 0) return Fail(QfErrorRead, path_.c_str(), "");
+  if (!CheckBody(*op)) return 0;
+  position_ = op->body_offset;
+  return 1;
+}
+
 int QfJobFileReader::ReadRecord(QfRecord* record, int head_only) {
   *record = QfRecord();
-  if (position_ >= size_ || size_ - position_ < 2) return Fail(QfErrorRead, path_.c_str(), "");
-  BYTE head[kQfMaxHeadSize];
-  const DWORD available = size_ - position_ < kQfMaxHeadSize ? size_ - position_ : kQfMaxHeadSize;
-  if (!ReadAt(position_, head, available)) return 0;
   QfOpcode& op = record->head;
-  record->head_size = ParseRecordHead(head, available, header_.version, position_, &op);
-  if (record->head_size == 0) return Fail(QfErrorRead, path_.c_str(), "");
-  if (!CheckBody(op)) return 0;
+  if (!ReadHead(&op, &record->head_size)) return 0;
   const DWORD stored = op.bytes_unread;
   position_ = op.body_offset + stored;
   if (head_only) return 1;

@@ -258,6 +258,9 @@ class QfJobFileReader {
   // Reads the record head at the current position, checks that its body lies within the file and
   // that a codec id is known, and reads the body (unpacked to its declared length) unless head_only.
   int ReadRecord(QfRecord* record, int head_only = 0);
+  // Reads and checks the record head at the current position as ReadRecord does, parsed in place
+  // in the read-ahead window, and stays at the start of its body. Its size goes to head_size.
+  int ReadHead(QfOpcode* op, DWORD* head_size);
   // Reads the record at an offset.
   int ReadRecordAt(DWORD offset, QfRecord* record, int head_only = 0);
   // Unpacks the packed body of a record whose head ReadRecord read into out, which has room for
@@ -289,7 +292,11 @@ class QfJobFileReader {
   // Forgets the bytes read ahead; whoever writes through the handle calls it.
   void DropBuffer() { window_length_ = 0; }
 
-  int Seek(DWORD offset);
+  int Seek(DWORD offset) {
+    if (offset > size_) return Fail(QfErrorPosition, path_.c_str(), "");
+    position_ = offset;
+    return 1;
+  }
   DWORD Tell() const { return position_; }
   DWORD GetFileSize() const { return size_; }
   const QfHeader& GetHeader() const { return header_; }

@@ -226,9 +226,8 @@ int CQfFile::Tell(DWORD* position, DWORD minus) {
   return 1;
 }
 
-BYTE* CQfFile::GetOpcodeBuffer(DWORD n) {
+BYTE* CQfFile::GrowOpcodeBuffer(DWORD n) {
   const DWORD total = n <= kQfMaxBodySize ? n + kOpcodeBufferSlack : n;
-  if (n <= kQfMaxBodySize && data_.size() >= total) return data_.data();
   if (n <= kQfMaxBodySize) {
     try {
       data_.resize(total);
@@ -244,12 +243,13 @@ BYTE* CQfFile::GetOpcodeBuffer(DWORD n) {
 }
 
 int CQfFile::ReadOpcodeHeader(QfOpcode* record, int mode) {
-  *record = QfOpcode();
-  QfRecord head;
-  if (!reader_.ReadRecord(&head, 1) || !reader_.Seek(head.head.body_offset)) return 0;
-  *record = head.head;
+  DWORD head_size = 0;
+  if (!reader_.ReadHead(record, &head_size)) {
+    *record = QfOpcode();
+    return 0;
+  }
   const DWORD stored = QfStoredLength(*record);
-  const int form = head.head_size == 2 ? FormByte : head.head_size == 4 ? FormWord : FormLong;
+  const int form = head_size == 2 ? FormByte : head_size == 4 ? FormWord : FormLong;
   ++stat_count_[record->type][form];
   stat_bytes_[record->type][form] += stored;
   // The framing has capped both lengths at kQfMaxBodySize.

@@ -144,7 +144,10 @@ class CQfFile {
   int SkipOpcode(QfOpcode* record);
   // The record buffer, holding at least n bytes and kOpcodeBufferSlack more behind them (n at most
   // kQfMaxBodySize); null after a report when it cannot grow.
-  BYTE* GetOpcodeBuffer(DWORD n);
+  BYTE* GetOpcodeBuffer(DWORD n) {
+    // Every record asks: the buffer that is large enough already is answered here.
+    return n <= kQfMaxBodySize && data_.size() >= n + kOpcodeBufferSlack ? data_.data() : GrowOpcodeBuffer(n);
+  }
   // Zero bytes behind every body in the buffer: operations that read a fixed-size field at the end
   // of a short, checked body stay inside the buffer.
   static constexpr DWORD kOpcodeBufferSlack = 8;
@@ -407,6 +410,7 @@ class CQfFile {
 
  private:
   void RemoveEmbeddedFonts();
+  BYTE* GrowOpcodeBuffer(DWORD n);
   std::unique_ptr<CFontDataList> font_data_;
   CTtf* current_ttf_ = nullptr;
   CType1Font* current_type1_ = nullptr;
