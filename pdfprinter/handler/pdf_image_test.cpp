@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "codec/jpeg_dib.h"
-#include "common/dibs.h"
 #include "common/file.h"
 #include "common/globals.h"
 #include "common/testdata/msgbox_recorder.h"
@@ -172,46 +171,6 @@ std::vector<JobPage> PicturePages(const TestDib& photo, const TestDib& jpeg_phot
   return pages;
 }
 
-// Plays a job's page onto GDI as the reference: what the converter's base player plays, plus
-// bitmaps (run-length coded ones decoded by the player first) and JPEG data.
-class GdiImagePlayer : public GdiJobPlayer {
- public:
-  using GdiJobPlayer::GdiJobPlayer;
-
- protected:
-  int Dib(BYTE* body, DWORD length) override {
-    QfDibRecord dib;
-    QfBlitHead blit;
-    if (!ParseBlitHead(body, length, &blit) || !ExpandDibRecord(&body, &length) ||
-        !ParseDib(body, length, sizeof(QfBlitHead), &dib))
-      return 0;
-    std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + dib.colors_size);
-    std::memcpy(info.data(), &dib.header, sizeof dib.header);
-    std::memcpy(info.data() + sizeof dib.header, body + dib.colors_offset, dib.colors_size);
-    Put(reinterpret_cast<BITMAPINFO*>(info.data()), body + dib.bits_offset, blit);
-    return 1;
-  }
-  int Jpeg(BYTE* body, DWORD length) override {
-    QfBlitHead blit;
-    if (!ParseBlitHead(body, sizeof blit, &blit)) return 0;
-    SetFilePointer(reader_.GetHandle(), static_cast<LONG>(reader_.Tell()), nullptr, FILE_BEGIN);
-    BYTE* dib = DecompressJpegToDib(reader_.GetHandle(), length);
-    if (!dib) return 0;
-    auto* h = reinterpret_cast<BITMAPINFO*>(dib);
-    int table = 0;
-    GetDibInfo(&h->bmiHeader, nullptr, &table, nullptr, nullptr);
-    Put(h, dib + sizeof(BITMAPINFOHEADER) + table, blit);
-    FreeJpegDib(dib);
-    return 1;
-  }
-
- private:
-  void Put(const BITMAPINFO* info, const BYTE* bits, const QfBlitHead& b) {
-    StretchDIBits(dc_, b.dest.left, b.dest.top, b.dest.right - b.dest.left, b.dest.bottom - b.dest.top, 0, 0,
-                  info->bmiHeader.biWidth, info->bmiHeader.biHeight, bits, info, DIB_RGB_COLORS, SRCCOPY);
-  }
-};
-
 class Images : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_EQ(InitCommonLibrary(GetModuleHandleA(nullptr)), 1); }
@@ -257,7 +216,7 @@ TEST_F(Images, PicturesOfEveryKindBecomeImagesOnceEach) {
                     kBarcodeText, 2);
   for (DWORD i = 0; i < pages.size(); ++i) {
     Canvas canvas(pages[i].width, pages[i].length);
-    GdiImagePlayer gdi(canvas.dc);
+    GdiJobPlayer gdi(canvas.dc);
     ASSERT_EQ(gdi.Open(job.c_str(), 0, 0, nullptr), 1);
     ASSERT_EQ(gdi.Play(CQfFile::PlayPage, i), 1) << i;
     ASSERT_TRUE(canvas.WritePpm(Exchange("pictures-" + std::to_string(i + 1) + ".ppm")));
