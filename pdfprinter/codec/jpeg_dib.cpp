@@ -3,6 +3,7 @@
 #include <csetjmp>
 
 #include "codec/jpeg_adapters.h"
+#include "codec/report.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ BYTE* DecompressJpegToDib(HANDLE handle, DWORD limit) {
                                    d.image_height;
   if (d.image_width == 0 || d.image_height == 0 || bytes > kJpegDibMaxImageBytes) {
     jpeg_destroy_decompress(&d);
+    if (bytes > kJpegDibMaxImageBytes) ReportInternalError("DecompressJpegToDib: the picture is too large to decode");
     return nullptr;
   }
   out = JpegInitDibOutput(&d);

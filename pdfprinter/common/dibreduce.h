@@ -8,9 +8,17 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "common/bitfields.h"
+
+// Owns a buffer of bits made by the operations below.
+struct FreeDibBits {
+  void operator()(BYTE* p) const { std::free(p); }
+};
+using OwnDibBits = std::unique_ptr<BYTE, FreeDibBits>;
 
 // Spreads n source units over m target cells as whole steps: some cells one unit wider, spread
 // evenly.

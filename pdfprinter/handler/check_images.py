@@ -3,10 +3,13 @@
 
 Every PDF must satisfy qpdf, Ghostscript and mutool (pdf_host_check.py). Beside each PDF,
 <name>.expect says what it must hold:
-  image W H COLOR BPC ENC      the image objects in order of first use, as pdfimages -list shows
-                               them (inline images are not objects and are not listed)
+  image W H COLOR BPC ENC      the images in order of first use, as pdfimages -list shows them
+                               (objects once; inline images, which pdfimages does not tell
+                               apart, only the first); a picture with a mask object is followed
+                               by its mask, each time
   barcode PAGE TEXT            zbarimg reads the Code 39 symbol TEXT from the rendered page
   colours PAGE X0 Y0 X1 Y1 A B the rendered region (150 dpi) shows both colours (hex RGB)
+  only PAGE X0 Y0 X1 Y1 A...   every pixel of the rendered region is one of the colours
 Pages with a GDI playback (<stem>-N.ppm) are compared with their rendering as check_converted.py
 does. An image used on several pages must be one object.
 Usage: check_images.py <folder>
@@ -37,8 +40,9 @@ def check_images(pdf, expected):
     pages_of = {}
     for page, kind, w, h, color, bpc, enc, obj in rows:
         pages_of.setdefault(obj, set()).add(page)
-        if obj not in seen:
-            seen.add(obj)
+        # pdfimages names a mask by the object of the picture it masks.
+        if (obj, kind) not in seen:
+            seen.add((obj, kind))
             objects.append(' '.join((w, h, color, bpc, enc)))
     if objects != expected:
         failures.append('%s: images %s, expected %s' % (pdf, objects, expected))
@@ -76,6 +80,22 @@ def check_colours(pages, page, box, colours):
     area = (x1 - x0) * (y1 - y0)
     if min(counts) < area // 50:
         return ['page %d %s: colour counts %s of %d pixels for %s' % (page, box, counts, area, colours)]
+    return []
+
+
+def check_only(pages, page, box, colours):
+    w, h, data = pages[page - 1]
+    x0, y0, x1, y1 = box
+    wanted = [bytes.fromhex(c) for c in colours]
+    stray = []
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            i = (y * w + x) * 3
+            p = data[i:i + 3]
+            if not any(near(p, c) for c in wanted):
+                stray.append((x, y, p.hex()))
+    if stray:
+        return ['page %d %s: %d pixels not %s, first %s' % (page, box, len(stray), colours, stray[0])]
     return []
 
 
@@ -126,9 +146,10 @@ def main(folder):
         for l in lines:
             if l[0] == 'barcode':
                 failures += check_barcode(path, l[1], l[2])
-            elif l[0] == 'colours':
+            elif l[0] in ('colours', 'only'):
                 pages = pages or render_pages(path, DPI)
-                failures += check_colours(pages, int(l[1]), tuple(int(v) for v in l[2:6]), l[6:])
+                check = check_colours if l[0] == 'colours' else check_only
+                failures += check(pages, int(l[1]), tuple(int(v) for v in l[2:6]), l[6:])
         stem = name[:-4]
         if os.path.exists(os.path.join(folder, stem + '-1.ppm')):
             pages = pages or render_pages(path, DPI)

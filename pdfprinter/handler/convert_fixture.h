@@ -83,11 +83,12 @@ inline QfFigure Box(std::int16_t l, std::int16_t t, std::int16_t r, std::int16_t
   return Polygon({{l, t}, {r, t}, {r, b}, {l, b}});
 }
 
-// Writes a version-12 job of the pages at the resolution; the page-start offsets go to offsets.
+// Writes a version-12 job of the pages at the resolution, as the driver of that version does; the
+// page-start offsets go to offsets.
 inline int WriteConvertJob(const std::string& path, const std::vector<JobPage>& pages, WORD resolution,
-                           std::vector<DWORD>* offsets = nullptr) {
+                           std::vector<DWORD>* offsets = nullptr, WORD driver_version = kQfDriverVersion) {
   QfJobFileWriter w;
-  if (!w.Create(path.c_str(), kQfFileVersion | kQfUnicodeFlag | kQfUserModeFlag, kQfDriverVersion)) return 0;
+  if (!w.Create(path.c_str(), kQfFileVersion | kQfUnicodeFlag | kQfUserModeFlag, driver_version)) return 0;
   DWORD longest = 6, largest_path = 0;
   // The page table counts the resource records, which the player's tables are sized by.
   DWORD brushes = 0, fonts = 0, font_files = 0;

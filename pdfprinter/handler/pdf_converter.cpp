@@ -134,8 +134,10 @@ DWORD CPdfConverter::ConvertFile(const ConversionJob& job) {
     status_on_ = status_was;
     return 0;
   }
-  // Image options come with each job file unless the conversion was given its own.
-  if (!image_options_given_) downsampling_ = 0;
+  // A driver older than 768 lowers and compresses its pictures itself while it prints; the
+  // converter does it only for the files of newer drivers, as the printer's settings ask.
+  downsampling_ = 0;
+  if (!IsOldDriver()) ReadImageOptions();
   std::unique_ptr<CQfPackedFile> packed;
   int ok = 1;
   if (members > 0) {

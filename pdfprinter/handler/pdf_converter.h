@@ -57,10 +57,6 @@ class CPdfConverter : public CQfFile {
   void ReleaseFonts();
   int ApplyPendingClip();
   CPdfFile& Writer() { return writer_; }
-  // Image options of the conversion: the resolution bitmaps are lowered to (0: kept), the highest
-  // quality of re-compressed JPEG images (-1: none) and whether a lowered bitmap is re-encoded in
-  // the fewest colours. Given here, they hold for every job file instead of the printer's.
-  void SetImageOptions(int downsampling, int quality_cap, int palette_reduction);
 
   // The writer's progress callback while it closes the document.
   static int OnProgress(int step, int total, void* context);
@@ -117,9 +113,14 @@ class CPdfConverter : public CQfFile {
   void WriteBytesDone(DWORD done);
 
   int EffectiveResolution(const QfBlitHead& blit) const;
+  // The image options of the open job file, from the printer's settings for the job.
+  void ReadImageOptions();
+  int PaletteReduction() const;
 
   std::string printer_;
-  int downsampling_ = 0, quality_cap_ = -1, palette_reduction_ = 0, image_options_given_ = 0;
+  // The resolution bitmaps are lowered to (0: kept) and the highest quality of re-compressed JPEG
+  // images (-1: none).
+  int downsampling_ = 0, quality_cap_ = -1;
   std::vector<int> font_map_;  // per font record: the writer's font, -1 not made yet
   CPdfDocSettings settings_;
   int clip_state_ = ClipStateNone;

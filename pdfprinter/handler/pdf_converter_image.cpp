@@ -14,20 +14,20 @@
 #include <vector>
 
 #include "codec/jpeg_dib.h"
+#include "common/devmode.h"
+#include "common/devmode_store.h"
 #include "common/dibreduce.h"
 #include "common/dibs.h"
-#include "common/numbers.h"
 #include "common/file.h"
+#include "common/numbers.h"
+#include "common/printer.h"
 #include "handler/pdf_converter.h"
 
 namespace {
 
 RECT ToRect(const Rect16& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 
-struct FreeBits {
-  void operator()(BYTE* p) const { std::free(p); }
-};
-using OwnBits = std::unique_ptr<BYTE, FreeBits>;
+using OwnBits = OwnDibBits;
 
 // The header and colour table in a block that holds a full 256-entry table.
 struct DibHead {
@@ -60,12 +60,18 @@ void ReduceDib(BITMAPINFOHEADER* h, const BYTE** bits, OwnBits* owned, int sourc
 
 }  // namespace
 
-void CPdfConverter::SetImageOptions(int downsampling, int quality_cap, int palette_reduction) {
-  downsampling_ = downsampling;
-  quality_cap_ = quality_cap;
-  palette_reduction_ = palette_reduction;
-  image_options_given_ = 1;
+void CPdfConverter::ReadImageOptions() {
+  // The player's screen DC stands in for the printer's: only the printer's handle is needed.
+  CPrinter printer(printer_.c_str(), 0, nullptr, GetDeviceContext());
+  DriverDevMode settings;
+  BuildJobDevMode(printer.GetHandle(), nullptr, printer_.c_str(), nullptr, 0, &settings);
+  if (settings.priv.Compression & kCompressDownsample) downsampling_ = settings.priv.ResDownSamp;
+  if (settings.priv.Compression & kCompressJpeg) quality_cap_ = settings.priv.JpegQuality;
 }
+
+// The palette-reduction switch is the player's settings block's, whose Compression word no job
+// file sets: the package's default word stands there.
+int CPdfConverter::PaletteReduction() const { return (kCompressDefault & kCompressPalette) != 0; }
 
 int CPdfConverter::EffectiveResolution(const QfBlitHead& blit) const {
   const int source = blit.source.right - blit.source.left;
@@ -99,7 +105,7 @@ int CPdfConverter::DrawDibRecord(BYTE* body, DWORD length, int mask_in, int as_m
   h->biSize = sizeof(BITMAPINFOHEADER);
   const BYTE* bits = body + dib.bits_offset;
   OwnBits owned;
-  ReduceDib(h, &bits, &owned, effective, downsampling_, palette_reduction_);
+  ReduceDib(h, &bits, &owned, effective, downsampling_, PaletteReduction());
   const BYTE* entry0 = head.block.data() + sizeof(BITMAPINFOHEADER);
   if (h->biBitCount == 1 && entry0[0] == 0xFF && entry0[1] == 0xFF && entry0[2] == 0xFF) {
     // Entry 0 is never white: masks and stencils read index 0 as the drawn colour.
@@ -149,7 +155,7 @@ int CPdfConverter::DrawJpegRecord(BYTE* body, DWORD length, int mask_in) {
     BITMAPINFOHEADER* h = head.Header();
     const BYTE* bits = decoded + sizeof(BITMAPINFOHEADER) + table_bytes;
     OwnBits owned;
-    ReduceDib(h, &bits, &owned, EffectiveResolution(blit), downsampling_, palette_reduction_);
+    ReduceDib(h, &bits, &owned, EffectiveResolution(blit), downsampling_, PaletteReduction());
     if (h->biBitCount == 24) {
       // Compressed again through a temporary file, which the writer copies from.
       File temp;

@@ -337,21 +337,43 @@ int PackDibForPdf(const BITMAPINFOHEADER* header, const BYTE* bits, std::vector<
 
 int CPdfFile::DrawDib(BYTE rop, const RECT& device, const BITMAPINFOHEADER* header, const BYTE* bits, int as_mask,
                       int* object, int mask_object) {
+  int entries = 0, table_bytes = 0, row_bytes = 0;
+  GetDibInfo(header, &entries, &table_bytes, &row_bytes, nullptr);
+  std::vector<BYTE> recoloured;
+  OwnDibBits reduced;
+  if (rop == 0xB8 && entries > 2) {
+    // The brush shows wherever the picture is not white: every other colour becomes the brush's,
+    // and the picture, now of two colours at most, is drawn with SRCAND in the fewest bits (one
+    // bit: a stencil). The header is copied with room for the colour table re-encoding writes.
+    const BYTE* table = reinterpret_cast<const BYTE*>(header) + header->biSize;
+    if (!bits) bits = table + table_bytes;
+    try {
+      recoloured.assign(reinterpret_cast<const BYTE*>(header), table + table_bytes);
+      recoloured.resize(header->biSize + 256 * sizeof(RGBQUAD), 0);
+    } catch (const std::bad_alloc&) {
+      ReportInternalError("CPdfFile::DrawDib could not allocate memory");
+      return 0;
+    }
+    auto* copy = reinterpret_cast<BITMAPINFOHEADER*>(recoloured.data());
+    auto* quads = reinterpret_cast<RGBQUAD*>(recoloured.data() + header->biSize);
+    const COLORREF brush = requested_.BrushColor;
+    for (int i = 0; i < entries; ++i) {
+      RGBQUAD& q = quads[i];
+      if (q.rgbRed != 0xFF || q.rgbGreen != 0xFF || q.rgbBlue != 0xFF)
+        q = RGBQUAD{GetBValue(brush), GetGValue(brush), GetRValue(brush), 0};
+    }
+    COLORREF colours[256];
+    BYTE* fewer = nullptr;
+    if (ReduceDibColorDepth(copy, bits, row_bytes, colours, HeaderBitFields16(copy), &fewer)) {
+      reduced.reset(fewer);
+      bits = fewer;
+    }
+    header = copy;
+    rop = 0x88;
+  }
   std::vector<BYTE> rows, palette;
   int depth = 0;
   if (!PackDibForPdf(header, bits, &rows, &palette, &depth)) return 1;
-  if (rop == 0xB8 && palette.size() > 6) {
-    // The brush shows wherever the picture is not white: every other colour becomes the brush's,
-    // and the picture is drawn with SRCAND.
-    for (std::size_t i = 0; i + 2 < palette.size(); i += 3) {
-      if (!IsWhite(&palette[i])) {
-        palette[i] = GetRValue(requested_.BrushColor);
-        palette[i + 1] = GetGValue(requested_.BrushColor);
-        palette[i + 2] = GetBValue(requested_.BrushColor);
-      }
-    }
-    rop = 0x88;
-  }
   if (as_mask) palette.clear();
   double target[4];
   RectToPdf(device, target);

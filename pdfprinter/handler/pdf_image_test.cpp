@@ -6,15 +6,20 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "codec/jpeg_dib.h"
+#include "codec/report.h"
+#include "common/devmode.h"
+#include "common/devmode_store.h"
 #include "common/file.h"
 #include "common/globals.h"
 #include "common/testdata/msgbox_recorder.h"
+#include "common/testdata/printer_key.h"
 #include "common/testdata/test_dib.h"
 #include "handler/convert_fixture.h"
 #include "handler/pdf_converter.h"
@@ -30,6 +35,11 @@ const std::string kExchange = "image_pdfs";
 const SYSTEMTIME kClock = {2026, 3, 2, 10, 9, 30, 0, 0};
 constexpr WORD kDpi = 150;
 constexpr char kBarcodeText[] = "PDF-39";
+constexpr char kLoweredBarcodeText[] = "LOW-300";
+// The printer whose settings the conversions read; it has settings in the registry only.
+constexpr char kPrinter[] = "Quillforge Image Test";
+// The first driver version whose job files leave lowering and compressing pictures to the converter.
+constexpr WORD kNewDriver = 768;
 
 std::string Exchange(const std::string& name) {
   CreateDirectoryA(kExchange.c_str(), nullptr);
@@ -105,23 +115,28 @@ TestDib Logo() {
     return dx * dx + dy * dy < 24 * 24 ? 0x00C03010u : (x / 8 + y / 8) % 2 ? 0x00F0F0F0u : 0x00203080u;
   });
 }
-// The symbol as a 1-bit picture, bars black (index 0), 100 rows.
-TestDib Barcode(const std::string& text) {
-  const std::vector<bool> columns = test::code39_zeichnen(text, 2, 5);
-  const int w = static_cast<int>(columns.size()) + 40;
-  return MakeTestDib(w, 100, 1, kMono, [&columns](int x, int) {
-    const int c = x - 20;
+// The symbol as a 1-bit picture, bars black (index 0), `margin` white columns on the left, at
+// least as many on the right, up to a width that is a multiple of `unit`.
+TestDib Barcode(const std::string& text, int narrow = 2, int wide = 5, int margin = 20, int unit = 1, int rows = 100) {
+  const std::vector<bool> columns = test::code39_zeichnen(text, narrow, wide);
+  const int least = static_cast<int>(columns.size()) + 2 * margin;
+  const int w = (least + unit - 1) / unit * unit;
+  return MakeTestDib(w, rows, 1, kMono, [&columns, margin](int x, int) {
+    const int c = x - margin;
     return c >= 0 && c < static_cast<int>(columns.size()) && columns[static_cast<std::size_t>(c)] ? 0u : 1u;
   });
 }
+// A symbol of elements three pixels wide at the least, starting three pixels into the picture,
+// which is six pixels wide: lowered to a third by sampling, it keeps every bar.
+TestDib WideBarcode() { return Barcode(kLoweredBarcodeText, 6, 15, 21, 6, 300); }
 
 // What one PDF must hold, for the host check: one line per image as pdfimages lists it
 // (width height color bpc enc), then the text of a barcode on a page, when there is one.
-void WriteExpectations(const std::string& pdf, const std::vector<std::string>& images, const std::string& barcode,
-                       int barcode_page) {
+void WriteExpectations(const std::string& pdf, const std::vector<std::string>& images,
+                       const std::vector<std::string>& barcodes, int barcode_page) {
   std::ofstream out(pdf + ".expect");
   for (const std::string& line : images) out << "image " << line << "\n";
-  if (!barcode.empty()) out << "barcode " << barcode_page << " " << barcode << "\n";
+  for (const std::string& text : barcodes) out << "barcode " << barcode_page << " " << text << "\n";
 }
 
 // The picture pages: every depth, run-length coded, JPEG, a small inline picture; the symbol;
@@ -166,6 +181,9 @@ std::vector<JobPage> PicturePages(const TestDib& photo, const TestDib& jpeg_phot
   const int w = code.bmi()->bmiHeader.biWidth;
   pages[1].Add(OpDib, DibRecord(0xCC, R(20, 100, 20 + 2 * w, 300), code));
   pages[1].Add(OpDib, DibRecord(0xCC, R(20, 400, 84, 464), Logo()));
+  // At 300 dpi on the page.
+  const TestDib wide = WideBarcode();
+  pages[1].Add(OpDib, DibRecord(0xCC, R(100, 440, 100 + wide.bmi()->bmiHeader.biWidth / 2, 590), wide));
   pages[2].Add(OpDib, DibRecord(0xCC, R(100, 100, 228, 228), Logo()));
   pages[3].Add(OpDib, DibRecord(0xCC, R(300, 300, 364, 364), Logo()));
   return pages;
@@ -174,13 +192,24 @@ std::vector<JobPage> PicturePages(const TestDib& photo, const TestDib& jpeg_phot
 class Images : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_EQ(InitCommonLibrary(GetModuleHandleA(nullptr)), 1); }
+  void SetUp() override { DeletePrinterKey(kPrinter); }
+  void TearDown() override { DeletePrinterKey(kPrinter); }
 
-  // Converts the job with the image options (downsampling resolution, JPEG quality cap; 0 and -1
-  // leave the images as they are).
-  pdftest::ParsedPdf Convert(const std::string& job, const std::string& pdf, int downsampling, int quality_cap) {
-    CPdfConverter converter("Quillforge");
+  // Stores the printer's image settings for the user, as its settings dialog does.
+  static void PrinterSettings(WORD compression, WORD downsampling, WORD quality) {
+    DriverDevMode block;
+    InitDriverDevMode(kPrinter, &block);
+    block.dm.dmFields = 0;
+    block.priv.ValidFlags = kValidCompression | kValidResDownSamp | kValidJpegQuality;
+    block.priv.Compression = compression;
+    block.priv.ResDownSamp = downsampling;
+    block.priv.JpegQuality = quality;
+    SaveUserDriverDevMode(kPrinter, &block);
+  }
+  // Converts the job as the printer's settings ask.
+  pdftest::ParsedPdf Convert(const std::string& job, const std::string& pdf) {
+    CPdfConverter converter(kPrinter);
     converter.Writer().SetClockForTests(&kClock, -60);
-    converter.SetImageOptions(downsampling, quality_cap, 1);
     EXPECT_EQ(converter.Convert({ConversionJob{job, {}}}, pdf.c_str(), nullptr, CPdfDocSettings()), 1) << job;
     for (const MsgBoxCall& c : boxes.calls) {
       std::string inserts;
@@ -195,6 +224,11 @@ class Images : public ::testing::Test {
     for (const auto& [number, object] : pdf.objects) n += object.body.find("/Subtype /Image\n") != std::string::npos;
     return n;
   }
+  static int CountObjectsWith(const pdftest::ParsedPdf& pdf, const std::string& text) {
+    int n = 0;
+    for (const auto& [number, object] : pdf.objects) n += object.body.find(text) != std::string::npos;
+    return n;
+  }
   MsgBoxRecorder boxes;
 };
 
@@ -202,18 +236,23 @@ TEST_F(Images, PicturesOfEveryKindBecomeImagesOnceEach) {
   const TestDib photo = Photo(240, 180), jpeg_photo = Photo(192, 144);
   const std::vector<JobPage> pages = PicturePages(photo, jpeg_photo);
   const std::string job = Exchange("pictures.qf");
-  ASSERT_EQ(WriteConvertJob(job, pages, kDpi), 1);
-  const pdftest::ParsedPdf pdf = Convert(job, Exchange("pictures.pdf"), 0, -1);
+  ASSERT_EQ(WriteConvertJob(job, pages, kDpi, nullptr, kNewDriver), 1);
+  // The settings ask for JPEG and palette reduction, not for lowering.
+  PrinterSettings(kCompressDefault & ~kCompressDownsample, 100, 50);
+  const pdftest::ParsedPdf pdf = Convert(job, Exchange("pictures.pdf"));
   ASSERT_EQ(pdf.error, "");
-  // Ten pictures of the first page as objects (the small one inline), the symbol, and the logo
-  // once for its three pages.
-  EXPECT_EQ(CountImageObjects(pdf), 12);
+  // Ten pictures of the first page as objects (the small one inline), the two symbols, and the
+  // logo once for its three pages.
+  EXPECT_EQ(CountImageObjects(pdf), 13);
   const std::string symbol = std::to_string(Barcode(kBarcodeText).bmi()->bmiHeader.biWidth) + " 100 index 1 image";
-  WriteExpectations(Exchange("pictures.pdf"),
-                    {"160 160 index 1 image", "160 120 index 1 image", "100 60 index 4 image", "80 40 index 8 image",
-                     "240 180 rgb 8 image", "60 60 rgb 8 image", "80 40 index 8 image", "160 40 index 4 image",
-                     "192 144 rgb 8 jpeg", "192 144 gray 8 jpeg", "8 8 rgb 8 image", symbol, "64 64 rgb 8 image"},
-                    kBarcodeText, 2);
+  const int wide = WideBarcode().bmi()->bmiHeader.biWidth;
+  const std::vector<std::string> recorded = {
+      "160 160 index 1 image", "160 120 index 1 image", "100 60 index 4 image", "80 40 index 8 image",
+      "240 180 rgb 8 image",   "60 60 rgb 8 image",     "80 40 index 8 image",  "160 40 index 4 image",
+      "192 144 rgb 8 jpeg",    "192 144 gray 8 jpeg",   "8 8 rgb 8 image",      symbol,
+      "64 64 rgb 8 image",     std::to_string(wide) + " 300 index 1 image"};
+  const std::vector<std::string> symbols = {kBarcodeText, kLoweredBarcodeText};
+  WriteExpectations(Exchange("pictures.pdf"), recorded, symbols, 2);
   for (DWORD i = 0; i < pages.size(); ++i) {
     Canvas canvas(pages[i].width, pages[i].length);
     GdiJobPlayer gdi(canvas.dc);
@@ -222,25 +261,61 @@ TEST_F(Images, PicturesOfEveryKindBecomeImagesOnceEach) {
     ASSERT_TRUE(canvas.WritePpm(Exchange("pictures-" + std::to_string(i + 1) + ".ppm")));
   }
 
-  // Lowered to 100 dpi: the photos stand at 300 dpi on the page and shrink to a third, the JPEG
-  // made again at the quality cap; pictures at 150 dpi (one and a half times) and the symbol at
-  // 75 dpi stay as they are. The grey JPEG, decoded on the way, arrives as a palette picture.
-  const pdftest::ParsedPdf lowered = Convert(job, Exchange("pictures-100dpi.pdf"), 100, 50);
+  // Lowered to 150 dpi: the photos and the second symbol stand at 300 dpi on the page and shrink
+  // to half; the JPEG is made again at the quality cap. The grey JPEG, at 150 dpi already, is
+  // decoded on the way and arrives as a palette picture.
+  PrinterSettings(kCompressDefault, 150, 50);
+  const pdftest::ParsedPdf at_150 = Convert(job, Exchange("pictures-150dpi.pdf"));
+  ASSERT_EQ(at_150.error, "");
+  WriteExpectations(Exchange("pictures-150dpi.pdf"),
+                    {"160 160 index 1 image", "160 120 index 1 image", "100 60 index 4 image", "80 40 index 8 image",
+                     "120 90 rgb 8 image", "60 60 rgb 8 image", "80 40 index 8 image", "160 40 index 4 image",
+                     "96 72 rgb 8 jpeg", "192 144 index 8 image", symbol, "64 64 rgb 8 image",
+                     std::to_string(wide / 2) + " 150 index 1 image"},
+                    symbols, 2);
+  // Lowered to 100 dpi: those pictures shrink to a third; pictures at 150 dpi (one and a half
+  // times) and the first symbol at 75 dpi stay as they are. The second symbol is sampled, not
+  // averaged: it stays black and white and readable.
+  PrinterSettings(kCompressDefault, 100, 50);
+  const pdftest::ParsedPdf lowered = Convert(job, Exchange("pictures-100dpi.pdf"));
   ASSERT_EQ(lowered.error, "");
   const std::vector<std::string> lowered_images = {
       "160 160 index 1 image", "160 120 index 1 image", "100 60 index 4 image", "80 40 index 8 image",
-      "80 60 rgb 8 image",     "60 60 rgb 8 image",    "80 40 index 8 image",  "160 40 index 4 image",
-      "64 48 rgb 8 jpeg",      "192 144 index 8 image", symbol,                "64 64 rgb 8 image"};
-  WriteExpectations(Exchange("pictures-100dpi.pdf"), lowered_images, kBarcodeText, 2);
-  const pdftest::ParsedPdf rougher = Convert(job, Exchange("pictures-100dpi-q20.pdf"), 100, 20);
+      "80 60 rgb 8 image",     "60 60 rgb 8 image",     "80 40 index 8 image",  "160 40 index 4 image",
+      "64 48 rgb 8 jpeg",      "192 144 index 8 image", symbol,                 "64 64 rgb 8 image",
+      std::to_string(wide / 3) + " 100 index 1 image"};
+  WriteExpectations(Exchange("pictures-100dpi.pdf"), lowered_images, symbols, 2);
+  PrinterSettings(kCompressDefault, 100, 20);
+  const pdftest::ParsedPdf rougher = Convert(job, Exchange("pictures-100dpi-q20.pdf"));
   ASSERT_EQ(rougher.error, "");
-  WriteExpectations(Exchange("pictures-100dpi-q20.pdf"), lowered_images, kBarcodeText, 2);
+  WriteExpectations(Exchange("pictures-100dpi-q20.pdf"), lowered_images, symbols, 2);
+  // Without JPEG in the settings there is no cap: the JPEG is made again at the quality it was
+  // made at (90), larger than at the cap of 50.
+  PrinterSettings(kCompressDefault & ~kCompressJpeg, 100, 20);
+  const pdftest::ParsedPdf uncapped = Convert(job, Exchange("pictures-100dpi-uncapped.pdf"));
+  ASSERT_EQ(uncapped.error, "");
+  WriteExpectations(Exchange("pictures-100dpi-uncapped.pdf"), lowered_images, symbols, 2);
+
   const long full = GetFileSizeByName(TEXT("image_pdfs\\pictures.pdf"));
-  const long at_100 = GetFileSizeByName(TEXT("image_pdfs\\pictures-100dpi.pdf"));
-  const long at_q20 = GetFileSizeByName(TEXT("image_pdfs\\pictures-100dpi-q20.pdf"));
-  std::printf("sizes: as recorded %ld, at 100 dpi and quality 50 %ld, at quality 20 %ld\n", full, at_100, at_q20);
-  EXPECT_LT(at_100, full);
-  EXPECT_LT(at_q20, at_100);
+  const long size_150 = GetFileSizeByName(TEXT("image_pdfs\\pictures-150dpi.pdf"));
+  const long size_100 = GetFileSizeByName(TEXT("image_pdfs\\pictures-100dpi.pdf"));
+  const long size_q20 = GetFileSizeByName(TEXT("image_pdfs\\pictures-100dpi-q20.pdf"));
+  const long size_uncapped = GetFileSizeByName(TEXT("image_pdfs\\pictures-100dpi-uncapped.pdf"));
+  std::printf("sizes: as recorded %ld, at 150 dpi %ld, at 100 dpi %ld; quality 50 (above), 20 %ld, uncapped %ld\n",
+              full, size_150, size_100, size_q20, size_uncapped);
+  EXPECT_LT(size_150, full);
+  EXPECT_LT(size_100, size_150);
+  // The three files at 100 dpi differ only in the lowered photo's JPEG (inline, 64 x 48).
+  EXPECT_LT(size_q20, size_100);
+  EXPECT_GT(size_uncapped, size_100);
+
+  // A job file of a driver older than 768 keeps its pictures as they are: its driver lowered and
+  // compressed them while printing, as the settings asked.
+  const std::string old_job = Exchange("pictures-old-driver.qf");
+  ASSERT_EQ(WriteConvertJob(old_job, pages, kDpi), 1);
+  const pdftest::ParsedPdf old = Convert(old_job, Exchange("pictures-old-driver.pdf"));
+  ASSERT_EQ(old.error, "");
+  WriteExpectations(Exchange("pictures-old-driver.pdf"), recorded, symbols, 2);
   EXPECT_TRUE(boxes.calls.empty());
 }
 
@@ -273,7 +348,7 @@ TEST_F(Images, HatchedAndBitmapBrushesBecomeTilingPatternsWrittenOnce) {
   pages[1].State(hatch).Path(OpFillPath, {Box(20, 20, 220, 220)});
   const std::string job = Exchange("brushes.qf");
   ASSERT_EQ(WriteConvertJob(job, pages, kDpi), 1);
-  const pdftest::ParsedPdf pdf = Convert(job, Exchange("brushes.pdf"), 0, -1);
+  const pdftest::ParsedPdf pdf = Convert(job, Exchange("brushes.pdf"));
   ASSERT_EQ(pdf.error, "");
   // The hatch with the same colours once for both pages, another background a pattern of its own.
   int patterns = 0, listed = 0;
@@ -310,6 +385,178 @@ TEST_F(Images, DamagedRunLengthPicturesStopTheConversion) {
         << c.name;
   }
   DeleteFileA(Exchange("damaged.qf").c_str());
+}
+
+// Raster operation 0xB8 paints the brush where the picture is not white. A picture of more
+// colours than two becomes one of the brush's colour and white, in one bit: a stencil when it
+// has white, a plain picture of the brush's colour when it has none.
+TEST_F(Images, BrushThroughPicturesOfManyColoursBecomesOneBit) {
+  std::vector<DWORD> colours = {0xFFFFFF, 0x000000, 0x2040C0, 0x00A000, 0xFFFFFF};
+  for (DWORD i = 5; i < 256; ++i) colours.push_back(i * 0x010203);
+  const TestDib stripes = MakeTestDib(200, 100, 8, colours, [](int x, int) { return static_cast<DWORD>(x / 10 % 5); });
+  std::vector<DWORD> sixteen;
+  for (DWORD i = 0; i < 16; ++i) sixteen.push_back(0x102030 + i * 0x0A0000);
+  const TestDib no_white = MakeTestDib(200, 100, 4, sixteen, [](int x, int y) { return static_cast<DWORD>((x + y) / 7 % 16); });
+  std::vector<JobPage> pages(1);
+  QfGraphicsState red = {};
+  red.flags = kQfStateBrushColor;
+  red.brush_color = Rgb(RGB(200, 0, 0));
+  pages[0].State(red);
+  pages[0].Add(OpDib, DibRecord(0xB8, R(20, 20, 220, 120), stripes));
+  pages[0].Add(OpDib, DibRecord(0xB8, R(20, 300, 220, 400), no_white));
+  const std::string job = Exchange("brushed.qf");
+  ASSERT_EQ(WriteConvertJob(job, pages, kDpi), 1);
+  const pdftest::ParsedPdf pdf = Convert(job, Exchange("brushed.pdf"));
+  ASSERT_EQ(pdf.error, "");
+  EXPECT_EQ(CountObjectsWith(pdf, "/ImageMask true\n/Decode [0 1]\n"), 1);
+  std::ofstream out(Exchange("brushed.pdf") + ".expect");
+  out << "image 200 100 - 1 image\n"
+      << "image 200 100 index 1 image\n"
+      << "colours 1 20 20 220 120 c80000 ffffff\n"
+      << "only 1 21 21 29 119 ffffff\n"
+      << "only 1 31 21 59 119 c80000\n"
+      << "only 1 22 302 218 398 c80000\n";
+}
+
+// A page written straight through the writer, for what the converter reaches only through mask
+// sequences of the job file.
+template <typename Draw>
+pdftest::ParsedPdf WriteOnePage(const std::string& name, Draw draw) {
+  CPdfFile pdf;
+  pdf.SetClockForTests(&kClock, -60);
+  const std::string path = Exchange(name);
+  EXPECT_EQ(pdf.Open(path.c_str(), CPdfDocSettings()), 1);
+  const RECT paper = {0, 0, 600, 600};
+  EXPECT_EQ(pdf.StartPage(paper, paper, kDpi), 1);
+  draw(pdf);
+  EXPECT_EQ(pdf.WritePage(), 1);
+  EXPECT_EQ(pdf.Close(nullptr, nullptr), 1);
+  return pdftest::ParsePdf(path);
+}
+
+// A mask written as an object of its own cuts the pictures that name it (/Mask) to its shape:
+// a bitmap and JPEG data alike. Masks need PDF 1.3.
+TEST_F(Images, PicturesNamingAMaskObjectShowOnlyWhereTheMaskLetsThem) {
+  const TestDib ring = MakeTestDib(120, 120, 1, kMono, [](int x, int y) {
+    const int dx = x - 60, dy = y - 60;
+    return dx * dx + dy * dy < 50 * 50 ? 0u : 1u;
+  });
+  const TestDib halves = MakeTestDib(120, 120, 24, {}, [](int x, int) { return x < 60 ? 0x00C02020u : 0x002020C0u; });
+  const Bytes jpeg = Jpeg(halves, 90);
+  ASSERT_FALSE(jpeg.empty());
+  int mask = 0;
+  const pdftest::ParsedPdf pdf = WriteOnePage("masked.pdf", [&](CPdfFile& f) {
+    ASSERT_EQ(f.DrawDib(0xCC, RECT{20, 20, 260, 260}, &ring.bmi()->bmiHeader, ring.bits.data(), 1, &mask, 0), 1);
+    ASSERT_GT(mask, 0);
+    EXPECT_EQ(f.DrawDib(0xCC, RECT{20, 20, 260, 260}, &halves.bmi()->bmiHeader, halves.bits.data(), 0, nullptr, mask), 1);
+    File temp;
+    DWORD written = 0;
+    ASSERT_TRUE(temp.Open(TEXT(""), File::kCreate));
+    ASSERT_TRUE(WriteFile(temp.GetHandle(), jpeg.data(), static_cast<DWORD>(jpeg.size()), &written, nullptr));
+    SetFilePointer(temp.GetHandle(), 0, nullptr, FILE_BEGIN);
+    EXPECT_EQ(f.DrawJpegFile(0xCC, RECT{300, 20, 540, 260}, temp.GetHandle(), written, mask), 1);
+    temp.CloseAndDelete(1);
+  });
+  ASSERT_EQ(pdf.error, "");
+  EXPECT_EQ(pdf.bytes.compare(0, 8, "%PDF-1.3"), 0) << pdf.bytes.substr(0, 8);
+  EXPECT_EQ(CountObjectsWith(pdf, "/Mask " + std::to_string(mask) + " 0 R\n"), 2);
+  EXPECT_NE(pdf.objects.at(mask).body.find("/ImageMask true\n"), std::string::npos) << pdf.objects.at(mask).body;
+  std::ofstream out(Exchange("masked.pdf") + ".expect");
+  // pdfimages lists each picture and then its mask (one object for both, counted above).
+  out << "image 120 120 rgb 8 image\n"
+      << "image 120 120 - 1 image\n"
+      << "image 120 120 rgb 8 jpeg\n"
+      << "image 120 120 - 1 image\n";
+  // Inside the ring both halves show; its corners are left as they were.
+  for (int left : {20, 300}) {
+    out << "colours 1 " << left + 70 << " 110 " << left + 170 << " 170 c02020 2020c0\n"
+        << "only 1 " << left + 2 << " 22 " << left + 40 << " 60 ffffff\n"
+        << "only 1 " << left + 210 << " 210 " << left + 238 << " 238 ffffff\n";
+  }
+}
+
+// A one-bit brush that only says where to paint is an uncoloured tiling pattern (PaintType 2)
+// whose tile is an image mask, painted in the colour given with it.
+TEST_F(Images, UncolouredBitmapPatternsPaintTheirMaskInTheGivenColour) {
+  const TestDib tile = MakeTestDib(8, 8, 1, kMono, [](int x, int y) { return (x < 4) != (y < 4) ? 1u : 0u; });
+  Bytes dib = FullInfo(tile);
+  dib.insert(dib.end(), tile.bits.begin(), tile.bits.end());
+  const pdftest::ParsedPdf pdf = WriteOnePage("uncoloured.pdf", [&](CPdfFile& f) {
+    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(dib.data());
+    ASSERT_EQ(f.UseBitmapPattern(header, static_cast<DWORD>(dib.size()), 1, RGB(0, 0, 200)), 1);
+    EXPECT_EQ(f.FillRect(RECT{20, 20, 260, 260}), 1);
+    ASSERT_EQ(f.UseBitmapPattern(header, static_cast<DWORD>(dib.size()), 1, RGB(0, 160, 0)), 1);
+    EXPECT_EQ(f.FillRect(RECT{300, 20, 540, 260}), 1);
+  });
+  ASSERT_EQ(pdf.error, "");
+  EXPECT_EQ(pdf.bytes.compare(0, 8, "%PDF-1.3"), 0) << pdf.bytes.substr(0, 8);
+  // One pattern and one tile serve both colours.
+  EXPECT_EQ(CountObjectsWith(pdf, "/PaintType 2\n"), 1);
+  EXPECT_EQ(CountObjectsWith(pdf, "/Type /Pattern\n"), 1);
+  EXPECT_EQ(CountObjectsWith(pdf, "/ImageMask true\n"), 1);
+  std::ofstream out(Exchange("uncoloured.pdf") + ".expect");
+  // (pdfimages does not list the pictures of patterns.)
+  out << "colours 1 30 30 250 250 0000c8 ffffff\n"
+      << "colours 1 310 30 530 250 00a000 ffffff\n";
+}
+
+// JPEG data whose picture would take more than 256 MB of rows is not decoded: the decoder says
+// so before it asks for any memory, and the conversion that had to decode it (to lower it)
+// stops. Without lowering, the data is copied as it is and the conversion goes on.
+TEST_F(Images, AJpegTooLargeToDecodeIsRefusedBeforeItsMemoryIsAskedFor) {
+  // Large enough to be an image object of its own when it is copied.
+  Bytes jpeg = Jpeg(Photo(160, 120), 95);
+  ASSERT_GE(jpeg.size(), 2048u);
+  // The frame header (SOF0) made to say 10000 x 9000 pixels of three components: 270 MB of rows.
+  std::size_t sof = 0;
+  while (sof + 9 < jpeg.size() && !(jpeg[sof] == 0xFF && jpeg[sof + 1] == 0xC0)) ++sof;
+  ASSERT_LT(sof + 9, jpeg.size());
+  const BYTE size[4] = {9000 >> 8, 9000 & 0xFF, 10000 >> 8, 10000 & 0xFF};  // height, width, big-endian
+  std::copy(size, size + 4, jpeg.begin() + static_cast<std::ptrdiff_t>(sof + 5));
+  {
+    File temp;
+    DWORD written = 0;
+    ASSERT_TRUE(temp.Open(TEXT(""), File::kCreate));
+    ASSERT_TRUE(WriteFile(temp.GetHandle(), jpeg.data(), static_cast<DWORD>(jpeg.size()), &written, nullptr));
+    SetFilePointer(temp.GetHandle(), 0, nullptr, FILE_BEGIN);
+    int w = 0, h = 0, bits = 0;
+    ASSERT_EQ(ReadJpegInfo(temp.GetHandle(), written, &w, &h, &bits, nullptr), 1);
+    EXPECT_EQ(w, 10000);
+    EXPECT_EQ(h, 9000);
+    QfCollectingSink sink;
+    // Decoding what is there would give a whole picture, its missing rows filled in.
+    EXPECT_EQ(DecompressJpegToDib(temp.GetHandle(), written), nullptr);
+    ASSERT_EQ(sink.errors.size(), 1u);
+    EXPECT_EQ(sink.errors[0].detail, "DecompressJpegToDib: the picture is too large to decode");
+    temp.CloseAndDelete(1);
+  }
+  std::vector<JobPage> pages(1);
+  pages[0].Add(OpJpeg, play_fixture::Append(play_fixture::Blit(0xCC, R(0, 0, 10000, 9000), R(10, 10, 510, 460)), jpeg));
+  const std::string job = Exchange("huge-jpeg.qf");
+  ASSERT_EQ(WriteConvertJob(job, pages, kDpi, nullptr, kNewDriver), 1);
+  const std::string pdf = Exchange("huge-jpeg.tmp");
+  PrinterSettings(kCompressDefault, 150, 75);
+  {
+    QfCollectingSink sink;
+    CPdfConverter converter(kPrinter);
+    EXPECT_EQ(converter.Convert({ConversionJob{job, {}}}, pdf.c_str(), nullptr, CPdfDocSettings()), 0);
+    ASSERT_EQ(sink.errors.size(), 1u);
+    EXPECT_EQ(sink.errors[0].detail, "DecompressJpegToDib: the picture is too large to decode");
+    EXPECT_EQ(GetFileAttributesA(pdf.c_str()), INVALID_FILE_ATTRIBUTES) << "the partial PDF is deleted";
+  }
+  PrinterSettings(kCompressDefault & ~kCompressDownsample, 150, 75);
+  {
+    QfCollectingSink sink;
+    CPdfConverter converter(kPrinter);
+    EXPECT_EQ(converter.Convert({ConversionJob{job, {}}}, pdf.c_str(), nullptr, CPdfDocSettings()), 1);
+    EXPECT_TRUE(sink.errors.empty());
+    const pdftest::ParsedPdf copied = pdftest::ParsePdf(pdf);
+    EXPECT_EQ(CountObjectsWith(copied, "/Width 10000\n/Height 9000\n"), 1);
+  }
+  // Not left for the host check: its renderers would decode the picture.
+  DeleteFileA(pdf.c_str());
+  DeleteFileA(job.c_str());
+  EXPECT_TRUE(boxes.calls.empty());
 }
 
 }  // namespace
