@@ -156,6 +156,7 @@ int CPdfConverter::OnTextAttr(const BYTE* body, DWORD length) {
   if (!CQfFile::OnTextAttr(body, length)) return 0;
   const BYTE flags = length ? body[0] : 0;
   const QfFontEntry* font = GetCurrentFont();
+  if (flags & kQfTextFont) matched_heading_ = 0;
   if ((flags & kQfTextFont) && font) {
     const LOGFONTA& lf = font->font;
     SIZE a = {1, 1}, b = {1, 1};

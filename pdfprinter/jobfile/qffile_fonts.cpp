@@ -77,6 +77,9 @@ int CQfFile::GetFontInfo(QfFontEntry* entry) {
     if (dc_) {
       entry->language_flags = GetFontLanguageInfo(dc_);
       if (entry->language_flags == GCP_ERROR) entry->language_flags = 0;
+      // A font of a CJK character set holds double-byte text even where the system does not say so.
+      if (CommonGlobals.OsVersionGlobals.KindNt && !(entry->language_flags & GCP_DBCS) && IsCjkCharset(&entry->font))
+        entry->language_flags |= GCP_DBCS;
       if (IsAtmType1Font(dc_)) {
         entry->truetype = 0;
       } else {
