@@ -2,7 +2,9 @@
 """Checks the text PDFs that pdf_converter_text_test leaves behind with tools we did not write.
 
 Every PDF must satisfy qpdf, Ghostscript and mutool (pdf_host_check.py). pdftotext must give back
-exactly the printed lines (NAME.txt beside NAME.pdf). pdffonts must list every font of
+exactly the printed lines (NAME.txt beside NAME.pdf). Where the printed order of the letters differs
+from the order they are read in (right-to-left text, NAME.visual), mutool's places of the characters
+must give that printed order, line by line from left to right. pdffonts must list every font of
 text_embedded.pdf (three faces and a variant) as an embedded subset with a six-letter tag, and none of text_named.pdf as
 embedded. Every font program mutool extracts must load in fontTools with the glyphs of its text.
 The page of text_embedded.pdf, rendered at the job's 150 dpi, is compared with the GDI playback
@@ -15,6 +17,7 @@ import re
 import subprocess
 import sys
 import tempfile
+from xml.etree import ElementTree
 
 from fontTools.ttLib import TTFont
 
@@ -25,9 +28,13 @@ BLOCK = 4
 LIMIT = 0.06  # share of inked blocks whose mean differs by more than a quarter of the range
 
 
-def pdftotext(path):
-    r = subprocess.run(['pdftotext', '-raw', '-enc', 'UTF-8', path, '-'], capture_output=True)
+def pdftotext(path, raw=True):
+    r = subprocess.run(['pdftotext'] + (['-raw'] if raw else []) + ['-enc', 'UTF-8', path, '-'], capture_output=True)
     return r.stdout.decode('utf-8').replace('\f', '')
+
+
+def rtl_letters(line):
+    return re.sub('[\u202a-\u202e ]', '', line)
 
 
 def pdffonts(path):
@@ -39,6 +46,16 @@ def pdffonts(path):
         if len(cols) >= 8:
             rows.append({'name': cols[0], 'emb': cols[-5], 'sub': cols[-4], 'uni': cols[-3]})
     return rows
+
+
+def placed_lines(path):
+    """The characters of page 1 sorted by their places: lines from the top, letters from the left."""
+    r = subprocess.run(['mutool', 'draw', '-F', 'stext', '-o', '-', path, '1'], capture_output=True, text=True)
+    lines = {}
+    for char in ElementTree.fromstring(r.stdout).iter('char'):
+        y = round(float(char.get('y')))
+        lines.setdefault(y, []).append((float(char.get('x')), char.get('c')))
+    return [''.join(c for _, c in sorted(lines[y])).replace(' ', '') for y in sorted(lines)]
 
 
 def font_programs(path):
@@ -83,7 +100,8 @@ def compare(rendered, played):
 def main(folder):
     failures = []
     pdfs = sorted(f for f in os.listdir(folder) if f.endswith('.pdf'))
-    for name in ('text_embedded.pdf', 'text_named.pdf', 'missing_file.pdf'):
+    for name in ('text_embedded.pdf', 'text_named.pdf', 'missing_file.pdf', 'reordered.pdf',
+                 'reordered_mixed.pdf'):
         if name not in pdfs:
             failures.append('%s is missing' % name)
     for name in pdfs:
@@ -94,8 +112,20 @@ def main(folder):
             with open(expected_path, encoding='utf-8') as f:
                 expected = f.read().split('\n')
             got = pdftotext(path).split('\n')
+            if os.path.exists(path[:-4] + '.visual'):
+                # Right-to-left text is read in pdftotext's reading order, which wraps it in direction
+                # marks and puts a blank between letters whose printed advance exceeds the glyph.
+                got = [rtl_letters(l) for l in pdftotext(path, raw=False).split('\n')]
+                expected = [rtl_letters(l) for l in expected]
             if [l for l in got if l] != [l for l in expected if l]:
                 failures.append('%s: pdftotext gives %r, printed %r' % (name, got, expected))
+        visual_path = path[:-4] + '.visual'
+        if os.path.exists(visual_path):
+            with open(visual_path, encoding='utf-8') as f:
+                printed = [l.replace(' ', '') for l in f.read().split('\n') if l]
+            placed = placed_lines(path)
+            if placed != printed:
+                failures.append('%s: the letters are placed as %r, printed %r' % (name, placed, printed))
         fonts = pdffonts(path)
         if name == 'text_embedded.pdf':
             if len(fonts) != 4:

@@ -248,6 +248,8 @@ int CPdfConverter::PageStart(const QfPageStartData& data) {
   // The player's page start removes the clip; on a new page there is nothing to remove.
   pending_clip_.Reset();
   clip_state_ = ClipStateNone;
+  matched_heading_ = 0;
+  last_heading_ = -1;
   const QfPageEntry& e = GetCurrentPage();
   const RECT paper = {0, 0, e.paper_width, e.paper_length};
   return writer_.StartPage(paper, ToRect(e.page_rect), GetPageSettings().resolution);

@@ -84,6 +84,13 @@ class CPdfConverter : public CQfFile {
   int OnTextAttr(const BYTE* body, DWORD length) override;
   int DrawTextRun(Point16 position, const char* ansi, DWORD n, const int* ansi_advances, const wchar_t* wide, DWORD m,
                   const int* wide_advances, const WORD* glyphs, const Rect16* rect) override;
+  // Text drawn in a heading font, handed to the bookmarks of the conversion: the 8-bit or the
+  // UTF-16 text, the bookmark level, the run's origin, extent and word gap, and whether it starts
+  // a new line. No outline is made from these lines yet: the line is accepted as it is.
+  virtual int ProcessTextLine(const char* ansi, const wchar_t* wide, int level, int x, int y, int width,
+                              int space_width, int new_line);
+  // The heading format (1 to 9) the font matches, 0 for none.
+  int MatchHeading(const QfFontEntry& font) const;
 
   // Images (pdf_converter_image.cpp).
   int Dib(BYTE* body, DWORD length) override;
@@ -95,6 +102,11 @@ class CPdfConverter : public CQfFile {
  public:
   // The writer's font for the font-table entry, made or found by its styled face name.
   int MakePdfFont(int index);
+  // A run whose glyphs the placement put in another order than the text's (right-to-left text):
+  // stretches in logical order are written as they are, every other glyph alone at the place of
+  // the visual position its order entry names.
+  int DrawReorderedGlyphs(POINT origin, const wchar_t* text, const WORD* glyphs, int count, const int* advances,
+                          const UINT* order);
 
  private:
   enum { ClipStateApplying = -1, ClipStateNone = 0, ClipStatePending = 1 };
@@ -122,6 +134,10 @@ class CPdfConverter : public CQfFile {
   // images (-1: none).
   int downsampling_ = 0, quality_cap_ = -1;
   std::vector<int> font_map_;  // per font record: the writer's font, -1 not made yet
+  // The heading format the current font matches (0 none) and the one of the last run that was
+  // drawn (-1 at a page start).
+  int matched_heading_ = 0;
+  int last_heading_ = -1;
   CPdfDocSettings settings_;
   int clip_state_ = ClipStateNone;
   CQfClip pending_clip_;

@@ -1,6 +1,8 @@
 // The converter's text on generated job files: fonts of the system and fonts that travel in the
-// job file, UTF-16 runs with umlauts at the printing application's advances, colours, and damaged
-// font records and font files. The PDFs, the GDI playback of their pages and the printed strings
+// job file, UTF-16 runs with umlauts at the printing application's advances, colours, damaged
+// font records and font files, right-to-left runs, and text captured as headings. Then the job
+// player's own font services on the same jobs: symbol fonts, completed advances, the font list
+// and the name/value pairs. The PDFs, the GDI playback of their pages and the printed strings
 // stay in converter_text_pdfs for the host check (check_converted_text.py), which checks them
 // with qpdf, pdffonts, pdftotext, fontTools and a rendering by pdftoppm.
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include "handler/pdf_converter.h"
 #include "handler/pdf_test_util.h"
 #include "jobfile/gdi_job_player.h"
+#include "jobfile/ttf.h"
 
 using namespace convert_fixture;
 
@@ -43,13 +46,14 @@ Bytes ReadFile(const std::string& path) {
 }
 
 // The font record of a face, or of the job's font file `file_id` (its reference in the face).
-Bytes FontRecord(QfResourceId id, const wchar_t* face, int height, int weight, QfResourceId file_id = 0) {
+Bytes FontRecord(QfResourceId id, const wchar_t* face, int height, int weight, QfResourceId file_id = 0,
+                 BYTE charset = ANSI_CHARSET) {
   QfFontRecord f;
   f.id = id;
   f.unicode = 1;
   f.wide.lfHeight = -height;
   f.wide.lfWeight = weight;
-  f.wide.lfCharSet = ANSI_CHARSET;
+  f.wide.lfCharSet = charset;
   f.wide.lfOutPrecision = OUT_TT_ONLY_PRECIS;
   lstrcpynW(f.wide.lfFaceName, face, LF_FACESIZE);
   if (file_id) {
@@ -95,6 +99,42 @@ Bytes TextRun(const LOGFONTW& font, const std::wstring& text, std::int16_t x, st
   SelectObject(dc, old);
   DeleteObject(f);
   DeleteDC(dc);
+  QfBytes body;
+  EXPECT_EQ(BuildTextRun(run, &body), 1);
+  return body;
+}
+
+// The widths GDI gives the characters of the text in the face.
+std::vector<std::int16_t> Widths(const LOGFONTW& font, const std::wstring& text) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT f = CreateFontIndirectW(&font);
+  HGDIOBJ old = SelectObject(dc, f);
+  std::vector<std::int16_t> widths;
+  for (wchar_t c : text) {
+    INT width = 0;
+    GetCharWidth32W(dc, c, c, &width);
+    widths.push_back(static_cast<std::int16_t>(width));
+  }
+  SelectObject(dc, old);
+  DeleteObject(f);
+  DeleteDC(dc);
+  return widths;
+}
+
+// A run of UTF-16 text, glyphs or 8-bit text at the given advances.
+Bytes RunRecord(BYTE part, const std::wstring& text, std::int16_t x, std::int16_t y, const std::vector<std::int16_t>& advances,
+          const std::vector<std::uint16_t>& glyphs = {}) {
+  QfTextRunData run;
+  run.flags = part;
+  if (part == kQfRunAnsi) {
+    run.ansi.assign(text.begin(), text.end());
+    run.ansi_advances = advances;
+  } else {
+    run.wide = part == kQfRunWide ? text : L"";
+    run.glyphs = glyphs;
+    run.wide_advances = advances;
+  }
+  run.position = {x, y};
   QfBytes body;
   EXPECT_EQ(BuildTextRun(run, &body), 1);
   return body;
@@ -163,31 +203,37 @@ void WriteUtf8(const std::string& path, const std::wstring& text) {
   std::ofstream(path, std::ios::binary).write(buffer, n);
 }
 
-// The printer's "Fonts" key: AlwaysEmbed set or cleared.
-void SetAlwaysEmbed(DWORD value) {
+// A value of the printer's "Fonts" key set or cleared: AlwaysEmbed, or a face to embed.
+void SetFontsValue(const char* name, DWORD value) {
   char path[512] = {};
   ASSERT_NE(GetPrinterKeyPath(kPrinter, path), nullptr);
   CRegistryKey key;
   ASSERT_EQ(key.Create(HKEY_CURRENT_USER, (std::string(path) + "\\Fonts").c_str()), 1);
-  ASSERT_EQ(key.SetDword("AlwaysEmbed", value), 1);
+  ASSERT_EQ(key.SetDword(name, value), 1);
 }
+void SetAlwaysEmbed(DWORD value) { SetFontsValue("AlwaysEmbed", value); }
 
 class ConverterText : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_EQ(InitCommonLibrary(GetModuleHandleA(nullptr)), 1);
-    for (const char* name : {"DejaVuSans.ttf", "DejaVuSansMono.ttf"})
+    for (const char* name : {"DejaVuSans.ttf", "DejaVuSansMono.ttf", "DejaVuSans-Bold.ttf"})
       ASSERT_GT(AddFontResourceExA((kFonts + name).c_str(), FR_PRIVATE, nullptr), 0) << name;
   }
-  void TearDown() override { SetAlwaysEmbed(0); }
+  void TearDown() override {
+    SetAlwaysEmbed(0);
+    SetFontsValue("DejaVu Serif", 0);
+  }
   MsgBoxRecorder boxes;
 };
 
-pdftest::ParsedPdf Convert(const std::string& job, const std::string& pdf, int* result) {
-  CPdfConverter converter(kPrinter);
+pdftest::ParsedPdf Convert(const std::string& job, const std::string& pdf, int* result,
+                           CPdfConverter* with = nullptr, const CPdfDocSettings& settings = CPdfDocSettings()) {
+  CPdfConverter own(kPrinter);
+  CPdfConverter& converter = with ? *with : own;
   converter.Writer().SetClockForTests(&kClock, -60);
   converter.Writer().SetOutputSwitches(1, 0);
-  *result = converter.Convert({ConversionJob{job, {}}}, pdf.c_str(), nullptr, CPdfDocSettings());
+  *result = converter.Convert({ConversionJob{job, {}}}, pdf.c_str(), nullptr, settings);
   return pdftest::ParsePdf(pdf);
 }
 
@@ -366,6 +412,466 @@ TEST_F(ConverterText, TextOperatorsAreWrittenOnlyOnChange) {
   EXPECT_EQ(Count(content, "BT\n"), 1) << content;
   EXPECT_NE(content.find(" (abc) Tj"), std::string::npos) << content;
   EXPECT_NE(content.find("2 Tr "), std::string::npos) << content;
+}
+
+// ---- right-to-left text ----
+
+// Windows reports GCP_REORDER among the language flags of a font of the Hebrew character set; Wine 8
+// leaves it out (while its placement does reorder when asked). This converter gives every font the
+// flag Windows would give, so that the placement below is the platform's own.
+class ReorderingConverter : public CPdfConverter {
+ public:
+  ReorderingConverter() : CPdfConverter(kPrinter) {}
+
+ protected:
+  int OnTextAttr(const BYTE* body, DWORD length) override {
+    if (!CPdfConverter::OnTextAttr(body, length)) return 0;
+    if (current_font_ >= 0) fonts_[static_cast<std::size_t>(current_font_)].language_flags |= GCP_REORDER;
+    return 1;
+  }
+};
+
+// Hebrew runs as a printer driver records them: the text in logical order, the advances in the
+// order of the printed glyphs (right to left). The platform's placement reorders them, and the
+// PDF must show every letter at its printed place and read back as the printed text: UTF-16 runs
+// (alone and between Latin words) and an 8-bit run in the Hebrew code page.
+TEST_F(ConverterText, ReorderedRunsArePlacedAsPrintedAndReadAsWritten) {
+  const LOGFONTW sans = Face(L"DejaVu Sans", 40, FW_NORMAL);
+  const std::wstring shalom = L"\u05e9\u05dc\u05d5\u05dd";  // four letters, read right to left
+  const std::wstring printed = L"\u05dd\u05d5\u05dc\u05e9";
+  // What the test relies on: asked to reorder, the platform's placement reverses the word.
+  {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT f = CreateFontIndirectW(&sans);
+    HGDIOBJ old = SelectObject(dc, f);
+    UINT order[4] = {};
+    GCP_RESULTSW r = {};
+    r.lStructSize = sizeof r;
+    r.lpOrder = order;
+    r.nGlyphs = 4;
+    ASSERT_NE(GetCharacterPlacementW(dc, shalom.c_str(), 4, 0, &r, GCP_REORDER), 0u);
+    SelectObject(dc, old);
+    DeleteObject(f);
+    DeleteDC(dc);
+    ASSERT_EQ(std::vector<UINT>(order, order + 4), (std::vector<UINT>{3, 2, 1, 0}));
+  }
+  struct Line {
+    QfResourceId font;
+    BYTE part;
+    std::wstring text;  // as recorded: 8-bit runs in code page 1255
+    std::int16_t y;
+  } lines[] = {
+      {1, kQfRunWide, shalom, 80},
+      {2, kQfRunAnsi, L"\xF9\xEC\xE5\xED", 160},
+  };
+  JobPage page;
+  page.Add(OpFont, FontRecord(1, L"DejaVu Sans", 40, FW_NORMAL));
+  page.Add(OpFont, FontRecord(2, L"DejaVu Sans", 40, FW_NORMAL, 0, HEBREW_CHARSET));
+  std::wstring expected, visual;
+  for (const Line& l : lines) {
+    page.Add(OpTextAttr, TextAttr(l.font, RGB(0, 0, 0)));
+    page.Add(OpTextRun, RunRecord(l.part, l.text, 30, l.y, Widths(sans, printed)));
+    expected += shalom + L"\n";
+    visual += printed + L"\n";
+  }
+  const std::string job = Exchange("reordered.qf");
+  ASSERT_EQ(WriteConvertJob(job, {page}, kDpi), 1);
+  ReorderingConverter converter;
+  int result = 0;
+  const pdftest::ParsedPdf pdf = Convert(job, Exchange("reordered.pdf"), &result, &converter);
+  ASSERT_EQ(result, 1);
+  // Each reordered letter is a piece of its own.
+  const std::string content = AllContent(pdf);
+  EXPECT_GE(Count(content, "Tj"), 4 + 4) << content;
+  // For the host check: the text as read, and the letters from left to right as printed.
+  WriteUtf8(Exchange("reordered.txt"), expected);
+  WriteUtf8(Exchange("reordered.visual"), visual);
+}
+
+// A Hebrew word between Latin words, with the order Windows' placement gives it (Wine's numbers the
+// reversed letters from the start of their word instead of the line): the Latin stretches are
+// written whole where they are, every Hebrew letter at the place its order entry names.
+TEST_F(ConverterText, MixedDirectionsArePlacedByTheirOrder) {
+  const LOGFONTW sans = Face(L"DejaVu Sans", 40, FW_NORMAL);
+  const std::wstring logical = L"Tor \u05e9\u05dc\u05d5\u05dd Ende";
+  const std::wstring printed = L"Tor \u05dd\u05d5\u05dc\u05e9 Ende";
+  const UINT order[] = {0, 1, 2, 3, 7, 6, 5, 4, 8, 9, 10, 11, 12};
+  ASSERT_EQ(logical.size(), std::size(order));
+  WORD glyphs[std::size(order)] = {};
+  {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT f = CreateFontIndirectW(&sans);
+    HGDIOBJ old = SelectObject(dc, f);
+    ASSERT_EQ(GetGlyphIndicesW(dc, logical.c_str(), static_cast<int>(logical.size()), glyphs, 0), logical.size());
+    SelectObject(dc, old);
+    DeleteObject(f);
+    DeleteDC(dc);
+  }
+  const std::vector<std::int16_t> widths = Widths(sans, printed);
+  const std::vector<int> advances(widths.begin(), widths.end());
+  CPdfConverter converter(kPrinter);
+  CPdfFile& writer = converter.Writer();
+  writer.SetOutputSwitches(1, 0);
+  writer.SetClockForTests(&kClock, -60);
+  const std::string path = Exchange("reordered_mixed.pdf");
+  ASSERT_EQ(writer.Open(path.c_str(), CPdfDocSettings()), 1);
+  const RECT paper = {0, 0, 600, 600};
+  ASSERT_EQ(writer.StartPage(paper, paper, kDpi), 1);
+  LOGFONTA lf = {};
+  lf.lfHeight = -40;
+  lstrcpyA(lf.lfFaceName, "DejaVu Sans");
+  writer.SetFont(writer.AddFont(lf, 1, ""), 40, 0, nullptr, nullptr);
+  ASSERT_EQ(converter.DrawReorderedGlyphs(POINT{30, 80}, logical.c_str(), glyphs, static_cast<int>(logical.size()),
+                                          advances.data(), order),
+            1);
+  ASSERT_EQ(writer.WritePage(), 1);
+  ASSERT_EQ(writer.Close(nullptr, nullptr), 1);
+  // "Tor " and " Ende" are one piece each, the letters between them four.
+  const pdftest::ParsedPdf pdf = pdftest::ParsePdf(path);
+  ASSERT_EQ(pdf.error, "");
+  EXPECT_GE(Count(AllContent(pdf), "Tj"), 6);
+  WriteUtf8(Exchange("reordered_mixed.visual"), printed + L"\n");
+}
+
+// ---- headings ----
+
+// A converter that keeps the heading lines it hands on.
+class HeadingConverter : public CPdfConverter {
+ public:
+  HeadingConverter() : CPdfConverter(kPrinter) {}
+  struct Captured {
+    std::wstring text;
+    int level, x, new_line;
+    bool operator==(const Captured& o) const {
+      return text == o.text && level == o.level && x == o.x && new_line == o.new_line;
+    }
+  };
+  std::vector<Captured> lines;
+  int ProcessTextLine(const char* ansi, const wchar_t* wide, int level, int x, int, int, int, int new_line) override {
+    std::wstring text = wide ? wide : ansi ? std::wstring(ansi, ansi + std::strlen(ansi)) : L"";
+    lines.push_back({text, level, x, new_line});
+    return 1;
+  }
+};
+
+void PrintTo(const HeadingConverter::Captured& c, std::ostream* os) {
+  char text[256] = {};
+  WideCharToMultiByte(CP_UTF8, 0, c.text.c_str(), -1, text, sizeof text, nullptr, nullptr);
+  *os << "{" << text << ", level " << c.level << ", x " << c.x << ", new line " << c.new_line << "}";
+}
+
+LOGFONTA Format(const char* face, int tenths, int weight) {
+  LOGFONTA f = {};
+  f.lfHeight = tenths;
+  f.lfWeight = weight;
+  lstrcpyA(f.lfFaceName, face);
+  return f;
+}
+
+TEST_F(ConverterText, NormalizedHeadingFormats) {
+  struct Case {
+    LOGFONTA in;
+    LONG height, weight;
+    BYTE italic;
+  } cases[] = {
+      {Format("Arial", 118, 400), 120, 400, 0},
+      {Format("Arial", 122, 400), 120, 400, 0},
+      {Format("Arial", 123, 400), 125, 400, 0},
+      {Format("Arial", 127, 400), 125, 400, 0},
+      {Format("Arial", 128, 600), 130, 700, 0},
+      {Format("Arial", 140, 800), 140, 700, 0},
+      {Format("Arial", 100, 100), 100, 300, 0},
+      {Format("Arial", 100, 0), 100, 300, 0},
+  };
+  for (Case& c : cases) {
+    LOGFONTA f = c.in;
+    f.lfWidth = 7;
+    f.lfEscapement = f.lfOrientation = 900;
+    f.lfItalic = 5;
+    f.lfUnderline = f.lfStrikeOut = 1;
+    f.lfCharSet = 2;
+    f.lfOutPrecision = f.lfClipPrecision = 0x80;
+    f.lfQuality = f.lfPitchAndFamily = 3;
+    f.lfFaceName[LF_FACESIZE - 1] = 'x';  // a stray byte after the name
+    NormalizeLogFont(&f);
+    LOGFONTA expected = {};
+    expected.lfHeight = c.height;
+    expected.lfWeight = c.weight;
+    expected.lfItalic = 1;
+    lstrcpyA(expected.lfFaceName, "Arial");
+    EXPECT_EQ(std::memcmp(&f, &expected, sizeof f), 0) << c.in.lfHeight << " " << c.in.lfWeight << ": " << f.lfHeight
+                                                      << " " << f.lfWeight;
+  }
+  LOGFONTA empty = Format("", 120, 700);
+  NormalizeLogFont(&empty);
+  const LOGFONTA zeros = {};
+  EXPECT_EQ(std::memcmp(&empty, &zeros, sizeof empty), 0);
+}
+
+// Heading formats (12 points bold DejaVu Sans; 10 points of any face; one switched off) against
+// runs at 150 dpi: 25 units are 12 points (120 tenths), 26 units 12.5 points, 21 units 10 points.
+// The job's own font file (DejaVu Serif) is matched by its family name and by the name its job's
+// name/value pairs give that family.
+TEST_F(ConverterText, HeadingsAreCapturedByTheirFont) {
+  JobPage page;
+  struct Font {
+    const wchar_t* face;
+    int height, weight;
+    QfResourceId file;
+  } fonts[] = {
+      {L"DejaVu Sans", 25, 700, 0},       // 1: format 1
+      {L"DejaVu Sans", 25, 600, 0},       // 2: format 1, weight 600 counts as bold
+      {L"DejaVu Sans", 26, 700, 0},       // 3: 12.5 points, no heading
+      {L"DejaVu Sans Mono", 21, 400, 0},  // 4: format 2 of any face
+      {L"DejaVu Sans", 25, 400, 0},       // 5: not bold, no heading
+      {L"", 25, 700, kJobFontFile},       // 6: format 3 by the family name of the job's font
+      {L"", 21, 700, kJobFontFile},       // 7: format 4 through the name/value pairs
+  };
+  page.Add(OpFontFile, FontFileRecord(kJobFontFile, ReadFile(kFonts + "DejaVuSerif.ttf")));
+  page.Add(OpNameValues, BuildNameValues({{L"DejaVu Serif", L"Hausschrift"}}, {}, 1));
+  QfResourceId id = 1;
+  for (const Font& f : fonts) page.Add(OpFont, FontRecord(id++, f.face, f.height, f.weight, f.file));
+  struct Draw {
+    QfResourceId font;
+    std::wstring text;
+    std::int16_t x, y;
+    int gap;  // device units added to the advance of the character before the first blank
+  } draws[] = {
+      {1, L"Einleitung", 30, 40, 0}, {1, L"und Ziel", 300, 40, 0},   {3, L"zu groß", 30, 100, 0},
+      {2, L"Halbfett", 30, 140, 0},  {4, L"Abschnitt", 30, 180, 0},  {5, L"Fließtext", 30, 220, 0},
+      {1, L"Zwei Wörter", 30, 260, 8}, {6, L"Serifen", 30, 300, 0}, {7, L"Haus", 30, 340, 0},
+  };
+  // The widths of the job's font, installed for measuring only.
+  const std::string serif = kFonts + "DejaVuSerif.ttf";
+  ASSERT_GT(AddFontResourceExA(serif.c_str(), FR_PRIVATE, nullptr), 0);
+  for (const Draw& d : draws) {
+    const Font& f = fonts[d.font - 1];
+    page.Add(OpTextAttr, TextAttr(d.font, RGB(0, 0, 0)));
+    const LOGFONTW face = Face(f.file ? L"DejaVu Serif" : f.face, f.height, f.weight);
+    std::wstring text = d.text;
+    std::vector<std::int16_t> advances = Widths(face, text);
+    if (d.gap) {
+      // A justified line: the blank is not printed, its width and more widen the word's end.
+      const std::size_t blank = text.find(L' ');
+      advances[blank - 1] = static_cast<std::int16_t>(advances[blank - 1] + advances[blank] + d.gap);
+      text.erase(blank, 1);
+      advances.erase(advances.begin() + static_cast<std::ptrdiff_t>(blank));
+    }
+    page.Add(OpTextRun, RunRecord(kQfRunWide, text, d.x, d.y, advances));
+  }
+  RemoveFontResourceExA(serif.c_str(), FR_PRIVATE, nullptr);
+  // The job's font is drawn from its copy in the job, whatever the system holds.
+  SetFontsValue("DejaVu Serif", 1);
+  const std::string job = Exchange("headings.qf");
+  ASSERT_EQ(WriteConvertJob(job, {page}, kDpi), 1);
+  CPdfDocSettings settings;
+  settings.HeadingFormatCount = 5;
+  settings.HeadingFormats[0] = Format("DejaVu Sans", 120, 700);
+  settings.HeadingFormats[1] = Format("", 100, 400);
+  settings.HeadingFormats[2] = Format("DejaVu Serif", 120, 700);
+  settings.HeadingFormats[3] = Format("Hausschrift", 100, 700);
+  settings.HeadingFormats[4] = Format("DejaVu Sans", 125, 700);
+  settings.HeadingFormats[4].lfOutPrecision = 1;  // switched off: 12.5 points stay body text
+  using C = HeadingConverter::Captured;
+  struct Setting {
+    DWORD each_job;
+    std::vector<C> expected;
+  } runs[] = {
+      {0,
+       {{L"Einleitung", 0, 30, 0}, {L"und Ziel", 0, 300, 0}, {L"Halbfett", 0, 30, 1}, {L"Abschnitt", 1, 30, 1},
+        {L"Zwei W\u00f6rter", 0, 30, 1}, {L"Serifen", 2, 30, 1}, {L"Haus", 3, 30, 1}}},
+      {1,
+       {{L"Einleitung", 1, 30, 0}, {L"und Ziel", 1, 300, 0}, {L"Halbfett", 1, 30, 1}, {L"Abschnitt", 2, 30, 1},
+        {L"Zwei W\u00f6rter", 1, 30, 1}, {L"Serifen", 3, 30, 1}, {L"Haus", 4, 30, 1}}},
+  };
+  for (Setting& r : runs) {
+    settings.BookmarkEachJob = r.each_job;
+    HeadingConverter converter;
+    int result = 0;
+    Convert(job, Exchange("headings.pdf"), &result, &converter, settings);
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(converter.lines, r.expected) << "one bookmark per job " << r.each_job;
+  }
+  // Without heading formats nothing is captured.
+  HeadingConverter plain;
+  int result = 0;
+  Convert(job, Exchange("headings.pdf"), &result, &plain);
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(plain.lines.empty());
+}
+
+// ---- the player's fonts ----
+
+// A player with the screen's device context that asks for font programs and keeps the UTF-16 text
+// and advances every run reaches it with.
+class TextPlayer : public CQfFile {
+ public:
+  TextPlayer() : CQfFile(1, 1) {}
+  std::vector<std::wstring> texts;
+  std::vector<std::vector<int>> advances;
+
+ protected:
+  int DrawTextRun(Point16 at, const char* ansi, DWORD n, const int* aa, const wchar_t* wide, DWORD m, const int* wa,
+                  const WORD* glyphs, const Rect16* rect) override {
+    texts.push_back(wide ? std::wstring(wide, m) : L"");
+    advances.emplace_back(wa, wa + m);
+    return CQfFile::DrawTextRun(at, ansi, n, aa, wide, m, wa, glyphs, rect);
+  }
+};
+
+// Symbol fonts: characters the printing application sent outside the font's symbol map reach the
+// drawing operations in the font's own form. Where the platform's placement cannot be trusted with
+// the font (QfSymbol's two character maps disagree), a character of the code page is also moved
+// there through its code (the euro sign is 0x80, drawn from 0xF080); where it can (QfSymbolPlain),
+// only characters of the low range are moved.
+TEST_F(ConverterText, SymbolFontsGetTheirOwnCharacters) {
+  const std::string fixtures = QF_FONT_FIXTURES;
+  for (const char* name : {"/symbol.ttf", "/symbol_plain.ttf"})
+    ASSERT_GT(AddFontResourceExA((fixtures + name).c_str(), FR_PRIVATE, nullptr), 0) << name;
+  struct Case {
+    const wchar_t* face;
+    int gdi_placement;  // what the test relies on
+    std::wstring drawn;
+  } cases[] = {
+      {L"QfSymbol", 0, L"\xF041\xF080z\xF042"},
+      {L"QfSymbolPlain", 1, L"\xF041\x20ACz\xF042"},
+  };
+  for (const Case& c : cases) {
+    char face[LF_FACESIZE] = {};
+    WideCharToMultiByte(CP_ACP, 0, c.face, -1, face, sizeof face, nullptr, nullptr);
+    {
+      HDC dc = GetDC(nullptr);
+      HFONT f = CreateFontA(-40, 0, 0, 0, FW_NORMAL, 0, 0, 0, SYMBOL_CHARSET, 0, 0, 0, 0, face);
+      HGDIOBJ old = SelectObject(dc, f);
+      CTtf program(dc);
+      ASSERT_EQ(program.Parse(), 1) << face;
+      EXPECT_NE(program.GetSymbolKind(), 0) << face;
+      EXPECT_EQ(program.CanUseGdiPlacement(dc), c.gdi_placement) << face;
+      SelectObject(dc, old);
+      DeleteObject(f);
+      ReleaseDC(nullptr, dc);
+    }
+    JobPage page;
+    page.Add(OpFont, FontRecord(1, c.face, 40, FW_NORMAL, 0, SYMBOL_CHARSET));
+    page.Add(OpTextAttr, TextAttr(1, RGB(0, 0, 0)));
+    page.Add(OpTextRun, RunRecord(kQfRunWide, L"A\x20ACz\xF042", 30, 80, {20, 20, 20, 20}));
+    const std::string job = Exchange("symbol.qf");
+    ASSERT_EQ(WriteConvertJob(job, {page}, kDpi), 1);
+    TextPlayer player;
+    ASSERT_EQ(player.Open(job.c_str(), 0, 0, nullptr), 1);
+    ASSERT_EQ(player.Play(CQfFile::PlayDocument, 0), 1);
+    EXPECT_EQ(player.texts, std::vector<std::wstring>{c.drawn}) << face;
+  }
+}
+
+// A run whose last advance is 0 gets the width of its last character, for glyph runs the glyph's
+// advance in the font program at the font's height.
+TEST_F(ConverterText, MissingLastAdvancesAreCompleted) {
+  const LOGFONTW sans = Face(L"DejaVu Sans", 40, FW_NORMAL);
+  const std::vector<std::int16_t> widths = Widths(sans, L"Wg");
+  WORD glyphs[2] = {};
+  {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT f = CreateFontIndirectW(&sans);
+    HGDIOBJ old = SelectObject(dc, f);
+    ASSERT_EQ(GetGlyphIndicesW(dc, L"Wg", 2, glyphs, 0), 2u);
+    SelectObject(dc, old);
+    DeleteObject(f);
+    DeleteDC(dc);
+  }
+  ASSERT_GT(widths[1], 10);
+  JobPage page;
+  page.Add(OpFont, FontRecord(1, L"DejaVu Sans", 40, FW_NORMAL));
+  page.Add(OpTextAttr, TextAttr(1, RGB(0, 0, 0)));
+  page.Add(OpTextRun, RunRecord(kQfRunWide, L"Wg", 30, 80, {30, 0}));
+  page.Add(OpTextRun, RunRecord(kQfRunGlyphs, L"", 30, 160, {30, 0}, {glyphs[0], glyphs[1]}));
+  page.Add(OpTextRun, RunRecord(kQfRunGlyphs, L"", 30, 240, {30, 17}, {glyphs[0], glyphs[1]}));
+  const std::string job = Exchange("advances.qf");
+  ASSERT_EQ(WriteConvertJob(job, {page}, kDpi), 1);
+  TextPlayer player;
+  ASSERT_EQ(player.Open(job.c_str(), 0, 0, nullptr), 1);
+  ASSERT_EQ(player.Play(CQfFile::PlayDocument, 0), 1);
+  ASSERT_EQ(player.advances.size(), 3u);
+  EXPECT_EQ(player.advances[0], (std::vector<int>{30, widths[1]}));
+  // The font program's advance and the platform's width of the same glyph differ at most by the
+  // platform's rounding.
+  ASSERT_EQ(player.advances[1].size(), 2u);
+  EXPECT_EQ(player.advances[1][0], 30);
+  EXPECT_NEAR(player.advances[1][1], widths[1], 1);
+  EXPECT_EQ(player.advances[2], (std::vector<int>{30, 17}));
+}
+
+// The job's fonts for a font list: counted from the page table, copied when there is room, sorted
+// by the names they are shown with (an embedded font by its family name) without regard to case;
+// and the job's name/value pairs read again from the file.
+TEST_F(ConverterText, TheJobsFontsAndNamesAreListed) {
+  JobPage page;
+  page.Add(OpFontFile, FontFileRecord(kJobFontFile, ReadFile(kFonts + "DejaVuSerif.ttf")));
+  page.Add(OpFont, FontRecord(1, L"Liberation Serif", 30, FW_NORMAL));
+  page.Add(OpFont, FontRecord(2, L"", 30, FW_NORMAL, kJobFontFile));
+  page.Add(OpFont, FontRecord(3, L"dejavu Sans Mono", 30, FW_NORMAL));
+  page.Add(OpFont, FontRecord(4, L"DejaVu Sans", 30, FW_BOLD));
+  page.Add(OpNameValues, BuildNameValues({{L"Kopf", L"DejaVu Sans"}}, {}, 1));
+  page.Add(OpNameValues,
+           BuildNameValues({{L"Lang", L"ein Wert, der l\u00e4nger als einunddrei\u00dfig Zeichen ist"}}, {}, 1));
+  page.Add(OpTextAttr, TextAttr(1, RGB(0, 0, 0)));
+  const std::string job = Exchange("fontlist.qf");
+  ASSERT_EQ(WriteConvertJob(job, {page}, kDpi), 1);
+
+  CQfFile file;
+  ASSERT_EQ(file.Open(job.c_str(), 0, 0, nullptr), 1);
+  DWORD count = 99;
+  ASSERT_EQ(file.EnumFonts(nullptr, &count), 1);
+  EXPECT_EQ(count, 4u);
+  LOGFONTA fonts[4] = {};
+  fonts[0].lfHeight = 77;
+  count = 3;
+  EXPECT_EQ(file.EnumFonts(fonts, &count), 0);
+  EXPECT_EQ(count, 4u);
+  EXPECT_EQ(fonts[0].lfHeight, 77);  // nothing copied
+  count = 4;
+  ASSERT_EQ(file.EnumFonts(fonts, &count), 1);
+  EXPECT_EQ(count, 4u);
+  std::vector<std::string> faces;
+  for (const LOGFONTA& f : fonts) faces.push_back(f.lfFaceName);
+  EXPECT_EQ(faces, (std::vector<std::string>{"Liberation Serif", "DejaVu Serif", "dejavu Sans Mono", "DejaVu Sans"}));
+  EXPECT_EQ(fonts[3].lfWeight, FW_BOLD);
+  EXPECT_EQ(fonts[1].lfClipPrecision, 0x80);
+  // The embedded font is installed under another name; the list shows its own.
+  ASSERT_NE(file.FindFont(2, nullptr), nullptr);
+  EXPECT_STRNE(file.FindFont(2, nullptr)->font.lfFaceName, "DejaVu Serif");
+
+  std::vector<std::string> sorted;
+  for (const QfFontEntry* e : file.GetSortedFonts()) {
+    char face[LF_FACESIZE];
+    file.GetDisplayFaceName(*e, face, LF_FACESIZE);
+    sorted.push_back(face);
+  }
+  EXPECT_EQ(sorted, (std::vector<std::string>{"DejaVu Sans", "dejavu Sans Mono", "DejaVu Serif", "Liberation Serif"}));
+
+  ASSERT_EQ(file.Play(CQfFile::PlayDocument, 0), 1);
+  HGLOBAL names = file.GetEmbFaceNames();
+  ASSERT_NE(names, nullptr);
+  const char* bytes = static_cast<const char*>(GlobalLock(names));
+  const std::string expected = std::string("Kopf\0DejaVu Sans\0Lang\0ein Wert, der l\xe4nger als einund\0\0", 55);
+  ASSERT_EQ(GlobalSize(names), expected.size());
+  EXPECT_EQ(std::string(bytes, expected.size()), expected);
+  GlobalUnlock(names);
+  GlobalFree(names);
+
+  // A job without name/value pairs has none, and an empty font table sorts to nothing.
+  JobPage bare;
+  bare.Add(OpPatBlt, Bytes(9, 0));
+  const std::string other = Exchange("nofonts.qf");
+  ASSERT_EQ(WriteConvertJob(other, {bare}, kDpi), 1);
+  CQfFile empty;
+  ASSERT_EQ(empty.Open(other.c_str(), 0, 0, nullptr), 1);
+  ASSERT_EQ(empty.Play(CQfFile::PlayDocument, 0), 1);
+  EXPECT_EQ(empty.GetEmbFaceNames(), nullptr);
+  EXPECT_TRUE(empty.GetSortedFonts().empty());
+  count = 5;
+  EXPECT_EQ(empty.EnumFonts(fonts, &count), 1);
+  EXPECT_EQ(count, 0u);
 }
 
 }  // namespace

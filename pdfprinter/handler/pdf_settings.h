@@ -27,4 +27,15 @@ struct CPdfDocSettings : CPdfDocInfo {
   DWORD ZoomMode = 0;  // 0 to 4
   DWORD ZoomValue = 0;  // per cent
   DWORD OutlineItemsOpen = 1;
+  // Bookmarks: one bookmark per job file, and the heading formats of the Bookmarks tab. Text drawn
+  // in a font that matches format k is a heading of rank k. A format whose lfOutPrecision is not 0
+  // is not used.
+  DWORD BookmarkEachJob = 0;
+  DWORD HeadingFormatCount = 0;  // 0 to 9
+  LOGFONTA HeadingFormats[9] = {};
 };
+
+// The form in which heading formats are stored and compared: heights (tenths of a point) rounded
+// to a multiple of 5, weights 300, 400 or 700, italic 0 or 1, everything else of the description
+// but the face name 0. An empty face name gives a description of zeros.
+void NormalizeLogFont(LOGFONTA* font);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "codec/byte_cursor.h"
+#include "codec/report.h"
 #include "common/devmode.h"
 #include "common/msgbox.h"
 #include "common/papers.h"
@@ -501,6 +502,51 @@ int CQfFile::OnNameValues(QfOpcode* record) {
 int CQfFile::OnNameValue(const char* name, const char* value) {
   name_values_.Set(name, value);
   return 1;
+}
+
+HGLOBAL CQfFile::GetEmbFaceNames() {
+  if (!name_values_offset_ || !IsOpen()) return nullptr;
+  std::string strings;
+  QfSavedPosition saved;
+  SavePosition(&saved);
+  int ok = reader_.Seek(name_values_offset_);
+  // The records 40 follow one another; the first record of another type ends them.
+  while (ok) {
+    if (reader_.Tell() >= GetFileSize()) {
+      ok = 0;
+      break;
+    }
+    QfOpcode record;
+    if (!ReadOpcodeHeader(&record, ReadWhole)) {
+      ok = 0;
+      break;
+    }
+    if (record.type != OpNameValues) break;
+    const DWORD length = record.codec ? record.decompressed_length : QfStoredLength(record);
+    std::vector<std::pair<std::wstring, std::wstring>> wide;
+    std::vector<std::pair<std::string, std::string>> ansi;
+    if (!ParseNameValues(record.data, length, header_.unicode, &wide, &ansi)) continue;
+    for (const auto& pair : wide) ansi.emplace_back(WideToAnsiCut(pair.first, 31), WideToAnsiCut(pair.second, 31));
+    for (const auto& pair : ansi) {
+      for (const std::string& text : {pair.first, pair.second}) {
+        strings.append(text, 0, 31);
+        strings.push_back('\0');
+      }
+    }
+  }
+  RestorePosition(&saved, 1);
+  if (!ok) return nullptr;
+  strings.push_back('\0');
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, strings.size());
+  void* bytes = block ? GlobalLock(block) : nullptr;
+  if (!bytes) {
+    if (block) GlobalFree(block);
+    ReportInternalError("CQfFile::GetEmbFaceNames could not allocate face names");
+    return nullptr;
+  }
+  std::memcpy(bytes, strings.data(), strings.size());
+  GlobalUnlock(block);
+  return block;
 }
 
 int CQfFile::ReadToc(QfOpcode* record) {

@@ -246,6 +246,21 @@ class CQfFile {
   // The value of a name of the records 40, later pairs replacing earlier ones of the same name.
   const char* GetNameValue(const char* name) const { return name_values_.Find(name); }
   HDC GetDeviceContext() const { return dc_; }
+  // The fonts of the job for a font list. Without an array the count becomes the page table's
+  // font count; with one, the resources are enumerated and one description per font table entry
+  // is copied when `count` (the array's size on entry) has room, the count becoming the table's
+  // count either way. Embedded fonts are listed under their own family names.
+  int EnumFonts(LOGFONTA* fonts, DWORD* count);
+  // The font table's entries sorted by display face name without regard to case; empty for an
+  // empty table or when memory is short (reported).
+  std::vector<const QfFontEntry*> GetSortedFonts();
+  // The family name an embedded font had on the printing system, else the description's face.
+  void GetDisplayFaceName(const QfFontEntry& entry, char* out, int size) const;
+  // The name/value pairs of the document's records 40, read again from the file from the first of
+  // them, in a movable memory block the caller frees: "name", "value", ... each zero-terminated
+  // (8-bit, 31 bytes at most), one more zero at the end. Null without records 40, when the file
+  // ends before a record of another type, or when memory is short.
+  HGLOBAL GetEmbFaceNames();
 
   // The page transform and its helpers.
   const QfTransform& GetTransform() const { return transform_; }
@@ -428,6 +443,8 @@ class CQfFile {
   int ConvertText(const BYTE* chars, DWORD count, int wide, char* out, DWORD size, int* advances,
                   const std::int16_t* advances16);
   void CompleteAdvances(QfTextRunData* run);
+  void FixSymbolChars(QfTextRunData* run);
+  void RetrySymbolChars(wchar_t* text, DWORD m);
   int MergeTextRuns(const QfTextRun& first);
 
   int merge_runs_ = 0;

@@ -5,9 +5,11 @@
 // only into the temporary folder under a name the player makes, and installed privately for this
 // process and hidden from font lists, so that neither other programs of the session nor a later
 // job can meet it. It is removed with the player.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "codec/report.h"
 #include "common/atm.h"
@@ -75,6 +77,9 @@ int CQfFile::GetFontInfo(QfFontEntry* entry) {
     if (dc_) {
       entry->language_flags = GetFontLanguageInfo(dc_);
       if (entry->language_flags == GCP_ERROR) entry->language_flags = 0;
+      // A font of a CJK character set holds double-byte text even where the system does not say so.
+      if (CommonGlobals.OsVersionGlobals.KindNt && !(entry->language_flags & GCP_DBCS) && IsCjkCharset(&entry->font))
+        entry->language_flags |= GCP_DBCS;
       if (IsAtmType1Font(dc_)) {
         entry->truetype = 0;
       } else {
@@ -118,6 +123,51 @@ int CQfFile::GetFontInfo(QfFontEntry* entry) {
   }
   current_type1_ = found;
   return 1;
+}
+
+int CQfFile::EnumFonts(LOGFONTA* fonts, DWORD* count) {
+  if (!fonts) {
+    const QfToc* t = GetToc();
+    *count = t ? t->font_count : 0;
+    return 1;
+  }
+  if (!ParseObjects()) return 0;
+  const DWORD room = *count;
+  *count = static_cast<DWORD>(fonts_.size());
+  if (room < fonts_.size()) return 0;
+  for (std::size_t i = 0; i < fonts_.size(); ++i) {
+    fonts[i] = fonts_[i].font;
+    GetDisplayFaceName(fonts_[i], fonts[i].lfFaceName, LF_FACESIZE);
+  }
+  return 1;
+}
+
+void CQfFile::GetDisplayFaceName(const QfFontEntry& entry, char* out, int size) const {
+  const LOGFONTA& f = entry.font;
+  if (f.lfClipPrecision == 0x80 && f.lfFaceName[0] && FindEmbeddedFont(0, 0, f.lfFaceName, 1, out, size)) return;
+  lstrcpynA(out, f.lfFaceName, size);
+}
+
+std::vector<const QfFontEntry*> CQfFile::GetSortedFonts() {
+  std::vector<std::pair<std::string, const QfFontEntry*>> named;
+  try {
+    named.reserve(fonts_.size());
+    for (const QfFontEntry& entry : fonts_) {
+      char face[LF_FACESIZE] = {};
+      GetDisplayFaceName(entry, face, LF_FACESIZE);
+      named.emplace_back(face, &entry);
+    }
+    std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+      return lstrcmpiA(a.first.c_str(), b.first.c_str()) < 0;
+    });
+    std::vector<const QfFontEntry*> sorted;
+    sorted.reserve(named.size());
+    for (const auto& n : named) sorted.push_back(n.second);
+    return sorted;
+  } catch (const std::bad_alloc&) {
+    ReportError(QfErrorMemory, "could not allocate sorted font list", "");
+    return {};
+  }
 }
 
 void ReportFontError(const char* text) {

@@ -14,6 +14,7 @@
 #include "common/titles.h"
 #include "common/wndplace.h"
 #include "jobfile/qffile.h"
+#include "jobfile/ttf.h"
 
 namespace {
 
@@ -724,15 +725,54 @@ void CQfFile::CompleteAdvances(QfTextRunData* run) {
     const UINT c = run->wide.back();
     if (GetCharWidth32W(dc_, c, c, &width)) run->wide_advances.back() = static_cast<std::int16_t>(width);
   }
+  const QfFontEntry* font = GetCurrentFont();
+  if ((run->flags & kQfRunGlyphs) && !run->glyphs.empty() && run->wide_advances.size() == run->glyphs.size() &&
+      run->wide_advances.back() == 0 && current_ttf_ && font) {
+    const int size = font->font.lfHeight < 0 ? -font->font.lfHeight : font->font.lfHeight;
+    run->wide_advances.back() = static_cast<std::int16_t>(current_ttf_->GetScaledAdvance(run->glyphs.back(), size));
+  }
+}
+
+// A symbol font whose glyphs the platform's placement does not find: characters the printing
+// application sent in another form than the font's character map uses are moved to its form.
+void CQfFile::FixSymbolChars(QfTextRunData* run) {
+  if (!header_.unicode || !(run->flags & kQfRunWide) || run->wide.empty() || !current_ttf_ || !dc_) return;
+  if (!current_ttf_->GetSymbolKind() || current_ttf_->CanUseGdiPlacement(dc_)) return;
+  for (wchar_t& c : run->wide) {
+    // A character replaced by its code-page form is examined again; every step changes the
+    // character, and after two steps it is a single byte that maps to itself.
+    for (int step = 0; step < 3 && !current_ttf_->LookupGlyph(c); ++step) {
+      if ((c >> 8) == 0 && current_ttf_->LookupGlyph(static_cast<WORD>(0xF000 + c))) {
+        c = static_cast<wchar_t>(0xF000 + c);
+        break;
+      }
+      const int code = WideCharToCode(c, CP_ACP);
+      if (code == 0 || code == c) break;
+      c = static_cast<wchar_t>(code);
+    }
+  }
+}
+
+// In a symbol font a character without a glyph is tried in the font's private-use form, or a
+// private-use character as its low byte.
+void CQfFile::RetrySymbolChars(wchar_t* text, DWORD m) {
+  if (!current_ttf_ || !current_ttf_->GetSymbolKind()) return;
+  for (DWORD i = 0; i < m; ++i) {
+    const wchar_t c = text[i];
+    if (current_ttf_->LookupGlyph(c)) continue;
+    const wchar_t other = (c >> 8) == 0 ? static_cast<wchar_t>(0xF000 + c) : (c >> 8) == 0xF0 ? (c & 0xFF) : 0;
+    if (other && current_ttf_->LookupGlyph(other)) text[i] = other;
+  }
 }
 
 int CQfFile::OnTextRun(const BYTE* body, DWORD length) {
   QfTextRun run;
   if (!ParseTextRun(body, length, &run)) return 0;
-  const int complete = dc_ && ((run.ansi && run.n) || (run.wide && run.m));
+  const int complete = dc_ && ((run.ansi && run.n) || run.m);
   if (!CanMergeTextRuns(body, length)) {
     if (!complete) return PlayTextRun(body, length);
     QfTextRunData data = ToRunData(run);
+    FixSymbolChars(&data);
     CompleteAdvances(&data);
     QfBytes built;
     if (!BuildTextRun(data, &built)) return 0;
@@ -743,6 +783,7 @@ int CQfFile::OnTextRun(const BYTE* body, DWORD length) {
 
 int CQfFile::MergeTextRuns(const QfTextRun& first) {
   QfTextRunData copy = ToRunData(first);
+  FixSymbolChars(&copy);
   CompleteAdvances(&copy);
   const BYTE parts = copy.flags & (kQfRunAnsi | kQfRunWide | kQfRunGlyphs);
   // Runs with both UTF-16 text and glyphs are not merged: only one part could grow.
@@ -783,6 +824,7 @@ int CQfFile::MergeTextRuns(const QfTextRun& first) {
       break;
     }
     QfTextRunData add = ToRunData(run);
+    FixSymbolChars(&add);
     CompleteAdvances(&add);
     std::vector<std::int16_t>& advances = part_advances(copy);
     if (!advances.empty()) advances.back() = static_cast<std::int16_t>(x - x_last);
@@ -829,6 +871,7 @@ int CQfFile::PlayTextRun(const BYTE* body, DWORD length) {
   if (run.wide) {
     if (run.m) std::memcpy(wide, run.wide, 2 * run.m);
     wide[run.m] = 0;
+    RetrySymbolChars(wide, run.m);
   }
   if (run.glyphs && run.m) std::memcpy(glyphs, run.glyphs, 2 * run.m);
   const Rect16* rect = (run.flags & kQfRunRect) ? &run.rect : nullptr;

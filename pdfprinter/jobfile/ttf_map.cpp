@@ -238,8 +238,9 @@ DWORD CTtf::GetGlyphData(unsigned glyph, BYTE** data, DWORD* length) {
     from = 2 * DWORD(entries.U16BE());
     to = 2 * DWORD(entries.U16BE());
   }
-  // A glyph whose record runs backwards or past the glyph data has no program.
-  if (to <= from || !glyf_ || to > glyf_length_) return 0;
+  // A glyph whose record runs backwards or past the glyph data has no program. A program that
+  // keeps no glyph data (a player's copy for measuring) still knows each program's length.
+  if (to <= from || (glyf_ && to > glyf_length_) || (!glyf_ && data)) return 0;
   if (data) *data = glyf_ + from;
   *length = to - from;
   return *length;

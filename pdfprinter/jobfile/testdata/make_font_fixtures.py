@@ -1,8 +1,11 @@
 #!/usr/bin/python3
 """Test fixtures of the font classes, made with fontTools from the Debian fonts:
-facts.txt (what fontTools reads from each font, for the Wine test to compare with) and two
+facts.txt (what fontTools reads from each font, for the Wine test to compare with), two
 collections built from the DejaVu fonts (shared.ttc: two members that share every table but
-`name`; pair.ttc: two members that share nothing).
+`name`; pair.ttc: two members that share nothing), and two symbol fonts (symbol.ttf, family
+"QfSymbol", and symbol_plain.ttf, "QfSymbolPlain") that hold DejaVu Sans's space, capitals and euro
+sign at 0xF020-0xF080 of a symbol character map; symbol.ttf also has a Macintosh map that gives "A"
+the glyph of "B", so that its two maps disagree.
 
 Usage: make_font_fixtures.py <output folder>"""
 import os
@@ -71,12 +74,43 @@ def collections(folder):
     pair.save(os.path.join(folder, "pair.ttc"), shareTables=True)
 
 
+def symbol_fonts(folder):
+    from fontTools.ttLib.tables._c_m_a_p import cmap_format_0, cmap_format_4
+    for file_name, family, disagreeing in (("symbol.ttf", "QfSymbol", True),
+                                           ("symbol_plain.ttf", "QfSymbolPlain", False)):
+        font = TTFont(DEJAVU + "DejaVuSans.ttf")
+        best = font.getBestCmap()
+        glyph = {c: best[c] for c in [0x20] + list(range(0x41, 0x5B))}
+        symbol = cmap_format_4(4)
+        symbol.platformID, symbol.platEncID, symbol.language = 3, 0, 0
+        symbol.cmap = {0xF000 + c: g for c, g in glyph.items()}
+        symbol.cmap[0xF080] = best[0x20AC]
+        tables = [symbol]
+        if disagreeing:
+            mac = cmap_format_0(0)
+            mac.platformID, mac.platEncID, mac.language = 1, 0, 0
+            mac.cmap = dict(glyph)
+            mac.cmap[0x41] = glyph[0x42]
+            tables.insert(0, mac)
+        font["cmap"].tables = tables
+        os2 = font["OS/2"]
+        os2.ulCodePageRange1, os2.ulCodePageRange2 = 1 << 31, 0
+        os2.usFirstCharIndex, os2.usLastCharIndex = 0xF020, 0xF080
+        for record in font["name"].names:
+            if record.nameID in (1, 3, 4, 6, 16):
+                record.string = family
+            elif record.nameID in (2, 17):
+                record.string = "Regular"
+        font.save(os.path.join(folder, file_name))
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "facts.txt"), "w") as out:
         facts(out)
     collections(folder)
+    symbol_fonts(folder)
 
 
 main()
