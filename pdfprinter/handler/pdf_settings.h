@@ -28,3 +28,14 @@ struct CPdfDocSettings : CPdfDocInfo {
   DWORD ZoomValue = 0;  // per cent
   DWORD OutlineItemsOpen = 1;
 };
+
+// How links made from addresses in the text look: the five values of the Links tab of the
+// conversion window. Border 1 underlines the address, 2 draws a box, any other value nothing;
+// the width is stored minus 1; with Recolor the address is drawn in Color.
+struct LinkStyle {
+  DWORD Border = 2;
+  DWORD Width = 0;
+  DWORD Dashed = 0;
+  DWORD Recolor = 0;
+  COLORREF Color = 0;
+};
