@@ -5,9 +5,11 @@ Every PDF must satisfy qpdf, Ghostscript and mutool (pdf_host_check.py). pdftote
 exactly the printed lines (NAME.txt beside NAME.pdf). pdffonts must list every font of
 text_embedded.pdf (three faces and a variant) as an embedded subset with a six-letter tag, and none of text_named.pdf as
 embedded. Every font program mutool extracts must load in fontTools with the glyphs of its text.
-The page of text_embedded.pdf, rendered at the job's 150 dpi, is compared with the GDI playback
-of the job (text_embedded-1.ppm) in blocks of 4 x 4 pixels, so that the renderers' different
-anti-aliasing of glyph edges does not count but a missing, misplaced or wrongly spaced word does.
+The pages of text_embedded.pdf and text_kinds.pdf, rendered at the job's 150 dpi, are compared
+with the GDI playback of the job (NAME-N.ppm) in blocks of 4 x 4 pixels, so that the renderers'
+different anti-aliasing of glyph edges does not count but a missing, misplaced or wrongly spaced
+word does; where Wine's own drawing differs from the PDF's by design, RENDERED says how and by how
+much.
 Usage: check_converted_text.py <folder>
 """
 import os
@@ -24,7 +26,7 @@ DPI = 150
 BLOCK = 4
 LIMIT = 0.06  # share of inked blocks whose mean differs by more than a quarter of the range
 # The pages compared with their GDI playback (NAME-N.ppm): per page the limit and how many blocks
-# a block may lie apart along the run in the two renderings and still count as matched.
+# a block may lie apart across and down the page in the two renderings and still count as matched.
 #  text_kinds page 2 holds bold and italic simulated on a font that has only its regular face.
 #    The PDF strokes the outlines with a line a 35th of the size wide, half of it outside; Wine
 #    emboldens the outlines by more and mostly to the right and below (about 15 per cent more
@@ -37,10 +39,14 @@ LIMIT = 0.06  # share of inked blocks whose mean differs by more than a quarter 
 #    cell by their glyph metrics, where Wine leaves them as drawn horizontally. Compared with a
 #    reach of two blocks along the run, 7 per cent of the blocks differ; with the full-width
 #    characters lying on their side instead (the upright rule broken) 25 per cent do.
+#  text_kinds page 4 is the vertical font drawn unrotated: its full-width characters are turned
+#    by 90 degrees in both renderings, placed by ascent and descent again (a few pixels apart from
+#    Wine's), the full stop moved by its glyph metrics and the full-width tilde flipped, where Wine
+#    draws both as they are. Along the run 11 per cent of the blocks differ, 51 per cent in place.
 LOOSE_TEXT = ('text_kinds.pdf',)
 RENDERED = {
-    'text_embedded.pdf': [(LIMIT, 0)],
-    'text_kinds.pdf': [(LIMIT, 0), (0.20, 0), (0.12, 2)],
+    'text_embedded.pdf': [(LIMIT, 0, 0)],
+    'text_kinds.pdf': [(LIMIT, 0, 0), (0.20, 0, 0), (0.12, 0, 2), (0.16, 2, 0)],
 }
 
 
@@ -85,9 +91,9 @@ def block_means(width, height, pixels):
     return means
 
 
-def compare(rendered, played, reach=0):
+def compare(rendered, played, reach_x=0, reach_y=0):
     """Share of inked blocks that differ, and the inked blocks; a block matches a block of the other
-    rendering up to `reach` blocks above or below it."""
+    rendering up to reach_x blocks beside it or reach_y blocks above or below it."""
     (w1, h1, a), (w2, h2, b) = rendered, played
     if (w1, h1) != (w2, h2):
         return 'size %dx%d, GDI %dx%d' % (w1, h1, w2, h2), 0, 0
@@ -96,7 +102,9 @@ def compare(rendered, played, reach=0):
 
     def near(means, at, value):
         by, bx = divmod(at, bw)
-        return any(abs(means[y * bw + bx] - value) <= 64 for y in range(max(0, by - reach), min(bh, by + reach + 1)))
+        return any(abs(means[y * bw + x] - value) <= 64
+                   for y in range(max(0, by - reach_y), min(bh, by + reach_y + 1))
+                   for x in range(max(0, bx - reach_x), min(bw, bx + reach_x + 1)))
 
     ink = differ = 0
     for i, (p, q) in enumerate(zip(ma, mb)):
@@ -159,18 +167,18 @@ def main(folder):
     for name, pages in RENDERED.items():
         pdf = os.path.join(folder, name)
         rendered = render_pages(pdf, DPI) if os.path.exists(pdf) else []
-        for number, (limit, reach) in enumerate(pages, 1):
+        for number, (limit, reach_x, reach_y) in enumerate(pages, 1):
             label = '%s page %d' % (name[:-4], number)
             ppm = os.path.join(folder, '%s-%d.ppm' % (name[:-4], number))
             if not os.path.exists(ppm) or len(rendered) < number:
                 failures.append('%s: its GDI playback or its rendering is missing' % label)
                 continue
-            result = compare(rendered[number - 1], read_ppm(ppm), reach)
+            result = compare(rendered[number - 1], read_ppm(ppm), reach_x, reach_y)
             if result[0]:
                 failures.append('%s: %s' % (label, result[0]))
                 continue
-            print('%s: %d inked blocks, %.2f%% differ (reach %d, limit %.0f%%)'
-                  % (label, result[2], 100 * result[1], reach, 100 * limit))
+            print('%s: %d inked blocks, %.2f%% differ (reach %d, %d, limit %.0f%%)'
+                  % (label, result[2], 100 * result[1], reach_x, reach_y, 100 * limit))
             if result[1] > limit:
                 failures.append('%s differs from its GDI playback in %.2f%% of the inked blocks' % (label, 100 * result[1]))
             if result[2] < 300:

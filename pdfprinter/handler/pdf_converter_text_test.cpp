@@ -1,6 +1,7 @@
 // The converter's text on generated job files: fonts of the system and fonts that travel in the
-// job file, UTF-16 runs with umlauts at the printing application's advances, colours, and damaged
-// font records and font files. The PDFs, the GDI playback of their pages and the printed strings
+// job file, UTF-16 runs with umlauts at the printing application's advances, colours, a double-byte
+// and a symbol font, character spacing, simulated bold and italic, vertical text, and damaged font
+// records and font files; and the writer's automatic links. The PDFs, the GDI playback of their pages and the printed strings
 // stay in converter_text_pdfs for the host check (check_converted_text.py), which checks them
 // with qpdf, pdffonts, pdftotext, fontTools and a rendering by pdftoppm.
 #include <gtest/gtest.h>
@@ -208,6 +209,10 @@ std::vector<std::vector<KindLine>> KindPages() {
           {Styled((std::wstring(L"@") + kDroid).c_str(), 40, FW_NORMAL, 0, DEFAULT_CHARSET, 2700), RGB(0, 0, 0),
            L"縦書き。テスト、ＡＢ〜ｱｲｳ", 420, 40, 0},
       },
+      {
+          {Styled((std::wstring(L"@") + kDroid).c_str(), 40, FW_NORMAL, 0, DEFAULT_CHARSET), RGB(0, 0, 0),
+           L"横書き。ｱｲ～ＡＢ", 30, 120, 0},
+      },
   };
 }
 
@@ -336,6 +341,11 @@ TEST_F(ConverterText, OtherKindsOfTextMatchTheirPlayback) {
   EXPECT_NE(content.find("1 0 0.2 1 "), std::string::npos) << content;
   // Vertical text: its half-width letters turned by the run's angle, its full-width characters upright.
   EXPECT_NE(content.find("0 -1 1 0 "), std::string::npos) << content;
+  // Drawn unrotated, its full-width characters turn by 90 degrees and its full-width tilde is
+  // flipped, after which the plain matrix is put back.
+  EXPECT_NE(content.find("0 1 -1 0 "), std::string::npos) << content;
+  EXPECT_NE(content.find(" Tj\n1 0 0 1 0 0 Tm "), std::string::npos) << content;
+  EXPECT_NE(content.find("1 0 0 -1 "), std::string::npos) << content;
   EXPECT_EQ(Count(content, "BT\n"), Count(content, "ET\n"));
   WriteUtf8(Exchange("text_kinds.txt"), expected);
 
