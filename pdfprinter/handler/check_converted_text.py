@@ -7,9 +7,11 @@ from the order they are read in (right-to-left text, NAME.visual), mutool's plac
 must give that printed order, line by line from left to right. pdffonts must list every font of
 text_embedded.pdf (three faces and a variant) as an embedded subset with a six-letter tag, and none of text_named.pdf as
 embedded. Every font program mutool extracts must load in fontTools with the glyphs of its text.
-The page of text_embedded.pdf, rendered at the job's 150 dpi, is compared with the GDI playback
-of the job (text_embedded-1.ppm) in blocks of 4 x 4 pixels, so that the renderers' different
-anti-aliasing of glyph edges does not count but a missing, misplaced or wrongly spaced word does.
+The pages of text_embedded.pdf and text_kinds.pdf, rendered at the job's 150 dpi, are compared
+with the GDI playback of the job (NAME-N.ppm) in blocks of 4 x 4 pixels, so that the renderers'
+different anti-aliasing of glyph edges does not count but a missing, misplaced or wrongly spaced
+word does; where Wine's own drawing differs from the PDF's by design, RENDERED says how and by how
+much.
 Usage: check_converted_text.py <folder>
 """
 import os
@@ -26,6 +28,29 @@ from pdf_host_check import check_pdf, read_ppm, render_pages
 DPI = 150
 BLOCK = 4
 LIMIT = 0.06  # share of inked blocks whose mean differs by more than a quarter of the range
+# The pages compared with their GDI playback (NAME-N.ppm): per page the limit and how many blocks
+# a block may lie apart across and down the page in the two renderings and still count as matched.
+#  text_kinds page 2 holds bold and italic simulated on a font that has only its regular face.
+#    The PDF strokes the outlines with a line a 35th of the size wide, half of it outside; Wine
+#    emboldens the outlines by more and mostly to the right and below (about 15 per cent more
+#    dark pixels in the bold lines), so 14 to 25 per cent of the blocks of a bold line differ in
+#    place, 7 per cent of the italic line (measured: 15.7 per cent of the page).
+#  text_kinds page 3 is vertical text. The PDF sets an upright character with its baseline the
+#    font's ascent below the pen (and its left edge the descent left of it), Wine by the font's
+#    vertical metrics: with this font, whose ascent is 1.043 em, the PDF's characters stand 7
+#    pixels lower. The ideographic comma and full stop are moved into the upper right of their
+#    cell by their glyph metrics, where Wine leaves them as drawn horizontally. Compared with a
+#    reach of two blocks along the run, 7 per cent of the blocks differ; with the full-width
+#    characters lying on their side instead (the upright rule broken) 25 per cent do.
+#  text_kinds page 4 is the vertical font drawn unrotated: its full-width characters are turned
+#    by 90 degrees in both renderings, placed by ascent and descent again (a few pixels apart from
+#    Wine's), the full stop moved by its glyph metrics and the full-width tilde flipped, where Wine
+#    draws both as they are. Along the run 11 per cent of the blocks differ, 51 per cent in place.
+LOOSE_TEXT = ('text_kinds.pdf',)
+RENDERED = {
+    'text_embedded.pdf': [(LIMIT, 0, 0)],
+    'text_kinds.pdf': [(LIMIT, 0, 0), (0.20, 0, 0), (0.12, 0, 2), (0.16, 2, 0)],
+}
 
 
 def pdftotext(path, raw=True):
@@ -83,16 +108,26 @@ def block_means(width, height, pixels):
     return means
 
 
-def compare(rendered, played):
+def compare(rendered, played, reach_x=0, reach_y=0):
+    """Share of inked blocks that differ, and the inked blocks; a block matches a block of the other
+    rendering up to reach_x blocks beside it or reach_y blocks above or below it."""
     (w1, h1, a), (w2, h2, b) = rendered, played
     if (w1, h1) != (w2, h2):
         return 'size %dx%d, GDI %dx%d' % (w1, h1, w2, h2), 0, 0
     ma, mb = block_means(w1, h1, a), block_means(w2, h2, b)
+    bw, bh = w1 // BLOCK, h1 // BLOCK
+
+    def near(means, at, value):
+        by, bx = divmod(at, bw)
+        return any(abs(means[y * bw + x] - value) <= 64
+                   for y in range(max(0, by - reach_y), min(bh, by + reach_y + 1))
+                   for x in range(max(0, bx - reach_x), min(bw, bx + reach_x + 1)))
+
     ink = differ = 0
-    for p, q in zip(ma, mb):
+    for i, (p, q) in enumerate(zip(ma, mb)):
         if p < 250 or q < 250:
             ink += 1
-            if abs(p - q) > 64:
+            if not (near(mb, i, p) and near(ma, i, q)):
                 differ += 1
     return None, (differ / ink if ink else 0.0), ink
 
@@ -101,7 +136,7 @@ def main(folder):
     failures = []
     pdfs = sorted(f for f in os.listdir(folder) if f.endswith('.pdf'))
     for name in ('text_embedded.pdf', 'text_named.pdf', 'missing_file.pdf', 'reordered.pdf',
-                 'reordered_mixed.pdf'):
+                 'reordered_mixed.pdf', 'text_kinds.pdf', 'links.pdf'):
         if name not in pdfs:
             failures.append('%s is missing' % name)
     for name in pdfs:
@@ -117,6 +152,10 @@ def main(folder):
                 # marks and puts a blank between letters whose printed advance exceeds the glyph.
                 got = [rtl_letters(l) for l in pdftotext(path, raw=False).split('\n')]
                 expected = [rtl_letters(l) for l in expected]
+            elif name in LOOSE_TEXT:
+                # Spaced letters and vertical text come back with blanks and line breaks of
+                # pdftotext's own: only the characters and their order count.
+                got, expected = [''.join(''.join(got).split())], [''.join(''.join(expected).split())]
             if [l for l in got if l] != [l for l in expected if l]:
                 failures.append('%s: pdftotext gives %r, printed %r' % (name, got, expected))
         visual_path = path[:-4] + '.visual'
@@ -155,22 +194,25 @@ def main(folder):
             for font in fonts:
                 if font['emb'] != 'no':
                     failures.append('%s: font embedded although the settings do not ask: %r' % (name, font))
-    ppm = os.path.join(folder, 'text_embedded-1.ppm')
-    pdf = os.path.join(folder, 'text_embedded.pdf')
-    if os.path.exists(ppm) and os.path.exists(pdf):
-        pages = render_pages(pdf, DPI)
-        result = compare(pages[0], read_ppm(ppm)) if pages else ('no page rendered', 0, 0)
-        if result[0]:
-            failures.append('text_embedded page 1: %s' % result[0])
-        else:
-            print('text_embedded page 1: %d inked blocks, %.2f%% differ' % (result[2], 100 * result[1]))
-            if result[1] > LIMIT:
-                failures.append('text_embedded page 1 differs from its GDI playback in %.2f%% of the inked blocks'
-                                % (100 * result[1]))
+    for name, pages in RENDERED.items():
+        pdf = os.path.join(folder, name)
+        rendered = render_pages(pdf, DPI) if os.path.exists(pdf) else []
+        for number, (limit, reach_x, reach_y) in enumerate(pages, 1):
+            label = '%s page %d' % (name[:-4], number)
+            ppm = os.path.join(folder, '%s-%d.ppm' % (name[:-4], number))
+            if not os.path.exists(ppm) or len(rendered) < number:
+                failures.append('%s: its GDI playback or its rendering is missing' % label)
+                continue
+            result = compare(rendered[number - 1], read_ppm(ppm), reach_x, reach_y)
+            if result[0]:
+                failures.append('%s: %s' % (label, result[0]))
+                continue
+            print('%s: %d inked blocks, %.2f%% differ (reach %d, %d, limit %.0f%%)'
+                  % (label, result[2], 100 * result[1], reach_x, reach_y, 100 * limit))
+            if result[1] > limit:
+                failures.append('%s differs from its GDI playback in %.2f%% of the inked blocks' % (label, 100 * result[1]))
             if result[2] < 300:
-                failures.append('text_embedded page 1 holds almost no text')
-    else:
-        failures.append('text_embedded-1.ppm or its PDF is missing')
+                failures.append('%s holds almost no text' % label)
     for f in failures:
         print(f)
     print('%d PDFs checked, %d failures' % (len(pdfs), len(failures)))

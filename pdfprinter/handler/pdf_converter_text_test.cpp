@@ -1,8 +1,9 @@
 // The converter's text on generated job files: fonts of the system and fonts that travel in the
-// job file, UTF-16 runs with umlauts at the printing application's advances, colours, damaged
-// font records and font files, right-to-left runs, and text captured as headings. Then the job
-// player's own font services on the same jobs: symbol fonts, completed advances, the font list
-// and the name/value pairs. The PDFs, the GDI playback of their pages and the printed strings
+// job file, UTF-16 runs with umlauts at the printing application's advances, colours, a double-byte
+// and a symbol font, character spacing, simulated bold and italic, vertical text, damaged font
+// records and font files, right-to-left runs, and text captured as headings; the writer's automatic
+// links. Then the job player's own font services on the same jobs: symbol fonts, completed advances,
+// the font list and the name/value pairs. The PDFs, the GDI playback of their pages and the printed strings
 // stay in converter_text_pdfs for the host check (check_converted_text.py), which checks them
 // with qpdf, pdffonts, pdftotext, fontTools and a rendering by pdftoppm.
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "common/registry.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "handler/convert_fixture.h"
+#include "handler/link_finder.h"
 #include "handler/pdf_converter.h"
 #include "handler/pdf_test_util.h"
 #include "jobfile/gdi_job_player.h"
@@ -30,6 +32,7 @@ namespace {
 
 const std::string kExchange = "converter_text_pdfs";
 const std::string kFonts = "/usr/share/fonts/truetype/dejavu/";
+const char kDroidFile[] = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
 const char kPrinter[] = "Quillforge";
 const SYSTEMTIME kClock = {2026, 3, 2, 10, 9, 30, 0, 0};
 constexpr WORD kDpi = 150;
@@ -43,6 +46,16 @@ std::string Exchange(const std::string& name) {
 Bytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The font record of a description.
+Bytes FontRecord(QfResourceId id, const LOGFONTW& font) {
+  QfFontRecord f;
+  f.id = id;
+  f.unicode = 1;
+  f.wide = font;
+  f.wide.lfOutPrecision = OUT_TT_ONLY_PRECIS;
+  return BuildFontRecord(f);
 }
 
 // The font record of a face, or of the job's font file `file_id` (its reference in the face).
@@ -196,6 +209,64 @@ std::wstring ExpectedText(bool job_font) {
   return all;
 }
 
+// Pages of other kinds of text, one font description per line: a double-byte font, a symbol font,
+// character spacing, bold and italic asked of a font that has only its regular face, and vertical
+// text in the vertical form of the double-byte font, whose full-width characters stand upright
+// while its half-width ones lie on their side. The double-byte font has no Latin letters.
+const wchar_t kDroid[] = L"Droid Sans Fallback";
+
+struct KindLine {
+  LOGFONTW font;
+  COLORREF color;
+  std::wstring text;
+  std::int16_t x, y;
+  int extra;
+};
+
+LOGFONTW Styled(const wchar_t* face, int height, int weight, BYTE italic, BYTE charset, LONG escapement = 0) {
+  LOGFONTW f = Face(face, height, weight);
+  f.lfItalic = italic;
+  f.lfCharSet = charset;
+  f.lfEscapement = f.lfOrientation = escapement;
+  return f;
+}
+
+std::vector<std::vector<KindLine>> KindPages() {
+  return {
+      {
+          {Styled(kDroid, 36, FW_NORMAL, 0, DEFAULT_CHARSET), RGB(0, 0, 0), L"汉字与日本語のテキスト", 30, 70, 0},
+          {Styled(kDroid, 30, FW_NORMAL, 0, DEFAULT_CHARSET), RGB(0, 0, 150), L"全角ＡＢ１２ 半角ｱｲｳ", 30, 140, 0},
+          {Styled(L"Wingdings", 40, FW_NORMAL, 0, SYMBOL_CHARSET), RGB(150, 0, 0), L"Gl nopq rstü¥", 30, 220, 0},
+          {Styled(L"DejaVu Sans", 30, FW_NORMAL, 0, ANSI_CHARSET), RGB(0, 100, 0), L"Abstand", 30, 300, 9},
+          {Styled(L"DejaVu Sans", 30, FW_NORMAL, 0, ANSI_CHARSET), RGB(0, 0, 0), L"eng", 30, 370, -3},
+      },
+      {
+          {Styled(kDroid, 40, FW_BOLD, 0, DEFAULT_CHARSET), RGB(0, 0, 0), L"粗体字 太字", 30, 80, 0},
+          {Styled(kDroid, 40, FW_NORMAL, 1, DEFAULT_CHARSET), RGB(0, 0, 0), L"斜体字 イタリック", 30, 180, 0},
+          {Styled(kDroid, 40, FW_BOLD, 1, DEFAULT_CHARSET), RGB(120, 0, 0), L"粗斜体 両方", 30, 280, 0},
+      },
+      {
+          {Styled((std::wstring(L"@") + kDroid).c_str(), 40, FW_NORMAL, 0, DEFAULT_CHARSET, 2700), RGB(0, 0, 0),
+           L"縦書き。テスト、ＡＢ〜ｱｲｳ", 420, 40, 0},
+      },
+      {
+          {Styled((std::wstring(L"@") + kDroid).c_str(), 40, FW_NORMAL, 0, DEFAULT_CHARSET), RGB(0, 0, 0),
+           L"横書き。ｱｲ～ＡＢ", 30, 120, 0},
+      },
+  };
+}
+
+JobPage KindPage(const std::vector<KindLine>& lines, QfResourceId* id) {
+  JobPage page;
+  for (const KindLine& l : lines) {
+    page.Add(OpFont, FontRecord(*id, l.font));
+    page.Add(OpTextAttr, TextAttr(*id, l.color));
+    page.Add(OpTextRun, TextRun(l.font, l.text, l.x, l.y, l.extra));
+    ++*id;
+  }
+  return page;
+}
+
 void WriteUtf8(const std::string& path, const std::wstring& text) {
   char buffer[4096];
   const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), buffer, sizeof buffer,
@@ -219,6 +290,7 @@ class ConverterText : public ::testing::Test {
     ASSERT_EQ(InitCommonLibrary(GetModuleHandleA(nullptr)), 1);
     for (const char* name : {"DejaVuSans.ttf", "DejaVuSansMono.ttf", "DejaVuSans-Bold.ttf"})
       ASSERT_GT(AddFontResourceExA((kFonts + name).c_str(), FR_PRIVATE, nullptr), 0) << name;
+    ASSERT_GT(AddFontResourceExA(kDroidFile, FR_PRIVATE, nullptr), 0) << kDroidFile;
   }
   void TearDown() override {
     SetAlwaysEmbed(0);
@@ -288,6 +360,48 @@ TEST_F(ConverterText, RunsBecomeTextInEmbeddedSubsetsAndMatchTheirPlayback) {
   ASSERT_EQ(player.Open(job.c_str(), 0, 0, nullptr), 1);
   ASSERT_EQ(player.Play(CQfFile::PlayDocument, 0), 1);
   ASSERT_TRUE(canvas.WritePpm(Exchange("text_embedded-1.ppm")));
+}
+
+// A double-byte font, a symbol font, character spacing, simulated bold and italic and vertical
+// text, embedded: the host check compares each page with its GDI playback.
+TEST_F(ConverterText, OtherKindsOfTextMatchTheirPlayback) {
+  SetAlwaysEmbed(1);
+  const auto lines = KindPages();
+  std::vector<JobPage> pages;
+  QfResourceId id = 1;
+  std::wstring expected;
+  for (const auto& page : lines) {
+    pages.push_back(KindPage(page, &id));
+    for (const KindLine& l : page) expected += l.text + L"\n";
+  }
+  const std::string job = Exchange("text_kinds.qf");
+  ASSERT_EQ(WriteConvertJob(job, pages, kDpi), 1);
+  int result = 0;
+  const pdftest::ParsedPdf pdf = Convert(job, Exchange("text_kinds.pdf"), &result);
+  ASSERT_EQ(result, 1);
+  const std::string content = AllContent(pdf);
+  // Bold asked of the regular face is drawn filled and stroked with the text colour, at a line
+  // width of a 35th of the size (19.2 points here); italic slants the text matrix by a fifth.
+  EXPECT_NE(content.find("0.548571 w"), std::string::npos) << content;
+  EXPECT_NE(content.find("2 Tr "), std::string::npos) << content;
+  EXPECT_NE(content.find("1 0 0.2 1 "), std::string::npos) << content;
+  // Vertical text: its half-width letters turned by the run's angle, its full-width characters upright.
+  EXPECT_NE(content.find("0 -1 1 0 "), std::string::npos) << content;
+  // Drawn unrotated, its full-width characters turn by 90 degrees and its full-width tilde is
+  // flipped, after which the plain matrix is put back.
+  EXPECT_NE(content.find("0 1 -1 0 "), std::string::npos) << content;
+  EXPECT_NE(content.find(" Tj\n1 0 0 1 0 0 Tm "), std::string::npos) << content;
+  EXPECT_NE(content.find("1 0 0 -1 "), std::string::npos) << content;
+  EXPECT_EQ(Count(content, "BT\n"), Count(content, "ET\n"));
+  WriteUtf8(Exchange("text_kinds.txt"), expected);
+
+  for (DWORD i = 0; i < pages.size(); ++i) {
+    Canvas canvas(600, 600);
+    GdiJobPlayer player(canvas.dc);
+    ASSERT_EQ(player.Open(job.c_str(), 0, 0, nullptr), 1);
+    ASSERT_EQ(player.Play(CQfFile::PlayPage, i), 1) << i;
+    ASSERT_TRUE(canvas.WritePpm(Exchange("text_kinds-" + std::to_string(i + 1) + ".ppm")));
+  }
 }
 
 TEST_F(ConverterText, SystemFontsAreNamedWithoutTheirProgram) {
@@ -872,6 +986,113 @@ TEST_F(ConverterText, TheJobsFontsAndNamesAreListed) {
   count = 5;
   EXPECT_EQ(empty.EnumFonts(fonts, &count), 1);
   EXPECT_EQ(count, 0u);
+}
+
+// Addresses found in text: where they start and end, the target a link opens, and words that a
+// justified line separates by a wider advance instead of a blank.
+TEST_F(ConverterText, AddressesAreFoundInText) {
+  struct Case {
+    const char* text;
+    int offset, length;  // offset -1: none
+    const char* target;
+  } cases[] = {
+      {"see www.example.com.", 4, 15, "http://www.example.com"},
+      {"HTTPS://x.org/a?b=1, ok", 0, 19, "HTTPS://x.org/a?b=1"},
+      {"mail anna.b@example.de!", 5, 17, "mailto:anna.b@example.de"},
+      {"ftp.example.net/pub", 0, 19, "ftp://ftp.example.net/pub"},
+      {"no address here", -1, 0, ""},
+      {"swww.example.com", -1, 0, ""},  // inside a word
+      {"http:// alone", -1, 0, ""},
+      {"a@b", -1, 0, ""},
+  };
+  for (const Case& c : cases) {
+    int offset = -1, length = 0;
+    std::string target;
+    const int found = FindLinkInText(c.text, static_cast<int>(std::strlen(c.text)), &offset, &length, &target, nullptr,
+                                     nullptr, 0);
+    EXPECT_EQ(found, c.offset >= 0 ? 1 : 0) << c.text;
+    if (c.offset < 0) continue;
+    EXPECT_EQ(offset, c.offset) << c.text;
+    EXPECT_EQ(length, c.length) << c.text;
+    EXPECT_EQ(target, c.target) << c.text;
+  }
+  // "Linkwww.a.de" justified: the advance after "Link" exceeds its width by the word gap.
+  const char joined[] = "Linkwww.a.de";
+  std::vector<double> advances(12, 5.0), widths(12, 5.0);
+  int offset = -1, length = 0;
+  std::string target;
+  EXPECT_EQ(FindLinkInText(joined, 12, &offset, &length, &target, advances.data(), widths.data(), 3.0), 0);
+  advances[3] = 8.0;
+  EXPECT_EQ(FindLinkInText(joined, 12, &offset, &length, &target, advances.data(), widths.data(), 3.0), 1);
+  EXPECT_EQ(offset, 4);
+  EXPECT_EQ(target, "http://www.a.de");
+  EXPECT_EQ(FindLinkInText(joined, 12, &offset, &length, &target, advances.data(), nullptr, 3.0), 0);
+}
+
+// With automatic links on, an address in a run is drawn on its own, recoloured and underlined as
+// the style asks, and a link annotation covers exactly its advances.
+TEST_F(ConverterText, AutomaticLinksCoverTheirAddress) {
+  CPdfFile writer;
+  writer.SetOutputSwitches(1, 0);
+  const std::string path = Exchange("links.pdf");
+  ASSERT_EQ(writer.Open(path.c_str(), CPdfDocSettings()), 1);
+  // 12-point text at 6000 dpi is 1000 device units high: GDI's widths are the PDF font's widths.
+  const WORD dpi = 6000;
+  const RECT paper = {0, 0, 612 * dpi / 72, 792 * dpi / 72};
+  ASSERT_EQ(writer.StartPage(paper, paper, dpi), 1);
+  LOGFONTA lf = {};
+  lstrcpyA(lf.lfFaceName, "DejaVu Sans");
+  const int font = writer.AddFont(lf, 1, "");
+  writer.SetFont(font, 1000, 0, nullptr, nullptr);
+  writer.SetTextColor(RGB(0, 0, 0));
+  LinkStyle style;
+  style.Border = 1;
+  style.Recolor = 1;
+  style.Color = RGB(0, 0, 255);
+  writer.SetAutoLinks(1, &style);
+  const std::wstring text = L"Siehe www.example.com/a heute";
+  HDC dc = CreateCompatibleDC(nullptr);
+  LOGFONTW measured = Face(L"DejaVu Sans", 1000, FW_NORMAL);
+  HFONT f = CreateFontIndirectW(&measured);
+  HGDIOBJ old = SelectObject(dc, f);
+  std::vector<int> advances;
+  for (wchar_t c : text) {
+    INT width = 0;
+    GetCharWidth32W(dc, c, c, &width);
+    advances.push_back(width);
+  }
+  SelectObject(dc, old);
+  DeleteObject(f);
+  DeleteDC(dc);
+  int visible = 0;
+  ASSERT_EQ(writer.DrawTextW(POINT{6000, 6000}, text.c_str(), -1, advances.data(), nullptr, 0, &visible), 1);
+  ASSERT_EQ(writer.GetPageLinks().size(), 1u);
+  const PdfLink link = writer.GetPageLinks()[0];
+  double before = 72, address = 0;
+  for (int i = 0; i < 6; ++i) before += advances[static_cast<std::size_t>(i)] * 72.0 / dpi;
+  for (int i = 6; i < 23; ++i) address += advances[static_cast<std::size_t>(i)] * 72.0 / dpi;
+  EXPECT_NEAR(link.rect[0], before, 1e-6);
+  EXPECT_NEAR(link.rect[2], before + address, 1e-6);
+  EXPECT_GT(link.rect[1], link.rect[3]);
+  EXPECT_EQ(link.uri, "http://www.example.com/a");
+  EXPECT_EQ(link.style.Color, RGB(0, 0, 255));
+  ASSERT_EQ(writer.WritePage(), 1);
+  ASSERT_EQ(writer.Close(nullptr, nullptr), 1);
+  const pdftest::ParsedPdf pdf = pdftest::ParsePdf(path);
+  ASSERT_EQ(pdf.error, "");
+  const std::string content = pdftest::StreamBytes(pdf, 4);
+  // The words around the address and the address itself, one string each; the address in blue
+  // with a line below it.
+  EXPECT_EQ(Count(content, ") Tj"), 3) << content;
+  EXPECT_NE(content.find("(www.example.com/a) Tj"), std::string::npos) << content;
+  EXPECT_NE(content.find("0 0 1 rg"), std::string::npos) << content;
+  EXPECT_EQ(Count(content, " l\n"), 1) << content;
+  std::string objects;
+  for (const auto& [number, object] : pdf.objects) objects += object.body;
+  EXPECT_NE(objects.find("/Annots "), std::string::npos);
+  EXPECT_NE(objects.find("/URI (http://www.example.com/a)"), std::string::npos) << objects;
+  EXPECT_NE(objects.find("/Border [0 0 0]"), std::string::npos) << objects;
+  WriteUtf8(Exchange("links.txt"), text + L"\n");
 }
 
 }  // namespace

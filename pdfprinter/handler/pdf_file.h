@@ -59,6 +59,13 @@ struct PdfViewerOptions {
   int OutlineItemsOpen = 1;
 };
 
+// A link annotation of the open page: its rectangle (x0, y0, x1, y1) in points, look and target.
+struct PdfLink {
+  double rect[4] = {};
+  LinkStyle style;
+  std::string uri;
+};
+
 using PdfProgressCallback = int (*)(int step, int total, void* context);
 
 class CPdfFile {
@@ -176,6 +183,14 @@ class CPdfFile {
   const PdfGraphicsState& GetRequestedState() const { return requested_; }
   const PdfGraphicsState& GetWrittenState() const { return written_; }
 
+  // ---- links (pdf_link.cpp) ----
+  // Automatic links: addresses in the text become links of the given style (the default style of
+  // a link when none is given) while on.
+  void SetAutoLinks(int on, const LinkStyle* style);
+  int AddLink(const double rect[4], const std::string& uri, const LinkStyle& style);
+  int WriteLinkAnnotation(int array_object);
+  const std::vector<PdfLink>& GetPageLinks() const { return links_; }
+
   // ---- text runs (pdf_text.cpp); points and advances in device units ----
   int DrawTextA(POINT at, const char* text, int count, const int* advances);
   int DrawTextW(POINT at, const wchar_t* text, int count, const int* advances, const int* widths, int word_gap,
@@ -245,6 +260,10 @@ class CPdfFile {
                      const int* widths, int word_gap, int* visible);
   int WriteTextRuns(std::vector<TextPiece>& pieces, double word_gap);
   int DrawCodes(double x, double y, const BYTE* codes, int count, const double* advances);
+  int WriteTextPiece(TextPiece& piece);
+  int WriteLinkedPiece(TextPiece& piece, double word_gap, COLORREF text_color);
+  struct UprightMetrics;
+  UprightMetrics MeasureUpright(wchar_t ch);
   int Paint(const char* op);
   int FindCachedImage(const std::string& shape, const BYTE* bits, DWORD bits_length, const BYTE* palette,
                       DWORD palette_length);
@@ -300,6 +319,14 @@ class CPdfFile {
   HGDIOBJ measure_replaced_ = nullptr;
   TEXTMETRICA measure_metrics_ = {};
   double font_ascent_ = 0, font_descent_ = 0, font_line_height_ = 0, font_underline_ = 0;
+  // Set only while one piece of a run is drawn: the character stands upright in vertical text,
+  // and the text matrix is 0 normal, 1 flipped vertically or 2 mirrored horizontally.
+  int upright_ = 0;
+  int text_matrix_mode_ = 0;
+  // Links of the open page and the automatic-link switch with its style.
+  std::vector<PdfLink> links_;
+  int auto_links_ = 0;
+  LinkStyle auto_link_style_;
   std::vector<DWORD> page_fonts_;  // (font << 16) | (variant & 0xFFFF)
 
   WORD fixed_level_ = 0, required_version_ = 0x0102, written_version_ = 0x0102;

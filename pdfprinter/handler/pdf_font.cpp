@@ -26,13 +26,14 @@ struct FontData {
 
 CPdfTtf::~CPdfTtf() = default;
 
-int CPdfTtf::IsTableWanted(const CTtfTable* entry, DWORD) {
+int CPdfTtf::IsTableWanted(const CTtfTable* entry, DWORD before_fetch) {
   static const char* const kKept[] = {"CFF ", "cmap", "cvt ", "fpgm", "glyf", "head", "hhea",
                                       "hmtx", "loca", "maxp", "name", "post", "prep", "OS/2"};
   for (const char* tag : kKept) {
     if (entry->Is(tag)) return 1;
   }
-  return 0;
+  // The glyph substitutions are read for the vertical forms of vertical text, and never written.
+  return before_fetch && entry->Is("GSUB");
 }
 
 std::string FaceStyleName(const LOGFONTA& font) {

@@ -57,6 +57,7 @@ int CPdfFile::BeginPage(const PageBox& box) {
   path_start_ = -1;
   proc_set_ = 1;
   page_fonts_.clear();
+  links_.clear();
   nesting_ = 2;
   return 1;
 }
@@ -86,8 +87,12 @@ int CPdfFile::WritePage() {
     page += ">>\n";
   }
   if (!WritePageFonts(&page)) return 0;
-  page += ">>\n/Contents " + Int(content_stream_) + " 0 R\n>>\n";
+  const int annotations = links_.empty() ? 0 : NextObjectNumber();
+  page += ">>\n/Contents " + Int(content_stream_) + " 0 R\n";
+  if (annotations) page += "/Annots " + Int(annotations) + " 0 R\n";
+  page += ">>\n";
   if (!Put(page) || !EndObject()) return 0;
+  if (annotations && !WriteLinkAnnotation(annotations)) return 0;
   if (!side_objects_.empty()) {
     const DWORD length = out_.Tell();
     if (!out_.AppendFrom(side_) || !side_.Truncate()) return 0;

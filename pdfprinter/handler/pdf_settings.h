@@ -39,3 +39,14 @@ struct CPdfDocSettings : CPdfDocInfo {
 // to a multiple of 5, weights 300, 400 or 700, italic 0 or 1, everything else of the description
 // but the face name 0. An empty face name gives a description of zeros.
 void NormalizeLogFont(LOGFONTA* font);
+
+// How links made from addresses in the text look: the five values of the Links tab of the
+// conversion window. Border 1 underlines the address, 2 draws a box, any other value nothing;
+// the width is stored minus 1; with Recolor the address is drawn in Color.
+struct LinkStyle {
+  DWORD Border = 2;
+  DWORD Width = 0;
+  DWORD Dashed = 0;
+  DWORD Recolor = 0;
+  COLORREF Color = 0;
+};

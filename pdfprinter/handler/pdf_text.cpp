@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/fontmeasure.h"
 #include "common/fontweight.h"
+#include "handler/link_finder.h"
 #include "handler/pdf_file.h"
 #include "handler/pdf_format.h"
 
@@ -23,12 +25,44 @@ bool IsPlainTextMatrix(const PdfGraphicsState& s) {
 
 }  // namespace
 
-// One piece of a run written with one font: codes, their advances in points, the start point.
+// One piece of a run written with one font or variant: codes, their characters, advances and
+// widths in points, the start point, and how a piece of vertical text is turned.
 struct CPdfFile::TextPiece {
   std::vector<BYTE> codes;
-  std::vector<double> advances;
+  std::vector<wchar_t> characters;
+  std::vector<double> advances, widths;
   double x = 0, y = 0;
   int font = -1, variant = -1;
+  int rotated = 0;      // a full-width character turned by 90 degrees in a vertical font drawn upright
+  int mirrored = 0;     // a full-width tilde in the same situation
+  double angle = 0;     // 900 for a rotated piece
+  int substituted = 0;  // the last character's glyph is its vertical form
+  int has_widths = 0;   // the run gave the characters' widths
+
+  void Reset(double at_x, double at_y, int variant_index) {
+    codes.clear();
+    characters.clear();
+    advances.clear();
+    widths.clear();
+    x = at_x;
+    y = at_y;
+    variant = variant_index;
+    rotated = mirrored = substituted = 0;
+    angle = 0;
+  }
+  std::size_t Append(BYTE code, wchar_t character, double advance, double width, int vertical_form) {
+    codes.push_back(code);
+    characters.push_back(character);
+    advances.push_back(advance);
+    widths.push_back(width);
+    substituted = vertical_form;
+    return codes.size();
+  }
+  double Extent() const {
+    double sum = 0;
+    for (double a : advances) sum += a;
+    return sum;
+  }
 };
 
 // ---- text state ----
@@ -83,6 +117,10 @@ int CPdfFile::SetTextFont(int font, int variant, double size, double angle, cons
     MarkFontUsed(font, variant);
     if (!SelectFont(font, nullptr)) return 0;
   }
+  // An upright character of vertical text is written without the run's rotation.
+  const CPdfFont* written_font = GetFont(written_.Font);
+  if (written_font && written_font->vertical && std::fabs(requested_.TextAngle - 2700.0) < 1e-6)
+    SetTextAngle(upright_ ? 0.0 : 2700.0);
   if (written_.TextAngle != requested_.TextAngle ||
       std::memcmp(&written_.ScaleX, &requested_.ScaleX, sizeof(double)) != 0 ||
       std::memcmp(&written_.ScaleY, &requested_.ScaleY, sizeof(double)) != 0 || written_.Oblique != requested_.Oblique) {
@@ -163,19 +201,44 @@ int CPdfFile::DrawCodes(double x, double y, const BYTE* codes, int count, const 
   if (count <= 0) return 1;
   const PdfGraphicsState& w = written_;
   const double s = w.AngleSine, c = w.AngleCosine, h = w.ScaleX;
+  const int mode = text_matrix_mode_;
+  // A flipped plain matrix serves one piece only: the text after it is placed by TD again.
+  const bool flipped = IsPlainTextMatrix(w) && mode == 1;
+  auto finish = [&](int ok) {
+    if (!ok || !flipped) return ok;
+    written_.LineStartX = written_.LineStartY = 0;
+    return Put("1 0 0 1 0 0 Tm ");
+  };
   if (IsPlainTextMatrix(w)) {
-    if (!MoveText(x, y, 1)) return 0;
+    if (mode == 1) {
+      if (!Put("1 0 0 -1 " + D(x) + " " + D(y) + " Tm ")) return 0;
+      written_.LineStartX = written_.LineStartY = 0;
+    } else if (!MoveText(x, y, 1)) {
+      return 0;
+    }
   } else {
-    const double dx = x - w.LineStartX, dy = y - w.LineStartY;
-    const double m[6] = {c * h, s * h, w.Oblique ? c * h / 5 - s : -s, w.Oblique ? c + s * h / 5 : c, dx, dy};
+    double m[4];
+    if (!w.Oblique) {
+      const double plain[4] = {mode == 2 ? -c * h : c * h, mode == 2 ? -s * h : s * h, -s, c};
+      std::copy(plain, plain + 4, m);
+    } else if (mode == 1) {
+      const double slanted[4] = {c * h, s * h, c * h / 5 + s, s * h / 5 - c};
+      std::copy(slanted, slanted + 4, m);
+    } else if (mode == 2) {
+      const double slanted[4] = {-c * h, -s * h, c * h / 5 - s, c + s * h / 5};
+      std::copy(slanted, slanted + 4, m);
+    } else {
+      const double slanted[4] = {c * h, s * h, c * h / 5 - s, c + s * h / 5};
+      std::copy(slanted, slanted + 4, m);
+    }
     std::string text;
     for (double v : m) text += D(v) + " ";
-    if (!Put(text + "Tm ")) return 0;
+    if (!Put(text + D(x - w.LineStartX) + " " + D(y - w.LineStartY) + " Tm ")) return 0;
     written_.LineStartX = written_.LineStartY = 0;
   }
   if (!advances) {
     std::string text(reinterpret_cast<const char*>(codes), static_cast<std::size_t>(count));
-    return SetCharSpacing(0, 1) && Put(FormatTextString(text.c_str()) + " Tj\n");
+    return finish(SetCharSpacing(0, 1) && Put(FormatTextString(text.c_str()) + " Tj\n"));
   }
   CPdfFont* font = GetFont(w.Font);
   HDC dc = GetMeasuringDC();
@@ -201,7 +264,7 @@ int CPdfFile::DrawCodes(double x, double y, const BYTE* codes, int count, const 
     }
     EscapePdfChar(collected, codes[i], 1);
   }
-  return collected.empty() || Put("(" + collected + ") Tj\n");
+  return finish(collected.empty() || Put("(" + collected + ") Tj\n"));
 }
 
 int CPdfFile::DrawText(double x, double y, const BYTE* codes, int count, const double* advances) {
@@ -266,6 +329,16 @@ int CPdfFile::DrawGlyphs(POINT at, const wchar_t* text, const WORD* glyphs, int 
   return DrawUnicodeRun(at, text, glyphs, count, advances, widths, word_gap, visible);
 }
 
+namespace {
+
+// Full-width punctuation that vertical text sets in the upper right of its cell.
+bool IsCornerPunctuation(wchar_t ch) { return ch == 0xFF0C || ch == 0xFF0E || ch == 0x3001 || ch == 0x3002; }
+
+// Wave dashes that vertical text shows mirrored rather than turned.
+bool IsWaveDash(wchar_t ch) { return ch == 0x301C || ch == 0x3030 || ch == 0xFF5E; }
+
+}  // namespace
+
 int CPdfFile::DrawUnicodeRun(POINT at, const wchar_t* text, const WORD* glyphs, int count, const int* advances,
                              const int* widths, int word_gap, int* visible) {
   if (!BeginText(0) || !SelectFont(requested_.Font, nullptr)) return 0;
@@ -276,16 +349,30 @@ int CPdfFile::DrawUnicodeRun(POINT at, const wchar_t* text, const WORD* glyphs, 
   const bool cff = program && program->IsCff();
   const WORD space = program ? program->GetSpaceGlyph() : 0;
   const int symbol = font->log_font.lfCharSet == SYMBOL_CHARSET;
-  // The code of each character in the base font, 0 when it does not fit there.
-  std::vector<BYTE> codes(static_cast<std::size_t>(count), 0);
-  for (int i = 0; i < count; ++i) {
-    wchar_t ch = text[i];
+  // Vertical text runs down the page with its full-width characters upright; a vertical font
+  // drawn unrotated turns them on their side instead.
+  const bool upright_text = font->vertical && std::fabs(requested_.TextAngle - 2700.0) < 1e-6;
+  const bool sideways = font->vertical && std::fabs(requested_.TextAngle) < 1e-6;
+  // Per character: its base-font code (0 when it does not fit there), its glyph and the glyph's
+  // vertical form, which a vertical font shows instead.
+  const std::size_t n = static_cast<std::size_t>(count);
+  std::vector<BYTE> codes(n, 0);
+  std::vector<wchar_t> chars(text, text + count);
+  std::vector<WORD> source(n, 0), shown(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    wchar_t ch = chars[i];
     WORD g = glyphs ? glyphs[i] : (program ? program->LookupGlyph(ch) : 0);
+    source[i] = g;
+    shown[i] = program && font->vertical ? program->GetVerticalGlyph(g) : g;
+    if (upright_text) g = shown[i];
     if (program && !cff) {
       BYTE* data = nullptr;
       DWORD length = 0;
       if (!program->GetGlyphData(g, &data, &length) || length == 0) {
-        if (space) ch = L' ';
+        if (space) {
+          ch = L' ';
+          source[i] = shown[i] = space;
+        }
       } else if (visible) {
         *visible = 1;
       }
@@ -295,67 +382,233 @@ int CPdfFile::DrawUnicodeRun(POINT at, const wchar_t* text, const WORD* glyphs, 
     const std::uint16_t code = font->code_page ? font->code_page->MapChar(ch) : WinAnsiCodePage().MapChar(ch);
     bool fits = code != 0 && (symbol || WinAnsiCodePage().GetUnicode(code) == ch);
     if (ch == 0xAD && program) fits = fits && program->AreCharsSameGlyph(0xAD, 0x2D);
-    if (fits) codes[static_cast<std::size_t>(i)] = static_cast<BYTE>(code);
+    if (fits) codes[i] = static_cast<BYTE>(code);
+    chars[i] = ch;
   }
+  // In vertical text a character set upright, or mirrored, is placed by itself.
+  auto alone = [&](std::size_t i) {
+    if (!upright_text) return false;
+    const bool substituted = shown[i] != source[i];
+    return substituted || IsWideChar(chars[i]) || IsWaveDash(chars[i]);
+  };
   double x, y;
   PointToPdf(at, &x, &y);
+  // Pieces follow one another along the run's direction.
+  const double along_x = requested_.AngleCosine, along_y = requested_.AngleSine;
+  auto advance_of = [&](std::size_t k) { return advances ? DeviceToPoints(advances[k]) : 0.0; };
+  auto width_of = [&](std::size_t k) { return widths ? DeviceToPoints(widths[k]) : 0.0; };
   std::vector<TextPiece> pieces;
-  auto advance_of = [&](int k) { return advances ? DeviceToPoints(advances[k]) : 0.0; };
-  int i = 0;
-  while (i < count) {
+  TextPiece piece;
+  piece.font = requested_.Font;
+  piece.has_widths = widths != nullptr;
+  auto keep = [&]() {
+    if (piece.codes.empty()) return;
+    pieces.push_back(piece);
+    const double extent = piece.Extent();
+    x += extent * along_x;
+    y += extent * along_y;
+  };
+  std::size_t i = 0;
+  while (i < n) {
     // The base font takes what its code page reaches.
-    TextPiece piece;
-    piece.x = x;
-    piece.y = y;
-    piece.font = requested_.Font;
-    for (; i < count && codes[static_cast<std::size_t>(i)]; ++i) {
-      const BYTE code = codes[static_cast<std::size_t>(i)];
-      piece.codes.push_back(code);
-      piece.advances.push_back(advance_of(i));
-      font->MarkCodeUsed(code);
-      x += advance_of(i);
+    piece.Reset(x, y, -1);
+    for (; i < n && codes[i]; ++i) {
+      if (alone(i) && !piece.codes.empty()) break;
+      piece.Append(codes[i], chars[i], advance_of(i), width_of(i), 0);
+      font->MarkCodeUsed(codes[i]);
+      if (alone(i)) {
+        ++i;
+        break;
+      }
     }
-    if (!piece.codes.empty()) pieces.push_back(piece);
+    keep();
     // The rest goes into variants of the font, one piece per variant; a CFF program has none, and
     // its characters outside the code page are left out with their places kept.
-    TextPiece other;
-    other.x = x;
-    other.y = y;
-    other.font = requested_.Font;
-    for (; i < count && !codes[static_cast<std::size_t>(i)]; ++i) {
+    piece.Reset(x, y, -1);
+    for (; i < n && !codes[i]; ++i) {
       if (!program || cff) {
-        x += advance_of(i);
-        other.x = x;
+        keep();
+        x += advance_of(i) * along_x;
+        y += advance_of(i) * along_y;
+        piece.Reset(x, y, -1);
         continue;
       }
-      const WORD g = glyphs ? glyphs[i] : program->LookupGlyph(text[i]);
       int variant = -1;
       BYTE code = 0;
-      if (!font->MapGlyphToVariant(text[i], g, g, &variant, &code)) return 0;
-      if (!other.codes.empty() && variant != other.variant) break;
-      other.variant = variant;
-      other.codes.push_back(code);
-      other.advances.push_back(advance_of(i));
-      x += advance_of(i);
+      if (!font->MapGlyphToVariant(chars[i], source[i], shown[i], &variant, &code)) return 0;
+      if (!piece.codes.empty() && variant != piece.variant) break;
+      const bool turned = sideways && IsWideChar(chars[i]);
+      const bool tilde = sideways && chars[i] == 0xFF5E;
+      if ((turned || tilde || alone(i)) && !piece.codes.empty()) break;
+      piece.variant = variant;
+      piece.rotated = turned;
+      piece.mirrored = tilde;
+      piece.angle = turned ? 900 : 0;
+      piece.Append(code, chars[i], advance_of(i), width_of(i), shown[i] != source[i]);
+      if (turned || tilde || alone(i)) {
+        ++i;
+        break;
+      }
     }
-    if (!other.codes.empty()) pieces.push_back(other);
+    keep();
   }
-  (void)widths;
   return WriteTextRuns(pieces, DeviceToPoints(word_gap));
 }
 
-int CPdfFile::WriteTextRuns(std::vector<TextPiece>& pieces, double) {
+// Glyph metrics of a character in the upright form of the current font (1000 units high, without
+// escapement), in points at the current size: the black box height, the glyph origin and the
+// font's height.
+struct CPdfFile::UprightMetrics {
+  double box_height = 0, origin_x = 0, origin_y = 0, font_height = 0;
+};
+
+CPdfFile::UprightMetrics CPdfFile::MeasureUpright(wchar_t ch) {
+  UprightMetrics m;
+  const CPdfFont* font = GetFont(requested_.Font);
+  HDC dc = GetMeasuringDC();
+  if (!font || !dc) return m;
+  LOGFONTA lf = font->log_font;
+  lf.lfHeight = -1000;
+  lf.lfWidth = 0;
+  lf.lfEscapement = lf.lfOrientation = 0;
+  HFONT upright = CreateFontIndirectA(&lf);
+  if (!upright) return m;
+  HGDIOBJ before = SelectObject(dc, upright);
+  static const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+  GLYPHMETRICS glyph = {};
+  TEXTMETRICA tm = {};
+  const double f = requested_.FontSize / 1000.0;
+  if (GetGlyphOutlineW(dc, ch, GGO_METRICS, &glyph, 0, nullptr, &identity) != GDI_ERROR) {
+    m.box_height = glyph.gmBlackBoxY * f;
+    m.origin_x = glyph.gmptGlyphOrigin.x * f;
+    m.origin_y = glyph.gmptGlyphOrigin.y * f;
+  }
+  if (GetTextMetricsA(dc, &tm)) m.font_height = tm.tmHeight * f;
+  SelectObject(dc, before);
+  DeleteObject(upright);
+  return m;
+}
+
+int CPdfFile::WriteTextPiece(TextPiece& piece) {
+  CPdfFont* font = GetFont(requested_.Font);
+  if (!font || piece.codes.empty()) return 1;
+  const double angle = requested_.TextAngle;
+  const bool upright_text = font->vertical && std::fabs(angle - 2700.0) < 1e-6;
+  const wchar_t first = piece.characters.front();
+  double x = piece.x, y = piece.y;
+  if (piece.rotated) {
+    SetTextAngle(900);
+    if (IsCornerPunctuation(first)) {
+      const UprightMetrics m = MeasureUpright(first);
+      x += m.box_height / 4;
+      y -= m.origin_x;
+      y += m.font_height * 50 / 100;
+    } else {
+      x += font_ascent_;
+      y -= font_descent_;
+    }
+  } else if (piece.mirrored) {
+    text_matrix_mode_ = 1;
+    y += MeasureUpright(first).box_height;
+  }
+  if (upright_text) upright_ = piece.substituted || IsWideChar(first);
+  int ok = FlushGraphicsState(1);
+  if (ok && upright_text) {
+    if (upright_) {
+      if (IsCornerPunctuation(first) && !piece.substituted) {
+        const UprightMetrics m = MeasureUpright(first);
+        x -= m.origin_y;
+        x += m.font_height * 70 / 100;
+        y -= m.box_height;
+      } else {
+        x -= font_descent_;
+        y -= font_ascent_;
+      }
+    } else if (IsWaveDash(first) && !piece.substituted) {
+      text_matrix_mode_ = 2;
+      y -= font_line_height_;
+    }
+  }
+  if (ok) ok = DrawText(x, y, piece.codes.data(), static_cast<int>(piece.codes.size()), piece.advances.data());
+  upright_ = 0;
+  text_matrix_mode_ = 0;
+  SetTextAngle(angle);
+  return ok;
+}
+
+// A base-font piece with automatic links: the addresses in it are drawn (recoloured when the style
+// asks), get a link over their extent and, with the underline style, a line below them.
+int CPdfFile::WriteLinkedPiece(TextPiece& piece, double word_gap, COLORREF text_color) {
+  const int count = static_cast<int>(piece.codes.size());
+  const std::string text(piece.codes.begin(), piece.codes.end());
+  const double along_x = requested_.AngleCosine, along_y = requested_.AngleSine;
+  double x = piece.x, y = piece.y;
+  auto draw = [&](int from, int n) {
+    if (n <= 0) return 1;
+    if (!FlushGraphicsState(1) || !DrawText(x, y, piece.codes.data() + from, n, piece.advances.data() + from)) return 0;
+    double extent = 0;
+    for (int k = from; k < from + n; ++k) extent += piece.advances[static_cast<std::size_t>(k)];
+    x += extent * along_x;
+    y += extent * along_y;
+    return 1;
+  };
+  const LinkStyle& style = auto_link_style_;
+  int at = 0;
+  while (at < count) {
+    int offset = 0, length = 0;
+    std::string target;
+    if (FindLinkInText(text.data() + at, count - at, &offset, &length, &target, piece.advances.data() + at,
+                       piece.has_widths ? piece.widths.data() + at : nullptr, word_gap) != 1)
+      break;
+    requested_.TextColor = text_color;
+    if (!draw(at, offset)) return 0;
+    if (style.Recolor) requested_.TextColor = style.Color;
+    const double x0 = x, y0 = y;
+    if (!draw(at + offset, length)) return 0;
+    const double rect[4] = {x0, y0 + font_ascent_, x, y0 + font_ascent_ - font_line_height_};
+    LinkStyle link_style = style;
+    link_style.Color = requested_.TextColor;
+    AddLink(rect, target, link_style);
+    if (style.Border == 1) {
+      const double underline = y0 + font_underline_;
+      SetLineWidth((static_cast<double>(style.Width) + 1) * 0.5, 0);
+      SetStrokeColor(requested_.TextColor, 0);
+      if (style.Dashed) {
+        SetDash(1.0, 2.0, 0.0, 0);
+      } else {
+        SetDash(0.0, 0.0, 0.0, 0);
+      }
+      EndText(0);
+      if (!MoveTo(x0, underline) || !LineTo(x, underline) || !Stroke(0)) return 0;
+      BeginText(0);
+    }
+    at += offset + length;
+  }
+  requested_.TextColor = text_color;
+  return draw(at, count - at);
+}
+
+int CPdfFile::WriteTextRuns(std::vector<TextPiece>& pieces, double word_gap) {
   const COLORREF text_color = requested_.TextColor, fill = requested_.FillColor, stroke = requested_.StrokeColor;
   const double line_width = requested_.LineWidth;
+  const double dash_on = requested_.DashOn, dash_off = requested_.DashOff;
+  const CPdfFont* font = GetFont(requested_.Font);
   int ok = 1;
   for (TextPiece& piece : pieces) {
     requested_.FontVariant = piece.variant;
-    ok = DrawText(piece.x, piece.y, piece.codes.data(), static_cast<int>(piece.codes.size()), piece.advances.data());
+    // Vertical text keeps its own placement; links are looked for in horizontal pieces of the font.
+    if (auto_links_ && piece.variant < 0 && font && !font->vertical) {
+      ok = WriteLinkedPiece(piece, word_gap, text_color);
+    } else {
+      ok = WriteTextPiece(piece);
+    }
     if (!ok) break;
   }
   requested_.TextColor = text_color;
   requested_.FillColor = fill;
   requested_.StrokeColor = stroke;
   requested_.LineWidth = line_width;
+  requested_.DashOn = dash_on;
+  requested_.DashOff = dash_off;
   return ok;
 }
