@@ -11,6 +11,7 @@
 #include "handler/pdf_converter.h"
 #include "jobfile/records.h"
 #include "jobfile/ttf.h"
+#include "jobfile/type1font.h"
 
 namespace {
 
@@ -157,8 +158,14 @@ int CPdfConverter::DrawTextRun(Point16 position, const char* ansi, DWORD n, cons
   HDC dc = GetDeviceContext();
   if (!program || !dc) {
     if (ansi) return writer_.DrawTextA(at, ansi, static_cast<int>(n), ansi_advances);
-    if (wide) return writer_.DrawTextW(at, wide, static_cast<int>(m), wide_advances, nullptr, space_width, &drawn);
-    return 1;
+    if (!wide) return 1;
+    // A Type 1 font's natural widths come from its program.
+    std::vector<int> natural;
+    if (CType1Font* type1 = GetCurrentType1()) {
+      for (DWORD i = 0; i < m; ++i) natural.push_back(MulDiv(type1->GetCharWidth(wide[i]), size, 1000));
+    }
+    return writer_.DrawTextW(at, wide, static_cast<int>(m), wide_advances, natural.empty() ? nullptr : natural.data(),
+                             space_width, &drawn);
   }
   if (glyphs && !wide) {
     std::vector<int> widths(m);

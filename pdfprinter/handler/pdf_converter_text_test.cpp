@@ -20,6 +20,8 @@
 #include "handler/pdf_converter.h"
 #include "handler/pdf_test_util.h"
 #include "jobfile/gdi_job_player.h"
+#include "jobfile/type1_fixture.h"
+#include "jobfile/type1_standin.h"
 
 using namespace convert_fixture;
 
@@ -163,14 +165,20 @@ void WriteUtf8(const std::string& path, const std::wstring& text) {
   std::ofstream(path, std::ios::binary).write(buffer, n);
 }
 
-// The printer's "Fonts" key: AlwaysEmbed set or cleared.
-void SetAlwaysEmbed(DWORD value) {
+// A value of the printer's "Fonts" key: AlwaysEmbed, or a family that is to be embedded.
+void SetFontsKey(const char* name, DWORD value) {
   char path[512] = {};
   ASSERT_NE(GetPrinterKeyPath(kPrinter, path), nullptr);
   CRegistryKey key;
   ASSERT_EQ(key.Create(HKEY_CURRENT_USER, (std::string(path) + "\\Fonts").c_str()), 1);
-  ASSERT_EQ(key.SetDword("AlwaysEmbed", value), 1);
+  ASSERT_EQ(key.SetDword(name, value), 1);
 }
+void SetAlwaysEmbed(DWORD value) { SetFontsKey("AlwaysEmbed", value); }
+
+// The Type 1 font of the job: its family is installed on the system as OpenType, so the printer's
+// settings name it to have the job's own program embedded.
+const char kType1Family[] = "Nimbus Sans";
+const char kType1Name[] = "NimbusSans-Regular";
 
 class ConverterText : public ::testing::Test {
  protected:
@@ -179,7 +187,10 @@ class ConverterText : public ::testing::Test {
     for (const char* name : {"DejaVuSans.ttf", "DejaVuSansMono.ttf"})
       ASSERT_GT(AddFontResourceExA((kFonts + name).c_str(), FR_PRIVATE, nullptr), 0) << name;
   }
-  void TearDown() override { SetAlwaysEmbed(0); }
+  void TearDown() override {
+    SetAlwaysEmbed(0);
+    SetFontsKey(kType1Family, 0);
+  }
   MsgBoxRecorder boxes;
 };
 
@@ -298,6 +309,113 @@ TEST_F(ConverterText, DamagedFontsStopOnlyWhatTheyMust) {
       // Another font's widths: the letters are placed one by one (the host check reads them back).
       EXPECT_GE(Count(AllContent(parsed), ") Tj"), 1) << c.name;
       WriteUtf8(Exchange(std::string(c.name) + ".txt"), L"kept\n");
+    }
+  }
+}
+
+// A Type 1 font that travels in the job: umlauts are written in the font itself with the Western
+// codes, letters beyond them (Polish, Czech, Hungarian) in a variant with its own encoding and
+// subset program. The host check reads both programs with fontTools and compares the page with
+// the GDI playback, which draws the font through the same rasteriser.
+TEST_F(ConverterText, Type1FontsOfTheJobBecomeEmbeddedSubsetsWithVariants) {
+  t1test::OpenTypeTwins twins;
+  SetFontsKey(kType1Family, 1);
+  const LOGFONTW face = Face(L"Nimbus Sans", 40, FW_NORMAL);
+  JobPage page;
+  page.Add(OpFontFile, FontFileRecord(kJobFontFile, ReadFile(t1test::UrwFont(kType1Name))));
+  page.Add(OpFont, FontRecord(1, L"", 40, FW_NORMAL, kJobFontFile));
+  page.Add(OpTextAttr, TextAttr(1, RGB(0, 0, 0)));
+  page.Add(OpTextRun, TextRun(face, L"Grüße aus Köln", 30, 80));
+  page.Add(OpTextAttr, TextAttr(1, RGB(0, 0, 160)));
+  page.Add(OpTextRun, TextRun(face, L"Łódź, Čapek, Kőrösi", 30, 160));
+  page.Add(OpTextRun, TextRun(face, L"Ärger über Šťastný", 30, 240));
+  const std::string job = Exchange("text_type1.qf");
+  ASSERT_EQ(WriteConvertJob(job, {page}, kDpi), 1);
+  QfCollectingSink sink;
+  int result = 0;
+  const pdftest::ParsedPdf pdf = Convert(job, Exchange("text_type1.pdf"), &result);
+  ASSERT_EQ(result, 1);
+  for (const QfError& e : sink.errors) ADD_FAILURE() << e.number << " " << e.detail << " " << e.system_text;
+  std::string dictionaries;
+  for (const auto& [number, object] : pdf.objects) dictionaries += object.body;
+  // The font itself and one variant, both Type 1 with the program's own name behind a tag.
+  EXPECT_EQ(Count(dictionaries, "/Subtype /Type1\n"), 2) << dictionaries;
+  EXPECT_EQ(Count(dictionaries, "+NimbusSans-Regular\n"), 4) << dictionaries;
+  EXPECT_EQ(Count(dictionaries, "/FontFile "), 2) << dictionaries;
+  EXPECT_EQ(Count(dictionaries, "/Length3 "), 2) << dictionaries;
+  EXPECT_EQ(Count(dictionaries, "/Encoding /WinAnsiEncoding\n"), 1) << dictionaries;
+  EXPECT_NE(dictionaries.find("/Differences [32/Lslash "), std::string::npos) << dictionaries;
+  EXPECT_NE(dictionaries.find("/CharSet (/Lslash/zacute"), std::string::npos) << dictionaries;
+  const std::string content = AllContent(pdf);
+  EXPECT_NE(content.find("\\374"), std::string::npos) << content;  // ü in the font's Western code
+  EXPECT_GE(Count(content, "/F1+1 "), 2) << content;
+  WriteUtf8(Exchange("text_type1.txt"), L"Grüße aus Köln\nŁódź, Čapek, Kőrösi\nÄrger über Šťastný\n");
+
+  Canvas canvas(600, 600);
+  GdiJobPlayer player(canvas.dc);
+  ASSERT_EQ(player.Open(job.c_str(), 0, 0, nullptr), 1);
+  ASSERT_EQ(player.Play(CQfFile::PlayDocument, 0), 1);
+  ASSERT_TRUE(canvas.WritePpm(Exchange("text_type1-1.ppm")));
+}
+
+// Damaged Type 1 font files: what cannot be read or renamed stops the job with the parser's and
+// the player's messages; a program whose glyph section is damaged is still installed and, with
+// no glyphs to take a subset from, embedded whole.
+TEST_F(ConverterText, DamagedType1FontsStopOnlyWhatTheyMust) {
+  t1test::OpenTypeTwins twins;
+  SetFontsKey(kType1Family, 1);
+  const std::string good(reinterpret_cast<const char*>(ReadFile(t1test::UrwFont(kType1Name)).data()),
+                         ReadFile(t1test::UrwFont(kType1Name)).size());
+  const t1test::Segments segments = t1test::Split(good);
+  ASSERT_EQ(segments.bodies.size(), 3u);
+  const std::string& clear = segments.bodies[0];
+  const std::string secret = t1test::Crypt(segments.bodies[1], 55665, false).substr(4);
+  std::string marker = good;
+  marker[6 + clear.size()] = 0x7F;  // the head of the binary segment
+  std::string hex = t1test::Segment(1, clear) + t1test::Segment(2, t1test::ToPfa(t1test::Segment(2, segments.bodies[1])));
+  hex += t1test::Segment(1, segments.bodies[2]) + std::string("\x80\x03", 2);
+  std::string nameless = clear;
+  nameless.replace(nameless.find("/FamilyName"), 11, "/FamilyNome");
+  std::string charstrings = secret;
+  const std::size_t first = charstrings.find(" RD ", charstrings.find("/CharStrings"));
+  const std::size_t number = charstrings.rfind(' ', first - 1) + 1;
+  charstrings.replace(number, first - number, "999999");
+  struct Case {
+    const char* name;
+    std::string data;
+    int converts;
+    std::vector<const char*> messages;
+  } cases[] = {
+      {"t1_marker", marker, 0,
+       {"Could not parse the Type 1 font.", "CQfFile::PatchFamilyName call to CType1Font::ParseSegments failed"}},
+      {"t1_hex", hex, 0, {"A Type 1 font error occurred (CType1Font::ParseBinary)."}},
+      {"t1_cut", good.substr(0, good.size() / 2), 0, {"Could not parse the Type 1 font."}},
+      {"t1_nameless", t1test::Pfb(nameless, secret), 0,
+       {"CQfFile::PatchFamilyName call to CType1Font::GetFamilyName failed"}},
+      {"t1_charstrings", t1test::Pfb(clear, charstrings), 1,
+       {"A Type 1 font error occurred (CType1Font::ParseCharStrings)."}},
+  };
+  for (Case& c : cases) {
+    JobPage page;
+    page.Add(OpFontFile, FontFileRecord(kJobFontFile, Bytes(c.data.begin(), c.data.end())));
+    page.Add(OpFont, FontRecord(1, L"", 40, FW_NORMAL, kJobFontFile));
+    page.Add(OpTextAttr, TextAttr(1, RGB(0, 0, 0)));
+    page.Add(OpTextRun, TextRun(Face(L"Nimbus Sans", 40, FW_NORMAL), L"kept", 30, 80));
+    const std::string job = Exchange(std::string(c.name) + ".qf");
+    ASSERT_EQ(WriteConvertJob(job, {page}, kDpi), 1) << c.name;
+    QfCollectingSink sink;
+    int result = -1;
+    const pdftest::ParsedPdf parsed = Convert(job, Exchange(std::string(c.name) + (c.converts ? ".pdf" : ".out")), &result);
+    EXPECT_EQ(result, c.converts) << c.name;
+    std::string reported;
+    for (const QfError& e : sink.errors) reported += std::to_string(e.number) + " " + e.detail + " " + e.system_text + "\n";
+    for (const char* m : c.messages) EXPECT_NE(reported.find(m), std::string::npos) << c.name << ": " << reported;
+    if (c.converts) {
+      std::string dictionaries;
+      for (const auto& [n, object] : parsed.objects) dictionaries += object.body;
+      // No glyphs to choose from: the whole program, without a subset tag.
+      EXPECT_NE(dictionaries.find("/BaseFont /NimbusSans-Regular\n"), std::string::npos) << dictionaries;
+      EXPECT_NE(dictionaries.find("/FontFile "), std::string::npos) << dictionaries;
     }
   }
 }

@@ -188,6 +188,8 @@ int CPdfFile::DrawCodes(double x, double y, const BYTE* codes, int count, const 
       INT width = 0;
       if (font && w.FontVariant >= 0 && w.FontVariant < static_cast<int>(font->variants.size())) {
         width = font->variants[static_cast<std::size_t>(w.FontVariant)]->GetWidth(codes[i]);
+      } else if (font && font->kind == CPdfFont::KindType1 && font->type1) {
+        width = font->type1->GetCharWidth(WinAnsiCodePage().GetUnicode(codes[i]));
       } else if (font && dc) {
         GetCharWidthA(dc, codes[i], codes[i], &width);
       }
@@ -218,8 +220,9 @@ int CPdfFile::DrawText(double x, double y, const BYTE* codes, int count, const d
     fake_bold = bold && !font->ttf->IsBold() && simulate;
     if (italic && !font->ttf->IsItalic() && simulate) requested_.Oblique = 1;
     if (font->ttf->GetSymbolKind() == 2) font->embed = 1;
-  } else if (bold && !FontHasBoldWeight(font->log_font.lfFaceName)) {
-    fake_bold = 1;
+  } else {
+    fake_bold = bold && !FontHasBoldWeight(font->log_font.lfFaceName);
+    if (italic && font->type1 && !font->type1->IsItalic()) requested_.Oblique = 1;
   }
   const int mode = requested_.TextRenderMode;
   const COLORREF stroke = requested_.StrokeColor;
@@ -323,15 +326,20 @@ int CPdfFile::DrawUnicodeRun(POINT at, const wchar_t* text, const WORD* glyphs, 
     other.y = y;
     other.font = requested_.Font;
     for (; i < count && !codes[static_cast<std::size_t>(i)]; ++i) {
-      if (!program || cff) {
+      const bool type1 = font->kind == CPdfFont::KindType1 && font->type1;
+      if (!type1 && (!program || cff)) {
         x += advance_of(i);
         other.x = x;
         continue;
       }
-      const WORD g = glyphs ? glyphs[i] : program->LookupGlyph(text[i]);
       int variant = -1;
       BYTE code = 0;
-      if (!font->MapGlyphToVariant(text[i], g, g, &variant, &code)) return 0;
+      if (type1) {
+        if (!font->MapCharToVariant(text[i], &variant, &code)) return 0;
+      } else {
+        const WORD g = glyphs ? glyphs[i] : program->LookupGlyph(text[i]);
+        if (!font->MapGlyphToVariant(text[i], g, g, &variant, &code)) return 0;
+      }
       if (!other.codes.empty() && variant != other.variant) break;
       other.variant = variant;
       other.codes.push_back(code);
