@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -418,6 +420,51 @@ TEST_F(ConverterText, DamagedType1FontsStopOnlyWhatTheyMust) {
       EXPECT_NE(dictionaries.find("/FontFile "), std::string::npos) << dictionaries;
     }
   }
+}
+
+// Type 1 variants keep the components of an accented character at their standard-encoding codes,
+// where a renderer looks for them: the small test font draws Aacute from A (65) and acute (194).
+TEST_F(ConverterText, Type1VariantsKeepAccentComponentsAtTheirCodes) {
+  LOGFONTA lf = {};
+  lstrcpyA(lf.lfFaceName, "Test");
+  CPdfFont font(lf, 1, "");
+  font.kind = CPdfFont::KindType1;
+  font.type1 = std::make_unique<CType1Font>();
+  const std::string pfb = t1test::TestFont(false);
+  ASSERT_EQ(font.type1->LoadFromMemory(pfb.data(), static_cast<DWORD>(pfb.size())), 1);
+  ASSERT_EQ(font.type1->ParseSegments(), 1);
+  ASSERT_EQ(font.type1->GetAccents().size(), 1u);
+  int variant = -1;
+  BYTE code = 0;
+  ASSERT_EQ(font.MapCharToVariant(0x0141, &variant, &code), 1);
+  EXPECT_EQ(variant, 0);
+  EXPECT_EQ(code, 32);
+  ASSERT_EQ(font.MapCharToVariant(0x00C1, &variant, &code), 1);  // Aacute
+  EXPECT_EQ(code, 33);
+  const CSynthPdfFont& v = *font.variants[0];
+  EXPECT_EQ(v.characters[65 - 32], L'A');
+  EXPECT_EQ(v.characters[194 - 32], 0x00B4);
+  EXPECT_EQ(v.in_use, 4);
+  EXPECT_EQ(v.highest, 194);
+  ASSERT_EQ(font.MapCharToVariant(0x0141, &variant, &code), 1);  // known: the same code
+  EXPECT_EQ(code, 32);
+  // Other characters fill the free codes around the reserved ones; the 97th code opens a second variant.
+  std::vector<BYTE> codes;
+  for (WORD ch = 0x0400; v.in_use < CSynthPdfFont::kCodes; ++ch) {
+    ASSERT_EQ(font.MapCharToVariant(ch, &variant, &code), 1);
+    ASSERT_EQ(variant, 0);
+    codes.push_back(code);
+  }
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 65), 0);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 194), 0);
+  ASSERT_EQ(font.MapCharToVariant(0x0500, &variant, &code), 1);
+  EXPECT_EQ(variant, 1);
+  EXPECT_EQ(code, 32);
+  // The variant's program holds the glyphs of its characters and of the accent's components.
+  ASSERT_EQ(font.variants[0]->CreateType1(), 1);
+  const std::vector<std::string>& used = font.variants[0]->type1->GetUsedGlyphNames();
+  for (const char* glyph : {".notdef", "A", "acute", "Aacute"})
+    EXPECT_NE(std::find(used.begin(), used.end(), glyph), used.end()) << glyph;
 }
 
 // The writer's fonts and text state without a job: names, registration and the operators written
