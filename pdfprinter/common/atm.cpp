@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/globals.h"
+#include "common/type1_private.h"
 
 CAtmClient* CAtmClient::instance_ = nullptr;
 
@@ -29,6 +30,8 @@ CAtmClient::~CAtmClient() {
 int CAtmClient::IsAtmFont(HDC dc) const { return running_ && font_selected_(dc) ? 1 : 0; }
 
 int IsAtmType1Font(HDC dc) {
+  // A job's own Type 1 font counts as one whether or not ATM draws it.
+  if (IsPrivateType1Font(dc)) return 1;
   CAtmClient* atm = CAtmClient::Instance();
   if (atm == nullptr || !atm->IsAtmFont(dc)) return 0;
   char tag[4];

@@ -24,5 +24,6 @@ class CAtmClient {
   int(WINAPI* finish_)() = nullptr;
 };
 
-// 1 when ATM handles the selected font and the font is not OpenType with CFF outlines.
+// 1 when ATM handles the selected font and the font is not OpenType with CFF outlines, or when the
+// selected font is a Type 1 font installed from a job file (common/type1_private.h).
 int IsAtmType1Font(HDC dc);

@@ -12,6 +12,10 @@ with the GDI playback of the job (NAME-N.ppm) in blocks of 4 x 4 pixels, so that
 different anti-aliasing of glyph edges does not count but a missing, misplaced or wrongly spaced
 word does; where Wine's own drawing differs from the PDF's by design, RENDERED says how and by how
 much.
+text_type1.pdf holds a Type 1 font of the job and its variant: pdffonts must list both as Type 1,
+embedded subsets; each program (rebuilt as a PFB from its stream and /Length1-3) must load in
+fontTools' t1Lib with a few glyphs, each equal to the glyph of the source font, and its page must
+match its GDI playback (text_type1-1.ppm) like the TrueType page.
 Usage: check_converted_text.py <folder>
 """
 import os
@@ -21,6 +25,7 @@ import sys
 import tempfile
 from xml.etree import ElementTree
 
+from fontTools import t1Lib
 from fontTools.ttLib import TTFont
 
 from pdf_host_check import check_pdf, read_ppm, render_pages
@@ -49,6 +54,7 @@ LIMIT = 0.06  # share of inked blocks whose mean differs by more than a quarter 
 LOOSE_TEXT = ('text_kinds.pdf',)
 RENDERED = {
     'text_embedded.pdf': [(LIMIT, 0, 0)],
+    'text_type1.pdf': [(LIMIT, 0, 0)],
     'text_kinds.pdf': [(LIMIT, 0, 0), (0.20, 0, 0), (0.12, 0, 2), (0.16, 2, 0)],
 }
 
@@ -69,7 +75,8 @@ def pdffonts(path):
         cols = line.split()
         # name type encoding emb sub uni object ID; the type may be two words ("Type 1")
         if len(cols) >= 8:
-            rows.append({'name': cols[0], 'emb': cols[-5], 'sub': cols[-4], 'uni': cols[-3]})
+            rows.append({'name': cols[0], 'type': ' '.join(cols[1:-6]), 'emb': cols[-5], 'sub': cols[-4],
+                         'uni': cols[-3]})
     return rows
 
 
@@ -92,6 +99,91 @@ def font_programs(path):
                 with open(os.path.join(folder, name), 'rb') as f:
                     fonts.append((name, f.read()))
         return fonts
+
+
+TYPE1_SOURCE = '/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb'
+
+
+def type1_programs(path):
+    """Every /FontFile stream of the PDF as PFB bytes, its segments cut by /Length1-3."""
+    with tempfile.TemporaryDirectory() as folder:
+        out = os.path.join(folder, 'plain.pdf')
+        subprocess.run(['qpdf', '--qdf', '--object-streams=disable', path, out], check=True)
+        with open(out, 'rb') as f:
+            data = f.read()
+    objects = {int(m.group(1)): m.group(2) for m in re.finditer(rb'\n(\d+) 0 obj\n(.*?)\nendobj', data, re.S)}
+
+    def number(body, key):
+        m = re.search(rb'/' + key + rb' (\d+)( 0 R)?', body)
+        if not m:
+            return None
+        if m.group(2):
+            return int(objects[int(m.group(1))].strip())
+        return int(m.group(1))
+
+    programs = []
+    for num in sorted(objects):
+        body = objects[num]
+        if b'/Length3' not in body or b'stream\n' not in body:
+            continue
+        lengths = [number(body, k) for k in (b'Length1', b'Length2', b'Length3')]
+        stream = body[body.index(b'stream\n') + 7:]
+        pfb, at = b'', 0
+        for kind, n in zip((1, 2, 1), lengths):
+            pfb += bytes([0x80, kind]) + n.to_bytes(4, 'little') + stream[at:at + n]
+            at += n
+        programs.append((num, pfb + b'\x80\x03'))
+    return programs
+
+
+def charstring_program(charstring):
+    charstring.decompile()
+    return charstring.program
+
+
+def check_type1(name, path):
+    failures = []
+    fonts = pdffonts(path)
+    if len(fonts) != 2:
+        failures.append('%s: %d fonts listed, expected the Type 1 font and its variant: %r' % (name, len(fonts), fonts))
+    for font in fonts:
+        if font['type'] != 'Type 1' or font['emb'] != 'yes' or font['sub'] != 'yes' or \
+                not re.match(r'^[A-Z]{6}\+NimbusSans-Regular$', font['name']):
+            failures.append('%s: not a Type 1 embedded subset: %r' % (name, font))
+    source = t1Lib.T1Font(TYPE1_SOURCE)
+    source.parse()
+    source_glyphs = source.font['CharStrings']
+    programs = type1_programs(path)
+    if len(programs) != 2:
+        failures.append('%s: %d Type 1 programs, expected 2' % (name, len(programs)))
+    for num, pfb in programs:
+        with tempfile.NamedTemporaryFile(suffix='.pfb') as f:
+            f.write(pfb)
+            f.flush()
+            try:
+                font = t1Lib.T1Font(f.name)
+                font.parse()
+                glyphs = font.font['CharStrings']
+                print('%s program %d: %s, %d glyphs' % (name, num, font.font['FontName'], len(glyphs)))
+                if font.font['FontName'] != 'NimbusSans-Regular' or '.notdef' not in glyphs or not 3 < len(glyphs) < 40:
+                    failures.append('%s program %d: %s with glyphs %r' % (name, num, font.font['FontName'],
+                                                                        sorted(glyphs.keys())))
+                for glyph in glyphs.keys():
+                    if charstring_program(glyphs[glyph]) != charstring_program(source_glyphs[glyph]):
+                        failures.append('%s program %d: glyph %s differs from the source' % (name, num, glyph))
+                # t1Lib spells StandardEncoding out; a program of its own encoding must have the
+                # glyph of every code it names.
+                if b'/Encoding StandardEncoding def' not in pfb:
+                    encoding = font.font['Encoding']
+                    named = [g for g in encoding if g != '.notdef']
+                    if not named:
+                        failures.append('%s program %d: its own encoding names no glyph' % (name, num))
+                    for code, glyph in enumerate(encoding):
+                        if glyph != '.notdef' and glyph not in glyphs:
+                            failures.append('%s program %d: code %d names %s, which it lacks' % (name, num, code, glyph))
+            except Exception as e:  # noqa: BLE001 - any failure to load is the finding
+                failures.append('%s program %d: fontTools cannot load it: %s' % (name, num, e))
+    return failures
 
 
 def block_means(width, height, pixels):
@@ -136,7 +228,7 @@ def main(folder):
     failures = []
     pdfs = sorted(f for f in os.listdir(folder) if f.endswith('.pdf'))
     for name in ('text_embedded.pdf', 'text_named.pdf', 'missing_file.pdf', 'reordered.pdf',
-                 'reordered_mixed.pdf', 'text_kinds.pdf', 'links.pdf'):
+                 'reordered_mixed.pdf', 'text_kinds.pdf', 'links.pdf', 'text_type1.pdf', 't1_charstrings.pdf'):
         if name not in pdfs:
             failures.append('%s is missing' % name)
     for name in pdfs:
@@ -190,6 +282,8 @@ def main(folder):
                             failures.append('%s %s: %d glyphs is no subset of the text' % (name, program_name, len(glyphs)))
                     except Exception as e:  # noqa: BLE001 - any failure to load is the finding
                         failures.append('%s %s: fontTools cannot load it: %s' % (name, program_name, e))
+        elif name == 'text_type1.pdf':
+            failures += check_type1(name, path)
         elif name == 'text_named.pdf':
             for font in fonts:
                 if font['emb'] != 'no':

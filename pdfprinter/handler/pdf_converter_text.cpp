@@ -15,6 +15,7 @@
 #include "handler/pdf_converter.h"
 #include "jobfile/records.h"
 #include "jobfile/ttf.h"
+#include "jobfile/type1font.h"
 
 namespace {
 
@@ -223,14 +224,19 @@ int CPdfConverter::DrawTextRun(Point16 position, const char* ansi, DWORD n, cons
   WCHAR placed[256] = {};
   int widths[256] = {};
   UINT order[256] = {};
-  std::vector<int> glyph_widths;
+  std::vector<int> glyph_widths, type1_widths;
   if (!program || !dc) {
     if (ansi) {
       if (!writer_.DrawTextA(at, ansi, static_cast<int>(n), ansi_advances)) return 0;
       // The writer says nothing about drawn characters of 8-bit text: a run of characters counts.
       drawn = n > 0;
     } else if (wide) {
-      if (!writer_.DrawTextW(at, wide, static_cast<int>(m), wide_advances, nullptr, space_width, &drawn)) return 0;
+      // A Type 1 font's natural widths come from its program.
+      if (CType1Font* type1 = GetCurrentType1()) {
+        for (DWORD i = 0; i < m; ++i) type1_widths.push_back(MulDiv(type1->GetCharWidth(wide[i]), size, 1000));
+        natural = type1_widths.data();
+      }
+      if (!writer_.DrawTextW(at, wide, static_cast<int>(m), wide_advances, natural, space_width, &drawn)) return 0;
     } else {
       return 1;
     }

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -25,6 +27,8 @@
 #include "handler/pdf_test_util.h"
 #include "jobfile/gdi_job_player.h"
 #include "jobfile/ttf.h"
+#include "jobfile/type1_fixture.h"
+#include "jobfile/type1_standin.h"
 
 using namespace convert_fixture;
 
@@ -284,6 +288,11 @@ void SetFontsValue(const char* name, DWORD value) {
 }
 void SetAlwaysEmbed(DWORD value) { SetFontsValue("AlwaysEmbed", value); }
 
+// The Type 1 font of the job: its family is installed on the system as OpenType, so the printer's
+// settings name it to have the job's own program embedded.
+const char kType1Family[] = "Nimbus Sans";
+const char kType1Name[] = "NimbusSans-Regular";
+
 class ConverterText : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -295,6 +304,7 @@ class ConverterText : public ::testing::Test {
   void TearDown() override {
     SetAlwaysEmbed(0);
     SetFontsValue("DejaVu Serif", 0);
+    SetFontsValue(kType1Family, 0);
   }
   MsgBoxRecorder boxes;
 };
@@ -460,6 +470,158 @@ TEST_F(ConverterText, DamagedFontsStopOnlyWhatTheyMust) {
       WriteUtf8(Exchange(std::string(c.name) + ".txt"), L"kept\n");
     }
   }
+}
+
+// A Type 1 font that travels in the job: umlauts are written in the font itself with the Western
+// codes, letters beyond them (Polish, Czech, Hungarian) in a variant with its own encoding and
+// subset program. The host check reads both programs with fontTools and compares the page with
+// the GDI playback, which draws the font through the same rasteriser.
+TEST_F(ConverterText, Type1FontsOfTheJobBecomeEmbeddedSubsetsWithVariants) {
+  t1test::OpenTypeTwins twins;
+  SetFontsValue(kType1Family, 1);
+  const LOGFONTW face = Face(L"Nimbus Sans", 40, FW_NORMAL);
+  JobPage page;
+  page.Add(OpFontFile, FontFileRecord(kJobFontFile, ReadFile(t1test::UrwFont(kType1Name))));
+  page.Add(OpFont, FontRecord(1, L"", 40, FW_NORMAL, kJobFontFile));
+  page.Add(OpTextAttr, TextAttr(1, RGB(0, 0, 0)));
+  page.Add(OpTextRun, TextRun(face, L"Grüße aus Köln", 30, 80));
+  page.Add(OpTextAttr, TextAttr(1, RGB(0, 0, 160)));
+  page.Add(OpTextRun, TextRun(face, L"Łódź, Čapek, Kőrösi", 30, 160));
+  page.Add(OpTextRun, TextRun(face, L"Ärger über Šťastný", 30, 240));
+  const std::string job = Exchange("text_type1.qf");
+  ASSERT_EQ(WriteConvertJob(job, {page}, kDpi), 1);
+  QfCollectingSink sink;
+  int result = 0;
+  const pdftest::ParsedPdf pdf = Convert(job, Exchange("text_type1.pdf"), &result);
+  ASSERT_EQ(result, 1);
+  for (const QfError& e : sink.errors) ADD_FAILURE() << e.number << " " << e.detail << " " << e.system_text;
+  std::string dictionaries;
+  for (const auto& [number, object] : pdf.objects) dictionaries += object.body;
+  // The font itself and one variant, both Type 1 with the program's own name behind a tag.
+  EXPECT_EQ(Count(dictionaries, "/Subtype /Type1\n"), 2) << dictionaries;
+  EXPECT_EQ(Count(dictionaries, "+NimbusSans-Regular\n"), 4) << dictionaries;
+  EXPECT_EQ(Count(dictionaries, "/FontFile "), 2) << dictionaries;
+  EXPECT_EQ(Count(dictionaries, "/Length3 "), 2) << dictionaries;
+  EXPECT_EQ(Count(dictionaries, "/Encoding /WinAnsiEncoding\n"), 1) << dictionaries;
+  EXPECT_NE(dictionaries.find("/Differences [32/Lslash "), std::string::npos) << dictionaries;
+  EXPECT_NE(dictionaries.find("/CharSet (/Lslash/zacute"), std::string::npos) << dictionaries;
+  const std::string content = AllContent(pdf);
+  EXPECT_NE(content.find("\\374"), std::string::npos) << content;  // ü in the font's Western code
+  EXPECT_GE(Count(content, "/F1+1 "), 2) << content;
+  WriteUtf8(Exchange("text_type1.txt"), L"Grüße aus Köln\nŁódź, Čapek, Kőrösi\nÄrger über Šťastný\n");
+
+  Canvas canvas(600, 600);
+  GdiJobPlayer player(canvas.dc);
+  ASSERT_EQ(player.Open(job.c_str(), 0, 0, nullptr), 1);
+  ASSERT_EQ(player.Play(CQfFile::PlayDocument, 0), 1);
+  ASSERT_TRUE(canvas.WritePpm(Exchange("text_type1-1.ppm")));
+}
+
+// Damaged Type 1 font files: what cannot be read or renamed stops the job with the parser's and
+// the player's messages; a program whose glyph section is damaged is still installed and, with
+// no glyphs to take a subset from, embedded whole.
+TEST_F(ConverterText, DamagedType1FontsStopOnlyWhatTheyMust) {
+  t1test::OpenTypeTwins twins;
+  SetFontsValue(kType1Family, 1);
+  const std::string good(reinterpret_cast<const char*>(ReadFile(t1test::UrwFont(kType1Name)).data()),
+                         ReadFile(t1test::UrwFont(kType1Name)).size());
+  const t1test::Segments segments = t1test::Split(good);
+  ASSERT_EQ(segments.bodies.size(), 3u);
+  const std::string& clear = segments.bodies[0];
+  const std::string secret = t1test::Crypt(segments.bodies[1], 55665, false).substr(4);
+  std::string marker = good;
+  marker[6 + clear.size()] = 0x7F;  // the head of the binary segment
+  std::string hex = t1test::Segment(1, clear) + t1test::Segment(2, t1test::ToPfa(t1test::Segment(2, segments.bodies[1])));
+  hex += t1test::Segment(1, segments.bodies[2]) + std::string("\x80\x03", 2);
+  std::string nameless = clear;
+  nameless.replace(nameless.find("/FamilyName"), 11, "/FamilyNome");
+  std::string charstrings = secret;
+  const std::size_t first = charstrings.find(" RD ", charstrings.find("/CharStrings"));
+  const std::size_t number = charstrings.rfind(' ', first - 1) + 1;
+  charstrings.replace(number, first - number, "999999");
+  struct Case {
+    const char* name;
+    std::string data;
+    int converts;
+    std::vector<const char*> messages;
+  } cases[] = {
+      {"t1_marker", marker, 0,
+       {"Could not parse the Type 1 font.", "CQfFile::PatchFamilyName call to CType1Font::ParseSegments failed"}},
+      {"t1_hex", hex, 0, {"A Type 1 font error occurred (CType1Font::ParseBinary)."}},
+      {"t1_cut", good.substr(0, good.size() / 2), 0, {"Could not parse the Type 1 font."}},
+      {"t1_nameless", t1test::Pfb(nameless, secret), 0,
+       {"CQfFile::PatchFamilyName call to CType1Font::GetFamilyName failed"}},
+      {"t1_charstrings", t1test::Pfb(clear, charstrings), 1,
+       {"A Type 1 font error occurred (CType1Font::ParseCharStrings)."}},
+  };
+  for (Case& c : cases) {
+    JobPage page;
+    page.Add(OpFontFile, FontFileRecord(kJobFontFile, Bytes(c.data.begin(), c.data.end())));
+    page.Add(OpFont, FontRecord(1, L"", 40, FW_NORMAL, kJobFontFile));
+    page.Add(OpTextAttr, TextAttr(1, RGB(0, 0, 0)));
+    page.Add(OpTextRun, TextRun(Face(L"Nimbus Sans", 40, FW_NORMAL), L"kept", 30, 80));
+    const std::string job = Exchange(std::string(c.name) + ".qf");
+    ASSERT_EQ(WriteConvertJob(job, {page}, kDpi), 1) << c.name;
+    QfCollectingSink sink;
+    int result = -1;
+    const pdftest::ParsedPdf parsed = Convert(job, Exchange(std::string(c.name) + (c.converts ? ".pdf" : ".out")), &result);
+    EXPECT_EQ(result, c.converts) << c.name;
+    std::string reported;
+    for (const QfError& e : sink.errors) reported += std::to_string(e.number) + " " + e.detail + " " + e.system_text + "\n";
+    for (const char* m : c.messages) EXPECT_NE(reported.find(m), std::string::npos) << c.name << ": " << reported;
+    if (c.converts) {
+      std::string dictionaries;
+      for (const auto& [n, object] : parsed.objects) dictionaries += object.body;
+      // No glyphs to choose from: the whole program, without a subset tag.
+      EXPECT_NE(dictionaries.find("/BaseFont /NimbusSans-Regular\n"), std::string::npos) << dictionaries;
+      EXPECT_NE(dictionaries.find("/FontFile "), std::string::npos) << dictionaries;
+    }
+  }
+}
+
+// Type 1 variants keep the components of an accented character at their standard-encoding codes,
+// where a renderer looks for them: the small test font draws Aacute from A (65) and acute (194).
+TEST_F(ConverterText, Type1VariantsKeepAccentComponentsAtTheirCodes) {
+  LOGFONTA lf = {};
+  lstrcpyA(lf.lfFaceName, "Test");
+  CPdfFont font(lf, 1, "");
+  font.kind = CPdfFont::KindType1;
+  font.type1 = std::make_unique<CType1Font>();
+  const std::string pfb = t1test::TestFont(false);
+  ASSERT_EQ(font.type1->LoadFromMemory(pfb.data(), static_cast<DWORD>(pfb.size())), 1);
+  ASSERT_EQ(font.type1->ParseSegments(), 1);
+  ASSERT_EQ(font.type1->GetAccents().size(), 1u);
+  int variant = -1;
+  BYTE code = 0;
+  ASSERT_EQ(font.MapCharToVariant(0x0141, &variant, &code), 1);
+  EXPECT_EQ(variant, 0);
+  EXPECT_EQ(code, 32);
+  ASSERT_EQ(font.MapCharToVariant(0x00C1, &variant, &code), 1);  // Aacute
+  EXPECT_EQ(code, 33);
+  const CSynthPdfFont& v = *font.variants[0];
+  EXPECT_EQ(v.characters[65 - 32], L'A');
+  EXPECT_EQ(v.characters[194 - 32], 0x00B4);
+  EXPECT_EQ(v.in_use, 4);
+  EXPECT_EQ(v.highest, 194);
+  ASSERT_EQ(font.MapCharToVariant(0x0141, &variant, &code), 1);  // known: the same code
+  EXPECT_EQ(code, 32);
+  // Other characters fill the free codes around the reserved ones; the 97th code opens a second variant.
+  std::vector<BYTE> codes;
+  for (WORD ch = 0x0400; v.in_use < CSynthPdfFont::kCodes; ++ch) {
+    ASSERT_EQ(font.MapCharToVariant(ch, &variant, &code), 1);
+    ASSERT_EQ(variant, 0);
+    codes.push_back(code);
+  }
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 65), 0);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 194), 0);
+  ASSERT_EQ(font.MapCharToVariant(0x0500, &variant, &code), 1);
+  EXPECT_EQ(variant, 1);
+  EXPECT_EQ(code, 32);
+  // The variant's program holds the glyphs of its characters and of the accent's components.
+  ASSERT_EQ(font.variants[0]->CreateType1(), 1);
+  const std::vector<std::string>& used = font.variants[0]->type1->GetUsedGlyphNames();
+  for (const char* glyph : {".notdef", "A", "acute", "Aacute"})
+    EXPECT_NE(std::find(used.begin(), used.end(), glyph), used.end()) << glyph;
 }
 
 // The writer's fonts and text state without a job: names, registration and the operators written

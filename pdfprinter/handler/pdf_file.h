@@ -254,6 +254,13 @@ class CPdfFile {
   int PathOp(const std::string& text);
   int WritePageFonts(std::string* resources);
   int WriteVariantDictionary(CPdfFont* font, int n, int m);
+  int WriteType1VariantDictionary(CPdfFont* font, int n, int m);
+  int WriteVariantToUnicode(const CSynthPdfFont* v, int object, const std::string& pdf_name, int first, int last);
+  std::string VariantFontHead(const CSynthPdfFont* v, const char* subtype, int n, int m, const std::string& pdf_name,
+                              int to_unicode, int* smallest);
+  std::string VariantDescriptorText(CPdfFont* font, const std::string& pdf_name, int smallest);
+  // The Type 1 program of an embedded font: its subset, or the whole program when it has none.
+  int WriteType1Program(CPdfFont* font, HDC dc);
   void ReleaseMeasuringFont();
   struct TextPiece;
   int DrawUnicodeRun(POINT at, const wchar_t* text, const WORD* glyphs, int count, const int* advances,

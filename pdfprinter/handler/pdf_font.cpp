@@ -71,8 +71,18 @@ CPdfFont::~CPdfFont() = default;
 
 int CPdfFont::LoadFont(HDC dc) {
   if (kind == KindTrueType) return ttf ? 1 : LoadFontTtf(dc);
+  if (kind == KindType1) return type1 ? 1 : LoadFontType1(dc);
   ReportFontError("CPdfFont::LoadFont");
   return 0;
+}
+
+int CPdfFont::LoadFontType1(HDC dc) {
+  auto program = std::make_unique<CType1Font>();
+  if (!program->LoadFromDC(dc) || !program->ParseSegments()) return 0;
+  // Without /CharStrings no subset can be made: the program is embedded whole.
+  if (!program->IsLoaded()) subset = 0;
+  type1 = std::move(program);
+  return 1;
 }
 
 int CPdfFont::LoadFontTtf(HDC dc) {
@@ -115,6 +125,7 @@ int CPdfFont::LoadFontTtf(HDC dc) {
 }
 
 std::string CPdfFont::GetBaseFontName() {
+  if (kind == KindType1 && type1) return type1->GetFontName();
   LOGFONTA styled = log_font;
   if (!alias.empty()) {
     lstrcpynA(styled.lfFaceName, alias.c_str(), LF_FACESIZE);
@@ -183,6 +194,14 @@ int CPdfFont::CollectTtfSubset(CTtf* program, DWORD flags) {
     all_glyphs.push_back(g);
   }
   return program->CreateSubset(all_unicodes.data(), all_glyphs.data(), static_cast<int>(all_glyphs.size()), flags);
+}
+
+int CPdfFont::CollectType1Subset(CType1Font* program) {
+  program->AddGlyphName(".notdef");
+  for (int c = 32; c <= 255; ++c) {
+    if (used_[c - 32]) program->AddEncodingGlyph(static_cast<BYTE>(c), WinAnsiCodePage());
+  }
+  return 1;
 }
 
 // ---- the writer's fonts ----
@@ -331,10 +350,16 @@ int CPdfFile::WriteFontDictionary(CPdfFont* font, int n, int variant) {
   int smallest = 1000;
   HDC dc = GetMeasuringDC();
   if (first > last) text += "]\n";
+  const bool type1 = font->kind == CPdfFont::KindType1 && font->type1;
   for (int line = first; line <= last; line += 16) {
     const int end = std::min(line + 15, last);
     INT widths[16] = {};
-    if (!GetCharWidthA(dc, static_cast<UINT>(line), static_cast<UINT>(end), widths)) std::fill(widths, widths + 16, 0);
+    if (type1) {
+      // A Type 1 font is written with the Western code page: its program's width of each code's character.
+      for (int c = line; c <= end; ++c) widths[c - line] = font->type1->GetCharWidth(WinAnsiCodePage().GetUnicode(c));
+    } else if (!GetCharWidthA(dc, static_cast<UINT>(line), static_cast<UINT>(end), widths)) {
+      std::fill(widths, widths + 16, 0);
+    }
     for (int c = line; c <= end; ++c) {
       if (c > line) text += " ";
       text += Int(widths[c - line]);
@@ -342,7 +367,7 @@ int CPdfFile::WriteFontDictionary(CPdfFont* font, int n, int variant) {
     }
     text += end == last ? "]\n" : "\n";
   }
-  const bool symbolic = tm.tmCharSet == SYMBOL_CHARSET;
+  const bool symbolic = type1 ? !font->type1->HasStandardEncoding() : tm.tmCharSet == SYMBOL_CHARSET;
   if (!symbolic) text += "/Encoding /WinAnsiEncoding\n";
   const int descriptor = NextObjectNumber();
   text += "/FontDescriptor " + Int(descriptor) + " 0 R\n>>\n";
@@ -372,13 +397,14 @@ int CPdfFile::WriteFontDictionary(CPdfFont* font, int n, int variant) {
   int program = 0;
   if (font->embed) {
     program = NextObjectNumber();
-    text += std::string(cff ? "/FontFile3 " : "/FontFile2 ") + Int(program) + " 0 R\n";
+    text += std::string(type1 ? "/FontFile " : cff ? "/FontFile3 " : "/FontFile2 ") + Int(program) + " 0 R\n";
   }
   text += ">>\n";
   if (BeginObject(descriptor) < 0 || !Put(text) || !EndObject()) return 0;
   if (!font->embed) return 1;
 
   if (BeginObject(program) < 0) return 0;
+  if (type1) return WriteType1Program(font, dc);
   const char* filter = GetFlate() ? "/FlateDecode" : "";
   if (cff) {
     DWORD length = 0;
@@ -398,4 +424,30 @@ int CPdfFile::WriteFontDictionary(CPdfFont* font, int n, int variant) {
   if (!subset.GetFontFileData(&data.data, &data.length)) return 0;
   const int length = NextObjectNumber(), length1 = NextObjectNumber();
   return OutputStreams().WriteFontFile2(data.data, data.length, 1, length, length1, filter);
+}
+
+int CPdfFile::WriteType1Program(CPdfFont* font, HDC dc) {
+  FontData data;
+  if (font->subset) {
+    CType1Font subset;
+    if (!subset.LoadFromDC(dc) || !subset.ParseSegments() || !font->CollectType1Subset(&subset) ||
+        !subset.GetFontFileData(&data.data, &data.length))
+      return 0;
+  } else {
+    // The whole program as the device context gives it.
+    const BYTE* whole = nullptr;
+    DWORD length = 0;
+    font->type1->GetData(&whole, &length);
+    if (!whole || !length) return 0;
+    data.data = static_cast<BYTE*>(std::malloc(length));
+    if (!data.data) {
+      ReportInternalError("could not allocate Type 1 font data");
+      return 0;
+    }
+    std::memcpy(data.data, whole, length);
+    data.length = length;
+  }
+  const int length = NextObjectNumber(), length1 = NextObjectNumber(), length2 = NextObjectNumber(),
+            length3 = NextObjectNumber();
+  return OutputStreams().WriteType1FontFile(data.data, data.length, 1, length, length1, length2, length3, "/FlateDecode");
 }

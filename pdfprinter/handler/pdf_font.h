@@ -13,6 +13,7 @@
 
 #include "jobfile/codepage.h"
 #include "jobfile/ttf.h"
+#include "jobfile/type1font.h"
 
 // The TrueType program of a PDF font: only the tables a PDF font program keeps are loaded.
 class CPdfTtf : public CTtf {
@@ -26,10 +27,13 @@ class CPdfTtf : public CTtf {
 
 class CPdfFont;
 
-// A variant of a TrueType font: up to 96 codes (32-127) of glyphs outside the font's code page.
+// A variant of a font: up to 96 codes of glyphs outside the font's code page. A TrueType variant
+// gives codes 32-127 in order; a Type 1 variant also keeps the components of its accented
+// characters at their standard-encoding codes, anywhere from 32 to 255.
 class CSynthPdfFont {
  public:
   static constexpr int kCodes = 96;
+  static constexpr int kAllCodes = 224;
   explicit CSynthPdfFont(CPdfFont& parent);
   ~CSynthPdfFont();
   CSynthPdfFont(const CSynthPdfFont&) = delete;
@@ -44,12 +48,22 @@ class CSynthPdfFont {
   // The subset program at document close: codes mapped to glyphs by a format-0 character map.
   int CreateTtf(const TtfFaceName* names, int count, const char* ps_name);
 
+  // Type 1: 1 placed (code set), 2 full or blocked by an accent's components (nothing changed).
+  int AddChar(WORD character, BYTE* code);
+  // Entries {character, base code << 16, accent code << 24} of the parent program's seac glyphs.
+  void SetAccentList(const std::vector<std::uint32_t>& list);
+  // The variant's copy of the parent program with the glyphs of its characters.
+  int CreateType1();
+
   std::unique_ptr<CPdfTtf> ttf;
+  std::unique_ptr<CType1Font> type1;
+  std::vector<std::uint32_t> accents;
+  std::vector<WORD> reserved;
   int object_number = 0;
   int next_index = 0;
   int highest = 31;
   int in_use = 0;
-  WORD characters[kCodes] = {};
+  WORD characters[kAllCodes] = {};
   WORD glyphs[kCodes];
   std::vector<WORD> extra;
 
@@ -68,12 +82,17 @@ class CPdfFont {
 
   int LoadFont(HDC dc);
   int LoadFontTtf(HDC dc);
+  int LoadFontType1(HDC dc);
   // The PostScript name of the font: the alias or the program's family with the style appended.
   std::string GetBaseFontName();
   // Subset of the used codes (and the glyphs their composites need) into the program.
   int CollectTtfSubset(CTtf* program, DWORD flags);
+  // The glyphs of the used codes (and .notdef) into the program's used glyph names.
+  int CollectType1Subset(CType1Font* program);
   // The variant and code that show the glyph; a new variant when none has room.
   int MapGlyphToVariant(WORD unicode, WORD source, WORD glyph, int* variant, BYTE* code);
+  // The same for a character of a Type 1 font.
+  int MapCharToVariant(WORD character, int* variant, BYTE* code);
 
   void MarkCodeUsed(BYTE code) {
     if (code >= 32) used_[code - 32] = 1;
@@ -89,6 +108,7 @@ class CPdfFont {
   int subset = 1;
   std::unique_ptr<CCodePage> code_page;
   std::unique_ptr<CPdfTtf> ttf;
+  std::unique_ptr<CType1Font> type1;
   std::string display_name;
   std::vector<TtfFaceName> names;
   std::vector<std::unique_ptr<CSynthPdfFont>> variants;

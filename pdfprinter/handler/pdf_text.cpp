@@ -251,6 +251,8 @@ int CPdfFile::DrawCodes(double x, double y, const BYTE* codes, int count, const 
       INT width = 0;
       if (font && w.FontVariant >= 0 && w.FontVariant < static_cast<int>(font->variants.size())) {
         width = font->variants[static_cast<std::size_t>(w.FontVariant)]->GetWidth(codes[i]);
+      } else if (font && font->kind == CPdfFont::KindType1 && font->type1) {
+        width = font->type1->GetCharWidth(WinAnsiCodePage().GetUnicode(codes[i]));
       } else if (font && dc) {
         GetCharWidthA(dc, codes[i], codes[i], &width);
       }
@@ -281,8 +283,9 @@ int CPdfFile::DrawText(double x, double y, const BYTE* codes, int count, const d
     fake_bold = bold && !font->ttf->IsBold() && simulate;
     if (italic && !font->ttf->IsItalic() && simulate) requested_.Oblique = 1;
     if (font->ttf->GetSymbolKind() == 2) font->embed = 1;
-  } else if (bold && !FontHasBoldWeight(font->log_font.lfFaceName)) {
-    fake_bold = 1;
+  } else {
+    fake_bold = bold && !FontHasBoldWeight(font->log_font.lfFaceName);
+    if (italic && font->type1 && !font->type1->IsItalic()) requested_.Oblique = 1;
   }
   const int mode = requested_.TextRenderMode;
   const COLORREF stroke = requested_.StrokeColor;
@@ -426,7 +429,8 @@ int CPdfFile::DrawUnicodeRun(POINT at, const wchar_t* text, const WORD* glyphs, 
     // its characters outside the code page are left out with their places kept.
     piece.Reset(x, y, -1);
     for (; i < n && !codes[i]; ++i) {
-      if (!program || cff) {
+      const bool type1 = font->kind == CPdfFont::KindType1 && font->type1;
+      if (!type1 && (!program || cff)) {
         keep();
         x += advance_of(i) * along_x;
         y += advance_of(i) * along_y;
@@ -435,7 +439,11 @@ int CPdfFile::DrawUnicodeRun(POINT at, const wchar_t* text, const WORD* glyphs, 
       }
       int variant = -1;
       BYTE code = 0;
-      if (!font->MapGlyphToVariant(chars[i], source[i], shown[i], &variant, &code)) return 0;
+      if (type1) {
+        if (!font->MapCharToVariant(chars[i], &variant, &code)) return 0;
+      } else if (!font->MapGlyphToVariant(chars[i], source[i], shown[i], &variant, &code)) {
+        return 0;
+      }
       if (!piece.codes.empty() && variant != piece.variant) break;
       const bool turned = sideways && IsWideChar(chars[i]);
       const bool tilde = sideways && chars[i] == 0xFF5E;

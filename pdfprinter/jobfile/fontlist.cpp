@@ -4,6 +4,7 @@
 #include <new>
 
 #include "codec/report.h"
+#include "common/type1_private.h"
 #include "jobfile/ttf.h"
 #include "jobfile/type1font.h"
 
@@ -33,7 +34,7 @@ CTtf* CFontDataList::FindTtf(HDC dc) {
 }
 
 CType1Font* CFontDataList::FindType1(HDC dc) {
-  const DWORD size = GetFontData(dc, 0, 0, nullptr, 0);
+  const DWORD size = GetType1FontData(dc, nullptr, 0);
   if (size == GDI_ERROR || size == 0) return nullptr;
   CType1Font* probe = nullptr;  // the device context's data, fetched only when a size matches
   CType1Font* found = nullptr;

@@ -32,6 +32,7 @@ struct QfEmbeddedFont {
   std::string job_path;
   std::string file_path;  // the renamed copy in the temporary folder
   std::vector<std::pair<std::string, std::string>> names;
+  bool type1 = false;  // a Type 1 program (PFB), installed through common/type1_private.h
 };
 
 // Called per record (index 0) or per text (index 1) during playback. The text callback gets a
@@ -234,6 +235,9 @@ class CQfFile {
   // Embedded fonts (qffile_fonts.cpp).
   int InstallEmbeddedFont(QfResourceId id, const BYTE* data, DWORD length);
   int PatchFamilyName(CTtf* font, const char* new_name, QfEmbeddedFont* entry);
+  // The Type 1 side: the program with its family name replaced goes to `renamed`.
+  int PatchFamilyName(const BYTE* data, DWORD length, const char* new_name, QfEmbeddedFont* entry,
+                      std::vector<BYTE>* renamed);
   // With an id: pair `index` of that font file; with id 0 the first pair whose new name is
   // `name`. Mode 1 gives the old family name, 2 the new one.
   int FindEmbeddedFont(QfResourceId id, DWORD index, const char* name, int mode, char* out, int size) const;
@@ -425,6 +429,7 @@ class CQfFile {
 
  private:
   void RemoveEmbeddedFonts();
+  int InstallType1(QfEmbeddedFont& entry, const char* family, const BYTE* data, DWORD length);
   BYTE* GrowOpcodeBuffer(DWORD n);
   std::unique_ptr<CFontDataList> font_data_;
   CTtf* current_ttf_ = nullptr;

@@ -16,6 +16,7 @@
 #include "common/file.h"
 #include "common/fontmeasure.h"
 #include "common/globals.h"
+#include "common/type1_private.h"
 #include "jobfile/fontlist.h"
 #include "jobfile/qffile.h"
 #include "jobfile/ttc.h"
@@ -118,7 +119,7 @@ int CQfFile::GetFontInfo(QfFontEntry* entry) {
   CType1Font* found = font_data_->FindType1(dc_);
   if (!found) {
     auto made = std::make_unique<CType1Font>();
-    if (!made->LoadFromDC(dc_) || !font_data_->AddType1(made.get())) return 0;
+    if (!made->LoadFromDC(dc_) || !made->ParseSegments() || !font_data_->AddType1(made.get())) return 0;
     found = made.release();
   }
   current_type1_ = found;
@@ -260,12 +261,30 @@ int CQfFile::PatchFamilyName(CTtf* font, const char* new_name, QfEmbeddedFont* e
   return 1;
 }
 
+int CQfFile::PatchFamilyName(const BYTE* data, DWORD length, const char* new_name, QfEmbeddedFont* entry,
+                             std::vector<BYTE>* renamed) {
+  CType1Font font;
+  if (!font.LoadFromMemory(data, length)) return 0;
+  if (!font.ParseSegments()) {
+    ReportFontError("CQfFile::PatchFamilyName call to CType1Font::ParseSegments failed");
+    return 0;
+  }
+  if (font.GetFamilyName().empty() || !font.WriteRenamed(new_name, renamed)) {
+    ReportFontError("CQfFile::PatchFamilyName call to CType1Font::GetFamilyName failed");
+    return 0;
+  }
+  entry->names.emplace_back(font.GetFamilyName(), new_name);
+  return 1;
+}
+
 int CQfFile::InstallEmbeddedFont(QfResourceId id, const BYTE* data, DWORD length) {
   for (const QfEmbeddedFont& f : embedded_fonts_) {
     if (f.id == id && lstrcmpiA(f.job_path.c_str(), path_) == 0) return 1;
   }
+  // A Type 1 font file comes in segments, the first of them clear text.
+  const bool type1 = length >= 2 && data[0] == 0x80 && data[1] == 1;
   char file_path[MAX_PATH] = {};
-  if (!MakeTempFileWithExt(".TTF", file_path)) {
+  if (!MakeTempFileWithExt(type1 ? ".PFB" : ".TTF", file_path)) {
     ReportCallFailed("CreateFile");
     return 0;
   }
@@ -275,6 +294,8 @@ int CQfFile::InstallEmbeddedFont(QfResourceId id, const BYTE* data, DWORD length
   entry.id = id;
   entry.job_path = path_;
   entry.file_path = file_path;
+  entry.type1 = type1;
+  if (type1) return InstallType1(entry, base, data, length);
   // The font classes work on a copy that the file outlives only in its renamed form.
   std::vector<BYTE> copy(data, data + length);
   copy.resize(length + 4);
@@ -308,8 +329,34 @@ int CQfFile::InstallEmbeddedFont(QfResourceId id, const BYTE* data, DWORD length
   return 1;
 }
 
+int CQfFile::InstallType1(QfEmbeddedFont& entry, const char* family, const BYTE* data, DWORD length) {
+  const char* path = entry.file_path.c_str();
+  std::vector<BYTE> renamed;
+  int ok = PatchFamilyName(data, length, family, &entry, &renamed);
+  if (ok) {
+    File out;
+    ok = out.Create(path) && out.Write(renamed.data(), static_cast<DWORD>(renamed.size()));
+    out.Close();
+  }
+  if (ok && !InstallPrivateType1Font(family, path, renamed.data(), static_cast<DWORD>(renamed.size()))) {
+    ReportCallFailed("AddFontResource");
+    ok = 0;
+  }
+  if (!ok) {
+    DeleteFileA(path);
+    return 0;
+  }
+  embedded_fonts_.push_back(entry);
+  return 1;
+}
+
 void CQfFile::RemoveEmbeddedFonts() {
   for (const QfEmbeddedFont& f : embedded_fonts_) {
+    if (f.type1) {
+      for (const auto& pair : f.names) RemovePrivateType1Font(pair.second.c_str());
+      DeleteFileA(f.file_path.c_str());
+      continue;
+    }
     RemoveFontResourceExA(f.file_path.c_str(), kPrivateFont, nullptr);
     DeleteFileA(f.file_path.c_str());
   }

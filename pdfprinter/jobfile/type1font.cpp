@@ -9,6 +9,7 @@
 #include "codec/glyph_names.h"
 #include "codec/report.h"
 #include "common/titles.h"
+#include "common/type1_private.h"
 #include "jobfile/codepage.h"
 
 namespace {
@@ -210,7 +211,7 @@ void CType1Font::Init() {
 }
 
 int CType1Font::LoadFromDC(HDC dc) {
-  const DWORD size = GetFontData(dc, 0, 0, nullptr, 0);
+  const DWORD size = GetType1FontData(dc, nullptr, 0);
   if (size == GDI_ERROR) {
     ReportCallFailed("GetFontData");
     return 0;
@@ -220,7 +221,7 @@ int CType1Font::LoadFromDC(HDC dc) {
     ReportInternalError("could not allocate Type 1 font data");
     return 0;
   }
-  if (GetFontData(dc, 0, 0, data, size) == GDI_ERROR) {
+  if (GetType1FontData(dc, data, size) == GDI_ERROR) {
     ReportCallFailed("GetFontData");
     std::free(data);
     return 0;
@@ -267,6 +268,37 @@ int CType1Font::ParseSegments() {
   }
   ReportMessage(kParseFailed);
   return 0;
+}
+
+int CType1Font::WriteRenamed(const char* family, std::vector<BYTE>* out) const {
+  out->clear();
+  ByteCursor file(data_, data_length_);
+  bool renamed = false;
+  for (;;) {
+    const BYTE marker = file.U8(), type = file.U8();
+    if (marker != 0x80 || type == 0 || type > 3) return 0;
+    out->push_back(marker);
+    out->push_back(type);
+    if (type == 3) return renamed ? 1 : 0;
+    const DWORD length = file.U32();
+    const BYTE* body = file.Take(length);
+    if (body == nullptr) return 0;
+    std::string text(reinterpret_cast<const char*>(body), length);
+    if (type == 1 && !renamed && length > 1 && body[0] == '%' && body[1] == '!') {
+      // Only the family name in parentheses changes; every other byte stays as it was.
+      CFontEntry value;
+      const char* key = FindKeyValue(text.c_str(), "/FamilyName", kText, &value);
+      if (key == nullptr || !(value.flags & kInParentheses)) return 0;
+      const std::size_t open = text.find('(', static_cast<std::size_t>(key - text.c_str()));
+      const char* close = open == std::string::npos ? nullptr : FindClosingBracket(text.c_str() + open);
+      if (close == nullptr) return 0;
+      text.replace(open + 1, static_cast<std::size_t>(close - text.c_str()) - open - 1, family);
+      renamed = true;
+    }
+    const DWORD n = static_cast<DWORD>(text.size());
+    for (int i = 0; i < 4; ++i) out->push_back(static_cast<BYTE>(n >> (8 * i)));
+    out->insert(out->end(), text.begin(), text.end());
+  }
 }
 
 const char* CType1Font::FindKeyValue(const char* text, const char* key, int type, CFontEntry* value) {
@@ -717,11 +749,20 @@ void CType1Font::AddGlyphName(const char* name) {
   used_.push_back(name);
 }
 
+const char* CType1Font::GlyphNameOf(std::uint16_t character) const {
+  // The glyph list gives some characters two names (odblacute and ohungarumlaut); a font has
+  // its glyph under one of them, so the first name the font has counts.
+  for (const GlyphNameEntry* e = FindGlyphEntry(GlyphNameTable, character); e && e->code == character; ++e) {
+    if (names_.count(e->name)) return e->name;
+  }
+  return GlyphNameFromUnicode(character);
+}
+
 void CType1Font::AddEncodingGlyph(BYTE code, const CCodePage& page) {
   if (!encoding_.empty()) {
     AddGlyphName(encoding_[code].c_str());
   } else {
-    AddGlyphName(GlyphNameFromUnicode(page.GetUnicode(code)));
+    AddGlyphName(GlyphNameOf(page.GetUnicode(code)));
   }
 }
 
@@ -729,7 +770,7 @@ void CType1Font::AddGlyphForCode(std::uint16_t character) {
   if (!encoding_.empty()) {
     AddGlyphName(encoding_[CodeForChar(character) & 0xFF].c_str());
   } else {
-    AddGlyphName(GlyphNameFromUnicode(character));
+    AddGlyphName(GlyphNameOf(character));
   }
 }
 

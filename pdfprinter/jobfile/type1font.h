@@ -65,6 +65,9 @@ class CType1Font {
   void AddGlyphName(const char* name);
   void AddEncodingGlyph(BYTE code, const CCodePage& page);
   void AddGlyphForCode(std::uint16_t character);
+  // The glyph name of a character: of its names in the glyph-name table the first the font has,
+  // else the table's first name; null for a character without a name.
+  const char* GlyphNameOf(std::uint16_t character) const;
   std::uint16_t CodeForChar(std::uint16_t character) const;
   void SetEncodingName(unsigned code, const char* name);
   void CommitEncoding();
@@ -86,6 +89,9 @@ class CType1Font {
   // The subset as one new block (free()).
   int GetFontFileData(BYTE** data, DWORD* length);
   int WriteDictEntry(const char* key, File* file);
+  // The whole font file with the family name in its clear text replaced, so that the platform
+  // installs it as a family of its own; 0 when the data has no family name in parentheses.
+  int WriteRenamed(const char* family, std::vector<BYTE>* out) const;
 
   int GetHeaderMajor() const { return header_major_; }
   int GetHeaderMinor() const { return header_minor_; }

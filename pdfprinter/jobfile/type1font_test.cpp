@@ -433,3 +433,37 @@ TEST(Type1Subset, KeepsItsClearTextStringsClosed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The family name is what the platform installs a Type 1 font under: a renamed copy differs from
+// its source in that name only, and data without a family name cannot be renamed.
+TEST(Type1Font, RenamesOnlyTheFamily) {
+  for (bool own : {false, true}) {
+    const std::string source = TestFont(own);
+    Parsed parsed(source);
+    ASSERT_EQ(parsed.result, 1);
+    std::vector<BYTE> renamed;
+    ASSERT_EQ(parsed.font.WriteRenamed("QF1A2B", &renamed), 1);
+    const std::string out(renamed.begin(), renamed.end());
+    Parsed again(out);
+    ASSERT_EQ(again.result, 1);
+    EXPECT_EQ(again.font.GetFamilyName(), "QF1A2B");
+    EXPECT_EQ(again.font.GetFontName(), parsed.font.GetFontName());
+    EXPECT_EQ(again.font.GetCharStrings().size(), parsed.font.GetCharStrings().size());
+    const t1test::Segments a = t1test::Split(source), b = t1test::Split(out);
+    ASSERT_EQ(a.types, b.types);
+    std::string clear = a.bodies[0];
+    clear.replace(clear.find("(Test)"), 6, "(QF1A2B)");
+    EXPECT_EQ(b.bodies[0], clear);
+    for (std::size_t i = 1; i < a.bodies.size(); ++i) EXPECT_EQ(a.bodies[i], b.bodies[i]) << i;
+  }
+  std::string clear = t1test::TestClear(false);
+  clear.replace(clear.find("/FamilyName"), 11, "/FamilyNome");
+  Parsed nameless(t1test::Pfb(clear, t1test::TestPrivate()));
+  ASSERT_EQ(nameless.result, 1);
+  std::vector<BYTE> renamed;
+  EXPECT_EQ(nameless.font.WriteRenamed("QF1A2B", &renamed), 0);
+}
+
+}  // namespace
