@@ -255,7 +255,7 @@ TEST(BandedDrawing, ComputesBandsFromTheByteLimit) {
   EXPECT_EQ(b.dest_rows, -20);
 }
 
-TEST(BandedDrawing, FallsBackToSmallerPieces) {
+TEST(BandedDrawing, FallsBackToSmallerBands) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
   info.bmiHeader.biWidth = 100;

@@ -756,7 +756,7 @@ TEST_F(ConverterText, ReorderedRunsArePlacedAsPrintedAndReadAsWritten) {
   int result = 0;
   const pdftest::ParsedPdf pdf = Convert(job, Exchange("reordered.pdf"), &result, &converter);
   ASSERT_EQ(result, 1);
-  // Each reordered letter is a piece of its own.
+  // Each reordered letter is a segment of its own.
   const std::string content = AllContent(pdf);
   EXPECT_GE(Count(content, "Tj"), 4 + 4) << content;
   // For the host check: the text as read, and the letters from left to right as printed.
@@ -802,7 +802,7 @@ TEST_F(ConverterText, MixedDirectionsArePlacedByTheirOrder) {
             1);
   ASSERT_EQ(writer.WritePage(), 1);
   ASSERT_EQ(writer.Close(nullptr, nullptr), 1);
-  // "Tor " and " Ende" are one piece each, the letters between them four.
+  // "Tor " and " Ende" are one segment each, the letters between them four.
   const pdftest::ParsedPdf pdf = pdftest::ParsePdf(path);
   ASSERT_EQ(pdf.error, "");
   EXPECT_GE(Count(AllContent(pdf), "Tj"), 6);

@@ -262,13 +262,13 @@ class CPdfFile {
   // The Type 1 program of an embedded font: its subset, or the whole program when it has none.
   int WriteType1Program(CPdfFont* font, HDC dc);
   void ReleaseMeasuringFont();
-  struct TextPiece;
+  struct TextSegment;
   int DrawUnicodeRun(POINT at, const wchar_t* text, const WORD* glyphs, int count, const int* advances,
                      const int* widths, int word_gap, int* visible);
-  int WriteTextRuns(std::vector<TextPiece>& pieces, double word_gap);
+  int WriteTextRuns(std::vector<TextSegment>& segments, double word_gap);
   int DrawCodes(double x, double y, const BYTE* codes, int count, const double* advances);
-  int WriteTextPiece(TextPiece& piece);
-  int WriteLinkedPiece(TextPiece& piece, double word_gap, COLORREF text_color);
+  int WriteTextSegment(TextSegment& segment);
+  int WriteLinkedSegment(TextSegment& segment, double word_gap, COLORREF text_color);
   struct UprightMetrics;
   UprightMetrics MeasureUpright(wchar_t ch);
   int Paint(const char* op);
@@ -326,7 +326,7 @@ class CPdfFile {
   HGDIOBJ measure_replaced_ = nullptr;
   TEXTMETRICA measure_metrics_ = {};
   double font_ascent_ = 0, font_descent_ = 0, font_line_height_ = 0, font_underline_ = 0;
-  // Set only while one piece of a run is drawn: the character stands upright in vertical text,
+  // Set only while one segment of a run is drawn: the character stands upright in vertical text,
   // and the text matrix is 0 normal, 1 flipped vertically or 2 mirrored horizontally.
   int upright_ = 0;
   int text_matrix_mode_ = 0;

@@ -25,9 +25,9 @@ bool IsPlainTextMatrix(const PdfGraphicsState& s) {
 
 }  // namespace
 
-// One piece of a run written with one font or variant: codes, their characters, advances and
-// widths in points, the start point, and how a piece of vertical text is turned.
-struct CPdfFile::TextPiece {
+// One segment of a run written with one font or variant: codes, their characters, advances and
+// widths in points, the start point, and how a segment of vertical text is turned.
+struct CPdfFile::TextSegment {
   std::vector<BYTE> codes;
   std::vector<wchar_t> characters;
   std::vector<double> advances, widths;
@@ -35,7 +35,7 @@ struct CPdfFile::TextPiece {
   int font = -1, variant = -1;
   int rotated = 0;      // a full-width character turned by 90 degrees in a vertical font drawn upright
   int mirrored = 0;     // a full-width tilde in the same situation
-  double angle = 0;     // 900 for a rotated piece
+  double angle = 0;     // 900 for a rotated segment
   int substituted = 0;  // the last character's glyph is its vertical form
   int has_widths = 0;   // the run gave the characters' widths
 
@@ -202,7 +202,7 @@ int CPdfFile::DrawCodes(double x, double y, const BYTE* codes, int count, const 
   const PdfGraphicsState& w = written_;
   const double s = w.AngleSine, c = w.AngleCosine, h = w.ScaleX;
   const int mode = text_matrix_mode_;
-  // A flipped plain matrix serves one piece only: the text after it is placed by TD again.
+  // A flipped plain matrix serves one segment only: the text after it is placed by TD again.
   const bool flipped = IsPlainTextMatrix(w) && mode == 1;
   auto finish = [&](int ok) {
     if (!ok || !flipped) return ok;
@@ -396,28 +396,28 @@ int CPdfFile::DrawUnicodeRun(POINT at, const wchar_t* text, const WORD* glyphs, 
   };
   double x, y;
   PointToPdf(at, &x, &y);
-  // Pieces follow one another along the run's direction.
+  // Segments follow one another along the run's direction.
   const double along_x = requested_.AngleCosine, along_y = requested_.AngleSine;
   auto advance_of = [&](std::size_t k) { return advances ? DeviceToPoints(advances[k]) : 0.0; };
   auto width_of = [&](std::size_t k) { return widths ? DeviceToPoints(widths[k]) : 0.0; };
-  std::vector<TextPiece> pieces;
-  TextPiece piece;
-  piece.font = requested_.Font;
-  piece.has_widths = widths != nullptr;
+  std::vector<TextSegment> segments;
+  TextSegment segment;
+  segment.font = requested_.Font;
+  segment.has_widths = widths != nullptr;
   auto keep = [&]() {
-    if (piece.codes.empty()) return;
-    pieces.push_back(piece);
-    const double extent = piece.Extent();
+    if (segment.codes.empty()) return;
+    segments.push_back(segment);
+    const double extent = segment.Extent();
     x += extent * along_x;
     y += extent * along_y;
   };
   std::size_t i = 0;
   while (i < n) {
     // The base font takes what its code page reaches.
-    piece.Reset(x, y, -1);
+    segment.Reset(x, y, -1);
     for (; i < n && codes[i]; ++i) {
-      if (alone(i) && !piece.codes.empty()) break;
-      piece.Append(codes[i], chars[i], advance_of(i), width_of(i), 0);
+      if (alone(i) && !segment.codes.empty()) break;
+      segment.Append(codes[i], chars[i], advance_of(i), width_of(i), 0);
       font->MarkCodeUsed(codes[i]);
       if (alone(i)) {
         ++i;
@@ -425,16 +425,16 @@ int CPdfFile::DrawUnicodeRun(POINT at, const wchar_t* text, const WORD* glyphs, 
       }
     }
     keep();
-    // The rest goes into variants of the font, one piece per variant; a CFF program has none, and
+    // The rest goes into variants of the font, one segment per variant; a CFF program has none, and
     // its characters outside the code page are left out with their places kept.
-    piece.Reset(x, y, -1);
+    segment.Reset(x, y, -1);
     for (; i < n && !codes[i]; ++i) {
       const bool type1 = font->kind == CPdfFont::KindType1 && font->type1;
       if (!type1 && (!program || cff)) {
         keep();
         x += advance_of(i) * along_x;
         y += advance_of(i) * along_y;
-        piece.Reset(x, y, -1);
+        segment.Reset(x, y, -1);
         continue;
       }
       int variant = -1;
@@ -444,15 +444,15 @@ int CPdfFile::DrawUnicodeRun(POINT at, const wchar_t* text, const WORD* glyphs, 
       } else if (!font->MapGlyphToVariant(chars[i], source[i], shown[i], &variant, &code)) {
         return 0;
       }
-      if (!piece.codes.empty() && variant != piece.variant) break;
+      if (!segment.codes.empty() && variant != segment.variant) break;
       const bool turned = sideways && IsWideChar(chars[i]);
       const bool tilde = sideways && chars[i] == 0xFF5E;
-      if ((turned || tilde || alone(i)) && !piece.codes.empty()) break;
-      piece.variant = variant;
-      piece.rotated = turned;
-      piece.mirrored = tilde;
-      piece.angle = turned ? 900 : 0;
-      piece.Append(code, chars[i], advance_of(i), width_of(i), shown[i] != source[i]);
+      if ((turned || tilde || alone(i)) && !segment.codes.empty()) break;
+      segment.variant = variant;
+      segment.rotated = turned;
+      segment.mirrored = tilde;
+      segment.angle = turned ? 900 : 0;
+      segment.Append(code, chars[i], advance_of(i), width_of(i), shown[i] != source[i]);
       if (turned || tilde || alone(i)) {
         ++i;
         break;
@@ -460,7 +460,7 @@ int CPdfFile::DrawUnicodeRun(POINT at, const wchar_t* text, const WORD* glyphs, 
     }
     keep();
   }
-  return WriteTextRuns(pieces, DeviceToPoints(word_gap));
+  return WriteTextRuns(segments, DeviceToPoints(word_gap));
 }
 
 // Glyph metrics of a character in the upright form of the current font (1000 units high, without
@@ -497,14 +497,14 @@ CPdfFile::UprightMetrics CPdfFile::MeasureUpright(wchar_t ch) {
   return m;
 }
 
-int CPdfFile::WriteTextPiece(TextPiece& piece) {
+int CPdfFile::WriteTextSegment(TextSegment& segment) {
   CPdfFont* font = GetFont(requested_.Font);
-  if (!font || piece.codes.empty()) return 1;
+  if (!font || segment.codes.empty()) return 1;
   const double angle = requested_.TextAngle;
   const bool upright_text = font->vertical && std::fabs(angle - 2700.0) < 1e-6;
-  const wchar_t first = piece.characters.front();
-  double x = piece.x, y = piece.y;
-  if (piece.rotated) {
+  const wchar_t first = segment.characters.front();
+  double x = segment.x, y = segment.y;
+  if (segment.rotated) {
     SetTextAngle(900);
     if (IsCornerPunctuation(first)) {
       const UprightMetrics m = MeasureUpright(first);
@@ -515,15 +515,15 @@ int CPdfFile::WriteTextPiece(TextPiece& piece) {
       x += font_ascent_;
       y -= font_descent_;
     }
-  } else if (piece.mirrored) {
+  } else if (segment.mirrored) {
     text_matrix_mode_ = 1;
     y += MeasureUpright(first).box_height;
   }
-  if (upright_text) upright_ = piece.substituted || IsWideChar(first);
+  if (upright_text) upright_ = segment.substituted || IsWideChar(first);
   int ok = FlushGraphicsState(1);
   if (ok && upright_text) {
     if (upright_) {
-      if (IsCornerPunctuation(first) && !piece.substituted) {
+      if (IsCornerPunctuation(first) && !segment.substituted) {
         const UprightMetrics m = MeasureUpright(first);
         x -= m.origin_y;
         x += m.font_height * 70 / 100;
@@ -532,30 +532,30 @@ int CPdfFile::WriteTextPiece(TextPiece& piece) {
         x -= font_descent_;
         y -= font_ascent_;
       }
-    } else if (IsWaveDash(first) && !piece.substituted) {
+    } else if (IsWaveDash(first) && !segment.substituted) {
       text_matrix_mode_ = 2;
       y -= font_line_height_;
     }
   }
-  if (ok) ok = DrawText(x, y, piece.codes.data(), static_cast<int>(piece.codes.size()), piece.advances.data());
+  if (ok) ok = DrawText(x, y, segment.codes.data(), static_cast<int>(segment.codes.size()), segment.advances.data());
   upright_ = 0;
   text_matrix_mode_ = 0;
   SetTextAngle(angle);
   return ok;
 }
 
-// A base-font piece with automatic links: the addresses in it are drawn (recoloured when the style
+// A base-font segment with automatic links: the addresses in it are drawn (recoloured when the style
 // asks), get a link over their extent and, with the underline style, a line below them.
-int CPdfFile::WriteLinkedPiece(TextPiece& piece, double word_gap, COLORREF text_color) {
-  const int count = static_cast<int>(piece.codes.size());
-  const std::string text(piece.codes.begin(), piece.codes.end());
+int CPdfFile::WriteLinkedSegment(TextSegment& segment, double word_gap, COLORREF text_color) {
+  const int count = static_cast<int>(segment.codes.size());
+  const std::string text(segment.codes.begin(), segment.codes.end());
   const double along_x = requested_.AngleCosine, along_y = requested_.AngleSine;
-  double x = piece.x, y = piece.y;
+  double x = segment.x, y = segment.y;
   auto draw = [&](int from, int n) {
     if (n <= 0) return 1;
-    if (!FlushGraphicsState(1) || !DrawText(x, y, piece.codes.data() + from, n, piece.advances.data() + from)) return 0;
+    if (!FlushGraphicsState(1) || !DrawText(x, y, segment.codes.data() + from, n, segment.advances.data() + from)) return 0;
     double extent = 0;
-    for (int k = from; k < from + n; ++k) extent += piece.advances[static_cast<std::size_t>(k)];
+    for (int k = from; k < from + n; ++k) extent += segment.advances[static_cast<std::size_t>(k)];
     x += extent * along_x;
     y += extent * along_y;
     return 1;
@@ -565,8 +565,8 @@ int CPdfFile::WriteLinkedPiece(TextPiece& piece, double word_gap, COLORREF text_
   while (at < count) {
     int offset = 0, length = 0;
     std::string target;
-    if (FindLinkInText(text.data() + at, count - at, &offset, &length, &target, piece.advances.data() + at,
-                       piece.has_widths ? piece.widths.data() + at : nullptr, word_gap) != 1)
+    if (FindLinkInText(text.data() + at, count - at, &offset, &length, &target, segment.advances.data() + at,
+                       segment.has_widths ? segment.widths.data() + at : nullptr, word_gap) != 1)
       break;
     requested_.TextColor = text_color;
     if (!draw(at, offset)) return 0;
@@ -596,19 +596,19 @@ int CPdfFile::WriteLinkedPiece(TextPiece& piece, double word_gap, COLORREF text_
   return draw(at, count - at);
 }
 
-int CPdfFile::WriteTextRuns(std::vector<TextPiece>& pieces, double word_gap) {
+int CPdfFile::WriteTextRuns(std::vector<TextSegment>& segments, double word_gap) {
   const COLORREF text_color = requested_.TextColor, fill = requested_.FillColor, stroke = requested_.StrokeColor;
   const double line_width = requested_.LineWidth;
   const double dash_on = requested_.DashOn, dash_off = requested_.DashOff;
   const CPdfFont* font = GetFont(requested_.Font);
   int ok = 1;
-  for (TextPiece& piece : pieces) {
-    requested_.FontVariant = piece.variant;
-    // Vertical text keeps its own placement; links are looked for in horizontal pieces of the font.
-    if (auto_links_ && piece.variant < 0 && font && !font->vertical) {
-      ok = WriteLinkedPiece(piece, word_gap, text_color);
+  for (TextSegment& segment : segments) {
+    requested_.FontVariant = segment.variant;
+    // Vertical text keeps its own placement; links are looked for in horizontal segments of the font.
+    if (auto_links_ && segment.variant < 0 && font && !font->vertical) {
+      ok = WriteLinkedSegment(segment, word_gap, text_color);
     } else {
-      ok = WriteTextPiece(piece);
+      ok = WriteTextSegment(segment);
     }
     if (!ok) break;
   }
