@@ -47,6 +47,18 @@ std::string Exchange(const std::string& name) {
   return kExchange + "\\" + name;
 }
 
+// The job's pages as the GDI player draws them, NAME-N.ppm beside the PDF, for the host check's
+// comparison with the rendered PDF.
+void WritePlayback(const std::string& job, const std::string& name, std::size_t pages) {
+  for (DWORD i = 0; i < pages; ++i) {
+    Canvas canvas(600, 600);
+    GdiJobPlayer player(canvas.dc);
+    ASSERT_EQ(player.Open(job.c_str(), 0, 0, nullptr), 1);
+    ASSERT_EQ(player.Play(CQfFile::PlayPage, i), 1) << name << " page " << i + 1;
+    ASSERT_TRUE(canvas.WritePpm(Exchange(name + "-" + std::to_string(i + 1) + ".ppm")));
+  }
+}
+
 Bytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -365,11 +377,7 @@ TEST_F(ConverterText, RunsBecomeTextInEmbeddedSubsetsAndMatchTheirPlayback) {
   EXPECT_NE(content.find("\\337"), std::string::npos) << content;
   WriteUtf8(Exchange("text_embedded.txt"), ExpectedText(true));
 
-  Canvas canvas(600, 600);
-  GdiJobPlayer player(canvas.dc);
-  ASSERT_EQ(player.Open(job.c_str(), 0, 0, nullptr), 1);
-  ASSERT_EQ(player.Play(CQfFile::PlayDocument, 0), 1);
-  ASSERT_TRUE(canvas.WritePpm(Exchange("text_embedded-1.ppm")));
+  WritePlayback(job, "text_embedded", 1);
 }
 
 // A double-byte font, a symbol font, character spacing, simulated bold and italic and vertical
@@ -405,13 +413,7 @@ TEST_F(ConverterText, OtherKindsOfTextMatchTheirPlayback) {
   EXPECT_EQ(Count(content, "BT\n"), Count(content, "ET\n"));
   WriteUtf8(Exchange("text_kinds.txt"), expected);
 
-  for (DWORD i = 0; i < pages.size(); ++i) {
-    Canvas canvas(600, 600);
-    GdiJobPlayer player(canvas.dc);
-    ASSERT_EQ(player.Open(job.c_str(), 0, 0, nullptr), 1);
-    ASSERT_EQ(player.Play(CQfFile::PlayPage, i), 1) << i;
-    ASSERT_TRUE(canvas.WritePpm(Exchange("text_kinds-" + std::to_string(i + 1) + ".ppm")));
-  }
+  WritePlayback(job, "text_kinds", pages.size());
 }
 
 TEST_F(ConverterText, SystemFontsAreNamedWithoutTheirProgram) {
@@ -510,11 +512,7 @@ TEST_F(ConverterText, Type1FontsOfTheJobBecomeEmbeddedSubsetsWithVariants) {
   EXPECT_GE(Count(content, "/F1+1 "), 2) << content;
   WriteUtf8(Exchange("text_type1.txt"), L"Grüße aus Köln\nŁódź, Čapek, Kőrösi\nÄrger über Šťastný\n");
 
-  Canvas canvas(600, 600);
-  GdiJobPlayer player(canvas.dc);
-  ASSERT_EQ(player.Open(job.c_str(), 0, 0, nullptr), 1);
-  ASSERT_EQ(player.Play(CQfFile::PlayDocument, 0), 1);
-  ASSERT_TRUE(canvas.WritePpm(Exchange("text_type1-1.ppm")));
+  WritePlayback(job, "text_type1", 1);
 }
 
 // Damaged Type 1 font files: what cannot be read or renamed stops the job with the parser's and
