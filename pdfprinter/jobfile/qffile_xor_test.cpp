@@ -48,7 +48,10 @@ class XorRecorder : public CQfFile {
   int ClipPathEx(const BYTE*, DWORD) override { return Add("ClipPathEx"); }
   int ClipRects(const Rect16* r, DWORD n) override {
     std::string s = "ClipRects(";
-    for (DWORD i = 0; i < n; ++i) s += (i ? "," : "") + std::to_string(r[i].left);
+    for (DWORD i = 0; i < n; ++i) {
+      if (i) s += ",";
+      s += std::to_string(r[i].left);
+    }
     return Add(s + ")");
   }
   int SetGraphicsState(const QfGraphicsState& s) override {
