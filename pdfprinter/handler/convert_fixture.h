@@ -1,7 +1,6 @@
-// Test fixtures of the conversion: a job-file generator that writes pages of records through the
-// job file's record builders (with deleted and blank pages in the page table), and the bitmap that
-// the tests' GDI player (jobfile/gdi_job_player.h) plays a page onto, the reference a converted
-// PDF page is compared with.
+// Test fixtures of the conversion: the job-file generator of the job file's tests (pages of
+// records, play_fixture.h), and the bitmap that the tests' GDI player (jobfile/gdi_job_player.h)
+// plays a page onto, the reference a converted PDF page is compared with.
 #pragma once
 
 #include <windows.h>
@@ -26,122 +25,10 @@ using play_fixture::Put32;
 using play_fixture::PutRect;
 inline QfColor Rgb(COLORREF c) { return kQfRgbColor | (c & 0xFFFFFF); }
 
-// One page of a generated job: its records, or none for a blank page-table entry.
-struct JobPage {
-  std::vector<std::pair<BYTE, Bytes>> records;
-  bool blank = false;
-  bool deleted = false;
-  std::int16_t width = 600, length = 600;  // paper in device units; the page rectangle is the paper
-
-  JobPage& Add(BYTE type, const Bytes& body) {
-    records.emplace_back(type, body);
-    return *this;
-  }
-  JobPage& State(const QfGraphicsState& state) { return Add(OpGraphicsState, BuildGraphicsState(state, 0)); }
-  // A pen (colour, width, pattern byte) and a brush colour, all set.
-  JobPage& PenAndBrush(QfColor pen, WORD width, BYTE pattern, QfColor brush) {
-    QfGraphicsState s = {};
-    s.flags = kQfStatePenColor | kQfStatePenWidth | kQfStateLineStyle | kQfStateBrushColor;
-    s.pen_color = pen;
-    s.pen_width = width;
-    s.line_style = pattern;
-    s.brush_color = brush;
-    return State(s);
-  }
-  JobPage& FillMode(BYTE mode) {
-    QfGraphicsState s = {};
-    s.flags = kQfStateFillMode;
-    s.fill_mode = mode;
-    return State(s);
-  }
-  JobPage& PathEx(BYTE type, const std::vector<QfFigure>& figures) {
-    QfPathData path;
-    path.figures = figures;
-    return Add(type, BuildPathEx(path));
-  }
-  JobPage& Path(BYTE type, const std::vector<QfFigure>& figures) {
-    QfPathData path;
-    path.figures = figures;
-    return Add(type, BuildPath(path));
-  }
-  JobPage& ClipRects(const std::vector<Rect16>& rects) {
-    Bytes body;
-    for (const Rect16& r : rects) PutRect(&body, r);
-    return Add(OpClipRects, body);
-  }
-  JobPage& PatBlt(BYTE rop, Rect16 r) {
-    Bytes body = {rop};
-    PutRect(&body, r);
-    return Add(OpPatBlt, body);
-  }
-};
-
-inline QfFigure Polygon(const std::vector<Point16>& points, bool closed = true) {
-  return QfFigure{static_cast<BYTE>(1 | 2 | (closed ? 8 : 0)), points};
-}
-inline QfFigure Box(std::int16_t l, std::int16_t t, std::int16_t r, std::int16_t b) {
-  return Polygon({{l, t}, {r, t}, {r, b}, {l, b}});
-}
-
-// Writes a version-12 job of the pages at the resolution, as the driver of that version does; the
-// page-start offsets go to offsets.
-inline int WriteConvertJob(const std::string& path, const std::vector<JobPage>& pages, WORD resolution,
-                           std::vector<DWORD>* offsets = nullptr, WORD driver_version = kQfDriverVersion) {
-  QfJobFileWriter w;
-  if (!w.Create(path.c_str(), kQfFileVersion | kQfUnicodeFlag | kQfUserModeFlag, driver_version)) return 0;
-  DWORD longest = 6, largest_path = 0;
-  // The page table counts the resource records, which the player's tables are sized by.
-  DWORD brushes = 0, fonts = 0, font_files = 0;
-  for (const JobPage& page : pages) {
-    for (const auto& record : page.records) {
-      brushes += record.first == OpBrush;
-      fonts += record.first == OpFont;
-      font_files += record.first == OpFontFile || record.first == OpEmbeddedFont;
-    }
-  }
-  auto put = [&](BYTE type, const Bytes& body, DWORD* at = nullptr) {
-    longest = std::max<DWORD>(longest, static_cast<DWORD>(body.size()));
-    return w.WriteRecord(type, body.data(), static_cast<DWORD>(body.size()), 0, at);
-  };
-  int ok = put(OpDocStart, {});
-  std::vector<DWORD> starts;
-  for (const JobPage& page : pages) {
-    DWORD at = 0;
-    if (!page.blank) {
-      ok = ok && put(OpPageStart, {}, &at);
-      for (const auto& record : page.records) {
-        ok = ok && put(record.first, record.second);
-        largest_path = std::max<DWORD>(largest_path, static_cast<DWORD>(record.second.size() / 4));
-      }
-      ok = ok && put(OpPageEnd, {});
-    }
-    starts.push_back(at);
-  }
-  ok = ok && put(OpDocEnd, {}) && put(OpEndOfData, {});
-  Bytes toc;
-  Put16(&toc, 5);
-  Put32(&toc, 0);
-  for (DWORD v : {longest, brushes, fonts, font_files, largest_path, largest_path}) Put32(&toc, v);
-  Put16(&toc, resolution);
-  PutRect(&toc, {0, 0, 600, 600});
-  PutRect(&toc, {0, 0, 600, 600});
-  Put32(&toc, static_cast<DWORD>(pages.size()));
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    const JobPage& p = pages[i];
-    Put32(&toc, starts[i]);
-    Put16(&toc, 256);  // a custom paper: its size is the entry's
-    toc.push_back(1);
-    toc.push_back(p.deleted ? kQfPageDeleted : 0);
-    Put16(&toc, static_cast<WORD>(p.width));
-    Put16(&toc, static_cast<WORD>(p.length));
-    PutRect(&toc, {0, 0, p.width, p.length});
-    PutRect(&toc, {0, 0, p.width, p.length});
-  }
-  ok = ok && w.WriteTrailerRecord(OpToc, toc.data(), static_cast<DWORD>(toc.size()));
-  ok = ok && w.Finish() && w.Close();
-  if (offsets) *offsets = starts;
-  return ok;
-}
+using play_fixture::Box;
+using play_fixture::JobPage;
+using play_fixture::Polygon;
+using play_fixture::WriteConvertJob;
 
 // A white 32-bit bitmap selected into its own device context.
 struct Canvas {

@@ -50,9 +50,11 @@ std::string MakeConversionStatusName() {
   return name;
 }
 
-// The player measures on the screen and keeps each font's program for placing glyphs.
+// The player measures on the screen and keeps each font's program for placing glyphs; PDF has no
+// XOR, so every kind of XOR transparency sequence is rewritten.
 CPdfConverter::CPdfConverter(const std::string& printer) : CQfFile(1, 1), printer_(printer) {
   SetMergeTextRuns(1);
+  SetXorReduction(15);
 }
 
 CPdfConverter::~CPdfConverter() { ReleaseFonts(); }

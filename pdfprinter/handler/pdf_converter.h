@@ -98,6 +98,9 @@ class CPdfConverter : public CQfFile {
   int Jpeg(BYTE* body, DWORD length) override;
   int DrawDibRecord(BYTE* body, DWORD length, int mask_in, int as_mask, int* mask_out);
   int DrawJpegRecord(BYTE* body, DWORD length, int mask_in);
+  // A picture drawn with XOR, ANDed with a 1-bit mask and drawn with XOR again: the picture with
+  // the mask as its PDF mask. 1 drawn, 0 left to the player's clip, -1 failure.
+  int TryMaskedImage(QfOpcode* record, DWORD picture) override;
 
  public:
   // The writer's font for the font-table entry, made or found by its styled face name.

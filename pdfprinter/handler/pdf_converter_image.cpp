@@ -3,6 +3,9 @@
 // JPEG data (31), lowered to the conversion's resolution and re-encoded in the fewest colours
 // where that makes them smaller.
 //
+// A picture that the application made transparent with an XOR, mask, XOR sequence (found by the
+// player) becomes one image with the 1-bit mask as its PDF mask.
+//
 // A bitmap's header is copied into a block of its own with room for a 256-entry colour table:
 // re-encoding writes its new table right behind the header, which the record buffer does not
 // have room for.
@@ -171,4 +174,41 @@ int CPdfConverter::DrawJpegRecord(BYTE* body, DWORD length, int mask_in) {
   }
   // The image data has been used up from the file.
   return ok && reader_.Seek(start + length);
+}
+
+int CPdfConverter::TryMaskedImage(QfOpcode* record, DWORD picture) {
+  const DWORD length = record->codec ? record->decompressed_length : record->bytes_read;
+  QfDibRecord mask;
+  if (record->type != OpDib || record->bytes_unread || !ParseDib(record->data, length, sizeof(QfBlitHead), &mask) ||
+      mask.header.biBitCount != 1 || mask.header.biCompression != BI_RGB) {
+    return 0;
+  }
+  // Only one picture under one mask of the same place becomes a masked image: a picture in bands,
+  // or a mask of several parts, is left to the player's clip.
+  const QfXorPattern& sequence = GetXorPattern();
+  if (sequence.mask_start != record->head_offset || sequence.mask_end != record->body_offset + QfStoredLength(*record)) {
+    return 0;
+  }
+  // The picture's record takes the record buffer: the mask is kept aside.
+  std::vector<BYTE> mask_body(record->data, record->data + length);
+  QfOpcode image;
+  if (!Seek(picture) || !ReadOpcodeHeader(&image, ReadForPlayback)) return -1;
+  if ((image.type != OpDib && image.type != OpJpeg) || image.body_offset + QfStoredLength(image) != sequence.first_end ||
+      (image.type == OpJpeg && (image.codec || QfStoredLength(image) <= kQfBlitHeadSize))) {
+    return 0;
+  }
+  if (!CheckBody(image)) return -1;
+  QfBlitHead mask_blit, image_blit;
+  const DWORD image_length = image.codec ? image.decompressed_length : image.bytes_read;
+  if (!ParseBlitHead(mask_body.data(), length, &mask_blit) || !ParseBlitHead(image.data, image_length, &image_blit) ||
+      std::memcmp(&mask_blit.dest, &image_blit.dest, sizeof(Rect16)) != 0) {
+    return 0;
+  }
+  int mask_object = 0;
+  if (!DrawDibRecord(mask_body.data(), length, 0, 1, &mask_object)) return -1;
+  image.data[0] = 0xCC;  // the mask does what the two XORs did: the picture is copied through it
+  if (mask_object <= 0) return 0;  // the document's level has no masks
+  const int drawn = image.type == OpDib ? DrawDibRecord(image.data, image_length, mask_object, 0, nullptr)
+                                        : DrawJpegRecord(image.data, image.bytes_unread, mask_object);
+  return drawn ? 1 : -1;
 }

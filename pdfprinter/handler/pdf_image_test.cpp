@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -219,6 +220,16 @@ class Images : public ::testing::Test {
     boxes.calls.clear();
     return pdftest::ParsePdf(pdf);
   }
+  // The GDI playback of every page, <stem>-<page>.ppm, for the host check's comparison.
+  static void PlayWithGdi(const std::string& job, const std::vector<JobPage>& pages, const std::string& stem) {
+    for (DWORD i = 0; i < pages.size(); ++i) {
+      Canvas canvas(pages[i].width, pages[i].length);
+      GdiJobPlayer gdi(canvas.dc);
+      ASSERT_EQ(gdi.Open(job.c_str(), 0, 0, nullptr), 1);
+      ASSERT_EQ(gdi.Play(CQfFile::PlayPage, i), 1) << i;
+      ASSERT_TRUE(canvas.WritePpm(Exchange(stem + "-" + std::to_string(i + 1) + ".ppm")));
+    }
+  }
   static int CountImageObjects(const pdftest::ParsedPdf& pdf) {
     int n = 0;
     for (const auto& [number, object] : pdf.objects) n += object.body.find("/Subtype /Image\n") != std::string::npos;
@@ -253,13 +264,7 @@ TEST_F(Images, PicturesOfEveryKindBecomeImagesOnceEach) {
       "64 64 rgb 8 image",     std::to_string(wide) + " 300 index 1 image"};
   const std::vector<std::string> symbols = {kBarcodeText, kLoweredBarcodeText};
   WriteExpectations(Exchange("pictures.pdf"), recorded, symbols, 2);
-  for (DWORD i = 0; i < pages.size(); ++i) {
-    Canvas canvas(pages[i].width, pages[i].length);
-    GdiJobPlayer gdi(canvas.dc);
-    ASSERT_EQ(gdi.Open(job.c_str(), 0, 0, nullptr), 1);
-    ASSERT_EQ(gdi.Play(CQfFile::PlayPage, i), 1) << i;
-    ASSERT_TRUE(canvas.WritePpm(Exchange("pictures-" + std::to_string(i + 1) + ".ppm")));
-  }
+  PlayWithGdi(job, pages, "pictures");
 
   // Lowered to 150 dpi: the photos and the second symbol stand at 300 dpi on the page and shrink
   // to half; the JPEG is made again at the quality cap. The grey JPEG, at 150 dpi already, is
@@ -317,6 +322,57 @@ TEST_F(Images, PicturesOfEveryKindBecomeImagesOnceEach) {
   ASSERT_EQ(old.error, "");
   WriteExpectations(Exchange("pictures-old-driver.pdf"), recorded, symbols, 2);
   EXPECT_TRUE(boxes.calls.empty());
+}
+
+// Pictures made transparent the way applications do it for printers: drawn with XOR, ANDed with
+// a 1-bit mask (black where the picture is to show), drawn with XOR again, over a coloured
+// background. A raster device shows the picture inside the mask and the background around it; the
+// PDF, which has no XOR, must show the same through an image mask, as the GDI playback of the page
+// (which does XOR) shows it: a bitmap on the first page, a JPEG picture on the second.
+TEST_F(Images, XorMaskedPicturesShowThroughTheirMasks) {
+  auto diamond = [](int w, int h) {
+    return MakeTestDib(w, h, 1, kMono, [w, h](int x, int y) {
+      return std::abs(2 * x + 1 - w) * h + std::abs(2 * y + 1 - h) * w < w * h ? 0u : 1u;
+    });
+  };
+  auto xor_jpeg = [](Rect16 dest, const TestDib& d) {
+    const BITMAPINFOHEADER& h = d.bmi()->bmiHeader;
+    return play_fixture::Append(play_fixture::Blit(0x66, R(0, 0, h.biWidth, h.biHeight), dest), Jpeg(d, 90));
+  };
+  QfGraphicsState background = {};
+  background.flags = kQfStateBrushColor;
+  background.brush_color = Rgb(RGB(240, 200, 60));
+  std::vector<JobPage> pages(2);
+  const Rect16 logo_place = R(100, 100, 228, 228), photo_place = R(100, 100, 292, 228);
+  pages[0].State(background).PatBlt(0xF0, R(40, 40, 360, 300));
+  pages[0].Add(OpDib, DibRecord(0x66, logo_place, Logo()));
+  pages[0].Add(OpDib, DibRecord(0x88, logo_place, diamond(64, 64)));
+  pages[0].Add(OpDib, DibRecord(0x66, logo_place, Logo()));
+  const TestDib photo = Photo(96, 64);
+  pages[1].State(background).PatBlt(0xF0, R(40, 40, 360, 300));
+  pages[1].Add(OpJpeg, xor_jpeg(photo_place, photo));
+  pages[1].Add(OpDib, DibRecord(0x88, photo_place, diamond(96, 64)));
+  pages[1].Add(OpJpeg, xor_jpeg(photo_place, photo));
+  const std::string job = Exchange("xormask.qf");
+  ASSERT_EQ(WriteConvertJob(job, pages, kDpi), 1);
+  const pdftest::ParsedPdf pdf = Convert(job, Exchange("xormask.pdf"), 0, -1);
+  ASSERT_EQ(pdf.error, "");
+  // Per page one picture with a mask of its own, and nothing else drawn as an image.
+  int masks = 0, masked = 0;
+  for (const auto& [number, object] : pdf.objects) {
+    masks += object.body.find("/ImageMask true\n") != std::string::npos;
+    masked += object.body.find("/Mask ") != std::string::npos;
+  }
+  EXPECT_EQ(masks, 2);
+  EXPECT_EQ(masked, 2);
+  EXPECT_EQ(CountImageObjects(pdf), 4);
+  PlayWithGdi(job, pages, "xormask");
+  // The picture's disc inside the mask, the background in the picture's corners outside it (at
+  // 150 dpi a pixel a unit); beside the GDI playback, the host check compares these.
+  std::ofstream out(Exchange("xormask.pdf") + ".expect");
+  out << "colours 1 150 150 178 178 c03010\n"
+      << "colours 1 102 102 120 120 f0c83c\n"
+      << "colours 2 102 102 120 120 f0c83c\n";
 }
 
 // A brush record: hatches carry their style and background colour behind the colour, pattern

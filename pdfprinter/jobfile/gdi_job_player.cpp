@@ -210,7 +210,11 @@ void GdiJobPlayer::DrawPicture(const BYTE* blit, const BYTE* info, const BYTE* b
   std::memcpy(&head, blit, sizeof head);
   BITMAPINFOHEADER h;
   std::memcpy(&h, info, sizeof h);
-  const DWORD rop = head.rop3 == 0x88 ? SRCAND : SRCCOPY;
+  // The raster operations pictures are drawn with, XOR included: a raster device's result.
+  DWORD rop = SRCCOPY;
+  for (DWORD r : {SRCAND, SRCINVERT, SRCPAINT, SRCCOPY}) {
+    if (head.rop3 == (r >> 16 & 0xFF)) rop = r;
+  }
   StretchDIBits(dc_, head.dest.left, head.dest.top, head.dest.right - head.dest.left, head.dest.bottom - head.dest.top,
                 0, 0, h.biWidth, std::abs(h.biHeight), bits, reinterpret_cast<const BITMAPINFO*>(info), DIB_RGB_COLORS,
                 rop);

@@ -3,9 +3,9 @@
 // tests) is compared with. It draws paths of both forms and shapes with the state's pen (a pen one
 // unit wide is cosmetic, a wider one geometric with its caps, joins and the pattern byte as a dash
 // of 10 units a bit) and brush (solid, hatched or a bitmap pattern), clips of rectangles and paths,
-// saved states, pattern blits with their raster operation, and pictures: device-independent
-// bitmaps (run-length rows read from the file) and JPEG images, decoded by the JPEG library's own
-// program; and text runs in their fonts at their baselines with their advances, colours and
+// saved states, pattern blits with their raster operation, and pictures with theirs (copy, AND,
+// OR and XOR, as a raster device combines them): device-independent bitmaps (run-length rows read
+// from the file) and JPEG images, decoded by the JPEG library's own program; and text runs in their fonts at their baselines with their advances, colours and
 // backgrounds.
 #pragma once
 

@@ -17,10 +17,10 @@
 
 #include "jobfile/jobformat.h"
 #include "jobfile/nametables.h"
+#include "jobfile/qfclip.h"
 #include "jobfile/records.h"
 
 class CQfFile;
-class CQfClip;
 class CFontDataList;
 class CTtf;
 class CType1Font;
@@ -104,6 +104,19 @@ struct QfTransform {
   SIZE source_extent = {};
   POINT target_origin = {};
   SIZE target_extent = {};
+};
+
+// A transparency sequence that the XOR mask reduction found on the page being played: an XOR
+// group, a mask group and the same XOR group again, as offset ranges [start, end) of the file.
+// Kind 0: none; 1 XOR bitmaps; 2 paths under the XOR brush mix; 4 XOR pattern fills; 8 a pattern
+// fill or path sequence whose mask is drawn as a real mask.
+struct QfXorPattern {
+  int kind = 0;
+  DWORD first_start = 0, first_end = 0;
+  DWORD mask_start = 0, mask_end = 0;
+  DWORD second_start = 0, second_end = 0;
+  COLORREF color = 0;  // the brush colour at the sequence's start, resolved to RGB (0 when it has none)
+  int color_known = 0;
 };
 
 // The file offset and data buffer put aside for a nested read.
@@ -216,6 +229,16 @@ class CQfFile {
   // (on unless a subclass wants one call per character).
   void SetMergeTextRuns(int on) { merge_runs_ = on; }
   void SetWholeRun(int on) { whole_run_ = on; }
+  // The kinds of XOR transparency sequences (QfXorPattern's kinds 1, 2 and 4; 8 is accepted and
+  // means nothing more) that playback
+  // rewrites into clipped or masked drawing; 0, the default, plays every record as it stands.
+  void SetXorReduction(int kinds) { xor_kinds_ = kinds & 15; }
+  int GetXorReduction() const { return xor_kinds_; }
+  // The sequence being played (kind 0 outside one), and how many forward scans looked for one.
+  const QfXorPattern& GetXorPattern() const { return xor_; }
+  DWORD GetXorScans() const { return xor_scans_; }
+  // With a sequence of kind 4 or 8 around the record being played: 1 and its brush colour.
+  int GetXorFillColor(COLORREF* color) const;
 
   // Brushes, fonts and colours.
   const QfBrushEntry* FindBrush(QfResourceId id, DWORD* index) const;
@@ -407,6 +430,10 @@ class CQfFile {
   virtual int OnTextRun(const BYTE* body, DWORD length);
   virtual int OnTextAttr(const BYTE* body, DWORD length);
 
+  // Checks a record read for playback against its type's layout before anything uses its body; a
+  // damaged one is reported (0).
+  int CheckBody(const QfOpcode& record);
+
   QfJobFileReader reader_;
   QfHeader header_;
   std::vector<BYTE> toc_;  // format 5, empty without a page table
@@ -442,7 +469,6 @@ class CQfFile {
   QfPageEntry* EntryToEdit(DWORD n);
   // Playback.
   int DispatchRecord(int mode, QfOpcode* record, int* done);
-  int CheckBody(const QfOpcode& record);
   void ResetPlayback();
   void ClearPageState();
   int ConvertText(const BYTE* chars, DWORD count, int wide, char* out, DWORD size, int* advances,
@@ -451,9 +477,39 @@ class CQfFile {
   void FixSymbolChars(QfTextRunData* run);
   void RetrySymbolChars(wchar_t* text, DWORD m);
   int MergeTextRuns(const QfTextRun& first);
+  // XOR mask reduction (qffile_xor.cpp): -1 stops playback, 0 skips the record, 1 plays it.
+  int WantsXorReduce(const QfOpcode& record) const;
+  int XorReduce(QfOpcode* record);
+  int XorMaskRecord(QfOpcode* record);
+  int XorSecondRecord(QfOpcode* record);
+  int XorEndPattern(QfOpcode* record);
+  int FindXorPattern(const QfOpcode& record, int kind);
+  int FindXorGroupEnd(int kind, QfXorPattern* found, DWORD* next);
+  int FindMaskGroupEnd(int kind, QfXorPattern* found, DWORD from);
+  int FindMaskGroupEndPath(QfXorPattern* found, DWORD from);
+  // The record head at `at` for a scan: -1 failure; 0 at a page end, which makes [none_from, its
+  // end) a stretch without a sequence; 1 any other record.
+  int ScanNext(DWORD at, DWORD none_from, QfOpcode* op, DWORD* end);
+  void SetNoXorPattern(DWORD from, DWORD to);
+  int ScanBody(const QfOpcode& op, DWORD n, const BYTE** bytes, DWORD* got);
+  int ScanRop(const QfOpcode& op, int* rop);
+  int ScanBrushMix(const QfOpcode& op, int* mix);
+  int SameBytes(DWORD a, DWORD b, DWORD n, int* same);
+  int PlayStateChange(QfOpcode* record, int strip_mix, int mix_from, int mix_to);
+  int ReplayClip(DWORD offset);
+  void ClearXorPattern();
 
   int merge_runs_ = 0;
   int whole_run_ = 1;
+  int xor_kinds_ = 0;
+  QfXorPattern xor_;
+  DWORD xor_none_start_ = 0, xor_none_end_ = 0;  // a stretch known to hold no sequence
+  int xor_clip_applied_ = 0, xor_second_started_ = 0;
+  CQfClip xor_clip_;  // the mask group's shapes, the clip of the second group
+  DWORD xor_scans_ = 0;
+  BYTE scan_peek_[32] = {};               // the start of a body looked at by a scan
+  std::vector<BYTE> scan_unpacked_;       // a packed body looked at by a scan; grown, never shrunk
+  std::vector<BYTE> compare_;             // the two groups' bytes, chunk by chunk; grown, never shrunk
   DWORD skip_to_ = 0;   // set when a handler read records ahead: playback goes on from here
   int reading_ahead_ = 0;
   DWORD current_head_ = 0;

@@ -176,6 +176,11 @@ int CQfFile::DispatchRecord(int mode, QfOpcode* record, int* done) {
       default: return 1;
     }
   }
+  if (WantsXorReduce(*record)) {
+    const int reduced = XorReduce(record);
+    if (reduced < 0) return 0;
+    if (reduced == 0) return 1;  // skipped
+  }
   switch (type) {
     case OpEndOfData: case OpDocEnd:
       *done = 1;
@@ -328,6 +333,8 @@ void CQfFile::ClearPageState() {
   text_state_.back_mode = TRANSPARENT;
   current_font_ = -1;
   last_clip_ = 0;
+  ClearXorPattern();
+  xor_none_start_ = xor_none_end_ = 0;
 }
 
 // ---- states, brushes and fonts ----
