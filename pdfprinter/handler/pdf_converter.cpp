@@ -352,9 +352,16 @@ int CPdfConverter::SetFill(QfColor brush) {
       }
       return 1;
     case 5:
+    {
       if (entry->pattern.size() < sizeof(BITMAPINFOHEADER)) return 1;
+      // Inside a recognised XOR, mask, XOR sequence of pattern fills the brush is a stencil in the
+      // sequence's colour.
+      COLORREF xor_color = 0;
+      const int stencil = GetXorFillColor(&xor_color);
       return writer_.UseBitmapPattern(reinterpret_cast<const BITMAPINFOHEADER*>(entry->pattern.data()),
-                                      static_cast<DWORD>(entry->pattern.size()), 0, -1);
+                                      static_cast<DWORD>(entry->pattern.size()), stencil,
+                                      stencil ? static_cast<int>(xor_color & 0xFFFFFF) : -1);
+    }
     default:
       return 1;
   }

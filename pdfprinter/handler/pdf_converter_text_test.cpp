@@ -331,16 +331,6 @@ pdftest::ParsedPdf Convert(const std::string& job, const std::string& pdf, int* 
   return pdftest::ParsePdf(pdf);
 }
 
-std::string AllContent(const pdftest::ParsedPdf& pdf) {
-  std::string all;
-  for (const auto& [number, object] : pdf.objects) {
-    const std::size_t at = object.body.find("/Contents ");
-    if (object.body.find("/Type /Page\n") == std::string::npos || at == std::string::npos) continue;
-    all += pdftest::StreamBytes(pdf, std::atoi(object.body.c_str() + at + 10));
-  }
-  return all;
-}
-
 int Count(const std::string& text, const std::string& what) {
   int n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -355,7 +345,7 @@ TEST_F(ConverterText, RunsBecomeTextInEmbeddedSubsetsAndMatchTheirPlayback) {
   int result = 0;
   const pdftest::ParsedPdf pdf = Convert(job, Exchange("text_embedded.pdf"), &result);
   ASSERT_EQ(result, 1);
-  const std::string content = AllContent(pdf);
+  const std::string content = pdftest::AllContent(pdf);
   // One font per styled face: DejaVu Sans at two sizes is one font, and a size change alone
   // selects it again while the same size does not. The Greek and Cyrillic letters of the last
   // line are shown by its variant, the words between them by the font itself.
@@ -397,7 +387,7 @@ TEST_F(ConverterText, OtherKindsOfTextMatchTheirPlayback) {
   int result = 0;
   const pdftest::ParsedPdf pdf = Convert(job, Exchange("text_kinds.pdf"), &result);
   ASSERT_EQ(result, 1);
-  const std::string content = AllContent(pdf);
+  const std::string content = pdftest::AllContent(pdf);
   // Bold asked of the regular face is drawn filled and stroked with the text colour, at a line
   // width of a 35th of the size (19.2 points here); italic slants the text matrix by a fifth.
   EXPECT_NE(content.find("0.548571 w"), std::string::npos) << content;
@@ -507,7 +497,7 @@ TEST_F(ConverterText, Type1FontsOfTheJobBecomeEmbeddedSubsetsWithVariants) {
   EXPECT_EQ(Count(dictionaries, "/Encoding /WinAnsiEncoding\n"), 1) << dictionaries;
   EXPECT_NE(dictionaries.find("/Differences [32/Lslash "), std::string::npos) << dictionaries;
   EXPECT_NE(dictionaries.find("/CharSet (/Lslash/zacute"), std::string::npos) << dictionaries;
-  const std::string content = AllContent(pdf);
+  const std::string content = pdftest::AllContent(pdf);
   EXPECT_NE(content.find("\\374"), std::string::npos) << content;  // ü in the font's Western code
   EXPECT_GE(Count(content, "/F1+1 "), 2) << content;
   WriteUtf8(Exchange("text_type1.txt"), L"Grüße aus Köln\nŁódź, Čapek, Kőrösi\nÄrger über Šťastný\n");
@@ -755,7 +745,7 @@ TEST_F(ConverterText, ReorderedRunsArePlacedAsPrintedAndReadAsWritten) {
   const pdftest::ParsedPdf pdf = Convert(job, Exchange("reordered.pdf"), &result, &converter);
   ASSERT_EQ(result, 1);
   // Each reordered letter is a segment of its own.
-  const std::string content = AllContent(pdf);
+  const std::string content = pdftest::AllContent(pdf);
   EXPECT_GE(Count(content, "Tj"), 4 + 4) << content;
   // For the host check: the text as read, and the letters from left to right as printed.
   WriteUtf8(Exchange("reordered.txt"), expected);
@@ -803,7 +793,7 @@ TEST_F(ConverterText, MixedDirectionsArePlacedByTheirOrder) {
   // "Tor " and " Ende" are one segment each, the letters between them four.
   const pdftest::ParsedPdf pdf = pdftest::ParsePdf(path);
   ASSERT_EQ(pdf.error, "");
-  EXPECT_GE(Count(AllContent(pdf), "Tj"), 6);
+  EXPECT_GE(Count(pdftest::AllContent(pdf), "Tj"), 6);
   WriteUtf8(Exchange("reordered_mixed.visual"), printed + L"\n");
 }
 

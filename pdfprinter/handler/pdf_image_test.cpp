@@ -355,7 +355,7 @@ TEST_F(Images, XorMaskedPicturesShowThroughTheirMasks) {
   pages[1].Add(OpJpeg, xor_jpeg(photo_place, photo));
   const std::string job = Exchange("xormask.qf");
   ASSERT_EQ(WriteConvertJob(job, pages, kDpi), 1);
-  const pdftest::ParsedPdf pdf = Convert(job, Exchange("xormask.pdf"), 0, -1);
+  const pdftest::ParsedPdf pdf = Convert(job, Exchange("xormask.pdf"));
   ASSERT_EQ(pdf.error, "");
   // Per page one picture with a mask of its own, and nothing else drawn as an image.
   int masks = 0, masked = 0;
@@ -420,6 +420,33 @@ TEST_F(Images, HatchedAndBitmapBrushesBecomeTilingPatternsWrittenOnce) {
       << "colours 1 320 40 480 200 ffff00 800080\n"
       << "colours 1 40 320 200 480 c80000 00c800\n"
       << "colours 2 40 40 200 200 c80000 ffffff\n";
+}
+
+// A one-bit pattern brush filled with XOR, a mask, and the same XOR fill again: the second fill is
+// drawn inside the mask with the tile as a stencil in the sequence's colour (an uncoloured
+// pattern); the same brush filled plainly stays a coloured pattern.
+TEST_F(Images, XorFilledPatternBrushesBecomeStencils) {
+  const TestDib tile = MakeTestDib(8, 8, 1, kMono, [](int x, int y) { return (x + y) % 4 ? 1u : 0u; });
+  QfGraphicsState pattern = {}, red = {};
+  pattern.flags = red.flags = kQfStateBrushColor;
+  pattern.brush_color = 4;
+  red.brush_color = Rgb(RGB(200, 0, 0));
+  std::vector<JobPage> pages(2);
+  for (JobPage& page : pages) page.Add(OpBrush, BrushRecord(4, 5, 0, 0, 0, &tile));
+  pages[0].State(pattern).PatBlt(0x5A, R(40, 40, 240, 240));
+  pages[0].State(red).Path(OpFillPath, {Box(80, 80, 200, 200)}).State(pattern);
+  pages[0].PatBlt(0x5A, R(40, 40, 240, 240));
+  pages[1].State(pattern).PatBlt(0xF0, R(40, 40, 240, 240));
+  const std::string job = Exchange("xorpattern.qf");
+  ASSERT_EQ(WriteConvertJob(job, pages, kDpi), 1);
+  const pdftest::ParsedPdf pdf = Convert(job, Exchange("xorpattern.pdf"));
+  ASSERT_EQ(pdf.error, "");
+  EXPECT_EQ(CountObjectsWith(pdf, "/PaintType 2\n"), 1);
+  EXPECT_EQ(CountObjectsWith(pdf, "/PaintType 1\n"), 1);
+  // The first XOR fill is dropped and the mask becomes a clip: the red box itself is never filled.
+  const std::string content = pdftest::AllContent(pdf);
+  EXPECT_EQ(content.find("0.784 0 0 rg"), std::string::npos) << content;
+  EXPECT_NE(content.find(" W n"), std::string::npos) << content;
 }
 
 TEST_F(Images, DamagedRunLengthPicturesStopTheConversion) {

@@ -84,6 +84,20 @@ long StreamLength(const ParsedPdf& pdf, int number) {
   return std::atol(pdf.objects.at(length_object).body.c_str());
 }
 
+std::string AllContent(const ParsedPdf& pdf) {
+  std::string all;
+  for (const auto& [number, object] : pdf.objects) {
+    const std::size_t at = object.body.find("/Contents ");
+    if (object.body.find("/Type /Page\n") == std::string::npos || at == std::string::npos) continue;
+    const int stream = std::atoi(object.body.c_str() + at + 10);
+    const std::string bytes = StreamBytes(pdf, stream);
+    const auto content = pdf.objects.find(stream);
+    const bool packed = content != pdf.objects.end() && content->second.body.find("/FlateDecode") != std::string::npos;
+    all += packed ? Inflate(bytes) : bytes;
+  }
+  return all;
+}
+
 std::string Inflate(const std::string& data) {
   z_stream z = {};
   inflateInit(&z);

@@ -29,6 +29,8 @@ ParsedPdf ParsePdf(const std::string& path);
 std::string StreamBytes(const ParsedPdf& pdf, int number);
 // The value of the indirect /Length of a stream object.
 long StreamLength(const ParsedPdf& pdf, int number);
+// The content streams of all pages, unpacked, one after the other.
+std::string AllContent(const ParsedPdf& pdf);
 std::string Inflate(const std::string& data);
 std::string Ascii85Decode(const std::string& text);
 // The output folder of the PDFs that the host checks read: pdfwriter_pdfs\<locale>.
