@@ -307,6 +307,11 @@ int CPdfFile::WriteType1VariantDictionary(CPdfFont* font, int n, int m) {
   const std::string pdf_name = MakePdfName(name.c_str());
   if (!SelectFont(n, nullptr)) return 0;
   const int first = 32, last = v->highest;
+  // The glyph the program names for a code, or none.
+  auto glyph_at = [v](int c) -> const char* {
+    const WORD ch = v->characters[c - 32];
+    return ch ? v->type1->GlyphNameOf(ch) : nullptr;
+  };
   const int to_unicode = NextObjectNumber();
   int smallest = 1000;
   std::string text = VariantFontHead(v, "Type1", n, m, pdf_name, to_unicode, &smallest);
@@ -317,8 +322,7 @@ int CPdfFile::WriteType1VariantDictionary(CPdfFont* font, int n, int m) {
   text = VariantDescriptorText(font, pdf_name, smallest) + "/CharSet (";
   std::size_t line_length = 10;
   for (int c = first; c <= last; ++c) {
-    const WORD ch = v->characters[c - 32];
-    const char* glyph = ch ? v->type1->GlyphNameOf(ch) : nullptr;
+    const char* glyph = glyph_at(c);
     if (!glyph || !*glyph) continue;
     line_length += 1 + std::strlen(glyph);
     if (line_length > 80) {
@@ -336,8 +340,7 @@ int CPdfFile::WriteType1VariantDictionary(CPdfFont* font, int n, int m) {
   text = "<<\n/Type /Encoding\n/Differences [";
   line_length = 14;
   for (int c = first; c <= last; ++c) {
-    const WORD ch = v->characters[c - 32];
-    const char* glyph = ch ? v->type1->GlyphNameOf(ch) : nullptr;
+    const char* glyph = glyph_at(c);
     if (!glyph || !*glyph) continue;
     line_length += 3 + std::strlen(glyph);
     if (line_length > 80) {

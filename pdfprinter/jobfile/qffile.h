@@ -475,6 +475,7 @@ class CQfFile {
                   const std::int16_t* advances16);
   void CompleteAdvances(QfTextRunData* run);
   void FixSymbolChars(QfTextRunData* run);
+  QfTextRunData CompletedRun(const QfTextRun& run);
   void RetrySymbolChars(wchar_t* text, DWORD m);
   int MergeTextRuns(const QfTextRun& first);
   // XOR mask reduction (qffile_xor.cpp): -1 stops playback, 0 skips the record, 1 plays it.

@@ -772,15 +772,21 @@ void CQfFile::RetrySymbolChars(wchar_t* text, DWORD m) {
   }
 }
 
+// A run as it is drawn: symbol characters in the font's form, the missing last advance filled.
+QfTextRunData CQfFile::CompletedRun(const QfTextRun& run) {
+  QfTextRunData data = ToRunData(run);
+  FixSymbolChars(&data);
+  CompleteAdvances(&data);
+  return data;
+}
+
 int CQfFile::OnTextRun(const BYTE* body, DWORD length) {
   QfTextRun run;
   if (!ParseTextRun(body, length, &run)) return 0;
   const int complete = dc_ && ((run.ansi && run.n) || run.m);
   if (!CanMergeTextRuns(body, length)) {
     if (!complete) return PlayTextRun(body, length);
-    QfTextRunData data = ToRunData(run);
-    FixSymbolChars(&data);
-    CompleteAdvances(&data);
+    QfTextRunData data = CompletedRun(run);
     QfBytes built;
     if (!BuildTextRun(data, &built)) return 0;
     return PlayTextRun(built.data(), static_cast<DWORD>(built.size()));
@@ -789,9 +795,7 @@ int CQfFile::OnTextRun(const BYTE* body, DWORD length) {
 }
 
 int CQfFile::MergeTextRuns(const QfTextRun& first) {
-  QfTextRunData copy = ToRunData(first);
-  FixSymbolChars(&copy);
-  CompleteAdvances(&copy);
+  QfTextRunData copy = CompletedRun(first);
   const BYTE parts = copy.flags & (kQfRunAnsi | kQfRunWide | kQfRunGlyphs);
   // Runs with both UTF-16 text and glyphs are not merged: only one part could grow.
   const int mergeable = parts && (parts & (kQfRunWide | kQfRunGlyphs)) != (kQfRunWide | kQfRunGlyphs);
@@ -830,9 +834,7 @@ int CQfFile::MergeTextRuns(const QfTextRun& first) {
         x > x_end + gap || have + grow > 255 || grow == 0) {
       break;
     }
-    QfTextRunData add = ToRunData(run);
-    FixSymbolChars(&add);
-    CompleteAdvances(&add);
+    QfTextRunData add = CompletedRun(run);
     std::vector<std::int16_t>& advances = part_advances(copy);
     if (!advances.empty()) advances.back() = static_cast<std::int16_t>(x - x_last);
     if (ansi_part) {
