@@ -373,6 +373,20 @@ TEST_F(Images, XorMaskedPicturesShowThroughTheirMasks) {
   out << "colours 1 150 150 178 178 c03010\n"
       << "colours 1 102 102 120 120 f0c83c\n"
       << "colours 2 102 102 120 120 f0c83c\n";
+  // A document level without masks, kept when the user is asked: the converter declines, the
+  // player's clip does the work and playback goes on behind the mask.
+  boxes.reports.sink().ForgetPdfLevelAsked();
+  boxes.answers = {IDNO};
+  CPdfConverter old_level(kPrinter);
+  CPdfDocSettings settings;
+  settings.PdfLevel = 0x0102;
+  EXPECT_EQ(old_level.Convert({ConversionJob{job, {}}}, Exchange("xormask-1.2.tmp").c_str(), nullptr, settings), 1);
+  const pdftest::ParsedPdf at_12 = pdftest::ParsePdf(Exchange("xormask-1.2.tmp"));
+  EXPECT_EQ(at_12.error, "");
+  EXPECT_EQ(CountObjectsWith(at_12, "/ImageMask true\n"), 0);
+  EXPECT_EQ(boxes.calls.size(), 1u);
+  boxes.calls.clear();
+  DeleteFileA(Exchange("xormask-1.2.tmp").c_str());
 }
 
 // A brush record: hatches carry their style and background colour behind the colour, pattern
