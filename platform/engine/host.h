@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 
 #include <map>
+#include <memory>
 #include <vector>
 
 struct EngineHostResult {
@@ -22,6 +23,30 @@ struct EngineHostResult {
   int text_calls = 0;                // of them text outputs
   int failed_calls = 0;              // drawing bodies that did not answer TRUE
   std::map<DWORD, int> untranslated; // metafile record type -> how often it was met
+};
+
+// One document played into a driver page by page, as the graphics engine drives a driver while an
+// application prints: the driver and its device state are enabled when it is made, each page is
+// played when it is handed over, and new settings between pages (another orientation) reset the
+// device state as ResetDC does. A document started and not ended is aborted when it goes.
+class EngineHostDocument {
+ public:
+  EngineHostDocument(PFN enable_driver, HANDLE printer, const DEVMODEW* devmode);
+  ~EngineHostDocument();
+  EngineHostDocument(const EngineHostDocument&) = delete;
+  EngineHostDocument& operator=(const EngineHostDocument&) = delete;
+
+  bool Enabled() const;                // the driver gave a device state and surface
+  const GDIINFO& DeviceInfo() const;   // of the current device state
+  bool Start(const wchar_t* name, DWORD job_id);
+  bool Reset(const DEVMODEW* devmode); // before the document or between its pages
+  bool Page(HENHMETAFILE page);        // false once a page failed: the document will be aborted
+  bool End(bool abort = false);        // what DrvEndDoc answered; an abort or a failed page ends it aborted
+  const EngineHostResult& Result() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
 };
 
 // Plays the pages into the driver whose DrvEnableDriver is given, on the printer handle, as one

@@ -1,0 +1,77 @@
+// The engine module's flat entry points over the host's document.
+#include "engine/host_module.h"
+
+#include <new>
+
+#include "engine/host.h"
+
+namespace {
+
+using EnableDriverFn = BOOL(APIENTRY*)(ULONG, ULONG, DRVENABLEDATA*);
+using DisableDriverFn = VOID(APIENTRY*)();
+
+struct Hosted {
+  HMODULE driver = nullptr;
+  EngineHostDocument* document = nullptr;
+};
+
+}  // namespace
+
+extern "C" {
+
+void* WINAPI EngineHostOpen(const wchar_t* driver_path, HANDLE printer, const DEVMODEW* devmode) {
+  if (!driver_path || !*driver_path) return nullptr;
+  // Its own folder first for what the driver module imports, as the system loads a driver.
+  HMODULE module = LoadLibraryExW(driver_path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (!module) return nullptr;
+  const PFN enable = reinterpret_cast<PFN>(GetProcAddress(module, "DrvEnableDriver"));
+  auto* hosted = new (std::nothrow) Hosted{module, nullptr};
+  if (hosted && enable) hosted->document = new (std::nothrow) EngineHostDocument(enable, printer, devmode);
+  if (!hosted || !hosted->document || !hosted->document->Enabled()) {
+    if (hosted) delete hosted->document;
+    delete hosted;
+    FreeLibrary(module);
+    return nullptr;
+  }
+  return hosted;
+}
+
+BOOL WINAPI EngineHostDeviceInfo(void* document, GDIINFO* info) {
+  if (!document || !info) return FALSE;
+  *info = static_cast<Hosted*>(document)->document->DeviceInfo();
+  return TRUE;
+}
+
+BOOL WINAPI EngineHostStart(void* document, const wchar_t* name, DWORD job_id) {
+  return document && static_cast<Hosted*>(document)->document->Start(name ? name : L"", job_id);
+}
+
+BOOL WINAPI EngineHostReset(void* document, const DEVMODEW* devmode) {
+  return document && static_cast<Hosted*>(document)->document->Reset(devmode);
+}
+
+BOOL WINAPI EngineHostPage(void* document, HENHMETAFILE page) {
+  return document && page && static_cast<Hosted*>(document)->document->Page(page);
+}
+
+BOOL WINAPI EngineHostEnd(void* document, BOOL abort) {
+  return document && static_cast<Hosted*>(document)->document->End(abort != FALSE);
+}
+
+int WINAPI EngineHostUntranslated(void* document) {
+  if (!document) return 0;
+  int n = 0;
+  for (const auto& [type, count] : static_cast<Hosted*>(document)->document->Result().untranslated) n += count;
+  return n;
+}
+
+void WINAPI EngineHostClose(void* document) {
+  if (!document) return;
+  auto* hosted = static_cast<Hosted*>(document);
+  delete hosted->document;
+  if (auto disable = reinterpret_cast<DisableDriverFn>(GetProcAddress(hosted->driver, "DrvDisableDriver"))) disable();
+  FreeLibrary(hosted->driver);
+  delete hosted;
+}
+
+}  // extern "C"
