@@ -10,6 +10,7 @@
 #include "foundation/Programm_Update.h"
 #include "patients/Input1.h"
 #include "queue/frmlabel_queue1.h"
+#include "spooler/hosted_printers.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ void version_lesen() {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   version_lesen();
   forms::App().Title = "varo";
+  // Printers whose drivers the system cannot load itself are printed on through our engine.
+  forms::set_print_system(&spooler::HostedPrintSystem());
   auto& hauptfenster = forms::Instance<frmlabel_queue1>();
   // The automatic update check of the start-up runs in the hidden update window.
   hauptfenster.Updatepruefung = [] { forms::Loaded<Programm_Update>().Command1_Click(); };

@@ -263,6 +263,8 @@ void set_print_system(PrintSystem* system) {
 
 PrintSystem& print_system() { return current_system ? *current_system : spooler; }
 
+PrintSystem& spooler_print_system() { return spooler; }
+
 std::vector<PrinterEntry> Printers() {
   std::vector<PrinterEntry> entries;
   for (auto& name : print_system().PrinterNames()) entries.push_back({std::move(name)});

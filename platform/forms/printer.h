@@ -80,6 +80,9 @@ class PrintSystem {
 // replaced.
 void set_print_system(PrintSystem* system);
 PrintSystem& print_system();
+// The spooler's print system, which print systems of their own hand the printers to that they do not
+// serve themselves.
+PrintSystem& spooler_print_system();
 
 // An entry of the printers collection.
 struct PrinterEntry {

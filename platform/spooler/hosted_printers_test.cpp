@@ -1,0 +1,153 @@
+// The hosted print system with a real Wine printer whose driver is a logging driver built for the
+// engine module: the label program's printer object prints on it as on any printer, the page
+// geometry is the driver's, each page reaches the driver as it ends, a new orientation resets the
+// device between pages, the driver finds its spooler job and nothing is left in the queue.
+#include "spooler/hosted_printers.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <winspool.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/host_module.h"
+#include "forms/globals.h"
+#include "tests/temp_folder.h"
+#include "tests/wine_printer.h"
+
+namespace {
+
+const char kPrinter[] = "QF Hosted Test";
+const char kDriver[] = "QF Hosted Test Driver";
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class Hosted : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    const std::string driver = test::WindowsPathOf(QF_LOGGING_DRIVER);
+    ASSERT_TRUE(test::InstallStandInDriver(kDriver, driver, &error)) << error;
+    // The engine module goes beside the installed driver module, as the package installs it.
+    HANDLE h = nullptr;
+    static test::TempFolder port;
+    port_file_ = port.path() + "\\port.out";
+    ASSERT_TRUE(test::InstallStandInPrinter(kPrinter, kDriver, port_file_, &error)) << error;
+    ASSERT_TRUE(OpenPrinterA(const_cast<char*>(kPrinter), &h, nullptr));
+    char buf[4096];
+    DWORD needed = 0;
+    ASSERT_TRUE(GetPrinterDriverA(h, nullptr, 2, reinterpret_cast<BYTE*>(buf), sizeof buf, &needed));
+    ClosePrinter(h);
+    std::string folder = reinterpret_cast<DRIVER_INFO_2A*>(buf)->pDriverPath;
+    folder.resize(folder.find_last_of('\\'));
+    engine_copy_ = folder + "\\qfengine.dll";
+    ASSERT_TRUE(CopyFileA(test::WindowsPathOf(QF_ENGINE_MODULE).c_str(), engine_copy_.c_str(), FALSE));
+  }
+  static void TearDownTestSuite() {
+    test::RemoveWinePrinter(kPrinter);
+    DeletePrinterDriverA(nullptr, const_cast<char*>("Windows NT x86"), const_cast<char*>(kDriver));
+    DeleteFileA(engine_copy_.c_str());
+  }
+  void SetUp() override {
+    log_ = folder_.path() + "\\driver.log";
+    SetEnvironmentVariableA("QF_DRIVER_LOG", log_.c_str());
+    forms::set_print_system(&spooler::HostedPrintSystem());
+  }
+  void TearDown() override {
+    forms::set_print_system(nullptr);
+    SetEnvironmentVariableA("QF_DRIVER_LOG", nullptr);
+  }
+  static DWORD QueuedJobs() {
+    HANDLE h = nullptr;
+    if (!OpenPrinterA(const_cast<char*>(kPrinter), &h, nullptr)) return 99;
+    DWORD needed = 0, returned = 0;
+    EnumJobsA(h, 0, 100, 1, nullptr, 0, &needed, &returned);
+    ClosePrinter(h);
+    return needed ? 1 : 0;
+  }
+
+  test::TempFolder folder_;
+  std::string log_;
+  static std::string port_file_, engine_copy_;
+};
+std::string Hosted::port_file_, Hosted::engine_copy_;
+
+TEST_F(Hosted, ThePrinterObjectPrintsThroughTheDriverPageByPage) {
+  forms::App().Title = "Etiketten";
+  ASSERT_TRUE(forms::SelectPrinter({kPrinter}));
+  forms::PrinterObject& p = forms::Printer();
+  EXPECT_EQ(p.DeviceName(), kPrinter);
+  // The printable area is the driver's: 2380 dots at 300 dpi are 11424 twips.
+  EXPECT_DOUBLE_EQ(p.ScaleWidth(), 11424.0);
+  EXPECT_DOUBLE_EQ(p.ScaleHeight(), (3508 - 120) * 1440.0 / 300);
+  ASSERT_TRUE(p.FontName("Arial"));
+  ASSERT_TRUE(p.CurrentX(1440));
+  ASSERT_TRUE(p.CurrentY(720));
+  ASSERT_TRUE(p.Print("Grüße aus Köln"));
+  ASSERT_TRUE(p.NewPage());
+  // The first page reached the driver when it ended, before the job did.
+  std::vector<std::string> lines = Lines(log_);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "sendpage");
+  ASSERT_TRUE(p.Orientation(forms::vbPRORLandscape));
+  EXPECT_DOUBLE_EQ(p.ScaleWidth(), (3508 - 100) * 1440.0 / 300);
+  ASSERT_TRUE(p.Print("Seite 2"));
+  ASSERT_TRUE(p.EndDoc());
+  p.Release();
+
+  lines = Lines(log_);
+  const std::vector<std::string> expected = {
+      "enable portrait",
+      "startdoc Etiketten | job yes | Etiketten",
+      "startpage",
+      "text Grüße aus Köln at 300,150",
+      "sendpage",
+      "enable landscape",
+      "reset",
+      "disable",
+      "startpage",
+      "text Seite 2 at 0,0",
+      "sendpage",
+      "enddoc",
+      "disable",
+      "disabledriver",
+  };
+  // The baseline of a text lies below its top by the font's ascent, which the test does not fix:
+  // compare the text lines without their places, and the first one's x.
+  ASSERT_EQ(lines.size(), expected.size()) << ::testing::PrintToString(lines);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (expected[i].rfind("text ", 0) == 0) {
+      const std::string text = expected[i].substr(0, expected[i].find(" at "));
+      EXPECT_EQ(lines[i].substr(0, lines[i].find(" at ")), text) << i;
+    } else {
+      EXPECT_EQ(lines[i], expected[i]) << i;
+    }
+  }
+  EXPECT_EQ(lines[3].substr(lines[3].find(" at ") + 4, 4), "300,");
+  // The driver cancelled the spooler's job: nothing waits in the queue or went to the port.
+  EXPECT_EQ(QueuedJobs(), 0u);
+  std::ifstream port(port_file_, std::ios::binary | std::ios::ate);
+  EXPECT_TRUE(!port || port.tellg() == 0);
+}
+
+TEST_F(Hosted, APrinterOfAnotherDriverOpensThroughTheSpooler) {
+  // Wine's PostScript printer has no engine module beside its driver: the spooler's device.
+  std::string error;
+  test::TempFolder port;
+  ASSERT_TRUE(test::InstallWinePrinter("QF Hosted Test PS", port.path() + "\\out.ps", &error)) << error;
+  ASSERT_TRUE(forms::SelectPrinter({"QF Hosted Test PS"}));
+  ASSERT_TRUE(forms::Printer().Print("PostScript"));
+  ASSERT_TRUE(forms::Printer().EndDoc());
+  forms::Printer().Release();
+  test::RemoveWinePrinter("QF Hosted Test PS");
+  EXPECT_TRUE(Lines(log_).empty());
+}
+
+}  // namespace
