@@ -5,8 +5,13 @@
 // drawn with plain GDI into metafile pages, in a process of its own so that its peak is its own.
 // The run's 2-second pause after every 8 sheets is left out of both; each finished job is dropped
 // as the spooler would take it. Needs a display: run it through tools/benchmark.sh.
+// With "pdf PRINTER FOLDER" the same run prints on the package's PDF printer (installed with its
+// automatic saving into FOLDER) through the hosted print system, and is measured from the print
+// command until the PDF of every job is finished; beside it the peak working set of the dispatcher,
+// which converts the jobs, and the PDFs' sizes.
 #include <windows.h>
 #include <psapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +31,7 @@
 #include "print/etikettendruck.h"
 #include "render/cBarCode.h"
 #include "render/etikettenvorschau.h"
+#include "spooler/hosted_printers.h"
 
 namespace {
 
@@ -107,6 +113,7 @@ class Messfenster : public forms::Form, public Etikettenvorschau, public etikett
   // The pause after 8 sheets: the job has gone to the printer.
   void Warten(float) override { Auftraege_abgeben(); }
   void Auftraege_abgeben() {
+    if (!system) return;
     auto& jobs = system->jobs();
     for (auto it = jobs.begin(); it != jobs.end();) {
       if (it->ended) {
@@ -127,7 +134,52 @@ std::string Ordner() {
   return ordner;
 }
 
-int Programm(int saetze) {
+// The PDF printer's side: the dispatcher processes, and the finished PDFs of a folder.
+std::vector<DWORD> Verteiler() {
+  std::vector<DWORD> ids;
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return ids;
+  PROCESSENTRY32 pe{};
+  pe.dwSize = sizeof pe;
+  for (BOOL ok = Process32First(snap, &pe); ok; ok = Process32Next(snap, &pe))
+    if (lstrcmpiA(pe.szExeFile, "qfxdis2a.exe") == 0) ids.push_back(pe.th32ProcessID);
+  CloseHandle(snap);
+  return ids;
+}
+
+struct Pdfs {
+  long fertig = 0;
+  double bytes = 0;
+};
+// A PDF is finished when it ends with its trailer and nobody holds it open any more.
+Pdfs Fertige_pdfs(const std::string& ordner) {
+  Pdfs p;
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((ordner + "\\*.pdf").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return p;
+  do {
+    const std::string pfad = ordner + "\\" + fd.cFileName;
+    HANDLE f = CreateFileA(pfad.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) continue;
+    LARGE_INTEGER size{};
+    GetFileSizeEx(f, &size);
+    char ende[32] = {};
+    DWORD gelesen = 0;
+    if (size.QuadPart > 32) {
+      SetFilePointer(f, -32, nullptr, FILE_END);
+      ReadFile(f, ende, 31, &gelesen, nullptr);
+    }
+    CloseHandle(f);
+    if (std::strstr(ende, "%%EOF")) {
+      ++p.fertig;
+      p.bytes += static_cast<double>(size.QuadPart);
+    }
+  } while (FindNextFileA(h, &fd));
+  FindClose(h);
+  return p;
+}
+
+int Programm(int saetze, const std::string& pdf_drucker = {}, const std::string& pdf_ordner = {}) {
   const std::string ordner = Ordner();
   forms::App_Path_umlenken(ordner);
   const std::string layout = ordner + "\\Mess.lay";
@@ -159,9 +211,10 @@ int Programm(int saetze) {
   }
 
   forms::RecordingPrintSystem system{{"Mess-EMF"}, kBogen};
-  forms::set_print_system(&system);
+  const bool pdf = !pdf_drucker.empty();
+  forms::set_print_system(pdf ? &spooler::HostedPrintSystem() : &system);
   auto& f = forms::Instance<Messfenster>();
-  f.system = &system;
+  f.system = pdf ? nullptr : &system;
   for (const char* s : {"id", "PZN", "Name", "Vorname", "aMedikation", "bMedikation", "cMedikation", "dMedikation", "Menge",
                         "Dosierung"})
     f.rs.AppendColumn(s);
@@ -180,16 +233,46 @@ int Programm(int saetze) {
   forms::DoEvents();
   if (etikettendruck::Zeilen_pro_Bogen(f) != kZeilen) return 1;
 
-  f.DRUCKER = "Mess-EMF";
+  f.DRUCKER = pdf ? pdf_drucker : "Mess-EMF";
   f.Druck_DS_VON = 1;
   f.Druck_DS_BIS = saetze + 1;
   const auto t0 = std::chrono::steady_clock::now();
   etikettendruck::Etiketten_drucken(f);
+  if (!pdf) {
+    const double s = sekunden_seit(t0);
+    f.Auftraege_abgeben();
+    melden("print run, 20 objects a label, EMF printer", f.etiketten, f.seiten, s);
+    forms::set_print_system(nullptr);
+    return f.etiketten == saetze ? 0 : 1;
+  }
+  // One job every 8 sheets; the dispatcher converts them one after another.
+  const long sheets = (saetze + kZeilen - 1) / kZeilen;
+  const long jobs = (sheets + 7) / 8;
+  const double printed = sekunden_seit(t0);
+  double verteiler_mb = 0;
+  Pdfs p;
+  for (;;) {
+    for (DWORD id : Verteiler())
+      if (HANDLE proc = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, id)) {
+        PROCESS_MEMORY_COUNTERS pmc{};
+        if (GetProcessMemoryInfo(proc, &pmc, sizeof pmc))
+          verteiler_mb = std::max(verteiler_mb, pmc.PeakWorkingSetSize / (1024.0 * 1024.0));
+        CloseHandle(proc);
+      }
+    p = Fertige_pdfs(pdf_ordner);
+    if (p.fertig >= jobs || sekunden_seit(t0) > 3600) break;
+    Sleep(200);
+  }
   const double s = sekunden_seit(t0);
-  f.Auftraege_abgeben();
-  melden("print run, 20 objects a label, EMF printer", f.etiketten, f.seiten, s);
+  f.seiten = sheets;
+  std::printf("%-46s %6.1f s until the last job was handed over\n", "print run onto the PDF printer:", printed);
+  melden("print run, 20 objects a label, to finished PDFs", f.etiketten, f.seiten, s);
+  std::printf("%-46s peak %7.1f MB (dispatcher, converting)\n", "", verteiler_mb);
+  std::printf("%-46s %ld of %ld PDFs, %.1f MB, %.0f bytes a label\n", "", p.fertig, jobs, p.bytes / 1e6,
+              p.bytes / std::max(1L, f.etiketten));
+  std::fflush(stdout);
   forms::set_print_system(nullptr);
-  return f.etiketten == saetze ? 0 : 1;
+  return f.etiketten == saetze && p.fertig == jobs ? 0 : 1;
 }
 
 // The reference: the same labels drawn with GDI alone, 4 a page, every page a metafile of the
@@ -297,11 +380,12 @@ int Referenz(int saetze) {
 
 }  // namespace
 
-// Usage: druck_benchmark [records] [referenz]. Without "referenz" it measures the print run and
+// Usage: druck_benchmark [records] [referenz | pdf PRINTER FOLDER]. Without "referenz" it measures the print run and
 // then starts itself for the reference.
 int main(int argc, char** argv) {
   const int saetze = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
   if (argc > 2 && std::string(argv[2]) == "referenz") return Referenz(saetze);
+  if (argc > 4 && std::string(argv[2]) == "pdf") return Programm(saetze, argv[3], argv[4]);
   const int rc = Programm(saetze);
   char selbst[MAX_PATH];
   GetModuleFileNameA(nullptr, selbst, MAX_PATH);
