@@ -45,6 +45,7 @@ struct EngineModule {
   EngineHostResetFn reset = nullptr;
   EngineHostPageFn page = nullptr;
   EngineHostEndFn end = nullptr;
+  EngineHostUntranslatedFn untranslated = nullptr;
   EngineHostCloseFn close = nullptr;
 
   ~EngineModule() {
@@ -59,6 +60,7 @@ struct EngineModule {
     };
     return get(open, "EngineHostOpen") && get(info, "EngineHostDeviceInfo") && get(start, "EngineHostStart") &&
            get(reset, "EngineHostReset") && get(page, "EngineHostPage") && get(end, "EngineHostEnd") &&
+           get(untranslated, "EngineHostUntranslated") &&
            get(close, "EngineHostClose");
   }
 };
@@ -166,6 +168,12 @@ class HostedDevice : public forms::PrintDevice {
     started_ = false;
     const bool ended = engine_->end(doc_, FALSE) != FALSE;
     end_spooled();
+    // What the engine could not hand to the driver is missing from the printout: say so where a
+    // debugger or the system's log sees it.
+    if (const int missing = engine_->untranslated(doc_)) {
+      const std::string note = name_ + ": " + std::to_string(missing) + " drawing records not passed to the driver\n";
+      OutputDebugStringA(note.c_str());
+    }
     // The next job starts on a fresh device state, as a new device context would.
     engine_->close(doc_);
     doc_ = nullptr;
