@@ -16,7 +16,7 @@ print_queue() {
   rm -f "$ps" "$out/$name.pdf" "$out/$name.json"
   LC_ALL=de_DE.UTF-8 "$run" "$remote" printer "$printer" "Z:${ps//\//\\}" "$folder_win\\config.ini" \
     > "$out/$name.json" || return 1
-  ( cd "$folder" && LC_ALL=de_DE.UTF-8 exec "$run" "$folder_win\\varo.exe" ) </dev/null &
+  ( cd "$folder" && exec env LC_ALL=de_DE.UTF-8 "$run" "$folder_win\\varo.exe" ) </dev/null &
   program=$!
   if ! LC_ALL=de_DE.UTF-8 "$run" "$remote" print; then
     kill "$program" 2>/dev/null

@@ -143,10 +143,14 @@ def words_of(pdf, from_postscript):
     return pages
 
 
-def barcodes(pdf, page, work):
-    base = os.path.join(work, f"p{page}")
-    subprocess.run(["pdftoppm", "-r", "300", "-gray", "-f", str(page), "-l", str(page), "-singlefile", str(pdf), base],
-                   check=True)
+def barcodes(pdf, page, box, work):
+    """What zbarimg reads in a box of a page (millimetres: left, top, right, bottom)."""
+    dpi = 300
+    px = [round(v / 25.4 * dpi) for v in box]
+    base = os.path.join(work, "label")
+    subprocess.run(["pdftoppm", "-r", str(dpi), "-gray", "-f", str(page), "-l", str(page), "-singlefile",
+                    "-x", str(px[0]), "-y", str(px[1]), "-W", str(px[2] - px[0]), "-H", str(px[3] - px[1]),
+                    str(pdf), base], check=True)
     r = subprocess.run(["zbarimg", "--raw", "-q", base + ".pgm"], capture_output=True)
     return set(r.stdout.decode("utf-8").split("\n")) - {""}
 
@@ -171,17 +175,23 @@ def check(queue, table):
     dates = sorted({(written - datetime.timedelta(minutes=m)).strftime("%d.%m.%Y") for m in (0, 10)})
 
     # Expected: every label's texts and barcodes, on its page and at its place.
-    texts, codes = [], {}
+    texts, labels = [], []
     per_sheet = (layout.rows - table["start_row"]) * layout.columns
     pages = 0
     for n, record in enumerate(table["records"]):
         page, on_sheet = divmod(n, per_sheet)
         row, column = table["start_row"] + on_sheet // layout.columns, on_sheet % layout.columns
         pages = max(pages, page + 1)
+        # The label's band on the sheet: its column, down to where the next row begins.
+        left = off_x + layout.left + (layout.width * column if layout.custom else 0)
+        top = off_y + row * (layout.height + 3) * hp / (hp + 20)
+        right = left + layout.width if layout.custom and layout.columns > 1 else sheet["sheet_width"] / sheet["dpi_x"] * 25.4
+        label = dict(page=page, box=(left, top, right, top + (layout.height + 3) * hp / (hp + 20)), codes=set())
+        labels.append(label)
         for obj in layout.objects:
             choices = bound(obj, record, dates)
             if obj["meaning"].startswith("barcode"):
-                codes.setdefault(page, set()).add(choices[0])
+                label["codes"].add(choices[0])
                 continue
             if not choices[0].strip():
                 continue  # an empty field prints nothing
@@ -232,13 +242,22 @@ def check(queue, table):
         if rest:
             fail(f"{queue} page {i + 1}: text the layout does not place: {rest}")
 
+    # Each label's barcodes read within the label's band, and no others on its page.
     with tempfile.TemporaryDirectory() as work:
         for page in range(len(printed)):
-            got, want = barcodes(pdf, page + 1, work), codes.get(page, set())
+            sheet_box = (0, 0, sheet["sheet_width"] / sheet["dpi_x"] * 25.4, sheet["sheet_height"] / sheet["dpi_y"] * 25.4)
+            got = barcodes(pdf, page + 1, sheet_box, work)
+            want = set().union(*(label["codes"] for label in labels if label["page"] == page))
             if got != want:
                 fail(f"{queue} page {page + 1}: barcodes read {sorted(got)}, expected {sorted(want)}")
+        for n, label in enumerate(labels):
+            if label["page"] >= len(printed):
+                continue
+            got = barcodes(pdf, label["page"] + 1, label["box"], work)
+            if got != label["codes"]:
+                fail(f"{queue} label {n + 1}: barcodes read {sorted(got)}, expected {sorted(label['codes'])}")
             else:
-                print(f"   page {page + 1}: barcodes {sorted(got)}")
+                print(f"   label {n + 1} (page {label['page'] + 1}): barcodes {sorted(got)}")
 
 
 for name, table in QUEUES.items():
