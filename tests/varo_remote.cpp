@@ -1,10 +1,11 @@
 // varo_remote: drives the label program varo, running in the same Wine session, as a user would,
 // for the end-to-end print checks and `./run.sh --pdf`:
-//   varo_remote printer <name> <port file> <config.ini>
-//       installs Wine's PostScript printer <name> printing into <port file> (a Windows path),
-//       chooses it in the program's settings <config.ini> as the print options dialog would, and
-//       prints the printer's sheet as one JSON line: dots per inch, the printable area's offset and
-//       size in dots, the sheet's size in dots
+//   varo_remote postscript <name> <port file>
+//       installs Wine's PostScript printer <name> printing into <port file> (a Windows path)
+//   varo_remote choose <name> <config.ini>
+//       chooses the printer <name> in the program's settings <config.ini>, as its print options
+//       dialog would, and prints the printer's sheet as one JSON line: dots per inch, the printable
+//       area's offset and size in dots, the sheet's size in dots
 //   varo_remote print
 //       once the main window is up: Ctrl+P, and in the print options dialog a click on "Drucken",
 //       so the whole queue prints on the printer the program's settings name; returns when the
@@ -124,9 +125,12 @@ HWND hauptfenster_abwarten() {
   return h;
 }
 
-int drucker(const std::string& name, const std::string& port, const std::string& einstellungen) {
+int postscript(const std::string& name, const std::string& port) {
   std::string fehler;
-  if (!test::InstallWinePrinter(name, port, &fehler)) return scheitern(fehler);
+  return test::InstallWinePrinter(name, port, &fehler) ? 0 : scheitern(fehler);
+}
+
+int waehlen(const std::string& name, const std::string& einstellungen) {
   if (!WritePrivateProfileStringA("Einstellungen", "Combo_Drucker_Auswahl", name.c_str(), einstellungen.c_str()))
     return scheitern("cannot write " + einstellungen);
   HDC dc = CreateDCA("WINSPOOL", name.c_str(), nullptr, nullptr);
@@ -186,9 +190,10 @@ int schliessen() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::strcmp(argv[1], "printer") == 0) return drucker(argv[2], argv[3], argv[4]);
+  if (argc == 4 && std::strcmp(argv[1], "postscript") == 0) return postscript(argv[2], argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "choose") == 0) return waehlen(argv[2], argv[3]);
   if (argc == 2 && std::strcmp(argv[1], "print") == 0) return drucken();
   if (argc == 2 && std::strcmp(argv[1], "close") == 0) return schliessen();
-  std::fprintf(stderr, "usage: varo_remote printer <name> <port file> <config.ini> | print | close\n");
+  std::fprintf(stderr, "usage: varo_remote postscript <name> <port file> | choose <name> <config.ini> | print | close\n");
   return 2;
 }

@@ -6,29 +6,50 @@
 # Usage: print_queue <build folder> <program folder> <the same as a Windows path> <output folder> <name>
 #   leaves <output folder>/<name>.pdf and <name>.json (the printer's sheet: dots per inch, printable
 #   area, sheet size, as varo_remote prints it); ends with 0, or 1 with the reason on stderr.
-# The printer is Wine's PostScript printer with a file port; Ghostscript's ps2pdf makes the PDF of
-# the same drawing.
+
+# The printer: Wine's PostScript printer with a file port, <output folder>/<name>.ps; Ghostscript's
+# ps2pdf makes the PDF of the same drawing.
+_pq_printer="Varo Etiketten"
+_pq_install() {  # <build> <output folder> <name>
+  rm -f "$2/$3.ps"
+  _pq_wine "$1" "$1/bin/varo_remote.exe" postscript "$_pq_printer" "Z:${2//\//\\}\\$3.ps"
+}
+_pq_wait() {  # <output folder> <name>: until the printed file is complete (PostScript ends with %%EOF)
+  local i
+  for i in $(seq 1200); do
+    [ -s "$1/$2.ps" ] && tail -c 64 "$1/$2.ps" | grep -q '%%EOF' && return 0
+    sleep 0.1
+  done
+  return 1
+}
+_pq_collect() {  # <output folder> <name>: the PDF
+  tail -c 64 "$1/$2.ps" 2>/dev/null | grep -q '%%EOF' || { echo "print_queue: no complete $1/$2.ps" >&2; return 1; }
+  ps2pdf -dAutoRotatePages=/None "$1/$2.ps" "$1/$2.pdf" || { echo "print_queue: ps2pdf failed on $1/$2.ps" >&2; return 1; }
+}
+
+_pq_wine() {  # <build> <program> <arguments>...: a program of the session, in the program's locale
+  local build=$1
+  shift
+  env LC_ALL=de_DE.UTF-8 "$build/wine-run.sh" "$@"
+}
+
 print_queue() {
-  local build=$1 folder=$2 folder_win=$3 out=$4 name=$5
-  local remote=$build/bin/varo_remote.exe run=$build/wine-run.sh
-  local printer="Varo Etiketten" ps=$out/$name.ps program i
+  local build=$1 folder=$2 folder_win=$3 out=$4 name=$5 remote=$1/bin/varo_remote.exe program
   mkdir -p "$out"
-  rm -f "$ps" "$out/$name.pdf" "$out/$name.json"
-  LC_ALL=de_DE.UTF-8 "$run" "$remote" printer "$printer" "Z:${ps//\//\\}" "$folder_win\\config.ini" \
-    > "$out/$name.json" || return 1
-  ( cd "$folder" && exec env LC_ALL=de_DE.UTF-8 "$run" "$folder_win\\varo.exe" ) </dev/null &
+  rm -f "$out/$name.pdf" "$out/$name.json"
+  _pq_install "$build" "$out" "$name" || return 1
+  _pq_wine "$build" "$remote" choose "$_pq_printer" "$folder_win\\config.ini" > "$out/$name.json" || return 1
+  ( cd "$folder" && exec env LC_ALL=de_DE.UTF-8 "$build/wine-run.sh" "$folder_win\\varo.exe" ) </dev/null &
   program=$!
-  if ! LC_ALL=de_DE.UTF-8 "$run" "$remote" print; then
+  if ! _pq_wine "$build" "$remote" print; then
     kill "$program" 2>/dev/null
     return 1
   fi
-  # The spooler writes the port file at the end of the job; PostScript ends with %%EOF.
-  for i in $(seq 1200); do
-    [ -s "$ps" ] && tail -c 64 "$ps" | grep -q '%%EOF' && break
-    sleep 0.1
-  done
-  LC_ALL=de_DE.UTF-8 "$run" "$remote" close || { kill "$program" 2>/dev/null; return 1; }
+  _pq_wait "$out" "$name"
+  if ! _pq_wine "$build" "$remote" close; then
+    kill "$program" 2>/dev/null
+    return 1
+  fi
   wait "$program" 2>/dev/null
-  tail -c 64 "$ps" 2>/dev/null | grep -q '%%EOF' || { echo "print_queue: the printer wrote no complete file $ps" >&2; return 1; }
-  ps2pdf -dAutoRotatePages=/None "$ps" "$out/$name.pdf" || { echo "print_queue: ps2pdf failed on $ps" >&2; return 1; }
+  _pq_collect "$out" "$name"
 }
