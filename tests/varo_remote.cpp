@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/printer.h"
 #include "tests/eingabe.h"
 #include "tests/screen.h"
 #include "tests/wine_printer.h"
@@ -133,15 +134,14 @@ int postscript(const std::string& name, const std::string& port) {
 int waehlen(const std::string& name, const std::string& einstellungen) {
   if (!WritePrivateProfileStringA("Einstellungen", "Combo_Drucker_Auswahl", name.c_str(), einstellungen.c_str()))
     return scheitern("cannot write " + einstellungen);
-  HDC dc = CreateDCA("WINSPOOL", name.c_str(), nullptr, nullptr);
-  if (!dc) return scheitern("no device context for " + name);
+  // The sheet as the program's printer object sees it, through the same print system.
+  auto drucker = forms::print_system().Open(name);
+  const auto g = drucker ? drucker->Geometry(forms::vbPRORPortrait) : std::nullopt;
+  if (!g) return scheitern("the printer " + name + " does not open");
   std::printf(
       "{\"dpi_x\": %d, \"dpi_y\": %d, \"offset_x\": %d, \"offset_y\": %d, \"width\": %d, \"height\": %d, "
       "\"sheet_width\": %d, \"sheet_height\": %d}\n",
-      GetDeviceCaps(dc, LOGPIXELSX), GetDeviceCaps(dc, LOGPIXELSY), GetDeviceCaps(dc, PHYSICALOFFSETX),
-      GetDeviceCaps(dc, PHYSICALOFFSETY), GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES),
-      GetDeviceCaps(dc, PHYSICALWIDTH), GetDeviceCaps(dc, PHYSICALHEIGHT));
-  DeleteDC(dc);
+      g->dpi_x, g->dpi_y, g->offset_x, g->offset_y, g->width, g->height, g->sheet_width, g->sheet_height);
   return 0;
 }
 
