@@ -2,8 +2,17 @@
 # Installs what is missing, builds everything and starts the label program varo under Wine, on the
 # demo data of demo/ the first time (see demo/README.md). Stays until the program is closed.
 # Uses the display in DISPLAY, or an Xvfb display of its own when none is set.
+#   ./run.sh --pdf   instead prints the program's whole queue through its own print command, with
+#                    nobody at the screen (tools/print-queue.sh, on an Xvfb display of its own), and
+#                    names the PDF it wrote
 set -euo pipefail
 cd "$(dirname "$0")"
+pdf=
+if [ "${1:-}" = --pdf ]; then
+  pdf=1
+  shift
+  unset DISPLAY  # the print is driven with real key and mouse input, which stays off the user's screen
+fi
 B=${BUILD_DIR:-build}
 mkdir -p "$B"
 B=$(cd "$B" && pwd)
@@ -17,17 +26,19 @@ wine_session_start "$B" run
 # The program folder in the prefix: the program as built, and the demo files where none are yet.
 folder_win='C:\varo'
 folder=$WINEPREFIX/drive_c/varo
-mkdir -p "$folder/layouts" "$folder/data"
-cp "$B/bin/varo.exe" "$folder/varo.exe"
-demo_file() {  # <file in demo/> <place in the program folder>
-  [ -e "$folder/$2" ] && return 0
-  sed "s/%PROGRAMM%/$(printf '%s' "$folder_win" | sed 's/\\/\\\\/g')/g" "demo/$1" \
-    | sed 's/$/\r/' | iconv -f UTF-8 -t CP1252 > "$folder/$2.new"
-  mv "$folder/$2.new" "$folder/$2"
-}
-demo_file config.ini config.ini
-demo_file Demo.lay layouts/Demo.lay
-demo_file patienten.csv data/patienten.csv
+source tools/program-folder.sh
+program_folder "$B" "$folder" "$folder_win"
+program_file demo/config.ini config.ini
+program_file demo/Demo.lay layouts/Demo.lay
+program_file demo/patienten.csv data/patienten.csv
+
+if [ -n "$pdf" ]; then
+  source tools/print-queue.sh
+  echo "run: varo.exe in $folder_win prints its queue (prefix $WINEPREFIX, display $DISPLAY)" >&2
+  print_queue "$B" "$folder" "$folder_win" "$B/pdf" demo || { echo "run: printing failed" >&2; exit 1; }
+  echo "run: PDF written: $B/pdf/demo.pdf"
+  exit 0
+fi
 
 echo "run: varo.exe in $folder_win (prefix $WINEPREFIX, display $DISPLAY)" >&2
 cd "$folder"

@@ -1,0 +1,267 @@
+#!/usr/bin/env python3
+"""Checks the PDFs the label program printed end to end (druck_pdf_test.sh), with tools we did not
+write: qpdf --check passes; pdftotext -bbox finds every record's texts, and nothing else, where the
+layout's millimetres, the label format, the rows per sheet and the start row put them; every barcode
+of a page rendered by pdftoppm reads with zbarimg as its record's text; the pages are as many as the
+labels fill, each the size of the sheet the label formats are laid out on (A4).
+
+The places follow the print run's scale: millimetres across from the printable area's left edge;
+down, the printable height Hp is divided into Hp + 20 units. Label rows lie (label height + 3 mm)
+apart; custom formats set their columns a label width apart. The printable area comes from the
+printer (<queue>.json, as the printer reported it), everything else from the layout file and the
+records below.
+
+Usage: check_queue_pdf.py <source tree> <folder with the PDFs>
+"""
+import configparser
+import csv
+import datetime
+import html
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+SRC, OUT = Path(sys.argv[1]), Path(sys.argv[2])
+
+
+def demo_records():
+    with open(SRC / "demo/patienten.csv", encoding="utf-8", newline="") as f:
+        return list(csv.DictReader(f, delimiter=";"))
+
+
+# One table per queue: the layout it prints with, its records in queue order, the start row the
+# print command takes for the whole queue, and the pages that come out.
+QUEUES = {
+    "demo": dict(layout=SRC / "demo/Demo.lay", records=demo_records(), start_row=0, pages=2),
+    "warteschlange": dict(
+        layout=SRC / "tests/fixtures/label_queue.lay",
+        records=[
+            {"id": "1", "Name": "Meier", "Vorname": "Anna", "aMedikation": "Ramipril 5 mg"},
+            {"id": "2", "Name": "Müller", "Vorname": "Jürgen", "aMedikation": "Größe 10% Salbe"},
+            {"id": "3", "Name": "Öztürk", "Vorname": "", "aMedikation": ""},
+        ],
+        start_row=0,
+        pages=1,
+    ),
+}
+
+A4 = (210.0, 297.0)
+PT = 72 / 25.4
+# A text's box starts where the run put its top left corner, within this much (points): a fraction
+# of the 5 mm between the demo's lines.
+TOLERANCE = 2.0
+# The named label formats used here: label height (mm); rows per sheet follow from the height.
+NAMED_HEIGHTS = {"10,5* 7,40 cm (Hochformat)": 75.0, "10,5*14,80 cm (Hochformat)": 150.0}
+# Object kinds of a layout: key, count key, what the content names.
+KINDS = [
+    ("txtFields", "Felder", "column"),
+    ("Lbl_txtfields", "LBL_Felder", "text"),
+    ("Kombi_txtFields", "Kombi_Felder", "combination"),
+    ("picBarCode", "picBarCode", "barcode column"),
+    ("lbl_picBarCode", "lbl_picBarCode", "barcode text"),
+]
+
+failures = []
+
+
+def fail(text):
+    failures.append(text)
+    print("FAIL: " + text)
+
+
+def number(text):
+    return float(text.replace(",", "."))
+
+
+class Layout:
+    def __init__(self, path):
+        ini = configparser.ConfigParser(interpolation=None, strict=False)
+        ini.read(path, encoding="utf-8")
+        name = ini["Einstellungen"]["Layout_Name"]
+        d = ini["Designer"]
+        get = lambda key, default="": d.get(f"{name}_{key}", default)
+        fmt = get("Combo_varo_hoehe")
+        self.custom = "Benutzerdefiniert" in fmt
+        if self.custom:
+            self.height, self.width = number(get("benutzerdef_Y")), number(get("benutzerdef_X"))
+            self.rows = int(number(get("benutzerdef_anzahl_zeilen")))
+            self.columns = max(1, int(number(get("benutzerdef_anzahl_spalten", "1"))))
+        else:
+            self.height, self.width, self.columns = NAMED_HEIGHTS[fmt], 0.0, 1
+            self.rows = {75.0: 4, 150.0: 2}.get(self.height, 1)
+        self.top, self.left = number(get("txt_einzug_oben", "0")), number(get("txt_einzug_links", "0"))
+        self.objects = []
+        for kind, count, meaning in KINDS:
+            for i in range(1, int(number(get(count, "0"))) + 1):
+                self.objects.append(
+                    dict(
+                        meaning=meaning,
+                        content=get(f"{kind} {i}"),
+                        top=number(get(f"{kind}_TOP {i}", "0")),
+                        left=number(get(f"{kind}_LEFT {i}", "0")),
+                        width=number(get(f"{kind}_WIDTH {i}", "0")),
+                    )
+                )
+
+
+def value(record, column):
+    for k, v in record.items():
+        if k.lower() == column.lower():
+            return v or ""
+    raise KeyError(column)
+
+
+def bound(obj, record, dates):
+    """The object's text on a record's label: a list (one entry per date the run may have taken)."""
+    m, c = obj["meaning"], obj["content"]
+    if m in ("column", "barcode column"):
+        return [value(record, c)]
+    if m in ("text", "barcode text"):
+        return [c]
+    text = re.sub(r"<<([^>]*)>>", lambda g: value(record, g.group(1)), c)
+    return [text.replace("#DATUM_HEUTE#", d) for d in dates]
+
+
+def words_of(pdf, from_postscript):
+    out = subprocess.run(["pdftotext", "-bbox", str(pdf), "-"], capture_output=True, check=True).stdout.decode("utf-8")
+    if from_postscript:
+        # Wine's PostScript driver names glyphs by the font's first character for them: the hyphen
+        # comes back as the soft hyphen (the blank as the no-break space, which pdftotext splits at).
+        out = out.replace("\u00ad", "-")
+    pages = []
+    for page in re.finditer(r'<page width="([\d.]+)" height="([\d.]+)">(.*?)</page>', out, re.S):
+        words = [
+            dict(x0=float(w[0]), y0=float(w[1]), x1=float(w[2]), text=html.unescape(w[4]))
+            for w in re.findall(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(.*?)</word>',
+                                page.group(3))
+        ]
+        pages.append(dict(width=float(page.group(1)), height=float(page.group(2)), words=words))
+    return pages
+
+
+def barcodes(pdf, page, box, work):
+    """What zbarimg reads in a box of a page (millimetres: left, top, right, bottom)."""
+    dpi = 300
+    px = [round(v / 25.4 * dpi) for v in box]
+    base = os.path.join(work, "label")
+    subprocess.run(["pdftoppm", "-r", str(dpi), "-gray", "-f", str(page), "-l", str(page), "-singlefile",
+                    "-x", str(px[0]), "-y", str(px[1]), "-W", str(px[2] - px[0]), "-H", str(px[3] - px[1]),
+                    str(pdf), base], check=True)
+    r = subprocess.run(["zbarimg", "--raw", "-q", base + ".pgm"], capture_output=True)
+    return set(r.stdout.decode("utf-8").split("\n")) - {""}
+
+
+def check(queue, table):
+    pdf = OUT / f"{queue}.pdf"
+    print(f"== {queue}: {pdf}")
+    if not pdf.exists():
+        fail(f"{queue}: no PDF")
+        return
+    q = subprocess.run(["qpdf", "--check", str(pdf)], capture_output=True, text=True)
+    if q.returncode != 0 or "WARNING" in q.stdout + q.stderr:
+        fail(f"{queue}: qpdf --check: {q.stdout}{q.stderr}")
+
+    layout = Layout(table["layout"])
+    sheet = json.loads((OUT / f"{queue}.json").read_text())
+    off_x = sheet["offset_x"] / sheet["dpi_x"] * 25.4
+    off_y = sheet["offset_y"] / sheet["dpi_y"] * 25.4
+    hp = sheet["height"] / sheet["dpi_y"] * 25.4
+    # The program took the date when it loaded the layout, shortly before the PDF was written.
+    written = datetime.datetime.fromtimestamp(pdf.stat().st_mtime)
+    dates = sorted({(written - datetime.timedelta(minutes=m)).strftime("%d.%m.%Y") for m in (0, 10)})
+
+    # Expected: every label's texts and barcodes, on its page and at its place.
+    texts, labels = [], []
+    per_sheet = (layout.rows - table["start_row"]) * layout.columns
+    pages = 0
+    for n, record in enumerate(table["records"]):
+        page, on_sheet = divmod(n, per_sheet)
+        row, column = table["start_row"] + on_sheet // layout.columns, on_sheet % layout.columns
+        pages = max(pages, page + 1)
+        # The label's band on the sheet: its column, down to where the next row begins.
+        left = off_x + layout.left + (layout.width * column if layout.custom else 0)
+        top = off_y + row * (layout.height + 3) * hp / (hp + 20)
+        right = left + layout.width if layout.custom and layout.columns > 1 else sheet["sheet_width"] / sheet["dpi_x"] * 25.4
+        label = dict(page=page, box=(left, top, right, top + (layout.height + 3) * hp / (hp + 20)), codes=set())
+        labels.append(label)
+        for obj in layout.objects:
+            choices = bound(obj, record, dates)
+            if obj["meaning"].startswith("barcode"):
+                label["codes"].add(choices[0])
+                continue
+            if not choices[0].strip():
+                continue  # an empty field prints nothing
+            x = off_x + layout.left + obj["left"] + (layout.width * column if layout.custom else 0)
+            y = off_y + (layout.top + obj["top"] + row * (layout.height + 3)) * hp / (hp + 20)
+            texts.append(dict(page=page, x=x * PT, y=y * PT, right=(x + obj["width"]) * PT, choices=choices))
+    if pages != table["pages"]:
+        fail(f"{queue}: the labels fill {pages} pages, the table says {table['pages']}")
+
+    printed = words_of(pdf, (OUT / f"{queue}.ps").exists())
+    if len(printed) != table["pages"]:
+        fail(f"{queue}: {len(printed)} pages, expected {table['pages']}")
+    for i, p in enumerate(printed):
+        size = (p["width"] / PT, p["height"] / PT)
+        if abs(size[0] - A4[0]) > 0.5 or abs(size[1] - A4[1]) > 0.5:
+            fail(f"{queue} page {i + 1}: {size[0]:.1f} x {size[1]:.1f} mm, not A4")
+        sheet_mm = (sheet["sheet_width"] / sheet["dpi_x"] * 25.4, sheet["sheet_height"] / sheet["dpi_y"] * 25.4)
+        if abs(size[0] - sheet_mm[0]) > 0.5 or abs(size[1] - sheet_mm[1]) > 0.5:
+            fail(f"{queue} page {i + 1}: not the printer's sheet {sheet_mm[0]:.1f} x {sheet_mm[1]:.1f} mm")
+
+    worst = [0.0]
+    # Each expected text: the words on its line from its left edge to its box's right edge.
+    for t in texts:
+        if t["page"] >= len(printed):
+            fail(f"{queue}: no page {t['page'] + 1} for {t['choices'][0]!r}")
+            continue
+        words = sorted(
+            (w for w in printed[t["page"]]["words"]
+             if not w.get("used") and abs(w["y0"] - t["y"]) <= TOLERANCE
+             and t["x"] - TOLERANCE <= w["x0"] <= t["right"]),
+            key=lambda w: w["x0"],
+        )
+        got = " ".join(w["text"] for w in words)
+        want = [" ".join(c.split()) for c in t["choices"]]
+        where = f"page {t['page'] + 1} at ({t['x'] / PT:.1f}, {t['y'] / PT:.1f}) mm"
+        if got not in want or abs(words[0]["x0"] - t["x"]) > TOLERANCE:
+            near = [(w["text"], round(w["x0"] / PT, 1), round(w["y0"] / PT, 1)) for w in printed[t["page"]]["words"]
+                    if abs(w["y0"] - t["y"]) < 10 * PT]
+            fail(f"{queue}: {want[0]!r} not found {where}; there: {near}")
+            continue
+        for w in words:
+            w["used"] = True
+        worst[0] = max(worst[0], abs(words[0]["x0"] - t["x"]), max(abs(w["y0"] - t["y"]) for w in words))
+        print(f"   {where}: {got}")
+    print(f"   texts within {worst[0]:.2f} pt of their places")
+    for i, p in enumerate(printed):
+        rest = [(w["text"], round(w["x0"] / PT, 1), round(w["y0"] / PT, 1)) for w in p["words"] if not w.get("used")]
+        if rest:
+            fail(f"{queue} page {i + 1}: text the layout does not place: {rest}")
+
+    # Each label's barcodes read within the label's band, and no others on its page.
+    with tempfile.TemporaryDirectory() as work:
+        for page in range(len(printed)):
+            sheet_box = (0, 0, sheet["sheet_width"] / sheet["dpi_x"] * 25.4, sheet["sheet_height"] / sheet["dpi_y"] * 25.4)
+            got = barcodes(pdf, page + 1, sheet_box, work)
+            want = set().union(*(label["codes"] for label in labels if label["page"] == page))
+            if got != want:
+                fail(f"{queue} page {page + 1}: barcodes read {sorted(got)}, expected {sorted(want)}")
+        for n, label in enumerate(labels):
+            if label["page"] >= len(printed):
+                continue
+            got = barcodes(pdf, label["page"] + 1, label["box"], work)
+            if got != label["codes"]:
+                fail(f"{queue} label {n + 1}: barcodes read {sorted(got)}, expected {sorted(label['codes'])}")
+            else:
+                print(f"   label {n + 1} (page {label['page'] + 1}): barcodes {sorted(got)}")
+
+
+for name, table in QUEUES.items():
+    check(name, table)
+if failures:
+    print(f"{len(failures)} failures")
+sys.exit(1 if failures else 0)

@@ -1,0 +1,55 @@
+# Sourced by run.sh and the end-to-end print tests: prints the whole queue of a program folder set up
+# with tools/program-folder.sh, through the label program's own print command, without a person:
+# the program starts in the current Wine session (WINEPREFIX, DISPLAY), tests/varo_remote.exe
+# presses Ctrl+P and "Drucken" in its print options dialog, and once the printed file is complete
+# it closes the program.
+# Usage: print_queue <build folder> <program folder> <the same as a Windows path> <output folder> <name>
+#   leaves <output folder>/<name>.pdf and <name>.json (the printer's sheet: dots per inch, printable
+#   area, sheet size, as varo_remote prints it); ends with 0, or 1 with the reason on stderr.
+
+# The printer: Wine's PostScript printer with a file port, <output folder>/<name>.ps; Ghostscript's
+# ps2pdf makes the PDF of the same drawing.
+_pq_printer="Varo Etiketten"
+_pq_install() {  # <build> <output folder> <name>
+  rm -f "$2/$3.ps"
+  _pq_wine "$1" "$1/bin/varo_remote.exe" postscript "$_pq_printer" "Z:${2//\//\\}\\$3.ps"
+}
+_pq_wait() {  # <output folder> <name>: until the printed file is complete (PostScript ends with %%EOF)
+  local i
+  for i in $(seq 1200); do
+    [ -s "$1/$2.ps" ] && tail -c 64 "$1/$2.ps" | grep -q '%%EOF' && return 0
+    sleep 0.1
+  done
+  return 1
+}
+_pq_collect() {  # <output folder> <name>: the PDF
+  tail -c 64 "$1/$2.ps" 2>/dev/null | grep -q '%%EOF' || { echo "print_queue: no complete $1/$2.ps" >&2; return 1; }
+  ps2pdf -dAutoRotatePages=/None "$1/$2.ps" "$1/$2.pdf" || { echo "print_queue: ps2pdf failed on $1/$2.ps" >&2; return 1; }
+}
+
+_pq_wine() {  # <build> <program> <arguments>...: a program of the session, in the program's locale
+  local build=$1
+  shift
+  env LC_ALL=de_DE.UTF-8 "$build/wine-run.sh" "$@"
+}
+
+print_queue() {
+  local build=$1 folder=$2 folder_win=$3 out=$4 name=$5 remote=$1/bin/varo_remote.exe program
+  mkdir -p "$out"
+  rm -f "$out/$name.pdf" "$out/$name.json"
+  _pq_install "$build" "$out" "$name" || return 1
+  _pq_wine "$build" "$remote" choose "$_pq_printer" "$folder_win\\config.ini" > "$out/$name.json" || return 1
+  ( cd "$folder" && exec env LC_ALL=de_DE.UTF-8 "$build/wine-run.sh" "$folder_win\\varo.exe" ) </dev/null &
+  program=$!
+  if ! _pq_wine "$build" "$remote" print; then
+    kill "$program" 2>/dev/null
+    return 1
+  fi
+  _pq_wait "$out" "$name"
+  if ! _pq_wine "$build" "$remote" close; then
+    kill "$program" 2>/dev/null
+    return 1
+  fi
+  wait "$program" 2>/dev/null
+  _pq_collect "$out" "$name"
+}
