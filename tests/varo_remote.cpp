@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "forms/printer.h"
+#include "spooler/hosted_printers.h"
 #include "tests/eingabe.h"
 #include "tests/screen.h"
 #include "tests/wine_printer.h"
@@ -135,6 +136,7 @@ int waehlen(const std::string& name, const std::string& einstellungen) {
   if (!WritePrivateProfileStringA("Einstellungen", "Combo_Drucker_Auswahl", name.c_str(), einstellungen.c_str()))
     return scheitern("cannot write " + einstellungen);
   // The sheet as the program's printer object sees it, through the same print system.
+  forms::set_print_system(&spooler::HostedPrintSystem());
   auto drucker = forms::print_system().Open(name);
   const auto g = drucker ? drucker->Geometry(forms::vbPRORPortrait) : std::nullopt;
   if (!g) return scheitern("the printer " + name + " does not open");
