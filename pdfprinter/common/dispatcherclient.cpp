@@ -398,12 +398,13 @@ TCHAR CDispatcher::TransactText(DWORD code, TCHAR* buffer, int size) {
 TCHAR CDispatcher::GetJobFileName(TCHAR* buffer, int size) {
   if (size <= 0) return 0;
   TransactText(kDispNewJobFile, buffer, size);
-  // Only a file in the package's jobs folder is taken: whoever answers on the pipe does not choose
-  // where the job is written.
-  if (buffer[0] && !IsPathInsideFolder(buffer, g_jobs_folder)) buffer[0] = 0;
+  // Only a file in the package's jobs folder, or a new temporary job file as the dispatcher names
+  // them, is taken: whoever answers on the pipe does not choose where the job is written.
+  if (buffer[0] && !IsPathInsideFolder(buffer, g_jobs_folder) && !IsTempFileWithExt(buffer, kJobFileExtension))
+    buffer[0] = 0;
   if (!buffer[0]) {
     TCHAR local[MAX_PATH] = {};
-    if (MakeTempFileWithExt(TEXT("QF"), local)) TStrCopyBounded(buffer, size, local);
+    if (MakeTempFileWithExt(kJobFileExtension, local)) TStrCopyBounded(buffer, size, local);
   }
   return buffer[0];
 }
