@@ -245,13 +245,15 @@ TEST_F(Dispatcher, JobFilesNamedByThePipeLieInTheJobsFolderOrAreNewTemporaryJobF
       {jobs_ + "\\..\\escaped.QF", false},
       {jobs_, false},
       {"C:\\windows\\system32\\drivers\\etc\\hosts", false},
-      {t + "~QFX2A.QF", true},
-      {t + "~qfx2b.qf", true},
-      {t + "~QFX2C.TMP", false},
+      {t + "~QF2A.QF", true},
+      {t + "~qf3e6d.qf", true},
+      {t + "~QF2C.TMP", false},
+      {t + "~QF.QF", false},
       {t + "~QFX.QF", false},
+      {t + "~QF2G.QF", false},
       {t + "anders.QF", false},
-      {folder_.path() + "\\~QFX2D.QF", false},
-      {t + "~QFX2E.QF\\..\\..\\~QFX2F.QF", false},
+      {folder_.path() + "\\~QF2D.QF", false},
+      {t + "~QF2E.QF\\..\\..\\~QF2F.QF", false},
   };
   for (const Case& c : cases) {
     SetEnvironmentVariableA("QF_FAKE_JOB_PATH", c.reply.c_str());

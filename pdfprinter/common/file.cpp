@@ -341,8 +341,10 @@ const TCHAR* FindExtension(const TCHAR* path) {
 }
 
 namespace {
-// The beginning of the name of every temporary file the package makes.
+// The beginning of the name of every temporary file the package makes; the system's temporary
+// names take its first three characters, followed by up to four hexadecimal digits.
 const TCHAR kTempFilePrefix[] = TEXT("~QFX");
+constexpr size_t kTempPrefixUsed = 3;
 }  // namespace
 
 TCHAR MakeTempFileIn(const TCHAR* directory, TCHAR* out) {
@@ -370,10 +372,13 @@ int IsTempFileWithExt(const TCHAR* path, const TCHAR* extension) {
   size_t len = _tcslen(full_folder);
   while (len > 0 && full_folder[len - 1] == '\\') full_folder[--len] = 0;
   if (at != len + 1 || _tcsnicmp(full, full_folder, len) != 0) return 0;
-  const size_t prefix = _tcslen(kTempFilePrefix);
-  if (_tcsnicmp(name, kTempFilePrefix, prefix) != 0 || !name[prefix]) return 0;
+  if (_tcsnicmp(name, kTempFilePrefix, kTempPrefixUsed) != 0) return 0;
+  const TCHAR* digits = name + kTempPrefixUsed;
   const TCHAR* dot = FindExtension(name);
-  return *dot == '.' && dot > name + prefix && lstrcmpi(dot + 1, extension) == 0;
+  if (*dot != '.' || dot == digits) return 0;
+  for (const TCHAR* p = digits; p < dot; ++p)
+    if (!_istxdigit(*p)) return 0;
+  return lstrcmpi(dot + 1, extension) == 0;
 }
 
 TCHAR MakeTempFile(TCHAR* out) { return MakeTempFileIn(nullptr, out); }

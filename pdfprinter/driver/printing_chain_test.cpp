@@ -170,6 +170,11 @@ TEST_F(PrintingChain, TheSetupLeavesThePackageWhereItsProgramsLookForIt) {
 TEST_F(PrintingChain, APrintedDocumentEndsAsAPdfInTheAutomaticSaveFolder) {
   CDispatcher starter(CommonGlobals.Names.DispWndClass, CommonGlobals.DispatcherPipeBase);
   ASSERT_TRUE(starter.Start(L"DrvDocumentEvent")) << "as the printer interface library starts it";
+  // The job files the dispatcher names are ones the driver takes.
+  ASSERT_NE(starter.GetPipe(), nullptr);
+  wchar_t named[MAX_PATH] = {};
+  ASSERT_TRUE(TransactPipe(starter.GetPipe(), kDispNewJobFile, nullptr, 0, named, sizeof named - sizeof(wchar_t)));
+  EXPECT_TRUE(IsTakenJobFilePath(named)) << Narrow(named);
   starter.ClosePipe();
 
   DOC_INFO_1W doc{const_cast<wchar_t*>(L"Kettentest"), nullptr, const_cast<wchar_t*>(L"RAW")};
@@ -200,6 +205,30 @@ TEST_F(PrintingChain, APrintedDocumentEndsAsAPdfInTheAutomaticSaveFolder) {
   EXPECT_TRUE(CopyFileA(pdf.c_str(), (kExchange + "\\Kettentest.pdf").c_str(), FALSE));
   EXPECT_TRUE(DispatcherGone(kDispatcherEndMs)) << "the dispatcher ends once its handler is done";
   EXPECT_TRUE(boxes_.calls.empty()) << Narrow(boxes_.calls.front().text.c_str());
+}
+
+// A PDF counts as finished only once its writer has let go of it and its end is there.
+TEST(FinishedPdf, OnlyAClosedFileThatEndsWithTheEndMarkerIsFinished) {
+  test::TempFolder folder;
+  const std::string path = folder.path() + "\\Teil.pdf";
+  HANDLE writer = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  const char text[] = "%PDF-1.2\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%EOF\n";
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(writer, text, sizeof text - 1, &written, nullptr));
+  EXPECT_FALSE(test::IsFinishedPdf(path)) << "its writer still holds it";
+  std::string found;
+  EXPECT_FALSE(test::WaitForFinishedPdf(folder.path(), "", 0, &found));
+  CloseHandle(writer);
+  EXPECT_TRUE(test::IsFinishedPdf(path));
+  ASSERT_TRUE(test::WaitForFinishedPdf(folder.path(), "", 0, &found));
+  EXPECT_EQ(found, path);
+  test::write_file(path, "%PDF-1.2\n1 0 obj\n<<>>\n");
+  EXPECT_FALSE(test::IsFinishedPdf(path)) << "cut short";
+  test::write_file(path, "");
+  EXPECT_FALSE(test::IsFinishedPdf(path)) << "only made";
+  EXPECT_FALSE(test::IsFinishedPdf(folder.path() + "\\Fehlt.pdf"));
 }
 
 }  // namespace
