@@ -37,6 +37,10 @@ DispatcherSession GetDispatcherSession() {
 
 void SetDispatcherJobsFolder(const TCHAR* folder) { TStrCopyBounded(g_jobs_folder, MAX_PATH, folder ? folder : TEXT("")); }
 
+int IsTakenJobFilePath(const TCHAR* path) {
+  return IsPathInsideFolder(path, g_jobs_folder) || IsTempFileWithExt(path, kJobFileExtension);
+}
+
 int IsPathInsideFolder(const TCHAR* path, const TCHAR* folder) {
   if (!path || !path[0] || !folder || !folder[0]) return 0;
   TCHAR full_path[MAX_PATH], full_folder[MAX_PATH];
@@ -398,12 +402,10 @@ TCHAR CDispatcher::TransactText(DWORD code, TCHAR* buffer, int size) {
 TCHAR CDispatcher::GetJobFileName(TCHAR* buffer, int size) {
   if (size <= 0) return 0;
   TransactText(kDispNewJobFile, buffer, size);
-  // Only a file in the package's jobs folder is taken: whoever answers on the pipe does not choose
-  // where the job is written.
-  if (buffer[0] && !IsPathInsideFolder(buffer, g_jobs_folder)) buffer[0] = 0;
+  if (buffer[0] && !IsTakenJobFilePath(buffer)) buffer[0] = 0;
   if (!buffer[0]) {
     TCHAR local[MAX_PATH] = {};
-    if (MakeTempFileWithExt(TEXT("QF"), local)) TStrCopyBounded(buffer, size, local);
+    if (MakeTempFileWithExt(kJobFileExtension, local)) TStrCopyBounded(buffer, size, local);
   }
   return buffer[0];
 }

@@ -24,6 +24,10 @@ DispatcherSession GetDispatcherSession();
 void SetDispatcherJobsFolder(const TCHAR* folder);
 // 1 when the path names a file inside the folder (after both are made full paths).
 int IsPathInsideFolder(const TCHAR* path, const TCHAR* folder);
+// 1 when a job file that the dispatcher names is taken: a file inside the jobs folder, or a new
+// temporary job file directly in the temporary folder as the dispatcher makes them. Whoever
+// answers on the pipe does not choose where the job is written.
+int IsTakenJobFilePath(const TCHAR* path);
 
 // The pipe's name for a session: base + "_%08X".
 void MakeDispatcherPipeName(const TCHAR* base, DWORD session_id, TCHAR* out /* 256 */);

@@ -229,8 +229,13 @@ TEST_F(Dispatcher, SessionZeroFallsBackToTheSessionlessPipe) {
   EXPECT_TRUE(boxes.calls.empty());
 }
 
-TEST_F(Dispatcher, JobFilesNamedByThePipeMustLieInTheJobsFolder) {
+// Taken: a file of the jobs folder, or a new temporary job file directly in the temporary folder,
+// as the package's dispatcher names them.
+TEST_F(Dispatcher, JobFilesNamedByThePipeLieInTheJobsFolderOrAreNewTemporaryJobFiles) {
   g_session = {1, 7};
+  char temp[MAX_PATH];
+  ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
+  const std::string t = temp;
   struct Case {
     std::string reply;
     bool taken;
@@ -240,6 +245,15 @@ TEST_F(Dispatcher, JobFilesNamedByThePipeMustLieInTheJobsFolder) {
       {jobs_ + "\\..\\escaped.QF", false},
       {jobs_, false},
       {"C:\\windows\\system32\\drivers\\etc\\hosts", false},
+      {t + "~QF2A.QF", true},
+      {t + "~qf3e6d.qf", true},
+      {t + "~QF2C.TMP", false},
+      {t + "~QF.QF", false},
+      {t + "~QFX.QF", false},
+      {t + "~QF2G.QF", false},
+      {t + "anders.QF", false},
+      {folder_.path() + "\\~QF2D.QF", false},
+      {t + "~QF2E.QF\\..\\..\\~QF2F.QF", false},
   };
   for (const Case& c : cases) {
     SetEnvironmentVariableA("QF_FAKE_JOB_PATH", c.reply.c_str());

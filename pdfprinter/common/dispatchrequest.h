@@ -20,6 +20,9 @@ enum DispatcherRequestCode : DWORD {
   kDispStayResident = 206, // no data; reply u32 1
 };
 
+// The extension (without its dot) of the temporary job files the dispatcher names on request 200.
+inline constexpr TCHAR kJobFileExtension[] = TEXT("QF");
+
 inline constexpr std::uint16_t kRequestFormat = 2;
 inline constexpr std::uint16_t kRequestVersion = 0x022E;  // 2.46: major in the high byte
 inline constexpr std::uint16_t kRequestKindStartDoc = 1;

@@ -340,6 +340,13 @@ const TCHAR* FindExtension(const TCHAR* path) {
   return dot ? dot : p;
 }
 
+namespace {
+// The beginning of the name of every temporary file the package makes; the system's temporary
+// names take its first three characters, followed by up to four hexadecimal digits.
+const TCHAR kTempFilePrefix[] = TEXT("~QFX");
+constexpr size_t kTempPrefixUsed = 3;
+}  // namespace
+
 TCHAR MakeTempFileIn(const TCHAR* directory, TCHAR* out) {
   TCHAR folder[MAX_PATH];
   if (!directory) {
@@ -347,8 +354,31 @@ TCHAR MakeTempFileIn(const TCHAR* directory, TCHAR* out) {
     directory = folder;
   }
   out[0] = 0;
-  if (!GetTempFileName(directory, TEXT("~QFX"), 0, out)) out[0] = 0;
+  if (!GetTempFileName(directory, kTempFilePrefix, 0, out)) out[0] = 0;
   return out[0];
+}
+
+int IsTempFileWithExt(const TCHAR* path, const TCHAR* extension) {
+  TCHAR full[MAX_PATH], folder[MAX_PATH];
+  TCHAR* name = nullptr;
+  const DWORD n = path && path[0] ? GetFullPathName(path, MAX_PATH, full, &name) : 0;
+  const DWORD f = GetTempPath(MAX_PATH, folder);
+  if (n == 0 || n >= MAX_PATH || !name || f == 0 || f >= MAX_PATH) return 0;
+  // Directly in the temporary folder, not below it.
+  const size_t at = static_cast<size_t>(name - full);
+  TCHAR full_folder[MAX_PATH];
+  const DWORD ff = GetFullPathName(folder, MAX_PATH, full_folder, nullptr);
+  if (ff == 0 || ff >= MAX_PATH) return 0;
+  size_t len = _tcslen(full_folder);
+  while (len > 0 && full_folder[len - 1] == '\\') full_folder[--len] = 0;
+  if (at != len + 1 || _tcsnicmp(full, full_folder, len) != 0) return 0;
+  if (_tcsnicmp(name, kTempFilePrefix, kTempPrefixUsed) != 0) return 0;
+  const TCHAR* digits = name + kTempPrefixUsed;
+  const TCHAR* dot = FindExtension(name);
+  if (*dot != '.' || dot == digits) return 0;
+  for (const TCHAR* p = digits; p < dot; ++p)
+    if (!_istxdigit(*p)) return 0;
+  return lstrcmpi(dot + 1, extension) == 0;
 }
 
 TCHAR MakeTempFile(TCHAR* out) { return MakeTempFileIn(nullptr, out); }

@@ -92,5 +92,8 @@ int IsDirectoryPath(const TCHAR* path);
 TCHAR* GetSystemFilePath(const TCHAR* name, TCHAR* out);
 int MakeTempFileWithExtIn(const TCHAR* directory, const TCHAR* extension, TCHAR* out);
 int MakeTempFileWithExt(const TCHAR* extension, TCHAR* out);
+// 1 when the path names a file directly in the temporary folder with a name of the package's
+// temporary files (as MakeTempFileWithExt gives them) and that extension (without its dot).
+int IsTempFileWithExt(const TCHAR* path, const TCHAR* extension);
 int CopyToTempFile(const TCHAR* source, TCHAR* out);
 void MakeUniqueFileName(TCHAR* path /* MAX_PATH */);

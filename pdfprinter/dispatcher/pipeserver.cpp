@@ -180,7 +180,7 @@ int CPipeConversationDispatch::OnMessage(const BYTE* data, DWORD length) {
     case kDispUserHive: {
       TCHAR text[MAX_PATH] = {};
       if (code == kDispNewJobFile)
-        MakeTempFileWithExt(TEXT("QF"), text);
+        MakeTempFileWithExt(kJobFileExtension, text);
       else
         TStrCopyBounded(text, MAX_PATH, GetCurrentUserHiveName());
       wchar_t wide[MAX_PATH] = {};

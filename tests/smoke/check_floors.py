@@ -21,7 +21,7 @@ FLOORS = [
     ['pdfprinter/common'],
     ['pdfprinter/jobfile'],
     ['pdfprinter/handler', 'pdfprinter/driver', 'pdfprinter/dispatcher', 'pdfprinter/reader',
-     'pdfprinter/companions'],
+     'pdfprinter/companions', 'pdfprinter/setup'],
 ]
 # The first part of an include path names its folder.
 PREFIX = {os.path.basename(f): f for floor in FLOORS for f in floor}

@@ -1,0 +1,234 @@
+// The PDF printer from a printer handle to a finished PDF, under Wine, with nothing standing in
+// after the driver: the package installed by its set-up program (files in the driver folder,
+// driver, printer and its settings), the dispatcher started from the driver folder as the printer
+// interface library starts it, a real spooler job that gives the driver its document's name and
+// takes nothing to the port, metafile pages played into the driver through the engine host, and
+// the real dispatcher and handler library saving the PDF into the automatic-save folder without a
+// window and ending afterwards. The PDF is kept in printing_chain_pdfs for the host's tools.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <winspool.h>
+
+#include <string>
+#include <vector>
+
+#include "common/devmode.h"
+#include "common/devmode_store.h"
+#include "common/dispatcherclient.h"
+#include "common/globals.h"
+#include "common/packagefolders.h"
+#include "common/testdata/handler_log.h"
+#include "common/testdata/msgbox_recorder.h"
+#include "driver/driver.h"
+#include "driver/testdata/test_page.h"
+#include "engine/host.h"
+#include "tests/finished_pdf.h"
+#include "tests/temp_folder.h"
+
+namespace {
+
+const std::string kExchange = "printing_chain_pdfs";
+constexpr DWORD kSetupMs = 60000;
+constexpr DWORD kPdfMs = 120000;
+constexpr DWORD kDispatcherEndMs = 30000;
+
+std::string Narrow(const wchar_t* w) {
+  char out[MAX_PATH * 2] = {};
+  WideCharToMultiByte(CP_ACP, 0, w, -1, out, sizeof out, nullptr, nullptr);
+  return out;
+}
+
+// The set-up program beside this one, run to its end; its exit code, or -1 when it did not run.
+int RunSetup(const std::string& arguments) {
+  std::string line = "\"" + TestProgramFolder() + "\\qfxsetup.exe\" " + arguments;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return -1;
+  DWORD code = static_cast<DWORD>(-1);
+  if (WaitForSingleObject(process.hProcess, kSetupMs) == WAIT_OBJECT_0)
+    GetExitCodeProcess(process.hProcess, &code);
+  else
+    TerminateProcess(process.hProcess, code);  // waiting for an answer nobody gives
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(code);
+}
+
+std::string InDriverFolder(const wchar_t* name) {
+  wchar_t path[MAX_PATH];
+  return GetDriverFilePath(name, path) ? Narrow(path) : std::string();
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+HENHMETAFILE Recorded(void (*draw)(HDC)) {
+  HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+  draw(dc);
+  return CloseEnhMetaFile(dc);
+}
+
+// A record of the printer's, by the usual two calls; empty when there is none.
+template <typename Call>
+std::vector<BYTE> Record(Call call) {
+  DWORD needed = 0;
+  call(nullptr, 0, &needed);
+  if (!needed) return {};
+  std::vector<BYTE> record(needed);
+  if (!call(record.data(), needed, &needed)) return {};
+  return record;
+}
+
+bool DispatcherGone(DWORD timeout) {
+  for (DWORD waited = 0; IsDispatcherRunning(0); waited += 100) {
+    if (waited >= timeout) return false;
+    Sleep(100);
+  }
+  return true;
+}
+
+class PrintingChain : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_EQ(InitCommonLibrary(GetModuleHandleW(nullptr)), 1);
+    ASSERT_TRUE(driver_test::AddTextPageFonts());
+    CreateDirectoryA(kExchange.c_str(), nullptr);
+    folder_ = new test::TempFolder;
+    autosave_ = folder_->path() + "\\PDF";
+    jobs_ = folder_->path() + "\\Jobs";
+    ASSERT_EQ(RunSetup("/install /driver=\"" + TestProgramFolder() + "\\qfxgraf2.dll\" /autosave=\"" + autosave_ +
+                       "\" /jobs=\"" + jobs_ + "\""),
+              0);
+  }
+  static void TearDownTestSuite() {
+    EXPECT_EQ(RunSetup("/remove"), 0);
+    HANDLE printer = nullptr;
+    EXPECT_FALSE(OpenPrinterW(CommonGlobals.PrinterName, &printer, nullptr)) << "the printer is gone";
+    EXPECT_FALSE(Exists(InDriverFolder(CommonGlobals.HandlerFile))) << "and the package's files";
+    delete folder_;
+    folder_ = nullptr;
+  }
+
+  void SetUp() override { ASSERT_TRUE(OpenPrinterW(CommonGlobals.PrinterName, &printer_, nullptr)); }
+  void TearDown() override { ClosePrinter(printer_); }
+
+  static test::TempFolder* folder_;
+  static std::string autosave_, jobs_;
+  HANDLE printer_ = nullptr;
+  MsgBoxRecorder boxes_;
+};
+
+test::TempFolder* PrintingChain::folder_ = nullptr;
+std::string PrintingChain::autosave_, PrintingChain::jobs_;
+
+// The printer, its driver and its settings as the package's installation leaves them, and the
+// package's programs where the driver side's client starts them.
+TEST_F(PrintingChain, TheSetupLeavesThePackageWhereItsProgramsLookForIt) {
+  EXPECT_STREQ(CommonGlobals.PrinterName, L"Quillforge");
+  for (const wchar_t* file : {CommonGlobals.DriverFile, CommonGlobals.DispatcherFile, CommonGlobals.HandlerFile,
+                              CommonGlobals.ResourceFileName})
+    EXPECT_TRUE(Exists(InDriverFolder(file))) << Narrow(file);
+  const std::vector<BYTE> driver = Record([&](BYTE* b, DWORD n, DWORD* need) {
+    return GetPrinterDriverW(printer_, nullptr, 2, b, n, need);
+  });
+  ASSERT_GE(driver.size(), sizeof(DRIVER_INFO_2W));
+  const auto* d = reinterpret_cast<const DRIVER_INFO_2W*>(driver.data());
+  EXPECT_STREQ(d->pName, CommonGlobals.DriverName);
+  EXPECT_EQ(d->cVersion, 3u);
+  EXPECT_STRCASEEQ(Narrow(d->pDriverPath).c_str(), InDriverFolder(CommonGlobals.DriverFile).c_str());
+
+  const std::vector<BYTE> printer = Record([&](BYTE* b, DWORD n, DWORD* need) {
+    return GetPrinterW(printer_, 2, b, n, need);
+  });
+  ASSERT_GE(printer.size(), sizeof(PRINTER_INFO_2W));
+  const auto* p = reinterpret_cast<const PRINTER_INFO_2W*>(printer.data());
+  EXPECT_STREQ(p->pDriverName, CommonGlobals.DriverName);
+  EXPECT_STREQ(p->pPortName, L"Z:\\dev\\null");
+  ASSERT_NE(p->pDevMode, nullptr) << "the printer carries the package's settings block";
+  EXPECT_EQ(p->pDevMode->dmDriverExtra, kDevModePrivateSize);
+  EXPECT_EQ(reinterpret_cast<const DriverDevMode*>(p->pDevMode)->priv.Signature, kDevModeSignature);
+
+  wchar_t folder[MAX_PATH];
+  ASSERT_TRUE(GetPrinterAutoSaveDir(CommonGlobals.PrinterName, 0, folder, 1));
+  EXPECT_STRCASEEQ(Narrow(folder).c_str(), autosave_.c_str());
+  ASSERT_TRUE(GetPrinterJobsDir(CommonGlobals.PrinterName, 0, folder, 1));
+  EXPECT_STRCASEEQ(Narrow(folder).c_str(), jobs_.c_str());
+  DriverDevMode settings;
+  LoadUserDriverDevMode(nullptr, CommonGlobals.PrinterName, 0, &settings);
+  EXPECT_EQ(settings.priv.ShowDlg, 2) << "save automatically";
+  EXPECT_EQ(settings.priv.PdfAction, 0) << "and nothing more";
+
+  wchar_t line[MAX_PATH];
+  ASSERT_TRUE(BuildDispatcherCommandLine(L"/x", line));
+  EXPECT_STRCASEEQ(Narrow(line).c_str(), ("\"" + InDriverFolder(CommonGlobals.DispatcherFile) + "\" /x").c_str());
+}
+
+// A document printed as the print system of a program prints it on this platform: a spooler job
+// for the document's name, the pages played into the driver, the job ended. The PDF is written by
+// the dispatcher's handler library; the dispatcher ends by itself once it is done.
+TEST_F(PrintingChain, APrintedDocumentEndsAsAPdfInTheAutomaticSaveFolder) {
+  CDispatcher starter(CommonGlobals.Names.DispWndClass, CommonGlobals.DispatcherPipeBase);
+  ASSERT_TRUE(starter.Start(L"DrvDocumentEvent")) << "as the printer interface library starts it";
+  // The job files the dispatcher names are ones the driver takes.
+  ASSERT_NE(starter.GetPipe(), nullptr);
+  wchar_t named[MAX_PATH] = {};
+  ASSERT_TRUE(TransactPipe(starter.GetPipe(), kDispNewJobFile, nullptr, 0, named, sizeof named - sizeof(wchar_t)));
+  EXPECT_TRUE(IsTakenJobFilePath(named)) << Narrow(named);
+  starter.ClosePipe();
+
+  DOC_INFO_1W doc{const_cast<wchar_t*>(L"Kettentest"), nullptr, const_cast<wchar_t*>(L"RAW")};
+  const DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<BYTE*>(&doc));
+  ASSERT_NE(job, 0u);
+  std::vector<HENHMETAFILE> pages = {Recorded(driver_test::DrawTestPage), Recorded(driver_test::DrawTextPage),
+                                     Recorded(driver_test::DrawBitmapPage)};
+  // The engine names the document otherwise: the driver takes the spooler's name of its job.
+  const EngineHostResult played = EnginePlayDocument(reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)),
+                                                     printer_, nullptr, L"Anderer Name", job, pages);
+  for (HENHMETAFILE page : pages) DeleteEnhMetaFile(page);
+  EXPECT_TRUE(played.document);
+  EXPECT_EQ(played.failed_calls, 0);
+  EXPECT_TRUE(EndDocPrinter(printer_));
+  // Nothing is left of the spooler's job: neither the job nor its spool file.
+  DWORD needed = 0;
+  EXPECT_FALSE(GetJobW(printer_, job, 1, nullptr, 0, &needed));
+  EXPECT_EQ(needed, 0u);
+  wchar_t spool[MAX_PATH];
+  ASSERT_GT(GetSystemDirectoryW(spool, MAX_PATH), 0u);
+  wchar_t spool_file[32];
+  swprintf(spool_file, 32, L"\\spool\\printers\\%05lu.SPL", job);
+  EXPECT_FALSE(Exists(Narrow(spool) + Narrow(spool_file)));
+
+  std::string pdf;
+  ASSERT_TRUE(test::WaitForFinishedPdf(autosave_, "Kettentest.pdf", kPdfMs, &pdf))
+      << "no finished PDF in " << autosave_;
+  EXPECT_TRUE(CopyFileA(pdf.c_str(), (kExchange + "\\Kettentest.pdf").c_str(), FALSE));
+  EXPECT_TRUE(DispatcherGone(kDispatcherEndMs)) << "the dispatcher ends once its handler is done";
+  EXPECT_TRUE(boxes_.calls.empty()) << Narrow(boxes_.calls.front().text.c_str());
+}
+
+// A PDF counts as finished only once its writer has let go of it and its end is there.
+TEST(FinishedPdf, OnlyAClosedFileThatEndsWithTheEndMarkerIsFinished) {
+  test::TempFolder folder;
+  const std::string path = folder.path() + "\\Teil.pdf";
+  HANDLE writer = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  const char text[] = "%PDF-1.2\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%EOF\n";
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(writer, text, sizeof text - 1, &written, nullptr));
+  EXPECT_FALSE(test::IsFinishedPdf(path)) << "its writer still holds it";
+  std::string found;
+  EXPECT_FALSE(test::WaitForFinishedPdf(folder.path(), "", 0, &found));
+  CloseHandle(writer);
+  EXPECT_TRUE(test::IsFinishedPdf(path));
+  ASSERT_TRUE(test::WaitForFinishedPdf(folder.path(), "", 0, &found));
+  EXPECT_EQ(found, path);
+  test::write_file(path, "%PDF-1.2\n1 0 obj\n<<>>\n");
+  EXPECT_FALSE(test::IsFinishedPdf(path)) << "cut short";
+  test::write_file(path, "");
+  EXPECT_FALSE(test::IsFinishedPdf(path)) << "only made";
+  EXPECT_FALSE(test::IsFinishedPdf(folder.path() + "\\Fehlt.pdf"));
+}
+
+}  // namespace
