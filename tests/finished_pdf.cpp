@@ -1,7 +1,5 @@
 #include "tests/finished_pdf.h"
 
-#include <cstring>
-
 namespace test {
 
 namespace {
@@ -45,7 +43,8 @@ bool IsFinishedPdf(const std::string& path) {
   CloseHandle(h);
   if (!read) return false;
   std::string end(tail, got);
-  while (!end.empty() && std::strchr(" \t\r\n", end.back())) end.pop_back();
+  while (!end.empty() && (end.back() == ' ' || end.back() == '\t' || end.back() == '\r' || end.back() == '\n'))
+    end.pop_back();
   return end.size() >= 5 && end.compare(end.size() - 5, 5, "%%EOF") == 0;
 }
 

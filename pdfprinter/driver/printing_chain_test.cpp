@@ -31,6 +31,7 @@ const std::string kExchange = "printing_chain_pdfs";
 constexpr DWORD kSetupMs = 60000;
 constexpr DWORD kPdfMs = 120000;
 constexpr DWORD kDispatcherEndMs = 30000;
+constexpr DWORD kDispatcherUpMs = 10000;
 
 std::string Narrow(const wchar_t* w) {
   char out[MAX_PATH * 2] = {};
@@ -170,12 +171,15 @@ TEST_F(PrintingChain, TheSetupLeavesThePackageWhereItsProgramsLookForIt) {
 TEST_F(PrintingChain, APrintedDocumentEndsAsAPdfInTheAutomaticSaveFolder) {
   CDispatcher starter(CommonGlobals.Names.DispWndClass, CommonGlobals.DispatcherPipeBase);
   ASSERT_TRUE(starter.Start(L"DrvDocumentEvent")) << "as the printer interface library starts it";
-  // The job files the dispatcher names are ones the driver takes.
-  ASSERT_NE(starter.GetPipe(), nullptr);
-  wchar_t named[MAX_PATH] = {};
-  ASSERT_TRUE(TransactPipe(starter.GetPipe(), kDispNewJobFile, nullptr, 0, named, sizeof named - sizeof(wchar_t)));
-  EXPECT_TRUE(IsTakenJobFilePath(named)) << Narrow(named);
   starter.ClosePipe();
+  // The job files the dispatcher names are ones the driver takes (asked on its pipe, which may
+  // come up a little after its window).
+  HANDLE pipe = nullptr;
+  ASSERT_TRUE(FindDispatcherEx(nullptr, CommonGlobals.DispatcherPipeBase, kDispatcherUpMs, nullptr, &pipe));
+  wchar_t named[MAX_PATH] = {};
+  EXPECT_TRUE(TransactPipe(pipe, kDispNewJobFile, nullptr, 0, named, sizeof named - sizeof(wchar_t)));
+  CloseHandle(pipe);
+  EXPECT_TRUE(IsTakenJobFilePath(named)) << Narrow(named);
 
   DOC_INFO_1W doc{const_cast<wchar_t*>(L"Kettentest"), nullptr, const_cast<wchar_t*>(L"RAW")};
   const DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<BYTE*>(&doc));
