@@ -231,6 +231,7 @@ std::vector<PackageFile> PackageFiles() {
   return {{CommonGlobals.DispatcherFile, true},
           {CommonGlobals.HandlerFile, true},
           {CommonGlobals.ResourceFileName, true},
+          {CommonGlobals.InterfaceFile, true},
           {CommonGlobals.ReaderFile, false}};
 }
 

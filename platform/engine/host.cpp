@@ -290,6 +290,7 @@ struct DcState {
   COLORREF text_color = 0x000000;
   int background_mode = OPAQUE;
   UINT text_align = TA_LEFT | TA_TOP;
+  ULONG stretch_mode = BLACKONWHITE;  // how a stretch that shrinks keeps or drops pixels
   bool has_font = false;
   LOGFONTW font{};
 };
@@ -341,6 +342,9 @@ class Player {
       case EMR_HEADER:
       case EMR_EOF:
       case EMR_SETMAPMODE:  // pages are recorded in the device's own units
+        return;
+      case EMR_SETSTRETCHBLTMODE:
+        if (need(12) && r->dParm[0] >= BLACKONWHITE && r->dParm[0] <= HALFTONE) s.stretch_mode = r->dParm[0];
         return;
       case EMR_SETBKMODE:
         if (need(12)) s.background_mode = r->dParm[0] == TRANSPARENT ? TRANSPARENT : OPAQUE;
@@ -957,7 +961,7 @@ class Player {
                                                   brush, nullptr, rop4);
     } else if (stretched) {
       ok = driver_.Get<StretchBltFn>(INDEX_DrvStretchBlt)(surface_, bitmap->so(), nullptr, clip_, bitmap->xlate,
-                                                          nullptr, nullptr, &target, &source, nullptr, COLORONCOLOR);
+                                                          nullptr, nullptr, &target, &source, nullptr, state_.stretch_mode);
     } else if (rop3 == 0xCC) {
       ok = driver_.Get<CopyBitsFn>(INDEX_DrvCopyBits)(surface_, bitmap->so(), clip_, bitmap->xlate, &target, &from);
     } else {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <winspool.h>
+#include <winddiui.h>
 
 #include <algorithm>
 #include <cstring>
@@ -94,12 +95,39 @@ std::wstring HostedDriverPath(HANDLE printer, std::wstring* engine) {
   return driver;
 }
 
+using DocumentEventFn = int(WINAPI*)(HANDLE, HDC, int, ULONG, PVOID, ULONG, PVOID);
+
+// The printer's interface module with document events, which GDI tells of a document's start: its
+// configuration module or, where the system's own module configures it, one of the driver's
+// dependent files. Looked for without starting any of them; null when none has the events.
+HMODULE InterfaceModule(HANDLE printer) {
+  const std::vector<BYTE> rec = TwoCalls([&](BYTE* b, DWORD n, DWORD* need) {
+    return GetPrinterDriverW(printer, nullptr, 3, b, n, need);
+  });
+  if (rec.size() < sizeof(DRIVER_INFO_3W)) return nullptr;
+  const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(rec.data());
+  std::vector<std::wstring> candidates;
+  if (info->pConfigFile && *info->pConfigFile) candidates.emplace_back(info->pConfigFile);
+  for (const wchar_t* f = info->pDependentFiles; f && *f; f += wcslen(f) + 1) {
+    const size_t n = wcslen(f);
+    if (n > 4 && _wcsicmp(f + n - 4, L".dll") == 0) candidates.emplace_back(f);
+  }
+  for (const std::wstring& path : candidates) {
+    HMODULE look = LoadLibraryExW(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    if (!look) continue;
+    const bool events = GetProcAddress(look, "DrvDocumentEvent") != nullptr;
+    FreeLibrary(look);
+    if (events) return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  }
+  return nullptr;
+}
+
 class HostedDevice : public forms::PrintDevice {
  public:
   HostedDevice(std::string name, HANDLE printer, std::wstring driver, std::unique_ptr<EngineModule> engine,
                std::vector<BYTE> devmode)
       : name_(std::move(name)), printer_(printer), driver_(std::move(driver)), engine_(std::move(engine)),
-        devmode_(std::move(devmode)), measure_(CreateCompatibleDC(nullptr)) {
+        devmode_(std::move(devmode)), measure_(CreateCompatibleDC(nullptr)), interface_(InterfaceModule(printer)) {
     const DEVMODEW* dm = mode();
     if ((dm->dmFields & DM_ORIENTATION) && dm->dmOrientation == DMORIENT_LANDSCAPE) default_ = forms::vbPRORLandscape;
   }
@@ -108,6 +136,7 @@ class HostedDevice : public forms::PrintDevice {
     if (doc_) engine_->close(doc_);  // aborts a document not ended
     if (spooled_) EndDocPrinter(printer_);
     if (measure_) DeleteDC(measure_);
+    if (interface_) FreeLibrary(interface_);
     ClosePrinter(printer_);
   }
 
@@ -135,6 +164,15 @@ class HostedDevice : public forms::PrintDevice {
   bool OpenJob(const std::string& doc_name) override {
     if (!doc_ && !turn(current_)) return false;
     const std::wstring name = Wide(doc_name);
+    // The interface module prepares the document's start (the package's makes sure its dispatcher
+    // runs); its refusal fails the start, as it fails StartDoc.
+    DOCINFOW doc{sizeof(DOCINFOW), name.c_str(), nullptr, nullptr, 0};
+    DOCINFOW* doc_ptr = &doc;
+    if (auto event = interface_ ? reinterpret_cast<DocumentEventFn>(
+                                      reinterpret_cast<void*>(GetProcAddress(interface_, "DrvDocumentEvent")))
+                                : nullptr;
+        event && event(printer_, measure_, DOCUMENTEVENT_STARTDOC, sizeof doc_ptr, &doc_ptr, 0, nullptr) < 0)
+      return false;
     // A job of the spooler's own gives the driver its document's record, as on Windows; the
     // driver cancels it when the document ends, since its output goes to its own job files.
     DOC_INFO_1W info{const_cast<wchar_t*>(name.c_str()), nullptr, const_cast<wchar_t*>(L"RAW")};
@@ -209,6 +247,7 @@ class HostedDevice : public forms::PrintDevice {
   std::unique_ptr<EngineModule> engine_;
   std::vector<BYTE> devmode_;
   HDC measure_;
+  HMODULE interface_;
   void* doc_ = nullptr;
   HDC page_dc_ = nullptr;
   int default_ = forms::vbPRORPortrait, current_ = forms::vbPRORPortrait;
@@ -237,24 +276,27 @@ class Hosted : public forms::PrintSystem {
       ClosePrinter(printer);
       return nullptr;
     }
-    // The printer's own settings, else the driver's defaults under the printer's name.
-    std::vector<BYTE> devmode;
+    // The settings the program asks for are the public ones alone (it turns pages): the driver
+    // merges them over the printer's and the user's own, which a whole settings block of the
+    // printer's would override.
+    std::vector<BYTE> devmode(sizeof(DEVMODEW));
+    auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    dm->dmSize = sizeof(DEVMODEW);
+    dm->dmSpecVersion = DM_SPECVERSION;
+    lstrcpynW(dm->dmDeviceName, name.c_str(), CCHDEVICENAME);
     const std::vector<BYTE> rec = TwoCalls([&](BYTE* b, DWORD n, DWORD* need) {
       return GetPrinterW(printer, 2, b, n, need);
     });
     const auto* info = rec.size() >= sizeof(PRINTER_INFO_2W) ? reinterpret_cast<const PRINTER_INFO_2W*>(rec.data())
                                                               : nullptr;
-    if (info && info->pDevMode && info->pDevMode->dmSize >= offsetof(DEVMODEW, dmFormName)) {
+    if (info && info->pDevMode) {
       const BYTE* at = reinterpret_cast<const BYTE*>(info->pDevMode);
-      const size_t size = info->pDevMode->dmSize + info->pDevMode->dmDriverExtra;
-      if (at >= rec.data() && size <= static_cast<size_t>(rec.data() + rec.size() - at)) devmode.assign(at, at + size);
-    }
-    if (devmode.empty()) {
-      devmode.resize(sizeof(DEVMODEW));
-      auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
-      dm->dmSize = sizeof(DEVMODEW);
-      dm->dmSpecVersion = DM_SPECVERSION;
-      lstrcpynW(dm->dmDeviceName, name.c_str(), CCHDEVICENAME);
+      const size_t end = offsetof(DEVMODEW, dmOrientation) + sizeof(short);
+      if (at >= rec.data() && end <= static_cast<size_t>(rec.data() + rec.size() - at) &&
+          (info->pDevMode->dmFields & DM_ORIENTATION)) {
+        dm->dmFields = DM_ORIENTATION;
+        dm->dmOrientation = info->pDevMode->dmOrientation;
+      }
     }
     return std::make_unique<HostedDevice>(device_name, printer, driver, std::move(engine), std::move(devmode));
   }

@@ -91,6 +91,14 @@ TEST_F(Hosted, ThePrinterObjectPrintsThroughTheDriverPageByPage) {
   ASSERT_TRUE(p.CurrentX(1440));
   ASSERT_TRUE(p.CurrentY(720));
   ASSERT_TRUE(p.Print("Grüße aus Köln"));
+  // A picture stretched in a mode of its own, which the driver hears of.
+  HDC dc = p.hDC();
+  ASSERT_NE(dc, nullptr);
+  const DWORD pixels[4] = {0, 0xFFFFFF, 0xFFFFFF, 0};
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  SetStretchBltMode(dc, HALFTONE);
+  ASSERT_GT(StretchDIBits(dc, 600, 600, 100, 50, 0, 0, 2, 2, pixels, &bi, DIB_RGB_COLORS, SRCCOPY), 0);
   ASSERT_TRUE(p.NewPage());
   // The first page reached the driver when it ended, before the job did.
   std::vector<std::string> lines = Lines(log_);
@@ -108,6 +116,7 @@ TEST_F(Hosted, ThePrinterObjectPrintsThroughTheDriverPageByPage) {
       "startdoc Etiketten | job yes | Etiketten",
       "startpage",
       "text Grüße aus Köln at 300,150",
+      "stretchblt 100x50 mode 4",
       "sendpage",
       "enable landscape",
       "reset",

@@ -141,8 +141,9 @@ BOOL APIENTRY BitBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL* r
 }
 
 BOOL APIENTRY StretchBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL* r, RECTL*,
-                         POINTL*, ULONG) {
-  Log(L"stretchblt " + std::to_wstring(r->right - r->left) + L"x" + std::to_wstring(r->bottom - r->top));
+                         POINTL*, ULONG mode) {
+  Log(L"stretchblt " + std::to_wstring(r->right - r->left) + L"x" + std::to_wstring(r->bottom - r->top) + L" mode " +
+      std::to_wstring(mode));
   return TRUE;
 }
 
