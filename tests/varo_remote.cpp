@@ -1,7 +1,5 @@
 // varo_remote: drives the label program varo, running in the same Wine session, as a user would,
 // for the end-to-end print checks and `./run.sh --pdf`:
-//   varo_remote postscript <name> <port file>
-//       installs Wine's PostScript printer <name> printing into <port file> (a Windows path)
 //   varo_remote choose <name> <config.ini>
 //       chooses the printer <name> in the program's settings <config.ini>, as its print options
 //       dialog would, and prints the printer's sheet as one JSON line: dots per inch, the printable
@@ -26,7 +24,6 @@
 #include "spooler/hosted_printers.h"
 #include "tests/eingabe.h"
 #include "tests/screen.h"
-#include "tests/wine_printer.h"
 
 namespace {
 
@@ -127,11 +124,6 @@ HWND hauptfenster_abwarten() {
   return h;
 }
 
-int postscript(const std::string& name, const std::string& port) {
-  std::string fehler;
-  return test::InstallWinePrinter(name, port, &fehler) ? 0 : scheitern(fehler);
-}
-
 int waehlen(const std::string& name, const std::string& einstellungen) {
   if (!WritePrivateProfileStringA("Einstellungen", "Combo_Drucker_Auswahl", name.c_str(), einstellungen.c_str()))
     return scheitern("cannot write " + einstellungen);
@@ -192,10 +184,9 @@ int schliessen() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "postscript") == 0) return postscript(argv[2], argv[3]);
   if (argc == 4 && std::strcmp(argv[1], "choose") == 0) return waehlen(argv[2], argv[3]);
   if (argc == 2 && std::strcmp(argv[1], "print") == 0) return drucken();
   if (argc == 2 && std::strcmp(argv[1], "close") == 0) return schliessen();
-  std::fprintf(stderr, "usage: varo_remote postscript <name> <port file> | choose <name> <config.ini> | print | close\n");
+  std::fprintf(stderr, "usage: varo_remote choose <name> <config.ini> | print | close\n");
   return 2;
 }

@@ -7,24 +7,33 @@
 #   leaves <output folder>/<name>.pdf and <name>.json (the printer's sheet: dots per inch, printable
 #   area, sheet size, as varo_remote prints it); ends with 0, or 1 with the reason on stderr.
 
-# The printer: Wine's PostScript printer with a file port, <output folder>/<name>.ps; Ghostscript's
-# ps2pdf makes the PDF of the same drawing.
-_pq_printer="Varo Etiketten"
+# The printer: the package's PDF printer, installed with its set-up program qfxsetup.exe (its
+# Wine build of the driver, hosted by our engine), saving every job's PDF unattended into
+# <output folder>/<name>.autosave; the finished PDF is then moved to <output folder>/<name>.pdf.
+_pq_printer="Quillforge"
 _pq_install() {  # <build> <output folder> <name>
-  rm -f "$2/$3.ps"
-  _pq_wine "$1" "$1/bin/varo_remote.exe" postscript "$_pq_printer" "Z:${2//\//\\}\\$3.ps"
+  rm -rf "$2/$3.autosave"
+  mkdir -p "$2/$3.autosave"
+  _pq_wine "$1" "$1/bin/qfxsetup.exe" /install "/driver=Z:$1/bin/hosted/qfxgraf2.dll" \
+    "/dependent=Z:$1/bin/hosted/qfengine.dll" "/autosave=Z:$2/$3.autosave" > /dev/null
 }
-_pq_wait() {  # <output folder> <name>: until the printed file is complete (PostScript ends with %%EOF)
-  local i
+_pq_pdf() {  # <output folder> <name>: the PDF the printer saved, when there is one
+  ls "$1/$2.autosave"/*.pdf 2>/dev/null | head -1
+}
+_pq_wait() {  # <output folder> <name>: until the saved PDF is complete (it ends with %%EOF)
+  local i pdf
   for i in $(seq 1200); do
-    [ -s "$1/$2.ps" ] && tail -c 64 "$1/$2.ps" | grep -q '%%EOF' && return 0
+    pdf=$(_pq_pdf "$1" "$2")
+    [ -n "$pdf" ] && tail -c 64 "$pdf" | grep -q '%%EOF' && return 0
     sleep 0.1
   done
   return 1
 }
 _pq_collect() {  # <output folder> <name>: the PDF
-  tail -c 64 "$1/$2.ps" 2>/dev/null | grep -q '%%EOF' || { echo "print_queue: no complete $1/$2.ps" >&2; return 1; }
-  ps2pdf -dAutoRotatePages=/None "$1/$2.ps" "$1/$2.pdf" || { echo "print_queue: ps2pdf failed on $1/$2.ps" >&2; return 1; }
+  local pdf
+  pdf=$(_pq_pdf "$1" "$2")
+  [ -n "$pdf" ] && tail -c 64 "$pdf" | grep -q '%%EOF' || { echo "print_queue: no complete PDF in $1/$2.autosave" >&2; return 1; }
+  mv "$pdf" "$1/$2.pdf"
 }
 
 _pq_wine() {  # <build> <program> <arguments>...: a program of the session, in the program's locale

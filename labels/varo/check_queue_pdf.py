@@ -126,12 +126,8 @@ def bound(obj, record, dates):
     return [text.replace("#DATUM_HEUTE#", d) for d in dates]
 
 
-def words_of(pdf, from_postscript):
+def words_of(pdf):
     out = subprocess.run(["pdftotext", "-bbox", str(pdf), "-"], capture_output=True, check=True).stdout.decode("utf-8")
-    if from_postscript:
-        # Wine's PostScript driver names glyphs by the font's first character for them: the hyphen
-        # comes back as the soft hyphen (the blank as the no-break space, which pdftotext splits at).
-        out = out.replace("\u00ad", "-")
     pages = []
     for page in re.finditer(r'<page width="([\d.]+)" height="([\d.]+)">(.*?)</page>', out, re.S):
         words = [
@@ -201,7 +197,7 @@ def check(queue, table):
     if pages != table["pages"]:
         fail(f"{queue}: the labels fill {pages} pages, the table says {table['pages']}")
 
-    printed = words_of(pdf, (OUT / f"{queue}.ps").exists())
+    printed = words_of(pdf)
     if len(printed) != table["pages"]:
         fail(f"{queue}: {len(printed)} pages, expected {table['pages']}")
     for i, p in enumerate(printed):
