@@ -109,7 +109,13 @@ class Messfenster : public forms::Form, public Etikettenvorschau, public etikett
   }
   Etikettenvorschau& Vorschau() override { return *this; }
   db::Recordset& Datensatz() override { return rs; }
-  void Fortschritt(long gedruckt, long) override { etiketten = gedruckt; }
+  void Fortschritt(long gedruckt, long) override {
+    etiketten = gedruckt;
+    // The peak after each quarter of the records: flat when it does not grow with them.
+    if (viertel > 0 && gedruckt >= viertel * (static_cast<long>(spitzen.size()) + 1)) spitzen.push_back(spitze_mb());
+  }
+  long viertel = 0;
+  std::vector<double> spitzen;
   // The pause after 8 sheets: the job has gone to the printer.
   void Warten(float) override { Auftraege_abgeben(); }
   void Auftraege_abgeben() {
@@ -234,6 +240,7 @@ int Programm(int saetze, const std::string& pdf_drucker = {}, const std::string&
   if (etikettendruck::Zeilen_pro_Bogen(f) != kZeilen) return 1;
 
   f.DRUCKER = pdf ? pdf_drucker : "Mess-EMF";
+  f.viertel = saetze / 4;
   f.Druck_DS_VON = 1;
   f.Druck_DS_BIS = saetze + 1;
   const auto t0 = std::chrono::steady_clock::now();
@@ -250,6 +257,7 @@ int Programm(int saetze, const std::string& pdf_drucker = {}, const std::string&
   const long jobs = (sheets + 7) / 8;
   const double printed = sekunden_seit(t0);
   double verteiler_mb = 0;
+  std::vector<double> verteiler_spitzen;
   Pdfs p;
   for (;;) {
     for (DWORD id : Verteiler())
@@ -260,6 +268,8 @@ int Programm(int saetze, const std::string& pdf_drucker = {}, const std::string&
         CloseHandle(proc);
       }
     p = Fertige_pdfs(pdf_ordner);
+    while (verteiler_spitzen.size() < 4 && p.fertig >= jobs * static_cast<long>(verteiler_spitzen.size() + 1) / 4)
+      verteiler_spitzen.push_back(verteiler_mb);
     if (p.fertig >= jobs || sekunden_seit(t0) > 3600) break;
     Sleep(200);
   }
@@ -268,6 +278,13 @@ int Programm(int saetze, const std::string& pdf_drucker = {}, const std::string&
   std::printf("%-46s %6.1f s until the last job was handed over\n", "print run onto the PDF printer:", printed);
   melden("print run, 20 objects a label, to finished PDFs", f.etiketten, f.seiten, s);
   std::printf("%-46s peak %7.1f MB (dispatcher, converting)\n", "", verteiler_mb);
+  auto viertel = [](const char* wer, const std::vector<double>& v) {
+    std::printf("%-46s", wer);
+    for (double mb : v) std::printf(" %7.1f", mb);
+    std::printf(" MB\n");
+  };
+  viertel("peak after each quarter: printing", f.spitzen);
+  viertel("peak after each quarter: dispatcher", verteiler_spitzen);
   std::printf("%-46s %ld of %ld PDFs, %.1f MB, %.0f bytes a label\n", "", p.fertig, jobs, p.bytes / 1e6,
               p.bytes / std::max(1L, f.etiketten));
   std::fflush(stdout);
