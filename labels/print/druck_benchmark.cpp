@@ -116,8 +116,12 @@ class Messfenster : public forms::Form, public Etikettenvorschau, public etikett
   }
   long viertel = 0;
   std::vector<double> spitzen;
-  // The pause after 8 sheets: the job has gone to the printer.
-  void Warten(float) override { Auftraege_abgeben(); }
+  // The pause after a job: it has gone to the printer.
+  void Warten(float) override {
+    ++auftraege;
+    Auftraege_abgeben();
+  }
+  long auftraege = 0;
   void Auftraege_abgeben() {
     if (!system) return;
     auto& jobs = system->jobs();
@@ -252,9 +256,10 @@ int Programm(int saetze, const std::string& pdf_drucker = {}, const std::string&
     forms::set_print_system(nullptr);
     return f.etiketten == saetze ? 0 : 1;
   }
-  // One job every 8 sheets; the dispatcher converts them one after another.
+  // The run ends a job with a pause, and the last without; the dispatcher converts them one
+  // after another.
   const long sheets = (saetze + kZeilen - 1) / kZeilen;
-  const long jobs = (sheets + 7) / 8;
+  const long jobs = f.auftraege + 1;
   const double printed = sekunden_seit(t0);
   double verteiler_mb = 0;
   std::vector<double> verteiler_spitzen;

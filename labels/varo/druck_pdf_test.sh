@@ -28,5 +28,8 @@ case $queue in
   *)
     echo "unknown queue $queue" >&2; exit 2 ;;
 esac
+# The package's printer goes again with the test: the other tests of the prefix know no printer of
+# the package but their own.
+trap 'env LC_ALL=de_DE.UTF-8 "$build/wine-run.sh" "$build/bin/qfxsetup.exe" /remove > /dev/null' EXIT
 print_queue "$build" "$folder" "$folder_win" "$out" "$queue" || exit 1
 echo "printed $out/$queue.pdf"
