@@ -14,17 +14,20 @@ LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/render_benchmark.exe"
 # The print run: 10,000 labels of 20 objects onto a printer that records metafiles, and the same
 # labels drawn with plain GDI as the reference.
 LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/druck_benchmark.exe"
-# The same print run onto the package's PDF printer, until every job's PDF is finished, at a
-# quarter of the records and at all of them (the peaks stay flat in the record count).
+# The same print run onto the package's PDF printer, until every job's PDF is finished, with the
+# peaks after each quarter of the records (flat when they do not grow with the records).
 pdfs=$B/benchmark_pdfs
 win_path() { printf 'Z:%s' "${1//\//\\}"; }
 LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/qfxsetup.exe" /install "/driver=$(win_path "$B/bin/hosted/qfxgraf2.dll")" \
   "/dependent=$(win_path "$B/bin/hosted/qfengine.dll")" "/autosave=$(win_path "$pdfs")" > /dev/null
-for n in 2500 10000; do
-  rm -rf "$pdfs"
-  mkdir -p "$pdfs"
-  LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/druck_benchmark.exe" $n pdf Quillforge "$(win_path "$pdfs")"
-done
+# The dispatcher runs from the start, as its log-on entry starts it on Windows.
+dispatcher=$WINEPREFIX/drive_c/windows/system32/spool/drivers/w32x86/3/qfxdis2a.exe
+( LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$dispatcher" /source=HKCU & )
+sleep 20
+rm -rf "$pdfs"
+mkdir -p "$pdfs"
+LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/druck_benchmark.exe" 10000 pdf Quillforge "$(win_path "$pdfs")"
+LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$dispatcher" /kill
 LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/qfxsetup.exe" /remove > /dev/null
 # A 1,000-page vector document through the PDF writer, and the same paths through cairo as the
 # reference (cairo runs natively on the host, the writer under Wine).
