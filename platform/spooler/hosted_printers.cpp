@@ -86,7 +86,8 @@ std::wstring HostedDriverPath(HANDLE printer, std::wstring* engine) {
   if (slash == std::wstring::npos) return {};
   std::wstring beside = driver.substr(0, slash + 1) + kEngineModuleName;
   if (GetFileAttributesW(beside.c_str()) == INVALID_FILE_ATTRIBUTES) return {};
-  HMODULE module = LoadLibraryExW(driver.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  // Looked at without starting it: the engine module loads it for the document.
+  HMODULE module = LoadLibraryExW(driver.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
   if (!module) return {};
   const bool graphics_driver = GetProcAddress(module, "DrvEnableDriver") != nullptr;
   FreeLibrary(module);
