@@ -51,7 +51,14 @@ void frmlabel_queue1::cmd_alle_drucken_Click() {
   // Each copy is a complete run over the same range. A cancel in the progress box ends the
   // command's printing, not just the copy under way.
   Druck_abgebrochen = false;
-  for (int exemplar = 1; exemplar <= anzahl_exemplare && DRUCKWAHL == "ALLE" && !Druck_abgebrochen; ++exemplar)
+  for (int exemplar = 1; exemplar <= anzahl_exemplare && DRUCKWAHL == "ALLE" && !Druck_abgebrochen; ++exemplar) {
     Etiketten_drucken();
+    // A cancel pressed after the run's last label was under way finds every label of this copy
+    // sent; it still ends the copies that would follow.
+    if (abbruch) {
+      abbruch = false;
+      Druck_abgebrochen = true;
+    }
+  }
   Timer1.Enabled(true);
 }

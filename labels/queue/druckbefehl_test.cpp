@@ -59,6 +59,9 @@ class Druckbefehl : public hauptfenster_probe::Hauptfenster_Test {
   using Hauptfenster_Test::ini;
   static std::string ini(const std::string& key) { return config::INI_lesen("Einstellungen", key); }
 
+  // Prints three copies of twelve labels and presses cancel once the progress shows `ab` labels.
+  void Abbruch_bei(int ab);
+
   // The main window over a queue of R1 .. Rn.
   frmlabel_queue1& queue(int n) {
     std::string csv = "Name;Menge\r\n";
@@ -185,18 +188,30 @@ TEST_F(Druckbefehl, BereichUndAktuellerDatensatzMitStartzeile) {
   EXPECT_TRUE(script.done());
 }
 
-// Presses the progress box's cancel button at the first chance once the sixth label is under way.
+// Presses the progress box's cancel button at the first chance once the progress shows at least
+// abbruch_ab labels; the number of jobs begun by then goes to jobs_beim_abbruch.
 UINT_PTR abbruch_timer = 0;
+int abbruch_ab = 0;
+size_t jobs_beim_abbruch = 0;
+forms::RecordingPrintSystem* abbruch_system = nullptr;
 void CALLBACK abbrechen(HWND, UINT, UINT_PTR, DWORD) {
   auto& box = forms::Instance<Dialog>();
-  if (!box.Loaded() || box.Fortschritt.Value() < 6) return;
+  if (!box.Loaded() || box.Fortschritt.Value() < abbruch_ab) return;
   KillTimer(nullptr, abbruch_timer);
   abbruch_timer = 0;
+  jobs_beim_abbruch = abbruch_system->jobs().size();
   forms::fire(box.cmd_abbruch, forms::Click{});
 }
 
-TEST_F(Druckbefehl, AbbruchImFortschrittEndetAuchDieWeiterenExemplare) {
+// The cancel ends the copy under way and no further copy begins, also when it comes while the
+// copy's last label is drawn or its job ends (when the window's messages run next), after the
+// run's last look at it. Where within the first copy the cancel lands depends on when the run
+// lets messages through, so the labels sent are those of the first copy up to some label.
+void Druckbefehl::Abbruch_bei(int ab) {
   auto& w = queue(12);
+  abbruch_ab = ab;
+  abbruch_system = &system;
+  jobs_beim_abbruch = 0;
   forms::on_modal<Druck>([&](Druck& d) {
     d.txt_anzahl_exemplare.Text("3");
     abbruch_timer = SetTimer(nullptr, 0, 10, abbrechen);
@@ -205,17 +220,21 @@ TEST_F(Druckbefehl, AbbruchImFortschrittEndetAuchDieWeiterenExemplare) {
   forms::fire(w.cmd_alle_drucken, forms::Click{});
   if (abbruch_timer) KillTimer(nullptr, abbruch_timer);
   EXPECT_EQ(abbruch_timer, 0u) << "the cancel came while the first copy printed";
+  EXPECT_EQ(jobs_beim_abbruch, 1u);
   EXPECT_EQ(w.anzahl_exemplare, 3);
   ASSERT_EQ(system.jobs().size(), 1u) << "no further copy after the cancel";
-  // The labels drawn before the cancel are sent; the rest of the queue is not.
   auto e = gedruckt();
-  EXPECT_GE(e.size(), 5u);
-  EXPECT_LT(e.size(), 12u);
+  EXPECT_GE(e.size(), static_cast<size_t>(ab - 1));
+  EXPECT_LE(e.size(), 12u);
   EXPECT_EQ(e, reihe(1, static_cast<int>(e.size())));
   EXPECT_TRUE(system.jobs()[0].ended);
   EXPECT_FALSE(w.abbruch);
   EXPECT_TRUE(w.Timer1.Enabled());
 }
+
+TEST_F(Druckbefehl, AbbruchImFortschrittEndetAuchDieWeiterenExemplare) { Abbruch_bei(6); }
+
+TEST_F(Druckbefehl, AbbruchNachDemLetztenEtikettEndetDieWeiterenExemplare) { Abbruch_bei(12); }
 
 TEST_F(Druckbefehl, LeereWarteschlangeMeldetUndLaesstDenTimer) {
   auto& w = queue(0);

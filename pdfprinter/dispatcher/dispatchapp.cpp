@@ -265,13 +265,17 @@ int CDispatchApp::CreateMainWindow(CWtsApi* session, int pipe) {
     // The session's name in a buffer of its own: the base stays as it is for the next call.
     MakeDispatcherPipeName(CommonGlobals.DispatcherPipeBase, session ? session->GetSessionId() : CWtsApi::kNoSession,
                            pipe_name_);
-    pipe_server_ = new (std::nothrow) CPipeServerDispatch(pipe_name_, this);
-    if (pipe_server_ && !pipe_server_->Start(THREAD_PRIORITY_NORMAL, 0, nullptr, nullptr)) {
-      delete pipe_server_;
-      pipe_server_ = nullptr;
-    }
+    StartPipeServer();
   }
   return 1;
+}
+
+void CDispatchApp::StartPipeServer() {
+  pipe_server_ = new (std::nothrow) CPipeServerDispatch(pipe_name_, this);
+  if (pipe_server_ && !pipe_server_->Start(THREAD_PRIORITY_NORMAL, 0, nullptr, nullptr)) {
+    delete pipe_server_;
+    pipe_server_ = nullptr;
+  }
 }
 
 int CDispatchApp::QueueFilesForHandler(const std::vector<std::string>& files, HWND window, const std::string& printer,
@@ -403,6 +407,15 @@ int CDispatchApp::ExitInstance() {
 
 int CDispatchApp::CheckAutoExit(const char*) {
   if (!autoexit_ || IsAnyHandlerActive() || !open_ids_.empty() || ReapHandlers() != 0) return 0;
+  // Requests already on their way are answered while the pipe server's threads end: a job that one
+  // of them starts (the next document of a program that found this dispatcher) calls the end off,
+  // since nobody would hand that job to a handler once the window is gone.
+  const int had_pipe = pipe_server_ != nullptr;
+  StopPipeServer();
+  if (!open_ids_.empty() || !pending_jobs_.empty() || IsAnyHandlerActive()) {
+    if (had_pipe) StartPipeServer();
+    return 0;
+  }
   Shutdown();
   return 1;
 }
@@ -536,12 +549,10 @@ int CDispatchApp::OnEndDoc(CJob* job, int from_timer) {
   const int result = job->handler_library.empty() ? 1 : HandlerEndDoc(job, from_timer);
   if (!result) return 0;
   RemoveOpenId(job->job_id);
-  if (autoexit_) {
-    if (from_timer)
-      CheckAutoExit("CDispatchApp::OnEndDoc");
-    else
-      ArmReapTimer();
-  }
+  // Not at once after a job: a program printing several documents starts the next one a moment
+  // later, and its printer interface finds this dispatcher while it would be ending. The end comes
+  // from the reaping timer once the dispatcher has been idle for its interval.
+  if (autoexit_) ArmReapTimer();
   return result;
 }
 

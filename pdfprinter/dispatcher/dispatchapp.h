@@ -94,6 +94,7 @@ class CDispatchApp {
   LRESULT AbortRequest(const BYTE* data, DWORD length);
   CJob* TakeOpenJob(std::uint32_t id);
   void LeaveSharedCount();
+  void StartPipeServer();
   void StopPipeServer();
 
   std::list<CHandler*> handlers_;

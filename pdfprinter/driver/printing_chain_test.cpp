@@ -211,6 +211,40 @@ TEST_F(PrintingChain, APrintedDocumentEndsAsAPdfInTheAutomaticSaveFolder) {
   EXPECT_TRUE(boxes_.calls.empty()) << Narrow(boxes_.calls.front().text.c_str());
 }
 
+// Documents printed one after another, each announced by the interface library as a document
+// starts: every one becomes a PDF. Between the runs of documents the dispatcher, which ends by
+// itself once idle, is about to end (its idle interval is 5 s) or has ended and is started again.
+TEST_F(PrintingChain, DocumentsPrintedOneAfterAnotherAllBecomePdfs) {
+  const int kDocuments = 12;
+  for (int i = 0; i < kDocuments; ++i) {
+    if (i == 4) Sleep(5000);
+    if (i == 8) Sleep(9000);
+    CDispatcher starter(CommonGlobals.Names.DispWndClass, CommonGlobals.DispatcherPipeBase);
+    ASSERT_TRUE(starter.Start(L"DrvDocumentEvent")) << i;
+    starter.ClosePipe();
+    wchar_t name[32];
+    swprintf(name, 32, L"Folge %02d", i);
+    DOC_INFO_1W doc{name, nullptr, const_cast<wchar_t*>(L"RAW")};
+    const DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<BYTE*>(&doc));
+    ASSERT_NE(job, 0u);
+    std::vector<HENHMETAFILE> pages = {Recorded(driver_test::DrawTestPage)};
+    const EngineHostResult played = EnginePlayDocument(reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)),
+                                                       printer_, nullptr, name, job, pages);
+    DeleteEnhMetaFile(pages[0]);
+    EXPECT_TRUE(played.document) << i;
+    EXPECT_EQ(played.failed_calls, 0) << i;
+    EXPECT_TRUE(EndDocPrinter(printer_));
+  }
+  for (int i = 0; i < kDocuments; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "Folge %02d.pdf", i);
+    std::string pdf;
+    EXPECT_TRUE(test::WaitForFinishedPdf(autosave_, name, i == 0 ? kPdfMs : 10000, &pdf)) << name;
+  }
+  EXPECT_TRUE(DispatcherGone(kDispatcherEndMs)) << "the dispatcher ends once idle";
+  EXPECT_TRUE(boxes_.calls.empty()) << Narrow(boxes_.calls.front().text.c_str());
+}
+
 // A PDF counts as finished only once its writer has let go of it and its end is there.
 TEST(FinishedPdf, OnlyAClosedFileThatEndsWithTheEndMarkerIsFinished) {
   test::TempFolder folder;
