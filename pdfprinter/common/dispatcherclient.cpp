@@ -325,7 +325,9 @@ DWORD CDispatcher::StartDoc(HANDLE printer, const TCHAR* user_sid, const TCHAR* 
   char exec[sizeof settings.priv.Exec + 1] = {};
   std::memcpy(exec, settings.priv.Exec, sizeof settings.priv.Exec);
   record->SetString4(exec);
-  const DWORD result = SendStartDoc(record, 0) ? job_id_ : 0;
+  // The printer interface made sure of a dispatcher a moment ago, but one that ends by itself once
+  // idle may have ended since: it is started again rather than the document given up.
+  const DWORD result = SendStartDoc(record, 1) ? job_id_ : 0;
   delete record;
   return result;
 }

@@ -242,6 +242,21 @@ TEST_F(PrintingChain, DocumentsPrintedOneAfterAnotherAllBecomePdfs) {
     EXPECT_TRUE(test::WaitForFinishedPdf(autosave_, name, i == 0 ? kPdfMs : 10000, &pdf)) << name;
   }
   EXPECT_TRUE(DispatcherGone(kDispatcherEndMs)) << "the dispatcher ends once idle";
+
+  // A document whose start finds no dispatcher (it ended after the interface library found it)
+  // starts one rather than being given up.
+  DOC_INFO_1W doc{const_cast<wchar_t*>(L"Nachzuegler"), nullptr, const_cast<wchar_t*>(L"RAW")};
+  const DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<BYTE*>(&doc));
+  ASSERT_NE(job, 0u);
+  std::vector<HENHMETAFILE> pages = {Recorded(driver_test::DrawTestPage)};
+  const EngineHostResult played = EnginePlayDocument(reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)),
+                                                     printer_, nullptr, L"Nachzuegler", job, pages);
+  DeleteEnhMetaFile(pages[0]);
+  EXPECT_TRUE(played.document);
+  EXPECT_TRUE(EndDocPrinter(printer_));
+  std::string pdf;
+  EXPECT_TRUE(test::WaitForFinishedPdf(autosave_, "Nachzuegler.pdf", kPdfMs, &pdf));
+  EXPECT_TRUE(DispatcherGone(kDispatcherEndMs));
   EXPECT_TRUE(boxes_.calls.empty()) << Narrow(boxes_.calls.front().text.c_str());
 }
 
