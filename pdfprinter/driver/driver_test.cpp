@@ -37,6 +37,7 @@
 #include "driver/writer.h"
 #include "engine/engine.h"
 #include "engine/host.h"
+#include "qfx_ids.h"
 #include "jobfile/records.h"
 #include "common/dibs.h"
 #include "tests/temp_folder.h"
@@ -49,6 +50,7 @@ using driver_test::Pattern;
 const char kPrinter[] = "QF Driver Test";
 const wchar_t kWndClass[] = L"QfDriverTestDispWnd";
 const wchar_t kPipeBase[] = L"\\\\.\\pipe\\QfDriverTestDispatcher";
+const wchar_t kNoDispatcherProgram[] = L"C:\\QfDriverTestNoDispatcher\\qfxdis2a.exe";
 const std::string kExchange = "driver_data";
 
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
@@ -173,6 +175,10 @@ class Driver : public ::testing::Test {
     ASSERT_TRUE(SetPrinterJobsDir(Wide(kPrinter).c_str(), Wide(jobs_).c_str()));
     WStrCopyBounded(CommonGlobals.Names.DispWndClass, 64, kWndClass);
     WStrCopyBounded(CommonGlobals.DispatcherPipeBase, 256, kPipeBase);
+    // A document that finds no dispatcher starts one: here a program that is not there, never the
+    // package's dispatcher that another test may have installed into the driver folder.
+    dispatcher_file_ = CommonGlobals.DispatcherFile;
+    CommonGlobals.DispatcherFile = kNoDispatcherProgram;
     quit_ = CreateEventA(nullptr, TRUE, FALSE, "QfFakeDispatcherQuit");
     ResetEvent(quit_);
     log_ = folder_.path() + "\\requests.log";
@@ -180,6 +186,7 @@ class Driver : public ::testing::Test {
   }
   void TearDown() override {
     StopDispatcher();
+    CommonGlobals.DispatcherFile = dispatcher_file_;
     CloseHandle(quit_);
     SetDriverSpooler(nullptr);
     SetPrinterJobsDir(Wide(kPrinter).c_str(), nullptr);
@@ -270,6 +277,7 @@ class Driver : public ::testing::Test {
   HANDLE process_ = nullptr;
   RecordingSpooler spooler_;
   MsgBoxRecorder boxes_;
+  const wchar_t* dispatcher_file_ = nullptr;
 };
 
 TEST_F(Driver, EnablingChecksTheEngineVersionAndTheBufferAndHandsOutTheTableInOrder) {
@@ -593,11 +601,15 @@ TEST_F(Driver, AJobFileNamedOutsideTheJobsFolderIsNotTaken) {
   }
 }
 
+// The start of a document that finds no dispatcher starts one (and waits for it, asking whether to
+// go on waiting); when none comes, the document fails and says so.
 TEST_F(Driver, WithoutADispatcherTheDocumentFailsAndSaysSo) {
   Device d = Enable();
   EXPECT_FALSE(DrvStartDoc(d.so, const_cast<wchar_t*>(L"Niemand"), 14));
   EXPECT_EQ(d.pdev()->job.failed, 1);
-  EXPECT_FALSE(boxes_.calls.empty());
+  ASSERT_FALSE(boxes_.calls.empty());
+  EXPECT_EQ(boxes_.calls.front().id, UINT(IDS_DISPATCHER_RETRY)) << "a dispatcher was started and waited for";
+  EXPECT_EQ(boxes_.calls.back().id, UINT(IDS_DISPATCHER_MISSING));
   EXPECT_FALSE(DrvStartPage(d.so));
   EXPECT_FALSE(DrvEndDoc(d.so, 0));
   Disable(d);
