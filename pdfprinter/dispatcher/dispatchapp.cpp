@@ -406,13 +406,15 @@ int CDispatchApp::ExitInstance() {
 }
 
 int CDispatchApp::CheckAutoExit(const char*) {
-  if (!autoexit_ || IsAnyHandlerActive() || !open_ids_.empty() || ReapHandlers() != 0) return 0;
+  // A job waiting for its end to be handed over keeps its id among the open ones.
+  auto busy = [this] { return IsAnyHandlerActive() || !open_ids_.empty(); };
+  if (!autoexit_ || busy() || ReapHandlers() != 0) return 0;
   // Requests already on their way are answered while the pipe server's threads end: a job that one
   // of them starts (the next document of a program that found this dispatcher) calls the end off,
   // since nobody would hand that job to a handler once the window is gone.
   const int had_pipe = pipe_server_ != nullptr;
   StopPipeServer();
-  if (!open_ids_.empty() || !pending_jobs_.empty() || IsAnyHandlerActive()) {
+  if (busy()) {
     if (had_pipe) StartPipeServer();
     return 0;
   }

@@ -112,6 +112,21 @@ class PrintingChain : public ::testing::Test {
   }
 
   void SetUp() override { ASSERT_TRUE(OpenPrinterW(CommonGlobals.PrinterName, &printer_, nullptr)); }
+
+  // A one-page document named `name` printed as a program's print system prints it: a spooler job,
+  // the page played into the driver, the job ended.
+  void PrintTestPage(const wchar_t* name) {
+    DOC_INFO_1W doc{const_cast<wchar_t*>(name), nullptr, const_cast<wchar_t*>(L"RAW")};
+    const DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<BYTE*>(&doc));
+    ASSERT_NE(job, 0u);
+    std::vector<HENHMETAFILE> pages = {Recorded(driver_test::DrawTestPage)};
+    const EngineHostResult played = EnginePlayDocument(reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)),
+                                                       printer_, nullptr, name, job, pages);
+    DeleteEnhMetaFile(pages[0]);
+    EXPECT_TRUE(played.document);
+    EXPECT_EQ(played.failed_calls, 0);
+    EXPECT_TRUE(EndDocPrinter(printer_));
+  }
   void TearDown() override { ClosePrinter(printer_); }
 
   static test::TempFolder* folder_;
@@ -224,16 +239,8 @@ TEST_F(PrintingChain, DocumentsPrintedOneAfterAnotherAllBecomePdfs) {
     starter.ClosePipe();
     wchar_t name[32];
     swprintf(name, 32, L"Folge %02d", i);
-    DOC_INFO_1W doc{name, nullptr, const_cast<wchar_t*>(L"RAW")};
-    const DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<BYTE*>(&doc));
-    ASSERT_NE(job, 0u);
-    std::vector<HENHMETAFILE> pages = {Recorded(driver_test::DrawTestPage)};
-    const EngineHostResult played = EnginePlayDocument(reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)),
-                                                       printer_, nullptr, name, job, pages);
-    DeleteEnhMetaFile(pages[0]);
-    EXPECT_TRUE(played.document) << i;
-    EXPECT_EQ(played.failed_calls, 0) << i;
-    EXPECT_TRUE(EndDocPrinter(printer_));
+    SCOPED_TRACE(i);
+    PrintTestPage(name);
   }
   for (int i = 0; i < kDocuments; ++i) {
     char name[32];
@@ -245,15 +252,7 @@ TEST_F(PrintingChain, DocumentsPrintedOneAfterAnotherAllBecomePdfs) {
 
   // A document whose start finds no dispatcher (it ended after the interface library found it)
   // starts one rather than being given up.
-  DOC_INFO_1W doc{const_cast<wchar_t*>(L"Nachzuegler"), nullptr, const_cast<wchar_t*>(L"RAW")};
-  const DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<BYTE*>(&doc));
-  ASSERT_NE(job, 0u);
-  std::vector<HENHMETAFILE> pages = {Recorded(driver_test::DrawTestPage)};
-  const EngineHostResult played = EnginePlayDocument(reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)),
-                                                     printer_, nullptr, L"Nachzuegler", job, pages);
-  DeleteEnhMetaFile(pages[0]);
-  EXPECT_TRUE(played.document);
-  EXPECT_TRUE(EndDocPrinter(printer_));
+  PrintTestPage(L"Nachzuegler");
   std::string pdf;
   EXPECT_TRUE(test::WaitForFinishedPdf(autosave_, "Nachzuegler.pdf", kPdfMs, &pdf));
   EXPECT_TRUE(DispatcherGone(kDispatcherEndMs));
