@@ -79,14 +79,3 @@ function(qf_test name)
     endif()
   endforeach()
 endfunction()
-
-# The tests of a program that match a gtest filter as a ctest entry of their own, taken out of the
-# program's first entry: a long seeded run, so that neither entry comes near its time-out on a
-# busy machine.
-function(qf_test_run run_name program filter)
-  qf_wine_prefix(prefix de_DE win64)
-  set_tests_properties(${program} PROPERTIES ENVIRONMENT_MODIFICATION "GTEST_FILTER=set:-${filter}")
-  add_test(NAME ${run_name} COMMAND ${program} --gtest_filter=${filter})
-  set_tests_properties(${run_name} PROPERTIES TIMEOUT 300
-    ENVIRONMENT "LC_ALL=de_DE.UTF-8;WINEPREFIX=${prefix};TEST_WINDOWS=win64")
-endfunction()

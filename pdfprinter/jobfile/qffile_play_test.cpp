@@ -2,13 +2,14 @@
 // its arguments, so that the order and the arguments in which records reach the operations (the
 // contract the PDF converter and the page renderer rely on) are checked for every play mode,
 // over files of several versions, both string forms and both resource-id schemes. Then the page
-// transform, the text pipeline, the record callback, bounds, and thousands of damaged copies
-// played in every mode.
+// transform, the text pipeline, the record callback, bounds, and damaged copies played in every
+// mode.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,9 +24,6 @@
 namespace {
 
 using Log = std::vector<std::string>;
-
-// Where the robustness test puts what it read, so that the reads are not left out.
-volatile int g_sink;
 
 std::string Hex(DWORD v, int width) {
   char b[16];
@@ -690,8 +688,9 @@ TEST_F(QfFilePlayTest, PageTransformAndScaling) {
   EXPECT_TRUE(IsRectEmpty(&fitted));
 }
 
-// Damaged copies of the fixture played in every mode, with run merging, per-character text,
-// callbacks and page scaling: none crashes or hangs, and every report is the class's own.
+// Damaged copies of the fixture, every kind of damage on every variant (tools/robustness.sh plays
+// a hundred thousand more), played in every mode, with run merging, per-character text, callbacks
+// and page scaling: none crashes or hangs, and every report is the class's own.
 TEST_F(QfFilePlayTest, DamagedCopiesNeverCrashPlayback) {
   std::vector<std::string> fixtures;
   std::vector<std::vector<DWORD>> heads;
@@ -704,69 +703,20 @@ TEST_F(QfFilePlayTest, DamagedCopiesNeverCrashPlayback) {
     heads.push_back(damage_fixture::RecordHeads(path, fixtures.back()));
     ASSERT_GT(heads.back().size(), 1u);
   }
-  damage_fixture::Damager damager(4711);
-  struct Player : CQfFile {
-    using CQfFile::CQfFile;
-    DWORD calls = 0;
-    int DrawTextRun(Point16 at, const char* a, DWORD n, const int* aa, const wchar_t* w, DWORD m, const int* wa,
-                    const WORD* g, const Rect16* r) override {
-      // Read every character and advance handed over.
-      int sum = 0;
-      for (DWORD i = 0; i < n; ++i) sum += a[i] + aa[i];
-      for (DWORD i = 0; i < m; ++i) sum += (w ? w[i] : 0) + (g ? g[i] : 0) + wa[i];
-      g_sink = sum;
-      ++calls;
-      return CQfFile::DrawTextRun(at, a, n, aa, w, m, wa, g, r);
-    }
-    int ClipRects(const Rect16* r, DWORD n) override {
-      int sum = 0;
-      for (DWORD i = 0; i < n; ++i) sum += r[i].left + r[i].bottom;
-      g_sink = sum;
-      return ++calls, 1;
-    }
-    int OnShapeRoundRect(const Point16* p, DWORD n) override {
-      int sum = 0;
-      for (DWORD i = 0; i < n; ++i) sum += p[i].x;
-      g_sink = sum;
-      return ++calls, 1;
-    }
-  };
   int opened = 0, played = 0;
-  const int kCopies = 4000;
+  const int kCopies = 8 * damage_fixture::kDamageKinds * static_cast<int>(std::size(kVariants));
   const std::string path = Path("mutant.qf");
   for (int n = 0; n < kCopies; ++n) {
     const size_t which = n % fixtures.size();
     std::string bytes = fixtures[which];
-    damager.Damage(bytes, heads[which]);
+    damage_fixture::Damager damager(4711 + n);
+    damager.Damage(bytes, heads[which], static_cast<int>(n / fixtures.size()) % damage_fixture::kDamageKinds);
     test::write_file(path, bytes);
     boxes.calls.clear();
-    Player file;
-    file.SetMergeTextRuns(n & 1);
-    file.SetWholeRun(!(n & 2));
-    if (n & 4) {
-      file.SetCallback(1, [](CQfFile*, const QfOpcode* r, LPARAM) {
-        const auto* t = reinterpret_cast<const QfTextCallbackRecord*>(r);
-        int sum = t->state->text_color;
-        for (WORD i = 0; i < t->wide_count; ++i) sum += t->wide ? t->wide[i] : 0;
-        g_sink = sum;
-        return 1;
-      }, 0);
-    }
-    if (file.Open(path.c_str(), 0, 0, nullptr)) {
-      ++opened;
-      played += file.Play(CQfFile::PlayDocument, 0);
-      const DWORD pages = file.GetNumPages(1);
-      for (DWORD p = 0; p <= pages && p < 8; ++p) {
-        file.Play(CQfFile::PlayPage, p);
-        RECT source, fitted;
-        file.ScalePage(p, {0, 0, 800, 600}, 1 + p % 4, &source, &fitted);
-      }
-      file.Play(CQfFile::PlayHead, 0);
-      file.Play(CQfFile::PlayResources, 0);
-      file.ParseObjects();
-      file.Play(CQfFile::PlayTrailer, 0);
-      ASSERT_EQ(file.GetPlayMode(), 0);
-    }
+    const damage_fixture::PlayWalk w = damage_fixture::PlayEveryWay(path, n & 7);
+    opened += w.opened;
+    played += w.played;
+    ASSERT_TRUE(w.mode_reset) << "copy " << n;
     bool job_text = false;
     for (const MsgBoxCall& call : boxes.calls) {
       // A damaged font file of the job is reported by the font classes and ends it there.

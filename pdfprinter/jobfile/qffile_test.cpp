@@ -1,7 +1,8 @@
 // The job-file class against real files: every version's framing and page-table layout, both
 // trailer forms, containers of both kinds, records read back whole or in the playback form,
-// blank page entries, damaged files failing with the class's own text, and thousands of
-// deterministically damaged copies that must neither crash nor hang the reader.
+// blank page entries, damaged files failing with the class's own text, and deterministically
+// damaged copies, every kind of damage on every fixture, that must neither crash nor hang the
+// reader.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -26,6 +27,11 @@ using namespace jobfile_fixture;
 
 const Layout kLayouts[] = {{4, 0, false}, {6, 2, false}, {7, 3, false}, {8, 4, true},
                            {9, 5, false}, {10, 5, true}, {11, 5, false}, {12, 5, true}};
+
+// The damaged copies of the fixtures: each kind of damage first on each fixture, five times over,
+// with up to two further kinds chosen.
+const int kCopies = 5 * damage_fixture::kDamageKinds * 4;
+int KindOf(int n, size_t fixtures) { return static_cast<int>(n / fixtures) % damage_fixture::kDamageKinds; }
 
 bool IsJobFileText(const MsgBoxCall& call) {
   return call.text.rfind("QfFile error ", 0) == 0 && call.text.find(" occurred in CQfFile.") != std::string::npos;
@@ -405,46 +411,29 @@ TEST_F(QfFileTest, DamagedFilesFailWithTheJobFileText) {
   EXPECT_NE(plain.back(), '\n');
 }
 
-// Thousands of damaged copies of the fixtures: truncated, bit-flipped, lengths, counts and
-// offsets overwritten. Each opens or fails with the class's text; an opened one is walked to its
-// end, its pages queried and resources loaded at arbitrary offsets. None crashes or hangs.
+// Damaged copies of the fixtures, every kind of damage on every fixture (tools/robustness.sh runs
+// a hundred thousand more): truncated, bit-flipped, lengths, counts and offsets overwritten. Each
+// opens or fails with the class's text; an opened one is walked to its end, its pages queried and
+// resources loaded at arbitrary offsets. None crashes or hangs.
 TEST_F(QfFileTest, DamagedCopiesNeverCrashTheReader) {
   std::vector<std::string> fixtures;
   std::vector<std::vector<DWORD>> heads;
   DamageInputs(&fixtures, &heads);
   if (HasFatalFailure()) return;
-  damage_fixture::Damager damager(12345);
   int opened = 0;
-  const int kCopies = 4000;
   const std::string path = Path("mutant.qf");
   for (int n = 0; n < kCopies; ++n) {
     const size_t which = n % fixtures.size();
     std::string bytes = fixtures[which];
-    damager.Damage(bytes, heads[which]);
+    damage_fixture::Damager damager(12345 + n);
+    damager.Damage(bytes, heads[which], KindOf(n, fixtures.size()));
     test::write_file(path, bytes);
     boxes.calls.clear();
-    CQfFile file;
-    if (file.Open(path.c_str(), 0, 0, nullptr)) {
-      ++opened;
-      if (const QfToc* t = file.GetToc()) {
-        ASSERT_LE(file.GetNumPages(0), file.GetNumPages(1));
-        for (DWORD p = 0; p <= t->page_count && p < 64; ++p) {
-          RECT r;
-          SIZE s;
-          file.GetPaperRect(p, &r);
-          file.GetPageRect(p, &r);
-          file.GetPaperSize(p, &s);
-          file.IsBlankPage(p);
-        }
-      }
-      file.Seek(4);
-      DWORD records = 0;
-      for (QfOpcode op; file.ReadOpcodeHeader(&op, 1 + (n & 1)) && op.type != OpEndOfData; ++records) {
-        if (op.bytes_unread && !file.SkipOpcode(&op)) break;
-        ASSERT_LT(records, bytes.size());  // every record moves on
-      }
-      file.LoadResourceAt(damager.Next() % (static_cast<DWORD>(bytes.size()) + 16));
-    }
+    const damage_fixture::ClassWalk w =
+        damage_fixture::WalkWithClass(path, 1 + (n & 1), damager.Next() % (static_cast<DWORD>(bytes.size()) + 16));
+    opened += w.opened;
+    ASSERT_TRUE(w.pages_in_order) << "copy " << n;
+    ASSERT_TRUE(w.moved_on) << "copy " << n;
     // The codecs report a damaged stream themselves; the failure that follows is the class's. A
     // damaged font file of the job is reported by the font classes and ends it there.
     bool job_text = false;
@@ -463,52 +452,39 @@ TEST_F(QfFileTest, DamagedCopiesNeverCrashTheReader) {
   EXPECT_LT(opened, kCopies);
 }
 
-// The same damaged copies (same fixtures, seed and count) read by the framing alone, every body
-// checked through the byte cursor, with what the reader reports collected instead of shown:
-// nothing is read past a body, every report is a job-file error (or a codec's), every record
-// moves the reader on. The figures are printed for comparison between builds.
+// The same damaged copies read by the framing alone, every body checked through the byte cursor,
+// with what the reader reports collected instead of shown: nothing is read past a body, every
+// report is a job-file error (or a codec's), every record moves the reader on. The figures are
+// printed for comparison between builds.
 TEST_F(QfFileTest, DamagedCopiesThroughTheByteCursor) {
   std::vector<std::string> fixtures;
   std::vector<std::vector<DWORD>> heads;
   DamageInputs(&fixtures, &heads);
   if (HasFatalFailure()) return;
-  damage_fixture::Damager damager(12345);
-  const int kCopies = 4000;
   const std::string path = Path("mutant.qf");
   int opened = 0, with_toc = 0;
   long records = 0, accepted = 0, refused = 0;
   for (int n = 0; n < kCopies; ++n) {
     const size_t which = n % fixtures.size();
     std::string bytes = fixtures[which];
-    damager.Damage(bytes, heads[which]);
+    damage_fixture::Damager damager(12345 + n);
+    damager.Damage(bytes, heads[which], KindOf(n, fixtures.size()));
     test::write_file(path, bytes);
     QfCollectingSink sink;
-    {
-      QfJobFileReader reader;
-      if (reader.Open(path.c_str())) {
-        ++opened;
-        QfTocData toc;
-        if (reader.ReadToc(&toc)) ++with_toc;
-        reader.Seek(reader.GetFirstRecordOffset());
-        for (QfRecord record; reader.Tell() < reader.GetFileSize();) {
-          const DWORD before = reader.Tell();
-          if (!reader.ReadRecord(&record)) break;
-          ASSERT_GT(reader.Tell(), before) << "copy " << n;
-          ++records;
-          const int ok = CheckRecordBody(record.head.type, record.body.data(), static_cast<DWORD>(record.body.size()),
-                                         reader.GetHeader().unicode, reader.GetHeader().version);
-          ok ? ++accepted : ++refused;
-          if (record.head.type == OpEndOfData) break;
-        }
-      }
-    }
+    const damage_fixture::CursorWalk w = damage_fixture::WalkWithCursor(path);
+    ASSERT_TRUE(w.moved_on) << "copy " << n;
+    opened += w.opened;
+    with_toc += w.with_toc;
+    records += w.records;
+    accepted += w.accepted;
+    refused += w.refused;
     for (const QfError& e : sink.errors) {
       const bool codec = e.code == QfErrorCode::kInternal && e.detail.find("wgz") != std::string::npos;
       ASSERT_TRUE(e.code == QfErrorCode::kJobFile || e.code == QfErrorCode::kCannotOpen || codec)
           << "copy " << n << ": " << e.detail;
     }
   }
-  std::printf("byte cursor run, seed 12345: %d copies, %d opened, %d with a page table, %ld records, "
+  std::printf("byte cursor run: %d copies, %d opened, %d with a page table, %ld records, "
               "%ld bodies accepted, %ld refused\n",
               kCopies, opened, with_toc, records, accepted, refused);
   EXPECT_TRUE(boxes.calls.empty());  // the collecting sink took every report

@@ -275,8 +275,8 @@ TEST_F(XorReduction, SequencesArePlayedAsClipsMasksAndCopies) {
   EXPECT_TRUE(boxes.calls.empty());
 }
 
-// Every sequence of the cases on the pages of one job, damaged in thousands of ways and played
-// with the reduction on: the scans and rewrites read only what is there, and playback ends.
+// Every sequence of the cases on the pages of one job, damaged in every kind of way
+// (tools/robustness.sh plays many more) and played with the reduction on: the scans and rewrites read only what is there, and playback ends.
 TEST_F(XorReduction, DamagedSequencesNeverCrashPlayback) {
   std::vector<JobPage> pages;
   for (const Case& c : Cases()) pages.insert(pages.end(), c.pages.begin(), c.pages.end());
@@ -285,12 +285,13 @@ TEST_F(XorReduction, DamagedSequencesNeverCrashPlayback) {
   const std::string fixture = test::read_file(path);
   const std::vector<DWORD> heads = damage_fixture::RecordHeads(path, fixture);
   ASSERT_GT(heads.size(), 1u);
-  damage_fixture::Damager damager(1307);
   const std::string mutant = folder.path() + "\\mutant.qf";
   int played = 0;
-  for (int n = 0; n < 1000; ++n) {
+  const int kCopies = 20 * damage_fixture::kDamageKinds;
+  for (int n = 0; n < kCopies; ++n) {
     std::string bytes = fixture;
-    damager.Damage(bytes, heads);
+    damage_fixture::Damager damager(1307 + n);
+    damager.Damage(bytes, heads, n % damage_fixture::kDamageKinds);
     test::write_file(mutant, bytes);
     XorRecorder player;
     player.masked_image_answer = n & 1;
@@ -298,7 +299,7 @@ TEST_F(XorReduction, DamagedSequencesNeverCrashPlayback) {
     player.SetXorReduction(15);
     played += player.Play(CQfFile::PlayDocument, 0);
   }
-  std::printf("%d of 1000 damaged copies played to their end\n", played);
+  std::printf("%d of %d damaged copies played to their end\n", played, kCopies);
   EXPECT_GT(played, 0);
   boxes.calls.clear();
 }
