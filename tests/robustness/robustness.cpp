@@ -1,0 +1,231 @@
+// The robustness harness's program: tools/robustness.sh starts it under its supervisor, which
+// counts what it prints and notices when it dies or stops printing.
+//
+//   robustness list
+//   robustness seeds <folder>                      the seeds it makes itself, into <folder>/<parser>
+//   robustness run <parser> <seeds> <key> <from> <to> <work folder> [<seconds an input may take>]
+//   robustness write <parser> <seeds> <key> <index> <file>
+//   robustness one <parser> <file> <key> <index> <work folder>   a kept input, fed as "run" fed it
+//
+// "run" feeds inputs from..to-1 to the parser one after another in this process and prints one
+// line per input: "<index> a" (accepted), "<index> r" (refused) or "<index> s" (the parser stopped
+// moving on), and "done" at the end. A crash prints "crash <index> <what>" where it still can and
+// ends the process, and so does an input that takes longer than its limit ("hang <index> ...",
+// 15 seconds unless given); the supervisor keeps that input and starts again behind it. "write" writes
+// input <index> as "run" would feed it, for keeping.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "tests/robustness/robustness.h"
+
+namespace robustness {
+
+const std::vector<Parser>& Parsers() {
+  static const std::vector<Parser> parsers = [] {
+    std::vector<Parser> p;
+    AddPdfPrinterParsers(&p);
+    AddLabelParsers(&p);
+    AddMetafileParser(&p);
+    return p;
+  }();
+  return parsers;
+}
+
+namespace {
+
+volatile LONG64 g_current = -1;  // the input being made or fed
+const char* volatile g_step = "starting";  // what was being done with it
+volatile ULONGLONG g_since = 0;           // when it was begun
+DWORD g_hang_ms = 15000;                  // how long one input may take
+
+void Say(const char* line) {
+  std::fputs(line, stdout);
+  std::fflush(stdout);
+}
+
+// The module and offset of an address, for the crash line.
+std::string Where(const void* address) {
+  HMODULE module = nullptr;
+  char name[MAX_PATH] = "?";
+  if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         static_cast<LPCSTR>(address), &module)) {
+    GetModuleFileNameA(module, name, sizeof name);
+  }
+  const char* base = std::strrchr(name, '\\');
+  char line[MAX_PATH + 64];
+  std::snprintf(line, sizeof line, "%s+0x%lx", base ? base + 1 : name,
+                static_cast<unsigned long>(static_cast<const char*>(address) - reinterpret_cast<const char*>(module)));
+  return line;
+}
+
+LONG WINAPI OnCrash(EXCEPTION_POINTERS* e) {
+  char line[512];
+  const EXCEPTION_RECORD* r = e->ExceptionRecord;
+  std::snprintf(line, sizeof line, "crash %lld exception 0x%08lx at %s while %s\n", static_cast<long long>(g_current),
+                static_cast<unsigned long>(r->ExceptionCode), Where(r->ExceptionAddress).c_str(), g_step);
+  Say(line);
+  TerminateProcess(GetCurrentProcess(), 3);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+void OnTerminate() {
+  std::string what = "an exception left the parser";
+  if (std::exception_ptr e = std::current_exception()) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+      what += ": ";
+      what += x.what();
+    } catch (...) {
+    }
+  }
+  char line[512];
+  std::snprintf(line, sizeof line, "crash %lld terminate (%s) while %s\n", static_cast<long long>(g_current),
+                what.c_str(), g_step);
+  Say(line);
+  TerminateProcess(GetCurrentProcess(), 3);
+}
+
+// Ends the process when one input takes longer than the limit: a parser in a loop that does not
+// end. The supervisor keeps that input and starts again behind it.
+DWORD WINAPI Watch(void*) {
+  for (;;) {
+    Sleep(200);
+    const LONG64 input = g_current;
+    if (input >= 0 && GetTickCount64() - g_since > g_hang_ms && g_current == input) {
+      char line[128];
+      std::snprintf(line, sizeof line, "hang %lld no end within %lu ms while %s\n", static_cast<long long>(input),
+                    static_cast<unsigned long>(g_hang_ms), g_step);
+      Say(line);
+      TerminateProcess(GetCurrentProcess(), 4);
+    }
+  }
+}
+
+const Parser* Find(const std::string& name) {
+  for (const Parser& p : Parsers())
+    if (name == p.name) return &p;
+  std::fprintf(stderr, "robustness: no parser %s\n", name.c_str());
+  return nullptr;
+}
+
+// The seed files of a parser, by name, with the places of their structure.
+std::vector<Seed> LoadSeeds(const Parser& parser, const std::string& folder) {
+  g_step = "loading the seeds";
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  const std::string dir = folder + "\\" + parser.name;
+  HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &found);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<Seed> seeds;
+  for (const std::string& n : names) {
+    Seed s{dir + "\\" + n, ReadBytes(dir + "\\" + n), {}};
+    if (s.bytes.empty()) continue;
+    if (parser.structure) s.heads = parser.structure(s);
+    seeds.push_back(std::move(s));
+  }
+  if (seeds.empty()) std::fprintf(stderr, "robustness: no seeds in %s\n", dir.c_str());
+  return seeds;
+}
+
+int Run(const Parser& parser, const std::vector<Seed>& seeds, std::uint32_t key, std::uint64_t from,
+        std::uint64_t to, const std::string& work) {
+  const std::string file = work + "\\input-" + std::to_string(from) + "." + parser.extension;
+  for (std::uint64_t i = from; i < to; ++i) {
+    g_since = GetTickCount64();
+    g_current = static_cast<LONG64>(i);
+    g_step = "damaging the input";
+    const std::uint64_t input_key = InputKey(key, parser.name, i);
+    const Bytes input = Mutant(parser, seeds, input_key, i);
+    g_step = "parsing";
+    const Outcome o = parser.run(input, file, i, input_key);
+    char line[64];
+    std::snprintf(line, sizeof line, "%llu %c\n", static_cast<unsigned long long>(i),
+                  o == Outcome::kAccepted ? 'a' : o == Outcome::kRefused ? 'r' : 's');
+    Say(line);
+  }
+  DeleteFileA(file.c_str());
+  Say("done\n");
+  return 0;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: robustness list | seeds <folder> | run <parser> <seeds> <key> <from> <to> <work folder> [<seconds>] |\n"
+               "       write <parser> <seeds> <key> <index> <file> | one <parser> <file> <key> <index> <work folder>\n");
+  return 2;
+}
+
+}  // namespace
+
+}  // namespace robustness
+
+int main(int argc, char** argv) {
+  using namespace robustness;
+  // No box of the system's either: a parser's failure to open something must not wait for a person.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  SetUnhandledExceptionFilter(OnCrash);
+  std::set_terminate(OnTerminate);
+  if (argc < 2) return Usage();
+  const std::string command = argv[1];
+  if (command == "list" && argc == 2) {
+    for (const Parser& p : Parsers()) std::printf("%s\n", p.name);
+    return 0;
+  }
+  if (command == "seeds" && argc == 3) {
+    for (const Parser& p : Parsers()) {
+      if (!p.make_seeds) continue;
+      const std::string folder = std::string(argv[2]) + "\\" + p.name;
+      CreateDirectoryA(argv[2], nullptr);
+      CreateDirectoryA(folder.c_str(), nullptr);
+      p.make_seeds(folder);
+    }
+    return 0;
+  }
+  if (command == "run" && (argc == 8 || argc == 9)) {
+    const Parser* p = Find(argv[2]);
+    if (!p) return 2;
+    const std::vector<Seed> seeds = LoadSeeds(*p, argv[3]);
+    if (seeds.empty()) return 2;
+    if (argc == 9) g_hang_ms = static_cast<DWORD>(std::strtoul(argv[8], nullptr, 10) * 1000);
+    CloseHandle(CreateThread(nullptr, 0, Watch, nullptr, 0, nullptr));
+    return Run(*p, seeds, static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)),
+               std::strtoull(argv[5], nullptr, 10), std::strtoull(argv[6], nullptr, 10), argv[7]);
+  }
+  if (command == "one" && argc == 7) {
+    const Parser* p = Find(argv[2]);
+    if (!p) return 2;
+    const std::uint32_t key = static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10));
+    const std::uint64_t index = std::strtoull(argv[5], nullptr, 10);
+    const std::string file = std::string(argv[6]) + "\\one." + p->extension;
+    g_current = static_cast<LONG64>(index);
+    g_step = "parsing";
+    const Outcome o = p->run(ReadBytes(argv[3]), file, index, InputKey(key, p->name, index));
+    DeleteFileA(file.c_str());
+    std::printf("%s\n", o == Outcome::kAccepted ? "accepted" : o == Outcome::kRefused ? "refused" : "stuck");
+    return 0;
+  }
+  if (command == "write" && argc == 7) {
+    const Parser* p = Find(argv[2]);
+    if (!p) return 2;
+    const std::vector<Seed> seeds = LoadSeeds(*p, argv[3]);
+    if (seeds.empty()) return 2;
+    const std::uint64_t index = std::strtoull(argv[5], nullptr, 10);
+    const std::uint32_t key = static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10));
+    return WriteBytes(argv[6], Mutant(*p, seeds, InputKey(key, p->name, index), index)) ? 0 : 1;
+  }
+  return Usage();
+}

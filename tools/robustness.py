@@ -1,0 +1,199 @@
+#!/usr/bin/env python3
+"""The supervisor of tools/robustness.sh: runs the robustness harness (tests/robustness) under Wine
+on ranges of each parser's inputs, as many at once as asked, and counts what it prints.
+
+A worker that dies before its range is done crashed on the input after the last one it finished
+(or on the one its crash line names); an input that takes longer than the hang limit hung (the
+harness ends itself and names it, and a worker that prints nothing for two minutes more is
+ended). Either way the input is kept as a file, build/robustness/<parser>/crash-<i>.bin
+or hang-<i>.bin (with what is known of it beside, .txt), and a new worker goes on behind it. An
+input on which the parser itself stopped moving on (the harness prints "s") counts as hung too.
+
+Prints one line per parser: inputs, accepted, refused, crashed, hung and the seconds it took; exits
+1 when any input crashed or hung.
+
+Usage: robustness.py --build B --seeds DIR --count N --jobs J [--key K] [--hang S] [parser ...]
+"""
+import argparse
+import os
+import selectors
+import signal
+import subprocess
+import sys
+import time
+
+
+def windows_path(path):
+    return 'Z:' + os.path.abspath(path).replace('/', '\\')
+
+
+class Worker:
+    def __init__(self, sup, parser, start, end):
+        self.sup, self.parser, self.start, self.end = sup, parser, start, end
+        self.next = start
+        self.done = False
+        self.crash_line = ''
+        self.hang_line = ''
+        self.last = time.monotonic()
+        self.buffer = b''
+        self.err_path = os.path.join(sup.out_dir(parser), 'worker-%d.err' % start)
+        self.err = open(self.err_path, 'wb')
+        self.proc = subprocess.Popen(
+            [sup.runner, sup.exe, 'run', parser, sup.seeds_w, str(sup.key), str(start), str(end), sup.work_w,
+             str(sup.hang)],
+            stdout=subprocess.PIPE, stderr=self.err, stdin=subprocess.DEVNULL, start_new_session=True)
+        os.set_blocking(self.proc.stdout.fileno(), False)
+
+    def lines(self, data):
+        self.buffer += data
+        *whole, self.buffer = self.buffer.split(b'\n')
+        for raw in whole:
+            yield raw.decode('latin-1').strip()
+
+    def kill(self):
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.proc.wait()
+
+    def close(self):
+        self.proc.stdout.close()
+        self.err.close()
+
+
+class Supervisor:
+    def __init__(self, args):
+        self.build = os.path.abspath(args.build)
+        self.runner = os.path.join(self.build, 'wine-run.sh')
+        self.exe = os.path.join(self.build, 'bin', 'robustness.exe')
+        self.seeds_w = windows_path(args.seeds)
+        self.key = args.key
+        self.hang = args.hang
+        self.jobs = args.jobs
+        self.count = args.count
+        self.root = os.path.join(self.build, 'robustness')
+        self.work = os.path.join(self.root, 'work')
+        os.makedirs(self.work, exist_ok=True)
+        self.work_w = windows_path(self.work)
+
+    def out_dir(self, parser):
+        return os.path.join(self.root, parser)
+
+    def keep(self, parser, index, kind, note):
+        """Writes input `index` as crash-<i>.bin or hang-<i>.bin, what is known of it beside."""
+        stem = os.path.join(self.out_dir(parser), '%s-%d' % (kind, index))
+        subprocess.run([self.runner, self.exe, 'write', parser, self.seeds_w, str(self.key), str(index),
+                        windows_path(stem + '.bin')], stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        with open(stem + '.txt', 'w') as f:
+            f.write(note.rstrip('\n') + '\n')
+
+    def run_parser(self, parser):
+        out = self.out_dir(parser)
+        os.makedirs(out, exist_ok=True)
+        for name in os.listdir(out):
+            os.remove(os.path.join(out, name))
+        figures = {'a': 0, 'r': 0, 'crashed': 0, 'hung': 0}
+        chunk = max(1, -(-self.count // (self.jobs * 4)))
+        ranges = [(s, min(s + chunk, self.count)) for s in range(0, self.count, chunk)]
+        sel = selectors.DefaultSelector()
+        running = []
+        began = time.monotonic()
+
+        def start(s, e):
+            w = Worker(self, parser, s, e)
+            sel.register(w.proc.stdout, selectors.EVENT_READ, w)
+            running.append(w)
+
+        def finish(w, kind=None, note=''):
+            sel.unregister(w.proc.stdout)
+            running.remove(w)
+            w.close()
+            if kind:
+                index = w.next
+                figures[kind] += 1
+                self.keep(parser, index, 'crash' if kind == 'crashed' else 'hang', note)
+                if index + 1 < w.end:
+                    start(index + 1, w.end)
+            elif os.path.getsize(w.err_path) == 0:
+                os.remove(w.err_path)
+
+        while ranges or running:
+            while ranges and len(running) < self.jobs:
+                start(*ranges.pop(0))
+            for key, _ in sel.select(timeout=1.0):
+                w = key.data
+                data = os.read(w.proc.stdout.fileno(), 65536)
+                if data:
+                    w.last = time.monotonic()
+                    for line in w.lines(data):
+                        parts = line.split()
+                        if line == 'done':
+                            w.done = True
+                        elif parts and parts[0] == 'crash':
+                            w.crash_line = line
+                        elif parts and parts[0] == 'hang':
+                            w.hang_line = line
+                        elif len(parts) == 2 and parts[0].isdigit():
+                            index = int(parts[0])
+                            w.next = index + 1
+                            if parts[1] in ('a', 'r'):
+                                figures[parts[1]] += 1
+                            else:  # the parser stopped moving on
+                                figures['hung'] += 1
+                                self.keep(parser, index, 'hang', 'the parser stopped moving on (in-process check)')
+                    continue
+                code = w.proc.wait()
+                if w.done and code == 0:
+                    finish(w)
+                elif w.hang_line:
+                    w.next = int(w.hang_line.split()[1])
+                    finish(w, 'hung', w.hang_line)
+                else:
+                    note = w.crash_line or 'the process ended with code %d before input %d was done' % (code, w.next)
+                    if w.crash_line:
+                        named = int(w.crash_line.split()[1])
+                        if named < w.start:  # before its first input: the harness itself failed
+                            sys.exit('robustness: %s: the harness failed: %s' % (parser, w.crash_line))
+                        w.next = named
+                    with open(w.err_path, 'rb') as e:
+                        tail = e.read()[-4000:].decode('latin-1')
+                    finish(w, 'crashed', note + ('\n--- stderr ---\n' + tail if tail.strip() else ''))
+            now = time.monotonic()
+            for w in list(running):
+                if now - w.last > self.hang + 120:
+                    w.kill()
+                    finish(w, 'hung', 'no input finished within %d s; the worker was ended' % (self.hang + 120))
+        seconds = time.monotonic() - began
+        done = sum(figures.values())
+        line = ('%-8s %7d inputs, %7d accepted, %7d refused, %4d crashed, %4d hung  (%.0f s)'
+                % (parser, done, figures['a'], figures['r'], figures['crashed'], figures['hung'], seconds))
+        print(line, flush=True)
+        return line, figures['crashed'] + figures['hung']
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--build', required=True)
+    ap.add_argument('--seeds', required=True)
+    ap.add_argument('--count', type=int, required=True)
+    ap.add_argument('--jobs', type=int, default=os.cpu_count())
+    ap.add_argument('--key', type=int, default=1)
+    ap.add_argument('--hang', type=int, default=15)
+    ap.add_argument('parsers', nargs='+')
+    args = ap.parse_args()
+    sup = Supervisor(args)
+    lines, bad = [], 0
+    for parser in args.parsers:
+        line, faults = sup.run_parser(parser)
+        lines.append(line)
+        bad += faults
+    with open(os.path.join(sup.root, 'summary.txt'), 'w') as f:
+        f.write('key %d, %d inputs per parser\n' % (args.key, args.count))
+        f.write('\n'.join(lines) + '\n')
+    return 1 if bad else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
