@@ -12,7 +12,7 @@ input on which the parser itself stopped moving on (the harness prints "s") coun
 Prints one line per parser: inputs, accepted, refused, crashed, hung and the seconds it took; exits
 1 when any input crashed or hung.
 
-Usage: robustness.py --build B --seeds DIR --count N --jobs J [--key K] [--hang S] [parser ...]
+Usage: robustness.py --build B --seeds DIR --count N --jobs J [--key K] [--hang S] [--chunk C] [parser ...]
 """
 import argparse
 import os
@@ -72,6 +72,7 @@ class Supervisor:
         self.hang = args.hang
         self.jobs = args.jobs
         self.count = args.count
+        self.chunk = args.chunk
         self.root = os.path.join(self.build, 'robustness')
         self.work = os.path.join(self.root, 'work')
         os.makedirs(self.work, exist_ok=True)
@@ -95,7 +96,7 @@ class Supervisor:
         for name in os.listdir(out):
             os.remove(os.path.join(out, name))
         figures = {'a': 0, 'r': 0, 'crashed': 0, 'hung': 0}
-        chunk = max(1, -(-self.count // (self.jobs * 4)))
+        chunk = self.chunk or max(1, -(-self.count // (self.jobs * 4)))
         ranges = [(s, min(s + chunk, self.count)) for s in range(0, self.count, chunk)]
         sel = selectors.DefaultSelector()
         running = []
@@ -181,6 +182,7 @@ def main():
     ap.add_argument('--jobs', type=int, default=os.cpu_count())
     ap.add_argument('--key', type=int, default=1)
     ap.add_argument('--hang', type=int, default=15)
+    ap.add_argument('--chunk', type=int, default=0, help='inputs per worker (default: a quarter of an even share)')
     ap.add_argument('parsers', nargs='+')
     args = ap.parse_args()
     sup = Supervisor(args)

@@ -7,12 +7,12 @@
 #   library's adapters), lay (the layout file), csv (the queue's CSV source), emf (the engine
 #   host's metafile player); all of them when none is named.
 #
-# It builds the tree (tools/build.sh), starts a Wine session (tools/wine-session.sh) and gathers
-# the seeds: those the harness makes itself (tests/robustness, the fixtures the parsers' tests
-# write) and the files the tests leave in the build folder (every job file, the driver's in
-# pdfprinter/driver/driver_data among them; the font fixtures; layouts, CSV files, metafiles), with
-# the demo's and the tests' committed layouts and CSV file. Where the tests have not left their
-# job files yet, it runs the ctest entries that write them first.
+# It builds the harness and the tests that leave job files (tools/build.sh), starts a Wine session
+# (tools/wine-session.sh) and gathers the seeds: those the harness makes itself (tests/robustness,
+# the fixtures the parsers' tests write) and the files the tests leave in the build folder (every
+# job file, the driver's in pdfprinter/driver/driver_data among them; the font fixtures; layouts,
+# CSV files, metafiles), with the demo's and the tests' committed layouts and CSV file. Where the
+# tests have not left their job files yet, it runs the ctest entries that write them first.
 #
 # Each parser's inputs are split over the machine's cores (nproc) and run by tools/robustness.py,
 # which keeps every input that crashed or hung as build/robustness/<parser>/crash-<i>.bin or
@@ -33,14 +33,14 @@ parsers=("$@")
 
 source "$here/tools/session.sh"
 trap 'session_stop' EXIT
-"$here/tools/build.sh" "$B"
-
-# The ctest entries whose job files are seeds, and the folder the driver's leaves them in.
-seed_tests='^(jobformat_test|qfedit_test|driver_test|pdf_converter_test|pdf_converter_text_test|pdf_image_test)$'
+# The harness, and the tests whose job files are seeds (the driver's leaves them in driver_data).
+seed_tests=(jobformat_test qfedit_test driver_test pdf_converter_test pdf_converter_text_test pdf_image_test)
+"$here/tools/build.sh" "$B" robustness "${seed_tests[@]}"
 if [ -z "$(find "$B/pdfprinter/driver/driver_data" -iname '*.qf' 2>/dev/null | head -n 1)" ]; then
   echo "robustness: running the tests that leave the job files used as seeds"
   session_start "$B" tests
-  (cd "$B" && ctest -j"$(nproc)" --timeout 900 -R "$seed_tests" >"$B/robustness-seed-tests.log" 2>&1) ||
+  regex="^($(IFS='|'; echo "${seed_tests[*]}"))\$"
+  (cd "$B" && ctest -j"$(nproc)" --timeout 900 -R "$regex" >"$B/robustness-seed-tests.log" 2>&1) ||
     echo "robustness: some of those tests failed, see $B/robustness-seed-tests.log" >&2
 else
   wine_session_start "$B"
