@@ -10,6 +10,7 @@
 #include "driver/testdata/test_page.h"
 #include "engine/ddi.h"
 #include "engine/host.h"
+#include "engine/testdata/test_driver.h"
 #include "tests/robustness/robustness.h"
 
 namespace robustness {
@@ -28,21 +29,7 @@ constexpr LONG kWidth = 2480, kHeight = 3508;
 
 DHPDEV APIENTRY EnablePDEV(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG cj_caps, ULONG* caps, ULONG, DEVINFO* dev, HDEV,
                            LPWSTR, HANDLE) {
-  GDIINFO g{};
-  g.ulVersion = 0x5000;
-  g.ulTechnology = DT_RASPRINTER;
-  g.ulLogPixelsX = g.ulLogPixelsY = 300;
-  g.szlPhysSize = SIZEL{kWidth, kHeight};
-  g.ulHorzRes = kWidth;
-  g.ulVertRes = kHeight;
-  g.ulHorzSize = kWidth * 254 / 3000;
-  g.ulVertSize = kHeight * 254 / 3000;
-  g.cBitsPixel = 24;
-  g.cPlanes = 1;
-  g.ulNumColors = static_cast<ULONG>(-1);
-  g.ulAspectX = g.ulAspectY = 300;
-  g.ulAspectXY = 424;
-  CopyMemory(caps, &g, std::min<ULONG>(cj_caps, sizeof g));
+  PrinterCaps(kWidth, kHeight, 0, 0, cj_caps, caps);
   if (dev) {
     *dev = DEVINFO{};
     // What the package's driver says of itself.
@@ -218,26 +205,20 @@ BOOL APIENTRY RealizeBrush(BRUSHOBJ* brush, SURFOBJ*, SURFOBJ* pattern, SURFOBJ*
   return BRUSHOBJ_pvAllocRbrush(brush, 16) != nullptr;
 }
 
-#define FN(index, fn) DRVFN{index, reinterpret_cast<PFN>(reinterpret_cast<void*>(fn))}
 const DRVFN kFunctions[] = {
-    FN(INDEX_DrvEnablePDEV, EnablePDEV),       FN(INDEX_DrvCompletePDEV, CompletePDEV),
-    FN(INDEX_DrvDisablePDEV, DisablePDEV),     FN(INDEX_DrvResetPDEV, ResetPDEV),
-    FN(INDEX_DrvEnableSurface, EnableSurface), FN(INDEX_DrvDisableSurface, DisableSurface),
-    FN(INDEX_DrvStartDoc, StartDoc),           FN(INDEX_DrvEndDoc, EndDoc),
-    FN(INDEX_DrvStartPage, StartPage),         FN(INDEX_DrvSendPage, SendPage),
-    FN(INDEX_DrvStrokePath, StrokePath),       FN(INDEX_DrvFillPath, FillPath),
-    FN(INDEX_DrvStrokeAndFillPath, StrokeAndFillPath), FN(INDEX_DrvBitBlt, BitBlt),
-    FN(INDEX_DrvStretchBlt, StretchBlt),       FN(INDEX_DrvCopyBits, CopyBits),
-    FN(INDEX_DrvTextOut, DrawText),             FN(INDEX_DrvRealizeBrush, RealizeBrush),
+    QF_DRIVER_DOCUMENT_FNS,
+    QF_DRIVER_FN(INDEX_DrvStrokePath, StrokePath),
+    QF_DRIVER_FN(INDEX_DrvFillPath, FillPath),
+    QF_DRIVER_FN(INDEX_DrvStrokeAndFillPath, StrokeAndFillPath),
+    QF_DRIVER_FN(INDEX_DrvBitBlt, BitBlt),
+    QF_DRIVER_FN(INDEX_DrvStretchBlt, StretchBlt),
+    QF_DRIVER_FN(INDEX_DrvCopyBits, CopyBits),
+    QF_DRIVER_FN(INDEX_DrvTextOut, DrawText),
+    QF_DRIVER_FN(INDEX_DrvRealizeBrush, RealizeBrush),
 };
-#undef FN
 
 BOOL APIENTRY EnableDriver(ULONG, ULONG cj, DRVENABLEDATA* data) {
-  if (cj < sizeof(DRVENABLEDATA)) return FALSE;
-  data->iDriverVersion = DDI_DRIVER_VERSION_NT5;
-  data->c = sizeof kFunctions / sizeof kFunctions[0];
-  data->pdrvfn = const_cast<DRVFN*>(kFunctions);
-  return TRUE;
+  return HandOutDriverTable(kFunctions, sizeof kFunctions / sizeof kFunctions[0], cj, data);
 }
 
 // The records of a metafile: where each starts, and last where the header's counts lie.

@@ -7,6 +7,8 @@
 #include <winddi.h>
 #include <winspool.h>
 
+#include "engine/testdata/test_driver.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -40,23 +42,8 @@ DHPDEV APIENTRY EnablePDEV(DEVMODEW* dm, LPWSTR, ULONG, HSURF*, ULONG cj_caps, U
                            LPWSTR, HANDLE printer) {
   auto* d = new Device{printer};
   d->landscape = dm && (dm->dmFields & DM_ORIENTATION) && dm->dmOrientation == DMORIENT_LANDSCAPE;
-  GDIINFO g{};
   const LONG w = d->landscape ? kSheetH : kSheetW, h = d->landscape ? kSheetW : kSheetH;
-  g.ulVersion = 0x5000;
-  g.ulTechnology = DT_RASPRINTER;
-  g.ulLogPixelsX = g.ulLogPixelsY = 300;
-  g.szlPhysSize = SIZEL{w, h};
-  g.ptlPhysOffset = POINTL{kLeft, kTop};
-  g.ulHorzRes = static_cast<ULONG>(w - 2 * kLeft);
-  g.ulVertRes = static_cast<ULONG>(h - 2 * kTop);
-  g.ulHorzSize = g.ulHorzRes * 254 / 3000;
-  g.ulVertSize = g.ulVertRes * 254 / 3000;
-  g.cBitsPixel = 24;
-  g.cPlanes = 1;
-  g.ulNumColors = static_cast<ULONG>(-1);
-  g.ulAspectX = g.ulAspectY = 300;
-  g.ulAspectXY = 424;
-  CopyMemory(caps, &g, std::min<ULONG>(cj_caps, sizeof g));
+  PrinterCaps(w, h, kLeft, kTop, cj_caps, caps);
   if (dev) {
     *dev = DEVINFO{};
     dev->flGraphicsCaps = GCAPS_BEZIERS | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL;
@@ -147,25 +134,17 @@ BOOL APIENTRY StretchBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLO
   return TRUE;
 }
 
-#define FN(index, fn) DRVFN{index, reinterpret_cast<PFN>(reinterpret_cast<void*>(fn))}
 const DRVFN kFunctions[] = {
-    FN(INDEX_DrvEnablePDEV, EnablePDEV),     FN(INDEX_DrvCompletePDEV, CompletePDEV),
-    FN(INDEX_DrvDisablePDEV, DisablePDEV),   FN(INDEX_DrvResetPDEV, ResetPDEV),
-    FN(INDEX_DrvEnableSurface, EnableSurface), FN(INDEX_DrvDisableSurface, DisableSurface),
-    FN(INDEX_DrvStartDoc, StartDoc),         FN(INDEX_DrvEndDoc, EndDoc),
-    FN(INDEX_DrvStartPage, StartPage),       FN(INDEX_DrvSendPage, SendPage),
-    FN(INDEX_DrvTextOut, TextOut),           FN(INDEX_DrvBitBlt, BitBlt),
-    FN(INDEX_DrvStretchBlt, StretchBlt),
+    QF_DRIVER_DOCUMENT_FNS,
+    QF_DRIVER_FN(INDEX_DrvTextOut, TextOut),
+    QF_DRIVER_FN(INDEX_DrvBitBlt, BitBlt),
+    QF_DRIVER_FN(INDEX_DrvStretchBlt, StretchBlt),
 };
 
 }  // namespace
 
 extern "C" BOOL APIENTRY DrvEnableDriver(ULONG, ULONG cj, DRVENABLEDATA* data) {
-  if (cj < sizeof(DRVENABLEDATA)) return FALSE;
-  data->iDriverVersion = DDI_DRIVER_VERSION_NT5;
-  data->c = sizeof kFunctions / sizeof kFunctions[0];
-  data->pdrvfn = const_cast<DRVFN*>(kFunctions);
-  return TRUE;
+  return HandOutDriverTable(kFunctions, sizeof kFunctions / sizeof kFunctions[0], cj, data);
 }
 
 extern "C" VOID APIENTRY DrvDisableDriver() { Log(L"disabledriver"); }
