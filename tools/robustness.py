@@ -41,7 +41,8 @@ class Worker:
         self.proc = subprocess.Popen(
             [sup.runner, sup.exe, 'run', parser, sup.seeds_w, str(sup.key), str(start), str(end), sup.work_w,
              str(sup.hang)],
-            stdout=subprocess.PIPE, stderr=self.err, stdin=subprocess.DEVNULL, start_new_session=True)
+            stdout=subprocess.PIPE, stderr=self.err, stdin=subprocess.DEVNULL, start_new_session=True,
+            env=sup.env)
         os.set_blocking(self.proc.stdout.fileno(), False)
 
     def lines(self, data):
@@ -77,18 +78,31 @@ class Supervisor:
         self.work = os.path.join(self.root, 'work')
         os.makedirs(self.work, exist_ok=True)
         self.work_w = windows_path(self.work)
+        # The program's users are German: the harness runs in their locale, as the tests do.
+        self.env = dict(os.environ, LC_ALL='de_DE.UTF-8')
 
     def out_dir(self, parser):
         return os.path.join(self.root, parser)
 
-    def keep(self, parser, index, kind, note):
-        """Writes input `index` as crash-<i>.bin or hang-<i>.bin, what is known of it beside."""
-        stem = os.path.join(self.out_dir(parser), '%s-%d' % (kind, index))
-        subprocess.run([self.runner, self.exe, 'write', parser, self.seeds_w, str(self.key), str(index),
-                        windows_path(stem + '.bin')], stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-        with open(stem + '.txt', 'w') as f:
-            f.write(note.rstrip('\n') + '\n')
+    def keep(self, parser, kept):
+        """Writes the kept inputs, (index, kind, note) each, as crash-<i>.bin or hang-<i>.bin with
+        what is known of each beside: a few harness processes for all of them."""
+        out = self.out_dir(parser)
+        for index, kind, note in kept:
+            with open(os.path.join(out, '%s-%d.txt' % (kind, index)), 'w') as f:
+                f.write(note.rstrip('\n') + '\n')
+        groups = [kept[i::self.jobs] for i in range(self.jobs)]
+        procs = []
+        for group in groups:
+            for start in range(0, len(group), 200):
+                args = []
+                for index, kind, _ in group[start:start + 200]:
+                    args += [windows_path(os.path.join(out, '%s-%d.bin' % (kind, index))), str(index)]
+                procs.append(subprocess.Popen([self.runner, self.exe, 'write', parser, self.seeds_w, str(self.key)] + args,
+                                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                              stderr=subprocess.DEVNULL, env=self.env))
+        for p in procs:
+            p.wait()
 
     def run_parser(self, parser):
         out = self.out_dir(parser)
@@ -100,6 +114,7 @@ class Supervisor:
         ranges = [(s, min(s + chunk, self.count)) for s in range(0, self.count, chunk)]
         sel = selectors.DefaultSelector()
         running = []
+        kept = []
         began = time.monotonic()
 
         def start(s, e):
@@ -114,7 +129,7 @@ class Supervisor:
             if kind:
                 index = w.next
                 figures[kind] += 1
-                self.keep(parser, index, 'crash' if kind == 'crashed' else 'hang', note)
+                kept.append((index, 'crash' if kind == 'crashed' else 'hang', note))
                 if index + 1 < w.end:
                     start(index + 1, w.end)
             elif os.path.getsize(w.err_path) == 0:
@@ -143,7 +158,7 @@ class Supervisor:
                                 figures[parts[1]] += 1
                             else:  # the parser stopped moving on
                                 figures['hung'] += 1
-                                self.keep(parser, index, 'hang', 'the parser stopped moving on (in-process check)')
+                                kept.append((index, 'hang', 'the parser stopped moving on (in-process check)'))
                     continue
                 code = w.proc.wait()
                 if w.done and code == 0:
@@ -166,6 +181,7 @@ class Supervisor:
                 if now - w.last > self.hang + 120:
                     w.kill()
                     finish(w, 'hung', 'no input finished within %d s; the worker was ended' % (self.hang + 120))
+        self.keep(parser, kept)
         seconds = time.monotonic() - began
         done = sum(figures.values())
         line = ('%-8s %7d inputs, %7d accepted, %7d refused, %4d crashed, %4d hung  (%.0f s)'
@@ -181,7 +197,7 @@ def main():
     ap.add_argument('--count', type=int, required=True)
     ap.add_argument('--jobs', type=int, default=os.cpu_count())
     ap.add_argument('--key', type=int, default=1)
-    ap.add_argument('--hang', type=int, default=15)
+    ap.add_argument('--hang', type=int, default=30)
     ap.add_argument('--chunk', type=int, default=0, help='inputs per worker (default: a quarter of an even share)')
     ap.add_argument('parsers', nargs='+')
     args = ap.parse_args()

@@ -20,7 +20,8 @@
 # crashed, hung, seconds; build/robustness/summary.txt keeps them) and exits non-zero when any
 # input crashed or hung. Input i of a parser is the same bytes in every run with the same seeds and
 # key (ROBUSTNESS_KEY, default 1); ROBUSTNESS_HANG sets the seconds one input may take before it
-# counts as a hang (default 15; inputs take milliseconds). Run it before resolving any change to a parser and give its figures.
+# counts as a hang (default 30: inputs take milliseconds, but a damaged picture may claim a size that
+# takes seconds to decode under emulation). Run it before resolving any change to a parser and give its figures.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 B=${BUILD_DIR:-$here/build}
@@ -45,21 +46,20 @@ if [ -z "$(find "$B/pdfprinter/driver/driver_data" -iname '*.qf' 2>/dev/null | h
 else
   wine_session_start "$B"
 fi
-export LC_ALL=de_DE.UTF-8
 
 seeds=$B/robustness/seeds
 rm -rf "$seeds"
 mkdir -p "$seeds"
-"$B/wine-run.sh" "$B/bin/robustness.exe" seeds "Z:${seeds//\//\\}" </dev/null
+LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/robustness.exe" seeds "Z:${seeds//\//\\}" </dev/null
 
-# Files of the build folder (not the prefixes, the dependencies or the harness's own) and of the
-# tree, named by their place so that the order is the same in every run.
+# Files of the build folder (not the prefixes, the dependencies, the database server's or the
+# harness's own) and of the tree, named by their place so that the order is the same in every run.
 gather() {  # <parser> <find name tests...>
   local parser=$1 f rel
   shift
   mkdir -p "$seeds/$parser"
-  find "$B" \( -path "$B/wineprefix*" -o -path "$B/deps*" -o -path "$B/robustness" -o -path "$B/_gtest" \) -prune \
-    -o -type f -size -4M \( "$@" \) -print | sort | while read -r f; do
+  find "$B" \( -path "$B/wineprefix*" -o -path "$B/deps*" -o -path "$B/robustness" -o -path "$B/_gtest" \
+    -o -path "$B/mariadb" \) -prune -o -type f -size -4M \( "$@" \) -print | sort | while read -r f; do
     rel=${f#"$B"/}
     cp "$f" "$seeds/$parser/build__${rel//\//__}"
   done
@@ -80,4 +80,4 @@ for p in "${parsers[@]}"; do
 done
 
 python3 "$here/tools/robustness.py" --build "$B" --seeds "$seeds" --count "$count" --jobs "$(nproc)" \
-  --key "${ROBUSTNESS_KEY:-1}" --hang "${ROBUSTNESS_HANG:-15}" "${parsers[@]}"
+  --key "${ROBUSTNESS_KEY:-1}" --hang "${ROBUSTNESS_HANG:-30}" "${parsers[@]}"

@@ -4,15 +4,15 @@
 //   robustness list
 //   robustness seeds <folder>                      the seeds it makes itself, into <folder>/<parser>
 //   robustness run <parser> <seeds> <key> <from> <to> <work folder> [<seconds an input may take>]
-//   robustness write <parser> <seeds> <key> <index> <file>
+//   robustness write <parser> <seeds> <key> <file> <index> [<file> <index> ...]
 //   robustness one <parser> <file> <key> <index> <work folder>   a kept input, fed as "run" fed it
 //
 // "run" feeds inputs from..to-1 to the parser one after another in this process and prints one
 // line per input: "<index> a" (accepted), "<index> r" (refused) or "<index> s" (the parser stopped
 // moving on), and "done" at the end. A crash prints "crash <index> <what>" where it still can and
 // ends the process, and so does an input that takes longer than its limit ("hang <index> ...",
-// 15 seconds unless given); the supervisor keeps that input and starts again behind it. "write" writes
-// input <index> as "run" would feed it, for keeping.
+// 30 seconds unless given); the supervisor keeps that input and starts again behind it. "write"
+// writes inputs as "run" would feed them, for keeping.
 #include <windows.h>
 
 #include <algorithm>
@@ -43,7 +43,7 @@ namespace {
 volatile LONG64 g_current = -1;  // the input being made or fed
 const char* volatile g_step = "starting";  // what was being done with it
 volatile ULONGLONG g_since = 0;           // when it was begun
-DWORD g_hang_ms = 15000;                  // how long one input may take
+DWORD g_hang_ms = 30000;                  // how long one input may take
 
 void Say(const char* line) {
   std::fputs(line, stdout);
@@ -165,7 +165,7 @@ int Run(const Parser& parser, const std::vector<Seed>& seeds, std::uint32_t key,
 int Usage() {
   std::fprintf(stderr,
                "usage: robustness list | seeds <folder> | run <parser> <seeds> <key> <from> <to> <work folder> [<seconds>] |\n"
-               "       write <parser> <seeds> <key> <index> <file> | one <parser> <file> <key> <index> <work folder>\n");
+               "       write <parser> <seeds> <key> <file> <index>... | one <parser> <file> <key> <index> <work folder>\n");
   return 2;
 }
 
@@ -218,14 +218,18 @@ int main(int argc, char** argv) {
     std::printf("%s\n", o == Outcome::kAccepted ? "accepted" : o == Outcome::kRefused ? "refused" : "stuck");
     return 0;
   }
-  if (command == "write" && argc == 7) {
+  if (command == "write" && argc >= 7 && argc % 2 == 1) {
     const Parser* p = Find(argv[2]);
     if (!p) return 2;
     const std::vector<Seed> seeds = LoadSeeds(*p, argv[3]);
     if (seeds.empty()) return 2;
-    const std::uint64_t index = std::strtoull(argv[5], nullptr, 10);
     const std::uint32_t key = static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10));
-    return WriteBytes(argv[6], Mutant(*p, seeds, InputKey(key, p->name, index), index)) ? 0 : 1;
+    int failed = 0;
+    for (int a = 5; a + 1 < argc; a += 2) {
+      const std::uint64_t index = std::strtoull(argv[a + 1], nullptr, 10);
+      failed += !WriteBytes(argv[a], Mutant(*p, seeds, InputKey(key, p->name, index), index));
+    }
+    return failed ? 1 : 0;
   }
   return Usage();
 }
