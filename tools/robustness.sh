@@ -7,7 +7,8 @@
 #   library's adapters), lay (the layout file), csv (the queue's CSV source), emf (the engine
 #   host's metafile player); all of them when none is named.
 #
-# It builds the harness and the tests that leave job files (tools/build.sh), starts a Wine session
+# It builds the harness (not in the default build) and the tests that leave job files and font
+# fixtures (tools/build.sh with those targets), starts a Wine session
 # (tools/wine-session.sh) and gathers the seeds: those the harness makes itself (tests/robustness,
 # the fixtures the parsers' tests write) and the files the tests leave in the build folder (every
 # job file, the driver's in pdfprinter/driver/driver_data among them; the font fixtures; layouts,
@@ -34,7 +35,8 @@ parsers=("$@")
 
 source "$here/tools/session.sh"
 trap 'session_stop' EXIT
-# The harness, and the tests whose job files are seeds (the driver's leaves them in driver_data).
+# The harness, and the tests whose job files are seeds (the driver's leaves them in driver_data);
+# the font fixtures come with the driver's test.
 seed_tests=(jobformat_test qfedit_test driver_test pdf_converter_test pdf_converter_text_test pdf_image_test)
 "$here/tools/build.sh" "$B" robustness "${seed_tests[@]}"
 if [ -z "$(find "$B/pdfprinter/driver/driver_data" -iname '*.qf' 2>/dev/null | head -n 1)" ]; then
