@@ -15,6 +15,7 @@
 # serves the whole machine, so the chroot runs 32-bit programs on either kind of machine.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+source "$here/tools/apt.sh"
 out=${1:-/tmp/fresh-check}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
@@ -51,7 +52,7 @@ command -v xwd >/dev/null || host_tools+=(x11-apps)
 [ -x /usr/bin/convert ] || host_tools+=(imagemagick)
 if [ ${#host_tools[@]} -gt 0 ]; then
   echo "fresh-check: installing ${host_tools[*]} on this machine"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${host_tools[@]}" >/dev/null || exit 2
+  apt_get install -y "${host_tools[@]}" || exit 2
 fi
 
 mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
