@@ -72,9 +72,14 @@ _ws_prepare() {  # <prefix> <locale> <win64|win32> <hold: 1|0> <unmanaged: 1|0>
   fi
   [ "$hold" = 1 ] || return 0
   WINEPREFIX=$prefix LC_ALL=$lc wine notepad.exe </dev/null >/dev/null 2>&1 &
+  # The loop's body ends with 0 for desktops of other prefixes: under pipefail a last test that
+  # failed would hide the match (and the wait would last its whole 300 rounds).
   for i in $(seq 300); do
     pgrep -f 'explorer.exe /desktop' 2>/dev/null | while read -r p; do
-      { tr '\0' '\n' < /proc/$p/environ; } 2>/dev/null | grep -qx "WINEPREFIX=$prefix" && echo "$p"
+      if { tr '\0' '\n' < /proc/$p/environ; } 2>/dev/null | grep -qx "WINEPREFIX=$prefix"; then
+        echo "$p"
+        break
+      fi
     done | grep -q . && break
     sleep 0.1
   done
