@@ -5,7 +5,9 @@
 # committed main into it and runs, inside it with chroot:
 #   ./test.sh                  must end with 0;
 #   ./run.sh                   on an Xvfb display of the check's own; it passes when the label
-#                              program's main window exists a minute after the program started.
+#                              program's main window exists a minute after the program started,
+#                              and its prefix draws caption buttons with their symbol font (not as
+#                              the letters "0 1 r").
 # Prints each command's result and the last lines of its log, and a screenshot of the display
 # while the program runs. Not part of ./test.sh or CI: it takes about a quarter of an hour.
 # Runs as root; installs debootstrap, Xvfb, xwd and ImageMagick on this machine when missing.
@@ -99,8 +101,14 @@ display=:$d
 chroot_run bash -c "Xvfb $display -screen 0 1280x1024x24 -listen tcp -ac >/dev/null 2>&1 &"
 for i in $(seq 100); do [ -e "$root/tmp/.X11-unix/X$d" ] && break; sleep 0.1; done
 chroot_run bash -c "cd /root/project && DISPLAY=$display setsid ./run.sh > /root/run.log 2>&1 &"
+# Asks tests/window_check.cpp a question about the program's display and prefix.
+window_check() {  # <argument>
+  chroot_run bash -c "cd /root/project && DISPLAY=$display WINEPREFIX=/root/project/build/wineprefix-run \
+    build/wine-run.sh build/bin/window_check.exe $(printf '%q' "$1")"
+}
 # The program has started once run.sh says so; it must still be up a minute later.
 run_rc=1
+buttons_rc=1
 started=
 # run.sh was started in the background and may not be visible yet: its absence counts only once it
 # was seen, or after half a minute.
@@ -113,10 +121,8 @@ done
 if [ -n "$started" ]; then
   echo "run.sh: the program started after $(( $(date +%s) - t0 )) s"
   sleep 60
-  if chroot_run bash -c "cd /root/project && DISPLAY=$display WINEPREFIX=/root/project/build/wineprefix-run \
-        build/wine-run.sh build/bin/window_check.exe 'Orvessa Ruduvuvaduvuru'"; then
-    run_rc=0
-  fi
+  window_check 'Orvessa Ruduvuvaduvuru' && run_rc=0
+  window_check --caption-buttons && buttons_rc=0
   DISPLAY=localhost$display xwd -root -silent -out "$out/run.xwd" && /usr/bin/convert "xwd:$out/run.xwd" "$out/run.png" \
     && rm -f "$out/run.xwd" && echo "run.sh: screenshot in $out/run.png"
 fi
@@ -126,7 +132,8 @@ if [ $run_rc = 0 ]; then
 else
   echo "run.sh: FAILED, no main window a minute after the start (or the program never started)"
 fi
+[ -z "$started" ] || [ $buttons_rc = 0 ] || echo "run.sh: FAILED, the window's caption buttons show letters"
 tail -n 8 "$out/run.log"
 
 echo "== total $(( $(date +%s) - start )) s; logs in $out"
-[ $test_rc = 0 ] && [ $run_rc = 0 ]
+[ $test_rc = 0 ] && [ $run_rc = 0 ] && [ $buttons_rc = 0 ]
