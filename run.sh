@@ -32,6 +32,7 @@ program_folder "$B" "$folder" "$folder_win"
 program_file demo/config.ini config.ini
 program_file demo/Demo.lay layouts/Demo.lay
 program_file demo/patienten.csv data/patienten.csv
+program_picture demo/apothekenkreuz.py bilder/apothekenkreuz.bmp
 
 if [ -n "$pdf" ]; then
   source tools/print-queue.sh
