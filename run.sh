@@ -6,6 +6,7 @@
 #                    nobody at the screen (tools/print-queue.sh, on an Xvfb display of its own), and
 #                    names the PDF it wrote
 set -euo pipefail
+caller=$PWD
 cd "$(dirname "$0")"
 pdf=
 if [ "${1:-}" = --pdf ]; then
@@ -31,12 +32,15 @@ program_folder "$B" "$folder" "$folder_win"
 program_file demo/config.ini config.ini
 program_file demo/Demo.lay layouts/Demo.lay
 program_file demo/patienten.csv data/patienten.csv
+program_picture demo/apothekenkreuz.py bilder/apothekenkreuz.bmp
 
 if [ -n "$pdf" ]; then
   source tools/print-queue.sh
   echo "run: varo.exe in $folder_win prints its queue (prefix $WINEPREFIX, display $DISPLAY)" >&2
   print_queue "$B" "$folder" "$folder_win" "$B/pdf" demo || { echo "run: printing failed" >&2; exit 1; }
-  echo "run: PDF written: $B/pdf/demo.pdf"
+  # Named from the folder run.sh was started in, as the README names it (build/pdf/demo.pdf), when
+  # it lies below that folder.
+  echo "run: PDF written: $(realpath --relative-base="$caller" "$B/pdf/demo.pdf")"
   exit 0
 fi
 

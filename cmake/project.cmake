@@ -31,10 +31,24 @@ function(qf_wine_prefix out loc arch)
 endfunction()
 
 # Written once every folder has named its tests (called at the end of the top-level list file).
+# Each prefix also gets a ctest entry (caption_buttons, caption_buttons-en_US, ...) that asks
+# whether its windows draw their caption buttons with the symbol font (tools/wine-session.sh puts
+# it into every prefix it prepares).
 function(qf_write_wine_prefixes)
   get_property(known GLOBAL PROPERTY QF_WINE_PREFIXES)
   list(JOIN known "\n" text)
   file(WRITE ${CMAKE_BINARY_DIR}/wineprefixes.txt "${text}\n")
+  foreach(line IN LISTS known)
+    string(REPLACE " " ";" parts "${line}")
+    list(GET parts 0 dir)
+    list(GET parts 1 loc)
+    list(GET parts 2 arch)
+    get_filename_component(name ${dir} NAME)
+    string(REPLACE "wineprefix" "caption_buttons" tname ${name})
+    add_test(NAME ${tname} COMMAND window_check --caption-buttons)
+    set_tests_properties(${tname} PROPERTIES TIMEOUT 120
+      ENVIRONMENT "LC_ALL=${loc}.UTF-8;WINEPREFIX=${dir};TEST_WINDOWS=${arch}")
+  endforeach()
 endfunction()
 
 # qf_test(<name> [SERIAL] [WIN32] SOURCES ... LIBS ... [LOCALES de_DE en_US ...])

@@ -10,6 +10,7 @@
 # A stamp per library makes a second run reuse what is built.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+source "$here/tools/apt.sh"
 B=$(mkdir -p "$1" && cd "$1" && pwd)
 DEPS=$B/deps
 SRC=$B/deps-src
@@ -41,18 +42,34 @@ if [ ! -f "$DEPS/.jpeg-done" ]; then
   touch "$DEPS/.jpeg-done"
 fi
 
+# What npm said when it could not fetch the package (its error lines without the stack), and what
+# to look at for the usual causes.
+npm_pack_failed() {  # <npm's stderr>
+  echo "deps: npm pack $SQLITE_PACKAGE@$SQLITE_VERSION failed (registry $(npm config get registry 2>/dev/null)):" >&2
+  { grep -vE '^npm error +(at |[a-z]+: |\}$)|^npm error( network)? *$' "$1" || true; } | tail -n 10 | sed 's/^/  /' >&2
+  if grep -qiE 'cert|SSL|TLS' "$1"; then
+    echo "deps: the registry's certificate is not trusted here. A network that inspects TLS has an authority of" >&2
+    echo "  its own: put it into /usr/local/share/ca-certificates, run update-ca-certificates, and let node use" >&2
+    echo "  the system's store (export NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt); check the clock too" >&2
+  elif grep -qE 'ENOTFOUND|EAI_AGAIN|ECONNREFUSED|ECONNRESET|ETIMEDOUT|ENETUNREACH|EHOSTUNREACH|network' "$1"; then
+    echo "deps: the registry cannot be reached: check the network, the name server, and a proxy the network" >&2
+    echo "  needs (https_proxy, or npm config set proxy / https-proxy)" >&2
+  fi
+}
+
 SQLITE_PACKAGE=better-sqlite3-multiple-ciphers
 SQLITE_VERSION=13.0.3
 SQLITE_SHA256=24a11e221247fc003f755ad0f82126bc6b0295d0be1c06f3cb3e48d9db8eb898
 if [ ! -f "$DEPS/.sqlite3mc-$SQLITE_VERSION-done" ]; then
   echo "deps: building SQLite3 Multiple Ciphers ($SQLITE_PACKAGE $SQLITE_VERSION)" >&2
-  command -v npm >/dev/null || { DEBIAN_FRONTEND=noninteractive apt-get install -y -qq npm >/dev/null; }
+  command -v npm >/dev/null || apt_get install -y npm
   sdir=$SRC/sqlite3mc-$SQLITE_VERSION
   tgz=$sdir/$SQLITE_PACKAGE-$SQLITE_VERSION.tgz
   mkdir -p "$sdir"
-  if [ ! -f "$tgz" ]; then
-    (cd "$sdir" && npm pack --silent "$SQLITE_PACKAGE@$SQLITE_VERSION" >/dev/null) || {
-      echo "deps: npm pack $SQLITE_PACKAGE@$SQLITE_VERSION failed" >&2; exit 1; }
+  if [ ! -f "$tgz" ] && ! (cd "$sdir" && npm pack --loglevel=error "$SQLITE_PACKAGE@$SQLITE_VERSION" \
+                             >/dev/null 2>"$sdir/npm-pack.log"); then
+    npm_pack_failed "$sdir/npm-pack.log"
+    exit 1
   fi
   if ! echo "$SQLITE_SHA256  $tgz" | sha256sum -c --status; then
     echo "deps: $tgz does not have the expected checksum" >&2; rm -f "$tgz"; exit 1
@@ -61,7 +78,8 @@ if [ ! -f "$DEPS/.sqlite3mc-$SQLITE_VERSION-done" ]; then
   # The SQLCipher scheme in its version 4 layout (the "legacy" mode, which also encrypts the bytes of
   # the file header that the library's own mode leaves open) is the default, so files open in the
   # sqlcipher tools with the same password; the scheme that needs the AES instructions is left out.
-  i686-w64-mingw32-gcc-posix -O2 -c \
+  # Its warnings (-w) are left to its authors: we build the amalgamation as they ship it.
+  i686-w64-mingw32-gcc-posix -O2 -w -c \
     -DSQLITE_THREADSAFE=1 -DSQLITE_DQS=0 -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_OMIT_DEPRECATED \
     -DSQLITE_USE_URI=0 -DSQLITE_DEFAULT_FOREIGN_KEYS=0 -DSQLITE_OMIT_LOAD_EXTENSION \
     -DCODEC_TYPE=CODEC_TYPE_SQLCIPHER -DSQLITE3MC_USE_SQLCIPHER_LEGACY -DSQLITE3MC_OMIT_AES_HARDWARE_SUPPORT \

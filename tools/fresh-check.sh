@@ -4,8 +4,11 @@
 # this machine's apt sources name), adds only git and ca-certificates, clones the repository's
 # committed main into it and runs, inside it with chroot:
 #   ./test.sh                  must end with 0;
-#   ./run.sh                   on an Xvfb display of the check's own; it passes when the label
-#                              program's main window exists a minute after the program started.
+#   ./run.sh                   as on a machine without a screen (no DISPLAY: it starts an Xvfb
+#                              display of its own, where the program's windows show Wine's own
+#                              captions); it passes when the label program's main window exists a
+#                              minute after the program started, and its prefix draws caption
+#                              buttons with their symbol font (not as the letters "0 1 r").
 # Prints each command's result and the last lines of its log, and a screenshot of the display
 # while the program runs. Not part of ./test.sh or CI: it takes about a quarter of an hour.
 # Runs as root; installs debootstrap, Xvfb, xwd and ImageMagick on this machine when missing.
@@ -15,6 +18,7 @@
 # serves the whole machine, so the chroot runs 32-bit programs on either kind of machine.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+source "$here/tools/apt.sh"
 out=${1:-/tmp/fresh-check}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
@@ -51,7 +55,7 @@ command -v xwd >/dev/null || host_tools+=(x11-apps)
 [ -x /usr/bin/convert ] || host_tools+=(imagemagick)
 if [ ${#host_tools[@]} -gt 0 ]; then
   echo "fresh-check: installing ${host_tools[*]} on this machine"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${host_tools[@]}" >/dev/null || exit 2
+  apt_get install -y "${host_tools[@]}" || exit 2
 fi
 
 mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
@@ -90,16 +94,17 @@ tail -n 12 "$out/test.log"
 
 echo "== ./run.sh"
 t0=$(date +%s)
-# A display of the check's own inside the root, reachable from here over the loopback for the
-# screenshot. The Xvfb of the root is the one tools/setup.sh installed there.
-d=150
-while [ -e "/tmp/.X11-unix/X$d" ] || [ -e "$root/tmp/.X11-unix/X$d" ] || [ -e "/tmp/.X$d-lock" ]; do d=$((d + 1)); done
-display=:$d
-chroot_run bash -c "Xvfb $display -screen 0 1280x1024x24 -listen tcp -ac >/dev/null 2>&1 &"
-for i in $(seq 100); do [ -e "$root/tmp/.X11-unix/X$d" ] && break; sleep 0.1; done
-chroot_run bash -c "cd /root/project && DISPLAY=$display setsid ./run.sh > /root/run.log 2>&1 &"
+# run.sh names the display it started. A display without a window manager shows the program's
+# caption only when Wine draws it itself, which run.sh asks for on a display of its own.
+chroot_run bash -c "cd /root/project && setsid ./run.sh > /root/run.log 2>&1 &"
+# Asks tests/window_check.cpp a question about the program's display and prefix.
+window_check() {  # <argument>
+  chroot_run bash -c "cd /root/project && DISPLAY=$display WINEPREFIX=/root/project/build/wineprefix-run \
+    build/wine-run.sh build/bin/window_check.exe $(printf '%q' "$1")"
+}
 # The program has started once run.sh says so; it must still be up a minute later.
 run_rc=1
+buttons_rc=1
 started=
 # run.sh was started in the background and may not be visible yet: its absence counts only once it
 # was seen, or after half a minute.
@@ -110,13 +115,13 @@ for i in $(seq 1200); do
   sleep 1
 done
 if [ -n "$started" ]; then
-  echo "run.sh: the program started after $(( $(date +%s) - t0 )) s"
+  display=$(sed -n 's/^run: varo.exe in .*, display \(:[0-9]*\))$/\1/p' "$root/root/run.log")
+  echo "run.sh: the program started after $(( $(date +%s) - t0 )) s, on display $display"
   sleep 60
-  if chroot_run bash -c "cd /root/project && DISPLAY=$display WINEPREFIX=/root/project/build/wineprefix-run \
-        build/wine-run.sh build/bin/window_check.exe 'Orvessa Ruduvuvaduvuru'"; then
-    run_rc=0
-  fi
-  DISPLAY=localhost$display xwd -root -silent -out "$out/run.xwd" && /usr/bin/convert "xwd:$out/run.xwd" "$out/run.png" \
+  window_check 'Orvessa Ruduvuvaduvuru' && run_rc=0
+  window_check --caption-buttons && buttons_rc=0
+  # The root's display is reached from here through its abstract socket, which file-system roots share.
+  DISPLAY=$display xwd -root -silent -out "$out/run.xwd" && /usr/bin/convert "xwd:$out/run.xwd" "$out/run.png" \
     && rm -f "$out/run.xwd" && echo "run.sh: screenshot in $out/run.png"
 fi
 cp "$root/root/run.log" "$out/run.log" 2>/dev/null
@@ -125,7 +130,8 @@ if [ $run_rc = 0 ]; then
 else
   echo "run.sh: FAILED, no main window a minute after the start (or the program never started)"
 fi
+[ -z "$started" ] || [ $buttons_rc = 0 ] || echo "run.sh: FAILED, the window's caption buttons show letters"
 tail -n 8 "$out/run.log"
 
 echo "== total $(( $(date +%s) - start )) s; logs in $out"
-[ $test_rc = 0 ] && [ $run_rc = 0 ]
+[ $test_rc = 0 ] && [ $run_rc = 0 ] && [ $buttons_rc = 0 ]

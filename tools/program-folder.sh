@@ -5,6 +5,9 @@
 #          a file of the source tree (UTF-8) written into the folder as the program reads its files:
 #          Windows-1252 with CR LF, "%PROGRAMM%" replaced by the folder's Windows path. A file
 #          already there is left as it is, so changes made in the program survive the next run.
+#        program_picture <script> <place in the folder>
+#          a picture that a script of the source tree draws (it writes the file to its standard
+#          output), where none is yet
 
 program_folder() {  # <build> <folder> <folder as a Windows path>
   _pf_folder=$2 _pf_win=$3
@@ -17,4 +20,10 @@ program_file() {  # <file of the source tree> <place in the program folder>
   sed "s/%PROGRAMM%/$(printf '%s' "$_pf_win" | sed 's/\\/\\\\/g')/g" "$1" \
     | sed 's/$/\r/' | iconv -f UTF-8 -t CP1252 > "$_pf_folder/$2.new"
   mv "$_pf_folder/$2.new" "$_pf_folder/$2"
+}
+
+program_picture() {  # <script of the source tree> <place in the program folder>
+  [ -e "$_pf_folder/$2" ] && return 0
+  mkdir -p "$(dirname "$_pf_folder/$2")"
+  python3 "$1" > "$_pf_folder/$2.new" && mv "$_pf_folder/$2.new" "$_pf_folder/$2"
 }

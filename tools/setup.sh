@@ -4,10 +4,11 @@
 # 64-bit Wine (wine64) runs beside the 32-bit one: the programs are 32-bit and run under WOW64 in
 # 64-bit prefixes, as on today's Windows, with a native Wine server and system processes.
 set -euo pipefail
+source "$(dirname "$0")/apt.sh"
 
 packages=(
   mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
-  wine wine32:i386 wine64 xvfb xauth procps cmake make googletest nasm libz-mingw-w64-dev dpkg-dev
+  wine wine32:i386 wine64 fonts-wine xvfb xauth procps cmake make googletest nasm libz-mingw-w64-dev dpkg-dev
   debian-archive-keyring mariadb-server mariadb-client odbc-mariadb:i386 libodbc2:i386 unixodbc sqlite3
   python3 python3-fonttools fonts-urw-base35 qpdf poppler-utils python3-cairo ghostscript mupdf-tools zbar-tools fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-droid-fallback libharfbuzz-bin
 )
@@ -40,10 +41,9 @@ fi
 
 if [ ${#need_install[@]} -gt 0 ] || [ $need_update = 1 ]; then
   echo "setup: installing ${need_install[*]:-(package indexes only)}" >&2
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
+  apt_get update
   if [ ${#need_install[@]} -gt 0 ]; then
-    apt-get install -y -qq "${need_install[@]}" >/dev/null
+    apt_get install -y "${need_install[@]}"
   fi
 fi
 
@@ -58,7 +58,7 @@ Suites: bookworm-backports
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRC
-  apt-get update -qq
+  apt_get update
 }
 
 # Wine here is the 32-bit build. Some virtual machines run no 32-bit Linux programs at all (their
@@ -69,7 +69,7 @@ if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
   use_backports
   if ! [ -x /usr/bin/qemu-i386 ] || ! /usr/bin/qemu-i386 --version | grep -qE 'version ([89]|[1-9][0-9])\.'; then
     echo "setup: installing QEMU user-mode emulation for 32-bit programs" >&2
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -t bookworm-backports qemu-user-static >/dev/null
+    apt_get install -y -t bookworm-backports qemu-user-static
   fi
   [ -e /proc/sys/fs/binfmt_misc/register ] || mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
   [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ] && echo -1 > /proc/sys/fs/binfmt_misc/qemu-i386
@@ -84,5 +84,5 @@ fi
 if ! sqlcipher -version 2>/dev/null | grep -qE '^4\.|SQLCipher 4'; then
   use_backports
   echo "setup: installing sqlcipher 4 from bookworm-backports" >&2
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -t bookworm-backports sqlcipher >/dev/null
+  apt_get install -y -t bookworm-backports sqlcipher
 fi

@@ -23,7 +23,13 @@
 #   seconds for one);
 # - for tests, one window stays open for the whole run, so the desktop process does not end and
 #   restart, and the desktop runs before any test starts (a test that started it would hand it its
-#   output pipe, and ctest would wait for that pipe until the test's timeout).
+#   output pipe, and ctest would wait for that pipe until the test's timeout);
+# - the symbol font Marlett in the prefix's font folder: windows draw their caption buttons, scroll
+#   arrows and check marks with it, and without it they show letters ("0 1 r"). Debian's Wine 8
+#   asks for the fonts of its own under a path that leads nowhere ("\usr\share\wine\../fonts"),
+#   not in /usr/share/wine/fonts where the package fonts-wine puts them, so no prefix has the font
+#   unless it is placed there; the font folder is read at every start. (The others of Wine's fonts
+#   stay out: the tests' texts are laid out with the fonts they find without them.)
 
 _ws_arch_of() {  # <prefix>: the kind of Windows an existing prefix was made for, else nothing
   # (The registry files name it too, but the server writes them only some time later.)
@@ -31,6 +37,8 @@ _ws_arch_of() {  # <prefix>: the kind of Windows an existing prefix was made for
   elif [ -d "$1/drive_c/windows/system32" ]; then echo win32
   fi
 }
+
+_ws_marlett=/usr/share/wine/fonts/marlett.ttf
 
 _ws_prepare() {  # <prefix> <locale> <win64|win32> <hold: 1|0> <unmanaged: 1|0>
   local prefix=$1 lc=$2 arch=$3 hold=$4 unmanaged=$5 i
@@ -49,7 +57,8 @@ _ws_prepare() {  # <prefix> <locale> <win64|win32> <hold: 1|0> <unmanaged: 1|0>
     WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
     WINEPREFIX=$prefix wineserver -w >/dev/null 2>&1 || true
   fi
-  mkdir -p "$prefix"
+  mkdir -p "$prefix/drive_c/windows/Fonts"
+  cp -p "$_ws_marlett" "$prefix/drive_c/windows/Fonts/marlett.ttf" || return 1
   if WINEPREFIX=$prefix wineserver -p >/dev/null 2>&1; then
     _ws_servers+=("$prefix")
   else
@@ -72,9 +81,14 @@ _ws_prepare() {  # <prefix> <locale> <win64|win32> <hold: 1|0> <unmanaged: 1|0>
   fi
   [ "$hold" = 1 ] || return 0
   WINEPREFIX=$prefix LC_ALL=$lc wine notepad.exe </dev/null >/dev/null 2>&1 &
+  # The loop's body ends with 0 for desktops of other prefixes: under pipefail a last test that
+  # failed would hide the match (and the wait would last its whole 300 rounds).
   for i in $(seq 300); do
     pgrep -f 'explorer.exe /desktop' 2>/dev/null | while read -r p; do
-      { tr '\0' '\n' < /proc/$p/environ; } 2>/dev/null | grep -qx "WINEPREFIX=$prefix" && echo "$p"
+      if { tr '\0' '\n' < /proc/$p/environ; } 2>/dev/null | grep -qx "WINEPREFIX=$prefix"; then
+        echo "$p"
+        break
+      fi
     done | grep -q . && break
     sleep 0.1
   done

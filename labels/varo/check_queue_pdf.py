@@ -2,8 +2,10 @@
 """Checks the PDFs the label program printed end to end (druck_pdf_test.sh), with tools we did not
 write: qpdf --check passes; pdftotext -bbox finds every record's texts, and nothing else, where the
 layout's millimetres, the label format, the rows per sheet and the start row put them; every barcode
-of a page rendered by pdftoppm reads with zbarimg as its record's text; the pages are as many as the
-labels fill, each the size of the sheet the label formats are laid out on (A4).
+of a page rendered by pdftoppm reads with zbarimg as its record's text; every label's picture is in
+the PDF once (pdfimages -list: its size, as many on a page as labels), with the pixels of the file the
+layout names (pdfimages), where the layout puts it (mutool's trace of the page); the pages are as many
+as the labels fill, each the size of the sheet the label formats are laid out on (A4).
 
 The places follow the print run's scale: millimetres across from the printable area's left edge;
 down, the printable height Hp is divided into Hp + 20 units. Label rows lie (label height + 3 mm)
@@ -16,10 +18,12 @@ Usage: check_queue_pdf.py <source tree> <folder with the PDFs>
 import configparser
 import csv
 import datetime
+import glob
 import html
 import json
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
@@ -56,14 +60,18 @@ PT = 72 / 25.4
 TOLERANCE = 2.0
 # The named label formats used here: label height (mm); rows per sheet follow from the height.
 NAMED_HEIGHTS = {"10,5* 7,40 cm (Hochformat)": 75.0, "10,5*14,80 cm (Hochformat)": 150.0}
-# Object kinds of a layout: key, count key, what the content names.
+# Object kinds of a layout: key, count key, what the content names, the content's key suffix.
 KINDS = [
-    ("txtFields", "Felder", "column"),
-    ("Lbl_txtfields", "LBL_Felder", "text"),
-    ("Kombi_txtFields", "Kombi_Felder", "combination"),
-    ("picBarCode", "picBarCode", "barcode column"),
-    ("lbl_picBarCode", "lbl_picBarCode", "barcode text"),
+    ("txtFields", "Felder", "column", ""),
+    ("Lbl_txtfields", "LBL_Felder", "text", ""),
+    ("Kombi_txtFields", "Kombi_Felder", "combination", ""),
+    ("picBarCode", "picBarCode", "barcode column", ""),
+    ("lbl_picBarCode", "lbl_picBarCode", "barcode text", ""),
+    ("Img_eigene_Datenpfad", "Bilder_GESAMT_Datenpfad", "picture", "_PFAD"),
 ]
+# The pictures the layouts name, by file name, and the scripts of ours that draw them (the program
+# folder gets the file from the same script).
+PICTURES = {"apothekenkreuz.bmp": SRC / "demo/apothekenkreuz.py"}
 
 failures = []
 
@@ -95,15 +103,16 @@ class Layout:
             self.rows = {75.0: 4, 150.0: 2}.get(self.height, 1)
         self.top, self.left = number(get("txt_einzug_oben", "0")), number(get("txt_einzug_links", "0"))
         self.objects = []
-        for kind, count, meaning in KINDS:
+        for kind, count, meaning, content in KINDS:
             for i in range(1, int(number(get(count, "0"))) + 1):
                 self.objects.append(
                     dict(
                         meaning=meaning,
-                        content=get(f"{kind} {i}"),
+                        content=get(f"{kind}{content} {i}"),
                         top=number(get(f"{kind}_TOP {i}", "0")),
                         left=number(get(f"{kind}_LEFT {i}", "0")),
                         width=number(get(f"{kind}_WIDTH {i}", "0")),
+                        height=number(get(f"{kind}_HEIGHT {i}", "0")),
                     )
                 )
 
@@ -136,6 +145,65 @@ def words_of(pdf):
                                 page.group(3))
         ]
         pages.append(dict(width=float(page.group(1)), height=float(page.group(2)), words=words))
+    return pages
+
+
+def picture_file(path):
+    """The picture a layout's path names: its width, height and rows from the top (bytes of red, green,
+    blue), read from the 24-bit bitmap our script writes for it."""
+    name = path.replace("\\", "/").rsplit("/", 1)[-1]
+    bmp = subprocess.run([sys.executable, str(PICTURES[name])], capture_output=True, check=True).stdout
+    offset, = struct.unpack_from("<I", bmp, 10)
+    width, height, _, bits = struct.unpack_from("<iiHH", bmp, 18)
+    assert bits == 24 and height > 0, "a 24-bit bitmap stored bottom up"
+    stride = (width * 3 + 3) & ~3
+    rows = []
+    for y in range(height):
+        row = bmp[offset + (height - 1 - y) * stride:][:width * 3]
+        rows.append(bytes(row[i + 2 - 2 * (i % 3)] for i in range(len(row))))  # blue, green, red -> RGB
+    return dict(name=name, width=width, height=height, rows=rows)
+
+
+def images_of(pdf):
+    """Each page's images as pdfimages -list names them: (width, height), in the page's order."""
+    out = subprocess.run(["pdfimages", "-list", str(pdf)], capture_output=True, text=True, check=True).stdout
+    pages = {}
+    for line in out.splitlines()[2:]:
+        f = line.split()
+        pages.setdefault(int(f[0]) - 1, []).append((int(f[3]), int(f[4])))
+    return pages
+
+
+def image_pixels(pdf, page, work):
+    """The images of a page as pdfimages writes them out (PPM, RGB): a list of (width, height, rows)."""
+    base = os.path.join(work, f"img{page}")
+    subprocess.run(["pdfimages", "-f", str(page + 1), "-l", str(page + 1), str(pdf), base], check=True)
+    images = []
+    for path in sorted(glob.glob(base + "-*")):
+        data = Path(path).read_bytes()
+        m = re.match(rb"P([56])\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+        if not m:
+            continue  # a JPEG or bilevel image, none of ours
+        width, height, depth = int(m.group(2)), int(m.group(3)), 3 if m.group(1) == b"6" else 1
+        body = data[m.end():]
+        images.append((width, height, [body[y * width * depth:][:width * depth] for y in range(height)]))
+    return images
+
+
+def image_places(pdf):
+    """Each page's drawn images as mutool's trace shows them: width, height (pixels) and the box they
+    fill on the page (millimetres: left, top, width, height)."""
+    out = subprocess.run(["mutool", "draw", "-F", "trace", "-o", "-", str(pdf)], capture_output=True, text=True,
+                         check=True).stdout
+    pages = []
+    for page in re.finditer(r"<page [^>]*>(.*?)</page>", out, re.S):
+        places = []
+        for m in re.finditer(r'<fill_image [^>]*transform="([^"]*)" width="(\d+)" height="(\d+)"', page.group(1)):
+            a, b, c, d, e, f = (float(v) for v in m.group(1).split())
+            xs, ys = (e, e + a + c), (f, f + b + d)
+            places.append(dict(size=(int(m.group(2)), int(m.group(3))),
+                               box=(min(xs) / PT, min(ys) / PT, abs(a + c) / PT, abs(b + d) / PT)))
+        pages.append(places)
     return pages
 
 
@@ -182,9 +250,16 @@ def check(queue, table):
         left = off_x + layout.left + (layout.width * column if layout.custom else 0)
         top = off_y + row * (layout.height + 3) * hp / (hp + 20)
         right = left + layout.width if layout.custom and layout.columns > 1 else sheet["sheet_width"] / sheet["dpi_x"] * 25.4
-        label = dict(page=page, box=(left, top, right, top + (layout.height + 3) * hp / (hp + 20)), codes=set())
+        label = dict(page=page, box=(left, top, right, top + (layout.height + 3) * hp / (hp + 20)), codes=set(),
+                     pictures=[])
         labels.append(label)
         for obj in layout.objects:
+            if obj["meaning"] == "picture":
+                x = off_x + layout.left + obj["left"] + (layout.width * column if layout.custom else 0)
+                y = off_y + (layout.top + obj["top"] + row * (layout.height + 3)) * hp / (hp + 20)
+                label["pictures"].append(dict(file=picture_file(obj["content"]),
+                                              box=(x, y, obj["width"], obj["height"] * hp / (hp + 20))))
+                continue
             choices = bound(obj, record, dates)
             if obj["meaning"].startswith("barcode"):
                 label["codes"].add(choices[0])
@@ -237,6 +312,38 @@ def check(queue, table):
         rest = [(w["text"], round(w["x0"] / PT, 1), round(w["y0"] / PT, 1)) for w in p["words"] if not w.get("used")]
         if rest:
             fail(f"{queue} page {i + 1}: text the layout does not place: {rest}")
+
+    # Each label's picture: on its page as often as labels show it, with the file's pixels, at its place.
+    images, places = images_of(pdf), image_places(pdf)
+    worst = [0.0]
+    with tempfile.TemporaryDirectory() as work:
+        for page in range(len(printed)):
+            want = [p for label in labels if label["page"] == page for p in label["pictures"]]
+            for size in sorted({(p["file"]["width"], p["file"]["height"]) for p in want}):
+                count = sum(1 for p in want if (p["file"]["width"], p["file"]["height"]) == size)
+                got = images.get(page, []).count(size)
+                if got != count:
+                    fail(f"{queue} page {page + 1}: {got} images of {size[0]} x {size[1]} pixels, expected {count}")
+            pixels = image_pixels(pdf, page, work) if want else []
+            for p in want:
+                f = p["file"]
+                if not any((w, h, rows) == (f["width"], f["height"], f["rows"]) for w, h, rows in pixels):
+                    fail(f"{queue} page {page + 1}: no image has the pixels of {f['name']}")
+                    break
+            page_places = places[page] if page < len(places) else []
+            for p in want:
+                size = (p["file"]["width"], p["file"]["height"])
+                near = [q["box"] for q in page_places if q["size"] == size]
+                hit = [b for b in near if all(abs(b[i] - p["box"][i]) * PT <= TOLERANCE for i in range(4))]
+                where = "({:.1f}, {:.1f}) mm, {:.1f} x {:.1f} mm".format(*p["box"])
+                if not hit:
+                    fail(f"{queue} page {page + 1}: {p['file']['name']} not drawn at {where}; images of its size "
+                         f"at {[tuple(round(v, 1) for v in b) for b in near]}")
+                else:
+                    worst[0] = max(worst[0], max(abs(hit[0][i] - p["box"][i]) * PT for i in range(4)))
+                    print(f"   page {page + 1} at {where}: {p['file']['name']}")
+    if any(label["pictures"] for label in labels):
+        print(f"   pictures within {worst[0]:.2f} pt of their places and sizes")
 
     # Each label's barcodes read within the label's band, and no others on its page.
     with tempfile.TemporaryDirectory() as work:

@@ -15,6 +15,8 @@ folder_win="C:\\varo-$queue"
 folder=$WINEPREFIX/drive_c/varo-$queue
 rm -rf "$folder"
 program_folder "$build" "$folder" "$folder_win"
+# Both layouts place the demo's picture on every label.
+program_picture demo/apothekenkreuz.py bilder/apothekenkreuz.bmp
 case $queue in
   demo)
     program_file demo/config.ini config.ini
