@@ -23,6 +23,7 @@
 #include "forms/printer.h"
 #include "spooler/hosted_printers.h"
 #include "tests/eingabe.h"
+#include "tests/program_end.h"
 #include "tests/screen.h"
 
 namespace {
@@ -184,9 +185,10 @@ int schliessen() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "choose") == 0) return waehlen(argv[2], argv[3]);
-  if (argc == 2 && std::strcmp(argv[1], "print") == 0) return drucken();
-  if (argc == 2 && std::strcmp(argv[1], "close") == 0) return schliessen();
+  // The scripts that run it read its exit status.
+  if (argc == 4 && std::strcmp(argv[1], "choose") == 0) test::EndProgram(waehlen(argv[2], argv[3]));
+  if (argc == 2 && std::strcmp(argv[1], "print") == 0) test::EndProgram(drucken());
+  if (argc == 2 && std::strcmp(argv[1], "close") == 0) test::EndProgram(schliessen());
   std::fprintf(stderr, "usage: varo_remote choose <name> <config.ini> | print | close\n");
-  return 2;
+  test::EndProgram(2);
 }

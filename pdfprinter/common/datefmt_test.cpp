@@ -72,14 +72,36 @@ TEST_F(DoubleByteFormats, TrailBytesAreNeverFormatLetters) {
 
 // ---- Real formatting with the formats of the profile. ----
 
-// Sets [Intl] values for one test and puts the user's own back afterwards.
+// Sets [Intl] values for one test, in a user profile of the test's own. The section is the user's
+// regional settings in the registry, from which every program of the Wine prefix takes its date
+// formats (tests of other programs parse and write dates meanwhile): so this process's current
+// user is redirected to a scratch key that holds a copy of the user's own settings, and the user's
+// own are never written.
 class IntlProfile : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (Saved& s : saved_) s.present = ReadRaw(s.key, &s.value);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kIntl, 0, KEY_READ, &own_), ERROR_SUCCESS);
+    own_short_date_ = OwnValue("sShortDate");
+    scratch_name_ = "Software\\Quillforge datefmt test " + std::to_string(GetCurrentProcessId());
+    RegDeleteTreeA(HKEY_CURRENT_USER, scratch_name_.c_str());
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, scratch_name_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &scratch_, nullptr),
+              ERROR_SUCCESS);
+    HKEY copy = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(scratch_, kIntl, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &copy, nullptr), ERROR_SUCCESS);
+    const LONG copied = RegCopyTreeA(own_, nullptr, copy);
+    RegCloseKey(copy);
+    ASSERT_EQ(copied, ERROR_SUCCESS);
+    ASSERT_EQ(RegOverridePredefKey(HKEY_CURRENT_USER, scratch_), ERROR_SUCCESS);
   }
   void TearDown() override {
-    for (Saved& s : saved_) WriteProfileStringA("Intl", s.key, s.present ? s.value.c_str() : nullptr);
+    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+    if (own_) {
+      EXPECT_EQ(OwnValue("sShortDate"), own_short_date_) << "the user's own settings were written";
+      RegCloseKey(own_);
+    }
+    if (scratch_) RegCloseKey(scratch_);
+    if (!scratch_name_.empty()) RegDeleteTreeA(HKEY_CURRENT_USER, scratch_name_.c_str());
   }
   static bool ReadRaw(const char* key, std::string* value) {
     char buffer[100];
@@ -88,12 +110,17 @@ class IntlProfile : public ::testing::Test {
     return *value != "\x01";
   }
   static void Set(const char* key, const char* value) { ASSERT_TRUE(WriteProfileStringA("Intl", key, value)); }
+  std::string OwnValue(const char* name) const {
+    char value[100] = {};
+    DWORD size = sizeof value - 1;
+    return RegQueryValueExA(own_, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS
+               ? value
+               : "";
+  }
 
-  struct Saved {
-    const char* key;
-    bool present;
-    std::string value;
-  } saved_[3] = {{"sShortDate", false, ""}, {"sTimeFormat", false, ""}, {"sTime", false, ""}};
+  static constexpr const char* kIntl = "Control Panel\\International";
+  HKEY own_ = nullptr, scratch_ = nullptr;
+  std::string scratch_name_, own_short_date_;
 
   // Thursday, 5 March 2026, 7:08:09 in the local time zone (a day, month and hour of one digit).
   static std::time_t Moment() {

@@ -224,16 +224,33 @@ tstring BrowserSelection(HWND browser) {
   return text;
 }
 
-// Selects a folder in the browser and waits until its tree shows it: the browser fills its tree
-// and applies the starting selection after it shows, which under load can come after ours.
-bool SelectInBrowser(HWND browser, const tstring& folder) {
+bool BrowserShows(HWND browser, const tstring& folder) {
   const tstring name = folder.substr(folder.find_last_of(TEXT('\\')) + 1);
+  return _tcsicmp(BrowserSelection(browser).c_str(), name.c_str()) == 0;
+}
+
+// Waits until the browser shows the folder it was started at: it fills its tree and applies the
+// starting selection after it shows.
+bool ShowsStartingFolder(HWND browser, const tstring& folder) {
+  return WaitUntil([&] { return BrowserShows(browser, folder); });
+}
+
+// Selects a folder in the browser and waits until its tree shows it.
+bool SelectInBrowser(HWND browser, const tstring& folder) {
   return WaitUntil([&] {
-    if (_tcsicmp(BrowserSelection(browser).c_str(), name.c_str()) == 0) return true;
+    if (BrowserShows(browser, folder)) return true;
     SendMessage(browser, BFFM_SETSELECTION, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
     Sleep(100);
-    return _tcsicmp(BrowserSelection(browser).c_str(), name.c_str()) == 0;
+    return BrowserShows(browser, folder);
   });
+}
+
+// Whether the thread of a window is back in its message loop (within the wait): a message sent to
+// it is answered when the thread next takes messages, which a dialog does once it has handled the
+// command under way.
+bool BackInItsLoop(HWND window) {
+  DWORD_PTR result = 0;
+  return SendMessageTimeout(window, WM_NULL, 0, 0, SMTO_NORMAL, kWaitMs, &result) != 0;
 }
 
 BOOL CALLBACK AddDialog(HWND window, LPARAM list) {
@@ -506,7 +523,8 @@ TEST_F(FileDialogs, SaveDialogCallbackCanRefuseTheName) {
         GetWindowRect(frame, &frame_rect);
         Press(frame, IDOK);
         if (!WaitUntil([&] { return watch.file_ok > 0; })) u.Note("no CDN_FILEOK");
-        Sleep(300);
+        // The refused name is handled once the dialog takes its messages again.
+        if (!BackInItsLoop(frame)) u.Note("the dialog did not come back from the refused name");
         open_after_refusal = IsWindow(frame) && IsWindowVisible(frame);
         watch.refuse_name = false;
         Send(FileNameControl(frame), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(TEXT("taken.txt")));
@@ -573,7 +591,7 @@ TEST_F(FileDialogs, FolderBrowserStartsAtThePathAndCancelKeepsIt) {
         [&](DialogUser& u) {
           HWND browser = u.WaitForDialog([](HWND) { return true; });
           if (!browser) return;
-          Sleep(300);  // the tree fills after the dialog shows
+          if (!ShowsStartingFolder(browser, start)) u.Note("the browser did not show its starting folder");
           if (c.choose && !SelectInBrowser(browser, c.choose)) u.Note("the browser did not select the folder");
           Press(browser, c.press);
         },
@@ -621,8 +639,8 @@ TEST_F(FileDialogs, FolderPathDialogAndItsBrowseButton) {
   EXPECT_STREQ(path, TEXT("C:\\typed"));
 
   // Browse, choose a folder, then Cancel: the browsed folder stays in the buffer, the result is 0.
-  const tstring chosen = WindowsFolder(TEXT("Fonts"));
-  _tcscpy(path, WindowsFolder(TEXT("system32")).c_str());
+  const tstring chosen = WindowsFolder(TEXT("Fonts")), browsed_from = WindowsFolder(TEXT("system32"));
+  _tcscpy(path, browsed_from.c_str());
   tstring edit_after_browse;
   bool browser_owned = false;
   DialogUser browsing;
@@ -634,7 +652,7 @@ TEST_F(FileDialogs, FolderPathDialogAndItsBrowseButton) {
         HWND browser = u.WaitForOwned(dialog);
         if (!browser) return;
         browser_owned = true;
-        Sleep(300);
+        if (!ShowsStartingFolder(browser, browsed_from)) u.Note("the browser did not show its starting folder");
         if (!SelectInBrowser(browser, chosen)) u.Note("the browser did not select the folder");
         Press(browser, IDOK);
         if (!WaitUntil([&] { return !IsWindow(browser); })) u.Note("the browser stayed");

@@ -214,7 +214,10 @@ HWND WaitForBox(HWND owner) {
     FindBox find{owner, nullptr};
     EnumWindows(FindBoxProc, reinterpret_cast<LPARAM>(&find));
     if (find.found) {
-      Sleep(100);  // let the box finish its WM_INITDIALOG
+      // The box is made once its thread takes messages in the box's loop: a message sent to it is
+      // answered there, after WM_INITDIALOG.
+      DWORD_PTR result = 0;
+      if (!SendMessageTimeoutA(find.found, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &result)) return nullptr;
       return find.found;
     }
     Sleep(25);

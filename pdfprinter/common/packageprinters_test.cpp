@@ -21,6 +21,7 @@
 #include "common/serverprobe.h"
 #include "common/strconv.h"
 #include "common/testdata/msgbox_recorder.h"
+#include "common/workerthread.h"
 #include "qfx_ids.h"
 #include "tests/wine_printer.h"
 
@@ -262,19 +263,38 @@ TEST_F(PackagePrinterListTest, ThePackagesDefaultPrinterComesFirst) {
   EXPECT_EQ(Selected(list), (std::set<tstring>{Name(0), Name(1), Name(2)}));
 }
 
-// The server check's network query: "fast" answers at once, "slow" only after the check's wait,
-// which the test lengthens to two seconds (the machine running the tests may be loaded).
+// Set once the checks have given up on the slow server: only then does it answer.
+HANDLE g_slow_server_answers = nullptr;
+
+// The slow server for one test: at its end it answers the queries that the checks left running,
+// and they end.
+struct SlowServer {
+  SlowServer() { g_slow_server_answers = CreateEvent(nullptr, TRUE, FALSE, nullptr); }
+  ~SlowServer() {
+    SetEvent(g_slow_server_answers);
+    WaitForPendingThreads();
+    CloseHandle(g_slow_server_answers);
+    g_slow_server_answers = nullptr;
+  }
+};
+
+// The server check's network query: "fast" answers at once, "slow" only after the check has given
+// up waiting for it. The test lengthens the check's wait to two seconds (the machine running the
+// tests may be loaded).
 DWORD WINAPI AnswerByName(NETRESOURCEA* resource, void*, DWORD*, char**) {
   const std::string name = resource->lpRemoteName ? resource->lpRemoteName : "";
   if (name == "\\\\quillforge-fast") return NO_ERROR;
   if (name == "\\\\quillforge-slow") {
-    Sleep(6000);
+    // Bounded, so that a test that never lets it answer still ends.
+    WaitForSingleObject(g_slow_server_answers, 120000);
     return NO_ERROR;
   }
   return ERROR_BAD_NET_NAME;
 }
 
 TEST_F(PackagePrinterListTest, ClientPrintersGetTheirServerWhenItAnswers) {
+  SlowServer slow;
+  ASSERT_NE(g_slow_server_answers, nullptr);
   SetServerQueryForTests(AnswerByName, 2000);
   TCHAR computer[65];
   ASSERT_NE(GetComputerName(computer), 0);

@@ -11,6 +11,7 @@
 
 #include "common/globals.h"
 #include "common/progress.h"
+#include "common/testdata/held_thread.h"
 #include "common/workerthread.h"
 
 namespace {
@@ -23,6 +24,7 @@ class Counting : public CThread {
   explicit Counting(int steps, HANDLE gate = nullptr, DWORD step_ms = 0) : steps_(steps), gate_(gate), step_ms_(step_ms) {}
   ~Counting() override { ++g_destroyed; }
   int DoWork() override {
+    thread_id = GetCurrentThreadId();
     entered = true;
     if (gate_) WaitForSingleObject(gate_, INFINITE);
     if (step_ms_) Sleep(step_ms_);
@@ -37,6 +39,7 @@ class Counting : public CThread {
   }
   std::atomic<int> calls{0};
   std::atomic<bool> entered{false};
+  std::atomic<DWORD> thread_id{0};
   std::atomic<int> exits{0};
   std::atomic<int> step_done{0};
   std::atomic<bool> suspend_self_{false};
@@ -79,7 +82,8 @@ TEST(WorkerThread, SuspendsFromOutsideAfterTheStepAndFromItself) {
   EXPECT_EQ(worker.IsSuspended(), 1);
   EXPECT_GE(worker.step_done, 1);  // the step under way was finished first
   const int at_suspend = worker.calls;
-  Sleep(400);
+  // Held by the system between two steps: it cannot take another one.
+  EXPECT_TRUE(test::WaitUntilHeld(worker.thread_id, 30000)) << "the paused worker still runs";
   EXPECT_EQ(worker.calls, at_suspend);
   worker.Resume();
   EXPECT_EQ(worker.IsSuspended(), 0);
@@ -91,7 +95,7 @@ TEST(WorkerThread, SuspendsFromOutsideAfterTheStepAndFromItself) {
   for (int i = 0; i < 200 && !worker.IsSuspended(); ++i) Sleep(10);
   ASSERT_EQ(worker.IsSuspended(), 1);
   const int while_suspended = worker.calls;
-  Sleep(400);
+  EXPECT_TRUE(test::WaitUntilHeld(worker.thread_id, 30000)) << "the worker that paused itself still runs";
   EXPECT_EQ(worker.calls, while_suspended);
   worker.Resume();
   for (int i = 0; i < 200 && worker.calls == while_suspended; ++i) Sleep(10);

@@ -227,27 +227,40 @@ TEST_F(PrintingChain, APrintedDocumentEndsAsAPdfInTheAutomaticSaveFolder) {
 }
 
 // Documents printed one after another, each announced by the interface library as a document
-// starts: every one becomes a PDF. Between the runs of documents the dispatcher, which ends by
-// itself once idle, is about to end (its idle interval is 5 s) or has ended and is started again.
+// starts: every one becomes a PDF. They come in three runs. The second starts once the first run's
+// PDFs are there: the dispatcher, which ends by itself once it has been idle for its interval
+// (5 s), is idle then and its end is due. The third starts once the dispatcher has ended, and
+// starts it again.
 TEST_F(PrintingChain, DocumentsPrintedOneAfterAnotherAllBecomePdfs) {
-  const int kDocuments = 12;
-  for (int i = 0; i < kDocuments; ++i) {
-    if (i == 4) Sleep(5000);
-    if (i == 8) Sleep(9000);
-    CDispatcher starter(CommonGlobals.Names.DispWndClass, CommonGlobals.DispatcherPipeBase);
-    ASSERT_TRUE(starter.Start(L"DrvDocumentEvent")) << i;
-    starter.ClosePipe();
-    wchar_t name[32];
-    swprintf(name, 32, L"Folge %02d", i);
-    SCOPED_TRACE(i);
-    PrintTestPage(name);
-  }
-  for (int i = 0; i < kDocuments; ++i) {
+  const int kRuns = 3, kPerRun = 4;
+  auto pdf_name = [](int i) {
     char name[32];
     snprintf(name, sizeof name, "Folge %02d.pdf", i);
-    std::string pdf;
-    EXPECT_TRUE(test::WaitForFinishedPdf(autosave_, name, i == 0 ? kPdfMs : 10000, &pdf)) << name;
+    return std::string(name);
+  };
+  // The PDFs of a run, the first waited for longest (the dispatcher may be starting).
+  auto wait_for_run = [&](int run) {
+    for (int i = run * kPerRun; i < (run + 1) * kPerRun; ++i) {
+      std::string pdf;
+      EXPECT_TRUE(test::WaitForFinishedPdf(autosave_, pdf_name(i), i == run * kPerRun ? kPdfMs : 30000, &pdf))
+          << pdf_name(i);
+    }
+  };
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE(run);
+    if (run == 1) wait_for_run(0);
+    if (run == 2) ASSERT_TRUE(DispatcherGone(kDispatcherEndMs)) << "the dispatcher ends once idle";
+    for (int i = run * kPerRun; i < (run + 1) * kPerRun; ++i) {
+      CDispatcher starter(CommonGlobals.Names.DispWndClass, CommonGlobals.DispatcherPipeBase);
+      ASSERT_TRUE(starter.Start(L"DrvDocumentEvent")) << i;
+      starter.ClosePipe();
+      wchar_t name[32];
+      swprintf(name, 32, L"Folge %02d", i);
+      SCOPED_TRACE(i);
+      PrintTestPage(name);
+    }
   }
+  for (int run = 1; run < kRuns; ++run) wait_for_run(run);
   EXPECT_TRUE(DispatcherGone(kDispatcherEndMs)) << "the dispatcher ends once idle";
 
   // A document whose start finds no dispatcher (it ended after the interface library found it)

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "common/globals.h"
+#include "common/testdata/held_thread.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "handler/convert_fixture.h"
 #include "jobfile/gdi_job_player.h"
@@ -264,15 +266,15 @@ TEST_F(Converter, PageTablesGiveAtLeastOnePage) {
   EXPECT_EQ(boxes.calls.size(), 1u);
 }
 
-// A long job: many small records, so that a pause and a stop land between records while it runs.
-std::string LongJob() {
-  const std::string job = Exchange("long.qf");
+// A small job of two pages of a few records each.
+std::string SmallJob() {
+  const std::string job = Exchange("small.qf");
   JobPage page;
-  for (int i = 0; i < 6000; ++i) {
-    const std::int16_t x = static_cast<std::int16_t>(i % 500), y = static_cast<std::int16_t>((i / 500) * 40);
-    page.PenAndBrush(kQfHollowBrush, 1, 0, Rgb(RGB(i % 256, 0, 255 - i % 256))).PathEx(OpFillPathEx, {Box(x, y, x + 30, y + 30)});
+  for (int i = 0; i < 12; ++i) {
+    const std::int16_t x = static_cast<std::int16_t>(i * 40);
+    page.PenAndBrush(kQfHollowBrush, 1, 0, Rgb(RGB(i * 20, 0, 255 - i * 20))).PathEx(OpFillPathEx, {Box(x, 20, x + 30, 50)});
   }
-  std::vector<JobPage> pages(3, page);
+  std::vector<JobPage> pages(2, page);
   EXPECT_EQ(WriteConvertJob(job, pages, 150), 1);
   return job;
 }
@@ -282,23 +284,49 @@ DWORD FileSize(const std::string& path) {
   return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ? data.nFileSizeLow : 0;
 }
 
-
-// Waits (bounded) until the worker has played some records; false when it ended first.
-bool WaitForProgress(CPdfThread& thread) {
-  for (int i = 0; i < 60000; ++i) {
-    const ConversionStatus s = thread.ReadStatus();
-    if (s.BytesDone > 0 || s.State != ConversionRunning) return s.State == ConversionRunning;
-    Sleep(i < 1000 ? 0 : 1);
+// The conversion worker, telling which thread it runs on.
+class Worker : public CPdfThread {
+ public:
+  using CPdfThread::CPdfThread;
+  int DoWork() override {
+    thread_id = GetCurrentThreadId();
+    return CPdfThread::DoWork();
   }
+  std::atomic<DWORD> thread_id{0};
+};
+
+// Starts the worker and pauses it between two records of a page once it has played some: the
+// pause is always asked for while the test holds the status record, which the worker writes at
+// every record of a page, so that it gets at most one record further before it looks for the
+// pause. False when it did not pause there.
+bool StartAndPauseBetweenRecords(Worker& worker) {
+  CSharedMemory& status = worker.StatusLock();
+  status.Lock();
+  if (worker.Start(THREAD_PRIORITY_NORMAL, 0, nullptr, nullptr) != 1) {
+    status.Unlock();
+    return false;
+  }
+  // Each round: asked to pause, let go, paused; the records of the job's head write no status,
+  // so it takes a round for each of them before the first record of a page is played.
+  for (int round = 0; round < 1000; ++round) {
+    SetEvent(worker.GetSuspendRequestEvent());
+    status.Unlock();
+    worker.Suspend(0);
+    if (!worker.IsSuspended()) return false;  // it ended instead
+    if (worker.ReadStatus().BytesDone > 0) return true;
+    status.Lock();
+    worker.Resume();
+  }
+  status.Unlock();
   return false;
 }
 
 TEST_F(Converter, TheWorkerPausesResumesAndStops) {
-  const std::string job = LongJob();
+  const std::string job = SmallJob();
   const DWORD size = FileSize(job);
   const std::string out = Exchange("worker.pdf");
   auto make = [&] {
-    auto* thread = new CPdfThread("Quillforge", {ConversionJob{job, {}}}, out, CPdfDocSettings());
+    auto* thread = new Worker("Quillforge", {ConversionJob{job, {}}}, out, CPdfDocSettings());
     thread->GetConverter().Writer().SetClockForTests(&kClock, -60);
     EXPECT_EQ(FileSize(out), 0u);  // created at once
     EXPECT_NE(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES);
@@ -310,7 +338,7 @@ TEST_F(Converter, TheWorkerPausesResumesAndStops) {
   };
 
   // Straight through: done, every byte counted, S + S/4 in all.
-  CPdfThread* plain = make();
+  Worker* plain = make();
   ASSERT_EQ(plain->Start(THREAD_PRIORITY_NORMAL, 0, nullptr, nullptr), 1);
   plain->WaitForExit(0);
   ConversionStatus s = plain->ReadStatus();
@@ -324,17 +352,16 @@ TEST_F(Converter, TheWorkerPausesResumesAndStops) {
   const std::string reference = test::read_file(out);
   ASSERT_FALSE(reference.empty());
 
-  // Paused between records and resumed: the status stands still while paused, the PDF is the same.
-  CPdfThread* paused = make();
-  ASSERT_EQ(paused->Start(THREAD_PRIORITY_NORMAL, 0, nullptr, nullptr), 1);
-  ASSERT_TRUE(WaitForProgress(*paused));
-  paused->Suspend(0);
+  // Paused between records and resumed: held while paused, with the status where the pause found
+  // it; the PDF is the same.
+  Worker* paused = make();
+  ASSERT_TRUE(StartAndPauseBetweenRecords(*paused)) << "the worker did not pause between records";
   ASSERT_EQ(paused->IsSuspended(), 1);
   const ConversionStatus held = paused->ReadStatus();
   EXPECT_EQ(held.State, static_cast<DWORD>(ConversionRunning));
   EXPECT_GT(held.BytesDone, 0u);
   EXPECT_LT(held.BytesDone, size);
-  Sleep(100);
+  EXPECT_TRUE(test::WaitUntilHeld(paused->thread_id, 30000)) << "the paused worker still runs";
   EXPECT_EQ(paused->ReadStatus().BytesDone, held.BytesDone);
   paused->Resume();
   paused->WaitForExit(0);
@@ -344,10 +371,8 @@ TEST_F(Converter, TheWorkerPausesResumesAndStops) {
   EXPECT_TRUE(test::read_file(out) == reference);
 
   // Stopped while paused: failed, no PDF, the output path emptied.
-  CPdfThread* stopped = make();
-  ASSERT_EQ(stopped->Start(THREAD_PRIORITY_NORMAL, 0, nullptr, nullptr), 1);
-  ASSERT_TRUE(WaitForProgress(*stopped));
-  stopped->Suspend(0);
+  Worker* stopped = make();
+  ASSERT_TRUE(StartAndPauseBetweenRecords(*stopped)) << "the worker did not pause between records";
   stopped->Stop(1, 0);
   EXPECT_EQ(stopped->GetResult(), 0);
   EXPECT_EQ(stopped->GetOutputPath(), "");

@@ -13,6 +13,7 @@
 #include "handler/pdf_file.h"
 #include "handler/pdf_format.h"
 #include "handler/pdf_test_util.h"
+#include "tests/program_end.h"
 
 using pdftest::ParsedPdf;
 using pdftest::ParsePdf;
@@ -576,5 +577,5 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   if (!InitCommonLibrary(GetModuleHandleA(nullptr))) return 2;
   testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  test::EndProgram(RUN_ALL_TESTS());
 }
