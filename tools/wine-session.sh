@@ -40,23 +40,53 @@ _ws_arch_of() {  # <prefix>: the kind of Windows an existing prefix was made for
 
 _ws_marlett=/usr/share/wine/fonts/marlett.ttf
 
-_ws_prepare() {  # <prefix> <locale> <win64|win32> <hold: 1|0> <unmanaged: 1|0>
-  local prefix=$1 lc=$2 arch=$3 hold=$4 unmanaged=$5 i
-  local made
+# Wine's own programs of a prefix's kind. A 64-bit prefix's are 64-bit programs, started here by the
+# 64-bit loader: Debian's "wine" starts the 32-bit loader first, which only hands them over, and where
+# 32-bit programs run under emulation that start alone costs seconds. Making a prefix takes a third
+# less time so.
+_ws_wine64=/usr/lib/wine/wine64
+_ws_loader() {  # <win64|win32>: the command that starts such a prefix's programs
+  if [ "$1" = win64 ] && [ -x "$_ws_wine64" ]; then echo "$_ws_wine64"; else echo wine; fi
+}
+
+_ws_made=  # the prefixes this session made anew, each as "<prefix> <kind>"
+
+_ws_make() {  # <prefix> <locale> <win64|win32>: makes the prefix when it is missing or of the other kind
+  local prefix=$1 lc=$2 arch=$3 made
   made=$(_ws_arch_of "$prefix")
-  if [ -n "$made" ] && [ "$made" != "$arch" ]; then
+  [ "$made" = "$arch" ] && return 0
+  if [ -n "$made" ]; then
     # Made for the other kind of Windows (by an older build): Wine cannot change a prefix's kind.
     echo "wine: $prefix was made for $made, making it anew for $arch" >&2
     WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
     rm -rf "$prefix"
   fi
-  if [ -z "$made" ] || [ "$made" != "$arch" ]; then
-    # A new prefix is made before its server turns persistent: a server that starts on an empty
-    # prefix makes it one of its own kind, and the server here is the 64-bit one.
-    WINEPREFIX=$prefix WINEARCH=$arch LC_ALL=$lc wineboot -i >/dev/null 2>&1 </dev/null
-    WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
-    WINEPREFIX=$prefix wineserver -w >/dev/null 2>&1 || true
-  fi
+  # A new prefix is made before its server turns persistent: a server that starts on an empty
+  # prefix makes it one of its own kind, and the server here is the 64-bit one.
+  WINEPREFIX=$prefix WINEARCH=$arch LC_ALL=$lc "$(_ws_loader "$arch")" wineboot.exe -i >/dev/null 2>&1 </dev/null
+  WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+  WINEPREFIX=$prefix wineserver -w >/dev/null 2>&1 || true
+  _ws_made+="$prefix $arch"$'\n'
+}
+
+# A prefix made anew in this session, as it was made and before anything ran in it, is copied for
+# another new prefix of its kind: making one takes a minute or more under emulation, copying it a
+# second. A prefix made in one locale and started in another takes that locale's settings at its
+# first start, as any prefix does (above). The copy leaves out the name of the server's folder,
+# which Wine gives each prefix of its own.
+_ws_copy_made() {  # <prefix> <win64|win32>: is there such a prefix? then the new one is its copy
+  local prefix=$1 arch=$2 from kind
+  while read -r from kind; do
+    [ -n "$from" ] && [ "$kind" = "$arch" ] || continue
+    cp -a "$from" "$prefix" && rm -f "$prefix/wineserver" && return 0
+    rm -rf "$prefix"
+  done <<< "$_ws_made"
+  return 1
+}
+
+_ws_prepare() {  # <prefix> <locale> <win64|win32> <hold: 1|0> <unmanaged: 1|0>
+  local prefix=$1 lc=$2 arch=$3 hold=$4 unmanaged=$5 i made
+  _ws_make "$prefix" "$lc" "$arch"
   mkdir -p "$prefix/drive_c/windows/Fonts"
   cp -p "$_ws_marlett" "$prefix/drive_c/windows/Fonts/marlett.ttf" || return 1
   if WINEPREFIX=$prefix wineserver -p >/dev/null 2>&1; then
@@ -64,23 +94,23 @@ _ws_prepare() {  # <prefix> <locale> <win64|win32> <hold: 1|0> <unmanaged: 1|0>
   else
     echo "wine: a Wine server for $prefix is already running; using it" >&2
   fi
-  WINEPREFIX=$prefix WINEARCH=$arch LC_ALL=$lc wineboot -i >/dev/null 2>&1 </dev/null
+  WINEPREFIX=$prefix WINEARCH=$arch LC_ALL=$lc "$(_ws_loader "$arch")" wineboot.exe -i >/dev/null 2>&1 </dev/null
   made=$(_ws_arch_of "$prefix")
   if [ "$made" != "$arch" ]; then
     echo "wine: $prefix is a ${made:-broken} prefix, not $arch (is wine64 installed?)" >&2
     return 1
   fi
-  WINEPREFIX=$prefix LC_ALL=$lc wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+  WINEPREFIX=$prefix LC_ALL=$lc "$(_ws_loader "$arch")" reg.exe add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
     >/dev/null 2>&1 </dev/null
   if [ "$unmanaged" = 1 ]; then
-    WINEPREFIX=$prefix LC_ALL=$lc wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+    WINEPREFIX=$prefix LC_ALL=$lc "$(_ws_loader "$arch")" reg.exe add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
       >/dev/null 2>&1 </dev/null
   else
-    WINEPREFIX=$prefix LC_ALL=$lc wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f \
+    WINEPREFIX=$prefix LC_ALL=$lc "$(_ws_loader "$arch")" reg.exe delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f \
       >/dev/null 2>&1 </dev/null || true
   fi
   [ "$hold" = 1 ] || return 0
-  WINEPREFIX=$prefix LC_ALL=$lc wine notepad.exe </dev/null >/dev/null 2>&1 &
+  WINEPREFIX=$prefix LC_ALL=$lc "$(_ws_loader "$arch")" notepad.exe </dev/null >/dev/null 2>&1 &
   # The loop's body ends with 0 for desktops of other prefixes: under pipefail a last test that
   # failed would hide the match (and the wait would last its whole 300 rounds).
   for i in $(seq 300); do
@@ -116,7 +146,7 @@ _ws_own_display() {
 wine_session_start() {
   local build=$1 mode=${2:-}
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  _ws_xvfb_pid= ; _ws_servers=()
+  _ws_xvfb_pid= ; _ws_servers=() ; _ws_made=
 
   if [ "$mode" = run ]; then
     export WINEPREFIX=$build/wineprefix-run
@@ -131,9 +161,17 @@ wine_session_start() {
 
   _ws_own_display || return 1
   export WINEPREFIX=$build/wineprefix
+  local prefix lc arch
+  if [ "$mode" = tests ]; then
+    # New prefixes are copies where they can be (see _ws_copy_made), made before any of them runs.
+    _ws_make "$WINEPREFIX" de_DE.UTF-8 win64
+    while read -r prefix lc arch; do
+      [ -n "$prefix" ] && [ -z "$(_ws_arch_of "$prefix")" ] || continue
+      _ws_copy_made "$prefix" "$arch" || _ws_make "$prefix" "$lc.UTF-8" "$arch"
+    done < "$build/wineprefixes.txt"
+  fi
   _ws_prepare "$WINEPREFIX" de_DE.UTF-8 win64 1 1 || return 1
   [ "$mode" = tests ] || return 0
-  local prefix lc arch
   while read -r prefix lc arch; do
     [ -n "$prefix" ] && [ "$prefix" != "$WINEPREFIX" ] || continue
     _ws_prepare "$prefix" "$lc.UTF-8" "$arch" 1 1 || return 1
