@@ -17,6 +17,23 @@ class TempFolder {
   std::string path_;
 };
 
+// Points the process's temporary folder (GetTempPath reads TMP first) at a folder while it lives, so
+// that a test counts only the temporary files its own calls make, not those of programs beside it.
+class TempPathAt {
+ public:
+  explicit TempPathAt(const std::string& folder);
+  ~TempPathAt();
+  TempPathAt(const TempPathAt&) = delete;
+  TempPathAt& operator=(const TempPathAt&) = delete;
+
+ private:
+  std::string old_;
+  bool had_ = false;
+};
+
+// How many files a name with wildcards ("folder\\~QF*.bat") finds.
+int count_files(const std::string& pattern);
+
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 
