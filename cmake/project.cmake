@@ -89,4 +89,8 @@ function(qf_test_run run_name program filter)
   add_test(NAME ${run_name} COMMAND ${program} --gtest_filter=${filter})
   set_tests_properties(${run_name} PROPERTIES TIMEOUT 300
     ENVIRONMENT "LC_ALL=de_DE.UTF-8;WINEPREFIX=${prefix};TEST_WINDOWS=win64")
+  # A filter that selects no test passes in GoogleTest: the summary of an empty run fails either
+  # entry, so that a renamed case cannot leave the run (or the rest) running nothing.
+  set_tests_properties(${program} ${run_name} PROPERTIES
+    FAIL_REGULAR_EXPRESSION "\\] 0 tests from 0 test suites ran")
 endfunction()
