@@ -55,6 +55,11 @@ TempPathAt::TempPathAt(const std::string& folder) {
 
 TempPathAt::~TempPathAt() { SetEnvironmentVariableA("TMP", had_ ? old_.c_str() : nullptr); }
 
+void fresh_folder(const std::string& path) {
+  remove_tree(path);
+  CreateDirectoryA(path.c_str(), nullptr);
+}
+
 int count_files(const std::string& pattern) {
   WIN32_FIND_DATAA found;
   HANDLE find = FindFirstFileA(pattern.c_str(), &found);

@@ -31,6 +31,10 @@ class TempPathAt {
   bool had_ = false;
 };
 
+// Empties the folder (making it if missing) in which a test leaves files for a host check, before
+// the test writes them: files of a renamed or removed case would otherwise still be checked.
+void fresh_folder(const std::string& path);
+
 // How many files a name with wildcards ("folder\\~QF*.bat") finds.
 int count_files(const std::string& pattern);
 
