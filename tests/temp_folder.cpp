@@ -44,6 +44,33 @@ TempFolder::TempFolder() {
 
 TempFolder::~TempFolder() { remove_tree(path_); }
 
+TempPathAt::TempPathAt(const std::string& folder) {
+  char value[MAX_PATH];
+  const DWORD n = GetEnvironmentVariableA("TMP", value, MAX_PATH);
+  had_ = n > 0 && n < MAX_PATH;
+  if (had_) old_ = value;
+  CreateDirectoryA(folder.c_str(), nullptr);
+  SetEnvironmentVariableA("TMP", folder.c_str());
+}
+
+TempPathAt::~TempPathAt() { SetEnvironmentVariableA("TMP", had_ ? old_.c_str() : nullptr); }
+
+void fresh_folder(const std::string& path) {
+  remove_tree(path);
+  CreateDirectoryA(path.c_str(), nullptr);
+}
+
+int count_files(const std::string& pattern) {
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA(pattern.c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return 0;
+  int n = 0;
+  do ++n;
+  while (FindNextFileA(find, &found));
+  FindClose(find);
+  return n;
+}
+
 void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;

@@ -287,6 +287,9 @@ TEST_F(DesignerAblauf, ALabelMadeInTheDesignerIsPreviewedAndPrintedWhereItWasPut
 // clicks arrive as window messages, the data-field picker is worked through its list messages, the
 // input and colour boxes are scripted. What the designer made is checked in the layout files.
 TEST_F(DesignerAblauf, ContentFormattingAndCopiedObjectsReachTheSavedLayouts) {
+  // The barcode's picture for the host check comes from this run or from none.
+  const char* barcode_bild = std::getenv("VARO_DESIGNER_BARCODE");
+  if (barcode_bild) DeleteFileA(test::WindowsPathOf(barcode_bild).c_str());
   const std::string layouts = dir.path() + "\\layouts";
   CreateDirectoryA(layouts.c_str(), nullptr);
   const std::string a = layouts + "\\A.lay", b = layouts + "\\B.lay";
@@ -371,7 +374,7 @@ TEST_F(DesignerAblauf, ContentFormattingAndCopiedObjectsReachTheSavedLayouts) {
   EXPECT_EQ(d.lbl_picBarCode[1].ToolTipText(), "VARO-7");
 
   // The bars drawn on the canvas, with a white margin, for zbarimg on the host.
-  if (const char* aus = std::getenv("VARO_DESIGNER_BARCODE")) {
+  if (barcode_bild) {
     const forms::Picture balken = d.lbl_picBarCode[1].Image();
     const int rand = 40;
     const forms::Picture bild = forms::Picture::Drawn(balken.Width() + 2 * rand, balken.Height() + 2 * rand, [&](HDC dc) {
@@ -379,7 +382,7 @@ TEST_F(DesignerAblauf, ContentFormattingAndCopiedObjectsReachTheSavedLayouts) {
       FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
       balken.Draw(dc, rand, rand, balken.Width(), balken.Height());
     });
-    EXPECT_TRUE(forms::SavePicture(bild, test::WindowsPathOf(aus)));
+    EXPECT_TRUE(forms::SavePicture(bild, test::WindowsPathOf(barcode_bild)));
   }
 
   // Formatting the fixed text with the toolbar: bold by its button, red through the colour box,

@@ -196,11 +196,13 @@ TEST(Code39, ColumnsAndTextAsRecorded) {
   EXPECT_FALSE(cBarCode::darstellbar("\xC4"));
 }
 
-// Pens a metafile saw made and deleted: a pen the drawing made lives in the metafile's handle
-// table until the drawing deletes it.
+// Pens a metafile saw made, selected and deleted: a pen the drawing made lives in the metafile's
+// handle table until the drawing deletes it, and a pen still selected must not be deleted.
 struct Stifte {
   int gemacht = 0;
   std::set<DWORD> offen;
+  DWORD gewaehlt = 0;  // handle-table index of the selected pen (stock objects carry the high bit)
+  int geloescht_gewaehlt = 0;
 };
 
 int CALLBACK stifte_zaehlen(HDC, HANDLETABLE*, const ENHMETARECORD* rec, int, LPARAM p) {
@@ -209,21 +211,27 @@ int CALLBACK stifte_zaehlen(HDC, HANDLETABLE*, const ENHMETARECORD* rec, int, LP
     ++s.gemacht;
     s.offen.insert(rec->iType == EMR_CREATEPEN ? reinterpret_cast<const EMRCREATEPEN*>(rec)->ihPen
                                                : reinterpret_cast<const EMREXTCREATEPEN*>(rec)->ihPen);
+  } else if (rec->iType == EMR_SELECTOBJECT) {
+    const DWORD ih = reinterpret_cast<const EMRSELECTOBJECT*>(rec)->ihObject;
+    const DWORD stock = ih & ~ENHMETA_STOCK_OBJECT;
+    const bool stock_pen = (ih & ENHMETA_STOCK_OBJECT) &&
+                           (stock == WHITE_PEN || stock == BLACK_PEN || stock == NULL_PEN || stock == DC_PEN);
+    if (s.offen.count(ih) || stock_pen) s.gewaehlt = ih;
   } else if (rec->iType == EMR_DELETEOBJECT) {
-    s.offen.erase(reinterpret_cast<const EMRDELETEOBJECT*>(rec)->ihObject);
+    const DWORD ih = reinterpret_cast<const EMRDELETEOBJECT*>(rec)->ihObject;
+    if (s.offen.erase(ih) && ih == s.gewaehlt) ++s.geloescht_gewaehlt;
   }
   return 1;
 }
 
-TEST(Code39, ThousandsOfDrawingsLeaveNoPensBehind) {
+TEST(Code39, EveryDrawingDeletesThePensItMade) {
   Leinwand l(300, 40);
   const HGDIOBJ stift = GetCurrentObject(l.dc, OBJ_PEN);
-  const DWORD vorher = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-  for (int i = 0; i < 10000; ++i) zeichnen(l.dc, "9", 1, 10, 255);
-  EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), vorher);
+  zeichnen(l.dc, "9", 1, 10, 255);
   EXPECT_EQ(GetCurrentObject(l.dc, OBJ_PEN), stift) << "the pen the DC held is selected back";
 
-  // The process's object count is always 0 under Wine; a metafile shows every pen made and deleted.
+  // A metafile records every pen made, selected and deleted (the process's object count, which
+  // would say the same on Windows, is always 0 under Wine).
   HDC ref = GetDC(nullptr);
   HDC mf = CreateEnhMetaFileA(ref, nullptr, nullptr, nullptr);
   ReleaseDC(nullptr, ref);
@@ -235,8 +243,9 @@ TEST(Code39, ThousandsOfDrawingsLeaveNoPensBehind) {
   Stifte s;
   EnumEnhMetaFile(nullptr, h, stifte_zaehlen, &s, nullptr);
   DeleteEnhMetaFile(h);
-  EXPECT_GE(s.gemacht, kZeichnungen) << "every drawing makes its pens";
+  EXPECT_EQ(s.gemacht, 2 * kZeichnungen) << "a white pen and a bar pen per drawing";
   EXPECT_TRUE(s.offen.empty()) << s.offen.size() << " pens made and not deleted";
+  EXPECT_EQ(s.geloescht_gewaehlt, 0) << "pens deleted while selected";
 }
 
 }  // namespace

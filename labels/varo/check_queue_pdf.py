@@ -11,7 +11,7 @@ The places follow the print run's scale: millimetres across from the printable a
 down, the printable height Hp is divided into Hp + 20 units. Label rows lie (label height + 3 mm)
 apart; custom formats set their columns a label width apart. The printable area comes from the
 printer (<queue>.json, as the printer reported it), everything else from the layout file and the
-records below.
+records below. The folder holds each queue's PDF and sheet and nothing else.
 
 Usage: check_queue_pdf.py <source tree> <folder with the PDFs>
 """
@@ -363,6 +363,13 @@ def check(queue, table):
                 print(f"   label {n + 1} (page {label['page'] + 1}): barcodes {sorted(got)}")
 
 
+# The folder holds each queue's PDF and sheet and nothing else: a file of a queue no longer printed
+# (or a PDF left in a printer's save folder) fails.
+sys.path.insert(0, str(SRC / "tests"))
+from output_files import compare_files  # noqa: E402
+
+for text in compare_files(str(OUT), [f"{queue}{ext}" for queue in QUEUES for ext in (".pdf", ".json")]):
+    fail(text)
 for name, table in QUEUES.items():
     check(name, table)
 if failures:

@@ -347,6 +347,8 @@ const TCHAR kTempFilePrefix[] = TEXT("~QFX");
 constexpr size_t kTempPrefixUsed = 3;
 }  // namespace
 
+tstring TempFileNameStart() { return tstring(kTempFilePrefix, kTempPrefixUsed); }
+
 TCHAR MakeTempFileIn(const TCHAR* directory, TCHAR* out) {
   TCHAR folder[MAX_PATH];
   if (!directory) {

@@ -75,6 +75,9 @@ int CopyFileQuiet(const TCHAR* source, const TCHAR* target, int overwrite, int q
 TCHAR* CombinePath(const TCHAR* directory, const TCHAR* name, TCHAR* out /* MAX_PATH */);
 const TCHAR* FindFileName(const TCHAR* path);
 const TCHAR* FindExtension(const TCHAR* path);
+// The start of the name of every temporary file the package makes: of the package's prefix the
+// system keeps the first three characters ("~QF") and adds up to four hexadecimal digits.
+tstring TempFileNameStart();
 TCHAR MakeTempFileIn(const TCHAR* directory, TCHAR* out /* MAX_PATH */);
 TCHAR MakeTempFile(TCHAR* out);
 int FileExistsIn(const TCHAR* directory, const TCHAR* name, int report);

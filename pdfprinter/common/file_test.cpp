@@ -133,8 +133,9 @@ TEST_F(Files, CopiesComparisonsDeletionsAndNames) {
   EXPECT_STREQ(FindExtension("C:\\a\\b.tar.gz"), ".gz");
   char temp[MAX_PATH];
   ASSERT_NE(MakeTempFileIn(folder.path().c_str(), temp), 0);
-  // The platform keeps the first three characters of the prefix.
-  EXPECT_EQ(std::string(FindFileName(temp)).substr(0, 3), "~QF");
+  // The platform keeps the first three characters of the prefix: the start the tests look for.
+  EXPECT_EQ(TempFileNameStart(), "~QF");
+  EXPECT_EQ(std::string(FindFileName(temp)).substr(0, 3), TempFileNameStart());
   EXPECT_EQ(FileExists(temp, 0), 1);
   File closing(temp, 0x1001);
   EXPECT_EQ(closing.CloseAndDelete(0), 1);

@@ -32,7 +32,6 @@ TEST(Identity, HiveSidsAndKeyNames) {
   LocalFree(text);
   std::free(sid);
   EXPECT_EQ(GetCurrentSid("qf-no-such-account"), nullptr);
-  EXPECT_GE(IsUserAdmin(), 0);
 
   struct Case {
     HKEY root;
@@ -51,6 +50,36 @@ TEST(Identity, HiveSidsAndKeyNames) {
     EXPECT_STRCASEEQ(name, c.name);
     RegCloseKey(key);
   }
+}
+
+// The administrator test reads the groups of the thread's token, else the process's, and counts the
+// Administrators group whatever its attributes.
+TEST(Identity, AdministratorByTheTokensGroups) {
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID admins = nullptr;
+  ASSERT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
+                                       0, &admins));
+  // The prefix's user is an administrator with the group enabled: the system's own membership
+  // test says so too.
+  BOOL member = FALSE;
+  ASSERT_TRUE(CheckTokenMembership(nullptr, admins, &member));
+  EXPECT_TRUE(member);
+  EXPECT_EQ(IsUserAdmin(), 1);
+
+  // A thread impersonating a token in which the group only denies: the system's test says no,
+  // the administrator test still yes, as a filtered administrator's token is counted.
+  HANDLE process = nullptr, restricted = nullptr, impersonation = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_ALL_ACCESS, &process));
+  SID_AND_ATTRIBUTES disabled = {admins, 0};
+  ASSERT_TRUE(CreateRestrictedToken(process, 0, 1, &disabled, 0, nullptr, 0, nullptr, &restricted));
+  ASSERT_TRUE(DuplicateToken(restricted, SecurityImpersonation, &impersonation));
+  ASSERT_TRUE(CheckTokenMembership(impersonation, admins, &member));
+  EXPECT_FALSE(member);
+  ASSERT_TRUE(SetThreadToken(nullptr, impersonation));
+  EXPECT_EQ(IsUserAdmin(), 1);
+  RevertToSelf();
+  for (HANDLE h : {impersonation, restricted, process}) CloseHandle(h);
+  FreeSid(admins);
 }
 
 // The hive lookup marks the product key of HKEY_CURRENT_USER; other programs of the product may

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file.h"
 #include "common/globals.h"
 #include "common/tempfiles.h"
 #include "common/testdata/msgbox_recorder.h"
@@ -71,13 +72,21 @@ TEST_F(TempFiles, InstalledFontListsAreWalkedWithinTheirBlock) {
 
 // A name with "%" and blanks: a batch that let the interpreter expand it would miss the file.
 TEST_F(TempFiles, DeleteAfterExitKeepsPercentSigns) {
+  // The batches go to a temporary folder of the test's own, where no other program makes any.
+  const test::TempPathAt temp_at(Path("tmp"));
+  const std::string batches = Path("tmp") + "\\" + TempFileNameStart() + "*.bat";
   const std::string dir = Path("a b%PATH%");
   CreateDirectoryA(dir.c_str(), nullptr);
   const std::string target = dir + "\\x %TEMP% y.txt";
   test::write_file(target, "held");
+  // Held open, as by the program that asked: its batch waits until the file can go.
+  HANDLE held = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
   ASSERT_EQ(DeleteFileAfterExit(target.c_str()), 1);
   EXPECT_EQ(DeleteFileAfterExit(Path("missing.txt").c_str()), 1);
   EXPECT_EQ(DeleteFileAfterExit(std::string(300, 'a').c_str()), 0);
+  EXPECT_GE(test::count_files(batches), 1) << "the batch of the held file waits";
+  CloseHandle(held);
   bool gone = false;
   for (int i = 0; i < 600 && !gone; ++i) {
     gone = GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES;
@@ -85,19 +94,12 @@ TEST_F(TempFiles, DeleteAfterExitKeepsPercentSigns) {
   }
   EXPECT_TRUE(gone);
   // The batches delete themselves.
-  char tmp[MAX_PATH];
-  GetTempPathA(MAX_PATH, tmp);
   bool batches_gone = false;
   for (int i = 0; i < 600 && !batches_gone; ++i) {
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((std::string(tmp) + "~QFX*.bat").c_str(), &found);
-    batches_gone = find == INVALID_HANDLE_VALUE;
-    if (!batches_gone) {
-      FindClose(find);
-      Sleep(100);
-    }
+    batches_gone = test::count_files(batches) == 0;
+    if (!batches_gone) Sleep(100);
   }
-  EXPECT_TRUE(batches_gone);
+  EXPECT_TRUE(batches_gone) << test::count_files(batches) << " batches left";
 }
 
 }  // namespace

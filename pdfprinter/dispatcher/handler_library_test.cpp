@@ -25,6 +25,7 @@
 #include "common/testdata/handler_log.h"
 #include "jobfile/play_fixture.h"
 #include "jobfile/qffile.h"
+#include "tests/fresh_folder.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -34,6 +35,7 @@ using Bytes = std::vector<BYTE>;
 const char kPrinter[] = "Quillforge Auto Test";
 const char kLibrary[] = "qfxui2a.dll";
 const std::string kExchange = "handler_pdfs";
+const auto* const kFreshExchange = test::EmptiedBeforeTheTests(kExchange);
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 

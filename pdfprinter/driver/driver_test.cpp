@@ -40,6 +40,7 @@
 #include "qfx_ids.h"
 #include "jobfile/records.h"
 #include "common/dibs.h"
+#include "tests/fresh_folder.h"
 #include "tests/temp_folder.h"
 #include "tests/wine_printer.h"
 
@@ -52,6 +53,7 @@ const wchar_t kWndClass[] = L"QfDriverTestDispWnd";
 const wchar_t kPipeBase[] = L"\\\\.\\pipe\\QfDriverTestDispatcher";
 const wchar_t kNoDispatcherProgram[] = L"C:\\QfDriverTestNoDispatcher\\qfxdis2a.exe";
 const std::string kExchange = "driver_data";
+const auto* const kFreshExchange = test::EmptiedBeforeTheTests(kExchange);
 
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 

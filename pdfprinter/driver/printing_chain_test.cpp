@@ -23,11 +23,13 @@
 #include "driver/testdata/test_page.h"
 #include "engine/host.h"
 #include "tests/finished_pdf.h"
+#include "tests/fresh_folder.h"
 #include "tests/temp_folder.h"
 
 namespace {
 
 const std::string kExchange = "printing_chain_pdfs";
+const auto* const kFreshExchange = test::EmptiedBeforeTheTests(kExchange);
 constexpr DWORD kSetupMs = 60000;
 constexpr DWORD kPdfMs = 120000;
 constexpr DWORD kDispatcherEndMs = 30000;

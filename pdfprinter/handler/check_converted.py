@@ -6,16 +6,20 @@ are rendered with pdftoppm at the job's 150 dpi (one pixel per device unit) and 
 GDI playback of the same job file page by page (drawn-N.ppm): of the pixels that hold ink in
 either picture, only a small share may differ by more than a quarter of the colour range, which
 leaves room for the renderers' different edge pixels but not for a missing or misplaced shape,
-clip, dash or fill.
+clip, dash or fill. The folder holds exactly the files of EXPECTED.
 Usage: check_converted.py <folder>
 """
 import os
 import sys
 
-from pdf_host_check import check_pdf, read_ppm, render_pages
+from pdf_host_check import check_pdf, compare_files, read_ppm, render_pages
 
 DPI = 150
 LIMIT = 0.05  # share of ink pixels that may differ
+# What the test leaves: job files, their PDFs and the GDI playback of the drawn pages.
+EXPECTED = (['%s.%s' % (stem, ext) for stem in ('all_deleted', 'blit_multiply', 'blit_multiply_13', 'blit_nothing',
+                                                'clips', 'drawn', 'pens') for ext in ('qf', 'pdf')] +
+            ['drawn-%d.ppm' % n for n in range(1, 5)] + ['long.qf', 'replaced_table.pdf'])
 
 
 def compare(rendered, played):
@@ -33,10 +37,8 @@ def compare(rendered, played):
 
 
 def main(folder):
-    failures = []
+    failures = compare_files(folder, EXPECTED)
     pdfs = sorted(f for f in os.listdir(folder) if f.endswith('.pdf'))
-    if len(pdfs) < 5:
-        failures.append('only %d PDFs in %s' % (len(pdfs), folder))
     for name in pdfs:
         failures += check_pdf(os.path.join(folder, name))
     drawn = os.path.join(folder, 'drawn.pdf')

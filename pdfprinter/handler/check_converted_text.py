@@ -15,7 +15,8 @@ much.
 text_type1.pdf holds a Type 1 font of the job and its variant: pdffonts must list both as Type 1,
 embedded subsets; each program (rebuilt as a PFB from its stream and /Length1-3) must load in
 fontTools' t1Lib with a few glyphs, each equal to the glyph of the source font, and its page must
-match its GDI playback (text_type1-1.ppm) like the TrueType page.
+match its GDI playback (text_type1-1.ppm) like the TrueType page. The folder holds exactly the files
+of EXPECTED.
 Usage: check_converted_text.py <folder>
 """
 import os
@@ -28,8 +29,18 @@ from xml.etree import ElementTree
 from fontTools import t1Lib
 from fontTools.ttLib import TTFont
 
-from pdf_host_check import check_pdf, read_ppm, render_pages
+from pdf_host_check import check_pdf, compare_files, read_ppm, render_pages
 
+# What the test leaves: job files, PDFs, the printed lines and letters, the GDI playback of pages.
+EXPECTED = (['%s.qf' % n for n in ('advances', 'damaged_file', 'damaged_record', 'fontlist', 'headings', 'missing_file',
+                                   'nofonts', 'reordered', 'symbol', 't1_charstrings', 't1_cut', 't1_hex', 't1_marker',
+                                   't1_nameless', 'text_embedded', 'text_kinds', 'text_named', 'text_type1')] +
+            ['%s.pdf' % n for n in ('headings', 'links', 'missing_file', 'reordered', 'reordered_mixed', 't1_charstrings',
+                                    'text_embedded', 'text_kinds', 'text_named', 'text_state', 'text_type1')] +
+            ['%s.txt' % n for n in ('links', 'missing_file', 'reordered', 'text_embedded', 'text_kinds', 'text_named',
+                                    'text_type1')] +
+            ['reordered.visual', 'reordered_mixed.visual', 'text_embedded-1.ppm', 'text_type1-1.ppm'] +
+            ['text_kinds-%d.ppm' % n for n in range(1, 5)])
 DPI = 150
 BLOCK = 4
 LIMIT = 0.06  # share of inked blocks whose mean differs by more than a quarter of the range
@@ -225,12 +236,8 @@ def compare(rendered, played, reach_x=0, reach_y=0):
 
 
 def main(folder):
-    failures = []
+    failures = compare_files(folder, EXPECTED)
     pdfs = sorted(f for f in os.listdir(folder) if f.endswith('.pdf'))
-    for name in ('text_embedded.pdf', 'text_named.pdf', 'missing_file.pdf', 'reordered.pdf',
-                 'reordered_mixed.pdf', 'text_kinds.pdf', 'links.pdf', 'text_type1.pdf', 't1_charstrings.pdf'):
-        if name not in pdfs:
-            failures.append('%s is missing' % name)
     for name in pdfs:
         path = os.path.join(folder, name)
         failures += check_pdf(path)

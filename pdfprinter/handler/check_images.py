@@ -11,7 +11,8 @@ Every PDF must satisfy qpdf, Ghostscript and mutool (pdf_host_check.py). Beside 
   colours PAGE X0 Y0 X1 Y1 A B the rendered region (150 dpi) shows both colours (hex RGB)
   only PAGE X0 Y0 X1 Y1 A...   every pixel of the rendered region is one of the colours
 Pages with a GDI playback (<stem>-N.ppm) are compared with their rendering as check_converted.py
-does. An image used on several pages must be one object.
+does. An image used on several pages must be one object. The folder holds exactly the files of
+EXPECTED.
 Usage: check_images.py <folder>
 """
 import os
@@ -19,7 +20,15 @@ import subprocess
 import sys
 
 from check_converted import DPI, LIMIT
-from pdf_host_check import check_pdf, read_ppm, render_pages
+from pdf_host_check import check_pdf, compare_files, read_ppm, render_pages
+
+# What the test leaves: the PDFs with what each must hold, job files, the GDI playback of pages.
+EXPECTED = (['%s.pdf%s' % (n, ext) for n in ('brushed', 'brushes', 'masked', 'pictures', 'pictures-100dpi',
+                                             'pictures-100dpi-q20', 'pictures-100dpi-uncapped', 'pictures-150dpi',
+                                             'pictures-old-driver', 'uncoloured', 'xormask') for ext in ('', '.expect')] +
+            ['xorpattern.pdf'] +
+            ['%s.qf' % n for n in ('brushed', 'brushes', 'pictures', 'pictures-old-driver', 'xormask', 'xorpattern')] +
+            ['pictures-%d.ppm' % n for n in range(1, 5)] + ['xormask-%d.ppm' % n for n in range(1, 3)])
 
 
 def list_images(pdf):
@@ -128,10 +137,8 @@ def compare(rendered, played):
 
 
 def main(folder):
-    failures = []
+    failures = compare_files(folder, EXPECTED)
     pdfs = sorted(f for f in os.listdir(folder) if f.endswith('.pdf'))
-    if len(pdfs) < 4:
-        failures.append('only %d PDFs in %s' % (len(pdfs), folder))
     for name in pdfs:
         path = os.path.join(folder, name)
         failures += check_pdf(path)

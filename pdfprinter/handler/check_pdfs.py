@@ -4,15 +4,22 @@
 Every PDF must pass `qpdf --check` without warnings, Ghostscript and `mutool info` without an
 error or warning line (pdf_host_check.py). The pages drawn for rendering are rendered
 with pdftoppm at 72 dpi (one pixel per point, y from the top as on the device) and probed at
-known pixels: the filled square, the stroked line, the clip and the ellipse.
-Usage: check_pdfs.py <folder with one subfolder per locale>
+known pixels: the filled square, the stroked line, the clip and the ellipse. Each locale's subfolder
+holds exactly the documents of DOCUMENTS.
+Usage: check_pdfs.py <folder with one subfolder per locale> <locale>...
 """
 import os
 import subprocess
 import sys
 import tempfile
 
-from pdf_host_check import check_pdf, read_ppm
+from pdf_host_check import check_pdf, compare_files, read_ppm
+
+# The documents the test writes in every locale.
+DOCUMENTS = (['minimal', 'nine_pages', 'progress', 'render', 'render_a85', 'resources', 'streams', 'type1_program',
+              'version_auto', 'version_fixed_1.3', 'version_fixed_1.4', 'version_unattended', 'viewer_options'] +
+             ['graphics_%d' % i for i in range(13)] + ['info_%d' % i for i in range(5)] +
+             ['open_action_%s' % c for c in 'abcdefgh'])
 
 RED, BLUE, GREEN, BLACK, WHITE = (255, 0, 0), (0, 0, 255), (0, 160, 0), (0, 0, 0), (255, 255, 255)
 # (x, y) in device pixels of the 200 x 200 page, and the colour expected there.
@@ -35,18 +42,14 @@ def close(a, b):
     return all(abs(p - q) <= 40 for p, q in zip(a, b))
 
 
-def main(folder):
-    failures = []
+def main(folder, locales):
+    failures = compare_files(folder, ['%s/%s.pdf' % (locale, name) for locale in locales for name in DOCUMENTS])
     pdfs = []
     for root, _, files in os.walk(folder):
         pdfs += [os.path.join(root, f) for f in sorted(files) if f.endswith('.pdf')]
-    if len(pdfs) < 20:
-        failures.append('only %d PDFs in %s' % (len(pdfs), folder))
     for path in pdfs:
         failures += check_pdf(path)
     rendered = [p for p in pdfs if os.path.basename(p).startswith('render')]
-    if len(rendered) < 2:
-        failures.append('the rendering PDFs are missing')
     with tempfile.TemporaryDirectory() as tmp:
         for path in rendered:
             out = os.path.join(tmp, 'page')
@@ -66,4 +69,4 @@ def main(folder):
 
 
 if __name__ == '__main__':
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1], sys.argv[2:]))

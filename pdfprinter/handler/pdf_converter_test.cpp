@@ -19,6 +19,7 @@
 #include "handler/pdf_converter.h"
 #include "handler/pdf_test_util.h"
 #include "handler/pdf_thread.h"
+#include "tests/fresh_folder.h"
 #include "tests/temp_folder.h"
 
 using namespace convert_fixture;
@@ -26,6 +27,7 @@ using namespace convert_fixture;
 namespace {
 
 const std::string kExchange = "converter_pdfs";
+const auto* const kFreshExchange = test::EmptiedBeforeTheTests(kExchange);
 const SYSTEMTIME kClock = {2026, 3, 2, 10, 9, 30, 0, 0};
 
 std::string Exchange(const std::string& name) {

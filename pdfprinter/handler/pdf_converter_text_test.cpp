@@ -29,12 +29,14 @@
 #include "jobfile/ttf.h"
 #include "jobfile/type1_fixture.h"
 #include "jobfile/type1_standin.h"
+#include "tests/fresh_folder.h"
 
 using namespace convert_fixture;
 
 namespace {
 
 const std::string kExchange = "converter_text_pdfs";
+const auto* const kFreshExchange = test::EmptiedBeforeTheTests(kExchange);
 const std::string kFonts = "/usr/share/fonts/truetype/dejavu/";
 const char kDroidFile[] = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
 const char kPrinter[] = "Quillforge";

@@ -2,11 +2,16 @@
 
 `qpdf --check` without warnings, Ghostscript (`gs -sDEVICE=nullpage`) interpreting every page
 without an error or warning line, and `mutool info` reading the document without one. Rendering
-helpers: pdftoppm at a given resolution into a PPM read back as (width, height, pixels).
+helpers: pdftoppm at a given resolution into a PPM read back as (width, height, pixels). The checks
+hold the files a test left against the set they expect (tests/output_files.py).
 """
 import os
 import subprocess
+import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tests'))
+from output_files import compare_files  # noqa: E402
 
 
 def _problem_lines(text):
@@ -47,10 +52,10 @@ def render_pages(path, dpi):
         return [read_ppm(os.path.join(tmp, name)) for name in sorted(os.listdir(tmp))]
 
 
-def main(folder, minimum):
-    """Checks every PDF below the folder; fails with fewer than minimum of them."""
+def main(folder, expected):
+    """Checks every PDF below the folder, which must hold exactly the expected files (paths below it)."""
     pdfs = [os.path.join(root, f) for root, _, files in os.walk(folder) for f in sorted(files) if f.endswith('.pdf')]
-    failures = [] if len(pdfs) >= minimum else ['only %d PDFs in %s' % (len(pdfs), folder)]
+    failures = compare_files(folder, expected)
     for path in pdfs:
         failures += check_pdf(path)
     for f in failures:
@@ -60,5 +65,4 @@ def main(folder, minimum):
 
 
 if __name__ == '__main__':
-    import sys
-    sys.exit(main(sys.argv[1], int(sys.argv[2])))
+    sys.exit(main(sys.argv[1], sys.argv[2:]))

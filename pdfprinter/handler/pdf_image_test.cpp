@@ -27,12 +27,14 @@
 #include "handler/pdf_test_util.h"
 #include "jobfile/gdi_job_player.h"
 #include "tests/code39.h"
+#include "tests/fresh_folder.h"
 
 using namespace convert_fixture;
 
 namespace {
 
 const std::string kExchange = "image_pdfs";
+const auto* const kFreshExchange = test::EmptiedBeforeTheTests(kExchange);
 const SYSTEMTIME kClock = {2026, 3, 2, 10, 9, 30, 0, 0};
 constexpr WORD kDpi = 150;
 constexpr char kBarcodeText[] = "PDF-39";

@@ -13,12 +13,15 @@
 #include "handler/pdf_file.h"
 #include "handler/pdf_format.h"
 #include "handler/pdf_test_util.h"
+#include "tests/fresh_folder.h"
 #include "tests/program_end.h"
 
 using pdftest::ParsedPdf;
 using pdftest::ParsePdf;
 
 namespace {
+
+const auto* const kFreshOutput = test::EmptiedBeforeTheTests(pdftest::OutputFolder());
 
 bool German() {
   const char* locale = std::getenv("LC_ALL");

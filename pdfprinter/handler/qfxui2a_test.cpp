@@ -31,12 +31,14 @@
 #include "jobfile/play_fixture.h"
 #include "jobfile/qffile.h"
 #include "qfx_ids.h"
+#include "tests/fresh_folder.h"
 #include "tests/temp_folder.h"
 #include "tests/wine_printer.h"
 
 namespace {
 
 const char kPrinter[] = "Quillforge Queue Test";
+const auto* const kFreshQueued = test::EmptiedBeforeTheTests("queued_pdfs");
 const char kProductKey[] = "Software\\Tavrin Software\\Quillforge2";
 constexpr DWORD kWaitMs = 60000;
 

@@ -9,6 +9,7 @@
   (0 to 3 above all); the clear text names the same font.
 - type1_out/*.widths.txt and *.accents.txt: the advance widths against the font's AFM file and the
   accent compositions against the seac operators fontTools reads.
+- type1_out holds exactly those three files of each font of FONTS and the manifest.
 
 Usage: check_type1_output.py <build folder of pdfprinter/jobfile>
 """
@@ -19,7 +20,12 @@ from fontTools import agl, afmLib, t1Lib
 from fontTools.encodings.StandardEncoding import StandardEncoding
 from fontTools.misc import eexec
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tests'))
+from output_files import compare_files  # noqa: E402
+
 URW = '/usr/share/fonts/X11/Type1'
+# The fonts the test subsets.
+FONTS = ['NimbusSans-Regular', 'NimbusRoman-Italic', 'NimbusMonoPS-Bold', 'C059-BdIta', 'StandardSymbolsPS', 'D050000L']
 AFM = '/usr/share/fonts/type1/urw-base35'
 failures = []
 
@@ -224,8 +230,10 @@ def main(folder):
     check_code_pages(folder)
     with open(os.path.join(folder, 'type1_out', 'manifest.txt')) as f:
         fonts = [line.split() for line in f if line.strip()]
-    if len(fonts) < 6:
-        fail('manifest lists %d fonts' % len(fonts))
+    if sorted(f[0] for f in fonts) != sorted(FONTS):
+        fail('the manifest lists %s' % [f[0] for f in fonts])
+    failures.extend(compare_files(os.path.join(folder, 'type1_out'), ['manifest.txt'] + [
+        name + ext for name in FONTS for ext in ('.subset.pfb', '.widths.txt', '.accents.txt')]))
     for name, *asked in fonts:
         check_subset(folder, name, asked)
         check_metrics(folder, name)

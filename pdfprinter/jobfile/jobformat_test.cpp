@@ -17,6 +17,7 @@
 #include "jobfile/jobformat.h"
 #include "jobfile/records.h"
 #include "jobfile/jobfile_fixture.h"
+#include "tests/fresh_folder.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -24,6 +25,7 @@ namespace {
 using namespace jobfile_fixture;
 
 const std::string kExchange = "jobfile_data";
+const auto* const kFreshExchange = test::EmptiedBeforeTheTests(kExchange);
 
 
 class JobFormat : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "codec/codec.h"
+#include "common/file.h"
 #include "common/globals.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "jobfile/jobformat.h"
@@ -63,19 +64,14 @@ class PackedFiles : public ::testing::Test {
     }
     return head + body;
   }
+  // The job files named as the package names its temporary files, in the test's own temporary folder.
   static int CountTempJobFiles() {
     char dir[MAX_PATH];
     GetTempPathA(MAX_PATH, dir);
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((std::string(dir) + "~QFX*.QF").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return 0;
-    int n = 0;
-    do ++n;
-    while (FindNextFileA(find, &found));
-    FindClose(find);
-    return n;
+    return test::count_files(std::string(dir) + TempFileNameStart() + "*.QF");
   }
   test::TempFolder folder;
+  test::TempPathAt temp_at{folder.path() + "\\tmp"};
   MsgBoxRecorder boxes;
 };
 
@@ -103,6 +99,7 @@ TEST_F(PackedFiles, ContainersOfBothKindsWithEveryCodec) {
       ASSERT_NE(ExtractPackedJobEntry(h, i, out, nullptr), 0);
       EXPECT_EQ(test::read_file(out), members[i]);
       EXPECT_NE(std::string(out).find(".QF"), std::string::npos);
+      EXPECT_EQ(CountTempJobFiles(), 1) << out;
       DeleteFileA(out);
       // Behind the member's stored bytes: its deleted-page list.
       EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), entries[i].offset + entries[i].stored_length);
@@ -113,11 +110,10 @@ TEST_F(PackedFiles, ContainersOfBothKindsWithEveryCodec) {
       EXPECT_EQ(pages, i == 0 ? std::vector<DWORD>({0, 3}) : std::vector<DWORD>());
     }
     // No member at the count: nothing made, the path empty.
-    const int before = CountTempJobFiles();
     char out[MAX_PATH] = "x";
     EXPECT_EQ(ExtractPackedJobEntry(h, 2, out, nullptr), 0);
     EXPECT_EQ(out[0], 0);
-    EXPECT_EQ(CountTempJobFiles(), before);
+    EXPECT_EQ(CountTempJobFiles(), 0);
     CloseHandle(h);
   }
   EXPECT_TRUE(boxes.calls.empty());
@@ -147,11 +143,10 @@ TEST_F(PackedFiles, DamagedContainersGiveNothing) {
     test::write_file(Path("bad.qf"), c.bytes);
     HANDLE h = CreateFileA(Path("bad.qf").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_EQ(GetPackedJobEntryCount(h), c.count);
-    const int before = CountTempJobFiles();
     char out[MAX_PATH] = "x";
     EXPECT_EQ(ExtractPackedJobEntry(h, 0, out, nullptr), 0);
     EXPECT_EQ(out[0], 0);
-    EXPECT_EQ(CountTempJobFiles(), before);  // a half-written member is deleted
+    EXPECT_EQ(CountTempJobFiles(), 0);  // a half-written member is deleted
     CloseHandle(h);
   }
 }

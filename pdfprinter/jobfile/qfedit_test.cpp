@@ -16,6 +16,7 @@
 #include "common/testdata/msgbox_recorder.h"
 #include "jobfile/jobfile_fixture.h"
 #include "jobfile/qffile.h"
+#include "tests/fresh_folder.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -23,6 +24,7 @@ namespace {
 using namespace jobfile_fixture;
 
 const std::string kExchange = "qfedit_data";
+const auto* const kFreshExchange = test::EmptiedBeforeTheTests(kExchange);
 
 const Layout kEditable[] = {{5, 5, false}, {6, 2, true},  {7, 3, false}, {8, 4, true},
                             {9, 5, false}, {10, 5, true}, {11, 5, false}, {12, 5, true}};

@@ -17,6 +17,7 @@
 #include "jobfile/ttc.h"
 #include "jobfile/ttf.h"
 #include "jobfile/ttf_test_support.h"
+#include "tests/temp_folder.h"
 
 using namespace fonttest;
 
@@ -70,7 +71,7 @@ void AppendManifest(const std::string& line) {
 class FontOutput : public ::testing::Environment {
  public:
   void SetUp() override {
-    CreateDirectoryA(kOut.c_str(), nullptr);
+    test::fresh_folder(kOut);
     std::ofstream(kOut + "/manifest.txt", std::ios::trunc);
     lstrcpyA(CommonGlobals.AppTitleFull, "Quillforge 2");
   }
@@ -751,6 +752,7 @@ TEST(Ttc, HeadersFaceNamesAndOneMember) {
   Bytes written = ReadWhole(path);
   EXPECT_EQ(Get32(written, 8), 1u);
   EXPECT_EQ(Get32(written, 12), 16u);
+  AppendManifest("ttc\t" + path + "\t" + kDejaVu + "DejaVuSans-Bold.ttf\tDejaVu Sans");
 }
 
 }  // namespace

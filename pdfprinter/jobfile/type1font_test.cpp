@@ -13,9 +13,12 @@
 #include "common/testdata/msgbox_recorder.h"
 #include "jobfile/codepage.h"
 #include "jobfile/type1_fixture.h"
+#include "tests/fresh_folder.h"
 #include "tests/temp_folder.h"
 
 namespace {
+
+const auto* const kFreshOutput = test::EmptiedBeforeTheTests("type1_out");
 
 using t1test::TestFont;
 
@@ -331,7 +334,6 @@ TEST(Type1Subset, SubsetsTheUrwFonts) {
       {"StandardSymbolsPS", false, false, {"Alpha", "summation", "space", "integral"}},
       {"D050000L", false, false, {"a1", "a100", "space"}},
   };
-  CreateDirectoryA("type1_out", nullptr);
   std::ofstream manifest("type1_out\\manifest.txt", std::ios::trunc);
   for (const Case& c : cases) {
     const std::string source = ReadAll(t1test::UrwFont(c.font));

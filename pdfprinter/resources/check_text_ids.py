@@ -11,7 +11,9 @@ import sys
 
 def main(root):
     here = os.path.join(root, 'pdfprinter', 'resources')
-    ids = dict(re.findall(r'#define\s+(IDS_\w+)\s+(\d+)', open(os.path.join(here, 'qfx_ids.h')).read()))
+    header = open(os.path.join(here, 'qfx_ids.h')).read()
+    ids = dict(re.findall(r'^\s*#define\s+(IDS_\w+)\s+(\d+)\b', header, re.M))
+    defined = re.findall(r'^\s*#define\s+(IDS_\w+)', header, re.M)
     rc = open(os.path.join(here, 'qfxr232.rc')).read()
     table = re.search(r'STRINGTABLE\s+BEGIN(.*?)\nEND', rc, re.S).group(1)
     in_table = set(re.findall(r'^\s*(IDS_\w+)\s+"', table, re.M))
@@ -23,7 +25,10 @@ def main(root):
                     text = open(os.path.join(dirpath, name), encoding='utf-8', errors='replace').read()
                     for m in re.findall(r'\bIDS_\w+', text):
                         used.setdefault(m, os.path.join(dirpath, name))
-    bad = []
+    # Nothing found is no pass: a changed pattern or folder would check nothing.
+    bad = ['no %s' % what for what, found in (('text number in qfx_ids.h', ids), ('text in qfxr232.rc', in_table),
+                                               ('text name used in the code', used)) if not found]
+    bad += ['%s is defined without a decimal number in qfx_ids.h' % name for name in defined if name not in ids]
     for name, where in sorted(used.items()):
         if name not in ids:
             bad.append('%s (used in %s) has no number in qfx_ids.h' % (name, where))

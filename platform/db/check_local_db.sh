@@ -1,9 +1,12 @@
 #!/bin/bash
 # A file of the local database engine opens in the host's sqlcipher tool with the password and with
-# nothing else; plain sqlite3 cannot read it.
+# nothing else; plain sqlite3 cannot read it. Its folder holds nothing else (a file beside it was left
+# by the engine or by a case that no longer runs).
 set -u
 f=$1
 fail=0
+others=$(ls -A "$(dirname "$f")" | grep -vxF "$(basename "$f")")
+if [ -n "$others" ]; then echo "beside the file: $others"; fail=1; fi
 got=$(sqlcipher -batch -cmd "PRAGMA key='qv8';" "$f" "select Nachname from Kunden;" 2>&1)
 if ! grep -qx 'Müller' <<<"$got"; then echo "sqlcipher with the password: $got"; fail=1; fi
 if sqlcipher -batch -cmd "PRAGMA key='falsch';" "$f" "select count(*) from sqlite_master;" >/dev/null 2>&1; then

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "db/connection.h"
+#include "tests/fresh_folder.h"
 #include "tests/temp_folder.h"
 
 namespace {
+
+const auto* const kFreshFiles = test::EmptiedBeforeTheTests("localdb_files");
 
 constexpr long kNotValidPassword = -2147217843;
 
@@ -227,9 +230,7 @@ TEST_F(LocalEngine, SeveralConnectionsOfOneProcessShareTheFile) {
 
 // Leaves a file for the host check, which opens it with the sqlcipher tool.
 TEST(LocalEngineFile, WrittenForTheHostCheck) {
-  CreateDirectoryA("localdb_files", nullptr);
   const std::string path = "localdb_files\\varo_connect.mdb";
-  DeleteFileA(path.c_str());
   db::Catalog catalog;
   ASSERT_TRUE(catalog.Create(JetText(path, "qv8")).ok());
   db::Connection con;

@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -64,13 +65,28 @@ class Hosted : public ::testing::Test {
     forms::set_print_system(nullptr);
     SetEnvironmentVariableA("QF_DRIVER_LOG", nullptr);
   }
-  static DWORD QueuedJobs() {
+  // Whether the job waits in the printer's queue. Wine lists no jobs (EnumJobs is a stub that
+  // fails), so the job is asked for by its number; the spooler must answer for the printer first,
+  // so that a failing handle is not taken for a job that is gone.
+  static bool JobWaits(DWORD job) {
     HANDLE h = nullptr;
-    if (!OpenPrinterA(const_cast<char*>(kPrinter), &h, nullptr)) return 99;
-    DWORD needed = 0, returned = 0;
-    EnumJobsA(h, 0, 100, 1, nullptr, 0, &needed, &returned);
+    if (!OpenPrinterA(const_cast<char*>(kPrinter), &h, nullptr)) {
+      ADD_FAILURE() << "OpenPrinter: " << GetLastError();
+      return true;
+    }
+    DWORD needed = 0;
+    GetPrinterA(h, 2, nullptr, 0, &needed);
+    std::vector<BYTE> printer(needed ? needed : 1);
+    EXPECT_TRUE(needed && GetPrinterA(h, 2, printer.data(), needed, &needed)) << "GetPrinter: " << GetLastError();
+    JOB_INFO_1A info[8];
+    // A job it does not hold: Wine fails without an error code, Windows with an invalid parameter.
+    SetLastError(0);
+    const BOOL found = GetJobA(h, job, 1, reinterpret_cast<BYTE*>(info), sizeof info, &needed);
+    const DWORD error = GetLastError();
     ClosePrinter(h);
-    return needed ? 1 : 0;
+    if (found) EXPECT_EQ(info[0].JobId, job);
+    else EXPECT_TRUE(error == 0 || error == ERROR_INVALID_PARAMETER) << "GetJob: " << error;
+    return found;
   }
 
   test::TempFolder folder_;
@@ -108,12 +124,20 @@ TEST_F(Hosted, ThePrinterObjectPrintsThroughTheDriverPageByPage) {
   EXPECT_DOUBLE_EQ(p.ScaleWidth(), (3508 - 100) * 1440.0 / 300);
   ASSERT_TRUE(p.Print("Seite 2"));
   ASSERT_TRUE(p.EndDoc());
+  // The spooler's job, by the number the driver was given, ended with the document, not only when
+  // the printer is let go: nothing waits in the queue.
+  lines = Lines(log_);
+  ASSERT_GE(lines.size(), 2u);
+  const size_t at = lines[1].find(" | job ");
+  const unsigned long job = at == std::string::npos ? 0 : std::strtoul(lines[1].c_str() + at + 7, nullptr, 10);
+  EXPECT_NE(job, 0u) << lines[1];
+  EXPECT_FALSE(JobWaits(job));
   p.Release();
 
   lines = Lines(log_);
   const std::vector<std::string> expected = {
       "enable portrait",
-      "startdoc Etiketten | job yes | Etiketten",
+      "startdoc Etiketten | job " + std::to_string(job) + " | Etiketten",
       "startpage",
       "text Grüße aus Köln at 300,150",
       "stretchblt 100x50 mode 4",
@@ -140,10 +164,23 @@ TEST_F(Hosted, ThePrinterObjectPrintsThroughTheDriverPageByPage) {
     }
   }
   EXPECT_EQ(lines[3].substr(lines[3].find(" at ") + 4, 4), "300,");
-  // The driver cancelled the spooler's job: nothing waits in the queue or went to the port.
-  EXPECT_EQ(QueuedJobs(), 0u);
+  // Nothing went to the port.
   std::ifstream port(port_file_, std::ios::binary | std::ios::ate);
   EXPECT_TRUE(!port || port.tellg() == 0);
+}
+
+// The queue check finds a job that waits, and none under a number the spooler never gave.
+TEST_F(Hosted, TheQueueCheckFindsAWaitingJob) {
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterA(const_cast<char*>(kPrinter), &h, nullptr));
+  DOC_INFO_1A info{const_cast<char*>("Wartet"), nullptr, const_cast<char*>("RAW")};
+  const DWORD job = StartDocPrinterA(h, 1, reinterpret_cast<BYTE*>(&info));
+  ASSERT_NE(job, 0u);
+  EXPECT_TRUE(JobWaits(job));
+  EXPECT_FALSE(JobWaits(job + 1000));
+  SetJobA(h, job, 0, nullptr, JOB_CONTROL_CANCEL);
+  EndDocPrinter(h);
+  ClosePrinter(h);
 }
 
 TEST_F(Hosted, APrinterOfAnotherDriverOpensThroughTheSpooler) {

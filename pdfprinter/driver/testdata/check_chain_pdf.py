@@ -3,7 +3,8 @@
 
 The PDF passes `qpdf --check`, Ghostscript and `mutool info` (pdf_host_check.py); pdfinfo counts the
 three pages the test printed, each of the package's default paper (A4: 595 x 842 points); pdftotext
-finds the texts of the text page on page 2 and none on the drawing pages.
+finds the texts of the text page on page 2 and none on the drawing pages. The folder holds that PDF
+and nothing else.
 Usage: check_chain_pdf.py <folder holding Kettentest.pdf>
 """
 import os
@@ -12,7 +13,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'handler'))
-from pdf_host_check import check_pdf  # noqa: E402
+from pdf_host_check import check_pdf, compare_files  # noqa: E402
 
 A4 = (595.28, 841.89)
 TEXTS = ['Grüße', 'ÄÖÜ äöü ß', 'Maße', 'Höhe', 'Zwölf Boxkämpfer jagen Eva', 'Ende']
@@ -28,7 +29,7 @@ def main(folder):
     if not os.path.exists(path):
         print('no PDF at %s' % path)
         return 1
-    failures = check_pdf(path)
+    failures = compare_files(folder, ['Kettentest.pdf']) + check_pdf(path)
     info = subprocess.run(['pdfinfo', '-f', '1', '-l', '99', path], capture_output=True, text=True).stdout
     pages = re.search(r'^Pages:\s+(\d+)', info, re.M)
     if not pages or int(pages.group(1)) != 3:

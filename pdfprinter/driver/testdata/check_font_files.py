@@ -1,5 +1,6 @@
 """The font files the driver embedded in the text page's job file, as the job-file reader's test left
-them, load in fontTools: each a TrueType font or collection with its glyphs and a family name."""
+them, load in fontTools: each a TrueType font or collection with its glyphs and a family name. The
+font files are exactly those named. Usage: check_font_files.py <folder> <font file>..."""
 import glob
 import os
 import sys
@@ -7,10 +8,11 @@ import sys
 from fontTools.ttLib import TTCollection, TTFont
 
 
-def check(folder):
+def check(folder, names):
     paths = sorted(glob.glob(os.path.join(folder, "text_font*.ttf")))
-    if not paths:
-        print("no font files in %s" % folder)
+    found = [os.path.basename(p) for p in paths]
+    if not names or found != sorted(names):
+        print("font files in %s: %s, expected %s" % (folder, found, sorted(names)))
         return 1
     for path in paths:
         with open(path, "rb") as f:
@@ -27,4 +29,4 @@ def check(folder):
 
 
 if __name__ == "__main__":
-    sys.exit(check(sys.argv[1]))
+    sys.exit(check(sys.argv[1], sys.argv[2:]))

@@ -2,7 +2,8 @@
 """Checks the subsets and collections that ttf_test left in the build folder with fontTools:
 every file loads with all its tables, every asked glyph keeps the source's outline (components
 followed), advance and left side bearing, and cmap, post and name are as the font classes write
-them. Usage: check_font_output.py <folder with manifest.txt>"""
+them. The manifest lists exactly the files of EXPECTED, and the folder holds nothing else.
+Usage: check_font_output.py <folder with manifest.txt>"""
 import io
 import os
 import sys
@@ -10,6 +11,12 @@ import sys
 from fontTools.ttLib import TTFont
 from fontTools.ttLib.sfnt import calcChecksum
 from fontTools.ttLib.ttCollection import TTCollection
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests"))
+from output_files import compare_files  # noqa: E402
+
+# The subsets and collections the test writes.
+EXPECTED = ["subset%d.ttf" % n for n in range(1, 5)] + ["renamed.ttc", "pair.ttc", "single.ttc"]
 
 failures = []
 
@@ -87,7 +94,9 @@ def check_collection(path, sources, names):
 def main():
     folder = sys.argv[1]
     lines = open(os.path.join(folder, "manifest.txt")).read().splitlines()
-    check(len(lines) >= 6, "the manifest lists %d files" % len(lines))
+    listed = sorted(os.path.basename(line.split("\t")[1]) for line in lines)
+    check(listed == sorted(EXPECTED), "the manifest lists %s" % listed)
+    failures.extend(compare_files(folder, EXPECTED + ["manifest.txt"]))
     for line in lines:
         fields = line.split("\t")
         if fields[0] == "subset":

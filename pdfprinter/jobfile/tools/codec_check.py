@@ -1,17 +1,35 @@
 #!/usr/bin/python3
 """Cross-checks the codecs with Python's zlib, on both sides of the Wine test.
 
-make <dir>:  writes streams made by Python (gzip with two members, raw deflate, zlib with a
-             4096-byte window and with the default 32K window) for the test to decode.
+make <dir>:  empties the folder and writes streams made by Python (gzip with two members, raw
+             deflate, zlib with a 4096-byte window and with the default 32K window) for the test to
+             decode.
 check <dir>: decodes every stream the test left (<name>.c<id> beside <name>.raw) with Python and
-             compares it with the original bytes.
+             compares it with the original bytes; the folder holds exactly Python's streams and
+             those of every codec and size the test makes.
 """
 import os
+import shutil
 import sys
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests"))
+from output_files import compare_files  # noqa: E402
+
 WBITS = {1: 31, 2: -15, 3: 12}
 GZIP_HEADER = bytes([0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 11])
+PYTHON_STREAMS = ["py_gzip_two", "py_gzip_raw", "py_deflate", "py_zlib4k", "py_zlib32k"]
+# The sizes the test packs with every codec, from a buffer and (when not empty) from a file ("f").
+SIZES = [0, 1, 16384, 32767, 32768, 100000]
+
+
+def expected_files():
+    names = [n + ext for n in PYTHON_STREAMS for ext in (".z", ".raw")]
+    for codec in WBITS:
+        for n in SIZES:
+            for base in ["buf%d_%d" % (codec, n)] + (["buf%d_%df" % (codec, n)] if n else []):
+                names += [base + ".raw", base + ".c%d" % codec]
+    return names
 
 
 def sample(n, seed):
@@ -30,7 +48,9 @@ def compress(data, wbits):
 
 
 def make(folder):
-    os.makedirs(folder, exist_ok=True)
+    # The start of the run: the test's streams of an earlier run go too.
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
     first, second = sample(40000, 1), sample(70001, 2)
     members = {
         "py_gzip_two": (compress(first, 31) + compress(second, 31), first + second),
@@ -39,6 +59,7 @@ def make(folder):
         "py_zlib4k": (compress(second, 12), second),
         "py_zlib32k": (compress(first, 15), first),
     }
+    assert sorted(members) == sorted(PYTHON_STREAMS)
     for name, (packed, raw) in members.items():
         with open(os.path.join(folder, name + ".z"), "wb") as f:
             f.write(packed)
@@ -48,13 +69,16 @@ def make(folder):
 
 def check(folder):
     seen = 0
-    failures = []
+    failures = compare_files(folder, expected_files())
     for entry in sorted(os.listdir(folder)):
         base, ext = os.path.splitext(entry)
         if not ext.startswith(".c"):
             continue
         codec = int(ext[2:])
         packed = open(os.path.join(folder, entry), "rb").read()
+        if not os.path.exists(os.path.join(folder, base + ".raw")):
+            failures.append(f"{entry}: no {base}.raw beside it")
+            continue
         raw = open(os.path.join(folder, base + ".raw"), "rb").read()
         seen += 1
         if not raw:

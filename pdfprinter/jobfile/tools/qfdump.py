@@ -2,13 +2,19 @@
 """Job-file dumper, written from the format description alone (not from the C++ reader).
 
 qfdump.py FILE.qf            prints the file's header, records, trailer and page table
-qfdump.py --compare FOLDER   dumps every FOLDER/*.qf and compares the dump with the C++
-                             reader's view of the same file (FOLDER/*.cdump)
+qfdump.py --compare FOLDER NAME...
+                             dumps every FOLDER/*.qf and compares the dump with the C++
+                             reader's view of the same file (FOLDER/*.cdump); the folder holds
+                             exactly NAME.qf and NAME.cdump for each NAME, and each NAME that has
+                             an extension itself (a file the tests leave for another check)
 """
 import os
 import struct
 import sys
 import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tests"))
+from output_files import compare_files  # noqa: E402
 
 WBITS = {1: 31, 2: -15, 3: 12}
 
@@ -186,7 +192,11 @@ def dump(data):
     return "\n".join(out) + "\n"
 
 
-def compare(folder):
+def compare(folder, names):
+    expected = [n for n in names if "." in n] + [n + ext for n in names if "." not in n for ext in (".qf", ".cdump")]
+    unexpected = compare_files(folder, expected)
+    for line in unexpected:
+        print(line)
     failures, seen = [], 0
     for name in sorted(os.listdir(folder)):
         if not name.endswith(".qf"):
@@ -202,12 +212,12 @@ def compare(folder):
             failures.append(name)
             print("%s differs:\n--- python\n%s--- c++\n%s" % (name, mine, theirs))
     print("%d job files compared, %d differ" % (seen, len(failures)))
-    return 1 if failures or not seen else 0
+    return 1 if failures or unexpected or not seen else 0
 
 
 if __name__ == "__main__":
-    if len(sys.argv) == 3 and sys.argv[1] == "--compare":
-        sys.exit(compare(sys.argv[2]))
+    if len(sys.argv) >= 3 and sys.argv[1] == "--compare":
+        sys.exit(compare(sys.argv[2], sys.argv[3:]))
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     sys.stdout.write(dump(open(sys.argv[1], "rb").read()))

@@ -93,7 +93,8 @@ BOOL APIENTRY StartDoc(SURFOBJ* so, LPWSTR name, DWORD job) {
     const auto* info = reinterpret_cast<const JOB_INFO_2W*>(rec.data());
     if (info->pDocument) spooled = info->pDocument;
   }
-  Log(std::wstring(L"startdoc ") + (name ? name : L"") + L" | job " + (job ? L"yes" : L"no") + L" | " + spooled);
+  Log(std::wstring(L"startdoc ") + (name ? name : L"") + L" | job " + (job ? std::to_wstring(job) : L"no") + L" | " +
+      spooled);
   return TRUE;
 }
 
