@@ -5,6 +5,11 @@ function(qf_ansi_module target)
   target_compile_options(${target} PRIVATE -finput-charset=UTF-8 -fexec-charset=CP1252)
 endfunction()
 
+# The test programs' own sources are compiled with light optimisation: what they test is the
+# libraries, compiled as the product is; the tests' long bodies of checks took longer to optimise
+# than they ever run.
+set(QF_TEST_OPTIMIZE -O1)
+
 # Wine prefixes the tests name, one line each: folder, locale, Windows kind. tools/wine-session.sh
 # prepares every one of them before a test runs.
 set_property(GLOBAL PROPERTY QF_WINE_PREFIXES "${CMAKE_BINARY_DIR}/wineprefix de_DE win64")
@@ -30,11 +35,43 @@ function(qf_wine_prefix out loc arch)
   set(${out} ${dir} PARENT_SCOPE)
 endfunction()
 
-# Written once every folder has named its tests (called at the end of the top-level list file).
-# Each prefix also gets a ctest entry (caption_buttons, caption_buttons-en_US, ...) that asks
-# whether its windows draw their caption buttons with the symbol font (tools/wine-session.sh puts
-# it into every prefix it prepares).
-function(qf_write_wine_prefixes)
+
+function(_qf_targets_in dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _qf_targets_in(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# A library's sources are compiled a batch at a time, each batch as one source: the Windows and
+# standard headers they all include are read, and the templates they share made, once a batch
+# instead of once a file. Sources in a batch share one translation unit, so names private to a file
+# must not clash with another file's of the same library.
+function(_qf_batch_libraries)
+  _qf_targets_in(${CMAKE_SOURCE_DIR} targets)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(NOT type STREQUAL "STATIC_LIBRARY")
+      continue()
+    endif()
+    get_target_property(sources ${t} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    list(LENGTH sources count)
+    if(count GREATER 2)
+      set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    endif()
+  endforeach()
+endfunction()
+
+# Called at the end of the top-level list file, once every folder has made its targets and named
+# its tests. Writes the Wine prefixes the tests name; each prefix also gets a ctest entry
+# (caption_buttons, caption_buttons-en_US, ...) that asks whether its windows draw their caption
+# buttons with the symbol font (tools/wine-session.sh puts it into every prefix it prepares).
+function(qf_finish_targets)
+  _qf_batch_libraries()
   get_property(known GLOBAL PROPERTY QF_WINE_PREFIXES)
   list(JOIN known "\n" text)
   file(WRITE ${CMAKE_BINARY_DIR}/wineprefixes.txt "${text}\n")
@@ -67,6 +104,7 @@ function(qf_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest testmain)
   qf_ansi_module(${name})
+  target_compile_options(${name} PRIVATE ${QF_TEST_OPTIMIZE})
   list(GET T_LOCALES 0 first)
   set(entries)
   foreach(loc IN LISTS T_LOCALES)

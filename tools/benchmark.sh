@@ -6,6 +6,10 @@ cd "$(dirname "$0")/.."
 B=${1:-build}
 tools/build.sh "$B"
 B=$(cd "$B" && pwd)
+# The benchmark programs are not part of the build the tests need.
+cmake --build "$B" -j"$(nproc)" --target queue_benchmark render_benchmark druck_benchmark pdf_benchmark \
+  convert_benchmark play_benchmark ttf_benchmark >> "$B/build.log" 2>&1 || {
+  echo "benchmark: building the benchmark programs failed, see $B/build.log" >&2; exit 1; }
 source tools/session.sh
 trap session_stop EXIT
 session_start "$B"

@@ -13,12 +13,22 @@
 # while the program runs. Not part of ./test.sh or CI: it takes about a quarter of an hour.
 # Runs as root; installs debootstrap, Xvfb, xwd and ImageMagick on this machine when missing.
 #
-# Usage: tools/fresh-check.sh [output folder]    (default /tmp/fresh-check: logs and run.png)
+# Usage: tools/fresh-check.sh [--cores N] [output folder]   (default /tmp/fresh-check: logs and run.png)
+#   --cores N   runs both commands on the machine's first N cores only (taskset), as on a smaller
+#               machine: the test command must stay within its budget on two cores.
+# Prints the seconds of each step of ./test.sh (packages, dependencies, build, Wine prefixes,
+# database, tests) and the whole command's.
 # The 32-bit emulation that tools/setup.sh registers on machines without native 32-bit support
 # serves the whole machine, so the chroot runs 32-bit programs on either kind of machine.
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 source "$here/tools/apt.sh"
+cores=
+if [ "${1:-}" = --cores ]; then
+  cores=${2:?fresh-check: --cores needs a number}
+  [ "$cores" -ge 1 ] 2>/dev/null && [ "$cores" -le "$(nproc --all)" ] || { echo "fresh-check: --cores $cores: not 1 to $(nproc --all)" >&2; exit 2; }
+  shift 2
+fi
 out=${1:-/tmp/fresh-check}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
@@ -27,7 +37,11 @@ out=$(cd "$out" && pwd)
 root=$(mktemp -d /tmp/fresh-root-XXXXXX)
 display=
 # The root trusts what this machine trusts (below), also for node, which keeps a store of its own.
-chroot_run() { chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb \
+# With --cores, everything in the root runs on the first cores only; nproc there answers their number,
+# so the build and ctest run as many jobs as on such a machine.
+pin=()
+[ -z "$cores" ] || pin=(taskset -c "0-$((cores - 1))")
+chroot_run() { "${pin[@]}" chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb \
   NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt "$@"; }
 in_root() {  # <pattern>: is a process of the root running whose command line has the pattern?
   local p
@@ -89,8 +103,15 @@ echo "== ./test.sh"
 t0=$(date +%s)
 chroot_run bash -c 'cd /root/project && ./test.sh' > "$out/test.log" 2>&1
 test_rc=$?
-echo "test.sh: exit code $test_rc after $(( $(date +%s) - t0 )) s"
+test_s=$(( $(date +%s) - t0 ))
+echo "test.sh: exit code $test_rc after $test_s s ($(( (test_s + 59) / 60 )) min) on ${cores:-$(nproc)} cores"
 tail -n 12 "$out/test.log"
+# The steps as test.sh measured them (tools/times.sh).
+if [ -s "$root/root/project/build/times" ]; then
+  cp "$root/root/project/build/times" "$out/test-times"
+  awk '{ n = $NF; $NF = ""; sub(/ $/, ""); printf "   %-16s %6d s\n", $0, n; sum += n }
+       END { printf "   %-16s %6d s\n", "in all", sum }' "$out/test-times"
+fi
 
 echo "== ./run.sh"
 t0=$(date +%s)

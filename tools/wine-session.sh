@@ -145,7 +145,10 @@ _ws_own_display() {
 
 wine_session_start() {
   local build=$1 mode=${2:-}
-  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # No Mono or Gecko installer; and no plug-and-play bus drivers for game controllers and USB
+  # devices, which nothing here uses and whose service polls without end, a sixth of a core for
+  # each prefix. (build/wine-run.sh has the same default for programs run outside a session.)
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winebus.sys,wineusb.sys="
   _ws_xvfb_pid= ; _ws_servers=() ; _ws_made=
 
   if [ "$mode" = run ]; then

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "designer/designer.h"
+#include "designer/designer_ablage.h"
 #include "forms/app.h"
 #include "forms/globals.h"
 #include "forms/vb_convert.h"
@@ -20,8 +21,8 @@ double mm_je_twip() { return 1.0 / forms::TwipsPerUnit(forms::vbMillimeters); }
 // Positions and sizes are single precision, as the controls keep them.
 double mm(double twips) { return static_cast<float>(twips * mm_je_twip()); }
 
-bool ist_textart(Art art) { return art == Art::txtFields || art == Art::Lbl_txtfields || art == Art::Kombi_txtFields; }
-bool ist_barcode(Art art) { return art == Art::picBarCode || art == Art::lbl_picBarCode; }
+using designer_ablage::ist_textart;
+using designer_ablage::ist_barcode;
 bool ist_benutzerdefiniert(const std::string& format) {
   return format == ld::Etikettenformate[4] || format == ld::Etikettenformate[5];
 }

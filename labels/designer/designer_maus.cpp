@@ -14,6 +14,7 @@
 #include <string>
 
 #include "designer/designer.h"
+#include "designer/designer_ablage.h"
 #include "designer/designer_leiste.h"
 #include "forms/globals.h"
 #include "forms/vb_convert.h"
@@ -25,7 +26,7 @@ using designer_leiste::Ganz;
 using designer_leiste::Positionsfelder_mm;
 using designer_leiste::Zehntel;
 
-bool ist_barcode(Art art) { return art == Art::picBarCode || art == Art::lbl_picBarCode; }
+using designer_ablage::ist_barcode;
 bool ist_bild(Art art) { return art == Art::Img_eigene || art == Art::Img_eigene_Datenpfad; }
 
 // The status texts of the kinds; the picture kinds write their number with a blank for its sign.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "designer/designer.h"
+#include "designer/designer_ablage.h"
 #include "forms/globals.h"
 #include "forms/vb_convert.h"
 #include "foundation/helfer.h"
@@ -20,8 +21,8 @@ constexpr std::uint32_t Weiss = 0xFFFFFF;
 constexpr Art Tabellenfolge[] = {Art::txtFields,  Art::Lbl_txtfields,        Art::Kombi_txtFields, Art::Img_eigene,
                                  Art::Img_eigene_Datenpfad, Art::picBarCode, Art::lbl_picBarCode};
 
-bool ist_textart(Art art) { return art == Art::txtFields || art == Art::Lbl_txtfields || art == Art::Kombi_txtFields; }
-bool ist_barcode(Art art) { return art == Art::picBarCode || art == Art::lbl_picBarCode; }
+using designer_ablage::ist_textart;
+using designer_ablage::ist_barcode;
 
 // The property sets a freed slot takes from the kind's last element; each step on its own.
 void Textsatz(forms::TextBox& ziel, const forms::TextBox& von) {

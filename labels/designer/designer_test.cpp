@@ -485,8 +485,12 @@ TEST_F(Designer, PositionAndLengthFields) {
     for (forms::Control* c : {static_cast<forms::Control*>(&d.txtFields[1]),
                               static_cast<forms::Control*>(&d.Img_eigene_Datenpfad[1]),
                               static_cast<forms::Control*>(&d.img__bild_e)}) {
-      if (x >= 0) EXPECT_NEAR(c->Left(), x, 0.01);
-      if (y >= 0) EXPECT_NEAR(c->Top(), y, 0.01);
+      if (x >= 0) {
+        EXPECT_NEAR(c->Left(), x, 0.01);
+      }
+      if (y >= 0) {
+        EXPECT_NEAR(c->Top(), y, 0.01);
+      }
     }
     d.picSource.ScaleMode(forms::vbPixels);
   }

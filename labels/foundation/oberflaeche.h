@@ -4,12 +4,17 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "forms/forms.h"
 
 namespace oberflaeche {
+
+// Colours the program's windows share, as the forms take them (0x00BBGGRR).
+constexpr std::uint32_t Dunkelblau = 0x00800000;
+constexpr std::uint32_t Weiss = 0x00FFFFFF;
 
 // Vertical grey gradient into the persistent image: a band two units high per step, grey v from
 // `von` to `bis` (components above 255 taken as 255), on a scale of 512 units over the height.

@@ -17,9 +17,13 @@
 #include "print/DATUM_WAHL.h"
 #include "queue/frmlabel_queue1.h"
 #include "queue/hauptfenster_probe.h"
+#include "tests/cheap_keys.h"
 #include "tests/temp_folder.h"
 
 namespace {
+
+// Every operation opens the file again; the file format is not this program's subject.
+const bool cheap_keys = test::UseCheapKeyRounds();
 
 using namespace std::chrono;
 namespace pdb = patientendatenbank;

@@ -10,8 +10,6 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr std::uint32_t Dunkelblau = 0x00800000;
-constexpr std::uint32_t Weiss = 0x00FFFFFF;
 constexpr std::uint32_t Streifengrau = 0x00808080;
 
 const forms::Font Fett{"MS Sans Serif", 8.25, true, false, false};
@@ -33,11 +31,11 @@ DATUM_WAHL::DATUM_WAHL() {
 
   Picture2.Move(0, 0, 4680, 300);
   Picture2.BorderStyle(0);
-  Picture2.BackColor(Dunkelblau);
+  Picture2.BackColor(oberflaeche::Dunkelblau);
   Label_Drucker.Move(120, 45, 3000, 225);
   Label_Drucker.Caption("Drucken");
   Label_Drucker.BackStyle(0);
-  Label_Drucker.ForeColor(Weiss);
+  Label_Drucker.ForeColor(oberflaeche::Weiss);
   Label_Drucker.SetFont(Fett);
   Picture4.Move(4440, 60, 180, 180);
   Picture4.BorderStyle(0);
@@ -48,11 +46,11 @@ DATUM_WAHL::DATUM_WAHL() {
       "In der aktuellen Druckvorlage wurde eine allgemeine Datumsvariable erkannt. Bitte wählen Sie ein gewünschtes "
       "Datum um die Textvariable ausfüllen zu lassen.");
   Label2.BackStyle(0);
-  Label2.ForeColor(Dunkelblau);
+  Label2.ForeColor(oberflaeche::Dunkelblau);
 
   for (forms::Label* l : {&Label1[0], &lbl_KW}) {
     l->BackStyle(0);
-    l->ForeColor(Dunkelblau);
+    l->ForeColor(oberflaeche::Dunkelblau);
     l->SetFont(Fett);
   }
   Label1[0].Move(240, 2040, 1500, 255);

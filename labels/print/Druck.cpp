@@ -97,7 +97,6 @@ namespace {
 
 constexpr int kEnter = 13;
 constexpr int kEscape = 27;
-constexpr std::uint32_t Dunkelblau = 0x00800000;
 
 }  // namespace
 
@@ -126,7 +125,7 @@ Druck::Druck() {
   Combo_Drucker_Auswahl.Style(forms::ComboBox::Dropdown);
   lbl_max_DS.Move(840, 1200, 480, 255);
   lbl_max_DS.BackStyle(0);
-  lbl_max_DS.ForeColor(Dunkelblau);
+  lbl_max_DS.ForeColor(oberflaeche::Dunkelblau);
 
   Option_Druck_Auswahl[0].Move(240, 1680, 3000, 255);
   Option_Druck_Auswahl[0].Caption("Alles");
@@ -145,7 +144,7 @@ Druck::Druck() {
   Label1_2.BackStyle(0);
   Combo_DRUCK_Zeile_Beginn.Move(2400, 30, 780, 315);
   Combo_DRUCK_Zeile_Beginn.Style(forms::ComboBox::Dropdown);
-  Combo_DRUCK_Zeile_Beginn.ForeColor(Dunkelblau);
+  Combo_DRUCK_Zeile_Beginn.ForeColor(oberflaeche::Dunkelblau);
 
   Line1.X1(0);
   Line1.X2(3825);

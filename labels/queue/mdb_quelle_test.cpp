@@ -7,9 +7,13 @@
 #include "foundation/config.h"
 #include "foundation/einstellungen_katalog.h"
 #include "foundation/passwort.h"
+#include "tests/cheap_keys.h"
 #include "tests/temp_folder.h"
 
 namespace {
+
+// Every operation opens the file again; the file format is not this program's subject.
+const bool cheap_keys = test::UseCheapKeyRounds();
 
 std::vector<std::string> spalte(db::Recordset& rs, const char* name) {
   std::vector<std::string> out;

@@ -15,18 +15,11 @@
 #include <cwchar>
 #include "common/msgbox.h"
 #include "common/strconv.h"
+#include "common/strings.h"
 #include "qfx_ids.h"
 
 namespace {
 
-int CharLen(const TCHAR* p) {
-#ifdef UNICODE
-  (void)p;
-  return 1;
-#else
-  return (IsDbcsLead(static_cast<unsigned char>(*p)) && p[1]) ? 2 : 1;
-#endif
-}
 
 bool IsRegularFile(const TCHAR* path) {
   const DWORD a = GetFileAttributes(path);
@@ -591,7 +584,7 @@ TCHAR* GetSystemFilePath(const TCHAR* name, TCHAR* out) {
 
 namespace {
 
-void ReplaceExtension(const TCHAR* placeholder, const TCHAR* extension, TCHAR* out) {
+void WithExtension(const TCHAR* placeholder, const TCHAR* extension, TCHAR* out) {
   tstring name(placeholder, FindExtension(placeholder));
   if (*extension != '.') name += TEXT(".");
   name += extension;
@@ -603,13 +596,13 @@ void ReplaceExtension(const TCHAR* placeholder, const TCHAR* extension, TCHAR* o
 int MakeTempFileWithExtIn(const TCHAR* directory, const TCHAR* extension, TCHAR* out) {
   TCHAR placeholder[MAX_PATH];
   if (!MakeTempFileIn(directory, placeholder)) return 0;
-  ReplaceExtension(placeholder, extension, out);
+  WithExtension(placeholder, extension, out);
   while (IsRegularFile(out)) {
     TCHAR next[MAX_PATH];
     if (!MakeTempFileIn(directory, next)) break;
     DeleteFileQuiet(placeholder, 1);
     lstrcpy(placeholder, next);
-    ReplaceExtension(placeholder, extension, out);
+    WithExtension(placeholder, extension, out);
   }
   DeleteFileQuiet(placeholder, 1);
   return 1;

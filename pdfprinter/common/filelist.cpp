@@ -10,11 +10,11 @@
 #include "common/msgbox.h"
 #include "common/strconv.h"
 
-namespace {
-
 bool IsDotEntry(const WIN32_FIND_DATA& d) {
   return _tcscmp(d.cFileName, TEXT(".")) == 0 || _tcscmp(d.cFileName, TEXT("..")) == 0;
 }
+
+namespace {
 
 bool Wanted(const WIN32_FIND_DATA& d, int plain, int directories) {
   if (IsDotEntry(d)) return false;

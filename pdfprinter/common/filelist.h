@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+// "." and "..", the entries a directory search delivers for the folder itself and its parent.
+bool IsDotEntry(const WIN32_FIND_DATA& d);
+
 class CFileList {
  public:
   static constexpr int kByName = 1;       // case-insensitive

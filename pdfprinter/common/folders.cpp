@@ -21,10 +21,6 @@ namespace {
 
 constexpr const TCHAR* kShellFoldersKey = TEXT("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders");
 
-bool IsDotEntry(const WIN32_FIND_DATA& d) {
-  return _tcscmp(d.cFileName, TEXT(".")) == 0 || _tcscmp(d.cFileName, TEXT("..")) == 0;
-}
-
 bool IsFolder(const WIN32_FIND_DATA& d) { return (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 bool IsLink(const WIN32_FIND_DATA& d) { return (d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 

@@ -77,6 +77,9 @@ struct CommonGlobalsRecord {
 
 extern CommonGlobalsRecord CommonGlobals;
 
+// Whether the system is of the 9x kind (Windows 95, 98, Me).
+inline bool Is9x() { return CommonGlobals.OsVersionGlobals.Kind9x != 0; }
+
 // Fills CommonGlobals; 1 when a resource module is set at the end, else 0 (the module must not start).
 int InitCommonLibrary(HMODULE module);
 void LoadAppString(TCHAR* dest, int size, const TCHAR* default_text, UINT id, const TCHAR* value_name);

@@ -21,7 +21,7 @@ namespace {
 
 int g_has_user_override = -1;
 
-bool FileExists(const TCHAR* path) {
+bool PlainFileExists(const TCHAR* path) {
   const DWORD attributes = GetFileAttributes(path);
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -153,14 +153,14 @@ int FindResourceDll(HMODULE module, TCHAR* path, int* copied) {
   const TCHAR* name = CommonGlobals.ResourceFileName;
   if (name == nullptr || !name[0]) return 0;
   tstring candidate = FolderOf(ModuleFileName(module)) + name;
-  if (!FileExists(candidate.c_str())) {
+  if (!PlainFileExists(candidate.c_str())) {
     TCHAR driver_dir[MAX_PATH] = {};
     DWORD needed = 0;
     if (!GetPrinterDriverDirectory(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(driver_dir), sizeof(driver_dir),
                                    &needed))
       return 0;
     candidate = tstring(driver_dir) + TEXT("\\") + name;
-    if (!FileExists(candidate.c_str())) return 0;
+    if (!PlainFileExists(candidate.c_str())) return 0;
   }
   if (candidate.size() >= MAX_PATH) return 0;
   TStrCopyBounded(path, MAX_PATH, candidate.c_str());

@@ -21,7 +21,6 @@ constexpr DWORD kListStep = 32767;
 // Windows 9x profile functions take no buffer above 64 KB.
 constexpr DWORD kLimit9x = 65535;
 
-bool Is9x() { return CommonGlobals.OsVersionGlobals.Kind9x != 0; }
 
 // Reads a double-zero-terminated list into the block, growing it while the list does not fit.
 // With `limited` the growth stops at the Windows 9x limit; `keep_partial` then keeps what was read,

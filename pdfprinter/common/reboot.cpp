@@ -14,7 +14,6 @@ namespace {
 const TCHAR kSessionManager[] = TEXT("SYSTEM\\CurrentControlSet\\Control\\Session Manager");
 const TCHAR kRename[] = TEXT("rename");
 
-bool Is9x() { return CommonGlobals.OsVersionGlobals.Kind9x != 0; }
 
 tstring WininitPath() {
   TCHAR windows[MAX_PATH] = {};

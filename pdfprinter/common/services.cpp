@@ -23,7 +23,6 @@ constexpr DWORD kWaitPoll = 100;
 DWORD g_wait_limit = kWaitLimit;
 CProgressWindow* g_progress = nullptr;
 
-bool Is9x() { return CommonGlobals.OsVersionGlobals.Kind9x != 0; }
 
 void KeepProgressAlive() {
   if (g_progress) g_progress->PumpMessages();

@@ -10,17 +10,22 @@
 #include "common/strconv.h"
 #include "common/textsearch.h"
 
+int CharLen(const TCHAR* p) {
+#ifdef UNICODE
+  (void)p;
+  return 1;
+#else
+  return (IsDbcsLead(static_cast<unsigned char>(*p)) && p[1]) ? 2 : 1;
+#endif
+}
+
 namespace {
 
 #ifdef UNICODE
 const TCHAR* SearchText(const TCHAR* text, const TCHAR* sub) { return std::wcsstr(text, sub); }
-int CharLength(const TCHAR*) { return 1; }
 bool IsLead(TCHAR) { return false; }
 #else
 const TCHAR* SearchText(const TCHAR* text, const TCHAR* sub) { return StrStrDbcs(text, sub, -1); }
-int CharLength(const TCHAR* p) {
-  return (IsDbcsLead(static_cast<unsigned char>(*p)) && p[1]) ? 2 : 1;
-}
 bool IsLead(TCHAR c) { return IsDbcsLead(static_cast<unsigned char>(c)); }
 #endif
 
@@ -58,7 +63,7 @@ bool MatchFrom(const TCHAR* p, const TCHAR* t) {
       if (!hit) return false;
       if (MatchFrom(p + n, hit + n)) return true;
       if (!*hit) return false;
-      at = hit + CharLength(hit);
+      at = hit + CharLen(hit);
     }
     return false;
   }

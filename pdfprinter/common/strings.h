@@ -16,6 +16,9 @@ void StripMenuAccelerator(TCHAR* text);
 tstring StripAccelerator(const TCHAR* text);
 void StripWindowAccelerator(HWND window);
 
+// Bytes (units in the wide build) of the character at p under the system's double-byte setting.
+int CharLen(const TCHAR* p);
+
 // Characters are 16-bit: a value of 256 or more is a lead byte (high 8 bits) with its trail byte.
 // A replacement of 0 removes the character. dbcs: below 0 the system setting, 0 bytes, else DBCS.
 void ReplaceChar(char* text, unsigned ch, unsigned replacement, int dbcs);

@@ -14,15 +14,6 @@
 
 namespace {
 
-// Bytes of the character at p under the system's double-byte setting (always 1 in the wide build).
-int CharLen(const TCHAR* p) {
-#ifdef UNICODE
-  (void)p;
-  return 1;
-#else
-  return (IsDbcsLead(static_cast<unsigned char>(*p)) && p[1]) ? 2 : 1;
-#endif
-}
 
 void ReplaceSingle(TCHAR* text, TCHAR from, TCHAR to) {
   for (TCHAR* p = text; p && *p; p += CharLen(p)) {

@@ -44,12 +44,6 @@ struct RealizedBrush {
 };
 static_assert(sizeof(RealizedBrush) == 32);
 
-float FloatOf(FLOATL bits) {
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 // A 28.4 coordinate in whole pixels, limited to the 16 bits a record holds: a point far off the
 // page stays far off on its own side instead of wrapping round onto the page.
 std::int16_t ShortCoordinate(FIX v) {
@@ -239,6 +233,12 @@ void AddToPageBounds(QfPdev* pdev, Rect16 r) {
   Rect16 inside;
   if (IntersectRect16(r, pdev->job.page_area, &inside))
     UnionRect16(pdev->job.page_bounds, inside, &pdev->job.page_bounds);
+}
+
+float FloatOf(FLOATL bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
 }
 
 void SetClipNone(QfPdev* pdev) {

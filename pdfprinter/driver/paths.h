@@ -34,6 +34,8 @@ struct QfEscapePath {
 };
 
 // A page starts without a clip (no clip record is needed before its first unclipped drawing).
+// The engine's FLOATL (a float's bits in a 32-bit value, as user-mode drivers receive it) as a float.
+float FloatOf(FLOATL bits);
 void SetClipNone(QfPdev* pdev);
 int GetStockColorIndex(DWORD color);  // -1: not a stock colour
 DWORD NextObjectId();

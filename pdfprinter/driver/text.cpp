@@ -59,12 +59,6 @@ std::wstring FamilyOf(const IFIMETRICS* ifi) {
   return name;
 }
 
-float FloatOf(FLOATL bits) {
-  float v;
-  std::memcpy(&v, &bits, sizeof v);
-  return v;
-}
-
 // ---- the installed-font list ----
 
 struct FaceNames {

@@ -28,7 +28,6 @@ constexpr BYTE kRop2MaskPen = 9;  // R2_MASKPEN: the pen ANDed with the destinat
 constexpr BYTE kRop2Nop = 11;     // R2_NOP: draws nothing
 constexpr BYTE kNullPenPattern = 0xFF;
 
-RECT ToRect(const Rect16& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 
 // A parsed figure in the job file's QfPath figure form, for the rectangle test.
 std::vector<BYTE> FigureBytes(const QfFigure& figure) {

@@ -28,7 +28,6 @@
 
 namespace {
 
-RECT ToRect(const Rect16& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 
 using OwnBits = OwnDibBits;
 

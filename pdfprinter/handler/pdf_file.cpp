@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string Int(long value) { return std::to_string(value); }
+using pdf_format::Int;
 
 std::string VersionText(WORD version) { return Int(version >> 8) + "." + Int(version & 0xFF); }
 

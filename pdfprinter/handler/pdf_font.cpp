@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string Int(long value) { return std::to_string(value); }
+using pdf_format::Int;
 
 // Frees a block of CTtf::GetFontFileData when it goes out of scope.
 struct FontData {

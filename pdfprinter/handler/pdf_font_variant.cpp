@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string Int(long value) { return std::to_string(value); }
+using pdf_format::Int;
 
 std::string Hex(unsigned value, int digits) {
   char text[16];

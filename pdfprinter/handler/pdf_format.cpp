@@ -122,3 +122,5 @@ std::string MakePdfName(const char* text) {
   }
   return out;
 }
+
+std::string pdf_format::D(double value) { return FormatPdfDouble(value); }

@@ -7,6 +7,12 @@
 
 #include <string>
 
+// The short forms the writers build their operators with: pdf_format::D(1.5) + " " + pdf_format::Int(2).
+namespace pdf_format {
+std::string D(double value);
+inline std::string Int(long value) { return std::to_string(value); }
+}  // namespace pdf_format
+
 // Six decimals, trailing zeros and a trailing point removed: 12.5, 3, -0.25. A value that rounds
 // to zero prints as 0 (never -0).
 std::string FormatPdfDouble(double value);

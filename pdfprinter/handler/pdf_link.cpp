@@ -5,8 +5,8 @@
 
 namespace {
 
-std::string D(double value) { return FormatPdfDouble(value); }
-std::string Int(long value) { return std::to_string(value); }
+using pdf_format::D;
+using pdf_format::Int;
 
 }  // namespace
 

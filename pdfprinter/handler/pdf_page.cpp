@@ -10,8 +10,8 @@
 
 namespace {
 
-std::string D(double value) { return FormatPdfDouble(value); }
-std::string Int(long value) { return std::to_string(value); }
+using pdf_format::D;
+using pdf_format::Int;
 
 double WholePoints(LONG value, WORD dpi) {
   return static_cast<double>(static_cast<long long>(value * 72.0 / dpi + 0.5));

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string Int(long value) { return std::to_string(value); }
+using pdf_format::Int;
 
 // The lines of the six Windows hatch styles in the 8 x 8 cell.
 const char* HatchLines(int style) {

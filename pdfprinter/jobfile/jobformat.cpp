@@ -12,9 +12,6 @@
 
 namespace {
 
-void PutU32(BYTE* p, DWORD v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
-}
 Rect16 GetRect16(const BYTE* p) {
   Rect16 r;
   std::memcpy(&r, p, sizeof r);
@@ -56,7 +53,7 @@ int ParseHeaderBody(const BYTE* body, DWORD length, QfHeader* out) {
 
 std::vector<BYTE> BuildHeaderBody(DWORD file_word, WORD driver_version) {
   std::vector<BYTE> body(6);
-  PutU32(body.data(), file_word);
+  StoreU32LE(body.data(), file_word);
   body[4] = static_cast<BYTE>(driver_version);
   body[5] = static_cast<BYTE>(driver_version >> 8);
   return body;
@@ -117,10 +114,10 @@ DWORD EncodeRecordHead(BYTE out[kQfMaxHeadSize], BYTE type, DWORD stored_length,
   DWORD pos = 1;
   out[pos++] = 255;
   if (file_version >= kQfVersionCodecByte) out[pos++] = static_cast<BYTE>(codec);
-  PutU32(out + pos, stored_length);
+  StoreU32LE(out + pos, stored_length);
   pos += 4;
   if (codec != 0 && file_version >= kQfVersionUnpackedLength) {
-    PutU32(out + pos, decompressed_length);
+    StoreU32LE(out + pos, decompressed_length);
     pos += 4;
   }
   return pos;
@@ -615,7 +612,7 @@ int QfJobFileWriter::Create(const char* path, DWORD file_word, WORD driver_versi
   position_ = trailer_start_ = last_trailer_record_ = 0;
   in_trailer_ = 0;
   BYTE signature[4];
-  PutU32(signature, kQfSignature);
+  StoreU32LE(signature, kQfSignature);
   const std::vector<BYTE> header = BuildHeaderBody(file_word, driver_version);
   return WriteRaw(signature, 4) && WriteRecord(OpHeader, header.data(), static_cast<DWORD>(header.size()));
 }
@@ -649,7 +646,7 @@ int QfJobFileWriter::WriteTrailerRecord(BYTE type, const void* body, DWORD lengt
     in_trailer_ = 1;
     trailer_start_ = position_;
     if (version_ < kQfVersionTrailerStart) {
-      PutU32(value, 0);
+      StoreU32LE(value, 0);
       if (!WriteRaw(value, 4)) return 0;
     }
   }
@@ -657,7 +654,7 @@ int QfJobFileWriter::WriteTrailerRecord(BYTE type, const void* body, DWORD lengt
   if (!WriteRecord(type, body, length, 0, &at)) return 0;
   last_trailer_record_ = at;
   if (version_ >= kQfVersionTrailerStart) return 1;
-  PutU32(value, at);
+  StoreU32LE(value, at);
   return WriteRaw(value, 4);
 }
 
@@ -672,7 +669,7 @@ int QfJobFileWriter::Finish() {
   }
   if (version_ < kQfVersionTrailerStart) return 1;  // the last u32 is already the last record's offset
   BYTE value[4];
-  PutU32(value, trailer_start_);
+  StoreU32LE(value, trailer_start_);
   if (version_ >= kQfVersionTrailerEnd) return WriteRecord(OpTrailerEnd, value, 4);
   return WriteRaw(value, 4);
 }

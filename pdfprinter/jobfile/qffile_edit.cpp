@@ -8,17 +8,11 @@
 #include <cstring>
 #include <new>
 
+#include "codec/byte_cursor.h"
 #include "jobfile/qfclip.h"
 #include "jobfile/qffile.h"
 
 namespace {
-
-void PutU32(BYTE* p, DWORD v) {
-  p[0] = static_cast<BYTE>(v);
-  p[1] = static_cast<BYTE>(v >> 8);
-  p[2] = static_cast<BYTE>(v >> 16);
-  p[3] = static_cast<BYTE>(v >> 24);
-}
 
 int SeekHandle(HANDLE h, DWORD offset) {
   LONG high = 0;
@@ -63,7 +57,7 @@ int CQfFile::WriteU16(WORD value) {
 
 int CQfFile::WriteU32(DWORD value) {
   BYTE b[4];
-  PutU32(b, value);
+  StoreU32LE(b, value);
   return WriteData(b, 4);
 }
 
@@ -218,7 +212,7 @@ int CQfFile::RewriteTrailer() {
   if (ok && !chain) {
     // Versions 9 and 10 end with the bare start offset, later ones wrap it in record 38.
     BYTE value[4];
-    PutU32(value, start);
+    StoreU32LE(value, start);
     ok = version >= kQfVersionTrailerEnd ? WriteOpcode(OpTrailerEnd, 4, value) : WriteData(value, 4);
   }
   write_sink_ = nullptr;

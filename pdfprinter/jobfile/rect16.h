@@ -24,6 +24,7 @@ void Point16ToPoint(const Point16& in, POINT* out);
 void PointToPoint16(const POINT& in, Point16* out);
 void RectToRect16(const RECT& in, Rect16* out, int normalise);
 void Rect16ToRect(const Rect16& in, RECT* out);
+inline RECT ToRect(const Rect16& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 void NormalizeRect16(Rect16* rect);
 Rect16* InflateRect16(Rect16* rect, int dx, int dy);
 Rect16* OffsetRect16(Rect16* rect, int dx, int dy);

@@ -19,7 +19,7 @@ namespace db {
 
 namespace {
 
-const char kSource[] = "ODBC";
+const char kOdbcSource[] = "ODBC";
 constexpr SQLULEN kLoginTimeoutSeconds = 15;
 // Statements get the usual command timeout of a record set: a server that stops answering ends the
 // statement with an error instead of blocking the window for good.
@@ -49,7 +49,7 @@ Diagnostic Diagnose(SQLSMALLINT type, SQLHANDLE handle) {
 Error ConnectFailure(SQLSMALLINT type, SQLHANDLE handle) {
   Diagnostic d = Diagnose(type, handle);
   if (d.message.empty()) d.message = "Unspecified error";
-  return Error{err::kUnspecified, d.message, kSource};
+  return Error{err::kUnspecified, d.message, kOdbcSource};
 }
 
 // Statement failures by the class of their SQLSTATE.
@@ -62,7 +62,7 @@ Error StatementFailure(SQLHANDLE stmt) {
     number = err::kErrorsInCommand;
   }
   if (d.message.empty()) d.message = "Unspecified error";
-  return Error{number, d.message, kSource};
+  return Error{number, d.message, kOdbcSource};
 }
 
 Error ClosedConnection() {
@@ -246,7 +246,7 @@ Error Run(SQLHDBC dbc, std::string_view sql, const std::vector<Value>& params, S
   if (SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt.h) != SQL_SUCCESS) return ConnectFailure(SQL_HANDLE_DBC, dbc);
   SQLSetStmtAttrW(stmt.h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(kCommandTimeoutSeconds), 0);
   std::wstring text = AnsiToWide(sql);
-  if (text.size() > INT_MAX) return Error{err::kInvalidArgument, "Statement too long.", kSource};
+  if (text.size() > INT_MAX) return Error{err::kInvalidArgument, "Statement too long.", kOdbcSource};
   SQLRETURN rc;
   if (params.empty()) {
     rc = SQLExecDirectW(stmt.h, reinterpret_cast<SQLWCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
@@ -329,7 +329,7 @@ Error Connection::Open(std::string_view connection_text) {
   }
   auto h = std::make_unique<Handles>();
   if (SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h->env) != SQL_SUCCESS) {
-    return Error{err::kUnspecified, "The ODBC driver manager cannot be loaded.", kSource};
+    return Error{err::kUnspecified, "The ODBC driver manager cannot be loaded.", kOdbcSource};
   }
   SQLSetEnvAttr(h->env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
   if (SQLAllocHandle(SQL_HANDLE_DBC, h->env, &h->dbc) != SQL_SUCCESS) {

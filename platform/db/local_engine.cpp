@@ -16,14 +16,16 @@ namespace db {
 
 namespace {
 
-const char kSource[] = "Microsoft JET Database Engine";
+const char kEngineSource[] = "Microsoft JET Database Engine";
 constexpr long kNotValidPassword = -2147217843;  // 0x80040E4D
 constexpr long kDatabaseExists = -2147217897;    // 0x80040E17
 // A locked database or a statement that waits for another connection gives up after this long,
 // the usual command timeout of a record set.
 constexpr int kBusyTimeoutMs = 30000;
 
-Error Failure(long number, std::string text) { return Error{number, std::move(text), kSource}; }
+int key_rounds = LocalDatabase::kFileKeyRounds;
+
+Error Failure(long number, std::string text) { return Error{number, std::move(text), kEngineSource}; }
 
 std::wstring WidePath(const std::string& path) { return AnsiToWide(path); }
 
@@ -59,12 +61,12 @@ Error StatementFailure(sqlite3* db) {
   return Failure(number, message);
 }
 
-struct Statement {
+struct EngineStatement {
   sqlite3_stmt* h = nullptr;
-  ~Statement() { sqlite3_finalize(h); }
+  ~EngineStatement() { sqlite3_finalize(h); }
 };
 
-Error Prepare(sqlite3* db, const std::string& sql, const std::vector<Value>& params, Statement& stmt) {
+Error Prepare(sqlite3* db, const std::string& sql, const std::vector<Value>& params, EngineStatement& stmt) {
   std::string utf8 = AnsiToUtf8(sql);
   const char* tail = nullptr;
   if (sqlite3_prepare_v2(db, utf8.c_str(), static_cast<int>(utf8.size()), &stmt.h, &tail) != SQLITE_OK)
@@ -166,7 +168,7 @@ Error RunAll(sqlite3* db, const std::vector<std::string>& statements, const std:
   Error result;
   long changes = -1;
   for (std::size_t i = 0; i < statements.size() && !result; ++i) {
-    Statement stmt;
+    EngineStatement stmt;
     result = Prepare(db, statements[i], i == 0 ? params : std::vector<Value>{}, stmt);
     if (result) break;
     int rc;
@@ -258,7 +260,9 @@ Error OpenFile(const std::string& path, const std::string& password, int flags, 
   }
   if (!password.empty()) {
     std::string key = AnsiToUtf8(password);
-    if (sqlite3_key(db, key.data(), static_cast<int>(key.size())) != SQLITE_OK) {
+    const bool rounds_set = key_rounds == LocalDatabase::kFileKeyRounds ||
+                            sqlite3mc_config_cipher(db, "sqlcipher", "kdf_iter", key_rounds) == key_rounds;
+    if (!rounds_set || sqlite3_key(db, key.data(), static_cast<int>(key.size())) != SQLITE_OK) {
       sqlite3_close(db);
       return Failure(kNotValidPassword, "Not a valid password.");
     }
@@ -273,6 +277,8 @@ Error OpenFile(const std::string& path, const std::string& password, int flags, 
 }  // namespace
 
 LocalDatabase::~LocalDatabase() { Close(); }
+
+void LocalDatabase::SetKeyRounds(int rounds) { key_rounds = rounds; }
 
 void LocalDatabase::Close() {
   if (db_) sqlite3_close_v2(db_);
@@ -324,7 +330,7 @@ Error LocalDatabase::Query(std::string_view sql, const std::vector<Value>& param
   std::vector<std::string> statements;
   if (Error e = TranslateJet(sql, statements)) return e;
   if (statements.size() != 1) return RunAll(db_, statements, params, nullptr);
-  Statement stmt;
+  EngineStatement stmt;
   if (Error e = Prepare(db_, statements[0], params, stmt)) return e;
   const int count = sqlite3_column_count(stmt.h);
   std::vector<Recordset::Column> columns(static_cast<std::size_t>(count));

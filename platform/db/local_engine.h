@@ -41,6 +41,13 @@ class LocalDatabase {
   Error Execute(std::string_view sql, const std::vector<Value>& params, long* rows_affected);
   Error Query(std::string_view sql, const std::vector<Value>& params, Recordset& out);
 
+  // The rounds of the password's key derivation for every file this process creates or opens from
+  // now on: kFileKeyRounds, as the SQLCipher 4 scheme asks, unless changed. A file opens only with
+  // the rounds it was made with. Every open derives the key anew, seconds on a slow machine, so
+  // tests whose subject is not the file itself lower them; the programs never do.
+  static constexpr int kFileKeyRounds = 256000;
+  static void SetKeyRounds(int rounds);
+
  private:
   sqlite3* db_ = nullptr;
 };

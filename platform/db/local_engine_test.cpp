@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/connection.h"
+#include "tests/cheap_keys.h"
 #include "tests/fresh_folder.h"
 #include "tests/temp_folder.h"
 
@@ -58,9 +59,12 @@ const char* const kSchema[] = {
     "ALTER  table spaltezeit ADD COLUMN Name Text(50)",
 };
 
+// The statements and connections, on files opened with few rounds of key derivation; the file the
+// host check reads is made with the real rounds.
 class LocalEngine : public ::testing::Test {
  protected:
   void SetUp() override {
+    test::UseCheapKeyRounds();
     path = folder.path() + "\\varo_connect.mdb";
     db::Catalog catalog;
     // The catalog's text as the patient card writes it, blanks after the equals signs included.
@@ -69,6 +73,7 @@ class LocalEngine : public ::testing::Test {
     ASSERT_TRUE(e.ok()) << e.Description;
     ASSERT_TRUE(con.Open(JetText(path, "qv8")).ok());
   }
+  void TearDown() override { db::LocalDatabase::SetKeyRounds(db::LocalDatabase::kFileKeyRounds); }
   void Run(const std::string& sql) {
     db::Error e = con.Execute(sql);
     ASSERT_TRUE(e.ok()) << sql << ": " << e.Number << " " << e.Description;

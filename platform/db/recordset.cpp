@@ -11,9 +11,9 @@ namespace db {
 
 namespace {
 
-const char kSource[] = "Recordset";
+const char kRecordsetSource[] = "Recordset";
 
-Error Fail(long number, const char* description) { return Error{number, description, kSource}; }
+Error Fail(long number, const char* description) { return Error{number, description, kRecordsetSource}; }
 
 Error NoCurrentRecord() {
   return Fail(err::kNoCurrentRecord,
