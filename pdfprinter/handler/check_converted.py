@@ -19,7 +19,7 @@ LIMIT = 0.05  # share of ink pixels that may differ
 # What the test leaves: job files, their PDFs and the GDI playback of the drawn pages.
 EXPECTED = (['%s.%s' % (stem, ext) for stem in ('all_deleted', 'blit_multiply', 'blit_multiply_13', 'blit_nothing',
                                                 'clips', 'drawn', 'pens') for ext in ('qf', 'pdf')] +
-            ['drawn-%d.ppm' % n for n in range(1, 5)] + ['long.qf', 'replaced_table.pdf'])
+            ['drawn-%d.ppm' % n for n in range(1, 5)] + ['small.qf', 'replaced_table.pdf'])
 
 
 def compare(rendered, played):
