@@ -180,6 +180,10 @@ int WriteClipFromClipObj(QfPdev* pdev, CLIPOBJ* clip) {
   return ok && WriteClipRecord(pdev, c);
 }
 
+// GCC 12 follows a hatch brush made on the stack (GetEscapeBrushId) into the pattern bytes, which only a
+// pattern brush has behind its head, and warns of a read past its end that the brush's kind rules out.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
 int WriteBrushRecord(QfPdev* pdev, const RealizedBrush* brush) {
   // A pattern's header, colour table and bits lie behind the realisation's head.
   const DWORD pattern = brush->kind == kKindPattern ? sizeof(BITMAPINFOHEADER) + brush->table_bytes + brush->image_size : 0;
@@ -192,6 +196,7 @@ int WriteBrushRecord(QfPdev* pdev, const RealizedBrush* brush) {
   ++pdev->job.brush_records;
   return 1;
 }
+#pragma GCC diagnostic pop
 
 DWORD SolidId(DWORD color) {
   const int stock = GetStockColorIndex(color);
@@ -233,12 +238,6 @@ void AddToPageBounds(QfPdev* pdev, Rect16 r) {
   Rect16 inside;
   if (IntersectRect16(r, pdev->job.page_area, &inside))
     UnionRect16(pdev->job.page_bounds, inside, &pdev->job.page_bounds);
-}
-
-float FloatOf(FLOATL bits) {
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
 }
 
 void SetClipNone(QfPdev* pdev) {

@@ -1,6 +1,7 @@
 // What the path recording shares with the text and escape bodies, and what tests reach.
 #pragma once
 
+#include <cstring>
 #include <vector>
 
 #include "driver/qfpdev.h"
@@ -33,9 +34,14 @@ struct QfEscapePath {
   PathInfo info{};
 };
 
-// A page starts without a clip (no clip record is needed before its first unclipped drawing).
 // The engine's FLOATL (a float's bits in a 32-bit value, as user-mode drivers receive it) as a float.
-float FloatOf(FLOATL bits);
+inline float FloatOf(FLOATL bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+// A page starts without a clip (no clip record is needed before its first unclipped drawing).
 void SetClipNone(QfPdev* pdev);
 int GetStockColorIndex(DWORD color);  // -1: not a stock colour
 DWORD NextObjectId();
