@@ -15,4 +15,4 @@ session_start "$B" tests
 cd "$B"
 # Each test may take up to fifteen minutes (the per-test limit in cmake/project.cmake): window tests come near five
 # under emulation on a busy machine.
-times_step tests ctest --output-on-failure -j"$(nproc)" --timeout 900 "$@"
+times_step tests ctest --output-on-failure -j"$(nproc)" --timeout 120 "$@"

@@ -96,10 +96,15 @@ endfunction()
 # SERIAL: the program sends real mouse or key input, which goes to whatever window is in front, or
 # checks which window holds the focus, which another test's window can take; so nothing else may
 # run beside it.
+# TIMEOUT: seconds the program may take, about three times what it takes on a quiet machine (the
+# default, 120, as test.sh gives every other entry, covers programs of up to 40 seconds).
 function(qf_test name)
-  cmake_parse_arguments(T "SERIAL;WIN32" "" "SOURCES;LIBS;LOCALES" ${ARGN})
+  cmake_parse_arguments(T "SERIAL;WIN32" "TIMEOUT" "SOURCES;LIBS;LOCALES" ${ARGN})
   if(NOT T_LOCALES)
     set(T_LOCALES de_DE)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest testmain)
@@ -124,7 +129,7 @@ function(qf_test name)
     list(GET parts 2 arch)
     qf_wine_prefix(prefix ${loc} ${arch})
     add_test(NAME ${tname} COMMAND ${name})
-    set_tests_properties(${tname} PROPERTIES TIMEOUT 900
+    set_tests_properties(${tname} PROPERTIES TIMEOUT ${T_TIMEOUT}
       ENVIRONMENT "LC_ALL=${loc}.UTF-8;WINEPREFIX=${prefix};TEST_WINDOWS=${arch}")
     if(T_SERIAL)
       set_tests_properties(${tname} PROPERTIES RUN_SERIAL TRUE)
