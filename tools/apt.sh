@@ -1,4 +1,4 @@
-# Sourced by the scripts that install Debian packages (setup.sh, deps.sh, fresh-check.sh).
+# Sourced by the scripts that install Debian packages (setup.sh, fresh-check.sh).
 #   apt_get <apt-get arguments>...   apt-get without questions and with its progress left out; what
 #                                    it says on stderr is shown, but for debconf's note below
 # On a minimal system (no apt-utils) every installation notes on stderr that debconf delays the

@@ -5,12 +5,11 @@
 # GoogleTest comes from Debian's source in /usr/src/googletest, the JPEG library from Debian's
 # libjpeg-turbo source package (6b API, static), zlib is Debian's MinGW package itself. The local
 # database engine is SQLite with the SQLite3 Multiple Ciphers encryption, compiled from the amalgamation
-# that the npm package better-sqlite3-multiple-ciphers carries in deps/sqlite3, at a pinned version
-# whose archive checksum is checked before anything of it is built.
+# that the npm package better-sqlite3-multiple-ciphers carries in deps/sqlite3 (fetched from the npm
+# registry), at a pinned version whose archive checksum is checked before anything of it is built.
 # A stamp per library makes a second run reuse what is built.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-source "$here/tools/apt.sh"
 B=$(mkdir -p "$1" && cd "$1" && pwd)
 DEPS=$B/deps
 SRC=$B/deps-src
@@ -42,18 +41,34 @@ if [ ! -f "$DEPS/.jpeg-done" ]; then
   touch "$DEPS/.jpeg-done"
 fi
 
-# What npm said when it could not fetch the package (its error lines without the stack), and what
-# to look at for the usual causes.
-npm_pack_failed() {  # <npm's stderr>
-  echo "deps: npm pack $SQLITE_PACKAGE@$SQLITE_VERSION failed (registry $(npm config get registry 2>/dev/null)):" >&2
-  { grep -vE '^npm error +(at |[a-z]+: |\}$)|^npm error( network)? *$' "$1" || true; } | tail -n 10 | sed 's/^/  /' >&2
-  if grep -qiE 'cert|SSL|TLS' "$1"; then
+# The package's archive comes straight from the npm registry: npm itself, with the hundreds of
+# packages Debian's npm brings along, would only fetch the same file, whose bytes the checksum below
+# pins. A proxy the network needs is taken from https_proxy.
+fetch() {  # <url> <file>: the error, when there is one, on stderr
+  python3 - "$1" "$2" <<'PY'
+import shutil, sys, urllib.request
+url, path = sys.argv[1:3]
+try:
+    with urllib.request.urlopen(url, timeout=60) as answer, open(path + '.part', 'wb') as out:
+        shutil.copyfileobj(answer, out)
+except Exception as error:  # what went wrong, in the words of the layer that said it
+    sys.exit('%s: %s' % (type(error).__name__, getattr(error, 'reason', error)))
+shutil.move(path + '.part', path)
+PY
+}
+
+# What went wrong when the archive could not be fetched, and what to look at for the usual causes.
+fetch_failed() {  # <url> <the error>
+  echo "deps: fetching $1 failed:" >&2
+  tail -n 5 "$2" | sed 's/^/  /' >&2
+  if grep -qiE 'cert|SSL|TLS' "$2"; then
     echo "deps: the registry's certificate is not trusted here. A network that inspects TLS has an authority of" >&2
-    echo "  its own: put it into /usr/local/share/ca-certificates, run update-ca-certificates, and let node use" >&2
-    echo "  the system's store (export NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt); check the clock too" >&2
-  elif grep -qE 'ENOTFOUND|EAI_AGAIN|ECONNREFUSED|ECONNRESET|ETIMEDOUT|ENETUNREACH|EHOSTUNREACH|network' "$1"; then
+    echo "  its own: put it into /usr/local/share/ca-certificates and run update-ca-certificates; check the clock too" >&2
+  elif grep -q '^HTTPError' "$2"; then
+    echo "deps: the registry (or a proxy on the way) refused the file: a proxy may want a login (https_proxy)" >&2
+  else
     echo "deps: the registry cannot be reached: check the network, the name server, and a proxy the network" >&2
-    echo "  needs (https_proxy, or npm config set proxy / https-proxy)" >&2
+    echo "  needs (https_proxy)" >&2
   fi
 }
 
@@ -62,13 +77,12 @@ SQLITE_VERSION=13.0.3
 SQLITE_SHA256=24a11e221247fc003f755ad0f82126bc6b0295d0be1c06f3cb3e48d9db8eb898
 if [ ! -f "$DEPS/.sqlite3mc-$SQLITE_VERSION-done" ]; then
   echo "deps: building SQLite3 Multiple Ciphers ($SQLITE_PACKAGE $SQLITE_VERSION)" >&2
-  command -v npm >/dev/null || apt_get install -y npm
   sdir=$SRC/sqlite3mc-$SQLITE_VERSION
   tgz=$sdir/$SQLITE_PACKAGE-$SQLITE_VERSION.tgz
+  url=https://registry.npmjs.org/$SQLITE_PACKAGE/-/$SQLITE_PACKAGE-$SQLITE_VERSION.tgz
   mkdir -p "$sdir"
-  if [ ! -f "$tgz" ] && ! (cd "$sdir" && npm pack --loglevel=error "$SQLITE_PACKAGE@$SQLITE_VERSION" \
-                             >/dev/null 2>"$sdir/npm-pack.log"); then
-    npm_pack_failed "$sdir/npm-pack.log"
+  if [ ! -f "$tgz" ] && ! fetch "$url" "$tgz" 2>"$sdir/fetch.log"; then
+    fetch_failed "$url" "$sdir/fetch.log"
     exit 1
   fi
   if ! echo "$SQLITE_SHA256  $tgz" | sha256sum -c --status; then

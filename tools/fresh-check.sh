@@ -36,13 +36,12 @@ out=$(cd "$out" && pwd)
 
 root=$(mktemp -d /tmp/fresh-root-XXXXXX)
 display=
-# The root trusts what this machine trusts (below), also for node, which keeps a store of its own.
+# The root trusts what this machine trusts (below).
 # With --cores, everything in the root runs on the first cores only; nproc there answers their number,
 # so the build and ctest run as many jobs as on such a machine.
 pin=()
 [ -z "$cores" ] || pin=(taskset -c "0-$((cores - 1))")
-chroot_run() { "${pin[@]}" chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb \
-  NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt "$@"; }
+chroot_run() { "${pin[@]}" chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb "$@"; }
 in_root() {  # <pattern>: is a process of the root running whose command line has the pattern?
   local p
   for p in /proc/[0-9]*; do
