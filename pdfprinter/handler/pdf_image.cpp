@@ -17,6 +17,7 @@
 #include "handler/pdf_file.h"
 #include "handler/pdf_format.h"
 #include "handler/pdf_image.h"
+#include "jobfile/records.h"
 
 namespace {
 
@@ -390,7 +391,8 @@ int CPdfFile::DrawDdb(BYTE rop, const RECT& source, const RECT& device, const BI
   const int height = bitmap.bmHeight;
   if (source.left == 0 && source.right > 0 && source.right < width) width = source.right;
   if (width <= 0 || height <= 0) return 1;
-  const DWORD stride = ((static_cast<DWORD>(bitmap.bmWidth) * depth + 15) / 16) * 2;
+  // The record's check (ParseDdb) holds the rows by this same rule.
+  const DWORD stride = static_cast<DWORD>(DdbRowBytes(bitmap.bmWidth, static_cast<unsigned>(depth)));
   const DWORD packed = (static_cast<DWORD>(width) * depth + 7) / 8;
   const BYTE* bits = static_cast<const BYTE*>(bitmap.bmBits);
   std::vector<BYTE> out(static_cast<std::size_t>(packed) * height);

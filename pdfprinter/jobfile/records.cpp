@@ -558,6 +558,10 @@ int ParseBrush(const BYTE* body, DWORD length, QfBrushHead* head, QfDibRecord* p
   return 1;
 }
 
+unsigned long long DdbRowBytes(long width, unsigned bits_per_pixel) {
+  return (static_cast<unsigned long long>(width) * bits_per_pixel + 15) / 16 * 2;
+}
+
 int ParseDdb(const BYTE* body, DWORD length, QfBlitHead* blit, BITMAP* bitmap, DWORD* bits_offset) {
   constexpr DWORD kBitmapSize = 24;  // the 32-bit BITMAP as stored
   if (!ParseBlitHead(body, length, blit) || length - sizeof(QfBlitHead) < kBitmapSize) return 0;
@@ -572,7 +576,8 @@ int ParseDdb(const BYTE* body, DWORD length, QfBlitHead* blit, BITMAP* bitmap, D
   *bits_offset = sizeof(QfBlitHead) + kBitmapSize;
   if (bitmap->bmWidth < 0 || bitmap->bmHeight < 0 || bitmap->bmWidthBytes < 0) return 0;
   const unsigned long long bits = static_cast<unsigned long long>(bitmap->bmWidthBytes) * bitmap->bmHeight;
-  return bits <= length - *bits_offset;
+  const unsigned long long rows = DdbRowBytes(bitmap->bmWidth, bitmap->bmBitsPixel) * bitmap->bmHeight;
+  return bits <= length - *bits_offset && rows <= length - *bits_offset;
 }
 
 // ---- any record ----

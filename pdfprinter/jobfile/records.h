@@ -191,6 +191,9 @@ int ParseBlitHead(const BYTE* body, DWORD length, QfBlitHead* out);
 // DIB after an offset (18: 17, brushes: 20).
 int ParseDib(const BYTE* body, DWORD length, DWORD at, QfDibRecord* out);
 int ParseBrush(const BYTE* body, DWORD length, QfBrushHead* head, QfDibRecord* pattern);
+// A device-dependent bitmap's rows are word aligned: the bytes of one row of `width` pixels of
+// `bits_per_pixel` bits. Its bits are read by this rule, so a record holds the rows it claims by it.
+unsigned long long DdbRowBytes(long width, unsigned bits_per_pixel);
 int ParseDdb(const BYTE* body, DWORD length, QfBlitHead* blit, BITMAP* bitmap, DWORD* bits_offset);
 
 // Checks any record body of its type, as a reader does before using it; 1 when it holds what its

@@ -97,6 +97,10 @@ TEST(Records, EveryTypeBuiltAndParsed) {
   const DWORD bitmap[6] = {0, 16, 2, 2, 0x00010001, 0};
   Append(&ddb, bitmap, 24);
   ddb.resize(ddb.size() + 4);
+  // One byte of the width changed (16 to 65,552 pixels): its rows, word aligned, are far more than
+  // the bits, whatever the stored bytes per row say.
+  QfBytes wider_ddb = ddb;
+  wider_ddb[17 + 4 + 2] = 1;
   QfBytes font_file = Bytes({1, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c'});
 
   struct Row {
@@ -135,6 +139,7 @@ TEST(Records, EveryTypeBuiltAndParsed) {
       {OpShape, 0, BuildShape(7, {{0, 0}, {10, 10}, {2, 3}}), BuildShape(7, {{0, 0}, {10, 10}})},
       {OpShape, 0, BuildShape(1, {{0, 0}, {9, 9}, {1, 1}, {2, 2}}), BuildShape(8, {{0, 0}, {1, 1}})},
       {OpDdb, 0, ddb, cut(ddb)},
+      {OpDdb, 0, ddb, wider_ddb},
       {OpFontFile, 0, font_file, cut(font_file)},
       {OpTextRun, 0, text_run, cut(text_run)},
       {OpJpeg, 0, QfBytes(17), QfBytes(16)},
