@@ -85,7 +85,8 @@ _ws_copy_made() {  # <prefix> <win64|win32>: is there such a prefix? then the ne
 }
 
 _ws_prepare() {  # <prefix> <locale> <win64|win32> <hold: 1|0> <unmanaged: 1|0>
-  local prefix=$1 lc=$2 arch=$3 hold=$4 unmanaged=$5 i made
+  local prefix=$1 lc=$2 arch=$3 hold=$4 unmanaged=$5 i made loader
+  loader=$(_ws_loader "$arch")
   _ws_make "$prefix" "$lc" "$arch"
   mkdir -p "$prefix/drive_c/windows/Fonts"
   cp -p "$_ws_marlett" "$prefix/drive_c/windows/Fonts/marlett.ttf" || return 1
@@ -94,23 +95,23 @@ _ws_prepare() {  # <prefix> <locale> <win64|win32> <hold: 1|0> <unmanaged: 1|0>
   else
     echo "wine: a Wine server for $prefix is already running; using it" >&2
   fi
-  WINEPREFIX=$prefix WINEARCH=$arch LC_ALL=$lc "$(_ws_loader "$arch")" wineboot.exe -i >/dev/null 2>&1 </dev/null
+  WINEPREFIX=$prefix WINEARCH=$arch LC_ALL=$lc "$loader" wineboot.exe -i >/dev/null 2>&1 </dev/null
   made=$(_ws_arch_of "$prefix")
   if [ "$made" != "$arch" ]; then
     echo "wine: $prefix is a ${made:-broken} prefix, not $arch (is wine64 installed?)" >&2
     return 1
   fi
-  WINEPREFIX=$prefix LC_ALL=$lc "$(_ws_loader "$arch")" reg.exe add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+  WINEPREFIX=$prefix LC_ALL=$lc "$loader" reg.exe add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
     >/dev/null 2>&1 </dev/null
   if [ "$unmanaged" = 1 ]; then
-    WINEPREFIX=$prefix LC_ALL=$lc "$(_ws_loader "$arch")" reg.exe add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
+    WINEPREFIX=$prefix LC_ALL=$lc "$loader" reg.exe add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
       >/dev/null 2>&1 </dev/null
   else
-    WINEPREFIX=$prefix LC_ALL=$lc "$(_ws_loader "$arch")" reg.exe delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f \
+    WINEPREFIX=$prefix LC_ALL=$lc "$loader" reg.exe delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f \
       >/dev/null 2>&1 </dev/null || true
   fi
   [ "$hold" = 1 ] || return 0
-  WINEPREFIX=$prefix LC_ALL=$lc "$(_ws_loader "$arch")" notepad.exe </dev/null >/dev/null 2>&1 &
+  WINEPREFIX=$prefix LC_ALL=$lc "$loader" notepad.exe </dev/null >/dev/null 2>&1 &
   # The loop's body ends with 0 for desktops of other prefixes: under pipefail a last test that
   # failed would hide the match (and the wait would last its whole 300 rounds).
   for i in $(seq 300); do
