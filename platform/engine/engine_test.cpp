@@ -1,13 +1,19 @@
 // Our engine's objects as the printer driver relies on them: paths enumerated in batches of lines
 // and Bézier curves with the subpath flags, clip rectangles in the asked direction and in batches
 // as small as the driver's buffer, brushes realised by the driver's callback once, surfaces tied
-// to the driver's device state, and transforms of points.
+// to the driver's device state, and transforms of points; and the host playing a page whose
+// records do not hold together.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/host.h"
+#include "engine/testdata/test_driver.h"
 
 namespace {
 
@@ -269,6 +275,175 @@ TEST(EngineXform, PointsGoThroughTheMatrixAndBack) {
   ASSERT_TRUE(XFORMOBJ_bApplyXform(xform, XF_LTOFX, 2, in, fx));
   EXPECT_EQ(fx[1].x, 18 * 16);
   EngineDeleteXform(xform);
+}
+
+// What the host asked of the page driver below, on the thread that plays.
+struct DriverCalls {
+  int drawn = 0;  // paths stroked, filled or both
+  int sent = 0;   // pages sent
+  FLONG end = 0;  // DrvEndDoc's flags
+};
+thread_local DriverCalls* t_calls = nullptr;
+
+struct PageDevice {
+  HDEV hdev = nullptr;
+  HSURF surface = nullptr;
+};
+
+DHPDEV APIENTRY EnablePDEV(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG cj_caps, ULONG* caps, ULONG, DEVINFO* dev, HDEV,
+                           LPWSTR, HANDLE) {
+  PrinterCaps(2480, 3508, 0, 0, cj_caps, caps);
+  if (dev) *dev = DEVINFO{};
+  return reinterpret_cast<DHPDEV>(new PageDevice);
+}
+VOID APIENTRY CompletePDEV(DHPDEV dh, HDEV hdev) { reinterpret_cast<PageDevice*>(dh)->hdev = hdev; }
+VOID APIENTRY DisablePDEV(DHPDEV dh) { delete reinterpret_cast<PageDevice*>(dh); }
+BOOL APIENTRY ResetPDEV(DHPDEV, DHPDEV) { return TRUE; }
+HSURF APIENTRY EnableSurface(DHPDEV dh) {
+  auto* d = reinterpret_cast<PageDevice*>(dh);
+  d->surface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(d), SIZEL{2480, 3508}, BMF_24BPP);
+  if (d->surface) EngAssociateSurface(d->surface, d->hdev, HOOK_STROKEPATH | HOOK_FILLPATH | HOOK_STROKEANDFILLPATH);
+  return d->surface;
+}
+VOID APIENTRY DisableSurface(DHPDEV dh) { EngDeleteSurface(reinterpret_cast<PageDevice*>(dh)->surface); }
+BOOL APIENTRY StartDoc(SURFOBJ*, LPWSTR, DWORD) { return TRUE; }
+BOOL APIENTRY EndDoc(SURFOBJ*, FLONG fl) {
+  t_calls->end = fl;
+  return TRUE;
+}
+BOOL APIENTRY StartPage(SURFOBJ*) { return TRUE; }
+BOOL APIENTRY SendPage(SURFOBJ*) {
+  ++t_calls->sent;
+  return TRUE;
+}
+BOOL APIENTRY StrokePath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
+  ++t_calls->drawn;
+  return TRUE;
+}
+BOOL APIENTRY FillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
+  ++t_calls->drawn;
+  return TRUE;
+}
+BOOL APIENTRY StrokeAndFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*, POINTL*, MIX,
+                                FLONG) {
+  ++t_calls->drawn;
+  return TRUE;
+}
+
+const DRVFN kPageDriver[] = {
+    QF_DRIVER_DOCUMENT_FNS,
+    QF_DRIVER_FN(INDEX_DrvStrokePath, StrokePath),
+    QF_DRIVER_FN(INDEX_DrvFillPath, FillPath),
+    QF_DRIVER_FN(INDEX_DrvStrokeAndFillPath, StrokeAndFillPath),
+};
+
+BOOL APIENTRY EnablePageDriver(ULONG, ULONG cj, DRVENABLEDATA* data) {
+  return HandOutDriverTable(kPageDriver, std::size(kPageDriver), cj, data);
+}
+
+// One page played as a document on a thread of its own, which owns all it uses: a playback that
+// never ends is left behind, and the test fails instead of hanging.
+struct PagePlay {
+  std::vector<BYTE> page;
+  bool played = false, ended = false;
+  EngineHostResult result;
+  DriverCalls calls;
+};
+
+DWORD WINAPI PlayPage(void* arg) {
+  auto* play = static_cast<PagePlay*>(arg);
+  t_calls = &play->calls;
+  HENHMETAFILE page = SetEnhMetaFileBits(static_cast<UINT>(play->page.size()), play->page.data());
+  if (!page) return 1;
+  {
+    EngineHostDocument document(reinterpret_cast<PFN>(reinterpret_cast<void*>(EnablePageDriver)), nullptr, nullptr);
+    if (document.Start(L"page", 1)) play->played = document.Page(page);
+    play->ended = document.End();
+    play->result = document.Result();
+  }
+  DeleteEnhMetaFile(page);
+  return 0;
+}
+
+void Put(std::vector<BYTE>* out, const void* data, size_t n) {
+  out->insert(out->end(), static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + n);
+}
+
+// A page by hand: its header, a rectangle, the bytes given, a second rectangle, the end record,
+// then the trailing bytes given; the header's length and count as they come out.
+std::vector<BYTE> RectanglesPage(const std::vector<DWORD>& between, const std::vector<DWORD>& after) {
+  ENHMETAHEADER header{};
+  header.iType = EMR_HEADER;
+  header.nSize = sizeof header;
+  header.rclBounds = RECTL{10, 10, 300, 200};
+  header.rclFrame = RECTL{0, 0, 2540, 2540};
+  header.dSignature = ENHMETA_SIGNATURE;
+  header.nVersion = 0x10000;
+  header.nHandles = 1;
+  header.szlDevice = SIZEL{2480, 3508};
+  header.szlMillimeters = SIZEL{210, 297};
+  EMRRECTANGLE first{{EMR_RECTANGLE, sizeof(EMRRECTANGLE)}, RECTL{10, 10, 100, 100}};
+  EMRRECTANGLE second{{EMR_RECTANGLE, sizeof(EMRRECTANGLE)}, RECTL{200, 100, 300, 200}};
+  EMREOF eof{{EMR_EOF, sizeof(EMREOF)}, 0, sizeof(EMREOF) - sizeof(DWORD), sizeof(EMREOF)};
+  std::vector<BYTE> page;
+  Put(&page, &header, sizeof header);
+  Put(&page, &first, sizeof first);
+  Put(&page, between.data(), between.size() * sizeof(DWORD));
+  Put(&page, &second, sizeof second);
+  Put(&page, &eof, sizeof eof);
+  Put(&page, after.data(), after.size() * sizeof(DWORD));
+  auto* head = reinterpret_cast<ENHMETAHEADER*>(page.data());
+  head->nBytes = static_cast<DWORD>(page.size());
+  head->nRecords = 4 + (between.empty() ? 0 : 1) + (after.empty() ? 0 : 1);
+  return page;
+}
+
+// The page played on a thread of its own; null when its playback does not end within a minute,
+// which only a playback that never ends takes for a page of a few records.
+std::unique_ptr<PagePlay> PlayWithinAMinute(std::vector<BYTE> page) {
+  auto play = std::make_unique<PagePlay>();
+  play->page = std::move(page);
+  HANDLE thread = CreateThread(nullptr, 0, PlayPage, play.get(), 0, nullptr);
+  if (!thread) return nullptr;
+  const DWORD waited = WaitForSingleObject(thread, 60000);
+  CloseHandle(thread);
+  if (waited != WAIT_OBJECT_0) {
+    play.release();  // still in use by the thread that plays
+    return nullptr;
+  }
+  return play;
+}
+
+TEST(EngineHost, ARecordThatCannotBeOneEndsThePagesPlaybackAndTheDocumentIsAborted) {
+  const struct {
+    const char* name;
+    std::vector<DWORD> between, after;  // a record as double words: type, size, ...
+    DWORD type;                         // the type of the record where playback stops
+  } cases[] = {
+      {"the page whole", {}, {}, 0},
+      {"a size of zero", {0, 0}, {}, 0},
+      {"a size under the record's head", {EMR_SETBKMODE, 4}, {}, EMR_SETBKMODE},
+      {"a size not in whole double words", {EMR_SETBKMODE, 14, TRANSPARENT, 0}, {}, EMR_SETBKMODE},
+      {"a size past the page's end", {EMR_SETBKMODE, 0x1000, TRANSPARENT}, {}, EMR_SETBKMODE},
+      {"a head cut short at the page's end", {}, {EMR_SETBKMODE}, EMR_SETBKMODE},
+  };
+  for (const auto& c : cases) {
+    const std::unique_ptr<PagePlay> play = PlayWithinAMinute(RectanglesPage(c.between, c.after));
+    if (!play) {
+      ADD_FAILURE() << c.name << ": the page's playback does not end";
+      continue;
+    }
+    const bool whole = c.between.empty() && c.after.empty();
+    EXPECT_EQ(play->played, whole) << c.name;
+    EXPECT_EQ(play->ended, whole) << c.name;
+    // Drawn up to the record, then the page stopped: not sent, the document aborted.
+    EXPECT_EQ(play->calls.drawn, c.between.empty() ? 2 : 1) << c.name;
+    EXPECT_EQ(play->calls.sent, whole ? 1 : 0) << c.name;
+    EXPECT_EQ(play->calls.end, whole ? 0u : static_cast<FLONG>(ED_ABORTDOC)) << c.name;
+    // Reported as the host reports what it does not pass on: the record among the untranslated.
+    const std::map<DWORD, int> untranslated = whole ? std::map<DWORD, int>{} : std::map<DWORD, int>{{c.type, 1}};
+    EXPECT_EQ(play->result.untranslated, untranslated) << c.name;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -1120,9 +1121,26 @@ class Player {
   std::vector<DcState> saved_;
 };
 
-int CALLBACK PlayRecord(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM player) {
-  reinterpret_cast<Player*>(player)->Record(record);
-  return 1;
+// Plays a page's records in their order; false when one of them cannot be a record. The system's
+// enumeration trusts each record's length, and a length of zero makes it go round for ever; a page
+// is a program's output, so a length under the record's head, not in whole double words or past the
+// page's end stops the page at that record, which is reported among those not passed on.
+bool PlayRecords(HENHMETAFILE page, Player& player, EngineHostResult* result) {
+  const UINT size = GetEnhMetaFileBits(page, 0, nullptr);
+  std::vector<DWORD> words((size + 3) / 4);
+  if (size == 0 || GetEnhMetaFileBits(page, size, reinterpret_cast<BYTE*>(words.data())) != size) return false;
+  const size_t count = size / 4;
+  for (size_t at = 0; at < count;) {
+    const DWORD type = words[at];
+    const DWORD length = at + 1 < count ? words[at + 1] : 0;
+    if (length < 8 || length % 4 != 0 || length / 4 > count - at) {
+      ++result->untranslated[type];
+      return false;
+    }
+    player.Record(reinterpret_cast<const ENHMETARECORD*>(&words[at]));
+    at += length / 4;
+  }
+  return size % 4 == 0;
 }
 
 }  // namespace
@@ -1241,8 +1259,8 @@ bool EngineHostDocument::Page(HENHMETAFILE page) {
     return false;
   }
   Player player(s.driver, s.so, s.fonts.get(), &s.result);
-  EnumEnhMetaFile(nullptr, page, PlayRecord, &player, nullptr);
-  if (!s.driver.Get<PageFn>(INDEX_DrvSendPage)(s.so)) s.pages_ok = false;
+  // A page that cannot be played whole is not sent; the document ends aborted.
+  if (!PlayRecords(page, player, &s.result) || !s.driver.Get<PageFn>(INDEX_DrvSendPage)(s.so)) s.pages_ok = false;
   return s.pages_ok;
 }
 
