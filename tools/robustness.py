@@ -9,18 +9,42 @@ ended). Either way the input is kept as a file, build/robustness/<parser>/crash-
 or hang-<i>.bin (with what is known of it beside, .txt), and a new worker goes on behind it. An
 input on which the parser itself stopped moving on (the harness prints "s") counts as hung too.
 
-Prints one line per parser: inputs, accepted, refused, crashed, hung and the seconds it took; exits
-1 when any input crashed or hung.
+A parser that writes PDFs leaves the one of each input it accepted in the work folder; every such
+PDF must pass `qpdf --check` without error or warning and Ghostscript's nullpage device without
+error. One that does not is broken: it is kept as build/robustness/<parser>/broken-<i>.pdf with the
+tools' words beside (.txt) and its input as broken-<i>.bin.
+
+Prints one line per parser: inputs, accepted, refused, crashed, hung, PDFs checked and broken, and the
+seconds it took; exits 1 when any input crashed or hung or any PDF was broken.
 
 Usage: robustness.py --build B --seeds DIR --count N --jobs J [--key K] [--hang S] [--chunk C] [parser ...]
 """
 import argparse
+import concurrent.futures
 import os
+import shutil
 import selectors
 import signal
 import subprocess
 import sys
 import time
+
+
+def check_pdf(path):
+    """What qpdf and Ghostscript say against the PDF at path: '' when both pass it."""
+    said = []
+    for command, fine in ((['qpdf', '--check', path], lambda code, out: code == 0 and 'WARNING' not in out),
+                          (['gs', '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=nullpage', path],
+                           lambda code, out: code == 0 and 'error' not in out.lower())):
+        try:
+            run = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                 timeout=120)
+            out = run.stdout.decode('latin-1')
+            if not fine(run.returncode, out):
+                said.append('$ %s\n(exit %d)\n%s' % (' '.join(command[:-1]), run.returncode, out[-3000:]))
+        except subprocess.TimeoutExpired:
+            said.append('$ %s\nno end within 120 s' % ' '.join(command[:-1]))
+    return '\n'.join(said)
 
 
 def windows_path(path):
@@ -80,12 +104,14 @@ class Supervisor:
         self.work_w = windows_path(self.work)
         # The program's users are German: the harness runs in their locale, as the tests do.
         self.env = dict(os.environ, LC_ALL='de_DE.UTF-8')
+        # The PDFs are checked while the harness goes on; the tools take a share of the cores.
+        self.checker = concurrent.futures.ThreadPoolExecutor(max_workers=max(1, self.jobs // 2))
 
     def out_dir(self, parser):
         return os.path.join(self.root, parser)
 
     def keep(self, parser, kept):
-        """Writes the kept inputs, (index, kind, note) each, as crash-<i>.bin or hang-<i>.bin with
+        """Writes the kept inputs, (index, kind, note) each, as crash-<i>.bin, hang-<i>.bin or broken-<i>.bin with
         what is known of each beside: a few harness processes for all of them."""
         out = self.out_dir(parser)
         for index, kind, note in kept:
@@ -110,6 +136,7 @@ class Supervisor:
         for name in os.listdir(out):
             os.remove(os.path.join(out, name))
         figures = {'a': 0, 'r': 0, 'crashed': 0, 'hung': 0}
+        checks = {}  # index: the check of its PDF
         chunk = self.chunk or max(1, -(-self.count // (self.jobs * 4)))
         ranges = [(s, min(s + chunk, self.count)) for s in range(0, self.count, chunk)]
         sel = selectors.DefaultSelector()
@@ -151,8 +178,11 @@ class Supervisor:
                             w.crash_line = line
                         elif parts and parts[0] == 'hang':
                             w.hang_line = line
-                        elif len(parts) == 2 and parts[0].isdigit():
+                        elif len(parts) in (2, 3) and parts[0].isdigit():
                             index = int(parts[0])
+                            if parts[2:] == ['pdf']:
+                                pdf = os.path.join(self.work, '%s-%d.pdf' % (parser, index))
+                                checks[index] = self.checker.submit(check_pdf, pdf)
                             w.next = index + 1
                             if parts[1] in ('a', 'r'):
                                 figures[parts[1]] += 1
@@ -181,13 +211,26 @@ class Supervisor:
                 if now - w.last > self.hang + 120:
                     w.kill()
                     finish(w, 'hung', 'no input finished within %d s; the worker was ended' % (self.hang + 120))
+        broken = 0
+        for index in sorted(checks):
+            pdf = os.path.join(self.work, '%s-%d.pdf' % (parser, index))
+            said = checks[index].result()
+            if said:
+                broken += 1
+                shutil.move(pdf, os.path.join(out, 'broken-%d.pdf' % index))
+                kept.append((index, 'broken', said))
+            else:
+                os.remove(pdf)
         self.keep(parser, kept)
         seconds = time.monotonic() - began
         done = sum(figures.values())
-        line = ('%-8s %7d inputs, %7d accepted, %7d refused, %4d crashed, %4d hung  (%.0f s)'
-                % (parser, done, figures['a'], figures['r'], figures['crashed'], figures['hung'], seconds))
+        line = ('%-8s %7d inputs, %7d accepted, %7d refused, %4d crashed, %4d hung' %
+                (parser, done, figures['a'], figures['r'], figures['crashed'], figures['hung']))
+        if checks:
+            line += ', %7d PDFs checked, %4d broken' % (len(checks), broken)
+        line += '  (%.0f s)' % seconds
         print(line, flush=True)
-        return line, figures['crashed'] + figures['hung']
+        return line, figures['crashed'] + figures['hung'] + broken
 
 
 def main():

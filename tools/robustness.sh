@@ -3,7 +3,8 @@
 # inputs (default 100,000) through the entry point the product calls on outside bytes.
 # Usage: tools/robustness.sh [N] [parser ...]
 #   parsers: jobfile (the job-file reader: framing and byte cursor, the job-file class, playback in
-#   every mode), convert (job files through the converter to PDF), ttf, ttc, type1, jpeg (the JPEG
+#   every mode), convert (job files through the converter to PDF), jobfont (TrueType programs and
+#   collections carried in a job file's font-file record and converted to PDF), ttf, ttc, type1, jpeg (the JPEG
 #   library's adapters), lay (the layout file), csv (the queue's CSV source), emf (the engine
 #   host's metafile player); all of them when none is named.
 #
@@ -17,9 +18,11 @@
 #
 # Each parser's inputs are split over the machine's cores (nproc) and run by tools/robustness.py,
 # which keeps every input that crashed or hung as build/robustness/<parser>/crash-<i>.bin or
-# hang-<i>.bin and goes on behind it. It prints one line per parser (inputs, accepted, refused,
-# crashed, hung, seconds; build/robustness/summary.txt keeps them) and exits non-zero when any
-# input crashed or hung. Input i of a parser is the same bytes in every run with the same seeds and
+# hang-<i>.bin and goes on behind it. Every PDF that convert and jobfont report as written is checked
+# with qpdf --check and Ghostscript's nullpage device; one they fault is kept as broken-<i>.pdf beside
+# its input (broken-<i>.bin). It prints one line per parser (inputs, accepted, refused, crashed,
+# hung, PDFs checked and broken, seconds; build/robustness/summary.txt keeps them) and exits non-zero
+# when any input crashed or hung or any PDF was broken. Input i of a parser is the same bytes in every run with the same seeds and
 # key (ROBUSTNESS_KEY, default 1); ROBUSTNESS_HANG sets the seconds one input may take before it
 # counts as a hang (default 30: inputs take milliseconds, but a damaged picture may claim a size that
 # takes seconds to decode under emulation). Run it before resolving any change to a parser and give its figures.
@@ -31,7 +34,7 @@ B=$(cd "$B" && pwd)
 count=${1:-100000}
 shift || true
 parsers=("$@")
-[ ${#parsers[@]} -gt 0 ] || parsers=(jobfile convert ttf ttc type1 jpeg lay csv emf)
+[ ${#parsers[@]} -gt 0 ] || parsers=(jobfile convert jobfont ttf ttc type1 jpeg lay csv emf)
 
 source "$here/tools/session.sh"
 trap 'session_stop' EXIT
@@ -68,6 +71,7 @@ gather() {  # <parser> <find name tests...>
 }
 gather jobfile -iname '*.qf'
 gather convert -iname '*.qf'
+gather jobfont \( -iname '*.ttf' -o -iname '*.ttc' \)
 gather ttf -iname '*.ttf'
 gather ttc -iname '*.ttc'
 gather type1 -iname '*.pfb'

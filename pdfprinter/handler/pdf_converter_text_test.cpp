@@ -76,33 +76,8 @@ Bytes FontRecord(QfResourceId id, const LOGFONTW& font) {
   return BuildFontRecord(f);
 }
 
-// The font record of a face, or of the job's font file `file_id` (its reference in the face).
-Bytes FontRecord(QfResourceId id, const wchar_t* face, int height, int weight, QfResourceId file_id = 0,
-                 BYTE charset = ANSI_CHARSET) {
-  QfFontRecord f;
-  f.id = id;
-  f.unicode = 1;
-  f.wide.lfHeight = -height;
-  f.wide.lfWeight = weight;
-  f.wide.lfCharSet = charset;
-  f.wide.lfOutPrecision = OUT_TT_ONLY_PRECIS;
-  lstrcpynW(f.wide.lfFaceName, face, LF_FACESIZE);
-  if (file_id) {
-    f.wide.lfClipPrecision = 0x80;
-    std::memset(f.wide.lfFaceName, 0, sizeof f.wide.lfFaceName);
-    std::memcpy(f.wide.lfFaceName, &file_id, 4);
-    reinterpret_cast<BYTE*>(f.wide.lfFaceName)[6] = kQfFontRefPresent;
-  }
-  return BuildFontRecord(f);
-}
-
-Bytes FontFileRecord(QfResourceId id, const Bytes& data) {
-  Bytes body;
-  play_fixture::Put32(&body, id);
-  play_fixture::Put32(&body, static_cast<DWORD>(data.size()));
-  body.insert(body.end(), data.begin(), data.end());
-  return body;
-}
+using play_fixture::FontFileRecord;
+using play_fixture::FontRecord;
 
 Bytes TextAttr(QfResourceId font, COLORREF color) {
   QfTextAttr a;

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,35 @@ inline Bytes TextRun(bool unicode, const std::string& text, std::int16_t x, std:
   run.position = {x, y};
   Bytes body;
   BuildTextRun(run, &body);
+  return body;
+}
+
+// The font record of a face, or of the job's font file `file_id` (its reference in the face).
+inline Bytes FontRecord(QfResourceId id, const wchar_t* face, int height, int weight, QfResourceId file_id = 0,
+                 BYTE charset = ANSI_CHARSET) {
+  QfFontRecord f;
+  f.id = id;
+  f.unicode = 1;
+  f.wide.lfHeight = -height;
+  f.wide.lfWeight = weight;
+  f.wide.lfCharSet = charset;
+  f.wide.lfOutPrecision = OUT_TT_ONLY_PRECIS;
+  lstrcpynW(f.wide.lfFaceName, face, LF_FACESIZE);
+  if (file_id) {
+    f.wide.lfClipPrecision = 0x80;
+    std::memset(f.wide.lfFaceName, 0, sizeof f.wide.lfFaceName);
+    std::memcpy(f.wide.lfFaceName, &file_id, 4);
+    reinterpret_cast<BYTE*>(f.wide.lfFaceName)[6] = kQfFontRefPresent;
+  }
+  return BuildFontRecord(f);
+}
+
+// A font-file record: the file's resource id, its length and its bytes.
+inline Bytes FontFileRecord(QfResourceId id, const Bytes& data) {
+  Bytes body;
+  Put32(&body, id);
+  Put32(&body, static_cast<DWORD>(data.size()));
+  body.insert(body.end(), data.begin(), data.end());
   return body;
 }
 

@@ -9,7 +9,8 @@
 //
 // "run" feeds inputs from..to-1 to the parser one after another in this process and prints one
 // line per input: "<index> a" (accepted), "<index> r" (refused) or "<index> s" (the parser stopped
-// moving on), and "done" at the end. A crash prints "crash <index> <what>" where it still can and
+// moving on), and "done" at the end; "<index> a pdf" where the input's PDF waits in the work folder
+// as <parser>-<index>.pdf for the supervisor's checks. A crash prints "crash <index> <what>" where it still can and
 // ends the process, and so does an input that takes longer than its limit ("hang <index> ...",
 // 30 seconds unless given); the supervisor keeps that input and starts again behind it. "write"
 // writes inputs as "run" would feed them, for keeping.
@@ -152,9 +153,17 @@ int Run(const Parser& parser, const std::vector<Seed>& seeds, std::uint32_t key,
     const Bytes input = Mutant(parser, seeds, input_key, i);
     g_step = "parsing";
     const Outcome o = parser.run(input, file, i, input_key);
+    // A PDF reported as written goes to the supervisor as <parser>-<index>.pdf; one left behind by
+    // a refused conversion is not its concern.
+    bool pdf = false;
+    if (parser.leaves_pdf) {
+      const std::string kept = work + "\\" + parser.name + "-" + std::to_string(i) + ".pdf";
+      pdf = o == Outcome::kAccepted && MoveFileExA(OutputOf(file).c_str(), kept.c_str(), MOVEFILE_REPLACE_EXISTING);
+      DeleteFileA(OutputOf(file).c_str());
+    }
     char line[64];
-    std::snprintf(line, sizeof line, "%llu %c\n", static_cast<unsigned long long>(i),
-                  o == Outcome::kAccepted ? 'a' : o == Outcome::kRefused ? 'r' : 's');
+    std::snprintf(line, sizeof line, "%llu %c%s\n", static_cast<unsigned long long>(i),
+                  o == Outcome::kAccepted ? 'a' : o == Outcome::kRefused ? 'r' : 's', pdf ? " pdf" : "");
     Say(line);
   }
   DeleteFileA(file.c_str());
@@ -216,6 +225,8 @@ int main(int argc, char** argv) {
     const Outcome o = p->run(ReadBytes(argv[3]), file, index, InputKey(key, p->name, index));
     DeleteFileA(file.c_str());
     std::printf("%s\n", o == Outcome::kAccepted ? "accepted" : o == Outcome::kRefused ? "refused" : "stuck");
+    if (p->leaves_pdf && GetFileAttributesA(OutputOf(file).c_str()) != INVALID_FILE_ATTRIBUTES)
+      std::printf("the PDF: %s\n", OutputOf(file).c_str());
     return 0;
   }
   if (command == "write" && argc >= 7 && argc % 2 == 1) {

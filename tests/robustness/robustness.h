@@ -47,7 +47,13 @@ struct Parser {
   Outcome (*run)(const Bytes& input, const std::string& file, std::uint64_t index, std::uint64_t key);
   // Writes the seeds the harness makes itself into `folder` (null: none).
   void (*make_seeds)(const std::string& folder);
+  // Whether an accepted input leaves a PDF at OutputOf(file), which the supervisor checks with
+  // outside tools: a PDF reported as written must be one.
+  bool leaves_pdf = false;
 };
+
+// Where a parser that writes PDFs puts the one of its input file.
+inline std::string OutputOf(const std::string& file) { return file + ".pdf"; }
 
 // Every parser, in the order the runs go.
 const std::vector<Parser>& Parsers();

@@ -19,6 +19,7 @@
 #include "jobfile/damage_fixture.h"
 #include "jobfile/jobfile_fixture.h"
 #include "jobfile/play_fixture.h"
+#include "jobfile/records.h"
 #include "jobfile/ttf_damage.h"
 #include "jobfile/type1_damage.h"
 #include "tests/robustness/robustness.h"
@@ -74,19 +75,21 @@ Outcome ReadJobFile(const Bytes& input, const std::string& file, std::uint64_t, 
   return cursor.ended && walk.ended && play.played ? Outcome::kAccepted : Outcome::kRefused;
 }
 
+// The converter writes the PDF beside the job file (OutputOf); the harness keeps it for the
+// supervisor's checks when the conversion was reported as done.
+Outcome ConvertFile(const std::string& file) {
+  QfCollectingSink sink;
+  MsgBoxRecorder boxes;
+  CPdfConverter converter("Quillforge");
+  return converter.Convert({ConversionJob{file, {}}}, OutputOf(file).c_str(), nullptr, CPdfDocSettings())
+             ? Outcome::kAccepted
+             : Outcome::kRefused;
+}
+
 Outcome ConvertJobFile(const Bytes& input, const std::string& file, std::uint64_t, std::uint64_t) {
   StartLibraries();
   WriteBytes(file, input);
-  QfCollectingSink sink;
-  MsgBoxRecorder boxes;
-  const std::string pdf = file + ".pdf";
-  int converted;
-  {
-    CPdfConverter converter("Quillforge");
-    converted = converter.Convert({ConversionJob{file, {}}}, pdf.c_str(), nullptr, CPdfDocSettings());
-  }
-  DeleteFileA(pdf.c_str());
-  return converted ? Outcome::kAccepted : Outcome::kRefused;
+  return ConvertFile(file);
 }
 
 // ---- fonts ----
@@ -120,6 +123,38 @@ Outcome ReadFont(const Bytes& input, const std::string&, std::uint64_t index, st
   return fonttest::RunOne(fonttest::Bytes(input.begin(), input.end()), static_cast<unsigned>(index))
              ? Outcome::kAccepted
              : Outcome::kRefused;
+}
+
+// ---- fonts carried in job files ----
+
+// A font program as a job carries it: a font-file record, a font naming that file (a collection's
+// second member where `key` asks), and text in it, ANSI and wide, on two pages, converted to PDF.
+Outcome ConvertJobFont(const Bytes& input, const std::string& file, std::uint64_t, std::uint64_t key) {
+  StartLibraries();
+  const QfResourceId kFile = 3;
+  const play_fixture::Bytes program(input.begin(), input.end());
+  std::vector<play_fixture::JobPage> pages(2);
+  pages[0].Add(OpFontFile, play_fixture::FontFileRecord(kFile, program));
+  for (play_fixture::JobPage& page : pages) {
+    play_fixture::Bytes font = play_fixture::FontRecord(1, L"", 36 + static_cast<int>(key % 5) * 8,
+                                                        key & 8 ? FW_BOLD : FW_NORMAL, kFile);
+    page.Add(OpFont, font);
+    QfTextAttr attr;
+    attr.flags = kQfTextFont | kQfTextColor | kQfTextBackMode;
+    attr.font_id = 1;
+    attr.back_mode = TRANSPARENT;
+    page.Add(OpTextAttr, BuildTextAttr(attr));
+    page.Add(OpTextRun, play_fixture::TextRun(false, "Hamburgefonts 0123", 30, 120, 20));
+    page.Add(OpTextRun, play_fixture::TextRun(true, "Quillforge AVWAY", 30, 240, 22));
+  }
+  if (!play_fixture::WriteConvertJob(file, pages, 120)) return Outcome::kRefused;
+  return ConvertFile(file);
+}
+
+void MakeJobFontSeeds(const std::string& folder) {
+  WriteFont(folder + "\\dejavu-subset.ttf", fonttest::DejaVuSeed());
+  WriteFont(folder + "\\mini.ttf", fonttest::MiniSeed());
+  WriteFont(folder + "\\two-members.ttc", fonttest::TwoMemberCollection(fonttest::MiniSeed()));
 }
 
 void MakeType1Fonts(const std::string& folder) {
@@ -253,7 +288,8 @@ Outcome ReadJpeg(const Bytes& input, const std::string& file, std::uint64_t, std
 
 void AddPdfPrinterParsers(std::vector<Parser>* parsers) {
   parsers->push_back({"jobfile", "qf", Damage::kRecords, JobFileStructure, ReadJobFile, MakeJobFiles});
-  parsers->push_back({"convert", "qf", Damage::kRecords, JobFileStructure, ConvertJobFile, MakeJobFiles});
+  parsers->push_back({"convert", "qf", Damage::kRecords, JobFileStructure, ConvertJobFile, MakeJobFiles, true});
+  parsers->push_back({"jobfont", "qf", Damage::kFont, FontStructure, ConvertJobFont, MakeJobFontSeeds, true});
   parsers->push_back({"ttf", "ttf", Damage::kFont, FontStructure, ReadFont, MakeTrueTypeFonts});
   parsers->push_back({"ttc", "ttc", Damage::kFont, FontStructure, ReadFont, MakeCollections});
   parsers->push_back({"type1", "pfb", Damage::kType1, nullptr, ReadType1, MakeType1Fonts});
