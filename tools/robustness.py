@@ -30,21 +30,32 @@ import sys
 import time
 
 
-def check_pdf(path):
-    """What qpdf and Ghostscript say against the PDF at path: '' when both pass it."""
-    said = []
-    for command, fine in ((['qpdf', '--check', path], lambda code, out: code == 0 and 'WARNING' not in out),
-                          (['gs', '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=nullpage', path],
-                           lambda code, out: code == 0 and 'error' not in out.lower())):
-        try:
-            run = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                 timeout=120)
-            out = run.stdout.decode('latin-1')
-            if not fine(run.returncode, out):
-                said.append('$ %s\n(exit %d)\n%s' % (' '.join(command[:-1]), run.returncode, out[-3000:]))
-        except subprocess.TimeoutExpired:
-            said.append('$ %s\nno end within 120 s' % ' '.join(command[:-1]))
-    return '\n'.join(said)
+def faults(command, fine):
+    """What the command says when `fine` (of its exit code and output) does not pass it, else ''."""
+    try:
+        run = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                             timeout=300)
+        out = run.stdout.decode('latin-1')
+        return '' if fine(run.returncode, out) else '$ %s\n(exit %d)\n%s' % (' '.join(command), run.returncode, out[-3000:])
+    except subprocess.TimeoutExpired:
+        return '$ %s\nno end within 300 s' % ' '.join(command)
+
+
+GHOSTSCRIPT = ['gs', '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=nullpage']
+
+
+def ghostscript_fine(code, out):
+    return code == 0 and 'error' not in out.lower()
+
+
+def check_pdfs(paths):
+    """What qpdf and Ghostscript say against each PDF: {path: words}, '' where both pass it. Ghostscript
+    reads the PDFs in one run, which costs its start once; only a run with a fault names each file's."""
+    said = {p: faults(['qpdf', '--check', p], lambda code, out: code == 0 and 'WARNING' not in out) for p in paths}
+    if faults(GHOSTSCRIPT + paths, ghostscript_fine):
+        for p in paths:
+            said[p] = '\n'.join(w for w in (said[p], faults(GHOSTSCRIPT + [p], ghostscript_fine)) if w)
+    return said
 
 
 def windows_path(path):
@@ -136,7 +147,14 @@ class Supervisor:
         for name in os.listdir(out):
             os.remove(os.path.join(out, name))
         figures = {'a': 0, 'r': 0, 'crashed': 0, 'hung': 0}
-        checks = {}  # index: the check of its PDF
+        checks = {}  # index: the check of the PDFs its batch went in
+        batch = []  # (index, PDF) waiting for a batch to fill
+
+        def check(indexes_and_pdfs):
+            future = self.checker.submit(check_pdfs, [pdf for _, pdf in indexes_and_pdfs])
+            for index, _ in indexes_and_pdfs:
+                checks[index] = future
+            indexes_and_pdfs.clear()
         chunk = self.chunk or max(1, -(-self.count // (self.jobs * 4)))
         ranges = [(s, min(s + chunk, self.count)) for s in range(0, self.count, chunk)]
         sel = selectors.DefaultSelector()
@@ -181,8 +199,9 @@ class Supervisor:
                         elif len(parts) in (2, 3) and parts[0].isdigit():
                             index = int(parts[0])
                             if parts[2:] == ['pdf']:
-                                pdf = os.path.join(self.work, '%s-%d.pdf' % (parser, index))
-                                checks[index] = self.checker.submit(check_pdf, pdf)
+                                batch.append((index, os.path.join(self.work, '%s-%d.pdf' % (parser, index))))
+                                if len(batch) == 25:
+                                    check(batch)
                             w.next = index + 1
                             if parts[1] in ('a', 'r'):
                                 figures[parts[1]] += 1
@@ -211,10 +230,12 @@ class Supervisor:
                 if now - w.last > self.hang + 120:
                     w.kill()
                     finish(w, 'hung', 'no input finished within %d s; the worker was ended' % (self.hang + 120))
+        if batch:
+            check(batch)
         broken = 0
         for index in sorted(checks):
             pdf = os.path.join(self.work, '%s-%d.pdf' % (parser, index))
-            said = checks[index].result()
+            said = checks[index].result()[pdf]
             if said:
                 broken += 1
                 shutil.move(pdf, os.path.join(out, 'broken-%d.pdf' % index))
