@@ -1,0 +1,788 @@
+#include "engine/host_player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/host_records.h"
+
+namespace engine_host {
+namespace {
+
+// Cosmetic dash patterns in style units: dash, gap, ...
+const LONG kDash[] = {6, 2}, kDot[] = {1, 1}, kDashDot[] = {3, 1, 1, 1}, kDashDotDot[] = {3, 1, 1, 1, 1, 1};
+
+constexpr float kPi = 3.14159265f;
+
+// An ellipse given by its bounding box, with angles as GDI measures them: from the x axis,
+// counterclockwise as seen on the page (y grows downwards).
+struct Oval {
+  float cx, cy, rx, ry;
+  static Oval Of(const RECTL& b) {
+    return Oval{(b.left + b.right) / 2.0f, (b.top + b.bottom) / 2.0f, (b.right - b.left) / 2.0f,
+                (b.bottom - b.top) / 2.0f};
+  }
+  // The angle of the point where the ray from the centre through p meets the ellipse.
+  float AngleTo(const POINTL& p) const {
+    const float dx = rx ? (p.x - cx) / rx : 0, dy = ry ? (p.y - cy) / ry : 0;
+    return (dx || dy) ? std::atan2(-dy, dx) : 0;
+  }
+  POINTFIX At(float t) const { return Fixed(cx + rx * std::cos(t), cy - ry * std::sin(t)); }
+  static POINTFIX Fixed(float x, float y) {
+    return POINTFIX{static_cast<LONG>(std::lround(x * 16)), static_cast<LONG>(std::lround(y * 16))};
+  }
+};
+
+// The poly records in both point widths, by what they draw.
+enum class Poly { Line, Polygon, Bezier, BezierTo, LineTo };
+
+class Player {
+ public:
+  Player(const Driver& driver, SURFOBJ* surface, HostFonts* fonts, EngineHostResult* result)
+      : driver_(driver), surface_(surface), fonts_(fonts), result_(result), clip_(EngCreateClip()) {
+    ApplyClip();
+  }
+  ~Player() {
+    DropPath();
+    EngDeleteClip(clip_);
+  }
+
+  void Record(const ENHMETARECORD* r) {
+    const BYTE* p = reinterpret_cast<const BYTE*>(r);
+    const DWORD size = r->nSize;
+    auto need = [&](DWORD n) { return size >= n; };
+    DcState& s = state_;
+    switch (r->iType) {
+      case EMR_HEADER:
+      case EMR_EOF:
+      case EMR_SETMAPMODE:  // pages are recorded in the device's own units
+        return;
+      case EMR_SETSTRETCHBLTMODE:
+        if (need(12) && r->dParm[0] >= BLACKONWHITE && r->dParm[0] <= HALFTONE) s.stretch_mode = r->dParm[0];
+        return;
+      case EMR_SETBKMODE:
+        if (need(12)) s.background_mode = r->dParm[0] == TRANSPARENT ? TRANSPARENT : OPAQUE;
+        return;
+      case EMR_SETTEXTCOLOR:
+        if (need(12)) std::memcpy(&s.text_color, p + 8, 4);
+        return;
+      case EMR_SETTEXTALIGN:
+        if (need(12)) s.text_align = r->dParm[0];
+        return;
+      case EMR_EXTCREATEFONTINDIRECTW:
+        if (need(12 + sizeof(LOGFONTW))) {
+          Object font;
+          font.font = true;
+          std::memcpy(&font.logfont, p + 12, sizeof(LOGFONTW));
+          font.logfont.lfFaceName[LF_FACESIZE - 1] = 0;
+          dc_.Create(r->dParm[0], font);
+          return;
+        }
+        break;
+      case EMR_EXTTEXTOUTW:
+        if (TextRecord(r, size)) return;
+        break;
+      case EMR_SETBKCOLOR:
+        if (need(12)) std::memcpy(&s.background, p + 8, 4);
+        return;
+      case EMR_SETPOLYFILLMODE:
+        if (need(12)) s.fill_mode = r->dParm[0] == ALTERNATE ? FP_ALTERNATEMODE : FP_WINDINGMODE;
+        return;
+      case EMR_SETROP2:
+        if (need(12)) s.rop2 = static_cast<BYTE>(r->dParm[0]);
+        return;
+      case EMR_SETARCDIRECTION:
+        if (need(12)) s.arc_direction = r->dParm[0] == AD_CLOCKWISE ? AD_CLOCKWISE : AD_COUNTERCLOCKWISE;
+        return;
+      case EMR_SAVEDC:
+        dc_.Save();
+        return;
+      case EMR_RESTOREDC:
+        if (need(12) && dc_.Restore(static_cast<LONG>(r->dParm[0]))) ApplyClip();
+        return;
+      case EMR_CREATEPEN:
+        if (need(sizeof(EMRCREATEPEN))) {
+          const auto* e = reinterpret_cast<const EMRCREATEPEN*>(r);
+          dc_.Create(e->ihPen, Object{true, e->lopn.lopnStyle, static_cast<DWORD>(e->lopn.lopnWidth.x), e->lopn.lopnColor, 0});
+        }
+        return;
+      case EMR_EXTCREATEPEN:
+        if (need(sizeof(EMREXTCREATEPEN) - sizeof(DWORD))) {
+          const auto* e = reinterpret_cast<const EMREXTCREATEPEN*>(r);
+          dc_.Create(e->ihPen, Object{true, e->elp.elpPenStyle, e->elp.elpWidth, e->elp.elpColor, 0});
+        }
+        return;
+      case EMR_CREATEBRUSHINDIRECT:
+        if (need(sizeof(EMRCREATEBRUSHINDIRECT))) {
+          const auto* e = reinterpret_cast<const EMRCREATEBRUSHINDIRECT*>(r);
+          dc_.Create(e->ihBrush, Object{false, e->lb.lbStyle, 0, e->lb.lbColor, static_cast<ULONG>(e->lb.lbHatch)});
+        }
+        return;
+      case EMR_SELECTOBJECT:
+        if (need(12) && !dc_.Select(r->dParm[0])) ++result_->untranslated[EMR_SELECTOBJECT];
+        return;
+      case EMR_DELETEOBJECT:
+        if (need(12)) dc_.Delete(r->dParm[0]);
+        return;
+      case EMR_MOVETOEX:
+        if (need(16)) {
+          std::memcpy(&s.position, p + 8, 8);
+          if (in_path_) Move(s.position);
+        }
+        return;
+      case EMR_LINETO:
+        if (need(16)) {
+          POINTL to;
+          std::memcpy(&to, p + 8, 8);
+          Begin();
+          ContinueFigure();
+          Line(Fix(to));
+          s.position = to;
+          if (!in_path_) Draw(true, false);
+        }
+        return;
+      case EMR_POLYLINE16: PolyRecord(r, size, Poly::Line, false); return;
+      case EMR_POLYLINE: PolyRecord(r, size, Poly::Line, true); return;
+      case EMR_POLYGON16: PolyRecord(r, size, Poly::Polygon, false); return;
+      case EMR_POLYGON: PolyRecord(r, size, Poly::Polygon, true); return;
+      case EMR_POLYBEZIER16: PolyRecord(r, size, Poly::Bezier, false); return;
+      case EMR_POLYBEZIER: PolyRecord(r, size, Poly::Bezier, true); return;
+      case EMR_POLYBEZIERTO16: PolyRecord(r, size, Poly::BezierTo, false); return;
+      case EMR_POLYBEZIERTO: PolyRecord(r, size, Poly::BezierTo, true); return;
+      case EMR_POLYLINETO16: PolyRecord(r, size, Poly::LineTo, false); return;
+      case EMR_POLYLINETO: PolyRecord(r, size, Poly::LineTo, true); return;
+      case EMR_POLYPOLYLINE16: PolyPolyRecord(r, size, false, false); return;
+      case EMR_POLYPOLYLINE: PolyPolyRecord(r, size, false, true); return;
+      case EMR_POLYPOLYGON16: PolyPolyRecord(r, size, true, false); return;
+      case EMR_POLYPOLYGON: PolyPolyRecord(r, size, true, true); return;
+      case EMR_RECTANGLE:
+      case EMR_ELLIPSE:
+        if (need(24)) {
+          RECTL box;
+          std::memcpy(&box, p + 8, 16);
+          Begin();
+          if (r->iType == EMR_RECTANGLE)
+            Rectangle(box);
+          else
+            Ellipse(box);
+          if (!in_path_) Draw(true, true);
+        }
+        return;
+      case EMR_ROUNDRECT:
+        if (need(sizeof(EMRROUNDRECT))) {
+          const auto* e = reinterpret_cast<const EMRROUNDRECT*>(r);
+          Begin();
+          RoundRect(e->rclBox, e->szlCorner);
+          if (!in_path_) Draw(true, true);
+        }
+        return;
+      case EMR_ARC:
+      case EMR_ARCTO:
+      case EMR_PIE:
+      case EMR_CHORD:
+        if (need(sizeof(EMRARC))) ArcRecord(r->iType, *reinterpret_cast<const EMRARC*>(r));
+        return;
+      case EMR_ANGLEARC:
+        if (need(sizeof(EMRANGLEARC))) {
+          const auto* e = reinterpret_cast<const EMRANGLEARC*>(r);
+          const float radius = static_cast<float>(e->nRadius);
+          const Oval circle{static_cast<float>(e->ptlCenter.x), static_cast<float>(e->ptlCenter.y), radius, radius};
+          const float from = e->eStartAngle * kPi / 180, sweep = e->eSweepAngle * kPi / 180;
+          Begin();
+          ContinueFigure();
+          Line(circle.At(from));
+          const POINTFIX end = ArcBeziers(circle, from, sweep);
+          s.position = POINTL{(end.x + 8) >> 4, (end.y + 8) >> 4};
+          if (!in_path_) Draw(true, false);
+        }
+        return;
+      case EMR_BEGINPATH:
+        DropPath();
+        path_ = EngCreatePath();
+        in_path_ = true;
+        figure_open_ = false;
+        return;
+      case EMR_ENDPATH:
+        in_path_ = false;
+        return;
+      case EMR_CLOSEFIGURE:
+        if (path_) PATHOBJ_bCloseFigure(path_);
+        figure_open_ = false;
+        return;
+      case EMR_STROKEPATH:
+        Draw(true, false);
+        return;
+      case EMR_FILLPATH:
+        Draw(false, true);
+        return;
+      case EMR_STROKEANDFILLPATH:
+        Draw(true, true);
+        return;
+      case EMR_EXTSELECTCLIPRGN:
+        if (need(16) && SelectClip(r, size)) return;
+        break;
+      case EMR_BITBLT:
+      case EMR_STRETCHBLT:
+      case EMR_STRETCHDIBITS:
+      case EMR_SETDIBITSTODEVICE:
+        if (BitmapRecord(r, size)) return;
+        break;
+      case EMR_CREATEDIBPATTERNBRUSHPT:
+        if (need(sizeof(EMRCREATEDIBPATTERNBRUSHPT))) {
+          const auto* e = reinterpret_cast<const EMRCREATEDIBPATTERNBRUSHPT*>(r);
+          LONG rows = 0;
+          std::shared_ptr<HostBitmap> pattern =
+              ReadRecordDib(p, size, DibPlace{e->offBmi, e->cbBmi, e->offBits, e->cbBits, e->iUsage}, &rows);
+          if (pattern) {
+            dc_.Create(e->ihBrush, Object{false, BS_DIBPATTERNPT, 0, 0, 0, pattern});
+            return;
+          }
+        }
+        break;
+      case EMR_INTERSECTCLIPRECT:
+      case EMR_EXCLUDECLIPRECT:
+        if (need(sizeof(EMRINTERSECTCLIPRECT))) {
+          const RECTL& c = reinterpret_cast<const EMRINTERSECTCLIPRECT*>(r)->rclClip;
+          Region rect(CreateRectRgn(c.left, c.top, c.right, c.bottom));
+          CombineClip(rect.get(), r->iType == EMR_INTERSECTCLIPRECT ? RGN_AND : RGN_DIFF);
+          return;
+        }
+        break;
+      default:
+        break;
+    }
+    ++result_->untranslated[r->iType];
+  }
+
+ private:
+  static POINTFIX Fix(const POINTL& p) { return POINTFIX{p.x << 4, p.y << 4}; }
+
+  // The region of a clip record in device units; false when its data does not hold together.
+  bool SelectClip(const ENHMETARECORD* r, DWORD size) {
+    const auto* e = reinterpret_cast<const EMREXTSELECTCLIPRGN*>(r);
+    if (e->iMode < RGN_AND || e->iMode > RGN_COPY) return false;
+    if (e->cbRgnData == 0) {
+      if (e->iMode != RGN_COPY) return false;
+      CombineClip(nullptr, RGN_COPY);
+      return true;
+    }
+    const DWORD at = offsetof(EMREXTSELECTCLIPRGN, RgnData);
+    if (size < at || e->cbRgnData < sizeof(RGNDATAHEADER) || e->cbRgnData > size - at) return false;
+    const auto* data = reinterpret_cast<const RGNDATA*>(e->RgnData);
+    const DWORD n = data->rdh.nCount;
+    if (data->rdh.dwSize < sizeof(RGNDATAHEADER) || data->rdh.dwSize > e->cbRgnData ||
+        n > (e->cbRgnData - data->rdh.dwSize) / sizeof(RECT))
+      return false;
+    // The rectangles under a header of our own, so that nothing but them reaches GDI.
+    std::vector<BYTE> copy(sizeof(RGNDATAHEADER) + n * sizeof(RECT));
+    auto* header = reinterpret_cast<RGNDATAHEADER*>(copy.data());
+    *header = RGNDATAHEADER{sizeof(RGNDATAHEADER), RDH_RECTANGLES, n, 0, data->rdh.rcBound};
+    std::memcpy(copy.data() + sizeof(RGNDATAHEADER), reinterpret_cast<const BYTE*>(data) + data->rdh.dwSize,
+                n * sizeof(RECT));
+    Region given(n ? ExtCreateRegion(nullptr, static_cast<DWORD>(copy.size()), reinterpret_cast<RGNDATA*>(copy.data()))
+                   : CreateRectRgn(0, 0, 0, 0));
+    if (!given.get()) return false;
+    CombineClip(given.get(), e->iMode);
+    return true;
+  }
+
+  // The new clip from the current one and a region, as ExtSelectClipRgn makes it: no current clip
+  // counts as the whole page; RGN_COPY without a region ends the clip.
+  void CombineClip(HRGN given, int mode) {
+    Region& clip = state_.clip;
+    if (mode == RGN_COPY) {
+      clip.Reset(nullptr);
+      if (given) {
+        clip.Reset(CreateRectRgn(0, 0, 0, 0));
+        CombineRgn(clip.get(), given, nullptr, RGN_COPY);
+      }
+    } else {
+      if (!clip.get()) clip.Reset(CreateRectRgn(0, 0, surface_->sizlBitmap.cx, surface_->sizlBitmap.cy));
+      CombineRgn(clip.get(), clip.get(), given, mode);
+    }
+    ApplyClip();
+  }
+
+  // Hands the current clip to the engine's clip object as the bands of its rectangles on the page.
+  void ApplyClip() {
+    const RECTL page{0, 0, surface_->sizlBitmap.cx, surface_->sizlBitmap.cy};
+    clip_empty_ = false;
+    if (!state_.clip.get()) {
+      EngineClipSetRects(clip_, nullptr, 0, page);
+      return;
+    }
+    Region visible(CreateRectRgn(page.left, page.top, page.right, page.bottom));
+    CombineRgn(visible.get(), visible.get(), state_.clip.get(), RGN_AND);
+    const DWORD bytes = GetRegionData(visible.get(), 0, nullptr);
+    std::vector<BYTE> data(std::max<DWORD>(bytes, sizeof(RGNDATAHEADER)));
+    auto* region = reinterpret_cast<RGNDATA*>(data.data());
+    if (!bytes || !GetRegionData(visible.get(), bytes, region) || region->rdh.nCount == 0) {
+      clip_empty_ = true;  // nothing on the page is visible: the engine calls no drawing
+      return;
+    }
+    std::vector<RECTL> rects(region->rdh.nCount);
+    std::memcpy(rects.data(), data.data() + region->rdh.dwSize, rects.size() * sizeof(RECT));
+    EngineClipSetRects(clip_, rects.data(), static_cast<ULONG>(rects.size()), page);
+  }
+
+  void Begin() {
+    if (!in_path_) {
+      DropPath();
+      path_ = EngCreatePath();
+      figure_open_ = false;
+    }
+  }
+  // The drawings that go on from the current position start a figure there unless one is open.
+  void ContinueFigure() {
+    if (!in_path_ || !figure_open_) Move(state_.position);
+  }
+  void Move(const POINTL& p) { MoveFix(Fix(p)); }
+  void MoveFix(const POINTFIX& p) {
+    PATHOBJ_bMoveTo(path_, p);
+    figure_open_ = true;
+  }
+  void Line(POINTFIX p) { PATHOBJ_bPolyLineTo(path_, &p, 1); }
+  void Close() {
+    PATHOBJ_bCloseFigure(path_);
+    figure_open_ = false;
+  }
+  void Rectangle(const RECTL& b) {
+    Move(POINTL{b.left, b.top});
+    for (POINTL q : {POINTL{b.right, b.top}, POINTL{b.right, b.bottom}, POINTL{b.left, b.bottom}}) Line(Fix(q));
+    Close();
+  }
+  void Ellipse(const RECTL& b) {
+    const Oval oval = Oval::Of(b);
+    MoveFix(oval.At(0));
+    ArcBeziers(oval, 0, -2 * kPi);
+    Close();
+  }
+  // The corners are quarters of the ellipse of the corner size, as RoundRect draws them.
+  void RoundRect(const RECTL& b, const SIZEL& corner) {
+    const float w = std::fabs(static_cast<float>(b.right - b.left)), h = std::fabs(static_cast<float>(b.bottom - b.top));
+    const float rx = std::min(std::fabs(corner.cx / 2.0f), w / 2), ry = std::min(std::fabs(corner.cy / 2.0f), h / 2);
+    const float l = static_cast<float>(std::min(b.left, b.right)), t = static_cast<float>(std::min(b.top, b.bottom));
+    const float r = l + w, bottom = t + h;
+    const Oval corners[4] = {{r - rx, t + ry, rx, ry}, {l + rx, t + ry, rx, ry}, {l + rx, bottom - ry, rx, ry},
+                             {r - rx, bottom - ry, rx, ry}};
+    MoveFix(corners[0].At(0));
+    for (int i = 0; i < 4; ++i) {
+      if (i) Line(corners[i].At(i * kPi / 2));
+      ArcBeziers(corners[i], i * kPi / 2, kPi / 2);
+    }
+    Close();
+  }
+  // The arc from angle `from` over `sweep` (positive: counterclockwise on the page) as Bézier
+  // curves of at most a quarter turn each, from the path's current point; gives its end.
+  POINTFIX ArcBeziers(const Oval& o, float from, float sweep) {
+    const int parts = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (kPi / 2) - 1e-3f)));
+    const float step = sweep / parts, k = 4.0f / 3 * std::tan(step / 4);
+    std::vector<POINTFIX> points;
+    for (int i = 0; i < parts; ++i) {
+      const float a = from + i * step, b = a + step;
+      const float ax = o.cx + o.rx * std::cos(a), ay = o.cy - o.ry * std::sin(a);
+      const float bx = o.cx + o.rx * std::cos(b), by = o.cy - o.ry * std::sin(b);
+      points.push_back(Oval::Fixed(ax - k * o.rx * std::sin(a), ay - k * o.ry * std::cos(a)));
+      points.push_back(Oval::Fixed(bx + k * o.rx * std::sin(b), by + k * o.ry * std::cos(b)));
+      points.push_back(Oval::Fixed(bx, by));
+    }
+    PATHOBJ_bPolyBezierTo(path_, points.data(), static_cast<ULONG>(points.size()));
+    return points.back();
+  }
+
+  // Arc, ArcTo, Pie and Chord: the part of the box's ellipse between the rays through the start
+  // and end points, in the device context's arc direction.
+  void ArcRecord(DWORD type, const EMRARC& e) {
+    const Oval oval = Oval::Of(e.rclBox);
+    const float from = oval.AngleTo(e.ptlStart);
+    float sweep = oval.AngleTo(e.ptlEnd) - from;
+    if (state_.arc_direction == AD_COUNTERCLOCKWISE && sweep <= 0) sweep += 2 * kPi;
+    if (state_.arc_direction == AD_CLOCKWISE && sweep >= 0) sweep -= 2 * kPi;
+    Begin();
+    if (type == EMR_ARCTO) {
+      ContinueFigure();
+      Line(oval.At(from));
+    } else if (type == EMR_PIE) {
+      MoveFix(Oval::Fixed(oval.cx, oval.cy));
+      Line(oval.At(from));
+    } else {
+      MoveFix(oval.At(from));
+    }
+    const POINTFIX end = ArcBeziers(oval, from, sweep);
+    if (type == EMR_ARCTO) state_.position = POINTL{(end.x + 8) >> 4, (end.y + 8) >> 4};
+    const bool closed = type == EMR_PIE || type == EMR_CHORD;
+    if (closed) Close();
+    if (!in_path_) Draw(true, closed);
+  }
+
+  // EMRPOLYLINE and EMRPOLYLINE16 share their head: bounds, then the count and the points.
+  void PolyRecord(const ENHMETARECORD* r, DWORD size, Poly kind, bool wide) {
+    const BYTE* p = reinterpret_cast<const BYTE*>(r);
+    const DWORD at = offsetof(EMRPOLYLINE, aptl);
+    DWORD count = 0;
+    std::vector<POINTL> pts;
+    if (size >= at) std::memcpy(&count, p + offsetof(EMRPOLYLINE, cptl), 4);
+    if (size < at || !ReadPoints(p, size, at, count, wide, &pts)) {
+      ++result_->untranslated[r->iType];
+      return;
+    }
+    if (pts.empty()) return;
+    Begin();
+    const bool to = kind == Poly::BezierTo || kind == Poly::LineTo;
+    size_t first = 0;
+    if (to) {
+      ContinueFigure();
+    } else {
+      Move(pts[0]);
+      first = 1;
+    }
+    std::vector<POINTFIX> rest;
+    for (size_t i = first; i < pts.size(); ++i) rest.push_back(Fix(pts[i]));
+    if (!rest.empty()) {
+      if (kind == Poly::Bezier || kind == Poly::BezierTo)
+        PATHOBJ_bPolyBezierTo(path_, rest.data(), static_cast<ULONG>(rest.size() - rest.size() % 3));
+      else
+        PATHOBJ_bPolyLineTo(path_, rest.data(), static_cast<ULONG>(rest.size()));
+    }
+    state_.position = pts.back();
+    if (kind == Poly::Polygon) Close();
+    if (!in_path_) Draw(true, kind == Poly::Polygon);
+  }
+
+  // EMRPOLYPOLYLINE and its 16-bit and polygon forms: bounds, polygon count, point count, the
+  // counts, then the points.
+  void PolyPolyRecord(const ENHMETARECORD* r, DWORD size, bool polygons, bool wide) {
+    const BYTE* p = reinterpret_cast<const BYTE*>(r);
+    const DWORD at = offsetof(EMRPOLYPOLYLINE, aPolyCounts);
+    DWORD polys = 0, count = 0;
+    std::vector<POINTL> pts;
+    if (size >= at) {
+      std::memcpy(&polys, p + offsetof(EMRPOLYPOLYLINE, nPolys), 4);
+      std::memcpy(&count, p + offsetof(EMRPOLYPOLYLINE, cptl), 4);
+    }
+    if (size < at || polys > (size - at) / 4 || !ReadPoints(p, size, at + 4 * polys, count, wide, &pts)) {
+      ++result_->untranslated[r->iType];
+      return;
+    }
+    Begin();
+    DWORD used = 0;
+    for (DWORD k = 0; k < polys; ++k) {
+      DWORD n;
+      std::memcpy(&n, p + at + 4 * k, 4);
+      if (!n || n > count - used) break;
+      Move(pts[used]);
+      for (DWORD i = 1; i < n; ++i) Line(Fix(pts[used + i]));
+      if (polygons) Close();
+      used += n;
+    }
+    if (!in_path_) Draw(true, polygons);
+  }
+
+  // The selected pen as the engine hands it over: its colour as a brush and its line attributes.
+  bool PenAttributes(LINEATTRS* line, std::vector<FLOAT_LONG>* style) {
+    const Object& pen = state_.pen;
+    const DWORD kind = pen.style & PS_STYLE_MASK;
+    if (kind == PS_NULL) return false;
+    *line = LINEATTRS{};
+    const LONG* pattern = nullptr;
+    size_t count = 0;
+    switch (kind) {
+      case PS_DASH: pattern = kDash; count = std::size(kDash); break;
+      case PS_DOT: pattern = kDot; count = std::size(kDot); break;
+      case PS_DASHDOT: pattern = kDashDot; count = std::size(kDashDot); break;
+      case PS_DASHDOTDOT: pattern = kDashDotDot; count = std::size(kDashDotDot); break;
+      default: break;
+    }
+    if (pen.width > 1) {
+      line->fl = LA_GEOMETRIC;
+      const float width = static_cast<float>(pen.width);
+      std::memcpy(&line->elWidth.e, &width, 4);
+      const float miter = 10;
+      std::memcpy(&line->eMiterLimit, &miter, 4);
+      const DWORD cap = pen.style & PS_ENDCAP_MASK, join = pen.style & PS_JOIN_MASK;
+      line->iEndCap = cap == PS_ENDCAP_SQUARE ? ENDCAP_SQUARE : cap == PS_ENDCAP_FLAT ? ENDCAP_BUTT : ENDCAP_ROUND;
+      line->iJoin = join == PS_JOIN_BEVEL ? JOIN_BEVEL : join == PS_JOIN_MITER ? JOIN_MITER : JOIN_ROUND;
+      for (size_t i = 0; i < count; ++i) {
+        FLOAT_LONG e;
+        const float v = static_cast<float>(pattern[i] * pen.width);
+        std::memcpy(&e.e, &v, 4);
+        style->push_back(e);
+      }
+    } else {
+      line->elWidth.l = 1;
+      for (size_t i = 0; i < count; ++i) {
+        FLOAT_LONG e;
+        e.l = pattern[i];
+        style->push_back(e);
+      }
+    }
+    line->cstyle = static_cast<ULONG>(style->size());
+    line->pstyle = style->empty() ? nullptr : style->data();
+    if (!style->empty()) line->fl |= LA_STYLED;
+    return true;
+  }
+
+  BRUSHOBJ* MakeBrush(const Object& o, bool pen) {
+    EngineBrushDesc desc;
+    desc.color = o.color & 0xFFFFFF;
+    desc.background = state_.background & 0xFFFFFF;
+    if (!pen && o.style == BS_HATCHED) {
+      desc.style = BS_HATCHED;
+      desc.hatch = o.hatch;
+    } else if (!pen && o.pattern) {
+      desc.style = BS_PATTERN;
+      desc.pattern = o.pattern->so();
+      desc.xlate = o.pattern->xlate;
+    } else if (!pen && o.style != BS_SOLID) {
+      return nullptr;  // BS_NULL and the brushes this host does not translate
+    }
+    return EngineCreateBrush(desc, surface_, driver_.Get<EngineRealizeBrush>(INDEX_DrvRealizeBrush));
+  }
+
+  // The bit-block transfers of the metafile: a DIB copied, stretched or combined with the target
+  // and the brush, or a fill without a source. False for a record that does not hold together or
+  // that this host does not translate (a stretch with another operation than a copy).
+  bool BitmapRecord(const ENHMETARECORD* r, DWORD size) {
+    const BYTE* p = reinterpret_cast<const BYTE*>(r);
+    RECTL target{}, source{};
+    DWORD rop = SRCCOPY;
+    DibPlace at{};
+    bool from_bottom = false;  // the source's y counts from the DIB's last row (the DIB functions)
+    switch (r->iType) {
+      case EMR_BITBLT: {
+        if (size < sizeof(EMRBITBLT)) return false;
+        const auto* e = reinterpret_cast<const EMRBITBLT*>(r);
+        target = RECTL{e->xDest, e->yDest, e->xDest + e->cxDest, e->yDest + e->cyDest};
+        source = RECTL{e->xSrc, e->ySrc, e->xSrc + e->cxDest, e->ySrc + e->cyDest};
+        rop = e->dwRop;
+        at = DibPlace{e->offBmiSrc, e->cbBmiSrc, e->offBitsSrc, e->cbBitsSrc, e->iUsageSrc};
+        break;
+      }
+      case EMR_STRETCHBLT: {
+        if (size < sizeof(EMRSTRETCHBLT)) return false;
+        const auto* e = reinterpret_cast<const EMRSTRETCHBLT*>(r);
+        target = RECTL{e->xDest, e->yDest, e->xDest + e->cxDest, e->yDest + e->cyDest};
+        source = RECTL{e->xSrc, e->ySrc, e->xSrc + e->cxSrc, e->ySrc + e->cySrc};
+        rop = e->dwRop;
+        at = DibPlace{e->offBmiSrc, e->cbBmiSrc, e->offBitsSrc, e->cbBitsSrc, e->iUsageSrc};
+        break;
+      }
+      case EMR_STRETCHDIBITS: {
+        if (size < sizeof(EMRSTRETCHDIBITS)) return false;
+        const auto* e = reinterpret_cast<const EMRSTRETCHDIBITS*>(r);
+        target = RECTL{e->xDest, e->yDest, e->xDest + e->cxDest, e->yDest + e->cyDest};
+        source = RECTL{e->xSrc, e->ySrc, e->xSrc + e->cxSrc, e->ySrc + e->cySrc};
+        rop = e->dwRop;
+        at = DibPlace{e->offBmiSrc, e->cbBmiSrc, e->offBitsSrc, e->cbBitsSrc, e->iUsageSrc};
+        from_bottom = true;
+        break;
+      }
+      default: {  // EMR_SETDIBITSTODEVICE
+        if (size < sizeof(EMRSETDIBITSTODEVICE)) return false;
+        const auto* e = reinterpret_cast<const EMRSETDIBITSTODEVICE*>(r);
+        if (e->iStartScan != 0) return false;
+        target = RECTL{e->xDest, e->yDest, e->xDest + e->cxSrc, e->yDest + e->cySrc};
+        source = RECTL{e->xSrc, e->ySrc, e->xSrc + e->cxSrc, e->ySrc + e->cySrc};
+        at = DibPlace{e->offBmiSrc, e->cbBmiSrc, e->offBitsSrc, e->cbBitsSrc, e->iUsageSrc};
+        from_bottom = true;
+        break;
+      }
+    }
+    const BYTE rop3 = static_cast<BYTE>(rop >> 16);
+    const ROP4 rop4 = static_cast<ROP4>(rop3 | rop3 << 8);
+    const bool uses_source = ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
+    const bool uses_pattern = ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F);
+    std::unique_ptr<HostBitmap> bitmap;
+    if (uses_source) {
+      LONG rows = 0;
+      bitmap = ReadRecordDib(p, size, at, &rows);
+      if (!bitmap) return false;
+      if (from_bottom) {
+        const LONG height = source.bottom - source.top;
+        source.top = rows - source.bottom;
+        source.bottom = source.top + height;
+      }
+    }
+    const bool stretched = (source.right - source.left) != (target.right - target.left) ||
+                           (source.bottom - source.top) != (target.bottom - target.top);
+    if (uses_source && stretched && rop3 != 0xCC) return false;
+    if (clip_empty_) return true;
+    BRUSHOBJ* brush = uses_pattern ? MakeBrush(state_.brush, false) : nullptr;
+    POINTL from{source.left, source.top};
+    BOOL ok;
+    if (!uses_source) {
+      ok = driver_.Get<BitBltFn>(INDEX_DrvBitBlt)(surface_, nullptr, nullptr, clip_, nullptr, &target, nullptr, nullptr,
+                                                  brush, nullptr, rop4);
+    } else if (stretched) {
+      ok = driver_.Get<StretchBltFn>(INDEX_DrvStretchBlt)(surface_, bitmap->so(), nullptr, clip_, bitmap->xlate,
+                                                          nullptr, nullptr, &target, &source, nullptr, state_.stretch_mode);
+    } else if (rop3 == 0xCC) {
+      ok = driver_.Get<CopyBitsFn>(INDEX_DrvCopyBits)(surface_, bitmap->so(), clip_, bitmap->xlate, &target, &from);
+    } else {
+      ok = driver_.Get<BitBltFn>(INDEX_DrvBitBlt)(surface_, bitmap->so(), nullptr, clip_, bitmap->xlate, &target,
+                                                  &from, nullptr, brush, nullptr, rop4);
+    }
+    ++result_->drawing_calls;
+    ++result_->bitmap_calls;
+    if (ok != TRUE) ++result_->failed_calls;
+    EngineDeleteBrush(brush);
+    return true;
+  }
+
+  // A string of the metafile: its glyphs at the positions its advances give from the reference
+  // point as the text alignment places it, in the realised selected font, clipped to the record's
+  // rectangle when it asks. False for a record that does not hold together or that this host does
+  // not translate (no outline font selected, rotated text, the current position as reference).
+  bool TextRecord(const ENHMETARECORD* r, DWORD size) {
+    if (size < sizeof(EMREXTTEXTOUTW) || !state_.has_font) return false;
+    const BYTE* p = reinterpret_cast<const BYTE*>(r);
+    const EMRTEXT& t = reinterpret_cast<const EMREXTTEXTOUTW*>(r)->emrtext;
+    const DWORD n = t.nChars, advance_size = t.fOptions & ETO_PDY ? 8 : 4;
+    if (t.offString > size || n > (size - t.offString) / 2 || !t.offDx || t.offDx > size ||
+        n > (size - t.offDx) / advance_size)
+      return false;
+    if (state_.font.lfEscapement || (state_.text_align & TA_UPDATECP)) return false;
+    if (!n) return true;
+    const HostFonts::Realized* font = fonts_->Realize(state_.font);
+    if (!font) return false;
+    std::wstring codes(n, L'\0');
+    std::memcpy(codes.data(), p + t.offString, 2 * n);
+    std::vector<LONG> dx(n), dy(n, 0);
+    LONG width = 0;
+    for (DWORD i = 0; i < n; ++i) {
+      std::memcpy(&dx[i], p + t.offDx + i * advance_size, 4);
+      if (advance_size == 8) std::memcpy(&dy[i], p + t.offDx + i * advance_size + 4, 4);
+      width += dx[i];
+    }
+    const bool glyph_indices = (t.fOptions & ETO_GLYPH_INDEX) != 0;
+    std::vector<WORD> glyphs(n);
+    if (glyph_indices) {
+      std::copy(codes.begin(), codes.end(), glyphs.begin());
+    } else {
+      HDC dc = fonts_->Select(*font);
+      const DWORD got = GetGlyphIndicesW(dc, codes.c_str(), static_cast<int>(n), glyphs.data(), 0);
+      fonts_->Unselect();
+      if (got == GDI_ERROR) return false;
+    }
+    POINTL origin = t.ptlReference;
+    const UINT horizontal = state_.text_align & (TA_CENTER | TA_RIGHT | TA_LEFT);
+    if (horizontal == TA_CENTER) origin.x -= width / 2;
+    else if (horizontal == TA_RIGHT) origin.x -= width;
+    const UINT vertical = state_.text_align & (TA_BASELINE | TA_BOTTOM | TA_TOP);
+    if (vertical == TA_TOP) origin.y += font->ascent;
+    else if (vertical == TA_BOTTOM) origin.y -= font->descent;
+    std::vector<GLYPHPOS> positions(n);
+    POINTL at = origin;
+    for (DWORD i = 0; i < n; ++i) {
+      positions[i] = GLYPHPOS{glyphs[i], nullptr, at};
+      at.x += dx[i];
+      at.y += dy[i];
+    }
+    const RECTL background{std::min(origin.x, at.x), origin.y - font->ascent, std::max(origin.x, at.x),
+                           origin.y + font->descent};
+    RECTL opaque_rect = background;
+    bool opaque = state_.background_mode == OPAQUE;
+    if (t.fOptions & ETO_OPAQUE) {
+      opaque_rect = t.rcl;
+      opaque = true;
+    }
+    // Clipped to the record's rectangle for this string only.
+    const DcState kept = state_;
+    if (t.fOptions & ETO_CLIPPED) {
+      Region rect(CreateRectRgn(t.rcl.left, t.rcl.top, t.rcl.right, t.rcl.bottom));
+      CombineClip(rect.get(), RGN_AND);
+    }
+    BOOL ok = TRUE;
+    if (!clip_empty_) {
+      // Long strings come without their positions: the driver enumerates them in batches.
+      constexpr ULONG kBatch = 16;
+      STROBJ* string = EngineCreateString(codes.c_str(), positions.data(), n, background,
+                                          SO_HORIZONTAL | (glyph_indices ? SO_GLYPHINDEX_TEXTOUT : 0), font->code_page,
+                                          n > kBatch ? kBatch : 0);
+      EngineBrushDesc fore_desc, back_desc;
+      fore_desc.color = state_.text_color & 0xFFFFFF;
+      back_desc.color = state_.background & 0xFFFFFF;
+      BRUSHOBJ* fore = EngineCreateBrush(fore_desc, surface_, nullptr);
+      BRUSHOBJ* back = opaque ? EngineCreateBrush(back_desc, surface_, nullptr) : nullptr;
+      POINTL brush_origin{0, 0};
+      ok = string && fore ? driver_.Get<TextOutFn>(INDEX_DrvTextOut)(surface_, string, font->object, clip_, nullptr,
+                                                                     opaque ? &opaque_rect : nullptr, fore, back,
+                                                                     &brush_origin, R2_COPYPEN | R2_COPYPEN << 8)
+                          : FALSE;
+      EngineDeleteBrush(fore);
+      EngineDeleteBrush(back);
+      EngineDeleteString(string);
+      ++result_->drawing_calls;
+      ++result_->text_calls;
+      if (ok != TRUE) ++result_->failed_calls;
+    }
+    if (t.fOptions & ETO_CLIPPED) {
+      state_.clip = kept.clip;
+      ApplyClip();
+    }
+    return true;
+  }
+
+  void Draw(bool stroke, bool fill) {
+    if (!path_) return;
+    if (clip_empty_) {  // the clip leaves nothing visible
+      DropPath();
+      return;
+    }
+    LINEATTRS line;
+    std::vector<FLOAT_LONG> style;
+    const bool has_pen = stroke && PenAttributes(&line, &style);
+    BRUSHOBJ* pen = has_pen ? MakeBrush(state_.pen, true) : nullptr;
+    BRUSHOBJ* brush = fill ? MakeBrush(state_.brush, false) : nullptr;
+    const MIX mix = state_.rop2 | (state_.rop2 << 8);
+    BOOL ok = TRUE;
+    if (pen && brush) {
+      ok = driver_.Get<StrokeFillFn>(INDEX_DrvStrokeAndFillPath)(surface_, path_, clip_, nullptr, pen, &line, brush,
+                                                                  nullptr, mix, state_.fill_mode);
+    } else if (pen) {
+      ok = driver_.Get<StrokeFn>(INDEX_DrvStrokePath)(surface_, path_, clip_, nullptr, pen, nullptr, &line, mix);
+    } else if (brush) {
+      ok = driver_.Get<FillFn>(INDEX_DrvFillPath)(surface_, path_, clip_, brush, nullptr, mix, state_.fill_mode);
+    }
+    if (pen || brush) {
+      ++result_->drawing_calls;
+      if (ok != TRUE) ++result_->failed_calls;
+    }
+    EngineDeleteBrush(pen);
+    EngineDeleteBrush(brush);
+    DropPath();
+  }
+
+  void DropPath() {
+    if (path_) EngDeletePath(path_);
+    path_ = nullptr;
+    in_path_ = false;
+    figure_open_ = false;
+  }
+
+  const Driver& driver_;
+  SURFOBJ* surface_;
+  HostFonts* fonts_;
+  EngineHostResult* result_;
+  CLIPOBJ* clip_;
+  bool clip_empty_ = false;
+  PATHOBJ* path_ = nullptr;
+  bool in_path_ = false;
+  bool figure_open_ = false;
+  DrawingState dc_;
+  DcState& state_ = dc_.Current();
+};
+
+}  // namespace
+
+bool PlayPageRecords(HENHMETAFILE page, const Driver& driver, SURFOBJ* surface, HostFonts* fonts,
+                     EngineHostResult* result) {
+  Player player(driver, surface, fonts, result);
+  return WalkRecords(page, [&](const ENHMETARECORD* r) { player.Record(r); }, result);
+}
+
+}  // namespace engine_host

@@ -1,0 +1,16 @@
+// The translation of a page's records into the driver's drawing calls, as the graphics engine
+// makes them from what GDI was asked to draw.
+#pragma once
+
+#include "engine/host.h"
+#include "engine/host_driver.h"
+#include "engine/host_state.h"
+
+namespace engine_host {
+
+// Plays a page's records in their order into the driver's surface; false when one of them cannot
+// be a record.
+bool PlayPageRecords(HENHMETAFILE page, const Driver& driver, SURFOBJ* surface, HostFonts* fonts,
+                     EngineHostResult* result);
+
+}  // namespace engine_host

@@ -1,0 +1,144 @@
+#include "engine/host_state.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace engine_host {
+
+HostFonts::~HostFonts() {
+  auto destroy = driver_.Get<DestroyFontFn>(INDEX_DrvDestroyFont);
+  for (Realized& r : fonts_) {
+    if (destroy) destroy(r.object);
+    EngineDeleteFont(r.object);
+    DeleteObject(r.font);
+  }
+  if (dc_) DeleteDC(dc_);
+}
+
+const HostFonts::Realized* HostFonts::Realize(const LOGFONTW& logfont) {
+  for (const Realized& r : fonts_)
+    if (std::memcmp(&r.logfont, &logfont, sizeof logfont) == 0) return &r;
+  if (!dc_) return nullptr;
+  HFONT font = CreateFontIndirectW(&logfont);
+  if (!font) return nullptr;
+  HGDIOBJ old = SelectObject(dc_, font);
+  const Realized* made = Make(logfont, font);
+  SelectObject(dc_, old);
+  if (!made) DeleteObject(font);
+  return made;
+}
+
+LONG HostFonts::EmHeight(const LOGFONTW& logfont, UINT units_per_em, const TEXTMETRICW& tm) {
+  if (logfont.lfHeight < 0) return -logfont.lfHeight;
+  constexpr DWORD kOs2Tag = 0x322F534F;  // "OS/2"
+  constexpr DWORD kWinAscentAt = 74;     // u16 usWinAscent, then u16 usWinDescent, big-endian
+  BYTE cell[4];
+  if (logfont.lfHeight > 0 && GetFontData(dc_, kOs2Tag, kWinAscentAt, cell, sizeof cell) == sizeof cell) {
+    const int units = (cell[0] << 8 | cell[1]) + (cell[2] << 8 | cell[3]);
+    if (units > 0) return MulDiv(static_cast<int>(units_per_em), logfont.lfHeight, units);
+  }
+  return tm.tmHeight - tm.tmInternalLeading;
+}
+
+const HostFonts::Realized* HostFonts::Make(const LOGFONTW& logfont, HFONT font) {
+  const UINT size = GetOutlineTextMetricsW(dc_, 0, nullptr);
+  if (!size) return nullptr;
+  std::vector<BYTE> block(size);
+  auto* otm = reinterpret_cast<OUTLINETEXTMETRICW*>(block.data());
+  if (!GetOutlineTextMetricsW(dc_, size, otm) || !otm->otmEMSquare) return nullptr;
+  const TEXTMETRICW& tm = otm->otmTextMetrics;
+  auto text_at = [&](PSTR offset) {
+    const UINT_PTR at = reinterpret_cast<UINT_PTR>(offset);
+    std::wstring text;
+    for (UINT_PTR i = at; at && i + 1 < size && (block[i] | block[i + 1]); i += 2)
+      text.push_back(static_cast<wchar_t>(block[i] | block[i + 1] << 8));
+    return text;
+  };
+  EngineFontDesc desc;
+  desc.family = text_at(otm->otmpFamilyName);
+  desc.truetype = (tm.tmPitchAndFamily & TMPF_TRUETYPE) != 0;
+  desc.char_set = tm.tmCharSet;
+  desc.pitch_and_family =
+      static_cast<BYTE>((tm.tmPitchAndFamily & 0xF0) | (tm.tmPitchAndFamily & TMPF_FIXED_PITCH ? VARIABLE_PITCH : FIXED_PITCH));
+  desc.weight = static_cast<USHORT>(tm.tmWeight);
+  desc.selection = static_cast<USHORT>((tm.tmItalic ? FM_SEL_ITALIC : 0) | (tm.tmUnderlined ? FM_SEL_UNDERSCORE : 0) |
+                                       (tm.tmStruckOut ? FM_SEL_STRIKEOUT : 0) | (tm.tmWeight >= FW_BOLD ? FM_SEL_BOLD : 0));
+  desc.fs_type = static_cast<USHORT>(otm->otmfsType);
+  const LONG em_pixels = EmHeight(logfont, otm->otmEMSquare, tm);
+  desc.units_per_em = static_cast<FWORD>(otm->otmEMSquare);
+  desc.average_width = static_cast<FWORD>(em_pixels ? tm.tmAveCharWidth * static_cast<LONG>(otm->otmEMSquare) / em_pixels : 0);
+  const float scale = static_cast<float>(em_pixels) / otm->otmEMSquare;
+  desc.transform = XFORM{scale, 0, 0, scale, 0, 0};
+  desc.unique = static_cast<ULONG>(fonts_.size() + 1);
+  // One number for each font file: faces of one family and style share it.
+  const std::wstring file_key = desc.family + L"/" + text_at(otm->otmpStyleName);
+  auto known = std::find(files_.begin(), files_.end(), file_key);
+  if (known == files_.end()) known = files_.insert(files_.end(), file_key);
+  desc.file_unique = static_cast<ULONG_PTR>(known - files_.begin() + 1);
+  // The whole file: a collection's when the face belongs to one.
+  constexpr DWORD kCollectionTag = 0x66637474;  // "ttcf"
+  for (DWORD table : {kCollectionTag, DWORD{0}}) {
+    const DWORD bytes = GetFontData(dc_, table, 0, nullptr, 0);
+    if (bytes == GDI_ERROR || !bytes) continue;
+    desc.file.resize(bytes);
+    if (GetFontData(dc_, table, 0, desc.file.data(), bytes) != bytes ||
+        (table == kCollectionTag && std::memcmp(desc.file.data(), "ttcf", 4) != 0)) {
+      desc.file.clear();
+      continue;
+    }
+    break;
+  }
+  CHARSETINFO charset{};
+  const UINT code_page = TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<UINT_PTR>(tm.tmCharSet)), &charset,
+                                              TCI_SRCCHARSET)
+                             ? charset.ciACP
+                             : 0;
+  FONTOBJ* object = EngineCreateFont(desc);
+  if (!object) return nullptr;
+  fonts_.push_back(Realized{logfont, font, object, tm.tmAscent, tm.tmDescent, code_page});
+  return &fonts_.back();
+}
+
+bool DrawingState::Select(DWORD handle) {
+  if (handle & 0x80000000) {
+    switch (handle & 0x7FFFFFFF) {
+      case WHITE_BRUSH: state_.brush = Object{false, BS_SOLID, 0, 0xFFFFFF, 0}; return true;
+      case BLACK_BRUSH: state_.brush = Object{false, BS_SOLID, 0, 0x000000, 0}; return true;
+      case NULL_BRUSH: state_.brush = Object{false, BS_NULL, 0, 0, 0}; return true;
+      case BLACK_PEN: state_.pen = Object{true, PS_SOLID, 0, 0x000000, 0}; return true;
+      case WHITE_PEN: state_.pen = Object{true, PS_SOLID, 0, 0xFFFFFF, 0}; return true;
+      case NULL_PEN: state_.pen = Object{true, PS_NULL, 0, 0, 0}; return true;
+      case OEM_FIXED_FONT:
+      case ANSI_FIXED_FONT:
+      case ANSI_VAR_FONT:
+      case SYSTEM_FONT:
+      case DEVICE_DEFAULT_FONT:
+      case SYSTEM_FIXED_FONT:
+      case DEFAULT_GUI_FONT:
+        // The stock fonts are bitmap fonts here: text in them is not translated.
+        state_.has_font = false;
+        return true;
+      default: return false;
+    }
+  }
+  const auto it = objects_.find(handle);
+  if (it == objects_.end()) return true;
+  if (it->second.font) {
+    state_.has_font = true;
+    state_.font = it->second.logfont;
+    return true;
+  }
+  (it->second.pen ? state_.pen : state_.brush) = it->second;
+  return true;
+}
+
+bool DrawingState::Restore(LONG level) {
+  const LONG depth = static_cast<LONG>(saved_.size());
+  const LONG keep = level < 0 ? depth + level : level - 1;
+  if (level == 0 || keep < 0 || keep >= depth) return false;
+  state_ = saved_[keep];
+  saved_.resize(keep);
+  return true;
+}
+
+}  // namespace engine_host
