@@ -33,6 +33,7 @@
 #include "driver/paths.h"
 #include "driver/spooler.h"
 #include "driver/testdata/job_patterns.h"
+#include "driver/testdata/mapped_pages.h"
 #include "driver/testdata/test_page.h"
 #include "driver/writer.h"
 #include "engine/engine.h"
@@ -958,6 +959,28 @@ TEST_F(Driver, AMetafileDrawnWithGdiPlaysThroughTheHostIntoAJobFile) {
   ASSERT_EQ(clips.size(), 1u);
   EXPECT_EQ(clips[0].body.size(), 32u) << "the region's two rectangles as four bands";
   EXPECT_EQ(Requests(), (std::vector<DWORD>{1, 200, 2}));
+}
+
+// Pages drawn in logical units under each mapping mode and world transform: every record is
+// translated (the stock brushes and pens among them), the comment is counted as ignored, the text
+// is drawn where the mapping keeps the axes. The job-file reader's test compares them with GDI's.
+TEST_F(Driver, PagesDrawnInLogicalUnitsUnderMappingsAndWorldTransformsPlayThroughTheHost) {
+  StartDispatcher(job_path_);
+  for (const driver_test::MappedPage& page : driver_test::kMappedPages) {
+    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    driver_test::DrawMappedPage(dc, page);
+    HENHMETAFILE recorded = CloseEnhMetaFile(dc);
+    ASSERT_NE(recorded, nullptr) << page.name;
+    const EngineHostResult played = EnginePlayDocument(reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)),
+                                                       printer_, nullptr, L"Massstab", 71, {recorded});
+    DeleteEnhMetaFile(recorded);
+    EXPECT_TRUE(played.document) << page.name;
+    EXPECT_EQ(played.failed_calls, 0) << page.name;
+    EXPECT_TRUE(played.untranslated.empty()) << page.name << ": " << Untranslated(played);
+    EXPECT_EQ(played.ignored.count(EMR_GDICOMMENT) ? played.ignored.at(EMR_GDICOMMENT) : 0, 1) << page.name;
+    EXPECT_EQ(played.text_calls, page.text ? 1 : 0) << page.name;
+    Keep(page.name);
+  }
 }
 
 int CALLBACK CountRecord(HDC, HANDLETABLE*, const ENHMETARECORD* r, int, LPARAM seen) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/testdata/job_patterns.h"
+#include "driver/testdata/mapped_pages.h"
 #include "driver/testdata/test_page.h"
 #include "jobfile/gdi_job_player.h"
 #include "jobfile/qffile.h"
@@ -306,6 +307,34 @@ int Distance(DWORD a, DWORD b) {
   return d;
 }
 
+// Draws the page onto one canvas, plays its job file onto another and compares them: within
+// `percent` of the drawn pixels. Gives how many JPEG pictures the player decoded.
+template <typename Draw>
+int ExpectPlayedAsDrawn(const std::string& name, Draw draw, int percent = 3) {
+  Canvas reference, played;
+  draw(reference.dc);
+  GdiFlush();
+  GdiJobPlayer player(played.dc);
+  EXPECT_EQ(player.Open((kExchange + "\\" + name + ".qf").c_str(), 0, 0, nullptr), 1) << name;
+  EXPECT_EQ(player.Play(CQfFile::PlayPage, 0), 1) << name;
+  GdiFlush();
+  const int n = driver_test::kPageWidth * driver_test::kPageHeight;
+  int ink = 0, differ = 0;
+  for (int i = 0; i < n; ++i) {
+    if (reference.Pixel(i) != 0xFFFFFF) ++ink;
+    if (Distance(reference.Pixel(i), played.Pixel(i)) > 64) ++differ;
+  }
+  if (const char* folder = std::getenv("QF_DUMP_PAGES")) {
+    reference.Save(std::string(folder) + "\\" + name + "_reference.bmp");
+    played.Save(std::string(folder) + "\\" + name + "_played.bmp");
+  }
+  std::printf("%s: reference ink pixels %d, pixels that differ %d (%.2f%% of the ink)\n", name.c_str(), ink, differ,
+              100.0 * differ / ink);
+  EXPECT_GT(ink, n / 10) << name << ": the reference page draws something";
+  EXPECT_LT(differ * 100, ink * percent) << name << ": within " << percent << "% of the drawn pixels";
+  return player.jpegs_decoded;
+}
+
 TEST(DriverJobFiles, ThePlayedBackPagesDrawWhatTheApplicationDrew) {
   const struct {
     const char* name;
@@ -317,30 +346,24 @@ TEST(DriverJobFiles, ThePlayedBackPagesDrawWhatTheApplicationDrew) {
   // The symbol font that the driver's test added for itself, added here too.
   ASSERT_TRUE(driver_test::AddTextPageFonts());
   for (const auto& page : pages) {
-    Canvas reference, played;
-    page.draw(reference.dc);
-    GdiFlush();
-    GdiJobPlayer player(played.dc);
-    ASSERT_EQ(player.Open((kExchange + "\\" + page.name + ".qf").c_str(), 0, 0, nullptr), 1) << page.name;
-    ASSERT_EQ(player.Play(CQfFile::PlayPage, 0), 1) << page.name;
-    GdiFlush();
-    const int n = driver_test::kPageWidth * driver_test::kPageHeight;
-    int ink = 0, differ = 0;
-    for (int i = 0; i < n; ++i) {
-      if (reference.Pixel(i) != 0xFFFFFF) ++ink;
-      if (Distance(reference.Pixel(i), played.Pixel(i)) > 64) ++differ;
-    }
-    if (const char* folder = std::getenv("QF_DUMP_PAGES")) {
-      reference.Save(std::string(folder) + "\\" + page.name + "_reference.bmp");
-      played.Save(std::string(folder) + "\\" + page.name + "_played.bmp");
-    }
-    std::printf("%s: reference ink pixels %d, pixels that differ %d (%.2f%% of the ink)\n", page.name, ink, differ,
-                100.0 * differ / ink);
-    EXPECT_GT(ink, n / 10) << page.name << ": the reference page draws something";
-    EXPECT_LT(differ * 100, ink * 3) << page.name << ": within 3% of the drawn pixels";
+    const int jpegs = ExpectPlayedAsDrawn(page.name, page.draw);
     if (std::string(page.name) == "bitmaps") {
-      EXPECT_GE(player.jpegs_decoded, 1) << "the photo decoded by djpeg";
+      EXPECT_GE(jpegs, 1) << "the photo decoded by djpeg";
     }
+  }
+}
+
+// The pages drawn in logical units read back whole and land where GDI puts them, under every
+// mapping and transform.
+// Their edges lie between whole pixels more often than on pages drawn in pixels, and GDI's own
+// rasteriser and the job file's playback round a fair share of them a pixel apart (in a wide pen
+// that shows as two differing pixels a seventh of its ink): within 6%. A mapping not applied
+// differs by a third and more.
+TEST(DriverJobFiles, PagesDrawnUnderMappingsAndWorldTransformsLandWhereGdiPutsThem) {
+  for (const driver_test::MappedPage& page : driver_test::kMappedPages) {
+    Read f;
+    ReadAll(page.name, &f);
+    ExpectPlayedAsDrawn(page.name, [&](HDC dc) { driver_test::DrawMappedPage(dc, page); }, 6);
   }
 }
 

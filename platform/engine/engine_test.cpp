@@ -13,6 +13,7 @@
 
 #include "engine/engine.h"
 #include "engine/host.h"
+#include "engine/host_mapping.h"
 #include "engine/testdata/test_driver.h"
 
 namespace {
@@ -443,6 +444,75 @@ TEST(EngineHost, ARecordThatCannotBeOneEndsThePagesPlaybackAndTheDocumentIsAbort
     // Reported as the host reports what it does not pass on: the record among the untranslated.
     const std::map<DWORD, int> untranslated = whole ? std::map<DWORD, int>{} : std::map<DWORD, int>{{c.type, 1}};
     EXPECT_EQ(play->result.untranslated, untranslated) << c.name;
+  }
+}
+
+// Where logical points land under the host's mapping, on a device of 1000 x 2000 pixels measuring
+// 100 x 400 millimetres (10 and 5 pixels to the millimetre): the metric modes by the device's
+// size, the isotropic mode shrinking the viewport's longer side, and the world transform combined
+// from the left or the right.
+TEST(EngineHostMapping, LogicalPointsLandWhereGdiPlacesThem) {
+  const engine_host::RecordedDevice device{SIZEL{1000, 2000}, SIZEL{100, 400}};
+  using Setup = void (*)(engine_host::Mapping&, const engine_host::RecordedDevice&);
+  const struct {
+    const char* name;
+    Setup setup;
+    double x, y, device_x, device_y;
+  } cases[] = {
+      {"text", [](engine_host::Mapping& m, const engine_host::RecordedDevice& d) { m.SetMode(MM_TEXT, d); }, 7, 9, 7, 9},
+      {"lometric: 10 units to the millimetre, y upwards",
+       [](engine_host::Mapping& m, const engine_host::RecordedDevice& d) { m.SetMode(MM_LOMETRIC, d); }, 100, -100, 100, 50},
+      {"himetric", [](engine_host::Mapping& m, const engine_host::RecordedDevice& d) { m.SetMode(MM_HIMETRIC, d); }, 1000,
+       -1000, 100, 50},
+      {"twips: 1440 to the inch",
+       [](engine_host::Mapping& m, const engine_host::RecordedDevice& d) { m.SetMode(MM_TWIPS, d); }, 1440, 0, 254, 0},
+      {"isotropic: the viewport's y shrinks to x's scale",
+       [](engine_host::Mapping& m, const engine_host::RecordedDevice& d) {
+         m.SetMode(MM_ISOTROPIC, d);
+         m.SetWindowExtent(100, 100, d);
+         m.SetViewportExtent(1000, 2000, d);
+       },
+       10, 10, 100, 50},
+      {"anisotropic keeps both, with origins",
+       [](engine_host::Mapping& m, const engine_host::RecordedDevice& d) {
+         m.SetMode(MM_ANISOTROPIC, d);
+         m.SetWindowExtent(100, 100, d);
+         m.SetViewportExtent(1000, 2000, d);
+         m.ScaleViewportExtent(1, 2, 3, 2, d);
+         m.SetWindowOrigin(10, 0);
+         m.SetViewportOrigin(5, 6);
+       },
+       20, 10, 55, 306},
+      {"extents of the text mode do not change",
+       [](engine_host::Mapping& m, const engine_host::RecordedDevice& d) { m.SetWindowExtent(100, 300, d); }, 7, 9, 7, 9},
+      {"world from the left: scaled first, then moved",
+       [](engine_host::Mapping& m, const engine_host::RecordedDevice&) {
+         m.SetWorld(XFORM{1, 0, 0, 1, 10, 0});
+         m.ModifyWorld(XFORM{2, 0, 0, 2, 0, 0}, MWT_LEFTMULTIPLY);
+       },
+       1, 1, 12, 2},
+      {"world from the right: moved first, then scaled",
+       [](engine_host::Mapping& m, const engine_host::RecordedDevice&) {
+         m.SetWorld(XFORM{1, 0, 0, 1, 10, 0});
+         m.ModifyWorld(XFORM{2, 0, 0, 2, 0, 0}, MWT_RIGHTMULTIPLY);
+       },
+       1, 1, 22, 2},
+      {"a quarter turn, then the metric mode",
+       [](engine_host::Mapping& m, const engine_host::RecordedDevice& d) {
+         m.SetMode(MM_LOMETRIC, d);
+         m.SetWorld(XFORM{0, 1, -1, 0, 0, 0});
+       },
+       0, -100, 100, 0},
+      {"a transform without inverse is refused",
+       [](engine_host::Mapping& m, const engine_host::RecordedDevice&) { m.SetWorld(XFORM{1, 2, 2, 4, 0, 0}); }, 3, 4, 3, 4},
+  };
+  for (const auto& c : cases) {
+    engine_host::Mapping mapping;
+    c.setup(mapping, device);
+    double x = 0, y = 0;
+    mapping.ToDevice().Apply(c.x, c.y, &x, &y);
+    EXPECT_NEAR(x, c.device_x, 0.05) << c.name;
+    EXPECT_NEAR(y, c.device_y, 0.05) << c.name;
   }
 }
 

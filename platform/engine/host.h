@@ -7,7 +7,9 @@
 // raster operation with solid, hatched and pattern-bitmap brushes, and text: each string with the
 // glyph positions its record's advances give, in a font realised from the font GDI selects for the
 // record's logical font (its metrics, transform and file from GDI's font functions).
-// Records it does not translate are counted by type and reported, never dropped silently.
+// Coordinates are logical: the mapping mode, window and viewport and the world transform place
+// them on the device before the driver sees them. Records it does not translate are counted by type
+// and reported, never dropped silently; records that change nothing on a page are counted apart.
 #pragma once
 
 #include "engine/engine.h"
@@ -23,6 +25,7 @@ struct EngineHostResult {
   int text_calls = 0;                // of them text outputs
   int failed_calls = 0;              // drawing bodies that did not answer TRUE
   std::map<DWORD, int> untranslated; // metafile record type -> how often it was met
+  std::map<DWORD, int> ignored;      // records that change nothing on the page (comments), by type
 };
 
 // One document played into a driver page by page, as the graphics engine drives a driver while an

@@ -58,11 +58,20 @@ BOOL WINAPI EngineHostEnd(void* document, BOOL abort) {
   return document && static_cast<Hosted*>(document)->document->End(abort != FALSE);
 }
 
-int WINAPI EngineHostUntranslated(void* document) {
-  if (!document) return 0;
+namespace {
+int Total(const std::map<DWORD, int>& by_type) {
   int n = 0;
-  for (const auto& [type, count] : static_cast<Hosted*>(document)->document->Result().untranslated) n += count;
+  for (const auto& [type, count] : by_type) n += count;
   return n;
+}
+}  // namespace
+
+int WINAPI EngineHostUntranslated(void* document) {
+  return document ? Total(static_cast<Hosted*>(document)->document->Result().untranslated) : 0;
+}
+
+int WINAPI EngineHostIgnored(void* document) {
+  return document ? Total(static_cast<Hosted*>(document)->document->Result().ignored) : 0;
 }
 
 void WINAPI EngineHostClose(void* document) {

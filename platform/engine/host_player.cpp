@@ -18,6 +18,11 @@ const LONG kDash[] = {6, 2}, kDot[] = {1, 1}, kDashDot[] = {3, 1, 1, 1}, kDashDo
 
 constexpr float kPi = 3.14159265f;
 
+// A point in logical units, between whole ones.
+struct Spot {
+  double x, y;
+};
+
 // An ellipse given by its bounding box, with angles as GDI measures them: from the x axis,
 // counterclockwise as seen on the page (y grows downwards).
 struct Oval {
@@ -31,10 +36,7 @@ struct Oval {
     const float dx = rx ? (p.x - cx) / rx : 0, dy = ry ? (p.y - cy) / ry : 0;
     return (dx || dy) ? std::atan2(-dy, dx) : 0;
   }
-  POINTFIX At(float t) const { return Fixed(cx + rx * std::cos(t), cy - ry * std::sin(t)); }
-  static POINTFIX Fixed(float x, float y) {
-    return POINTFIX{static_cast<LONG>(std::lround(x * 16)), static_cast<LONG>(std::lround(y * 16))};
-  }
+  Spot At(float t) const { return Spot{cx + rx * std::cos(t), cy - ry * std::sin(t)}; }
 };
 
 // The poly records in both point widths, by what they draw.
@@ -58,9 +60,79 @@ class Player {
     DcState& s = state_;
     switch (r->iType) {
       case EMR_HEADER:
-      case EMR_EOF:
-      case EMR_SETMAPMODE:  // pages are recorded in the device's own units
+        if (need(offsetof(ENHMETAHEADER, szlMillimeters) + sizeof(SIZEL))) {
+          const auto* h = reinterpret_cast<const ENHMETAHEADER*>(r);
+          if (h->szlDevice.cx > 0 && h->szlDevice.cy > 0 && h->szlMillimeters.cx > 0 && h->szlMillimeters.cy > 0)
+            device_ = RecordedDevice{h->szlDevice, h->szlMillimeters};
+        }
         return;
+      case EMR_EOF:
+        return;
+      // Comments (the extended-metafile ones among them), colour management and palettes (the pages are
+      // drawn in true colour), and the mapper's flags leave the page as it is.
+      case EMR_GDICOMMENT:
+      case EMR_SETICMMODE:
+      case EMR_SETICMPROFILEA:
+      case EMR_SETICMPROFILEW:
+      case EMR_CREATECOLORSPACE:
+      case EMR_CREATECOLORSPACEW:
+      case EMR_SETCOLORSPACE:
+      case EMR_DELETECOLORSPACE:
+      case EMR_COLORMATCHTOTARGETW:
+      case EMR_COLORCORRECTPALETTE:
+      case EMR_SETCOLORADJUSTMENT:
+      case EMR_CREATEPALETTE:
+      case EMR_SETPALETTEENTRIES:
+      case EMR_RESIZEPALETTE:
+      case EMR_SELECTPALETTE:
+      case EMR_REALIZEPALETTE:
+      case EMR_SETMAPPERFLAGS:
+        ++result_->ignored[r->iType];
+        return;
+      case EMR_SETPIXELV:
+        if (need(sizeof(EMRSETPIXELV))) {
+          const auto* e = reinterpret_cast<const EMRSETPIXELV*>(r);
+          Pixel(e->ptlPixel, e->crColor);
+          return;
+        }
+        break;
+      case EMR_SETMAPMODE:
+        if (need(12)) s.mapping.SetMode(static_cast<int>(r->dParm[0]), device_);
+        return;
+      case EMR_SETWINDOWEXTEX:
+      case EMR_SETVIEWPORTEXTEX:
+      case EMR_SETWINDOWORGEX:
+      case EMR_SETVIEWPORTORGEX:
+        if (need(16)) {
+          const LONG x = static_cast<LONG>(r->dParm[0]), y = static_cast<LONG>(r->dParm[1]);
+          if (r->iType == EMR_SETWINDOWEXTEX) s.mapping.SetWindowExtent(x, y, device_);
+          else if (r->iType == EMR_SETVIEWPORTEXTEX) s.mapping.SetViewportExtent(x, y, device_);
+          else if (r->iType == EMR_SETWINDOWORGEX) s.mapping.SetWindowOrigin(x, y);
+          else s.mapping.SetViewportOrigin(x, y);
+        }
+        return;
+      case EMR_SCALEVIEWPORTEXTEX:
+      case EMR_SCALEWINDOWEXTEX:
+        if (need(sizeof(EMRSCALEVIEWPORTEXTEX))) {
+          const auto* e = reinterpret_cast<const EMRSCALEVIEWPORTEXTEX*>(r);
+          if (r->iType == EMR_SCALEVIEWPORTEXTEX)
+            s.mapping.ScaleViewportExtent(e->xNum, e->xDenom, e->yNum, e->yDenom, device_);
+          else
+            s.mapping.ScaleWindowExtent(e->xNum, e->xDenom, e->yNum, e->yDenom, device_);
+        }
+        return;
+      case EMR_SETWORLDTRANSFORM:
+        if (need(sizeof(EMRSETWORLDTRANSFORM))) {
+          s.mapping.SetWorld(reinterpret_cast<const EMRSETWORLDTRANSFORM*>(r)->xform);
+          return;
+        }
+        break;
+      case EMR_MODIFYWORLDTRANSFORM:
+        if (need(sizeof(EMRMODIFYWORLDTRANSFORM))) {
+          const auto* e = reinterpret_cast<const EMRMODIFYWORLDTRANSFORM*>(r);
+          if (s.mapping.ModifyWorld(e->xform, e->iMode)) return;
+        }
+        break;
       case EMR_SETSTRETCHBLTMODE:
         if (need(12) && r->dParm[0] >= BLACKONWHITE && r->dParm[0] <= HALFTONE) s.stretch_mode = r->dParm[0];
         return;
@@ -113,7 +185,9 @@ class Player {
       case EMR_EXTCREATEPEN:
         if (need(sizeof(EMREXTCREATEPEN) - sizeof(DWORD))) {
           const auto* e = reinterpret_cast<const EMREXTCREATEPEN*>(r);
-          dc_.Create(e->ihPen, Object{true, e->elp.elpPenStyle, e->elp.elpWidth, e->elp.elpColor, 0});
+          // A cosmetic pen is one pixel wide whatever the mapping.
+          const bool geometric = (e->elp.elpPenStyle & PS_TYPE_MASK) == PS_GEOMETRIC;
+          dc_.Create(e->ihPen, Object{true, e->elp.elpPenStyle, geometric ? e->elp.elpWidth : 0, e->elp.elpColor, 0});
         }
         return;
       case EMR_CREATEBRUSHINDIRECT:
@@ -140,7 +214,7 @@ class Player {
           std::memcpy(&to, p + 8, 8);
           Begin();
           ContinueFigure();
-          Line(Fix(to));
+          Line(Dev(to));
           s.position = to;
           if (!in_path_) Draw(true, false);
         }
@@ -192,11 +266,11 @@ class Player {
           const float radius = static_cast<float>(e->nRadius);
           const Oval circle{static_cast<float>(e->ptlCenter.x), static_cast<float>(e->ptlCenter.y), radius, radius};
           const float from = e->eStartAngle * kPi / 180, sweep = e->eSweepAngle * kPi / 180;
+          curve_map_ = s.mapping.ToDevice();
           Begin();
           ContinueFigure();
-          Line(circle.At(from));
-          const POINTFIX end = ArcBeziers(circle, from, sweep);
-          s.position = POINTL{(end.x + 8) >> 4, (end.y + 8) >> 4};
+          Line(Dev(circle.At(from)));
+          s.position = Whole(ArcBeziers(circle, from, sweep));
           if (!in_path_) Draw(true, false);
         }
         return;
@@ -247,7 +321,7 @@ class Player {
       case EMR_EXCLUDECLIPRECT:
         if (need(sizeof(EMRINTERSECTCLIPRECT))) {
           const RECTL& c = reinterpret_cast<const EMRINTERSECTCLIPRECT*>(r)->rclClip;
-          Region rect(CreateRectRgn(c.left, c.top, c.right, c.bottom));
+          Region rect = DeviceRegion(c);
           CombineClip(rect.get(), r->iType == EMR_INTERSECTCLIPRECT ? RGN_AND : RGN_DIFF);
           return;
         }
@@ -259,7 +333,56 @@ class Player {
   }
 
  private:
-  static POINTFIX Fix(const POINTL& p) { return POINTFIX{p.x << 4, p.y << 4}; }
+  // A point of a curve on the device, in the engine's 28.4 fixed point.
+  POINTFIX Dev(const Spot& p) const {
+    double x, y;
+    curve_map_.Apply(p.x, p.y, &x, &y);
+    return POINTFIX{static_cast<LONG>(std::lround(x * 16)), static_cast<LONG>(std::lround(y * 16))};
+  }
+  // A logical point on the device as GDI maps it: to a whole pixel.
+  POINTFIX Dev(const POINTL& p) const {
+    const POINTL d = DevPixel(p);
+    return POINTFIX{d.x << 4, d.y << 4};
+  }
+  // Curves are built where GDI builds them. Where the mapping keeps the axes, on the device, from
+  // the box's corners and the points it maps to whole pixels (the arcs' direction is then the one on
+  // the page); otherwise in logical units, their points mapped one by one. Gives the box to build on.
+  RECTL CurveBox(const RECTL& b) {
+    const Affine to_device = state_.mapping.ToDevice();
+    if (!to_device.AxisAligned()) {
+      curve_map_ = to_device;
+      return b;
+    }
+    curve_map_ = Affine{};
+    return DevRect(b);
+  }
+  POINTL CurvePoint(const POINTL& p) const { return curve_map_.AxisAligned() ? DevPixel(p) : p; }
+  // A point of a curve in logical units, for the current position.
+  POINTL CurveToLogical(const Spot& p) const {
+    if (!curve_map_.AxisAligned()) return Whole(p);
+    double x, y;
+    state_.mapping.ToDevice().Inverse().Apply(p.x, p.y, &x, &y);
+    return Whole(Spot{x, y});
+  }
+  static POINTL Whole(const Spot& p) { return POINTL{std::lround(p.x), std::lround(p.y)}; }
+  // A logical point on the device, in whole pixels.
+  POINTL DevPixel(const Spot& p) const {
+    double x, y;
+    state_.mapping.ToDevice().Apply(p.x, p.y, &x, &y);
+    return POINTL{std::lround(x), std::lround(y)};
+  }
+  POINTL DevPixel(const POINTL& p) const { return DevPixel(Spot{static_cast<double>(p.x), static_cast<double>(p.y)}); }
+  // A logical rectangle on the device, its corners in order; only for a mapping that keeps the axes.
+  RECTL DevRect(const RECTL& r) const {
+    const POINTL a = DevPixel(POINTL{r.left, r.top}), b = DevPixel(POINTL{r.right, r.bottom});
+    return RECTL{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  }
+  // The region of a logical rectangle on the device, as GDI makes it for a clip: the rectangle
+  // between its two corners' places (under a turn too).
+  Region DeviceRegion(const RECTL& r) const {
+    const RECTL d = DevRect(r);
+    return Region(CreateRectRgn(d.left, d.top, d.right, d.bottom));
+  }
 
   // The region of a clip record in device units; false when its data does not hold together.
   bool SelectClip(const ENHMETARECORD* r, DWORD size) {
@@ -340,7 +463,7 @@ class Player {
   void ContinueFigure() {
     if (!in_path_ || !figure_open_) Move(state_.position);
   }
-  void Move(const POINTL& p) { MoveFix(Fix(p)); }
+  void Move(const POINTL& p) { MoveFix(Dev(p)); }
   void MoveFix(const POINTFIX& p) {
     PATHOBJ_bMoveTo(path_, p);
     figure_open_ = true;
@@ -352,33 +475,39 @@ class Player {
   }
   void Rectangle(const RECTL& b) {
     Move(POINTL{b.left, b.top});
-    for (POINTL q : {POINTL{b.right, b.top}, POINTL{b.right, b.bottom}, POINTL{b.left, b.bottom}}) Line(Fix(q));
+    for (POINTL q : {POINTL{b.right, b.top}, POINTL{b.right, b.bottom}, POINTL{b.left, b.bottom}}) Line(Dev(q));
     Close();
   }
   void Ellipse(const RECTL& b) {
-    const Oval oval = Oval::Of(b);
-    MoveFix(oval.At(0));
+    const Oval oval = Oval::Of(CurveBox(b));
+    MoveFix(Dev(oval.At(0)));
     ArcBeziers(oval, 0, -2 * kPi);
     Close();
   }
   // The corners are quarters of the ellipse of the corner size, as RoundRect draws them.
-  void RoundRect(const RECTL& b, const SIZEL& corner) {
+  void RoundRect(const RECTL& logical_box, const SIZEL& logical_corner) {
+    const RECTL b = CurveBox(logical_box);
+    SIZEL corner = logical_corner;
+    if (curve_map_.AxisAligned()) {
+      const Affine to_device = state_.mapping.ToDevice();
+      corner = SIZEL{std::lround(corner.cx * std::fabs(to_device.m11)), std::lround(corner.cy * std::fabs(to_device.m22))};
+    }
     const float w = std::fabs(static_cast<float>(b.right - b.left)), h = std::fabs(static_cast<float>(b.bottom - b.top));
     const float rx = std::min(std::fabs(corner.cx / 2.0f), w / 2), ry = std::min(std::fabs(corner.cy / 2.0f), h / 2);
     const float l = static_cast<float>(std::min(b.left, b.right)), t = static_cast<float>(std::min(b.top, b.bottom));
     const float r = l + w, bottom = t + h;
     const Oval corners[4] = {{r - rx, t + ry, rx, ry}, {l + rx, t + ry, rx, ry}, {l + rx, bottom - ry, rx, ry},
                              {r - rx, bottom - ry, rx, ry}};
-    MoveFix(corners[0].At(0));
+    MoveFix(Dev(corners[0].At(0)));
     for (int i = 0; i < 4; ++i) {
-      if (i) Line(corners[i].At(i * kPi / 2));
+      if (i) Line(Dev(corners[i].At(i * kPi / 2)));
       ArcBeziers(corners[i], i * kPi / 2, kPi / 2);
     }
     Close();
   }
   // The arc from angle `from` over `sweep` (positive: counterclockwise on the page) as Bézier
   // curves of at most a quarter turn each, from the path's current point; gives its end.
-  POINTFIX ArcBeziers(const Oval& o, float from, float sweep) {
+  Spot ArcBeziers(const Oval& o, float from, float sweep) {
     const int parts = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (kPi / 2) - 1e-3f)));
     const float step = sweep / parts, k = 4.0f / 3 * std::tan(step / 4);
     std::vector<POINTFIX> points;
@@ -386,34 +515,36 @@ class Player {
       const float a = from + i * step, b = a + step;
       const float ax = o.cx + o.rx * std::cos(a), ay = o.cy - o.ry * std::sin(a);
       const float bx = o.cx + o.rx * std::cos(b), by = o.cy - o.ry * std::sin(b);
-      points.push_back(Oval::Fixed(ax - k * o.rx * std::sin(a), ay - k * o.ry * std::cos(a)));
-      points.push_back(Oval::Fixed(bx + k * o.rx * std::sin(b), by + k * o.ry * std::cos(b)));
-      points.push_back(Oval::Fixed(bx, by));
+      points.push_back(Dev(Spot{ax - k * o.rx * std::sin(a), ay - k * o.ry * std::cos(a)}));
+      points.push_back(Dev(Spot{bx + k * o.rx * std::sin(b), by + k * o.ry * std::cos(b)}));
+      points.push_back(Dev(Spot{bx, by}));
     }
     PATHOBJ_bPolyBezierTo(path_, points.data(), static_cast<ULONG>(points.size()));
-    return points.back();
+    return o.At(from + sweep);
   }
 
   // Arc, ArcTo, Pie and Chord: the part of the box's ellipse between the rays through the start
   // and end points, in the device context's arc direction.
   void ArcRecord(DWORD type, const EMRARC& e) {
-    const Oval oval = Oval::Of(e.rclBox);
-    const float from = oval.AngleTo(e.ptlStart);
-    float sweep = oval.AngleTo(e.ptlEnd) - from;
-    if (state_.arc_direction == AD_COUNTERCLOCKWISE && sweep <= 0) sweep += 2 * kPi;
-    if (state_.arc_direction == AD_CLOCKWISE && sweep >= 0) sweep -= 2 * kPi;
+    const Oval oval = Oval::Of(CurveBox(e.rclBox));
+    const float from = oval.AngleTo(CurvePoint(e.ptlStart));
+    float sweep = oval.AngleTo(CurvePoint(e.ptlEnd)) - from;
+    // The direction is the one on the page: built in logical units under a mirroring map, it turns.
+    const bool counterclockwise = (state_.arc_direction == AD_COUNTERCLOCKWISE) != curve_map_.Mirrors();
+    if (counterclockwise && sweep <= 0) sweep += 2 * kPi;
+    if (!counterclockwise && sweep >= 0) sweep -= 2 * kPi;
     Begin();
     if (type == EMR_ARCTO) {
       ContinueFigure();
-      Line(oval.At(from));
+      Line(Dev(oval.At(from)));
     } else if (type == EMR_PIE) {
-      MoveFix(Oval::Fixed(oval.cx, oval.cy));
-      Line(oval.At(from));
+      MoveFix(Dev(Spot{oval.cx, oval.cy}));
+      Line(Dev(oval.At(from)));
     } else {
-      MoveFix(oval.At(from));
+      MoveFix(Dev(oval.At(from)));
     }
-    const POINTFIX end = ArcBeziers(oval, from, sweep);
-    if (type == EMR_ARCTO) state_.position = POINTL{(end.x + 8) >> 4, (end.y + 8) >> 4};
+    const Spot end = ArcBeziers(oval, from, sweep);
+    if (type == EMR_ARCTO) state_.position = CurveToLogical(end);
     const bool closed = type == EMR_PIE || type == EMR_CHORD;
     if (closed) Close();
     if (!in_path_) Draw(true, closed);
@@ -441,7 +572,7 @@ class Player {
       first = 1;
     }
     std::vector<POINTFIX> rest;
-    for (size_t i = first; i < pts.size(); ++i) rest.push_back(Fix(pts[i]));
+    for (size_t i = first; i < pts.size(); ++i) rest.push_back(Dev(pts[i]));
     if (!rest.empty()) {
       if (kind == Poly::Bezier || kind == Poly::BezierTo)
         PATHOBJ_bPolyBezierTo(path_, rest.data(), static_cast<ULONG>(rest.size() - rest.size() % 3));
@@ -475,7 +606,7 @@ class Player {
       std::memcpy(&n, p + at + 4 * k, 4);
       if (!n || n > count - used) break;
       Move(pts[used]);
-      for (DWORD i = 1; i < n; ++i) Line(Fix(pts[used + i]));
+      for (DWORD i = 1; i < n; ++i) Line(Dev(pts[used + i]));
       if (polygons) Close();
       used += n;
     }
@@ -497,9 +628,12 @@ class Player {
       case PS_DASHDOTDOT: pattern = kDashDotDot; count = std::size(kDashDotDot); break;
       default: break;
     }
-    if (pen.width > 1) {
+    // A pen's width is in logical units: its length on the device along the logical x axis, as
+    // GDI measures it, in whole pixels.
+    const LONG width_pixels = std::lround(state_.mapping.ToDevice().LengthOfX(pen.width));
+    if (width_pixels > 1) {
       line->fl = LA_GEOMETRIC;
-      const float width = static_cast<float>(pen.width);
+      const float width = static_cast<float>(width_pixels);
       std::memcpy(&line->elWidth.e, &width, 4);
       const float miter = 10;
       std::memcpy(&line->eMiterLimit, &miter, 4);
@@ -508,7 +642,7 @@ class Player {
       line->iJoin = join == PS_JOIN_BEVEL ? JOIN_BEVEL : join == PS_JOIN_MITER ? JOIN_MITER : JOIN_ROUND;
       for (size_t i = 0; i < count; ++i) {
         FLOAT_LONG e;
-        const float v = static_cast<float>(pattern[i] * pen.width);
+        const float v = static_cast<float>(pattern[i] * width_pixels);
         std::memcpy(&e.e, &v, 4);
         style->push_back(e);
       }
@@ -592,6 +726,18 @@ class Player {
         break;
       }
     }
+    // The target on the device. The DIB functions' own transfer keeps the bitmap's size in pixels; the
+    // others map both corners, and a bitmap the mapping turns or mirrors is not translated.
+    if (!state_.mapping.ToDevice().AxisAligned()) return false;
+    if (r->iType == EMR_SETDIBITSTODEVICE) {
+      const POINTL at_device = DevPixel(POINTL{target.left, target.top});
+      target = RECTL{at_device.x, at_device.y, at_device.x + target.right - target.left,
+                     at_device.y + target.bottom - target.top};
+    } else {
+      const POINTL a = DevPixel(POINTL{target.left, target.top}), b = DevPixel(POINTL{target.right, target.bottom});
+      if (b.x < a.x || b.y < a.y) return false;
+      target = RECTL{a.x, a.y, b.x, b.y};
+    }
     const BYTE rop3 = static_cast<BYTE>(rop >> 16);
     const ROP4 rop4 = static_cast<ROP4>(rop3 | rop3 << 8);
     const bool uses_source = ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
@@ -646,8 +792,16 @@ class Player {
         n > (size - t.offDx) / advance_size)
       return false;
     if (state_.font.lfEscapement || (state_.text_align & TA_UPDATECP)) return false;
+    // Turned or sheared text is not translated, nor text that the advanced graphics mode mirrors
+    // with the page; scaled text comes in a font of the scaled size, upright.
+    const Affine to_device = state_.mapping.ToDevice();
+    const bool advanced = reinterpret_cast<const EMREXTTEXTOUTW*>(r)->iGraphicsMode == GM_ADVANCED;
+    if (!to_device.AxisAligned() || (advanced && (to_device.m11 < 0 || to_device.m22 < 0))) return false;
     if (!n) return true;
-    const HostFonts::Realized* font = fonts_->Realize(state_.font);
+    LOGFONTW device_font = state_.font;
+    device_font.lfHeight = std::lround(state_.font.lfHeight * std::fabs(to_device.m22));
+    device_font.lfWidth = std::lround(state_.font.lfWidth * std::fabs(to_device.m11));
+    const HostFonts::Realized* font = fonts_->Realize(device_font);
     if (!font) return false;
     std::wstring codes(n, L'\0');
     std::memcpy(codes.data(), p + t.offString, 2 * n);
@@ -668,32 +822,42 @@ class Player {
       fonts_->Unselect();
       if (got == GDI_ERROR) return false;
     }
-    POINTL origin = t.ptlReference;
+    // The advances and the alignment along the line are logical; the baseline's distance from the
+    // reference point is the device font's.
+    POINTL start = t.ptlReference;
     const UINT horizontal = state_.text_align & (TA_CENTER | TA_RIGHT | TA_LEFT);
-    if (horizontal == TA_CENTER) origin.x -= width / 2;
-    else if (horizontal == TA_RIGHT) origin.x -= width;
+    if (horizontal == TA_CENTER) start.x -= width / 2;
+    else if (horizontal == TA_RIGHT) start.x -= width;
+    LONG rise = 0;
     const UINT vertical = state_.text_align & (TA_BASELINE | TA_BOTTOM | TA_TOP);
-    if (vertical == TA_TOP) origin.y += font->ascent;
-    else if (vertical == TA_BOTTOM) origin.y -= font->descent;
+    if (vertical == TA_TOP) rise = font->ascent;
+    else if (vertical == TA_BOTTOM) rise = -font->descent;
+    auto on_baseline = [&](const POINTL& logical) {
+      POINTL d = DevPixel(logical);
+      d.y += rise;
+      return d;
+    };
+    const POINTL origin = on_baseline(start);
     std::vector<GLYPHPOS> positions(n);
-    POINTL at = origin;
+    POINTL along = start;
     for (DWORD i = 0; i < n; ++i) {
-      positions[i] = GLYPHPOS{glyphs[i], nullptr, at};
-      at.x += dx[i];
-      at.y += dy[i];
+      positions[i] = GLYPHPOS{glyphs[i], nullptr, on_baseline(along)};
+      along.x += dx[i];
+      along.y += dy[i];
     }
+    const POINTL at = on_baseline(along);
     const RECTL background{std::min(origin.x, at.x), origin.y - font->ascent, std::max(origin.x, at.x),
                            origin.y + font->descent};
     RECTL opaque_rect = background;
     bool opaque = state_.background_mode == OPAQUE;
     if (t.fOptions & ETO_OPAQUE) {
-      opaque_rect = t.rcl;
+      opaque_rect = DevRect(t.rcl);
       opaque = true;
     }
     // Clipped to the record's rectangle for this string only.
     const DcState kept = state_;
     if (t.fOptions & ETO_CLIPPED) {
-      Region rect(CreateRectRgn(t.rcl.left, t.rcl.top, t.rcl.right, t.rcl.bottom));
+      Region rect = DeviceRegion(t.rcl);
       CombineClip(rect.get(), RGN_AND);
     }
     BOOL ok = TRUE;
@@ -757,6 +921,26 @@ class Player {
     DropPath();
   }
 
+  // SetPixelV: the one device pixel under a logical point, in its colour, whatever the pen, brush
+  // and mix.
+  void Pixel(const POINTL& logical, COLORREF color) {
+    if (clip_empty_) return;
+    const POINTL d = DevPixel(logical);
+    PATHOBJ* dot = EngCreatePath();
+    const POINTFIX start{d.x << 4, d.y << 4};
+    POINTFIX rest[3] = {{(d.x + 1) << 4, d.y << 4}, {(d.x + 1) << 4, (d.y + 1) << 4}, {d.x << 4, (d.y + 1) << 4}};
+    PATHOBJ_bMoveTo(dot, start);
+    PATHOBJ_bPolyLineTo(dot, rest, 3);
+    PATHOBJ_bCloseFigure(dot);
+    BRUSHOBJ* brush = MakeBrush(Object{false, BS_SOLID, 0, color, 0}, false);
+    const BOOL ok = driver_.Get<FillFn>(INDEX_DrvFillPath)(surface_, dot, clip_, brush, nullptr,
+                                                           R2_COPYPEN | R2_COPYPEN << 8, FP_ALTERNATEMODE);
+    ++result_->drawing_calls;
+    if (ok != TRUE) ++result_->failed_calls;
+    EngineDeleteBrush(brush);
+    EngDeletePath(dot);
+  }
+
   void DropPath() {
     if (path_) EngDeletePath(path_);
     path_ = nullptr;
@@ -775,6 +959,8 @@ class Player {
   bool figure_open_ = false;
   DrawingState dc_;
   DcState& state_ = dc_.Current();
+  RecordedDevice device_;  // until the header says
+  Affine curve_map_;       // from the space the current curve is built in to the device
 };
 
 }  // namespace

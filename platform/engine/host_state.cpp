@@ -100,23 +100,40 @@ const HostFonts::Realized* HostFonts::Make(const LOGFONTW& logfont, HFONT font) 
 }
 
 bool DrawingState::Select(DWORD handle) {
-  if (handle & 0x80000000) {
-    switch (handle & 0x7FFFFFFF) {
-      case WHITE_BRUSH: state_.brush = Object{false, BS_SOLID, 0, 0xFFFFFF, 0}; return true;
-      case BLACK_BRUSH: state_.brush = Object{false, BS_SOLID, 0, 0x000000, 0}; return true;
-      case NULL_BRUSH: state_.brush = Object{false, BS_NULL, 0, 0, 0}; return true;
-      case BLACK_PEN: state_.pen = Object{true, PS_SOLID, 0, 0x000000, 0}; return true;
-      case WHITE_PEN: state_.pen = Object{true, PS_SOLID, 0, 0xFFFFFF, 0}; return true;
-      case NULL_PEN: state_.pen = Object{true, PS_NULL, 0, 0, 0}; return true;
+  if (handle & ENHMETA_STOCK_OBJECT) {
+    const DWORD stock = handle & ~ENHMETA_STOCK_OBJECT;
+    // The stock brushes and pens as GDI makes them; the DC brush and pen start white and black.
+    const struct {
+      DWORD index;
+      bool pen;
+      DWORD style;
+      COLORREF color;
+    } kStock[] = {{WHITE_BRUSH, false, BS_SOLID, 0xFFFFFF}, {LTGRAY_BRUSH, false, BS_SOLID, 0xC0C0C0},
+                  {GRAY_BRUSH, false, BS_SOLID, 0x808080},  {DKGRAY_BRUSH, false, BS_SOLID, 0x404040},
+                  {BLACK_BRUSH, false, BS_SOLID, 0x000000}, {NULL_BRUSH, false, BS_NULL, 0},
+                  {DC_BRUSH, false, BS_SOLID, 0xFFFFFF},    {WHITE_PEN, true, PS_SOLID, 0xFFFFFF},
+                  {BLACK_PEN, true, PS_SOLID, 0x000000},    {NULL_PEN, true, PS_NULL, 0},
+                  {DC_PEN, true, PS_SOLID, 0x000000}};
+    for (const auto& k : kStock) {
+      if (k.index != stock) continue;
+      (k.pen ? state_.pen : state_.brush) = Object{k.pen, k.style, 0, k.color, 0};
+      return true;
+    }
+    switch (stock) {
       case OEM_FIXED_FONT:
       case ANSI_FIXED_FONT:
       case ANSI_VAR_FONT:
       case SYSTEM_FONT:
       case DEVICE_DEFAULT_FONT:
       case SYSTEM_FIXED_FONT:
-      case DEFAULT_GUI_FONT:
-        // The stock fonts are bitmap fonts here: text in them is not translated.
-        state_.has_font = false;
+      case DEFAULT_GUI_FONT: {
+        // The font GDI gives for it; text in one that is not an outline font is not translated.
+        LOGFONTW logfont{};
+        state_.has_font = GetObjectW(GetStockObject(static_cast<int>(stock)), sizeof logfont, &logfont) == sizeof logfont;
+        if (state_.has_font) state_.font = logfont;
+        return true;
+      }
+      case DEFAULT_PALETTE:  // the pages are drawn in true colour
         return true;
       default: return false;
     }

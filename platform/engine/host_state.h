@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/host_driver.h"
+#include "engine/host_mapping.h"
 #include "engine/host_records.h"
 
 #include <list>
@@ -112,6 +113,7 @@ struct DcState {
   ULONG stretch_mode = BLACKONWHITE;  // how a stretch that shrinks keeps or drops pixels
   bool has_font = false;
   LOGFONTW font{};
+  Mapping mapping;
 };
 
 // The objects a page created, the current state and the saved ones.
