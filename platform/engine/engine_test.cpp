@@ -281,6 +281,7 @@ TEST(EngineXform, PointsGoThroughTheMatrixAndBack) {
 // What the host asked of the page driver below, on the thread that plays.
 struct DriverCalls {
   int drawn = 0;  // paths stroked, filled or both
+  std::vector<RECTFX> bounds;  // of each path drawn
   int sent = 0;   // pages sent
   FLONG end = 0;  // DrvEndDoc's flags
 };
@@ -317,17 +318,23 @@ BOOL APIENTRY SendPage(SURFOBJ*) {
   ++t_calls->sent;
   return TRUE;
 }
-BOOL APIENTRY StrokePath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
+void Drawn(PATHOBJ* path) {
   ++t_calls->drawn;
+  RECTFX bounds{};
+  PATHOBJ_vGetBounds(path, &bounds);
+  t_calls->bounds.push_back(bounds);
+}
+BOOL APIENTRY StrokePath(SURFOBJ*, PATHOBJ* path, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
+  Drawn(path);
   return TRUE;
 }
-BOOL APIENTRY FillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
-  ++t_calls->drawn;
+BOOL APIENTRY FillPath(SURFOBJ*, PATHOBJ* path, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
+  Drawn(path);
   return TRUE;
 }
-BOOL APIENTRY StrokeAndFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*, POINTL*, MIX,
-                                FLONG) {
-  ++t_calls->drawn;
+BOOL APIENTRY StrokeAndFillPath(SURFOBJ*, PATHOBJ* path, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*, POINTL*,
+                                MIX, FLONG) {
+  Drawn(path);
   return TRUE;
 }
 
@@ -513,6 +520,48 @@ TEST(EngineHostMapping, LogicalPointsLandWhereGdiPlacesThem) {
     mapping.ToDevice().Apply(c.x, c.y, &x, &y);
     EXPECT_NEAR(x, c.device_x, 0.05) << c.name;
     EXPECT_NEAR(y, c.device_y, 0.05) << c.name;
+  }
+}
+
+// Curves under a world transform that turns or mirrors reach the driver as points on the device:
+// an ellipse turned a quarter lies across, and a pie runs counterclockwise on the page (as GDI
+// draws it) also where the transform turns the page over.
+TEST(EngineHost, CurvesUnderATurnOrMirrorReachTheDriverTurned) {
+  const struct {
+    const char* name;
+    XFORM world;
+    bool pie;
+    RECT bounds;  // of the path's points on the device (the curves' control points among them)
+  } cases[] = {
+      // x' = 500 - y, y' = x + 500: the 200 x 100 ellipse stands 100 x 200.
+      {"an ellipse turned a quarter", XFORM{0, 1, -1, 0, 500, 500}, false, RECT{400, 500, 500, 700}},
+      // Unturned: the pie from the top right to the top left is the box's upper quarter (its curve's
+      // control points reach 10 pixels above the circle).
+      {"a pie", XFORM{1, 0, 0, 1, 0, 0}, true, RECT{29, -10, 171, 100}},
+      // x and y swapped: from the bottom left to the top left counterclockwise on the page passes
+      // below, right and above the centre: all but the left quarter.
+      {"a pie with x and y swapped", XFORM{0, 1, 1, 0, 0, 0}, true, RECT{29, -10, 210, 210}},
+  };
+  for (const auto& c : cases) {
+    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    SetGraphicsMode(dc, GM_ADVANCED);
+    SetWorldTransform(dc, &c.world);
+    if (c.pie)
+      Pie(dc, 0, 0, 200, 200, 200, 0, 0, 0);
+    else
+      Ellipse(dc, 0, 0, 200, 100);
+    HENHMETAFILE recorded = CloseEnhMetaFile(dc);
+    std::vector<BYTE> bytes(GetEnhMetaFileBits(recorded, 0, nullptr));
+    GetEnhMetaFileBits(recorded, static_cast<UINT>(bytes.size()), bytes.data());
+    DeleteEnhMetaFile(recorded);
+    const std::unique_ptr<PagePlay> play = PlayWithinAMinute(bytes);
+    ASSERT_TRUE(play) << c.name;
+    ASSERT_EQ(play->calls.bounds.size(), 1u) << c.name;
+    const RECTFX& b = play->calls.bounds[0];
+    EXPECT_NEAR(b.xLeft / 16.0, c.bounds.left, 1) << c.name;
+    EXPECT_NEAR(b.yTop / 16.0, c.bounds.top, 1) << c.name;
+    EXPECT_NEAR(b.xRight / 16.0, c.bounds.right, 1) << c.name;
+    EXPECT_NEAR(b.yBottom / 16.0, c.bounds.bottom, 1) << c.name;
   }
 }
 
