@@ -523,33 +523,51 @@ TEST(EngineHostMapping, LogicalPointsLandWhereGdiPlacesThem) {
   }
 }
 
-// Curves under a world transform that turns or mirrors reach the driver as points on the device:
+// Drawings under a world transform that turns or mirrors reach the driver as points on the device:
 // an ellipse turned a quarter lies across, and a pie runs counterclockwise on the page (as GDI
-// draws it) also where the transform turns the page over.
-TEST(EngineHost, CurvesUnderATurnOrMirrorReachTheDriverTurned) {
+// draws it) also where the transform turns the page over. RestoreDC brings back the mapping and
+// the transform it saved.
+TEST(EngineHost, DrawingsUnderATurnOrMirrorReachTheDriverTurned) {
   const struct {
     const char* name;
-    XFORM world;
-    bool pie;
+    void (*draw)(HDC);
     RECT bounds;  // of the path's points on the device (the curves' control points among them)
   } cases[] = {
       // x' = 500 - y, y' = x + 500: the 200 x 100 ellipse stands 100 x 200.
-      {"an ellipse turned a quarter", XFORM{0, 1, -1, 0, 500, 500}, false, RECT{400, 500, 500, 700}},
+      {"an ellipse turned a quarter",
+       [](HDC dc) {
+         const XFORM turn{0, 1, -1, 0, 500, 500};
+         SetWorldTransform(dc, &turn);
+         Ellipse(dc, 0, 0, 200, 100);
+       },
+       RECT{400, 500, 500, 700}},
       // Unturned: the pie from the top right to the top left is the box's upper quarter (its curve's
       // control points reach 10 pixels above the circle).
-      {"a pie", XFORM{1, 0, 0, 1, 0, 0}, true, RECT{29, -10, 171, 100}},
+      {"a pie", [](HDC dc) { Pie(dc, 0, 0, 200, 200, 200, 0, 0, 0); }, RECT{29, -10, 171, 100}},
       // x and y swapped: from the bottom left to the top left counterclockwise on the page passes
       // below, right and above the centre: all but the left quarter.
-      {"a pie with x and y swapped", XFORM{0, 1, 1, 0, 0, 0}, true, RECT{29, -10, 210, 210}},
+      {"a pie with x and y swapped",
+       [](HDC dc) {
+         const XFORM swap{0, 1, 1, 0, 0, 0};
+         SetWorldTransform(dc, &swap);
+         Pie(dc, 0, 0, 200, 200, 200, 0, 0, 0);
+       },
+       RECT{29, -10, 210, 210}},
+      {"a rectangle after the saved state comes back",
+       [](HDC dc) {
+         SaveDC(dc);
+         SetMapMode(dc, MM_LOMETRIC);
+         const XFORM turn{0, 1, -1, 0, 500, 500};
+         SetWorldTransform(dc, &turn);
+         RestoreDC(dc, -1);
+         Rectangle(dc, 10, 20, 110, 220);
+       },
+       RECT{10, 20, 110, 220}},
   };
   for (const auto& c : cases) {
     HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
     SetGraphicsMode(dc, GM_ADVANCED);
-    SetWorldTransform(dc, &c.world);
-    if (c.pie)
-      Pie(dc, 0, 0, 200, 200, 200, 0, 0, 0);
-    else
-      Ellipse(dc, 0, 0, 200, 100);
+    c.draw(dc);
     HENHMETAFILE recorded = CloseEnhMetaFile(dc);
     std::vector<BYTE> bytes(GetEnhMetaFileBits(recorded, 0, nullptr));
     GetEnhMetaFileBits(recorded, static_cast<UINT>(bytes.size()), bytes.data());
