@@ -27,6 +27,7 @@
 #include "handler/pdf_test_util.h"
 #include "jobfile/gdi_job_player.h"
 #include "jobfile/ttf.h"
+#include "jobfile/ttf_damage.h"
 #include "jobfile/type1_fixture.h"
 #include "jobfile/type1_standin.h"
 #include "tests/fresh_folder.h"
@@ -333,6 +334,13 @@ pdftest::ParsedPdf Convert(const std::string& job, const std::string& pdf, int* 
   return pdftest::ParsePdf(pdf);
 }
 
+// What the sink collected, one report a line.
+std::string Reported(const QfCollectingSink& sink) {
+  std::string all;
+  for (const QfError& e : sink.errors) all += std::to_string(e.number) + " " + e.detail + " " + e.system_text + "\n";
+  return all;
+}
+
 int Count(const std::string& text, const std::string& what) {
   int n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -464,6 +472,51 @@ TEST_F(ConverterText, DamagedFontsStopOnlyWhatTheyMust) {
       WriteUtf8(Exchange(std::string(c.name) + ".txt"), L"kept\n");
     }
   }
+}
+
+// A collection of two fonts in the font-file record of a version-7 job, whose page table has
+// format 4, as the drivers of then wrote it: both members are renamed and installed, font records
+// name each member by its index, and the job plays and converts with the members' programs
+// embedded (the host check loads them with fontTools).
+TEST_F(ConverterText, CollectionsOfTheJobPlayAndConvert) {
+  SetAlwaysEmbed(1);
+  const Bytes collection = fonttest::TwoMemberCollection(fonttest::MiniSeed());
+  ASSERT_GT(collection.size(), 1400u);
+  JobPage page;
+  page.Add(OpFontFile, FontFileRecord(kJobFontFile, collection));
+  for (DWORD member : {0u, 1u}) {
+    Bytes font = FontRecord(member + 1, L"", 60, FW_NORMAL, kJobFontFile);
+    // The reference's flags say that a collection index follows it.
+    QfFontRecord parsed;
+    ASSERT_EQ(ParseFontRecord(font.data(), static_cast<DWORD>(font.size()), 1, kQfFileVersion, &parsed), 1);
+    BYTE* face = reinterpret_cast<BYTE*>(parsed.wide.lfFaceName);
+    face[6] = kQfFontRefPresent | kQfFontRefIndex;
+    std::memcpy(face + 8, &member, 4);
+    page.Add(OpFont, BuildFontRecord(parsed));
+    page.Add(OpTextAttr, TextAttr(member + 1, RGB(0, 0, 0)));
+    page.Add(OpTextRun, RunRecord(kQfRunWide, L"ABCDEFGH", 30, static_cast<std::int16_t>(100 + 150 * member),
+                                  std::vector<std::int16_t>(8, 15)));
+  }
+  const std::string job = Exchange("collection.qf");
+  ASSERT_EQ(WriteConvertJob(job, {page}, kDpi, nullptr, kQfDriverVersion, 7), 1);
+  QfCollectingSink sink;
+  {
+    CQfFile file;
+    ASSERT_EQ(file.Open(job.c_str(), 0, 0, nullptr), 1) << Reported(sink);
+    EXPECT_EQ(file.GetHeader().version, 7u);
+    ASSERT_NE(file.GetToc(), nullptr);
+    EXPECT_EQ(file.GetToc()->font_file_count, 1u);
+  }
+  int result = 0;
+  const pdftest::ParsedPdf pdf = Convert(job, Exchange("collection.pdf"), &result);
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(sink.errors.empty()) << Reported(sink);
+  std::string dictionaries;
+  for (const auto& [number, object] : pdf.objects) dictionaries += object.body;
+  // One embedded program per member, each the subset of its letters.
+  EXPECT_EQ(Count(dictionaries, "/FontFile2"), 2) << dictionaries;
+  WriteUtf8(Exchange("collection.txt"), L"ABCDEFGH\nABCDEFGH\n");
+  WritePlayback(job, "collection", 1);
 }
 
 // A Type 1 font that travels in the job: umlauts are written in the font itself with the Western

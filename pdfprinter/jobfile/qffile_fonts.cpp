@@ -303,8 +303,8 @@ int CQfFile::InstallEmbeddedFont(QfResourceId id, const BYTE* data, DWORD length
   File out;
   if (out.Create(file_path)) {
     if (length >= 4 && std::memcmp(data, "ttcf", 4) == 0) {
-      CTtc collection(copy.data(), length);
-      ok = collection.Split() && collection.GetMemberCount() > 0;
+      CTtc collection(copy.data(), length);  // split at once; its data now holds standalone members
+      ok = collection.GetMemberCount() > 0;
       for (int j = 0; ok && j < collection.GetMemberCount(); ++j) {
         char name[MAX_PATH + 16];
         std::snprintf(name, sizeof name, "%s-%d", base, j);

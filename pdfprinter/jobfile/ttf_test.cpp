@@ -660,6 +660,8 @@ TEST(Ttc, SplitRenameAndWriteSharedTables) {
   Bytes data = ReadWhole(kFixtures + "/shared.ttc");
   ASSERT_FALSE(data.empty());
   CTtc ttc(data.data(), DWORD(data.size()));
+  // The constructor split the data in place; splitting again finds the members as it left them.
+  ASSERT_EQ(ttc.Split(), 1);
   ASSERT_EQ(ttc.GetMemberCount(), 2);
   EXPECT_EQ(ttc.GetMember(2), nullptr);
   EXPECT_EQ(ttc.GetMember(-1), nullptr);
