@@ -32,8 +32,15 @@ from fontTools.ttLib import TTFont
 
 from pdf_host_check import check_pdf, compare_files, read_ppm, render_pages
 
+# The jobs whose TrueType font file is whole or damaged in one place: each converts, with the font
+# refused where it is damaged.
+TTF_CASES = ['ttf_%s' % n for n in ('whole', 'table_past_end', 'loca_past_glyf', 'loca_backwards', 'loca_short',
+                                    'outline_past_record', 'component_missing', 'cmap_subtable_past_table',
+                                    'cmap_segments_past_subtable', 'cmap_range_past_array', 'hmtx_short',
+                                    'metrics_beyond_glyphs', 'name_past_table', 'units_per_em')]
 # What the test leaves: job files, PDFs, the printed lines and letters, the GDI playback of pages.
-EXPECTED = (['%s.qf' % n for n in ('advances', 'collection', 'damaged_file', 'damaged_record', 'fontlist', 'headings', 'missing_file',
+EXPECTED = (['%s.%s' % (n, kind) for n in TTF_CASES for kind in ('qf', 'pdf')] +
+            ['%s.qf' % n for n in ('advances', 'collection', 'damaged_file', 'damaged_record', 'fontlist', 'headings', 'missing_file',
                                    'nofonts', 'reordered', 'symbol', 't1_charstrings', 't1_cut', 't1_hex', 't1_marker',
                                    't1_nameless', 'text_embedded', 'text_kinds', 'text_named', 'text_type1')] +
             ['%s.pdf' % n for n in ('collection', 'headings', 'links', 'missing_file', 'reordered', 'reordered_mixed', 't1_charstrings',

@@ -14,6 +14,7 @@
 #include <memory>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -471,6 +472,108 @@ TEST_F(ConverterText, DamagedFontsStopOnlyWhatTheyMust) {
       EXPECT_GE(Count(AllContent(parsed), ") Tj"), 1) << c.name;
       WriteUtf8(Exchange(std::string(c.name) + ".txt"), L"kept\n");
     }
+  }
+}
+
+// Where a font program's table lies: its directory entry's offset and length.
+struct TableAt {
+  DWORD entry = 0, offset = 0, length = 0;
+};
+TableAt FindTable(const Bytes& font, const char* tag) {
+  for (unsigned t = 0; t < fonttest::Get16(font, 4); ++t) {
+    const DWORD e = 12 + 16 * t;
+    if (std::memcmp(&font[e], tag, 4) == 0) return {e, fonttest::Get32(font, e + 8), fonttest::Get32(font, e + 12)};
+  }
+  return {};
+}
+
+void Put16BE(Bytes* b, DWORD at, DWORD v) {
+  (*b)[at] = BYTE(v >> 8);
+  (*b)[at + 1] = BYTE(v);
+}
+void Put32BE(Bytes* b, DWORD at, DWORD v) {
+  Put16BE(b, at, v >> 16);
+  Put16BE(b, at + 2, v & 0xFFFF);
+}
+
+// A job font whose tables the system's rasteriser would trust while drawing, each with one damage
+// the parser lets through or stops at, is refused before it is installed: the job goes on, its
+// text in the face the system substitutes, and the report says what was damaged. The whole font
+// is installed and embedded. The small font has short glyph offsets, a format-4, a format-0 and a
+// format-6 character map, four metrics for ten glyphs and a composite glyph 7.
+TEST_F(ConverterText, DamagedTrueTypeFontFilesAreRefusedAndTheJobGoesOn) {
+  SetAlwaysEmbed(1);
+  const Bytes whole = fonttest::MiniSeed();
+  const TableAt loca = FindTable(whole, "loca"), glyf = FindTable(whole, "glyf"), cmap = FindTable(whole, "cmap"),
+                hhea = FindTable(whole, "hhea"), hmtx = FindTable(whole, "hmtx"), name = FindTable(whole, "name"),
+                head = FindTable(whole, "head");
+  ASSERT_NE(loca.offset * glyf.offset * cmap.offset * hhea.offset * hmtx.offset * name.offset * head.offset, 0u);
+  const DWORD glyph7 = glyf.offset + 2 * fonttest::Get16(whole, loca.offset + 2 * 7);
+  ASSERT_EQ(fonttest::Get16(whole, glyph7), 0xFFFFu);  // composite
+  const DWORD glyph1 = glyf.offset + 2 * fonttest::Get16(whole, loca.offset + 2 * 1);
+  auto format_of = [&](int record) { return fonttest::Get16(whole, cmap.offset + fonttest::Get32(whole, cmap.offset + 8 + 8 * record)); };
+  int format4 = 0;
+  while (format_of(format4) != 4) ++format4;
+  const DWORD subtable4 = cmap.offset + fonttest::Get32(whole, cmap.offset + 8 + 8 * format4);
+  struct Case {
+    const char* name;
+    std::function<void(Bytes*)> damage;
+    const char* note;  // in the report; null: the font is whole and installed
+  } cases[] = {
+      {"ttf_whole", [](Bytes*) {}, nullptr},
+      {"ttf_table_past_end", [&](Bytes* f) { Put32BE(f, glyf.entry + 12, DWORD(f->size())); },
+       "table directory or a fixed table does not fit"},
+      {"ttf_loca_past_glyf", [&](Bytes* f) { Put16BE(f, loca.offset + 2 * 10, glyf.length / 2 + 2); },
+       "glyph index points past the outlines"},
+      {"ttf_loca_backwards", [&](Bytes* f) { Put16BE(f, loca.offset + 2 * 3, 0); }, "glyph index runs backwards"},
+      {"ttf_loca_short", [&](Bytes* f) { Put32BE(f, loca.entry + 12, 2 * 10); }, "glyph index is shorter"},
+      {"ttf_outline_past_record", [&](Bytes* f) { Put16BE(f, glyph1 + 10, 200); }, "an outline runs past its record"},
+      {"ttf_component_missing", [&](Bytes* f) { Put16BE(f, glyph7 + 12, 300); },
+       "composite outline refers to a glyph the font lacks"},
+      {"ttf_cmap_subtable_past_table", [&](Bytes* f) { Put32BE(f, cmap.offset + 8, cmap.length - 4); },
+       "character map"},
+      {"ttf_cmap_segments_past_subtable", [&](Bytes* f) { Put16BE(f, subtable4 + 6, 2 * 200); },
+       "segment character map runs past its table"},
+      {"ttf_cmap_range_past_array",  // the first segment's idRangeOffset
+       [&](Bytes* f) { Put16BE(f, subtable4 + 16 + 3 * fonttest::Get16(whole, subtable4 + 6), 0x7FF0); },
+       "points outside its glyph array"},
+      {"ttf_hmtx_short", [&](Bytes* f) { Put32BE(f, hmtx.entry + 12, hmtx.length - 4); }, "metrics table is shorter"},
+      {"ttf_metrics_beyond_glyphs", [&](Bytes* f) { Put16BE(f, hhea.offset + 34, 11); }, "number of metrics"},
+      {"ttf_name_past_table", [&](Bytes* f) { Put16BE(f, name.offset + 6 + 10, 0xFF00); }, "name lies outside"},
+      {"ttf_units_per_em", [&](Bytes* f) { Put16BE(f, head.offset + 18, 0); }, "units per em"},
+  };
+  for (const Case& c : cases) {
+    Bytes font = whole;
+    c.damage(&font);
+    if (c.note) ASSERT_NE(font, whole) << c.name;
+    JobPage page;
+    page.Add(OpFontFile, FontFileRecord(kJobFontFile, font));
+    page.Add(OpFont, FontRecord(1, L"", 60, FW_NORMAL, kJobFontFile));
+    page.Add(OpTextAttr, TextAttr(1, RGB(0, 0, 0)));
+    page.Add(OpTextRun, RunRecord(kQfRunWide, L"ABC", 30, 100, {40, 40, 40}));
+    const std::string job = Exchange(std::string(c.name) + ".qf");
+    ASSERT_EQ(WriteConvertJob(job, {page}, kDpi), 1) << c.name;
+    QfCollectingSink sink;
+    int result = -1;
+    const pdftest::ParsedPdf pdf = Convert(job, Exchange(std::string(c.name) + ".pdf"), &result);
+    EXPECT_EQ(result, 1) << c.name << ": " << Reported(sink);
+    std::string dictionaries;
+    for (const auto& [number, object] : pdf.objects) dictionaries += object.body;
+    const std::string reported = Reported(sink);
+    if (c.note) {
+      EXPECT_NE(reported.find(std::string("refused a damaged font file: ")), std::string::npos) << c.name << ": " << reported;
+      EXPECT_NE(reported.find(c.note), std::string::npos) << c.name << ": " << reported;
+      EXPECT_EQ(dictionaries.find("+Mini"), std::string::npos) << c.name;  // another face drew the text
+    } else {
+      EXPECT_EQ(reported, "") << c.name;
+      EXPECT_NE(dictionaries.find("+Mini\n"), std::string::npos) << c.name << dictionaries;
+    }
+    EXPECT_NE(dictionaries.find("/FontFile2"), std::string::npos) << c.name;  // whichever face, embedded
+    // The GDI player draws the page too.
+    Canvas canvas(600, 600);
+    GdiJobPlayer player(canvas.dc);
+    EXPECT_EQ(player.Open(job.c_str(), 0, 0, nullptr), 1) << c.name;
+    EXPECT_EQ(player.Play(CQfFile::PlayPage, 0), 1) << c.name;
   }
 }
 
