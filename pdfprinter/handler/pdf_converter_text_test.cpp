@@ -511,10 +511,10 @@ TEST_F(ConverterText, DamagedTrueTypeFontFilesAreRefusedAndTheJobGoesOn) {
   const DWORD glyph7 = glyf.offset + 2 * fonttest::Get16(whole, loca.offset + 2 * 7);
   ASSERT_EQ(fonttest::Get16(whole, glyph7), 0xFFFFu);  // composite
   const DWORD glyph1 = glyf.offset + 2 * fonttest::Get16(whole, loca.offset + 2 * 1);
-  auto format_of = [&](int record) { return fonttest::Get16(whole, cmap.offset + fonttest::Get32(whole, cmap.offset + 8 + 8 * record)); };
+  auto subtable_of = [&](int record) { return cmap.offset + fonttest::Get32(whole, cmap.offset + 8 + 8 * record); };
   int format4 = 0;
-  while (format_of(format4) != 4) ++format4;
-  const DWORD subtable4 = cmap.offset + fonttest::Get32(whole, cmap.offset + 8 + 8 * format4);
+  while (fonttest::Get16(whole, subtable_of(format4)) != 4) ++format4;
+  const DWORD subtable4 = subtable_of(format4);
   struct Case {
     const char* name;
     std::function<void(Bytes*)> damage;
@@ -529,7 +529,7 @@ TEST_F(ConverterText, DamagedTrueTypeFontFilesAreRefusedAndTheJobGoesOn) {
       {"ttf_loca_short", [&](Bytes* f) { Put32BE(f, loca.entry + 12, 2 * 10); }, "glyph index is shorter"},
       {"ttf_outline_past_record", [&](Bytes* f) { Put16BE(f, glyph1 + 10, 200); }, "an outline runs past its record"},
       {"ttf_component_missing", [&](Bytes* f) { Put16BE(f, glyph7 + 12, 300); },
-       "composite outline refers to a glyph the font lacks"},
+       "composite outline is damaged or names a glyph the font lacks"},
       {"ttf_cmap_subtable_past_table", [&](Bytes* f) { Put32BE(f, cmap.offset + 8, cmap.length - 4); },
        "character map"},
       {"ttf_cmap_segments_past_subtable", [&](Bytes* f) { Put16BE(f, subtable4 + 6, 2 * 200); },
@@ -561,7 +561,7 @@ TEST_F(ConverterText, DamagedTrueTypeFontFilesAreRefusedAndTheJobGoesOn) {
     for (const auto& [number, object] : pdf.objects) dictionaries += object.body;
     const std::string reported = Reported(sink);
     if (c.note) {
-      EXPECT_NE(reported.find(std::string("refused a damaged font file: ")), std::string::npos) << c.name << ": " << reported;
+      EXPECT_NE(reported.find("refused a damaged font file: "), std::string::npos) << c.name << ": " << reported;
       EXPECT_NE(reported.find(c.note), std::string::npos) << c.name << ": " << reported;
       EXPECT_EQ(dictionaries.find("+Mini"), std::string::npos) << c.name;  // another face drew the text
     } else {

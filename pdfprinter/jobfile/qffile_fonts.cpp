@@ -1,10 +1,12 @@
 // Fonts of the player: what a font's first use fills in (metrics, language flags, the font program
 // from the device context) and the job's own font files.
 //
-// A job's font file is outside input. It is parsed and renamed before the system sees it, written
-// only into the temporary folder under a name the player makes, and installed privately for this
-// process and hidden from font lists, so that neither other programs of the session nor a later
-// job can meet it. It is removed with the player.
+// A job's font file is outside input. It is parsed, checked as far as the system's rasteriser will
+// trust it (a damaged TrueType font is refused with a note, and its text takes the face the system
+// substitutes) and renamed before the system sees it, written only into the temporary folder under
+// a name the player makes, and installed privately for this process and hidden from font lists, so
+// that neither other programs of the session nor a later job can meet it. It is removed with the
+// player.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>

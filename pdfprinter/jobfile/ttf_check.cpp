@@ -77,8 +77,8 @@ const char* CmapSubtableDamage(const ByteCursor& cmap, DWORD off) {
     }
     case 6: {
       const DWORD count = cmap.At(off + 8, 2).U16BE();
-      return cmap.At(off, short_length).ok() && 10 + 2 * count <= short_length ? nullptr
-                                                                              : "a trimmed character map runs past its table";
+      const bool fits = cmap.At(off, short_length).ok() && 10 + 2 * count <= short_length;
+      return fits ? nullptr : "a trimmed character map runs past its table";
     }
     case 8:
     case 10:
@@ -144,8 +144,9 @@ const char* CTtf::FindDamage() {
         const ByteCursor glyph = outlines.At(from, to - from);
         if (to - from < 10) return "an outline is shorter than its header";
         const short contours = short(glyph.At(0, 2).U16BE());
-        if (contours >= 0 ? !SimpleGlyphFits(glyph, DWORD(contours)) : contours != -1 || !CompositeGlyphFits(glyph, glyphs))
-          return contours >= 0 ? "an outline runs past its record" : "a composite outline refers to a glyph the font lacks";
+        if (contours >= 0 && !SimpleGlyphFits(glyph, DWORD(contours))) return "an outline runs past its record";
+        if (contours < 0 && (contours != -1 || !CompositeGlyphFits(glyph, glyphs)))
+          return "a composite outline is damaged or names a glyph the font lacks";
       }
       from = to;
     }

@@ -662,7 +662,8 @@ TEST(TtfSubset, RealFontsForTheOutsideCheck) {
 // check that refused a whole font would cost a job its faces.
 TEST(TtfDamage, WholeFontsPassTheInstallCheck) {
   std::vector<std::pair<std::string, Bytes>> fonts;
-  for (const char* name : {"DejaVuSans.ttf", "DejaVuSerif-BoldItalic.ttf", "DejaVuSansMono.ttf", "DejaVuMathTeXGyre.ttf"})
+  for (const char* name :
+       {"DejaVuSans.ttf", "DejaVuSerif-BoldItalic.ttf", "DejaVuSansMono.ttf", "DejaVuMathTeXGyre.ttf"})
     fonts.push_back({name, ReadWhole(kDejaVu + name)});
   for (const char* name : {"LiberationSans-Regular.ttf", "LiberationMono-Bold.ttf", "LiberationSansNarrow-Italic.ttf"})
     fonts.push_back({name, ReadWhole(kLiberation + name)});
