@@ -32,12 +32,12 @@ from fontTools.ttLib import TTFont
 
 from pdf_host_check import check_pdf, compare_files, read_ppm, render_pages
 
-# The jobs whose TrueType font file is whole or damaged in one place: each converts, with the font
-# refused where it is damaged.
+# The jobs whose TrueType font file (or collection) is whole or damaged in one place: each
+# converts, with the font refused where it is damaged.
 TTF_CASES = ['ttf_%s' % n for n in ('whole', 'table_past_end', 'loca_past_glyf', 'loca_backwards', 'loca_short',
                                     'outline_past_record', 'component_missing', 'cmap_subtable_past_table',
                                     'cmap_segments_past_subtable', 'cmap_range_past_array', 'hmtx_short',
-                                    'metrics_beyond_glyphs', 'name_past_table', 'units_per_em')]
+                                    'metrics_beyond_glyphs', 'name_past_table', 'units_per_em')] + ['ttc_loca_past_glyf']
 # What the test leaves: job files, PDFs, the printed lines and letters, the GDI playback of pages.
 EXPECTED = (['%s.%s' % (n, kind) for n in TTF_CASES for kind in ('qf', 'pdf')] +
             ['%s.qf' % n for n in ('advances', 'collection', 'damaged_file', 'damaged_record', 'fontlist', 'headings', 'missing_file',

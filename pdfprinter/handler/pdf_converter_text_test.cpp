@@ -500,7 +500,8 @@ void Put32BE(Bytes* b, DWORD at, DWORD v) {
 // the parser lets through or stops at, is refused before it is installed: the job goes on, its
 // text in the face the system substitutes, and the report says what was damaged. The whole font
 // is installed and embedded. The small font has short glyph offsets, a format-4, a format-0 and a
-// format-6 character map, four metrics for ten glyphs and a composite glyph 7.
+// format-6 character map, four metrics for ten glyphs and a composite glyph 7; the last case
+// carries it damaged in a collection.
 TEST_F(ConverterText, DamagedTrueTypeFontFilesAreRefusedAndTheJobGoesOn) {
   SetAlwaysEmbed(1);
   const Bytes whole = fonttest::MiniSeed();
@@ -541,6 +542,13 @@ TEST_F(ConverterText, DamagedTrueTypeFontFilesAreRefusedAndTheJobGoesOn) {
       {"ttf_metrics_beyond_glyphs", [&](Bytes* f) { Put16BE(f, hhea.offset + 34, 11); }, "number of metrics"},
       {"ttf_name_past_table", [&](Bytes* f) { Put16BE(f, name.offset + 6 + 10, 0xFF00); }, "name lies outside"},
       {"ttf_units_per_em", [&](Bytes* f) { Put16BE(f, head.offset + 18, 0); }, "units per em"},
+      // A collection whose members share the damaged glyph index.
+      {"ttc_loca_past_glyf",
+       [&](Bytes* f) {
+         Put16BE(f, loca.offset + 2 * 10, glyf.length / 2 + 2);
+         *f = fonttest::TwoMemberCollection(*f);
+       },
+       "glyph index points past the outlines"},
   };
   for (const Case& c : cases) {
     Bytes font = whole;
