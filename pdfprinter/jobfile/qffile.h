@@ -33,6 +33,8 @@ struct QfEmbeddedFont {
   std::string file_path;  // the renamed copy in the temporary folder
   std::vector<std::pair<std::string, std::string>> names;
   bool type1 = false;  // a Type 1 program (PFB), installed through common/type1_private.h
+  // Checked and found damaged: not installed, no names; its font records get the system's face.
+  bool refused = false;
 };
 
 // Called per record (index 0) or per text (index 1) during playback. The text callback gets a
