@@ -177,6 +177,9 @@ class CQfFile {
   int PlayTrailerOpcode(QfOpcode* record);
   int ReadToc(QfOpcode* record);
   void InitBlankPageEntry(QfToc* table, DWORD index);
+  // Every entry whose paper has no area, and with blanks_too every blank entry, gets its paper as
+  // InitBlankPageEntry gives it.
+  void GivePagesPaper(QfToc* table, int blanks_too);
   virtual int SetTocTables(std::vector<BYTE>* table);
   int RecheckDeleted(int count, int* rewritten);
   const QfToc* GetToc() const { return toc_.empty() ? nullptr : reinterpret_cast<const QfToc*>(toc_.data()); }
@@ -433,6 +436,10 @@ class CQfFile {
   // Checks a record read for playback against its type's layout before anything uses its body; a
   // damaged one is reported (0).
   int CheckBody(const QfOpcode& record);
+  // A record where the page structure has no room for it (drawing before its page's start, a page
+  // start inside a page, the document's end inside a page, a page played without its end) is
+  // damage: reported like a damaged body (0).
+  int ReportOutOfPlace(const QfOpcode& record);
 
   QfJobFileReader reader_;
   QfHeader header_;
