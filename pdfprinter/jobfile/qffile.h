@@ -423,8 +423,10 @@ class CQfFile {
   virtual int PageStart(const QfPageStartData& data);
   virtual int Ddb(BYTE* body, DWORD length);
   virtual int Dib(BYTE*, DWORD) { return 1; }
-  // The body holds the 17-byte blit head; the JPEG data (unread bytes) is still in the file.
-  virtual int Jpeg(BYTE*, DWORD) { return 1; }
+  // The body holds the 17-byte blit head; the JPEG data is either still in the file (unread
+  // bytes) or, for a compressed record, which is unpacked whole, in the buffer behind the head
+  // (in_buffer bytes).
+  virtual int Jpeg(BYTE* /*body*/, DWORD /*unread*/, DWORD /*in_buffer*/) { return 1; }
   virtual int DrawText(const char*, DWORD, Point16, const int*) { return 1; }
   virtual int OnText(const BYTE* body, DWORD length);
   virtual int DrawTextRun(Point16 position, const char* ansi, DWORD n, const int* ansi_advances, const wchar_t* wide,

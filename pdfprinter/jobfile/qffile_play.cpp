@@ -158,7 +158,7 @@ int CQfFile::CheckBody(const QfOpcode& record) {
          dib.colors_offset + dib.colors_size <= record.bytes_read &&
          (dib.header.biCompression == BI_RLE8 || dib.header.biCompression == BI_RLE4);
   } else if (record.type == OpJpeg) {
-    ok = record.bytes_read >= kQfBlitHeadSize;
+    ok = (record.codec ? record.decompressed_length : record.bytes_read) >= kQfBlitHeadSize;
   } else {
     const DWORD length = record.codec ? record.decompressed_length : record.bytes_read;
     ok = CheckRecordBody(record.type, record.data, length, header_.unicode, header_.version);
@@ -259,9 +259,11 @@ int CQfFile::DispatchRecord(int mode, QfOpcode* record, int* done) {
       body[length] = 0;
       body[length + 1] = 0;
       return OnText(body, length);
-    case OpJpeg:
-      if (QfStoredLength(*record) == kQfBlitHeadSize) return 1;  // a head without an image
-      return Jpeg(body, record->bytes_unread);
+    case OpJpeg: {
+      const DWORD in_buffer = record->codec ? length - kQfBlitHeadSize : 0;
+      if (in_buffer + record->bytes_unread == 0) return 1;  // a head without an image
+      return Jpeg(body, record->bytes_unread, in_buffer);
+    }
     case OpTrailerEnd:
       *done = 1;
       return OnTrailerEnd(body, length);

@@ -165,7 +165,9 @@ class RecordingPlayer : public CQfFile {
     std::memcpy(&h, b + 17, sizeof h);
     return Add("Dib(" + std::to_string(h.biBitCount) + "," + std::to_string(h.biCompression) + ")");
   }
-  int Jpeg(BYTE*, DWORD unread) override { return Add("Jpeg(" + std::to_string(unread) + ")"); }
+  int Jpeg(BYTE*, DWORD unread, DWORD in_buffer) override {
+    return Add("Jpeg(" + std::to_string(unread) + (in_buffer ? ", " + std::to_string(in_buffer) : "") + ")");
+  }
   int DrawText(const char* t, DWORD n, Point16 at, const int* adv) override {
     std::string s = "DrawText(" + std::string(t, n) + "," + std::to_string(at.x) + "," + std::to_string(at.y);
     for (DWORD i = 0; i < n; ++i) s += "," + std::to_string(adv[i]);
