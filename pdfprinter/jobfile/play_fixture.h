@@ -304,6 +304,7 @@ struct JobPage {
   bool blank = false;
   bool deleted = false;
   std::int16_t width = 600, length = 600;  // paper in device units; the page rectangle is the paper
+  int codec = 0;  // the codec the page's records are stored under (0: as they are)
 
   JobPage& Add(BYTE type, const Bytes& body) {
     records.emplace_back(type, body);
@@ -374,9 +375,9 @@ inline int WriteConvertJob(const std::string& path, const std::vector<JobPage>& 
       font_files += record.first == OpFontFile || record.first == OpEmbeddedFont;
     }
   }
-  auto put = [&](BYTE type, const Bytes& body, DWORD* at = nullptr) {
+  auto put = [&](BYTE type, const Bytes& body, DWORD* at = nullptr, int codec = 0) {
     longest = std::max<DWORD>(longest, static_cast<DWORD>(body.size()));
-    return w.WriteRecord(type, body.data(), static_cast<DWORD>(body.size()), 0, at);
+    return w.WriteRecord(type, body.data(), static_cast<DWORD>(body.size()), codec, at);
   };
   Bytes doc_start;
   if (old) Put16(&doc_start, resolution);
@@ -395,8 +396,12 @@ inline int WriteConvertJob(const std::string& path, const std::vector<JobPage>& 
       }
       ok = ok && put(OpPageStart, page_start, &at);
       for (const auto& record : page.records) {
-        ok = ok && put(record.first, record.second);
-        largest_path = std::max<DWORD>(largest_path, static_cast<DWORD>(record.second.size() / 4));
+        ok = ok && put(record.first, record.second, nullptr, page.codec);
+        // Points of paths only: the reader holds the count against the file's size, which a
+        // compressed picture's body may exceed.
+        const BYTE t = record.first;
+        if (t == OpClipPath || (t >= OpStrokePath && t <= OpStrokeFillPath) || (t >= OpClipPathEx && t <= OpStrokeFillPathEx))
+          largest_path = std::max<DWORD>(largest_path, static_cast<DWORD>(record.second.size() / 4));
       }
       ok = ok && put(OpPageEnd, {});
     }
