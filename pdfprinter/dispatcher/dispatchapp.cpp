@@ -33,6 +33,10 @@ CDispatchApp* g_app = nullptr;
 
 constexpr DWORD kKillWaitMs = 30000;
 constexpr DWORD kRestartWaitMs = 10000;
+// A dispatcher that is ending holds the session's dispatcher mutex until its window is gone and its
+// workers have ended; the next one waits this long for it.
+constexpr DWORD kTakeOverMs = 10000;
+constexpr DWORD kTakeOverPollMs = 100;
 constexpr size_t kPathRoom = 260;
 
 template <typename List>
@@ -215,7 +219,7 @@ int CDispatchApp::StartDispatcher(const CDispatchCommandLineInfo& info, CWtsApi*
     global_house = global_house_ && WaitForSingleObject(global_house_, 0) != WAIT_TIMEOUT;
     local_house = local_house_ && WaitForSingleObject(local_house_, 0) != WAIT_TIMEOUT;
   }
-  if (!info.runonce) resident = local_dispatcher_ && WaitForSingleObject(local_dispatcher_, 0) != WAIT_TIMEOUT;
+  if (!info.runonce) resident = TakeDispatcherMutex();
   if (!global_house && !local_house && !resident) return 0;
   if (!count_joined_) {
     if (shared_count_.Open(CommonGlobals.Names.DispShrMemGlobalCount, 1, CommonGlobals.Names.DispMtxGlobalCount)) {
@@ -244,6 +248,18 @@ int CDispatchApp::StartDispatcher(const CDispatchCommandLineInfo& info, CWtsApi*
       ReleaseMutex(local_dispatcher_);
   }
   return result;
+}
+
+int CDispatchApp::TakeDispatcherMutex() {
+  if (!local_dispatcher_) return 0;
+  // This process found no dispatcher window. A dispatcher that holds the mutex without one is
+  // ending: it is waited for, unless another process becomes the session's dispatcher meanwhile.
+  const DWORD start = GetTickCount();
+  for (;;) {
+    const DWORD r = WaitForSingleObject(local_dispatcher_, kTakeOverPollMs);
+    if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) return 1;
+    if (r != WAIT_TIMEOUT || FindDispatcherWindow(0) || GetTickCount() - start >= kTakeOverMs) return 0;
+  }
 }
 
 int CDispatchApp::RunMinimalHouseKeeping() {
@@ -371,17 +387,27 @@ void CDispatchApp::StopPipeServer() {
   pipe_server_ = nullptr;
 }
 
+void CDispatchApp::AnswerSentRequests() {
+  MSG msg;
+  PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+}
+
 void CDispatchApp::Shutdown() {
   if (shutdown_guard_++ > 0) return;
+  // No job is taken from here on: whoever sends a start now is told to go to the next dispatcher.
+  ending_ = 1;
   StopPipeServer();
+  AnswerSentRequests();
+  // The window goes before the mutex: a dispatcher started next finds either this one's window
+  // (and is answered "ending") or the mutex free once this one is done with its workers.
+  HWND window = main_window_;
+  if (window && IsWindow(window)) DestroyWindow(window);
   if (dispatcher_mutex_held_) {
     ReleaseMutex(local_dispatcher_);
     dispatcher_mutex_held_ = 0;
   }
   if (local_dispatcher_) CloseHandle(local_dispatcher_);
   local_dispatcher_ = nullptr;
-  HWND window = main_window_;
-  if (window && IsWindow(window)) DestroyWindow(window);
   for (HANDLE* h : {&global_house_, &local_house_, &kill_event_}) {
     if (*h) CloseHandle(*h);
     *h = nullptr;
@@ -405,16 +431,23 @@ int CDispatchApp::ExitInstance() {
   return 0;
 }
 
+int CDispatchApp::IsBusy() { return IsAnyHandlerActive() || !open_ids_.empty() || !pending_jobs_.empty(); }
+
 int CDispatchApp::CheckAutoExit(const char*) {
-  // A job waiting for its end to be handed over keeps its id among the open ones.
-  auto busy = [this] { return IsAnyHandlerActive() || !open_ids_.empty(); };
-  if (!autoexit_ || busy() || ReapHandlers() != 0) return 0;
-  // Requests already on their way are answered while the pipe server's threads end: a job that one
-  // of them starts (the next document of a program that found this dispatcher) calls the end off,
-  // since nobody would hand that job to a handler once the window is gone.
+  if (!autoexit_ || ending_ || IsBusy() || ReapHandlers() != 0) return 0;
+  // The dispatcher stops taking jobs before it looks for work one last time: a start that comes
+  // from now on (the next document of a program that found this dispatcher a moment ago) is
+  // answered "ending", and its sender hands it to the next dispatcher, since nobody would hand
+  // that job to a handler once this window is gone. Requests already on their way over the pipe
+  // or to the window are answered so while the pipe server's threads end.
+  ending_ = 1;
+  if (ending_hook_) ending_hook_(ending_hook_context_);
   const int had_pipe = pipe_server_ != nullptr;
   StopPipeServer();
-  if (busy()) {
+  AnswerSentRequests();
+  // Asked meanwhile to stay resident, or work that came by another way: the end is called off.
+  if (!autoexit_ || IsBusy()) {
+    ending_ = 0;
     if (had_pipe) StartPipeServer();
     return 0;
   }
@@ -466,6 +499,7 @@ LRESULT CDispatchApp::StartRequest(const BYTE* data, DWORD length) {
   // Records that do not fit the start record, or whose texts run past what arrived or past the
   // handler's fields, are refused before anything is built from them.
   if (CheckStartRecord(data, length) != StartCheck::kOk) return 0;
+  if (ending_) return kDispStartEnding;
   CStartDoc* record = new (std::nothrow) CStartDoc(data, length);
   if (!record) {
     MsgBoxInternalError(TEXT("could not allocate a CStartDoc object"));

@@ -83,9 +83,22 @@ class CDispatchApp {
   const std::vector<std::uint32_t>& OpenIds() const { return open_ids_; }
   const TCHAR* GetPipeName() const { return pipe_name_; }
   int IsShutDown() const { return shutdown_guard_ > 0; }
+  // 1 once the dispatcher has decided to end: starts are answered kDispStartEnding from then on.
+  int IsEnding() const { return ending_; }
+  // Called once the dispatcher has decided to end by itself, before it closes anything: a test
+  // sends its requests there to meet the end half-way.
+  void SetEndingHookForTests(void (*hook)(void* context), void* context) {
+    ending_hook_ = hook;
+    ending_hook_context_ = context;
+  }
 
  private:
   void ArmReapTimer();
+  // Work that keeps the dispatcher: an active handler, an open job or an end still to hand over.
+  int IsBusy();
+  // Requests that other threads have sent to this thread's window are answered now.
+  static void AnswerSentRequests();
+  int TakeDispatcherMutex();
   void RemoveOpenId(std::uint32_t id);
   void ClearHandlerFromJobs(CHandler* handler);
   void DeleteHandlerObject(CHandler* handler);
@@ -113,6 +126,9 @@ class CDispatchApp {
   HANDLE last_exit_event_ = nullptr;
   int dispatcher_mutex_held_ = 0;
   int shutdown_guard_ = 0;
+  int ending_ = 0;
+  void (*ending_hook_)(void*) = nullptr;
+  void* ending_hook_context_ = nullptr;
   int retry_armed_ = 0;
   volatile HWND main_window_ = nullptr;
   CWtsApi* session_ = nullptr;
