@@ -32,6 +32,25 @@ namespace {
 CDispatchApp* g_app = nullptr;
 
 constexpr DWORD kKillWaitMs = 30000;
+// A dispatcher asked to end is ended by its own watch this long after the request; "kill" ends it
+// itself when it is still there after its wait, and gives it this long to go.
+constexpr DWORD kKillGraceMs = 5000;
+constexpr DWORD kLastResortMs = 5000;
+constexpr UINT kKilledExitCode = 1;
+
+// 1 when a wait for all of `count` objects took them (mutexes given up by an ended owner included).
+int IsAcquired(DWORD r, int count) {
+  return r < WAIT_OBJECT_0 + static_cast<DWORD>(count) ||
+         (r >= WAIT_ABANDONED_0 && r < WAIT_ABANDONED_0 + static_cast<DWORD>(count));
+}
+
+// The process of the session's dispatcher, found by its window, for waiting and ending; or null.
+HANDLE OpenDispatcherProcess() {
+  HWND window = FindDispatcherWindow(0);
+  DWORD pid = 0;
+  if (!window || !GetWindowThreadProcessId(window, &pid) || pid == GetCurrentProcessId()) return nullptr;
+  return OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+}
 constexpr DWORD kRestartWaitMs = 10000;
 // A dispatcher that is ending holds the session's dispatcher mutex until its window is gone and its
 // workers have ended; the next one waits this long for it.
@@ -105,6 +124,7 @@ int CDispatchApp::InitInstance(const std::vector<std::string>& arguments) {
   if (session_) session_->SetInstallMode(0);
   int go_on = ProcessCommandLine(info) && StartDispatcher(info, session_);
   if (go_on) {
+    StartKillWatch();
     TCHAR folder[MAX_PATH];
     if (GetModuleDirectory(folder)) SetCurrentDirectory(folder);
     if (info.verbose) MsgBoxInfoId(IDS_DISP_STARTED, CommonGlobals.DispatcherTitle);
@@ -125,27 +145,16 @@ int CDispatchApp::ProcessCommandLine(const CDispatchCommandLineInfo& info) {
       return 0;
     }
     HANDLE both[2] = {local_house_, local_dispatcher_};
-    const DWORD r = WaitForMultipleObjects(2, both, TRUE, 0);
-    if (r == WAIT_OBJECT_0 || (r >= WAIT_ABANDONED_0 && r < WAIT_ABANDONED_0 + 2)) {
+    if (IsAcquired(WaitForMultipleObjects(2, both, TRUE, 0), 2)) {
       ReleaseMutex(local_house_);
       ReleaseMutex(local_dispatcher_);
       MsgBoxInfoId(IDS_DISP_NOT_RUNNING, CommonGlobals.DispatcherTitle);
       return 0;
     }
-    TCHAR class_name[kObjectNameSize], status[512], button[64];
-    MakeObjectName(TEXT("DispWaitLocalKillWndClass"), class_name, kObjectNameSize);
-    LoadStringArgs(status, 512, IDS_DISP_ENDING, CommonGlobals.AppTitle);
-    LoadStringArgs(button, 64, IDS_CANCEL_BUTTON);
-    if (SetEvent(kill_event_) && WaitForMultipleObjectsWithProgress(both, 2, 1, kKillWaitMs, class_name,
-                                                                      CommonGlobals.AppTitle, status, button)) {
-      ReleaseMutex(local_house_);
-      ReleaseMutex(local_dispatcher_);
-      // The request is done: a dispatcher started later in this session must not end at once.
-      ResetEvent(kill_event_);
+    if (EndRunningDispatcher())
       MsgBoxInfoId(IDS_DISP_ENDED, CommonGlobals.DispatcherTitle);
-    } else {
+    else
       MsgBoxErrorId(IDS_DISP_NOT_ENDED, CommonGlobals.DispatcherTitle);
-    }
     return 0;
   }
   if (info.restart) {
@@ -173,6 +182,54 @@ int CDispatchApp::ProcessCommandLine(const CDispatchCommandLineInfo& info) {
   if (!running) return 1;
   PrintFilesToDispatcher(info.files, running, nullptr, info.printer, info.show_dialog);
   if (info.verbose) MsgBoxInfoId(IDS_DISP_HANDED_OVER, CommonGlobals.DispatcherTitle);
+  return 0;
+}
+
+int CDispatchApp::EndRunningDispatcher() {
+  // The process is waited for as well as its mutexes: it lets go of them before its libraries are
+  // unloaded, and its program file stays in use until the process has ended.
+  HANDLE process = OpenDispatcherProcess();
+  HANDLE waits[3] = {local_house_, local_dispatcher_, process};
+  const int count = process ? 3 : 2;
+  TCHAR class_name[kObjectNameSize], status[512], button[64];
+  MakeObjectName(TEXT("DispWaitLocalKillWndClass"), class_name, kObjectNameSize);
+  LoadStringArgs(status, 512, IDS_DISP_ENDING, CommonGlobals.AppTitle);
+  LoadStringArgs(button, 64, IDS_CANCEL_BUTTON);
+  int ended = SetEvent(kill_event_) && WaitForMultipleObjectsWithProgress(waits, count, 1, kKillWaitMs, class_name,
+                                                                         CommonGlobals.AppTitle, status, button);
+  if (!ended && process) {
+    // The last resort for a dispatcher that neither ended its work nor was ended by its own watch.
+    TerminateProcess(process, kKilledExitCode);
+    ended = IsAcquired(WaitForMultipleObjects(static_cast<DWORD>(count), waits, TRUE, kLastResortMs), count);
+  }
+  // Whichever of the two this process holds now goes back.
+  ReleaseMutex(local_house_);
+  ReleaseMutex(local_dispatcher_);
+  // The request is done: a dispatcher started later in this session must not end at once.
+  ResetEvent(kill_event_);
+  if (process) CloseHandle(process);
+  return ended;
+}
+
+void CDispatchApp::StartKillWatch() {
+  HANDLE event = nullptr;
+  if (!kill_event_ ||
+      !DuplicateHandle(GetCurrentProcess(), kill_event_, GetCurrentProcess(), &event, SYNCHRONIZE, FALSE, 0))
+    return;
+  HANDLE thread = CreateThread(nullptr, 0, KillWatch, event, 0, nullptr);
+  if (thread)
+    CloseHandle(thread);
+  else
+    CloseHandle(event);
+}
+
+DWORD WINAPI CDispatchApp::KillWatch(void* event) {
+  // The window's thread notices the kill in its message loop, but not while a handler library
+  // holds it (a long conversion, a box waiting for an answer): the process then ends here, after a
+  // grace for the orderly end. The mutexes it held count as given up for whoever waits for them.
+  if (WaitForSingleObject(static_cast<HANDLE>(event), INFINITE) != WAIT_OBJECT_0) return 0;
+  Sleep(kKillGraceMs);
+  TerminateProcess(GetCurrentProcess(), kKilledExitCode);
   return 0;
 }
 

@@ -99,6 +99,10 @@ class CDispatchApp {
   // Requests that other threads have sent to this thread's window are answered now.
   static void AnswerSentRequests();
   int TakeDispatcherMutex();
+  // "kill": 1 once the session's dispatcher has ended (by itself, or ended here as a last resort).
+  int EndRunningDispatcher();
+  void StartKillWatch();
+  static DWORD WINAPI KillWatch(void* event);
   void RemoveOpenId(std::uint32_t id);
   void ClearHandlerFromJobs(CHandler* handler);
   void DeleteHandlerObject(CHandler* handler);
