@@ -38,6 +38,13 @@ constexpr DWORD kKillGraceMs = 5000;
 constexpr DWORD kLastResortMs = 5000;
 constexpr UINT kKilledExitCode = 1;
 
+constexpr DWORD kRestartWaitMs = 10000;
+// A dispatcher that is ending holds the session's dispatcher mutex until its window is gone and its
+// workers have ended; the next one waits this long for it.
+constexpr DWORD kTakeOverMs = 10000;
+constexpr DWORD kTakeOverPollMs = 100;
+constexpr size_t kPathRoom = 260;
+
 // 1 when a wait for all of `count` objects took them (mutexes given up by an ended owner included).
 int IsAcquired(DWORD r, int count) {
   return r < WAIT_OBJECT_0 + static_cast<DWORD>(count) ||
@@ -51,12 +58,6 @@ HANDLE OpenDispatcherProcess() {
   if (!window || !GetWindowThreadProcessId(window, &pid) || pid == GetCurrentProcessId()) return nullptr;
   return OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
 }
-constexpr DWORD kRestartWaitMs = 10000;
-// A dispatcher that is ending holds the session's dispatcher mutex until its window is gone and its
-// workers have ended; the next one waits this long for it.
-constexpr DWORD kTakeOverMs = 10000;
-constexpr DWORD kTakeOverPollMs = 100;
-constexpr size_t kPathRoom = 260;
 
 template <typename List>
 void DeleteAll(List& list) {
