@@ -29,15 +29,6 @@ constexpr int kArgumentsSize = 256;
 constexpr DWORD kEndingDispatcherMs = 10000;
 constexpr int kStartAttempts = 5;
 
-// Waits, answering the thread's own messages, until the window is gone or the time is up.
-void WaitForWindowGone(HWND window, DWORD timeout) {
-  const DWORD start = GetTickCount();
-  while (window && IsWindow(window) && GetTickCount() - start < timeout) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, kPollMs / 5, QS_ALLINPUT);
-    if (!PumpMessages(nullptr, 0, 0)) return;
-  }
-}
-
 TCHAR* DupOrNull(const TCHAR* text) { return text && text[0] ? _tcsdup(text) : nullptr; }
 
 }  // namespace
@@ -123,6 +114,14 @@ HWND FindWindowWait(const TCHAR* window_class, DWORD timeout) {
   HWND window = nullptr;
   FindDispatcherEx(window_class, nullptr, timeout, &window, nullptr);
   return window;
+}
+
+void WaitForWindowGone(HWND window, DWORD timeout) {
+  const DWORD start = GetTickCount();
+  while (window && IsWindow(window) && GetTickCount() - start < timeout) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, kPollMs / 5, QS_ALLINPUT);
+    if (!PumpMessages(nullptr, 0, 0)) return;
+  }
 }
 
 HWND FindDispatcherWindow(DWORD timeout) { return FindWindowWait(CommonGlobals.Names.DispWndClass, timeout); }

@@ -36,6 +36,8 @@ int FindDispatcherEx(const TCHAR* window_class, const TCHAR* pipe_base, DWORD ti
 int FindDispatcher(DWORD timeout, HWND* window, HANDLE* pipe);
 HWND FindWindowWait(const TCHAR* window_class, DWORD timeout);
 HWND FindDispatcherWindow(DWORD timeout);
+// Waits, answering the thread's own messages, until the window is gone or the time is up.
+void WaitForWindowGone(HWND window, DWORD timeout);
 int IsDispatcherRunning(DWORD timeout);
 int TriggerDispatcherTimer();
 

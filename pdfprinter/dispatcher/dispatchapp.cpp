@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "codec/byte_cursor.h"
 #include "common/dispatcherclient.h"
@@ -135,7 +136,7 @@ int CDispatchApp::InitInstance(const std::vector<std::string>& arguments) {
   return go_on;
 }
 
-int CDispatchApp::ProcessCommandLine(const CDispatchCommandLineInfo& info) {
+int CDispatchApp::ProcessCommandLine(CDispatchCommandLineInfo& info) {
   CommonGlobals.Silent = info.silent ? 1 : 0;
   command_line_silent_ = info.silent ? 1 : 0;
   // The text is shown as it stands: it is never a format.
@@ -181,7 +182,13 @@ int CDispatchApp::ProcessCommandLine(const CDispatchCommandLineInfo& info) {
   }
   HWND running = FindDispatcherWindow(0);
   if (!running) return 1;
-  PrintFilesToDispatcher(info.files, running, nullptr, info.printer, info.show_dialog);
+  std::vector<std::string> left = PrintFilesToDispatcher(info.files, running, nullptr, info.printer, info.show_dialog);
+  if (!left.empty()) {
+    // That dispatcher was ending: this process becomes the next one, with the files it did not take.
+    WaitForWindowGone(running, kTakeOverMs);
+    info.files = std::move(left);
+    return 1;
+  }
   if (info.verbose) MsgBoxInfoId(IDS_DISP_HANDED_OVER, CommonGlobals.DispatcherTitle);
   return 0;
 }
@@ -234,31 +241,40 @@ DWORD WINAPI CDispatchApp::KillWatch(void* event) {
   return 0;
 }
 
-void CDispatchApp::PrintFilesToDispatcher(const std::vector<std::string>& files, HWND window, HANDLE pipe,
-                                          const std::string& printer, int show_dialog) {
-  if (files.empty()) return;
+std::vector<std::string> CDispatchApp::PrintFilesToDispatcher(const std::vector<std::string>& files, HWND window,
+                                                              HANDLE pipe, const std::string& printer, int show_dialog) {
+  std::vector<std::string> left;
+  if (files.empty()) return left;
   TCHAR resolved[MAX_PATH];
-  if (!ResolvePackagePrinterName(printer.c_str(), resolved, MAX_PATH)) return;
+  if (!ResolvePackagePrinterName(printer.c_str(), resolved, MAX_PATH)) return left;
   CStartDoc* start = new (std::nothrow) CStartDoc;
   if (!start) {
     MsgBoxInternalError(TEXT("could not create a CStartDoc object"));
-    return;
+    return left;
   }
   CEndDoc* end = new (std::nothrow) CEndDoc;
   if (!end) {
     MsgBoxInternalError(TEXT("could not create a CEndDoc object"));
     delete start;
-    return;
+    return left;
   }
   for (const std::string& file : files) {
+    if (!left.empty()) {
+      left.push_back(file);
+      continue;
+    }
     start->SetShowDialog(static_cast<std::uint16_t>(show_dialog));
     start->SetString1(file.c_str());
     start->SetString2(resolved);
     start->SetString3(CommonGlobals.HandlerFile);
     start->SetString4("");
     DWORD id = 0;
-    if (SendDispatcherRequest(kDispStartDoc, start->GetData(), start->GetSize(), &id, window, pipe) != kDispSent || !id)
+    const int sent = SendDispatcherRequest(kDispStartDoc, start->GetData(), start->GetSize(), &id, window, pipe);
+    if (id == kDispStartEnding || (window && !IsWindow(window))) {
+      left.push_back(file);
       continue;
+    }
+    if (sent != kDispSent || !id) continue;
     char full[MAX_PATH] = {};
     const DWORD n = GetFullPathNameA(file.c_str(), MAX_PATH, full, nullptr);
     if (n == 0 || n >= MAX_PATH) StrCopyBounded(full, MAX_PATH, file.c_str());
@@ -269,6 +285,7 @@ void CDispatchApp::PrintFilesToDispatcher(const std::vector<std::string>& files,
   }
   delete start;
   delete end;
+  return left;
 }
 
 int CDispatchApp::StartDispatcher(const CDispatchCommandLineInfo& info, CWtsApi* session) {

@@ -41,12 +41,15 @@ class CDispatchApp {
   void Shutdown();
   int CheckAutoExit(const char* caller);
 
-  int ProcessCommandLine(const CDispatchCommandLineInfo& info);
+  // Files that a running dispatcher did not take because it was ending stay in info's files, for
+  // this process to handle once it has become the dispatcher.
+  int ProcessCommandLine(CDispatchCommandLineInfo& info);
   int StartDispatcher(const CDispatchCommandLineInfo& info, CWtsApi* session);
   // The installation check of pipe request 205 and of a changed printer list.
   int RunMinimalHouseKeeping();
-  void PrintFilesToDispatcher(const std::vector<std::string>& files, HWND window, HANDLE pipe, const std::string& printer,
-                              int show_dialog);
+  // The files that the dispatcher did not take because it was ending (or went meanwhile).
+  std::vector<std::string> PrintFilesToDispatcher(const std::vector<std::string>& files, HWND window, HANDLE pipe,
+                                                  const std::string& printer, int show_dialog);
   int CreateMainWindow(CWtsApi* session, int pipe);
   int QueueFilesForHandler(const std::vector<std::string>& files, HWND window, const std::string& printer, int show_dialog);
 

@@ -260,6 +260,27 @@ TEST_F(DispatcherProcess, ASecondStartHandsItsFilesToTheRunningDispatcherAndEnds
   EXPECT_EQ(WaitForSingleObject(first, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 }
 
+LRESULT CALLBACK EndingDispatcherProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_COPYDATA) return DefWindowProcA(window, message, wparam, lparam);
+  return reinterpret_cast<const COPYDATASTRUCT*>(lparam)->dwData == kDispStartDoc ? kDispStartEnding : 1;
+}
+
+// A second start finds a dispatcher that is ending: the files it does not take stay with the
+// second process, which becomes the next dispatcher with them.
+TEST_F(DispatcherProcess, FilesThatAnEndingDispatcherDoesNotTakeStayWithTheSecondStart) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = EndingDispatcherProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "QfEndingDispatcher";
+  RegisterClassA(&wc);
+  HWND ending = CreateWindowA(wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(ending, nullptr);
+  CDispatchApp second;
+  EXPECT_EQ(second.PrintFilesToDispatcher({"one.qf", "two.qf"}, ending, nullptr, kPrinter, 1),
+            (std::vector<std::string>{"one.qf", "two.qf"}));
+  DestroyWindow(ending);
+}
+
 TEST_F(DispatcherProcess, KillEndsTheSessionsDispatcherOrFindsNoneToEnd) {
   // Nobody to end: the process says so and leaves the kill event alone.
   HANDLE nothing = Launch("/kill /silent");
