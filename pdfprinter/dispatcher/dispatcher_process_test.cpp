@@ -268,13 +268,10 @@ LRESULT CALLBACK EndingDispatcherProc(HWND window, UINT message, WPARAM wparam, 
 // A second start finds a dispatcher that is ending: the files it does not take stay with the
 // second process, which becomes the next dispatcher with them.
 TEST_F(DispatcherProcess, FilesThatAnEndingDispatcherDoesNotTakeStayWithTheSecondStart) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = EndingDispatcherProc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = "QfEndingDispatcher";
-  RegisterClassA(&wc);
-  HWND ending = CreateWindowA(wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  // The ending dispatcher's window: a message window that answers as one.
+  HWND ending = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   ASSERT_NE(ending, nullptr);
+  SetWindowLongPtrA(ending, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EndingDispatcherProc));
   CDispatchApp second;
   EXPECT_EQ(second.PrintFilesToDispatcher({"one.qf", "two.qf"}, ending, nullptr, kPrinter, 1),
             (std::vector<std::string>{"one.qf", "two.qf"}));
