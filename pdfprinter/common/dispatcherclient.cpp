@@ -23,6 +23,11 @@ TCHAR g_jobs_folder[MAX_PATH] = {};
 // Polls of the dispatcher's window and pipe while waiting for it.
 constexpr DWORD kPollMs = 250;
 constexpr int kArgumentsSize = 256;
+// A dispatcher that answered a start with "ending" (or whose window or pipe went while the start
+// was on its way) is given this long to go before the next one is looked for or started; so many
+// dispatchers in a row may end under one start before the client reports that none serves.
+constexpr DWORD kEndingDispatcherMs = 10000;
+constexpr int kStartAttempts = 5;
 
 TCHAR* DupOrNull(const TCHAR* text) { return text && text[0] ? _tcsdup(text) : nullptr; }
 
@@ -109,6 +114,14 @@ HWND FindWindowWait(const TCHAR* window_class, DWORD timeout) {
   HWND window = nullptr;
   FindDispatcherEx(window_class, nullptr, timeout, &window, nullptr);
   return window;
+}
+
+void WaitForWindowGone(HWND window, DWORD timeout) {
+  const DWORD start = GetTickCount();
+  while (window && IsWindow(window) && GetTickCount() - start < timeout) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, kPollMs / 5, QS_ALLINPUT);
+    if (!PumpMessages(nullptr, 0, 0)) return;
+  }
 }
 
 HWND FindDispatcherWindow(DWORD timeout) { return FindWindowWait(CommonGlobals.Names.DispWndClass, timeout); }
@@ -332,19 +345,34 @@ DWORD CDispatcher::StartDoc(HANDLE printer, const TCHAR* user_sid, const TCHAR* 
   return result;
 }
 
+void CDispatcher::Disconnect() {
+  window_ = nullptr;
+  ClosePipe();
+}
+
 int CDispatcher::SendStartDoc(CStartDoc* record, int start_when_missing) {
   const DWORD preset = record->GetHeader().job_id;
-  if (!Connect(start_when_missing, kPollMs)) {
-    SetMsgBoxDetailsId(IDS_DISPATCHER_DETAILS, CommonGlobals.AppTitle, CommonGlobals.DispatcherTitle);
-    MsgBoxErrorId(IDS_DISPATCHER_MISSING, CommonGlobals.DispatcherTitle);
-    return 0;
+  for (int attempt = 1;; ++attempt) {
+    if (!Connect(start_when_missing, kPollMs)) break;
+    DWORD reply = 0;
+    const HWND window = window_;
+    const int sent = SendDispatcherRequest(kDispStartDoc, record->GetData(), record->GetSize(), &reply, window_, pipe_);
+    if (sent == kDispSent && reply != 0 && reply != kDispStartEnding) {
+      job_id_ = preset ? preset : reply;
+      return 1;
+    }
+    // A dispatcher that goes on serving refused the job: its handler has said why.
+    const int ending = sent != kDispSent || reply == kDispStartEnding || (window && !IsWindow(window));
+    if (!ending) return 0;
+    // That dispatcher is ending (its idle time was up, or it was asked to end) and took nothing:
+    // the document goes to the next one, started afresh when the caller allows it.
+    Disconnect();
+    if (attempt == kStartAttempts) break;
+    WaitForWindowGone(window, kEndingDispatcherMs);
+    if (!window) Sleep(kPollMs);
   }
-  DWORD reply = 0;
-  if (SendDispatcherRequest(kDispStartDoc, record->GetData(), record->GetSize(), &reply, window_, pipe_) == kDispSent &&
-      reply != 0) {
-    job_id_ = preset ? preset : reply;
-    return 1;
-  }
+  SetMsgBoxDetailsId(IDS_DISPATCHER_DETAILS, CommonGlobals.AppTitle, CommonGlobals.DispatcherTitle);
+  MsgBoxErrorId(IDS_DISPATCHER_MISSING, CommonGlobals.DispatcherTitle);
   return 0;
 }
 

@@ -36,6 +36,8 @@ int FindDispatcherEx(const TCHAR* window_class, const TCHAR* pipe_base, DWORD ti
 int FindDispatcher(DWORD timeout, HWND* window, HANDLE* pipe);
 HWND FindWindowWait(const TCHAR* window_class, DWORD timeout);
 HWND FindDispatcherWindow(DWORD timeout);
+// Waits, answering the thread's own messages, until the window is gone or the time is up.
+void WaitForWindowGone(HWND window, DWORD timeout);
 int IsDispatcherRunning(DWORD timeout);
 int TriggerDispatcherTimer();
 
@@ -66,10 +68,14 @@ class CDispatcher {
   int RunOnce(const TCHAR* source);
   DWORD StartDoc(HANDLE printer, const TCHAR* user_sid, const TCHAR* printer_name, const DEVMODE* application,
                  DWORD application_size, DWORD preset_job_id, const TCHAR* document_name);
+  // 1 when a dispatcher took the document. One that answers "ending" (or goes while the start is
+  // on its way) hands it on: the start goes to the next dispatcher, started when allowed.
   int SendStartDoc(CStartDoc* record, int start_when_missing);
   int EndDoc(const TCHAR* job_file);
   void AbortDoc();
   void ClosePipe();
+  // Forgets the dispatcher found: the next request looks for one again.
+  void Disconnect();
   // A fresh job file named by the dispatcher (inside the jobs folder), else a local temporary one.
   TCHAR GetJobFileName(TCHAR* buffer, int size);
   TCHAR GetUserSid(TCHAR* buffer, int size);

@@ -346,6 +346,40 @@ TEST_F(Dispatcher, MissingDispatcherIsReportedAndStartedOnRequest) {
   EXPECT_EQ(boxes.calls.size(), 2u);
 }
 
+// A dispatcher whose idle time is up answers a start with "ending" and goes: the client waits for
+// it to go, starts the next one and hands it the document, over the window and over the pipe alike.
+TEST_F(Dispatcher, AStartAnsweredByAnEndingDispatcherGoesToTheNextOne) {
+  struct Case {
+    DispatcherSession session;
+    char channel;
+  } cases[] = {{{0, 0xFFFFFFFF}, 'W'}, {{1, 3}, 'P'}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.channel);
+    g_session = c.session;
+    const std::string marker = folder_.path() + "\\ending";
+    test::write_file(marker, "");
+    SetEnvironmentVariableA("QF_FAKE_ENDING_ONCE", marker.c_str());
+    DeleteFileA(log_.c_str());
+    Launch(kClass, PipeName(c.session.session_id));
+    MsgBoxRecorder boxes;
+    const std::string program = BinFolder() + "fake_dispatcher.exe";
+    CDispatcher client(program.c_str(), kClass, kBase);
+    std::unique_ptr<CStartDoc> start(MakeStart(0));
+    ASSERT_EQ(client.SendStartDoc(start.get(), 1), 1);
+    EXPECT_EQ(client.GetJobId(), 42u);
+    EXPECT_EQ(WaitForSingleObject(process_, 10000), WAIT_OBJECT_0) << "the first one has ended";
+    // Both received the start; the second was started by the client.
+    const std::string line = Line(c.channel, 1, start->GetData(), start->GetSize());
+    EXPECT_EQ(Requests(), (std::vector<std::string>{line, line}));
+    ASSERT_EQ(Starts().size(), 2u);
+    EXPECT_NE(Starts()[1].find("/source=FindDispatcher"), std::string::npos) << Starts()[1];
+    EXPECT_TRUE(boxes.calls.empty());
+    client.AbortDoc();
+    Stop();
+  }
+  SetEnvironmentVariableA("QF_FAKE_ENDING_ONCE", nullptr);
+}
+
 TEST(DispatcherCommandLines, ProgramsAreQuotedWhenArgumentsFollow) {
   char line[MAX_PATH];
   EXPECT_EQ(BuildProgramCommandLine("C:\\Program Files\\Q\\disp.exe", "/source=HKLM", line), 1);

@@ -20,6 +20,11 @@ enum DispatcherRequestCode : DWORD {
   kDispStayResident = 206, // no data; reply u32 1
 };
 
+// The reply to a start from a dispatcher that has begun to end: it takes no more jobs, and the
+// sender hands its document to the next dispatcher of the session (started afresh when needed).
+// Never a job id: those it assigns have the top bit set, and a sender's own id is answered with 1.
+inline constexpr DWORD kDispStartEnding = 2;
+
 // The extension (without its dot) of the temporary job files the dispatcher names on request 200.
 inline constexpr TCHAR kJobFileExtension[] = TEXT("QF");
 

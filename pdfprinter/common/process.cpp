@@ -122,12 +122,15 @@ int WaitForMultipleObjectsWithProgress(const HANDLE* handles, int count, int wai
     if (timed && wait == 0) break;
     const DWORD r = MsgWaitForMultipleObjects(static_cast<DWORD>(left.size()), left.data(), FALSE, wait,
                                               QS_ALLINPUT);
-    if (r < WAIT_OBJECT_0 + left.size()) {
+    // A mutex given up by an owner that ended counts as taken.
+    const bool abandoned = r >= WAIT_ABANDONED_0 && r < WAIT_ABANDONED_0 + left.size();
+    const DWORD index = abandoned ? r - WAIT_ABANDONED_0 : r - WAIT_OBJECT_0;
+    if (index < left.size()) {
       if (!wait_all || left.size() == 1) {
         result = 1;
         break;
       }
-      left.erase(left.begin() + (r - WAIT_OBJECT_0));
+      left.erase(left.begin() + index);
       continue;
     }
     if (r == WAIT_OBJECT_0 + left.size()) continue;  // input: pump and wait for the rest

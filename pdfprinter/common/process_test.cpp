@@ -158,6 +158,23 @@ TEST_F(Progress, WaitsForAllForAnyTimeOutsAndCancel) {
   });
   EXPECT_EQ(WaitForMultipleObjectsWithProgress(events, 1, 0, kInfinite, kClass, "cancel me", "s", nullptr), 0);
   canceller.join();
+  // A mutex whose owner ends while it is waited for counts as taken (a dispatcher that was ended
+  // gives up its mutexes so).
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
+  HANDLE held = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  SetEvent(events[0]);
+  std::thread owner([&] {
+    WaitForSingleObject(mutex, INFINITE);
+    SetEvent(held);
+    while (!FindWindowA(kClass, "abandoned")) Sleep(20);
+  });
+  WaitForSingleObject(held, INFINITE);
+  HANDLE both[2] = {events[0], mutex};
+  EXPECT_EQ(WaitForMultipleObjectsWithProgress(both, 2, 1, 60000, kClass, "abandoned", "s", nullptr), 1);
+  owner.join();
+  ReleaseMutex(mutex);
+  CloseHandle(held);
+  CloseHandle(mutex);
   CloseHandle(events[0]);
   CloseHandle(events[1]);
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "codec/byte_cursor.h"
 #include "common/dispatcherclient.h"
@@ -32,8 +33,32 @@ namespace {
 CDispatchApp* g_app = nullptr;
 
 constexpr DWORD kKillWaitMs = 30000;
+// A dispatcher asked to end is ended by its own watch this long after the request; "kill" ends it
+// itself when it is still there after its wait, and gives it this long to go.
+constexpr DWORD kKillGraceMs = 5000;
+constexpr DWORD kLastResortMs = 5000;
+constexpr UINT kKilledExitCode = 1;
+
 constexpr DWORD kRestartWaitMs = 10000;
+// A dispatcher that is ending holds the session's dispatcher mutex until its window is gone and its
+// workers have ended; the next one waits this long for it.
+constexpr DWORD kTakeOverMs = 10000;
+constexpr DWORD kTakeOverPollMs = 100;
 constexpr size_t kPathRoom = 260;
+
+// 1 when a wait for all of `count` objects took them (mutexes given up by an ended owner included).
+int IsAcquired(DWORD r, int count) {
+  return r < WAIT_OBJECT_0 + static_cast<DWORD>(count) ||
+         (r >= WAIT_ABANDONED_0 && r < WAIT_ABANDONED_0 + static_cast<DWORD>(count));
+}
+
+// The process of the session's dispatcher, found by its window, for waiting and ending; or null.
+HANDLE OpenDispatcherProcess() {
+  HWND window = FindDispatcherWindow(0);
+  DWORD pid = 0;
+  if (!window || !GetWindowThreadProcessId(window, &pid) || pid == GetCurrentProcessId()) return nullptr;
+  return OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+}
 
 template <typename List>
 void DeleteAll(List& list) {
@@ -101,6 +126,7 @@ int CDispatchApp::InitInstance(const std::vector<std::string>& arguments) {
   if (session_) session_->SetInstallMode(0);
   int go_on = ProcessCommandLine(info) && StartDispatcher(info, session_);
   if (go_on) {
+    StartKillWatch();
     TCHAR folder[MAX_PATH];
     if (GetModuleDirectory(folder)) SetCurrentDirectory(folder);
     if (info.verbose) MsgBoxInfoId(IDS_DISP_STARTED, CommonGlobals.DispatcherTitle);
@@ -110,7 +136,7 @@ int CDispatchApp::InitInstance(const std::vector<std::string>& arguments) {
   return go_on;
 }
 
-int CDispatchApp::ProcessCommandLine(const CDispatchCommandLineInfo& info) {
+int CDispatchApp::ProcessCommandLine(CDispatchCommandLineInfo& info) {
   CommonGlobals.Silent = info.silent ? 1 : 0;
   command_line_silent_ = info.silent ? 1 : 0;
   // The text is shown as it stands: it is never a format.
@@ -121,27 +147,16 @@ int CDispatchApp::ProcessCommandLine(const CDispatchCommandLineInfo& info) {
       return 0;
     }
     HANDLE both[2] = {local_house_, local_dispatcher_};
-    const DWORD r = WaitForMultipleObjects(2, both, TRUE, 0);
-    if (r == WAIT_OBJECT_0 || (r >= WAIT_ABANDONED_0 && r < WAIT_ABANDONED_0 + 2)) {
+    if (IsAcquired(WaitForMultipleObjects(2, both, TRUE, 0), 2)) {
       ReleaseMutex(local_house_);
       ReleaseMutex(local_dispatcher_);
       MsgBoxInfoId(IDS_DISP_NOT_RUNNING, CommonGlobals.DispatcherTitle);
       return 0;
     }
-    TCHAR class_name[kObjectNameSize], status[512], button[64];
-    MakeObjectName(TEXT("DispWaitLocalKillWndClass"), class_name, kObjectNameSize);
-    LoadStringArgs(status, 512, IDS_DISP_ENDING, CommonGlobals.AppTitle);
-    LoadStringArgs(button, 64, IDS_CANCEL_BUTTON);
-    if (SetEvent(kill_event_) && WaitForMultipleObjectsWithProgress(both, 2, 1, kKillWaitMs, class_name,
-                                                                      CommonGlobals.AppTitle, status, button)) {
-      ReleaseMutex(local_house_);
-      ReleaseMutex(local_dispatcher_);
-      // The request is done: a dispatcher started later in this session must not end at once.
-      ResetEvent(kill_event_);
+    if (EndRunningDispatcher())
       MsgBoxInfoId(IDS_DISP_ENDED, CommonGlobals.DispatcherTitle);
-    } else {
+    else
       MsgBoxErrorId(IDS_DISP_NOT_ENDED, CommonGlobals.DispatcherTitle);
-    }
     return 0;
   }
   if (info.restart) {
@@ -167,36 +182,99 @@ int CDispatchApp::ProcessCommandLine(const CDispatchCommandLineInfo& info) {
   }
   HWND running = FindDispatcherWindow(0);
   if (!running) return 1;
-  PrintFilesToDispatcher(info.files, running, nullptr, info.printer, info.show_dialog);
+  std::vector<std::string> left = PrintFilesToDispatcher(info.files, running, nullptr, info.printer, info.show_dialog);
+  if (!left.empty()) {
+    // That dispatcher was ending: this process becomes the next one, with the files it did not take.
+    WaitForWindowGone(running, kTakeOverMs);
+    info.files = std::move(left);
+    return 1;
+  }
   if (info.verbose) MsgBoxInfoId(IDS_DISP_HANDED_OVER, CommonGlobals.DispatcherTitle);
   return 0;
 }
 
-void CDispatchApp::PrintFilesToDispatcher(const std::vector<std::string>& files, HWND window, HANDLE pipe,
-                                          const std::string& printer, int show_dialog) {
-  if (files.empty()) return;
+int CDispatchApp::EndRunningDispatcher() {
+  // The process is waited for as well as its mutexes: it lets go of them before its libraries are
+  // unloaded, and its program file stays in use until the process has ended.
+  HANDLE process = OpenDispatcherProcess();
+  HANDLE waits[3] = {local_house_, local_dispatcher_, process};
+  const int count = process ? 3 : 2;
+  TCHAR class_name[kObjectNameSize], status[512], button[64];
+  MakeObjectName(TEXT("DispWaitLocalKillWndClass"), class_name, kObjectNameSize);
+  LoadStringArgs(status, 512, IDS_DISP_ENDING, CommonGlobals.AppTitle);
+  LoadStringArgs(button, 64, IDS_CANCEL_BUTTON);
+  int ended = SetEvent(kill_event_) && WaitForMultipleObjectsWithProgress(waits, count, 1, kKillWaitMs, class_name,
+                                                                         CommonGlobals.AppTitle, status, button);
+  if (!ended && process) {
+    // The last resort for a dispatcher that neither ended its work nor was ended by its own watch.
+    TerminateProcess(process, kKilledExitCode);
+    ended = IsAcquired(WaitForMultipleObjects(static_cast<DWORD>(count), waits, TRUE, kLastResortMs), count);
+  }
+  // Whichever of the two this process holds now goes back.
+  ReleaseMutex(local_house_);
+  ReleaseMutex(local_dispatcher_);
+  // The request is done: a dispatcher started later in this session must not end at once.
+  ResetEvent(kill_event_);
+  if (process) CloseHandle(process);
+  return ended;
+}
+
+void CDispatchApp::StartKillWatch() {
+  HANDLE event = nullptr;
+  if (!kill_event_ ||
+      !DuplicateHandle(GetCurrentProcess(), kill_event_, GetCurrentProcess(), &event, SYNCHRONIZE, FALSE, 0))
+    return;
+  HANDLE thread = CreateThread(nullptr, 0, KillWatch, event, 0, nullptr);
+  if (thread)
+    CloseHandle(thread);
+  else
+    CloseHandle(event);
+}
+
+DWORD WINAPI CDispatchApp::KillWatch(void* event) {
+  // The window's thread notices the kill in its message loop, but not while a handler library
+  // holds it (a long conversion, a box waiting for an answer): the process then ends here, after a
+  // grace for the orderly end. The mutexes it held count as given up for whoever waits for them.
+  if (WaitForSingleObject(static_cast<HANDLE>(event), INFINITE) != WAIT_OBJECT_0) return 0;
+  Sleep(kKillGraceMs);
+  TerminateProcess(GetCurrentProcess(), kKilledExitCode);
+  return 0;
+}
+
+std::vector<std::string> CDispatchApp::PrintFilesToDispatcher(const std::vector<std::string>& files, HWND window,
+                                                              HANDLE pipe, const std::string& printer, int show_dialog) {
+  std::vector<std::string> left;
+  if (files.empty()) return left;
   TCHAR resolved[MAX_PATH];
-  if (!ResolvePackagePrinterName(printer.c_str(), resolved, MAX_PATH)) return;
+  if (!ResolvePackagePrinterName(printer.c_str(), resolved, MAX_PATH)) return left;
   CStartDoc* start = new (std::nothrow) CStartDoc;
   if (!start) {
     MsgBoxInternalError(TEXT("could not create a CStartDoc object"));
-    return;
+    return left;
   }
   CEndDoc* end = new (std::nothrow) CEndDoc;
   if (!end) {
     MsgBoxInternalError(TEXT("could not create a CEndDoc object"));
     delete start;
-    return;
+    return left;
   }
   for (const std::string& file : files) {
+    if (!left.empty()) {
+      left.push_back(file);
+      continue;
+    }
     start->SetShowDialog(static_cast<std::uint16_t>(show_dialog));
     start->SetString1(file.c_str());
     start->SetString2(resolved);
     start->SetString3(CommonGlobals.HandlerFile);
     start->SetString4("");
     DWORD id = 0;
-    if (SendDispatcherRequest(kDispStartDoc, start->GetData(), start->GetSize(), &id, window, pipe) != kDispSent || !id)
+    const int sent = SendDispatcherRequest(kDispStartDoc, start->GetData(), start->GetSize(), &id, window, pipe);
+    if (id == kDispStartEnding || (window && !IsWindow(window))) {
+      left.push_back(file);
       continue;
+    }
+    if (sent != kDispSent || !id) continue;
     char full[MAX_PATH] = {};
     const DWORD n = GetFullPathNameA(file.c_str(), MAX_PATH, full, nullptr);
     if (n == 0 || n >= MAX_PATH) StrCopyBounded(full, MAX_PATH, file.c_str());
@@ -207,6 +285,7 @@ void CDispatchApp::PrintFilesToDispatcher(const std::vector<std::string>& files,
   }
   delete start;
   delete end;
+  return left;
 }
 
 int CDispatchApp::StartDispatcher(const CDispatchCommandLineInfo& info, CWtsApi* session) {
@@ -215,7 +294,7 @@ int CDispatchApp::StartDispatcher(const CDispatchCommandLineInfo& info, CWtsApi*
     global_house = global_house_ && WaitForSingleObject(global_house_, 0) != WAIT_TIMEOUT;
     local_house = local_house_ && WaitForSingleObject(local_house_, 0) != WAIT_TIMEOUT;
   }
-  if (!info.runonce) resident = local_dispatcher_ && WaitForSingleObject(local_dispatcher_, 0) != WAIT_TIMEOUT;
+  if (!info.runonce) resident = TakeDispatcherMutex();
   if (!global_house && !local_house && !resident) return 0;
   if (!count_joined_) {
     if (shared_count_.Open(CommonGlobals.Names.DispShrMemGlobalCount, 1, CommonGlobals.Names.DispMtxGlobalCount)) {
@@ -244,6 +323,18 @@ int CDispatchApp::StartDispatcher(const CDispatchCommandLineInfo& info, CWtsApi*
       ReleaseMutex(local_dispatcher_);
   }
   return result;
+}
+
+int CDispatchApp::TakeDispatcherMutex() {
+  if (!local_dispatcher_) return 0;
+  // This process found no dispatcher window. A dispatcher that holds the mutex without one is
+  // ending: it is waited for, unless another process becomes the session's dispatcher meanwhile.
+  const DWORD start = GetTickCount();
+  for (;;) {
+    const DWORD r = WaitForSingleObject(local_dispatcher_, kTakeOverPollMs);
+    if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) return 1;
+    if (r != WAIT_TIMEOUT || FindDispatcherWindow(0) || GetTickCount() - start >= kTakeOverMs) return 0;
+  }
 }
 
 int CDispatchApp::RunMinimalHouseKeeping() {
@@ -371,17 +462,27 @@ void CDispatchApp::StopPipeServer() {
   pipe_server_ = nullptr;
 }
 
+void CDispatchApp::AnswerSentRequests() {
+  MSG msg;
+  PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+}
+
 void CDispatchApp::Shutdown() {
   if (shutdown_guard_++ > 0) return;
+  // No job is taken from here on: whoever sends a start now is told to go to the next dispatcher.
+  ending_ = 1;
   StopPipeServer();
+  AnswerSentRequests();
+  // The window goes before the mutex: a dispatcher started next finds either this one's window
+  // (and is answered "ending") or the mutex free once this one is done with its workers.
+  HWND window = main_window_;
+  if (window && IsWindow(window)) DestroyWindow(window);
   if (dispatcher_mutex_held_) {
     ReleaseMutex(local_dispatcher_);
     dispatcher_mutex_held_ = 0;
   }
   if (local_dispatcher_) CloseHandle(local_dispatcher_);
   local_dispatcher_ = nullptr;
-  HWND window = main_window_;
-  if (window && IsWindow(window)) DestroyWindow(window);
   for (HANDLE* h : {&global_house_, &local_house_, &kill_event_}) {
     if (*h) CloseHandle(*h);
     *h = nullptr;
@@ -405,16 +506,23 @@ int CDispatchApp::ExitInstance() {
   return 0;
 }
 
+int CDispatchApp::IsBusy() { return IsAnyHandlerActive() || !open_ids_.empty() || !pending_jobs_.empty(); }
+
 int CDispatchApp::CheckAutoExit(const char*) {
-  // A job waiting for its end to be handed over keeps its id among the open ones.
-  auto busy = [this] { return IsAnyHandlerActive() || !open_ids_.empty(); };
-  if (!autoexit_ || busy() || ReapHandlers() != 0) return 0;
-  // Requests already on their way are answered while the pipe server's threads end: a job that one
-  // of them starts (the next document of a program that found this dispatcher) calls the end off,
-  // since nobody would hand that job to a handler once the window is gone.
+  if (!autoexit_ || ending_ || IsBusy() || ReapHandlers() != 0) return 0;
+  // The dispatcher stops taking jobs before it looks for work one last time: a start that comes
+  // from now on (the next document of a program that found this dispatcher a moment ago) is
+  // answered "ending", and its sender hands it to the next dispatcher, since nobody would hand
+  // that job to a handler once this window is gone. Requests already on their way over the pipe
+  // or to the window are answered so while the pipe server's threads end.
+  ending_ = 1;
+  if (ending_hook_) ending_hook_(ending_hook_context_);
   const int had_pipe = pipe_server_ != nullptr;
   StopPipeServer();
-  if (busy()) {
+  AnswerSentRequests();
+  // Asked meanwhile to stay resident, or work that came by another way: the end is called off.
+  if (!autoexit_ || IsBusy()) {
+    ending_ = 0;
     if (had_pipe) StartPipeServer();
     return 0;
   }
@@ -466,6 +574,7 @@ LRESULT CDispatchApp::StartRequest(const BYTE* data, DWORD length) {
   // Records that do not fit the start record, or whose texts run past what arrived or past the
   // handler's fields, are refused before anything is built from them.
   if (CheckStartRecord(data, length) != StartCheck::kOk) return 0;
+  if (ending_) return kDispStartEnding;
   CStartDoc* record = new (std::nothrow) CStartDoc(data, length);
   if (!record) {
     MsgBoxInternalError(TEXT("could not allocate a CStartDoc object"));

@@ -41,12 +41,15 @@ class CDispatchApp {
   void Shutdown();
   int CheckAutoExit(const char* caller);
 
-  int ProcessCommandLine(const CDispatchCommandLineInfo& info);
+  // Files that a running dispatcher did not take because it was ending stay in info's files, for
+  // this process to handle once it has become the dispatcher.
+  int ProcessCommandLine(CDispatchCommandLineInfo& info);
   int StartDispatcher(const CDispatchCommandLineInfo& info, CWtsApi* session);
   // The installation check of pipe request 205 and of a changed printer list.
   int RunMinimalHouseKeeping();
-  void PrintFilesToDispatcher(const std::vector<std::string>& files, HWND window, HANDLE pipe, const std::string& printer,
-                              int show_dialog);
+  // The files that the dispatcher did not take because it was ending (or went meanwhile).
+  std::vector<std::string> PrintFilesToDispatcher(const std::vector<std::string>& files, HWND window, HANDLE pipe,
+                                                  const std::string& printer, int show_dialog);
   int CreateMainWindow(CWtsApi* session, int pipe);
   int QueueFilesForHandler(const std::vector<std::string>& files, HWND window, const std::string& printer, int show_dialog);
 
@@ -83,9 +86,26 @@ class CDispatchApp {
   const std::vector<std::uint32_t>& OpenIds() const { return open_ids_; }
   const TCHAR* GetPipeName() const { return pipe_name_; }
   int IsShutDown() const { return shutdown_guard_ > 0; }
+  // 1 once the dispatcher has decided to end: starts are answered kDispStartEnding from then on.
+  int IsEnding() const { return ending_; }
+  // Called once the dispatcher has decided to end by itself, before it closes anything: a test
+  // sends its requests there to meet the end half-way.
+  void SetEndingHookForTests(void (*hook)(void* context), void* context) {
+    ending_hook_ = hook;
+    ending_hook_context_ = context;
+  }
 
  private:
   void ArmReapTimer();
+  // Work that keeps the dispatcher: an active handler, an open job or an end still to hand over.
+  int IsBusy();
+  // Requests that other threads have sent to this thread's window are answered now.
+  static void AnswerSentRequests();
+  int TakeDispatcherMutex();
+  // "kill": 1 once the session's dispatcher has ended (by itself, or ended here as a last resort).
+  int EndRunningDispatcher();
+  void StartKillWatch();
+  static DWORD WINAPI KillWatch(void* event);
   void RemoveOpenId(std::uint32_t id);
   void ClearHandlerFromJobs(CHandler* handler);
   void DeleteHandlerObject(CHandler* handler);
@@ -113,6 +133,9 @@ class CDispatchApp {
   HANDLE last_exit_event_ = nullptr;
   int dispatcher_mutex_held_ = 0;
   int shutdown_guard_ = 0;
+  int ending_ = 0;
+  void (*ending_hook_)(void*) = nullptr;
+  void* ending_hook_context_ = nullptr;
   int retry_armed_ = 0;
   volatile HWND main_window_ = nullptr;
   CWtsApi* session_ = nullptr;

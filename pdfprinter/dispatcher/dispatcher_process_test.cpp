@@ -11,6 +11,7 @@
 #include <winspool.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -25,6 +26,7 @@
 #include "common/testdata/msgbox_recorder.h"
 #include "dispatcher/dispatchapp.h"
 #include "common/testdata/handler_log.h"
+#include "qfx_ids.h"
 #include "tests/temp_folder.h"
 #include "tests/wine_printer.h"
 
@@ -67,6 +69,7 @@ class DispatcherProcess : public ::testing::Test {
     log_ = folder_.path() + "\\handler.log";
     SetEnvironmentVariableA("QF_TH_LOG", log_.c_str());
     SetEnvironmentVariableA("QF_TH_REFUSE_ENDS", nullptr);
+    SetEnvironmentVariableA("QF_TH_END_SLEEP", nullptr);
     kill_ = CreateEvent(nullptr, TRUE, FALSE, CommonGlobals.Names.DispEvtLocalKill);
     ASSERT_NE(kill_, nullptr);
     MakeDispatcherPipeName(CommonGlobals.DispatcherPipeBase, GetDispatcherSession().session_id, pipe_name_);
@@ -257,6 +260,24 @@ TEST_F(DispatcherProcess, ASecondStartHandsItsFilesToTheRunningDispatcherAndEnds
   EXPECT_EQ(WaitForSingleObject(first, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 }
 
+LRESULT CALLBACK EndingDispatcherProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_COPYDATA) return DefWindowProcA(window, message, wparam, lparam);
+  return reinterpret_cast<const COPYDATASTRUCT*>(lparam)->dwData == kDispStartDoc ? kDispStartEnding : 1;
+}
+
+// A second start finds a dispatcher that is ending: the files it does not take stay with the
+// second process, which becomes the next dispatcher with them.
+TEST_F(DispatcherProcess, FilesThatAnEndingDispatcherDoesNotTakeStayWithTheSecondStart) {
+  // The ending dispatcher's window: a message window that answers as one.
+  HWND ending = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_NE(ending, nullptr);
+  SetWindowLongPtrA(ending, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EndingDispatcherProc));
+  CDispatchApp second;
+  EXPECT_EQ(second.PrintFilesToDispatcher({"one.qf", "two.qf"}, ending, nullptr, kPrinter, 1),
+            (std::vector<std::string>{"one.qf", "two.qf"}));
+  DestroyWindow(ending);
+}
+
 TEST_F(DispatcherProcess, KillEndsTheSessionsDispatcherOrFindsNoneToEnd) {
   // Nobody to end: the process says so and leaves the kill event alone.
   HANDLE nothing = Launch("/kill /silent");
@@ -276,6 +297,96 @@ TEST_F(DispatcherProcess, KillEndsTheSessionsDispatcherOrFindsNoneToEnd) {
   EXPECT_EQ(WaitForSingleObject(kill_, 0), static_cast<DWORD>(WAIT_TIMEOUT));
   HANDLE next = LaunchResident("/autoexit=0 /silent");
   ASSERT_NE(next, nullptr);
+}
+
+struct BoxSearch {
+  DWORD pid;
+  HWND box = nullptr;
+};
+
+BOOL CALLBACK FindBoxOfProcess(HWND w, LPARAM p) {
+  auto* s = reinterpret_cast<BoxSearch*>(p);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  char cls[16] = {};
+  GetClassNameA(w, cls, sizeof cls);
+  if (pid != s->pid || std::strcmp(cls, "#32770") != 0 || !IsWindowVisible(w)) return TRUE;
+  s->box = w;
+  return FALSE;
+}
+
+BOOL CALLBACK CollectText(HWND w, LPARAM p) {
+  char text[512] = {};
+  GetWindowTextA(w, text, sizeof text);
+  *reinterpret_cast<std::string*>(p) += std::string(text) + "\n";
+  return TRUE;
+}
+
+// The texts of the message box that the process shows, once it shows one within the time; the
+// box is then answered with OK. Empty when none came.
+std::string AnswerBoxOf(HANDLE process, DWORD timeout) {
+  BoxSearch search{GetProcessId(process)};
+  const DWORD start = GetTickCount();
+  while (!search.box && GetTickCount() - start < timeout) {
+    EnumWindows(FindBoxOfProcess, reinterpret_cast<LPARAM>(&search));
+    if (!search.box) Sleep(50);
+  }
+  if (!search.box) return std::string();
+  std::string texts;
+  EnumChildWindows(search.box, CollectText, reinterpret_cast<LPARAM>(&texts));
+  PostMessageA(search.box, WM_COMMAND, IDOK, 0);
+  return texts;
+}
+
+// The package's text of a message, with the dispatcher's name put in.
+std::string DispatcherMessage(UINT id) {
+  char text[512] = {};
+  LoadStringA(CommonGlobals.ResourceModule, id, text, sizeof text);
+  std::string s = text;
+  const size_t at = s.find("^1");
+  if (at != std::string::npos) s.replace(at, 2, CommonGlobals.DispatcherTitle);
+  return s;
+}
+
+// "kill" ends the session's dispatcher within seconds whatever it is doing, and says so: after a
+// long run of jobs, and while its handler converts a long job (which takes its window's thread
+// for minutes). Nothing is left of it, so that its program file may be replaced at once.
+TEST_F(DispatcherProcess, KillEndsTheDispatcherWithinSecondsAfterManyJobsOrWhileAJobConverts) {
+  constexpr int kManyJobs = 300;
+  constexpr DWORD kSecondsMs = 15000;
+  struct Case {
+    const char* name;
+    int jobs;
+    const char* end_sleep;  // how long the handler takes for an end
+  } cases[] = {{"after many jobs", kManyJobs, nullptr}, {"while a job converts", 1, "600000"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileA(log_.c_str());
+    SetEnvironmentVariableA("QF_TH_END_SLEEP", c.end_sleep);
+    HANDLE resident = LaunchResident("/autoexit=0 /silent");
+    SetEnvironmentVariableA("QF_TH_END_SLEEP", nullptr);
+    ASSERT_NE(resident, nullptr);
+    for (int i = 0; i < c.jobs; ++i) {
+      CDispatcher client(CommonGlobals.Names.DispWndClass, CommonGlobals.DispatcherPipeBase);
+      CStartDoc start;
+      Fill(&start, 0, "Etikett");
+      ASSERT_EQ(client.SendStartDoc(&start, 0), 1) << i;
+      ASSERT_EQ(client.EndDoc((folder_.path() + "\\e.qf").c_str()), 1) << i;
+    }
+    ASSERT_EQ(WaitForCalls("OnEndDocA", static_cast<size_t>(c.jobs)).size(), static_cast<size_t>(c.jobs));
+
+    const DWORD start = GetTickCount();
+    HANDLE killer = Launch("/kill");
+    ASSERT_NE(killer, nullptr);
+    const std::string box = AnswerBoxOf(killer, kWaitMs + kSecondsMs);
+    const DWORD took = GetTickCount() - start;
+    EXPECT_NE(box.find(DispatcherMessage(IDS_DISP_ENDED)), std::string::npos) << box;
+    ASSERT_TRUE(Ended(killer));
+    EXPECT_EQ(WaitForSingleObject(resident, 0), static_cast<DWORD>(WAIT_OBJECT_0)) << "ended before it said so";
+    std::printf("[ figures  ] %s: the kill said so after %lu ms\n", c.name, static_cast<unsigned long>(took));
+    EXPECT_EQ(FindWindowA(CommonGlobals.Names.DispWndClass, nullptr), nullptr);
+    EXPECT_EQ(WaitForSingleObject(kill_, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the request is withdrawn";
+  }
 }
 
 TEST_F(DispatcherProcess, WithAutoExitTheDispatcherEndsAfterTheLastJob) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/dispatcherclient.h"
 #include "common/dispatchrequest.h"
 #include "common/globals.h"
 #include "common/testdata/msgbox_recorder.h"
@@ -317,6 +318,57 @@ TEST_F(DispatcherJobs, AReleasedHandlerWithRunningThreadsWaitsUntilTheyEnd) {
   app_.OnDeleteHandlerMessage(0x102);
   EXPECT_TRUE(app_.Handlers().empty());
   EXPECT_TRUE(app_.OpenJobs().front()->handler == nullptr);
+}
+
+// A start sent to the window from another thread, as the driver side sends it.
+struct LateStart {
+  HWND window = nullptr;
+  Bytes record;
+  DWORD reply = 99;
+  int sent = -1;
+  HANDLE thread = nullptr;
+};
+
+DWORD WINAPI SendLateStart(void* context) {
+  auto* late = static_cast<LateStart*>(context);
+  late->sent = SendDispatcherRequest(kDispStartDoc, late->record.data(), static_cast<DWORD>(late->record.size()),
+                                     &late->reply, late->window, nullptr);
+  return 0;
+}
+
+// The next document of a program that found the dispatcher a moment before its idle time was up:
+// its start reaches the window once the dispatcher has decided to end. It is answered "ending"
+// and opens no job, so that its sender hands it to the next dispatcher rather than to a window
+// that is about to go.
+TEST_F(DispatcherJobs, AStartThatMeetsTheDispatchersEndIsAnsweredEndingAndOpensNoJob) {
+  ASSERT_EQ(app_.CreateMainWindow(nullptr, 0), 1);
+  const HWND window = app_.GetMainWindowHandle();
+  app_.SetAutoExit(1);
+  LateStart late;
+  late.window = window;
+  late.record = Start(0, "PDF A", kFull, "Spaet");
+  app_.SetEndingHookForTests(
+      [](void* context) {
+        auto* l = static_cast<LateStart*>(context);
+        l->thread = CreateThread(nullptr, 0, SendLateStart, l, 0, nullptr);
+        // The dispatcher goes on once the start waits at its window.
+        while (l->thread && !(HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) &&
+               WaitForSingleObject(l->thread, 1) == WAIT_TIMEOUT) {
+        }
+      },
+      &late);
+  EXPECT_EQ(app_.CheckAutoExit("test"), 1);
+  ASSERT_NE(late.thread, nullptr);
+  EXPECT_EQ(WaitForSingleObject(late.thread, 30000), static_cast<DWORD>(WAIT_OBJECT_0));
+  CloseHandle(late.thread);
+  EXPECT_EQ(late.sent, kDispSent);
+  EXPECT_EQ(late.reply, kDispStartEnding);
+  EXPECT_TRUE(app_.OpenJobs().empty());
+  EXPECT_TRUE(Calls("OnStartDocA").empty());
+  EXPECT_FALSE(IsWindow(window));
+  // The window's end asked this thread's message loop to end.
+  MSG msg;
+  PeekMessage(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 }
 
 TEST_F(DispatcherJobs, ALibraryWithoutTheOptionalEntriesGetsTheDefaults) {

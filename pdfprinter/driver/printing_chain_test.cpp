@@ -22,6 +22,7 @@
 #include "driver/driver.h"
 #include "driver/testdata/test_page.h"
 #include "engine/host.h"
+#include "qfx_ids.h"
 #include "tests/finished_pdf.h"
 #include "tests/fresh_folder.h"
 #include "tests/temp_folder.h"
@@ -272,6 +273,78 @@ TEST_F(PrintingChain, DocumentsPrintedOneAfterAnotherAllBecomePdfs) {
   EXPECT_TRUE(test::WaitForFinishedPdf(autosave_, "Nachzuegler.pdf", kPdfMs, &pdf));
   EXPECT_TRUE(DispatcherGone(kDispatcherEndMs));
   EXPECT_TRUE(boxes_.calls.empty()) << Narrow(boxes_.calls.front().text.c_str());
+}
+
+// Many documents printed one after another on a loaded machine while the dispatcher ends between
+// them: by itself, after a pause that reaches around its idle time (5 s), and by "kill" after some
+// documents whose PDFs are there. Every document becomes a PDF. The run is long: it is made by
+// tools/chain-load.sh, which sets QF_CHAIN_LOAD_DOCUMENTS and loads the machine; skipped otherwise.
+TEST_F(PrintingChain, UnderLoadDocumentsPrintedWhileTheDispatcherEndsAllBecomePdfs) {
+  char value[16] = {};
+  GetEnvironmentVariableA("QF_CHAIN_LOAD_DOCUMENTS", value, sizeof value);
+  const int count = atoi(value);
+  if (count <= 0) {
+    GTEST_SKIP() << "made by tools/chain-load.sh";
+  }
+  auto pdf_name = [](int i) {
+    char name[32];
+    snprintf(name, sizeof name, "Last %03d.pdf", i);
+    return std::string(name);
+  };
+  // A dispatcher that takes longer to start than the client waits (a Wine process on a loaded core
+  // can) makes the client ask whether to try again: the user's answer is yes.
+  boxes_.answers.assign(static_cast<size_t>(count) * 10, IDRETRY);
+  const std::string killer = "\"" + InDriverFolder(CommonGlobals.DispatcherFile) + "\" /kill /silent";
+  const DWORD start = GetTickCount();
+  int idle_ends = 0, kills = 0, found_gone = 0;
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(i);
+    if (!IsDispatcherRunning(0)) ++found_gone;
+    CDispatcher starter(CommonGlobals.Names.DispWndClass, CommonGlobals.DispatcherPipeBase);
+    ASSERT_TRUE(starter.Start(L"DrvDocumentEvent"));
+    starter.ClosePipe();
+    wchar_t name[32];
+    swprintf(name, 32, L"Last %03d", i);
+    PrintTestPage(name);
+    if (i % 10 == 9) {
+      std::string pdf;
+      EXPECT_TRUE(test::WaitForFinishedPdf(autosave_, pdf_name(i), kPdfMs, &pdf)) << pdf_name(i);
+      std::string line = killer;
+      STARTUPINFOA startup{};
+      startup.cb = sizeof startup;
+      PROCESS_INFORMATION process{};
+      ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+      EXPECT_EQ(WaitForSingleObject(process.hProcess, kPdfMs), static_cast<DWORD>(WAIT_OBJECT_0));
+      CloseHandle(process.hThread);
+      CloseHandle(process.hProcess);
+      ++kills;
+    } else if (i % 4 == 3) {
+      // Around the dispatcher's idle time: its end comes just before, with or just after the next.
+      Sleep(4400 + static_cast<DWORD>(i * 97 % 1200));
+      ++idle_ends;
+    }
+  }
+  int pdfs = 0;
+  std::string missing;
+  for (int i = 0; i < count; ++i) {
+    std::string pdf;
+    if (test::WaitForFinishedPdf(autosave_, pdf_name(i), kPdfMs, &pdf))
+      ++pdfs;
+    else
+      missing += " " + pdf_name(i);
+  }
+  size_t retries = 0;
+  for (const MsgBoxCall& box : boxes_.calls) {
+    if (box.id == IDS_DISPATCHER_RETRY)
+      ++retries;
+    else
+      ADD_FAILURE() << Narrow(box.text.c_str());
+  }
+  printf("[ figures  ] %d documents, %d PDFs in %lu s; %d pauses around the idle end, %d kills, dispatcher found "
+         "gone before %d documents, %zu questions whether to wait longer for it to start;%s%s\n",
+         count, pdfs, static_cast<unsigned long>((GetTickCount() - start) / 1000), idle_ends, kills, found_gone, retries,
+         missing.empty() ? " none missing" : " missing:", missing.c_str());
+  EXPECT_EQ(pdfs, count) << missing;
 }
 
 // A PDF counts as finished only once its writer has let go of it and its end is there.

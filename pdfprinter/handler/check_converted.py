@@ -6,7 +6,9 @@ are rendered with pdftoppm at the job's 150 dpi (one pixel per device unit) and 
 GDI playback of the same job file page by page (drawn-N.ppm): of the pixels that hold ink in
 either picture, only a small share may differ by more than a quarter of the colour range, which
 leaves room for the renderers' different edge pixels but not for a missing or misplaced shape,
-clip, dash or fill. The folder holds exactly the files of EXPECTED.
+clip, dash or fill. The subfolder damaged holds the PDFs of damaged job files that converted,
+named in its converted.txt; they too must satisfy the three tools. The folder holds exactly the
+files of EXPECTED and those.
 Usage: check_converted.py <folder>
 """
 import os
@@ -37,8 +39,13 @@ def compare(rendered, played):
 
 
 def main(folder):
-    failures = compare_files(folder, EXPECTED)
-    pdfs = sorted(f for f in os.listdir(folder) if f.endswith('.pdf'))
+    listed = os.path.join(folder, 'damaged', 'converted.txt')
+    damaged = []
+    if os.path.exists(listed):
+        with open(listed) as f:
+            damaged = ['damaged/' + line.strip() for line in f if line.strip()]
+    failures = compare_files(folder, list(EXPECTED) + ['damaged/converted.txt'] + damaged)
+    pdfs = sorted(f for f in os.listdir(folder) if f.endswith('.pdf')) + damaged
     for name in pdfs:
         failures += check_pdf(os.path.join(folder, name))
     drawn = os.path.join(folder, 'drawn.pdf')

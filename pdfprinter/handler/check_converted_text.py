@@ -5,7 +5,8 @@ Every PDF must satisfy qpdf, Ghostscript and mutool (pdf_host_check.py). pdftote
 exactly the printed lines (NAME.txt beside NAME.pdf). Where the printed order of the letters differs
 from the order they are read in (right-to-left text, NAME.visual), mutool's places of the characters
 must give that printed order, line by line from left to right. pdffonts must list every font of
-text_embedded.pdf (three faces and a variant) as an embedded subset with a six-letter tag, and none of text_named.pdf as
+text_embedded.pdf (three faces and a variant) and of collection.pdf (the two members of the job's
+collection) as an embedded subset with a six-letter tag, and none of text_named.pdf as
 embedded. Every font program mutool extracts must load in fontTools with the glyphs of its text.
 The pages of text_embedded.pdf and text_kinds.pdf, rendered at the job's 150 dpi, are compared
 with the GDI playback of the job (NAME-N.ppm) in blocks of 4 x 4 pixels, so that the renderers'
@@ -31,16 +32,26 @@ from fontTools.ttLib import TTFont
 
 from pdf_host_check import check_pdf, compare_files, read_ppm, render_pages
 
+# The jobs whose TrueType font file (or collection) is whole or damaged in one place: each
+# converts, with the font refused where it is damaged.
+TTF_CASES = ['ttf_%s' % n for n in ('whole', 'table_past_end', 'loca_past_glyf', 'loca_backwards', 'loca_short',
+                                    'outline_past_record', 'component_missing', 'cmap_subtable_past_table',
+                                    'cmap_segments_past_subtable', 'cmap_range_past_array', 'hmtx_short',
+                                    'metrics_beyond_glyphs', 'name_past_table', 'units_per_em')] + ['ttc_loca_past_glyf']
 # What the test leaves: job files, PDFs, the printed lines and letters, the GDI playback of pages.
-EXPECTED = (['%s.qf' % n for n in ('advances', 'damaged_file', 'damaged_record', 'fontlist', 'headings', 'missing_file',
+EXPECTED = (['%s.%s' % (n, kind) for n in TTF_CASES for kind in ('qf', 'pdf')] +
+            ['%s.qf' % n for n in ('advances', 'collection', 'damaged_file', 'damaged_record', 'fontlist', 'headings', 'missing_file',
                                    'nofonts', 'reordered', 'symbol', 't1_charstrings', 't1_cut', 't1_hex', 't1_marker',
                                    't1_nameless', 'text_embedded', 'text_kinds', 'text_named', 'text_type1')] +
-            ['%s.pdf' % n for n in ('headings', 'links', 'missing_file', 'reordered', 'reordered_mixed', 't1_charstrings',
+            ['%s.pdf' % n for n in ('collection', 'headings', 'links', 'missing_file', 'reordered', 'reordered_mixed', 't1_charstrings',
                                     'text_embedded', 'text_kinds', 'text_named', 'text_state', 'text_type1')] +
-            ['%s.txt' % n for n in ('links', 'missing_file', 'reordered', 'text_embedded', 'text_kinds', 'text_named',
+            ['%s.txt' % n for n in ('collection', 'links', 'missing_file', 'reordered', 'text_embedded', 'text_kinds', 'text_named',
                                     'text_type1')] +
-            ['reordered.visual', 'reordered_mixed.visual', 'text_embedded-1.ppm', 'text_type1-1.ppm'] +
+            ['collection-1.ppm', 'reordered.visual', 'reordered_mixed.visual', 'text_embedded-1.ppm', 'text_type1-1.ppm'] +
             ['text_kinds-%d.ppm' % n for n in range(1, 5)])
+# The PDFs whose fonts are all embedded subsets, with their number of fonts: text_embedded.pdf
+# holds three faces and a variant, collection.pdf the two members of the job's collection.
+EMBEDDED = {'text_embedded.pdf': 4, 'collection.pdf': 2}
 DPI = 150
 BLOCK = 4
 LIMIT = 0.06  # share of inked blocks whose mean differs by more than a quarter of the range
@@ -62,7 +73,9 @@ LIMIT = 0.06  # share of inked blocks whose mean differs by more than a quarter 
 #    by 90 degrees in both renderings, placed by ascent and descent again (a few pixels apart from
 #    Wine's), the full stop moved by its glyph metrics and the full-width tilde flipped, where Wine
 #    draws both as they are. Along the run 11 per cent of the blocks differ, 51 per cent in place.
-LOOSE_TEXT = ('text_kinds.pdf',)
+# The collection's small hand-made font has no ascent or descent: pdftotext puts each of its
+# letters on a line of its own.
+LOOSE_TEXT = ('text_kinds.pdf', 'collection.pdf')
 RENDERED = {
     'text_embedded.pdf': [(LIMIT, 0, 0)],
     'text_type1.pdf': [(LIMIT, 0, 0)],
@@ -265,15 +278,15 @@ def main(folder):
             if placed != printed:
                 failures.append('%s: the letters are placed as %r, printed %r' % (name, placed, printed))
         fonts = pdffonts(path)
-        if name == 'text_embedded.pdf':
-            if len(fonts) != 4:
-                failures.append('%s: %d fonts listed, expected 4: %r' % (name, len(fonts), fonts))
+        if name in EMBEDDED:
+            if len(fonts) != EMBEDDED[name]:
+                failures.append('%s: %d fonts listed, expected %d: %r' % (name, len(fonts), EMBEDDED[name], fonts))
             for font in fonts:
                 if font['emb'] != 'yes' or font['sub'] != 'yes' or not re.match(r'^[A-Z]{6}\+', font['name']):
                     failures.append('%s: font not an embedded subset: %r' % (name, font))
             programs = font_programs(path)
-            if len(programs) != 4:
-                failures.append('%s: %d font programs extracted, expected 4' % (name, len(programs)))
+            if len(programs) != EMBEDDED[name]:
+                failures.append('%s: %d font programs extracted, expected %d' % (name, len(programs), EMBEDDED[name]))
             for program_name, data in programs:
                 with tempfile.NamedTemporaryFile(suffix='.ttf') as f:
                     f.write(data)

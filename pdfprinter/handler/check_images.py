@@ -23,9 +23,12 @@ from check_converted import DPI, LIMIT
 from pdf_host_check import check_pdf, compare_files, read_ppm, render_pages
 
 # What the test leaves: the PDFs with what each must hold, job files, the GDI playback of pages.
-EXPECTED = (['%s.pdf%s' % (n, ext) for n in ('brushed', 'brushes', 'masked', 'pictures', 'pictures-100dpi',
+EXPECTED = (['%s.pdf%s' % (n, ext) for n in ['brushed', 'brushes', 'masked', 'pictures', 'pictures-100dpi',
                                              'pictures-100dpi-q20', 'pictures-100dpi-uncapped', 'pictures-150dpi',
-                                             'pictures-old-driver', 'uncoloured', 'xormask') for ext in ('', '.expect')] +
+                                             'pictures-old-driver', 'uncoloured', 'xormask'] +
+             ['jpeg-codec-%d%s' % (c, lowered) for c in (1, 2, 3) for lowered in ('', '-150dpi')]
+             for ext in ('', '.expect')] +
+            ['jpeg-codec-%d%s' % (c, ext) for c in (1, 2, 3) for ext in ('.qf', '-1.ppm')] +
             ['xorpattern.pdf'] +
             ['%s.qf' % n for n in ('brushed', 'brushes', 'pictures', 'pictures-old-driver', 'xormask', 'xorpattern')] +
             ['pictures-%d.ppm' % n for n in range(1, 5)] + ['xormask-%d.ppm' % n for n in range(1, 3)])

@@ -95,9 +95,13 @@ class CPdfConverter : public CQfFile {
   // Images (pdf_converter_image.cpp).
   int Dib(BYTE* body, DWORD length) override;
   int Ddb(BYTE* body, DWORD length) override;
-  int Jpeg(BYTE* body, DWORD length) override;
+  int Jpeg(BYTE* body, DWORD unread, DWORD in_buffer) override;
   int DrawDibRecord(BYTE* body, DWORD length, int mask_in, int as_mask, int* mask_out);
-  int DrawJpegRecord(BYTE* body, DWORD length, int mask_in);
+  // The JPEG data of a record: `unread` bytes still in the job file, or `in_buffer` bytes behind
+  // the head in the body.
+  int DrawJpegRecord(BYTE* body, DWORD unread, DWORD in_buffer, int mask_in);
+  // `length` bytes of JPEG data at the handle's position.
+  int DrawJpegData(const QfBlitHead& blit, HANDLE file, DWORD length, int mask_in);
   // A picture drawn with XOR, ANDed with a 1-bit mask and drawn with XOR again: the picture with
   // the mask as its PDF mask. 1 drawn, 0 left to the player's clip, -1 failure.
   int TryMaskedImage(QfOpcode* record, DWORD picture) override;

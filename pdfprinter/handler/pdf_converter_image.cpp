@@ -129,17 +129,32 @@ int CPdfConverter::Ddb(BYTE* body, DWORD length) {
   return writer_.DrawDdb(blit.rop3, ToRect(blit.source), ToRect(blit.dest), bitmap, colors);
 }
 
-int CPdfConverter::Jpeg(BYTE* body, DWORD length) { return DrawJpegRecord(body, length, 0); }
+int CPdfConverter::Jpeg(BYTE* body, DWORD unread, DWORD in_buffer) {
+  return DrawJpegRecord(body, unread, in_buffer, 0);
+}
 
-int CPdfConverter::DrawJpegRecord(BYTE* body, DWORD length, int mask_in) {
+int CPdfConverter::DrawJpegRecord(BYTE* body, DWORD unread, DWORD in_buffer, int mask_in) {
   QfBlitHead blit;
   if (!ParseBlitHead(body, sizeof(QfBlitHead), &blit)) return 0;
   if (!ApplyPendingClip()) return 0;
-  // The JPEG data follows in the file; the library reads it through the handle, so the handle's
-  // own position is put where the reader stands, and the reader is moved past the data after.
+  // The JPEG library and the writer read the data through a handle. A compressed record was
+  // unpacked into the record buffer, not in the file: its data goes through a temporary file.
+  if (in_buffer) {
+    File unpacked;
+    const int ok = unpacked.Open(TEXT(""), File::kCreate) && unpacked.Write(body + kQfBlitHeadSize, in_buffer) &&
+                   unpacked.Seek(0, FILE_BEGIN) && DrawJpegData(blit, unpacked.GetHandle(), in_buffer, mask_in);
+    if (unpacked.IsOpen()) unpacked.CloseAndDelete(1);
+    return ok;
+  }
+  // Data still in the job file is read where it stands: the handle's own position is put where
+  // the reader stands, and the reader is moved past the data after.
   const DWORD start = reader_.Tell();
   HANDLE file = reader_.GetHandle();
   if (SetFilePointer(file, static_cast<LONG>(start), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return 0;
+  return DrawJpegData(blit, file, unread, mask_in) && reader_.Seek(start + unread);
+}
+
+int CPdfConverter::DrawJpegData(const QfBlitHead& blit, HANDLE file, DWORD length, int mask_in) {
   int ok = 0;
   if (downsampling_ <= 0) {
     ok = writer_.DrawJpegFile(blit.rop3, ToRect(blit.dest), file, length, mask_in);
@@ -171,8 +186,7 @@ int CPdfConverter::DrawJpegRecord(BYTE* body, DWORD length, int mask_in) {
     }
     FreeJpegDib(decoded);
   }
-  // The image data has been used up from the file.
-  return ok && reader_.Seek(start + length);
+  return ok;
 }
 
 int CPdfConverter::TryMaskedImage(QfOpcode* record, DWORD picture) {
@@ -208,6 +222,6 @@ int CPdfConverter::TryMaskedImage(QfOpcode* record, DWORD picture) {
   image.data[0] = 0xCC;  // the mask does what the two XORs did: the picture is copied through it
   if (mask_object <= 0) return 0;  // the document's level has no masks
   const int drawn = image.type == OpDib ? DrawDibRecord(image.data, image_length, mask_object, 0, nullptr)
-                                        : DrawJpegRecord(image.data, image.bytes_unread, mask_object);
+                                        : DrawJpegRecord(image.data, image.bytes_unread, 0, mask_object);
   return drawn ? 1 : -1;
 }

@@ -15,6 +15,7 @@
 #include "common/testdata/held_thread.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "handler/convert_fixture.h"
+#include "jobfile/damage_fixture.h"
 #include "jobfile/gdi_job_player.h"
 #include "handler/pdf_converter.h"
 #include "handler/pdf_test_util.h"
@@ -266,6 +267,104 @@ TEST_F(Converter, PageTablesGiveAtLeastOnePage) {
             0);
   EXPECT_EQ(GetFileAttributesA(gone.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(boxes.calls.size(), 1u);
+}
+
+// The page objects of a PDF (as the pages root counts them), each with its content stream: the
+// first line that does not hold, or empty.
+std::string PagesProblem(const pdftest::ParsedPdf& pdf) {
+  int pages = 0, counted = -1;
+  for (const auto& [number, object] : pdf.objects) {
+    const std::string& body = object.body;
+    if (body.find("/Type /Pages\n") != std::string::npos) {
+      counted = std::atoi(body.c_str() + body.find("/Count ") + 7);
+    } else if (body.find("/Type /Page\n") != std::string::npos) {
+      ++pages;
+      const std::size_t at = body.find("/Contents ");
+      const int contents = at == std::string::npos ? 0 : std::atoi(body.c_str() + at + 10);
+      if (!pdf.objects.count(contents) || pdf.objects.at(contents).body.find("endstream\n") == std::string::npos)
+        return "page object " + std::to_string(number) + " has no complete content stream";
+    }
+  }
+  if (pages == 0 || pages != counted)
+    return std::to_string(pages) + " page objects, the pages root counts " + std::to_string(counted);
+  return "";
+}
+
+// Job files whose record lengths are one byte off, each record's in turn, one byte more and one
+// less: the conversion either fails with a message and leaves no file, or gives a PDF whose
+// objects are all complete and whose pages are all listed. The PDFs it gives stay in
+// converter_pdfs\damaged, named in converted.txt, for qpdf, Ghostscript and mutool.
+TEST_F(Converter, RecordLengthsOneByteOffNeverGiveABrokenPdf) {
+  std::vector<JobPage> pages = DrawnPages();
+  pages.resize(3);
+  test::TempFolder folder;
+  const std::string source = folder.path() + "\\source.qf";
+  ASSERT_EQ(WriteConvertJob(source, pages, 150), 1);
+  const std::string bytes = test::read_file(source);
+  std::vector<DWORD> heads = damage_fixture::RecordHeads(source, bytes);
+  ASSERT_GT(heads.size(), 40u);
+  heads.pop_back();  // the page table's: its length is the trailer's matter
+  CreateDirectoryA(Exchange("damaged").c_str(), nullptr);
+  std::string converted;
+  int failed = 0;
+  for (DWORD head : heads) {
+    for (int change : {1, -1}) {
+      std::string damaged = bytes;
+      damaged[head + 1] = static_cast<char>(static_cast<BYTE>(damaged[head + 1]) + change);
+      const std::string name = "length-" + std::to_string(head) + (change > 0 ? "-longer" : "-shorter");
+      const std::string job = folder.path() + "\\" + name + ".qf";
+      const std::string pdf = Exchange("damaged\\" + name + ".pdf");
+      test::write_file(job, damaged);
+      boxes.calls.clear();
+      CPdfConverter converter("Quillforge");
+      converter.Writer().SetClockForTests(&kClock, -60);
+      if (converter.Convert({ConversionJob{job, {}}}, pdf.c_str(), nullptr, CPdfDocSettings()) == 1) {
+        const pdftest::ParsedPdf parsed = pdftest::ParsePdf(pdf);
+        EXPECT_EQ(parsed.error, "") << name;
+        EXPECT_EQ(PagesProblem(parsed), "") << name;
+        converted += name + ".pdf\n";
+      } else {
+        ++failed;
+        EXPECT_EQ(GetFileAttributesA(pdf.c_str()), INVALID_FILE_ATTRIBUTES) << name;
+        EXPECT_FALSE(boxes.calls.empty()) << name << " failed without a message";
+      }
+    }
+  }
+  std::printf("%d of %zu damaged job files converted\n", static_cast<int>(2 * heads.size()) - failed,
+              2 * heads.size());
+  test::write_file(Exchange("damaged\\converted.txt"), converted);
+}
+
+// A page-table entry whose paper has no area takes the paper of the nearest earlier page, else of
+// the nearest later one, else the default paper, as a blank page does.
+TEST_F(Converter, PagesWithoutAreaTakeTheirNeighboursPaper) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::int16_t, std::int16_t>> papers;
+    std::vector<std::string> boxes;  // at 150 dpi
+  };
+  const std::string a4 = "0 0 595 842";
+  const Case cases[] = {
+      {"second without length", {{600, 450}, {600, 0}, {300, 600}},
+       {"0 0 288 216", "0 0 288 216", "0 0 144 288"}},
+      {"first negative", {{-30, 600}, {300, 600}}, {"0 0 144 288", "0 0 144 288"}},
+      {"both negative", {{600, -30}, {0, 0}}, {a4, a4}},
+  };
+  for (const Case& c : cases) {
+    std::vector<JobPage> pages(c.papers.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      pages[i].PenAndBrush(kQfHollowBrush, 1, 0, Rgb(0xFF)).PatBlt(0xF0, {10, 10, 20, 20});
+      pages[i].width = c.papers[i].first;
+      pages[i].length = c.papers[i].second;
+    }
+    test::TempFolder folder;
+    const std::string job = folder.path() + "\\paper.qf", pdf = folder.path() + "\\paper.pdf";
+    ASSERT_EQ(WriteConvertJob(job, pages, 150), 1);
+    const pdftest::ParsedPdf parsed = Convert(job, pdf, 1);
+    EXPECT_EQ(parsed.error, "") << c.name;
+    EXPECT_EQ(MediaBoxes(parsed), c.boxes) << c.name;
+  }
+  EXPECT_TRUE(boxes.calls.empty());
 }
 
 // A small job of two pages of a few records each.

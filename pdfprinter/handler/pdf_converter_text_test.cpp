@@ -14,6 +14,7 @@
 #include <memory>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "handler/pdf_test_util.h"
 #include "jobfile/gdi_job_player.h"
 #include "jobfile/ttf.h"
+#include "jobfile/ttf_damage.h"
 #include "jobfile/type1_fixture.h"
 #include "jobfile/type1_standin.h"
 #include "tests/fresh_folder.h"
@@ -308,6 +310,13 @@ pdftest::ParsedPdf Convert(const std::string& job, const std::string& pdf, int* 
   return pdftest::ParsePdf(pdf);
 }
 
+// What the sink collected, one report a line.
+std::string Reported(const QfCollectingSink& sink) {
+  std::string all;
+  for (const QfError& e : sink.errors) all += std::to_string(e.number) + " " + e.detail + " " + e.system_text + "\n";
+  return all;
+}
+
 int Count(const std::string& text, const std::string& what) {
   int n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -439,6 +448,161 @@ TEST_F(ConverterText, DamagedFontsStopOnlyWhatTheyMust) {
       WriteUtf8(Exchange(std::string(c.name) + ".txt"), L"kept\n");
     }
   }
+}
+
+// Where a font program's table lies: its directory entry's offset and length.
+struct TableAt {
+  DWORD entry = 0, offset = 0, length = 0;
+};
+TableAt FindTable(const Bytes& font, const char* tag) {
+  for (unsigned t = 0; t < fonttest::Get16(font, 4); ++t) {
+    const DWORD e = 12 + 16 * t;
+    if (std::memcmp(&font[e], tag, 4) == 0) return {e, fonttest::Get32(font, e + 8), fonttest::Get32(font, e + 12)};
+  }
+  return {};
+}
+
+void Put16BE(Bytes* b, DWORD at, DWORD v) {
+  (*b)[at] = BYTE(v >> 8);
+  (*b)[at + 1] = BYTE(v);
+}
+void Put32BE(Bytes* b, DWORD at, DWORD v) {
+  Put16BE(b, at, v >> 16);
+  Put16BE(b, at + 2, v & 0xFFFF);
+}
+
+// A job font whose tables the system's rasteriser would trust while drawing, each with one damage
+// the parser lets through or stops at, is refused before it is installed: the job goes on, its
+// text in the face the system substitutes, and the report says what was damaged. The whole font
+// is installed and embedded. The small font has short glyph offsets, a format-4, a format-0 and a
+// format-6 character map, four metrics for ten glyphs and a composite glyph 7; the last case
+// carries it damaged in a collection.
+TEST_F(ConverterText, DamagedTrueTypeFontFilesAreRefusedAndTheJobGoesOn) {
+  SetAlwaysEmbed(1);
+  const Bytes whole = fonttest::MiniSeed();
+  const TableAt loca = FindTable(whole, "loca"), glyf = FindTable(whole, "glyf"), cmap = FindTable(whole, "cmap"),
+                hhea = FindTable(whole, "hhea"), hmtx = FindTable(whole, "hmtx"), name = FindTable(whole, "name"),
+                head = FindTable(whole, "head");
+  ASSERT_NE(loca.offset * glyf.offset * cmap.offset * hhea.offset * hmtx.offset * name.offset * head.offset, 0u);
+  const DWORD glyph7 = glyf.offset + 2 * fonttest::Get16(whole, loca.offset + 2 * 7);
+  ASSERT_EQ(fonttest::Get16(whole, glyph7), 0xFFFFu);  // composite
+  const DWORD glyph1 = glyf.offset + 2 * fonttest::Get16(whole, loca.offset + 2 * 1);
+  auto subtable_of = [&](int record) { return cmap.offset + fonttest::Get32(whole, cmap.offset + 8 + 8 * record); };
+  int format4 = 0;
+  while (fonttest::Get16(whole, subtable_of(format4)) != 4) ++format4;
+  const DWORD subtable4 = subtable_of(format4);
+  struct Case {
+    const char* name;
+    std::function<void(Bytes*)> damage;
+    const char* note;  // in the report; null: the font is whole and installed
+  } cases[] = {
+      {"ttf_whole", [](Bytes*) {}, nullptr},
+      {"ttf_table_past_end", [&](Bytes* f) { Put32BE(f, glyf.entry + 12, DWORD(f->size())); },
+       "table directory or a fixed table does not fit"},
+      {"ttf_loca_past_glyf", [&](Bytes* f) { Put16BE(f, loca.offset + 2 * 10, glyf.length / 2 + 2); },
+       "glyph index points past the outlines"},
+      {"ttf_loca_backwards", [&](Bytes* f) { Put16BE(f, loca.offset + 2 * 3, 0); }, "glyph index runs backwards"},
+      {"ttf_loca_short", [&](Bytes* f) { Put32BE(f, loca.entry + 12, 2 * 10); }, "glyph index is shorter"},
+      {"ttf_outline_past_record", [&](Bytes* f) { Put16BE(f, glyph1 + 10, 200); }, "an outline runs past its record"},
+      {"ttf_component_missing", [&](Bytes* f) { Put16BE(f, glyph7 + 12, 300); },
+       "composite outline is damaged or names a glyph the font lacks"},
+      {"ttf_cmap_subtable_past_table", [&](Bytes* f) { Put32BE(f, cmap.offset + 8, cmap.length - 4); },
+       "character map"},
+      {"ttf_cmap_segments_past_subtable", [&](Bytes* f) { Put16BE(f, subtable4 + 6, 2 * 200); },
+       "segment character map runs past its table"},
+      {"ttf_cmap_range_past_array",  // the first segment's idRangeOffset
+       [&](Bytes* f) { Put16BE(f, subtable4 + 16 + 3 * fonttest::Get16(whole, subtable4 + 6), 0x7FF0); },
+       "points outside its glyph array"},
+      {"ttf_hmtx_short", [&](Bytes* f) { Put32BE(f, hmtx.entry + 12, hmtx.length - 4); }, "metrics table is shorter"},
+      {"ttf_metrics_beyond_glyphs", [&](Bytes* f) { Put16BE(f, hhea.offset + 34, 11); }, "number of metrics"},
+      {"ttf_name_past_table", [&](Bytes* f) { Put16BE(f, name.offset + 6 + 10, 0xFF00); }, "name lies outside"},
+      {"ttf_units_per_em", [&](Bytes* f) { Put16BE(f, head.offset + 18, 0); }, "units per em"},
+      // A collection whose members share the damaged glyph index.
+      {"ttc_loca_past_glyf",
+       [&](Bytes* f) {
+         Put16BE(f, loca.offset + 2 * 10, glyf.length / 2 + 2);
+         *f = fonttest::TwoMemberCollection(*f);
+       },
+       "glyph index points past the outlines"},
+  };
+  for (const Case& c : cases) {
+    Bytes font = whole;
+    c.damage(&font);
+    if (c.note) ASSERT_NE(font, whole) << c.name;
+    JobPage page;
+    page.Add(OpFontFile, FontFileRecord(kJobFontFile, font));
+    page.Add(OpFont, FontRecord(1, L"", 60, FW_NORMAL, kJobFontFile));
+    page.Add(OpTextAttr, TextAttr(1, RGB(0, 0, 0)));
+    page.Add(OpTextRun, RunRecord(kQfRunWide, L"ABC", 30, 100, {40, 40, 40}));
+    const std::string job = Exchange(std::string(c.name) + ".qf");
+    ASSERT_EQ(WriteConvertJob(job, {page}, kDpi), 1) << c.name;
+    QfCollectingSink sink;
+    int result = -1;
+    const pdftest::ParsedPdf pdf = Convert(job, Exchange(std::string(c.name) + ".pdf"), &result);
+    EXPECT_EQ(result, 1) << c.name << ": " << Reported(sink);
+    std::string dictionaries;
+    for (const auto& [number, object] : pdf.objects) dictionaries += object.body;
+    const std::string reported = Reported(sink);
+    if (c.note) {
+      EXPECT_NE(reported.find("refused a damaged font file: "), std::string::npos) << c.name << ": " << reported;
+      EXPECT_NE(reported.find(c.note), std::string::npos) << c.name << ": " << reported;
+      EXPECT_EQ(dictionaries.find("+Mini"), std::string::npos) << c.name;  // another face drew the text
+    } else {
+      EXPECT_EQ(reported, "") << c.name;
+      EXPECT_NE(dictionaries.find("+Mini\n"), std::string::npos) << c.name << dictionaries;
+    }
+    EXPECT_NE(dictionaries.find("/FontFile2"), std::string::npos) << c.name;  // whichever face, embedded
+    // The GDI player draws the page too.
+    Canvas canvas(600, 600);
+    GdiJobPlayer player(canvas.dc);
+    EXPECT_EQ(player.Open(job.c_str(), 0, 0, nullptr), 1) << c.name;
+    EXPECT_EQ(player.Play(CQfFile::PlayPage, 0), 1) << c.name;
+  }
+}
+
+// A collection of two fonts in the font-file record of a version-7 job, whose page table has
+// format 4, as the drivers of then wrote it: both members are renamed and installed, font records
+// name each member by its index, and the job plays and converts with the members' programs
+// embedded (the host check loads them with fontTools).
+TEST_F(ConverterText, CollectionsOfTheJobPlayAndConvert) {
+  SetAlwaysEmbed(1);
+  const Bytes collection = fonttest::TwoMemberCollection(fonttest::MiniSeed());
+  ASSERT_GT(collection.size(), 1400u);
+  JobPage page;
+  page.Add(OpFontFile, FontFileRecord(kJobFontFile, collection));
+  for (DWORD member : {0u, 1u}) {
+    Bytes font = FontRecord(member + 1, L"", 60, FW_NORMAL, kJobFontFile);
+    // The reference's flags say that a collection index follows it.
+    QfFontRecord parsed;
+    ASSERT_EQ(ParseFontRecord(font.data(), static_cast<DWORD>(font.size()), 1, kQfFileVersion, &parsed), 1);
+    BYTE* face = reinterpret_cast<BYTE*>(parsed.wide.lfFaceName);
+    face[6] = kQfFontRefPresent | kQfFontRefIndex;
+    std::memcpy(face + 8, &member, 4);
+    page.Add(OpFont, BuildFontRecord(parsed));
+    page.Add(OpTextAttr, TextAttr(member + 1, RGB(0, 0, 0)));
+    page.Add(OpTextRun, RunRecord(kQfRunWide, L"ABCDEFGH", 30, static_cast<std::int16_t>(100 + 150 * member),
+                                  std::vector<std::int16_t>(8, 15)));
+  }
+  const std::string job = Exchange("collection.qf");
+  ASSERT_EQ(WriteConvertJob(job, {page}, kDpi, nullptr, kQfDriverVersion, 7), 1);
+  QfCollectingSink sink;
+  {
+    CQfFile file;
+    ASSERT_EQ(file.Open(job.c_str(), 0, 0, nullptr), 1) << Reported(sink);
+    EXPECT_EQ(file.GetHeader().version, 7u);
+    ASSERT_NE(file.GetToc(), nullptr);
+    EXPECT_EQ(file.GetToc()->font_file_count, 1u);
+  }
+  int result = 0;
+  const pdftest::ParsedPdf pdf = Convert(job, Exchange("collection.pdf"), &result);
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(sink.errors.empty()) << Reported(sink);
+  std::string dictionaries;
+  for (const auto& [number, object] : pdf.objects) dictionaries += object.body;
+  // One embedded program per member, each the subset of its letters.
+  EXPECT_EQ(Count(dictionaries, "/FontFile2"), 2) << dictionaries;
+  WriteUtf8(Exchange("collection.txt"), L"ABCDEFGH\nABCDEFGH\n");
+  WritePlayback(job, "collection", 1);
 }
 
 // A Type 1 font that travels in the job: umlauts are written in the font itself with the Western

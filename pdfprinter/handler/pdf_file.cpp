@@ -65,6 +65,7 @@ int CPdfFile::Open(const TCHAR* path, const CPdfDocSettings& settings) {
   next_object_ = 1;
   offsets_.assign(1, 0);
   offsets_.reserve(1024);
+  open_in_out_ = open_in_side_ = 0;
   catalog_ = info_ = pages_root_ = pattern_space_ = -1;
   page_object_ = content_stream_ = content_length_ = -1;
   pages_.clear();
@@ -230,18 +231,56 @@ int CPdfFile::BeginObject(int number) { return BeginObjectIn(out_, number); }
 int CPdfFile::BeginObjectIn(CPdfOutput& file, int number) {
   const DWORD position = file.Tell();
   if (number < 0) number = NextObjectNumber();
+  int& open = OpenObjectIn(file);
+  if (number == 0 || number >= next_object_ || open) {
+    ReportInternalError(open ? "CPdfFile::BeginObject: an object is still open in this file"
+                             : "CPdfFile::BeginObject: a number that was not handed out");
+    return -1;
+  }
   if (static_cast<std::size_t>(number) >= offsets_.size()) {
     offsets_.reserve((static_cast<std::size_t>(number) / 1024 + 1) * 1024);
-    offsets_.resize(static_cast<std::size_t>(number) + 1, 0);
+    offsets_.resize(static_cast<std::size_t>(number) + 1, kNotWritten);
   }
-  offsets_[static_cast<std::size_t>(number)] = position;
+  DWORD& offset = offsets_[static_cast<std::size_t>(number)];
+  if (offset != kNotWritten) {
+    ReportInternalError("CPdfFile::BeginObject: an object written twice");
+    return -1;
+  }
+  offset = position;
   if (&file == &side_) side_objects_.push_back(number);
-  return file.Write(Int(number) + " 0 obj\n") ? number : -1;
+  if (!file.Write(Int(number) + " 0 obj\n")) return -1;
+  open = number;
+  return number;
 }
 
 int CPdfFile::EndObject() { return EndObjectIn(out_); }
 
-int CPdfFile::EndObjectIn(CPdfOutput& file) { return file.Write("endobj\n"); }
+int CPdfFile::EndObjectIn(CPdfOutput& file) {
+  int& open = OpenObjectIn(file);
+  if (!open) {
+    ReportInternalError("CPdfFile::EndObject: no object is open");
+    return 0;
+  }
+  open = 0;
+  return file.Write("endobj\n");
+}
+
+int CPdfFile::CheckComplete() {
+  // A page or an object left unfinished would go into the table as a page without content or as
+  // an offset that points at nothing: the file is not finished at all.
+  if (nesting_ > 1 || open_in_out_ || open_in_side_) {
+    ReportInternalError("CPdfFile::Close: a page or an object is still open");
+    return 0;
+  }
+  for (int n = 1; n < next_object_; ++n) {
+    const std::size_t i = static_cast<std::size_t>(n);
+    if (i >= offsets_.size() || offsets_[i] == kNotWritten) {
+      ReportInternalError("CPdfFile::Close: an object was numbered but never written");
+      return 0;
+    }
+  }
+  return 1;
+}
 
 int CPdfFile::StepProgress() {
   if (!progress_ || progress_step_ > progress_total_) return 1;
@@ -318,7 +357,7 @@ int CPdfFile::WriteCatalogAndTail() {
   if (pattern_space_ >= 0 &&
       (BeginObject(pattern_space_) < 0 || !Put("[/Pattern /DeviceRGB]\n") || !EndObject()))
     return 0;
-  if (!WriteGraphicsStateObjects()) return 0;
+  if (!WriteGraphicsStateObjects() || !CheckComplete()) return 0;
 
   const DWORD xref = out_.Tell();
   std::string table = "xref\n0 " + Int(next_object_) + "\n0000000000 65535 f\r\n";
@@ -326,7 +365,7 @@ int CPdfFile::WriteCatalogAndTail() {
   for (int n = 1; n < next_object_; ++n) {
     char entry[32];
     const std::size_t i = static_cast<std::size_t>(n);
-    std::snprintf(entry, sizeof entry, "%010lu %05d n\r\n", static_cast<unsigned long>(i < offsets_.size() ? offsets_[i] : 0), 0);
+    std::snprintf(entry, sizeof entry, "%010lu %05d n\r\n", static_cast<unsigned long>(offsets_[i]), 0);
     table += entry;
   }
   const std::string id = FormatHexString(document_id_, 16);

@@ -285,7 +285,14 @@ class CPdfFile {
   int nesting_ = 0;
 
   int next_object_ = 1;
+  // Each number's offset, kNotWritten until its object is begun; the object begun and not yet
+  // ended in the output and in the side file (0 none). The cross-reference table is written only
+  // when every number handed out has its complete object.
+  static constexpr DWORD kNotWritten = 0xFFFFFFFF;
   std::vector<DWORD> offsets_;
+  int open_in_out_ = 0, open_in_side_ = 0;
+  int& OpenObjectIn(CPdfOutput& file) { return &file == &side_ ? open_in_side_ : open_in_out_; }
+  int CheckComplete();
   int catalog_ = -1, info_ = -1, pages_root_ = -1, pattern_space_ = -1;
   int page_object_ = -1, content_stream_ = -1, content_length_ = -1;
   std::vector<int> pages_;

@@ -326,6 +326,36 @@ TEST_F(Images, PicturesOfEveryKindBecomeImagesOnceEach) {
   EXPECT_TRUE(boxes.calls.empty());
 }
 
+// JPEG records stored compressed under each codec: the picture is the record's JPEG data as it
+// is, or lowered (read through the JPEG library) when the settings ask for it.
+TEST_F(Images, CompressedJpegRecordsBecomeTheirPictures) {
+  const TestDib photo = Photo(192, 144);
+  const Bytes jpeg = Jpeg(photo, 90);
+  ASSERT_FALSE(jpeg.empty());
+  for (int codec : {1, 2, 3}) {
+    const std::string stem = "jpeg-codec-" + std::to_string(codec);
+    std::vector<JobPage> pages(1);
+    pages[0].codec = codec;
+    pages[0].Add(OpJpeg, JpegRecord(R(180, 310, 276, 382), photo, 90));
+    const std::string job = Exchange(stem + ".qf");
+    ASSERT_EQ(WriteConvertJob(job, pages, kDpi, nullptr, kNewDriver), 1);
+    PrinterSettings(kCompressDefault & ~kCompressDownsample, 100, 50);
+    const pdftest::ParsedPdf pdf = Convert(job, Exchange(stem + ".pdf"));
+    ASSERT_EQ(pdf.error, "") << stem;
+    ASSERT_EQ(CountImageObjects(pdf), 1) << stem;
+    for (const auto& [number, object] : pdf.objects) {
+      if (object.body.find("/Subtype /Image\n") == std::string::npos) continue;
+      EXPECT_EQ(pdftest::StreamBytes(pdf, number), std::string(jpeg.begin(), jpeg.end())) << stem;
+    }
+    WriteExpectations(Exchange(stem + ".pdf"), {"192 144 rgb 8 jpeg"}, {}, 1);
+    PlayWithGdi(job, pages, stem);
+    // At 300 dpi on the page, lowered to 150 dpi.
+    PrinterSettings(kCompressDefault, 150, 50);
+    ASSERT_EQ(Convert(job, Exchange(stem + "-150dpi.pdf")).error, "") << stem;
+    WriteExpectations(Exchange(stem + "-150dpi.pdf"), {"96 72 rgb 8 jpeg"}, {}, 1);
+  }
+}
+
 // Pictures made transparent the way applications do it for printers: drawn with XOR, ANDed with
 // a 1-bit mask (black where the picture is to show), drawn with XOR again, over a coloured
 // background. A raster device shows the picture inside the mask and the background around it; the

@@ -36,6 +36,12 @@ int CPdfFile::StartPage(const RECT& paper, const RECT& printable, WORD dpi) {
 }
 
 int CPdfFile::BeginPage(const PageBox& box) {
+  // One page at a time, inside an open document, on paper that has an area.
+  if (nesting_ != 1 || !(box.x1 > box.x0) || !(box.y1 > box.y0)) {
+    ReportInternalError(nesting_ != 1 ? "CPdfFile::BeginPage: no document open or a page still open"
+                                      : "CPdfFile::BeginPage: a page without area");
+    return 0;
+  }
   content_stream_ = NextObjectNumber();
   content_length_ = NextObjectNumber();
   page_object_ = NextObjectNumber();
@@ -63,6 +69,10 @@ int CPdfFile::BeginPage(const PageBox& box) {
 }
 
 int CPdfFile::WritePage() {
+  if (nesting_ != 2) {
+    ReportInternalError("CPdfFile::WritePage: no page is open");
+    return 0;
+  }
   if (written_.TextObject && !EndText()) return 0;
   while (!save_stack_.empty()) {
     if (!RestoreState()) return 0;

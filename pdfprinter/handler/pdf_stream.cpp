@@ -120,7 +120,7 @@ int CPdfStreamWriter::EndStream(DWORD length1, DWORD length2, DWORD length3) {
         !WriteData(data.data(), length, filter.c_str()) || !GetDataLength(&length))
       return 0;
   }
-  if (!file_.Write("endstream\nendobj\n")) return 0;
+  if (!file_.Write("endstream\n") || !owner_.EndObjectIn(file_)) return 0;
   if (owner_.BeginObjectIn(file_, length_object_) < 0 || !file_.Write(std::to_string(length) + "\n") ||
       !owner_.EndObjectIn(file_))
     return 0;

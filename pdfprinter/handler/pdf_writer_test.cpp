@@ -15,6 +15,7 @@
 #include "handler/pdf_test_util.h"
 #include "tests/fresh_folder.h"
 #include "tests/program_end.h"
+#include "tests/temp_folder.h"
 
 using pdftest::ParsedPdf;
 using pdftest::ParsePdf;
@@ -334,6 +335,49 @@ TEST(PdfFile, ProgressAbortAndRefusedEncryption) {
   refused.Abort();
   EXPECT_EQ(boxes.calls.size(), 1u);
   EXPECT_EQ(GetFileAttributesA(refused_path.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A document the caller left unfinished is not finished by Close: the step out of order is
+// refused with a message, and Close fails rather than list a page without content, an object at
+// an offset that holds nothing or an object twice.
+TEST(PdfFile, UnfinishedPagesAndObjectsAreNeverWrittenOut) {
+  struct Case {
+    const char* name;
+    std::function<int(CPdfFile&)> steps;  // 1 when every step did what was asked
+    int steps_result, close_result;
+  };
+  const RECT upside_down = {0, 0, 0, -30};
+  const Case cases[] = {
+      {"a page left open", [](CPdfFile& f) { return f.StartPage(kPaper72, kPaper72, 72); }, 1, 0},
+      {"a page started inside a page",
+       [](CPdfFile& f) { return f.StartPage(kPaper72, kPaper72, 72) && f.StartPage(kPaper72, kPaper72, 72); }, 0, 0},
+      {"a page ended twice",
+       [](CPdfFile& f) { return f.StartPage(kPaper72, kPaper72, 72) && f.WritePage() && f.WritePage(); }, 0, 1},
+      {"a page without area", [&](CPdfFile& f) { return f.StartPage(upside_down, upside_down, 72); }, 0, 1},
+      {"a number never written", [](CPdfFile& f) { return f.NextObjectNumber() > 0; }, 1, 0},
+      {"an object left open", [](CPdfFile& f) { return f.BeginObject(-1) > 0; }, 1, 0},
+      {"an object written twice",
+       [](CPdfFile& f) {
+         const int n = f.NextObjectNumber();
+         return f.BeginObject(n) == n && f.EndObject() && f.BeginObject(n) == n;
+       },
+       0, 1},
+      {"an object begun inside another", [](CPdfFile& f) { return f.BeginObject(-1) > 0 && f.BeginObject(-1) > 0; },
+       0, 0},
+  };
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    MsgBoxRecorder boxes;
+    CPdfFile pdf;
+    const std::string path = folder.path() + "\\unfinished.pdf";
+    ASSERT_EQ(pdf.Open(path.c_str(), CPdfDocSettings()), 1);
+    EXPECT_EQ(c.steps(pdf), c.steps_result) << c.name;
+    EXPECT_EQ(pdf.Close(nullptr, nullptr), c.close_result) << c.name;
+    EXPECT_FALSE(boxes.calls.empty()) << c.name << ": no message";
+    // What Close finished is sound.
+    if (c.close_result) EXPECT_EQ(ParsePdf(path).error, "") << c.name;
+    pdf.Abort();
+  }
 }
 
 // Streams written into the side file while a page is open; each case checks /Length against the

@@ -176,9 +176,12 @@ int GdiJobPlayer::Dib(BYTE* body, DWORD length) {
 }
 
 // JPEG data goes through the JPEG library's own decoder program (djpeg) into a BMP file.
-int GdiJobPlayer::Jpeg(BYTE* body, DWORD unread) {
-  std::vector<BYTE> data(unread);
-  if (!unread || !Read(data.data(), unread)) return 0;
+int GdiJobPlayer::Jpeg(BYTE* body, DWORD unread, DWORD in_buffer) {
+  std::vector<BYTE> data(body + kQfBlitHeadSize, body + kQfBlitHeadSize + in_buffer);
+  if (!in_buffer) {
+    data.resize(unread);
+    if (!unread || !Read(data.data(), unread)) return 0;
+  }
   test::TempFolder folder;
   const std::string in = folder.path() + "\\picture.jpg", out = folder.path() + "\\picture.bmp";
   test::write_file(in, std::string(data.begin(), data.end()));

@@ -39,7 +39,7 @@ class GdiJobPlayer : public CQfFile {
     return 1;
   }
   int Dib(BYTE* body, DWORD length) override;
-  int Jpeg(BYTE* body, DWORD unread) override;
+  int Jpeg(BYTE* body, DWORD unread, DWORD in_buffer) override;
   int DrawTextRun(Point16 position, const char* ansi, DWORD n, const int* ansi_advances, const wchar_t* wide,
                   DWORD m, const int* wide_advances, const WORD* glyphs, const Rect16* rect) override;
 

@@ -304,6 +304,7 @@ struct JobPage {
   bool blank = false;
   bool deleted = false;
   std::int16_t width = 600, length = 600;  // paper in device units; the page rectangle is the paper
+  int codec = 0;  // the codec the page's records are stored under (0: as they are)
 
   JobPage& Add(BYTE type, const Bytes& body) {
     records.emplace_back(type, body);
@@ -355,12 +356,15 @@ inline QfFigure Box(std::int16_t l, std::int16_t t, std::int16_t r, std::int16_t
   return Polygon({{l, t}, {r, t}, {r, b}, {l, b}});
 }
 
-// Writes a version-12 job of the pages at the resolution, as the driver of that version does; the
-// page-start offsets go to offsets.
+// Writes a job of the pages at the resolution, as the driver of that version does; the page-start
+// offsets go to offsets. Version 12 by default; before version 8 (format-4 page table) the resolution
+// and each page's paper travel in the document and page starts, as the drivers of then wrote them.
 inline int WriteConvertJob(const std::string& path, const std::vector<JobPage>& pages, WORD resolution,
-                           std::vector<DWORD>* offsets = nullptr, WORD driver_version = kQfDriverVersion) {
+                           std::vector<DWORD>* offsets = nullptr, WORD driver_version = kQfDriverVersion,
+                           DWORD file_version = kQfFileVersion) {
   QfJobFileWriter w;
-  if (!w.Create(path.c_str(), kQfFileVersion | kQfUnicodeFlag | kQfUserModeFlag, driver_version)) return 0;
+  if (!w.Create(path.c_str(), file_version | kQfUnicodeFlag | kQfUserModeFlag, driver_version)) return 0;
+  const bool old = file_version < kQfVersionCodecByte;
   DWORD longest = 6, largest_path = 0;
   // The page table counts the resource records, which the player's tables are sized by.
   DWORD brushes = 0, fonts = 0, font_files = 0;
@@ -371,19 +375,33 @@ inline int WriteConvertJob(const std::string& path, const std::vector<JobPage>& 
       font_files += record.first == OpFontFile || record.first == OpEmbeddedFont;
     }
   }
-  auto put = [&](BYTE type, const Bytes& body, DWORD* at = nullptr) {
+  auto put = [&](BYTE type, const Bytes& body, DWORD* at = nullptr, int codec = 0) {
     longest = std::max<DWORD>(longest, static_cast<DWORD>(body.size()));
-    return w.WriteRecord(type, body.data(), static_cast<DWORD>(body.size()), 0, at);
+    return w.WriteRecord(type, body.data(), static_cast<DWORD>(body.size()), codec, at);
   };
-  int ok = put(OpDocStart, {});
+  Bytes doc_start;
+  if (old) Put16(&doc_start, resolution);
+  DWORD doc_at = 0;
+  int ok = put(OpDocStart, doc_start, &doc_at);
   std::vector<DWORD> starts;
   for (const JobPage& page : pages) {
     DWORD at = 0;
     if (!page.blank) {
-      ok = ok && put(OpPageStart, {}, &at);
+      Bytes page_start;
+      if (old) {
+        Put16(&page_start, 256);  // a custom paper: its size is the rectangle's
+        page_start.push_back(1);
+        PutRect(&page_start, {0, 0, page.width, page.length});
+        PutRect(&page_start, {0, 0, page.width, page.length});
+      }
+      ok = ok && put(OpPageStart, page_start, &at);
       for (const auto& record : page.records) {
-        ok = ok && put(record.first, record.second);
-        largest_path = std::max<DWORD>(largest_path, static_cast<DWORD>(record.second.size() / 4));
+        ok = ok && put(record.first, record.second, nullptr, page.codec);
+        // Points of paths only: the reader holds the count against the file's size, which a
+        // compressed picture's body may exceed.
+        const BYTE t = record.first;
+        if (t == OpClipPath || (t >= OpStrokePath && t <= OpStrokeFillPath) || (t >= OpClipPathEx && t <= OpStrokeFillPathEx))
+          largest_path = std::max<DWORD>(largest_path, static_cast<DWORD>(record.second.size() / 4));
       }
       ok = ok && put(OpPageEnd, {});
     }
@@ -391,16 +409,30 @@ inline int WriteConvertJob(const std::string& path, const std::vector<JobPage>& 
   }
   ok = ok && put(OpDocEnd, {}) && put(OpEndOfData, {});
   Bytes toc;
-  Put16(&toc, 5);
+  Put16(&toc, old ? 4 : 5);
   Put32(&toc, 0);
   for (DWORD v : {longest, brushes, fonts, font_files, largest_path, largest_path}) Put32(&toc, v);
-  Put16(&toc, resolution);
-  PutRect(&toc, {0, 0, 600, 600});
-  PutRect(&toc, {0, 0, 600, 600});
+  if (old) {
+    PutRect(&toc, {0, 0, 600, 600});
+    PutRect(&toc, {0, 0, 600, 600});
+    toc.resize(54);
+    Put32(&toc, doc_at);
+  } else {
+    Put16(&toc, resolution);
+    PutRect(&toc, {0, 0, 600, 600});
+    PutRect(&toc, {0, 0, 600, 600});
+  }
   Put32(&toc, static_cast<DWORD>(pages.size()));
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const JobPage& p = pages[i];
     Put32(&toc, starts[i]);
+    if (old) {
+      // The paper is the page start's; the entry keeps the content and the flags.
+      PutRect(&toc, {0, 0, p.width, p.length});
+      toc.resize(toc.size() + 8);
+      toc.push_back(p.deleted ? kQfPageDeleted : 0);
+      continue;
+    }
     Put16(&toc, 256);  // a custom paper: its size is the entry's
     toc.push_back(1);
     toc.push_back(p.deleted ? kQfPageDeleted : 0);

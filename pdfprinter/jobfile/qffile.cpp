@@ -31,6 +31,9 @@ std::string WideToAnsiCut(const std::wstring& wide, DWORD max) {
   return ansi;
 }
 
+// A paper that can be a page: a size that is not (zero or negative) is taken from a neighbour.
+bool HasPaper(const QfPageEntry& e) { return e.paper_width > 0 && e.paper_length > 0; }
+
 // The paper of a blank page that has no neighbour: the package's default settings, measured at
 // the document's resolution (pixels at another resolution would give the page another size).
 void DefaultPaper(WORD resolution, QfPageEntry* e) {
@@ -559,11 +562,15 @@ int CQfFile::ReadToc(QfOpcode* record) {
   const int ok = reader_.ReadTocRecord(copy, &toc);
   if (!reader_.Seek(back) || !ok) return 0;
   QfToc* t = toc.Get();
-  QfPageEntry* entries = QfTocEntries(t);
-  for (DWORD i = 0; i < t->page_count; ++i) {
-    if (toc.old_layout && entries[i].offset == 0) InitBlankPageEntry(t, i);
-  }
+  GivePagesPaper(t, toc.old_layout);
   return SetTocTables(&toc.table);
+}
+
+void CQfFile::GivePagesPaper(QfToc* table, int blanks_too) {
+  QfPageEntry* entries = QfTocEntries(table);
+  for (DWORD i = 0; i < table->page_count; ++i) {
+    if ((blanks_too && entries[i].offset == 0) || !HasPaper(entries[i])) InitBlankPageEntry(table, i);
+  }
 }
 
 void CQfFile::InitBlankPageEntry(QfToc* table, DWORD index) {
@@ -571,13 +578,13 @@ void CQfFile::InitBlankPageEntry(QfToc* table, DWORD index) {
   const QfPageEntry* from = nullptr;
   // Earlier blank entries are filled already; later ones are not yet.
   for (DWORD i = index; i-- > 0;) {
-    if (!(entries[i].flags & kQfPageDeleted)) {
+    if (!(entries[i].flags & kQfPageDeleted) && HasPaper(entries[i])) {
       from = &entries[i];
       break;
     }
   }
   for (DWORD i = index + 1; !from && i < table->page_count; ++i) {
-    if (entries[i].offset != 0 && !(entries[i].flags & kQfPageDeleted)) from = &entries[i];
+    if (entries[i].offset != 0 && !(entries[i].flags & kQfPageDeleted) && HasPaper(entries[i])) from = &entries[i];
   }
   QfPageEntry& e = entries[index];
   if (!from) {

@@ -33,6 +33,8 @@ struct QfEmbeddedFont {
   std::string file_path;  // the renamed copy in the temporary folder
   std::vector<std::pair<std::string, std::string>> names;
   bool type1 = false;  // a Type 1 program (PFB), installed through common/type1_private.h
+  // Checked and found damaged: not installed, no names; its font records get the system's face.
+  bool refused = false;
 };
 
 // Called per record (index 0) or per text (index 1) during playback. The text callback gets a
@@ -177,6 +179,9 @@ class CQfFile {
   int PlayTrailerOpcode(QfOpcode* record);
   int ReadToc(QfOpcode* record);
   void InitBlankPageEntry(QfToc* table, DWORD index);
+  // Every entry whose paper has no area, and with blanks_too every blank entry, gets its paper as
+  // InitBlankPageEntry gives it.
+  void GivePagesPaper(QfToc* table, int blanks_too);
   virtual int SetTocTables(std::vector<BYTE>* table);
   int RecheckDeleted(int count, int* rewritten);
   const QfToc* GetToc() const { return toc_.empty() ? nullptr : reinterpret_cast<const QfToc*>(toc_.data()); }
@@ -420,8 +425,10 @@ class CQfFile {
   virtual int PageStart(const QfPageStartData& data);
   virtual int Ddb(BYTE* body, DWORD length);
   virtual int Dib(BYTE*, DWORD) { return 1; }
-  // The body holds the 17-byte blit head; the JPEG data (unread bytes) is still in the file.
-  virtual int Jpeg(BYTE*, DWORD) { return 1; }
+  // The body holds the 17-byte blit head; the JPEG data is either still in the file (unread
+  // bytes) or, for a compressed record, which is unpacked whole, in the buffer behind the head
+  // (in_buffer bytes).
+  virtual int Jpeg(BYTE* /*body*/, DWORD /*unread*/, DWORD /*in_buffer*/) { return 1; }
   virtual int DrawText(const char*, DWORD, Point16, const int*) { return 1; }
   virtual int OnText(const BYTE* body, DWORD length);
   virtual int DrawTextRun(Point16 position, const char* ansi, DWORD n, const int* ansi_advances, const wchar_t* wide,
@@ -433,6 +440,10 @@ class CQfFile {
   // Checks a record read for playback against its type's layout before anything uses its body; a
   // damaged one is reported (0).
   int CheckBody(const QfOpcode& record);
+  // A record where the page structure has no room for it (drawing before its page's start, a page
+  // start inside a page, the document's end inside a page, a page played without its end) is
+  // damage: reported like a damaged body (0).
+  int ReportOutOfPlace(const QfOpcode& record);
 
   QfJobFileReader reader_;
   QfHeader header_;

@@ -338,6 +338,7 @@ int CQfFile::SetToc(const QfToc* table) {
     ReportError(QfErrorMemory, "could not allocate TOC", "");
     return 0;
   }
+  GivePagesPaper(reinterpret_cast<QfToc*>(copy.data()), 0);
   toc_.clear();
   const DWORD rewrites = trailer_rewrites_;
   if (!SetTocTables(&copy)) return 0;

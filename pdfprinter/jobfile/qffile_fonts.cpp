@@ -1,15 +1,18 @@
 // Fonts of the player: what a font's first use fills in (metrics, language flags, the font program
 // from the device context) and the job's own font files.
 //
-// A job's font file is outside input. It is parsed and renamed before the system sees it, written
-// only into the temporary folder under a name the player makes, and installed privately for this
-// process and hidden from font lists, so that neither other programs of the session nor a later
-// job can meet it. It is removed with the player.
+// A job's font file is outside input. It is parsed, checked as far as the system's rasteriser will
+// trust it (a damaged TrueType font is refused with a note, and its text takes the face the system
+// substitutes) and renamed before the system sees it, written only into the temporary folder under
+// a name the player makes, and installed privately for this process and hidden from font lists, so
+// that neither other programs of the session nor a later job can meet it. It is removed with the
+// player.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "codec/report.h"
 #include "common/atm.h"
@@ -51,6 +54,11 @@ UINT CodePageOfCharset(BYTE charset) {
   }
   return charset == SYMBOL_CHARSET ? CP_SYMBOL : GetACP();
 }
+
+// What keeps a font program of a job from being installed: the damage of a font that the system
+// would trust while drawing. Data that is no font program at all is left to the renaming, which
+// fails the record.
+const char* FontDamage(CTtf* font) { return font->HasFontTag() ? font->FindDamage() : nullptr; }
 
 // The 8-bit name as a UTF-16 name of a new name-table entry.
 void PutWideName(TtfFaceName* entry, const char* name) {
@@ -300,22 +308,37 @@ int CQfFile::InstallEmbeddedFont(QfResourceId id, const BYTE* data, DWORD length
   std::vector<BYTE> copy(data, data + length);
   copy.resize(length + 4);
   int ok = 0;
+  const char* damage = nullptr;
   File out;
   if (out.Create(file_path)) {
     if (length >= 4 && std::memcmp(data, "ttcf", 4) == 0) {
-      CTtc collection(copy.data(), length);
-      ok = collection.Split() && collection.GetMemberCount() > 0;
-      for (int j = 0; ok && j < collection.GetMemberCount(); ++j) {
+      CTtc collection(copy.data(), length);  // split at once; its data now holds standalone members
+      ok = collection.GetMemberCount() > 0;
+      for (int j = 0; ok && !damage && j < collection.GetMemberCount(); ++j) {
         char name[MAX_PATH + 16];
         std::snprintf(name, sizeof name, "%s-%d", base, j);
-        ok = PatchFamilyName(collection.GetMember(j), name, &entry);
+        damage = FontDamage(collection.GetMember(j));
+        ok = damage || PatchFamilyName(collection.GetMember(j), name, &entry);
       }
-      ok = ok && collection.Write(&out);
+      ok = ok && !damage && collection.Write(&out);
     } else {
       CTtf font(copy.data(), length);
-      ok = PatchFamilyName(&font, base, &entry) && font.Write(&out);
+      damage = FontDamage(&font);
+      ok = !damage && PatchFamilyName(&font, base, &entry) && font.Write(&out);
     }
     out.Close();
+  }
+  if (damage) {
+    // The system would trust the damaged part while drawing: the font is not installed, and the
+    // records that refer to it get the face the system substitutes.
+    DeleteFileA(file_path);
+    ReportFontError((std::string("CQfFile::InstallEmbeddedFont refused a damaged font file: ") + damage).c_str());
+    QfEmbeddedFont refused;
+    refused.id = id;
+    refused.job_path = path_;
+    refused.refused = true;
+    embedded_fonts_.push_back(refused);
+    return 1;
   }
   if (ok && AddFontResourceExA(file_path, kPrivateFont, nullptr) <= 0) {
     ReportCallFailed("AddFontResource");
@@ -352,6 +375,7 @@ int CQfFile::InstallType1(QfEmbeddedFont& entry, const char* family, const BYTE*
 
 void CQfFile::RemoveEmbeddedFonts() {
   for (const QfEmbeddedFont& f : embedded_fonts_) {
+    if (f.refused) continue;
     if (f.type1) {
       for (const auto& pair : f.names) RemovePrivateType1Font(pair.second.c_str());
       DeleteFileA(f.file_path.c_str());

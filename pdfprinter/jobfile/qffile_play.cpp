@@ -66,6 +66,8 @@ int CQfFile::Play(int mode, DWORD page) {
         return 0;
       }
       if (e->offset == 0) return 1;
+      // A page that failed before its end left its state behind; this page starts afresh.
+      if (doc_state_ == DocInPage) doc_state_ = DocStarted;
       start = e->offset;
       page_index_ = static_cast<int>(page);
       break;
@@ -128,8 +130,22 @@ int CQfFile::Play(int mode, DWORD page) {
     }
   }
   skip_to_ = 0;
+  // A page is played from its start to its end; one that stops short leaves its page open.
+  if (result && mode == PlayPage && doc_state_ == DocInPage) {
+    char text[80];
+    std::snprintf(text, sizeof text, "the page at offset %08lx has no end", start);
+    ReportError(QfErrorNotJobFile, path_, text);
+    result = 0;
+  }
   play_mode_ = previous;
   return result;
+}
+
+int CQfFile::ReportOutOfPlace(const QfOpcode& record) {
+  char text[80];
+  std::snprintf(text, sizeof text, "opcode %d at offset %08lx is out of place", record.type, record.head_offset);
+  ReportError(QfErrorNotJobFile, path_, text);
+  return 0;
 }
 
 int CQfFile::CheckBody(const QfOpcode& record) {
@@ -142,7 +158,7 @@ int CQfFile::CheckBody(const QfOpcode& record) {
          dib.colors_offset + dib.colors_size <= record.bytes_read &&
          (dib.header.biCompression == BI_RLE8 || dib.header.biCompression == BI_RLE4);
   } else if (record.type == OpJpeg) {
-    ok = record.bytes_read >= kQfBlitHeadSize;
+    ok = (record.codec ? record.decompressed_length : record.bytes_read) >= kQfBlitHeadSize;
   } else {
     const DWORD length = record.codec ? record.decompressed_length : record.bytes_read;
     ok = CheckRecordBody(record.type, record.data, length, header_.unicode, header_.version);
@@ -176,6 +192,10 @@ int CQfFile::DispatchRecord(int mode, QfOpcode* record, int* done) {
       default: return 1;
     }
   }
+  const bool page_start = type == OpPageStart || type == OpPageStartEx;
+  if ((mode == PlayPage && doc_state_ != DocInPage && !page_start) ||
+      (doc_state_ == DocInPage && (page_start || type == OpEndOfData || type == OpDocEnd)))
+    return ReportOutOfPlace(*record);
   if (WantsXorReduce(*record)) {
     const int reduced = XorReduce(record);
     if (reduced < 0) return 0;
@@ -239,9 +259,11 @@ int CQfFile::DispatchRecord(int mode, QfOpcode* record, int* done) {
       body[length] = 0;
       body[length + 1] = 0;
       return OnText(body, length);
-    case OpJpeg:
-      if (QfStoredLength(*record) == kQfBlitHeadSize) return 1;  // a head without an image
-      return Jpeg(body, record->bytes_unread);
+    case OpJpeg: {
+      const DWORD in_buffer = record->codec ? length - kQfBlitHeadSize : 0;
+      if (in_buffer + record->bytes_unread == 0) return 1;  // a head without an image
+      return Jpeg(body, record->bytes_unread, in_buffer);
+    }
     case OpTrailerEnd:
       *done = 1;
       return OnTrailerEnd(body, length);

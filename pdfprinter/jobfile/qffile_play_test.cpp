@@ -165,7 +165,9 @@ class RecordingPlayer : public CQfFile {
     std::memcpy(&h, b + 17, sizeof h);
     return Add("Dib(" + std::to_string(h.biBitCount) + "," + std::to_string(h.biCompression) + ")");
   }
-  int Jpeg(BYTE*, DWORD unread) override { return Add("Jpeg(" + std::to_string(unread) + ")"); }
+  int Jpeg(BYTE*, DWORD unread, DWORD in_buffer) override {
+    return Add("Jpeg(" + std::to_string(unread) + (in_buffer ? ", " + std::to_string(in_buffer) : "") + ")");
+  }
   int DrawText(const char* t, DWORD n, Point16 at, const int* adv) override {
     std::string s = "DrawText(" + std::string(t, n) + "," + std::to_string(at.x) + "," + std::to_string(at.y);
     for (DWORD i = 0; i < n; ++i) s += "," + std::to_string(adv[i]);
@@ -594,6 +596,57 @@ TEST_F(QfFilePlayTest, RecordCallbackCodesAndFaults) {
   ASSERT_EQ(boxes.calls.size(), 1u);
   EXPECT_NE(boxes.calls[0].text.find("opcode 14 at offset "), std::string::npos) << boxes.calls[0].text;
   EXPECT_EQ(faulty.GetPlayMode(), 0);
+}
+
+// A page plays from its start record to its end record: a page end lost to damage, or a page
+// table that points at a record other than a page start, fails the page with a message instead of
+// handing its drawing on outside a page; the next page plays as it should.
+TEST_F(QfFilePlayTest, PagesPlayFromTheirStartToTheirEnd) {
+  std::vector<play_fixture::JobPage> pages(3);
+  for (auto& page : pages) page.PatBlt(0xF0, {10, 10, 20, 20});
+  const std::string path = Path("pages.qf");
+  ASSERT_EQ(play_fixture::WriteConvertJob(path, pages, 150), 1);
+  const std::string bytes = test::read_file(path);
+  std::vector<DWORD> starts, ends;
+  for (DWORD head : damage_fixture::RecordHeads(path, bytes)) {
+    if (bytes[head] == OpPageStart) starts.push_back(head);
+    if (bytes[head] == OpPageEnd) ends.push_back(head);
+  }
+  ASSERT_EQ(starts.size(), 3u);
+  ASSERT_EQ(ends.size(), 3u);
+  struct Case {
+    const char* name;
+    DWORD retyped;  // the record that becomes type 4 (an unused type, passed over)
+    int mode;
+    DWORD page;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"page 1 without its end", ends[0], CQfFile::PlayPage, 0, "opcode 5 at offset"},
+      {"the last page without its end", ends[2], CQfFile::PlayPage, 2, "opcode 3 at offset"},
+      {"page 2 without its start", starts[1], CQfFile::PlayPage, 1, "opcode 4 at offset"},
+      {"the document with page 1 without its end", ends[0], CQfFile::PlayDocument, 0, "opcode 5 at offset"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string damaged = bytes;
+    damaged[c.retyped] = 4;
+    test::write_file(path, damaged);
+    RecordingPlayer player;
+    ASSERT_EQ(player.Open(path.c_str(), 0, 0, nullptr), 1);
+    ASSERT_EQ(player.Play(CQfFile::PlayHead, 0), 1);
+    boxes.calls.clear();
+    EXPECT_EQ(player.Play(c.mode, c.page), 0);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_NE(boxes.calls[0].text.find(std::string(c.text)), std::string::npos) << boxes.calls[0].text;
+    EXPECT_NE(boxes.calls[0].text.find("is out of place"), std::string::npos) << boxes.calls[0].text;
+    // A page after the failed one plays whole.
+    if (c.mode == CQfFile::PlayPage && c.page == 0) {
+      player.log.clear();
+      EXPECT_EQ(player.Play(CQfFile::PlayPage, 1), 1);
+      EXPECT_EQ(player.log.back(), "ResetPageState");
+    }
+  }
 }
 
 // Bounds of drawing records are there in page and document playback, and only there.

@@ -2,7 +2,6 @@
 #include "jobfile/ttc.h"
 
 #include <cstdlib>
-#include <set>
 
 #include "codec/report.h"
 #include "common/file.h"
@@ -27,7 +26,6 @@ int CTtc::Split() {
     ReportInternalError("CTtc::Split could not allocate CTtf array");
     return 0;
   }
-  std::set<DWORD> rebased;
   const ByteCursor whole(data_, length_);
   for (long i = 0; i < n; ++i) {
     DWORD o = TtcMemberOffset(data_, length_, i);
@@ -39,8 +37,9 @@ int CTtc::Split() {
     if (!entries.ok()) continue;
     BYTE* table = data_ + o;
     // The directory offsets count from the collection's start; a member stands alone after this.
-    // Two members with one offset table share it, rebased once.
-    if (rebased.insert(o).second)
+    // The data stays changed, so an offset table is rebased once: when two members share it, and
+    // when the collection is split again.
+    if (rebased_.insert(o).second)
       for (DWORD t = 0; t < tables; ++t)
         PutBE32(table + 12 + 16 * t + 8, entries.At(16 * t + 8, 4).U32BE() - o);
     member.SetData(table, length_ - o);

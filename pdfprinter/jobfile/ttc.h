@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <set>
+
 #include "jobfile/ttcface.h"
 #include "jobfile/ttf.h"
 
@@ -24,6 +26,7 @@ class CTtc {
 
  private:
   void FreeMembers();
+  std::set<DWORD> rebased_;  // member offset tables whose directories count from themselves now
   BYTE* data_ = nullptr;
   DWORD length_ = 0;
   int count_ = 0;

@@ -132,6 +132,8 @@ TtfPost DecodePost(ByteCursor c) {
   return p;
 }
 
+}  // namespace
+
 // One record of the name table.
 TtfNameRecord NameRecordAt(const ByteCursor& table, int record) {
   ByteCursor c = table.At(6 + 12 * DWORD(record), 12);
@@ -147,8 +149,6 @@ TtfNameRecord NameRecordAt(const ByteCursor& table, int record) {
 
 // The subtable offset of cmap record r.
 DWORD CmapSubtableOffset(const ByteCursor& cmap, int record) { return cmap.At(4 + 8 * DWORD(record) + 4, 4).U32BE(); }
-
-}  // namespace
 
 DWORD TableChecksum(const BYTE* data, DWORD length) {
   DWORD sum = 0;
@@ -274,6 +274,10 @@ void CTtf::SetData(BYTE* data, DWORD length) {
 
 int CTtf::IsCff() const { return data_ && length_ >= 4 && std::memcmp(data_, "OTTO", 4) == 0; }
 int CTtf::IsTtc() const { return IsTtcFile(data_, length_); }
+int CTtf::HasFontTag() const {
+  const DWORD tag = ByteCursor(data_, length_).U32BE();
+  return tag == 0x00010000 || tag == 0x74727565 || IsCff();  // 1.0, "true", "OTTO"
+}
 
 int CTtf::LoadFromDC(HDC dc) {
   Free();

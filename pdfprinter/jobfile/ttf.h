@@ -234,6 +234,13 @@ class CTtf {
   // Record counts of cmap and name as far as the tables hold them.
   int CmapRecordCount() const;
   int NameRecordCount() const;
+  // Null when the font holds together as far as the system's rasteriser relies on it (directory,
+  // glyph index and outlines, metrics, character maps, names), else what is damaged; parses the
+  // font first when it is not parsed. A font from outside input is checked so before it is
+  // installed.
+  const char* FindDamage();
+  // Whether the data begins with the version tag of a TrueType or OpenType font program.
+  int HasFontTag() const;
 
   // Subsets, new names and writing.
   int CreateSubset(const WORD* codes, WORD* glyphs, int n, DWORD flags);
@@ -365,6 +372,13 @@ extern const WORD MacRomanTable[224];
 void ReportFontError(const char* text);
 
 WORD CmapFormat4GlyphToChar(const CmapFormat4Info& info, WORD glyph);
+// One record of a name table, and the subtable offset of a cmap record.
+TtfNameRecord NameRecordAt(const ByteCursor& table, int record);
+DWORD CmapSubtableOffset(const ByteCursor& cmap, int record);
+// The bytes behind a composite glyph's component index: its arguments and its scale.
+inline DWORD ComponentTailBytes(WORD flags) {
+  return ((flags & 0x0001) ? 4 : 2) + ((flags & 0x0008) ? 2 : (flags & 0x0040) ? 4 : (flags & 0x0080) ? 8 : 0);
+}
 DWORD TableChecksum(const BYTE* data, DWORD length);
 
 // Big-endian writes of new table data (reads go through the byte cursor).

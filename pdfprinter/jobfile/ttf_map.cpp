@@ -457,7 +457,7 @@ int CGlyphList::Set(BYTE* program, DWORD length) {
     refs_[ref_count_++] = {at + 2, glyph};
     if (std::find(glyphs_, glyphs_ + glyph_count_, glyph) == glyphs_ + glyph_count_) glyphs_[glyph_count_++] = glyph;
     if (!(flags & 0x0020)) break;
-    c.Skip(((flags & 0x0001) ? 4 : 2) + ((flags & 0x0008) ? 2 : (flags & 0x0040) ? 4 : (flags & 0x0080) ? 8 : 0));
+    c.Skip(ComponentTailBytes(flags));
   }
   return 1;
 }

@@ -16,6 +16,7 @@
 #include "common/globals.h"
 #include "jobfile/ttc.h"
 #include "jobfile/ttf.h"
+#include "jobfile/ttf_damage.h"
 #include "jobfile/ttf_test_support.h"
 #include "tests/temp_folder.h"
 
@@ -656,10 +657,46 @@ TEST(TtfSubset, RealFontsForTheOutsideCheck) {
   }
 }
 
+// Whole fonts pass the check a job's font passes before it is installed: fonts of the system of
+// every outline kind and size, the members of the collection fixtures and the small test fonts. A
+// check that refused a whole font would cost a job its faces.
+TEST(TtfDamage, WholeFontsPassTheInstallCheck) {
+  std::vector<std::pair<std::string, Bytes>> fonts;
+  for (const char* name :
+       {"DejaVuSans.ttf", "DejaVuSerif-BoldItalic.ttf", "DejaVuSansMono.ttf", "DejaVuMathTeXGyre.ttf"})
+    fonts.push_back({name, ReadWhole(kDejaVu + name)});
+  for (const char* name : {"LiberationSans-Regular.ttf", "LiberationMono-Bold.ttf", "LiberationSansNarrow-Italic.ttf"})
+    fonts.push_back({name, ReadWhole(kLiberation + name)});
+  fonts.push_back({"droid", ReadWhole("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf")});
+  fonts.push_back({"mini", MiniSeed()});
+  fonts.push_back({"dejavu seed", DejaVuSeed()});
+  for (const char* name : {"/shared.ttc", "/pair.ttc", "/symbol.ttf", "/symbol_plain.ttf"})
+    fonts.push_back({name, ReadWhole(kFixtures + name)});
+  fonts.push_back({"mini pair", TwoMemberCollection(MiniSeed())});
+  for (auto& [name, data] : fonts) {
+    ASSERT_GT(data.size(), 1000u) << name;
+    if (IsTtcFile(data.data(), DWORD(data.size()))) {
+      CTtc ttc(data.data(), DWORD(data.size()));
+      ASSERT_EQ(ttc.GetMemberCount(), 2) << name;
+      for (int i = 0; i < 2; ++i) {
+        const char* damage = ttc.GetMember(i)->FindDamage();
+        EXPECT_EQ(damage, nullptr) << name << " member " << i << ": " << damage;
+      }
+      continue;
+    }
+    CTtf font(data.data(), DWORD(data.size()));
+    const char* damage = font.FindDamage();
+    EXPECT_EQ(damage, nullptr) << name << ": " << damage;
+    EXPECT_GT(font.GetNumGlyphs(), 0) << name;
+  }
+}
+
 TEST(Ttc, SplitRenameAndWriteSharedTables) {
   Bytes data = ReadWhole(kFixtures + "/shared.ttc");
   ASSERT_FALSE(data.empty());
   CTtc ttc(data.data(), DWORD(data.size()));
+  // The constructor split the data in place; splitting again finds the members as it left them.
+  ASSERT_EQ(ttc.Split(), 1);
   ASSERT_EQ(ttc.GetMemberCount(), 2);
   EXPECT_EQ(ttc.GetMember(2), nullptr);
   EXPECT_EQ(ttc.GetMember(-1), nullptr);

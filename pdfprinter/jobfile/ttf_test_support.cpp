@@ -153,8 +153,9 @@ Bytes SimpleGlyph(int points, bool odd_length) {
   U16(b, 100);
   U16(b, unsigned(points - 1));  // endPtsOfContours
   U16(b, 0);                     // no instructions
-  for (int i = 0; i < points; ++i) b.push_back(0x01 | 0x02 | 0x04 | 0x10);  // on curve, x short positive, y same
-  for (int i = 0; i < points; ++i) b.push_back(BYTE(i + 1));
+  for (int i = 0; i < points; ++i) b.push_back(0x01 | 0x02 | 0x04 | 0x10 | 0x20);  // on curve, x and y short positive
+  for (int i = 0; i < points; ++i) b.push_back(BYTE(i + 1));  // x
+  for (int i = 0; i < points; ++i) b.push_back(BYTE(i % 2 ? 1 : 9));  // y
   if (odd_length != (b.size() % 2 == 1)) b.push_back(0);
   return b;
 }

@@ -59,7 +59,7 @@ struct MiniFont {
   Bytes Build() const;
 };
 
-// A simple glyph program of one contour with n points (length 12 + 3n + 2·n, even or odd as asked).
+// A simple glyph program of one contour with n points (14 + 3n bytes, one more to make it even or odd as asked).
 Bytes SimpleGlyph(int points, bool odd_length);
 // A composite glyph of the given components (word arguments, no scale).
 Bytes CompositeGlyph(const std::vector<unsigned>& components);

@@ -6,6 +6,8 @@
 //   QF_FAKE_LOG    log file                 QF_FAKE_CLASS  window class (empty: no window)
 //   QF_FAKE_PIPE   full pipe name (empty: no pipe)
 //   QF_FAKE_REPLY  reply to a start of document   QF_FAKE_JOB_PATH  reply to 200   QF_FAKE_HIVE  reply to 201
+//   QF_FAKE_ENDING_ONCE  a file: while it exists, the next start is answered "ending" (the file is
+//                  removed) and the stand-in ends, as a dispatcher whose idle time was up
 // It ends when the named event "QfFakeDispatcherQuit" is set.
 #include <windows.h>
 
@@ -26,6 +28,7 @@ std::string Env(const char* name) {
 }
 
 CRITICAL_SECTION g_log_lock;
+volatile LONG g_end_now = 0;
 
 void Log(const std::string& line) {
   EnterCriticalSection(&g_log_lock);
@@ -59,6 +62,11 @@ DWORD Answer(DWORD code, const BYTE* data, DWORD length) {
       const std::uint16_t format = cursor.U16();
       const std::uint16_t version = cursor.U16();
       if (!cursor.ok() || format != kRequestFormat || version != kRequestVersion) return 0;
+      const std::string ending = Env("QF_FAKE_ENDING_ONCE");
+      if (!ending.empty() && DeleteFileA(ending.c_str())) {
+        InterlockedExchange(&g_end_now, 1);
+        return kDispStartEnding;
+      }
       return static_cast<DWORD>(std::strtoul(Env("QF_FAKE_REPLY").c_str(), nullptr, 10));
     }
     case kDispHouseKeeping:
@@ -150,10 +158,11 @@ int main() {
   }
   if (!Env("QF_FAKE_PIPE").empty()) CloseHandle(CreateThread(nullptr, 0, Listen, nullptr, 0, nullptr));
   for (;;) {
-    const DWORD r = MsgWaitForMultipleObjects(1, &quit, FALSE, INFINITE, QS_ALLINPUT);
+    const DWORD r = MsgWaitForMultipleObjects(1, &quit, FALSE, 100, QS_ALLINPUT);
     if (r == WAIT_OBJECT_0) break;
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    if (g_end_now) break;
   }
   ExitProcess(0);
 }

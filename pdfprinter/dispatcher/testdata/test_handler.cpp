@@ -7,6 +7,7 @@
 //   QF_TH_START_RESULT r  the answer of starts (default: the preset); QF_TH_START_RELEASE r
 //   QF_TH_ACTIVE n        IsHandlerActive;  QF_TH_PENDING n  PendingThreads;  QF_TH_STARTUP n  OnDispatcherStartup
 //   QF_TH_SET_ACTION n    written into the job's action value by each start
+//   QF_TH_END_SLEEP ms    each end takes this long, as the conversion of a long job does
 // The process's count of ends is kept in QF_TH_ENDS_SEEN.
 // Built twice: with every entry, and (QF_TH_LEAN) without OnAbortDocA and OnDispatcherStartup.
 #include <windows.h>
@@ -107,6 +108,7 @@ void WINAPI OnStartDocA(HandlerHandle h, QfJob* job, int* result, int* release) 
 
 void WINAPI OnEndDocA(HandlerHandle h, QfJob* job, int* result, int* release) {
   LogJob("OnEndDocA", h, job);
+  Sleep(static_cast<DWORD>(EnvOr("QF_TH_END_SLEEP", 0)));
   const int call = CountEnd();
   if (call <= EnvOr("QF_TH_REFUSE_ENDS", 0)) {
     *result = 0;
