@@ -115,8 +115,10 @@ class Supervisor:
         self.work_w = windows_path(self.work)
         # The program's users are German: the harness runs in their locale, as the tests do.
         self.env = dict(os.environ, LC_ALL='de_DE.UTF-8')
-        # The PDFs are checked while the harness goes on; the tools take a share of the cores.
-        self.checker = concurrent.futures.ThreadPoolExecutor(max_workers=max(1, self.jobs // 2))
+        # The PDFs are checked while the harness goes on, by as many tools at once as there are
+        # workers: a check costs about as much as a conversion, and the checks must not trail far
+        # behind the run.
+        self.checker = concurrent.futures.ThreadPoolExecutor(max_workers=self.jobs)
 
     def out_dir(self, parser):
         return os.path.join(self.root, parser)
