@@ -1,5 +1,6 @@
 #include "handler/pdf_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -13,8 +14,13 @@ namespace {
 const char kHex[] = "0123456789ABCDEF";
 
 // std::to_chars never consults the locale, unlike printf and streams.
+// A number past what readers take as an integer (a damaged job's coordinates or limits) is written
+// at that end: printed whole it would be an integer no reader holds.
+constexpr double kLargestNumber = 2147483647.0;
+
 std::string FixedTrimmed(double value, int precision) {
   if (!std::isfinite(value)) value = 0;
+  value = std::clamp(value, -kLargestNumber, kLargestNumber);
   char buffer[400];
   auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
   std::string text(buffer, r.ptr);

@@ -245,6 +245,8 @@ int CPdfFile::SetLineJoin(int join, int write_now) {
 }
 
 int CPdfFile::SetMiterLimit(double limit, int write_now) {
+  // A reader refuses a miter limit under one; a damaged job's value must not end the page there.
+  if (!(limit >= 1)) limit = 1;
   requested_.MiterLimit = limit;
   if (!write_now || written_.MiterLimit == limit) return 1;
   if (!Put(D(limit) + " M ")) return 0;
@@ -342,9 +344,16 @@ int CPdfFile::PathOp(const std::string& text) {
 }
 
 int CPdfFile::MoveTo(double x, double y) { return PathOp(D(x) + " " + D(y) + " m\n"); }
-int CPdfFile::LineTo(double x, double y) { return PathOp(D(x) + " " + D(y) + " l\n"); }
+
+// A segment needs a current point, which readers refuse to go without; a figure of a damaged job
+// that begins with a segment begins where the segment does.
+int CPdfFile::LineTo(double x, double y) {
+  if (path_start_ < 0 && !MoveTo(x, y)) return 0;
+  return PathOp(D(x) + " " + D(y) + " l\n");
+}
 
 int CPdfFile::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+  if (path_start_ < 0 && !MoveTo(x1, y1)) return 0;
   return PathOp(D(x1) + " " + D(y1) + " " + D(x2) + " " + D(y2) + " " + D(x3) + " " + D(y3) + " c\n");
 }
 

@@ -74,7 +74,7 @@ TEST(PdfFormat, NumbersColoursAndStrings) {
     const char* text;
   } reals[] = {{12.5, "12.5"}, {3.0, "3"}, {0, "0"}, {-0.0000001, "0"}, {-2.25, "-2.25"}, {100, "100"},
                {1234567.125, "1234567.125"}, {0.1234564, "0.123456"}, {72.0 / 600, "0.12"}, {1e-7, "0"},
-               {595.275591, "595.275591"}};
+               {595.275591, "595.275591"}, {1e30, "2147483647"}, {-5.3e37, "-2147483647"}};
   for (const auto& c : reals) EXPECT_EQ(FormatPdfDouble(c.value), c.text) << c.value;
 
   const struct {
@@ -559,6 +559,13 @@ TEST(PdfPage, GraphicsStateAndPathOperators) {
        }, "1 1 1 rg 0 782 10 10 re f\n0 0 1 rg 0 782 10 10 re f\n"},
       {"ellipse", [](CPdfFile& f) { f.Ellipse(0, 0, 90, 90), f.Fill(1); },
        "90 45 m\n90 70 70 90 45 90 c\n20 90 0 70 0 45 c\n0 20 20 0 45 0 c\n70 0 90 20 90 45 c\nf*\n"},
+      {"a figure that begins with a segment begins where it does", [](CPdfFile& f) {
+         f.LineTo(30, 40), f.LineTo(50, 60), f.Stroke(0);
+         f.CurveTo(1, 2, 3, 4, 5, 6), f.Fill(2);
+       }, "30 40 m\n30 40 l\n50 60 l\nS\n1 2 m\n1 2 3 4 5 6 c\nf\n"},
+      {"miter limits under one", [](CPdfFile& f) {
+         f.SetMiterLimit(-5.3e37, 1), f.SetMiterLimit(0.5, 1), f.SetMiterLimit(3, 1);
+       }, "1 M 3 M "},
       {"device coordinates", [](CPdfFile& f) {
          f.SetLineWidth(2), f.MoveTo(POINT{10, 20}), f.LineTo(POINT{30, 40}), f.Stroke(0);
        }, "2 w 10 772 m\n30 752 l\nS\n"},
