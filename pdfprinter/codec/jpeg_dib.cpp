@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 
+#include "codec/byte_cursor.h"
 #include "codec/jpeg_adapters.h"
 #include "codec/report.h"
 
@@ -138,4 +139,53 @@ int ReadJpegInfo(HANDLE handle, DWORD limit, int* width, int* height, int* bits_
       GetLastError() != NO_ERROR)
     return 0;
   return 1;
+}
+
+namespace {
+
+// The markers a decoder takes between segments: frames it decodes, tables, scans, restart
+// intervals, application data and comments. Any other (the lossless and hierarchical frames, the
+// reserved codes) ends its decoding with an error.
+bool KnownSegment(BYTE marker) {
+  switch (marker) {
+    case 0xC0: case 0xC1: case 0xC2: case 0xC9: case 0xCA:  // frames
+    case 0xC4: case 0xCC: case 0xDB: case 0xDD:             // tables, restart interval
+    case 0xDA: case 0xFE:                                   // scan, comment
+      return true;
+    default:
+      return marker >= 0xE0 && marker <= 0xEF;  // application data
+  }
+}
+
+bool IsRestart(BYTE marker) { return marker >= 0xD0 && marker <= 0xD7; }
+
+}  // namespace
+
+bool JpegMarkersHoldTogether(const BYTE* data, DWORD size) {
+  ByteCursor c(data, size);
+  if (c.U8() != 0xFF || c.U8() != 0xD8) return false;
+  for (;;) {
+    if (c.U8() != 0xFF || !c.ok()) return false;
+    BYTE marker = c.U8();
+    while (marker == 0xFF && c.ok()) marker = c.U8();  // fill bytes before a marker
+    if (!c.ok()) return false;
+    if (marker == 0xD9) return true;
+    if (IsRestart(marker) || marker == 0x01) continue;  // without a length
+    if (!KnownSegment(marker)) return false;
+    const std::uint16_t length = c.U16BE();
+    if (length < 2 || !c.Skip(length - 2u)) return false;
+    if (marker != 0xDA) continue;
+    // The scan's data: a 0xFF in it is a stuffed byte, a restart or the next marker.
+    for (;;) {
+      const BYTE b = c.U8();
+      if (!c.ok()) return false;
+      if (b != 0xFF) continue;
+      BYTE next = c.U8();
+      while (next == 0xFF && c.ok()) next = c.U8();
+      if (!c.ok()) return false;
+      if (next == 0x00 || IsRestart(next)) continue;
+      c.Seek(c.pos() - 2);  // the marker is read by the segment loop
+      break;
+    }
+  }
 }

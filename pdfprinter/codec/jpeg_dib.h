@@ -17,5 +17,10 @@ void FreeJpegDib(BYTE* dib);
 // component, 24 for three, 0 otherwise, and when asked an estimate of the quality it was made at
 // (75 when its first quantisation table cannot be read). 0 on a library error.
 int ReadJpegInfo(HANDLE handle, DWORD limit, int* width, int* height, int* bits_per_pixel, int* quality);
+// Whether JPEG data holds together as a PDF reader's decoder walks it: a start marker, segments
+// that fit their lengths, only the frame kinds such decoders know (baseline, extended, progressive),
+// nothing but data, stuffed bytes and restart markers inside a scan, and an end marker. Data copied
+// into a PDF as it stands is decoded there; ReadJpegInfo reads only up to the frame.
+bool JpegMarkersHoldTogether(const BYTE* data, DWORD size);
 // The largest picture DecompressJpegToDib makes, in bytes of rows.
 constexpr DWORD kJpegDibMaxImageBytes = 256u << 20;

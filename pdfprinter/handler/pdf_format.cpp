@@ -13,11 +13,11 @@ namespace {
 
 const char kHex[] = "0123456789ABCDEF";
 
-// std::to_chars never consults the locale, unlike printf and streams.
 // A number past what readers take as an integer (a damaged job's coordinates or limits) is written
 // at that end: printed whole it would be an integer no reader holds.
 constexpr double kLargestNumber = 2147483647.0;
 
+// std::to_chars never consults the locale, unlike printf and streams.
 std::string FixedTrimmed(double value, int precision) {
   if (!std::isfinite(value)) value = 0;
   value = std::clamp(value, -kLargestNumber, kLargestNumber);

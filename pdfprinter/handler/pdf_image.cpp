@@ -425,6 +425,12 @@ int CPdfFile::DrawJpegFile(BYTE rop, const RECT& device, HANDLE file, DWORD coun
   }
   DWORD read = 0;
   if (count && (!ReadFile(file, data.data(), count, &read, nullptr) || read != count)) return 0;
+  // The data goes into the PDF as it stands, for the reader's decoder: damage past the frame,
+  // which the header's reading does not see, must not end that decoding.
+  if (!JpegMarkersHoldTogether(data.data(), count)) {
+    ReportInternalError("CPdfFile::DrawJpegFile: the JPEG data does not hold together");
+    return 0;
+  }
   double target[4];
   RectToPdf(device, target);
   return DrawBitmap(rop, target, width, height, depth, data.data(), count, nullptr, 0, "/DCTDecode", 0, nullptr,

@@ -632,6 +632,60 @@ TEST_F(Images, UncolouredBitmapPatternsPaintTheirMaskInTheGivenColour) {
 // JPEG data whose picture would take more than 256 MB of rows is not decoded: the decoder says
 // so before it asks for any memory, and the conversion that had to decode it (to lower it)
 // stops. Without lowering, the data is copied as it is and the conversion goes on.
+// JPEG data goes into the PDF as it stands and the reader decodes it there: damage behind the
+// frame header, which reading the header does not see, stops the conversion instead.
+TEST_F(Images, JpegDataThatDoesNotHoldTogetherIsNotCopiedIntoThePdf) {
+  const Bytes whole = Jpeg(Photo(64, 48), 90);
+  std::size_t sos = 2;
+  while (sos + 4 < whole.size() && !(whole[sos] == 0xFF && whole[sos + 1] == 0xDA)) ++sos;
+  ASSERT_LT(sos + 4, whole.size());
+  const std::size_t scan = sos + 2 + (whole[sos + 2] << 8 | whole[sos + 3]);
+  auto with = [&](std::size_t at, std::size_t cut, const Bytes& put) {
+    Bytes b(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(at));
+    b.insert(b.end(), put.begin(), put.end());
+    b.insert(b.end(), whole.begin() + static_cast<std::ptrdiff_t>(at + cut), whole.end());
+    return b;
+  };
+  std::size_t sof = 2;
+  while (sof + 1 < whole.size() && !(whole[sof] == 0xFF && whole[sof + 1] == 0xC0)) ++sof;
+  const struct {
+    const char* name;
+    Bytes data;
+    bool holds;
+    bool header_reads;  // the damage lies behind the frame header: only the new check sees it
+  } cases[] = {
+      {"whole", whole, true, true},
+      {"a restart marker and fill bytes in the scan", with(scan + 10, 0, {0xFF, 0xD3, 0xFF, 0xFF, 0x00}), true, true},
+      {"an unknown marker in the scan", with(scan + 10, 0, {0xFF, 0x77}), false, true},
+      {"no end marker", with(whole.size() - 2, 2, {}), false, true},
+      {"a second start", with(scan, 0, {0xFF, 0xD8}), false, true},
+      {"a segment longer than the data", with(sos + 2, 2, {0xFF, 0xF0}), false, false},
+      {"a lossless frame", with(sof + 1, 1, {0xC3}), false, false},
+  };
+  PrinterSettings(kCompressDefault & ~kCompressDownsample, 150, 75);
+  for (const auto& c : cases) {
+    EXPECT_EQ(JpegMarkersHoldTogether(c.data.data(), static_cast<DWORD>(c.data.size())), c.holds) << c.name;
+    std::vector<JobPage> pages(1);
+    pages[0].Add(OpJpeg, play_fixture::Append(play_fixture::Blit(0xCC, R(0, 0, 64, 48), R(10, 10, 138, 106)), c.data));
+    const std::string job = Exchange("jpeg-markers.qf");
+    ASSERT_EQ(WriteConvertJob(job, pages, kDpi, nullptr, kNewDriver), 1);
+    const std::string pdf = Exchange("jpeg-markers.tmp");
+    QfCollectingSink sink;
+    CPdfConverter converter(kPrinter);
+    EXPECT_EQ(converter.Convert({ConversionJob{job, {}}}, pdf.c_str(), nullptr, CPdfDocSettings()), c.holds ? 1 : 0)
+        << c.name;
+    if (c.holds) {
+      DeleteFileA(pdf.c_str());
+      continue;
+    }
+    EXPECT_EQ(GetFileAttributesA(pdf.c_str()), INVALID_FILE_ATTRIBUTES) << c.name;
+    bool said = false;
+    for (const QfError& e : sink.errors) said |= e.detail == "CPdfFile::DrawJpegFile: the JPEG data does not hold together";
+    EXPECT_TRUE(said || !c.header_reads) << c.name;
+  }
+  DeleteFileA(Exchange("jpeg-markers.qf").c_str());
+}
+
 TEST_F(Images, AJpegTooLargeToDecodeIsRefusedBeforeItsMemoryIsAskedFor) {
   // Large enough to be an image object of its own when it is copied.
   Bytes jpeg = Jpeg(Photo(160, 120), 95);
