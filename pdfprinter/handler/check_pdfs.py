@@ -18,7 +18,7 @@ from pdf_host_check import check_pdf, compare_files, read_ppm
 # The documents the test writes in every locale.
 DOCUMENTS = (['minimal', 'nine_pages', 'progress', 'render', 'render_a85', 'resources', 'streams', 'type1_program',
               'version_auto', 'version_fixed_1.3', 'version_fixed_1.4', 'version_unattended', 'viewer_options'] +
-             ['graphics_%d' % i for i in range(13)] + ['info_%d' % i for i in range(5)] +
+             ['graphics_%d' % i for i in range(15)] + ['info_%d' % i for i in range(5)] +
              ['open_action_%s' % c for c in 'abcdefgh'])
 
 RED, BLUE, GREEN, BLACK, WHITE = (255, 0, 0), (0, 0, 255), (0, 160, 0), (0, 0, 0), (255, 255, 255)
