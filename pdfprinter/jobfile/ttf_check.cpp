@@ -4,8 +4,9 @@
 // handed to platform code that trusts offsets, lengths and indices, so it must be whole first.
 //
 // Only what drawing reads is checked: the fixed tables' values that size the others, every glyph
-// of the glyph tables, the metrics, the character maps and the names. Tables the rasteriser does
-// not rely on are left as they are. The work is bounded by the data: every loop walks a table once.
+// of the glyph tables, the metrics, the character maps, the names and the kerning pairs (which the
+// system's font layer reads when a program asks for a font's pairs). Tables the rasteriser does not
+// rely on are left as they are. The work is bounded by the data: every loop walks a table once.
 #include "jobfile/ttf.h"
 
 namespace {
@@ -104,6 +105,32 @@ const char* CmapSubtableDamage(const ByteCursor& cmap, DWORD off) {
   }
 }
 
+// The kerning table of the common version: the rasteriser walks its subtables by their lengths and
+// reads as many pairs as a subtable of the pair format claims, so every subtable header and every
+// claimed pair must lie inside the table. (A subtable's 16-bit length may be too short for a large
+// pair list in real fonts; the pair count decides where the pairs end.) The other version is not read.
+const char* KernDamage(const ByteCursor& kern) {
+  ByteCursor head = kern.At(0, 4);
+  if (!head.ok()) return "the kerning table is shorter than its header";
+  if (head.U16BE() != 0) return nullptr;
+  const DWORD subtables = head.U16BE();
+  DWORD off = 4;
+  for (DWORD s = 0; s < subtables; ++s) {
+    ByteCursor sub = kern.At(off, 6);
+    if (!sub.ok()) return "a kerning subtable lies outside its table";
+    sub.Skip(2);
+    const DWORD length = sub.U16BE();
+    const WORD coverage = sub.U16BE();
+    if ((coverage >> 8) == 0) {
+      const DWORD pairs = kern.At(off + 6, 2).U16BE();
+      if (!kern.At(off, 14 + 6 * pairs).ok()) return "the pairs of a kerning subtable run past its table";
+    }
+    if (length < 6) return "a kerning subtable is shorter than its header";
+    off += length;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 const char* CTtf::FindDamage() {
@@ -164,5 +191,7 @@ const char* CTtf::FindDamage() {
     const TtfNameRecord record = NameRecordAt(names, r);
     if (!names.At(strings + record.offset, record.length).ok()) return "a name lies outside the name table";
   }
+
+  if (CTtfTable* kern = FindTable("kern"); kern && kern->data) return KernDamage(kern->View());
   return nullptr;
 }

@@ -691,6 +691,51 @@ TEST(TtfDamage, WholeFontsPassTheInstallCheck) {
   }
 }
 
+// The system's font layer reads a font's kerning pairs as the subtables claim them, so a job font
+// whose kerning table claims more than it holds is refused before it is installed (a pair count
+// past the table once ended the converter's process inside the system's font layer). Each case
+// damages DejaVu Sans' one pair subtable (2,727 pairs, all of the table).
+TEST(TtfDamage, KerningPairsMustLieInTheirTable) {
+  const Bytes whole = ReadWhole(kDejaVu + "DejaVuSans.ttf");
+  ASSERT_GT(whole.size(), 1000u);
+  size_t kern = 0, kern_length = 0;
+  for (unsigned t = 0, n = Get16(whole, 4); t < n; ++t)
+    if (std::equal(whole.begin() + 12 + 16 * t, whole.begin() + 16 + 16 * t, "kern")) {
+      kern = Get32(whole, 12 + 16 * t + 8);
+      kern_length = Get32(whole, 12 + 16 * t + 12);
+    }
+  ASSERT_NE(kern, 0u);
+  ASSERT_EQ(Get16(whole, kern + 2), 1u);  // one subtable
+  ASSERT_EQ(Get16(whole, kern + 4 + 6), 2727u);
+  ASSERT_EQ(kern_length, 4 + 14 + 6 * 2727u);  // the pairs fill the table
+  struct Case {
+    const char* name;
+    size_t at;  // offset in the kerning table
+    unsigned value;
+    const char* damage;  // null: the font passes
+  } cases[] = {
+      {"pairs one past the table", 4 + 6, 2728, "pairs of a kerning subtable run past its table"},
+      {"pairs at the limit", 4 + 6, 32768, "pairs of a kerning subtable run past its table"},
+      {"fewer pairs", 4 + 6, 100, nullptr},
+      {"a second subtable outside the table", 2, 2, "kerning subtable lies outside its table"},
+      {"a subtable shorter than its header", 4 + 2, 4, "kerning subtable is shorter than its header"},
+      {"a format the layer does not read", 4 + 4, 0x0201, nullptr},
+      {"the other table version", 0, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    Bytes font = whole;
+    Put16(font, kern + c.at, c.value);
+    CTtf ttf(font.data(), DWORD(font.size()));
+    const char* damage = ttf.FindDamage();
+    if (!c.damage) {
+      EXPECT_EQ(damage, nullptr) << c.name << ": " << damage;
+    } else {
+      ASSERT_NE(damage, nullptr) << c.name;
+      EXPECT_NE(std::string(damage).find(c.damage), std::string::npos) << c.name << ": " << damage;
+    }
+  }
+}
+
 TEST(Ttc, SplitRenameAndWriteSharedTables) {
   Bytes data = ReadWhole(kFixtures + "/shared.ttc");
   ASSERT_FALSE(data.empty());
