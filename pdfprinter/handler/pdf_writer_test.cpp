@@ -375,7 +375,9 @@ TEST(PdfFile, UnfinishedPagesAndObjectsAreNeverWrittenOut) {
     EXPECT_EQ(pdf.Close(nullptr, nullptr), c.close_result) << c.name;
     EXPECT_FALSE(boxes.calls.empty()) << c.name << ": no message";
     // What Close finished is sound.
-    if (c.close_result) EXPECT_EQ(ParsePdf(path).error, "") << c.name;
+    if (c.close_result) {
+      EXPECT_EQ(ParsePdf(path).error, "") << c.name;
+    }
     pdf.Abort();
   }
 }
