@@ -385,39 +385,31 @@ TEST(PdfSecurity, EncryptedDocuments) {
     WORD bits;
     std::string user, owner;
     DWORD permissions;
-    const char* denied;      // what readers must refuse: print, copy, change, annotate
-    const char* dictionary;  // the encryption dictionary from /V to /P
+    const char* denied;  // what readers must refuse: print, copy, change, annotate
+    long p;              // the permission word written
     const char* header;
   } cases[] = {
-      {"secure_40", 0, 40, "Benutzer", "Eigner", 0xFFFFFFFC, "", "/V 1\n/R 2\n/P -4\n", "1.2"},
-      {"secure_128", 0, 128, "Benutzer", "Eigner", 0xFFFFFFFC, "", "/V 2\n/R 3\n/Length 128\n/P -4\n", "1.4"},
-      {"secure_40_owner_only", 0, 40, "", "Eigner", 0xFFFFFFFC, "", "/V 1\n/R 2\n/P -4\n", "1.2"},
-      {"secure_128_owner_only", 0, 128, "", "Eigner", 0xFFFFFFFC, "", "/V 2\n/R 3\n/Length 128\n/P -4\n", "1.4"},
-      {"secure_40_no_passwords", 0, 40, "", "", 0xFFFFFFFC, "", "/V 1\n/R 2\n/P -4\n", "1.2"},
-      {"secure_128_no_passwords", 0, 128, "", "", 0xFFFFFFFC, "", "/V 2\n/R 3\n/Length 128\n/P -4\n", "1.4"},
+      {"secure_40", 0, 40, "Benutzer", "Eigner", 0xFFFFFFFC, "", -4, "1.2"},
+      {"secure_128", 0, 128, "Benutzer", "Eigner", 0xFFFFFFFC, "", -4, "1.4"},
+      {"secure_40_owner_only", 0, 40, "", "Eigner", 0xFFFFFFFC, "", -4, "1.2"},
+      {"secure_128_owner_only", 0, 128, "", "Eigner", 0xFFFFFFFC, "", -4, "1.4"},
+      {"secure_40_no_passwords", 0, 40, "", "", 0xFFFFFFFC, "", -4, "1.2"},
+      {"secure_128_no_passwords", 0, 128, "", "", 0xFFFFFFFC, "", -4, "1.4"},
       // Revision 3 takes the finer permissions away with the ones the settings show.
-      {"secure_128_no_printing", 0, 128, "Benutzer", "Eigner", 0xFFFFFFF8, "print",
-       "/V 2\n/R 3\n/Length 128\n/P -2056\n", "1.4"},
-      {"secure_128_no_copying", 0, 128, "Benutzer", "Eigner", 0xFFFFFFEC, "copy",
-       "/V 2\n/R 3\n/Length 128\n/P -532\n", "1.4"},
-      {"secure_128_no_changing", 0, 128, "Benutzer", "Eigner", 0xFFFFFFF4, "change",
-       "/V 2\n/R 3\n/Length 128\n/P -1036\n", "1.4"},
-      {"secure_128_no_annotating", 0, 128, "Benutzer", "Eigner", 0xFFFFFFDC, "annotate",
-       "/V 2\n/R 3\n/Length 128\n/P -1068\n", "1.4"},
-      {"secure_40_nothing_allowed", 0, 40, "Benutzer", "Eigner", 0xFFFFFFC0, "print copy change annotate",
-       "/V 1\n/R 2\n/P -64\n", "1.2"},
+      {"secure_128_no_printing", 0, 128, "Benutzer", "Eigner", 0xFFFFFFF8, "print", -2056, "1.4"},
+      {"secure_128_no_copying", 0, 128, "Benutzer", "Eigner", 0xFFFFFFEC, "copy", -532, "1.4"},
+      {"secure_128_no_changing", 0, 128, "Benutzer", "Eigner", 0xFFFFFFF4, "change", -1036, "1.4"},
+      {"secure_128_no_annotating", 0, 128, "Benutzer", "Eigner", 0xFFFFFFDC, "annotate", -1068, "1.4"},
+      {"secure_40_nothing_allowed", 0, 40, "Benutzer", "Eigner", 0xFFFFFFC0, "print copy change annotate", -64, "1.2"},
       // A hand-edited word of 0: the reserved bits are set as readers expect.
-      {"secure_128_word_0", 0, 128, "Benutzer", "Eigner", 0, "print copy change annotate",
-       "/V 2\n/R 3\n/Length 128\n/P -3904\n", "1.4"},
+      {"secure_128_word_0", 0, 128, "Benutzer", "Eigner", 0, "print copy change annotate", -3904, "1.4"},
       // Passwords are the ANSI bytes; readers take the first 32.
       {"secure_128_long_passwords", 0, 128, "Ein Benutzerkennwort, das laenger ist als 32 Bytes",
-       "Eigner-Kennwort, das l\xE4nger ist als 32 Bytes", 0xFFFFFFFC, "", "/V 2\n/R 3\n/Length 128\n/P -4\n", "1.4"},
-      {"secure_40_umlaut_password", 0, 40, "Kennw\xF6rt", "", 0xFFFFFFFC, "", "/V 1\n/R 2\n/P -4\n", "1.2"},
+       "Eigner-Kennwort, das l\xE4nger ist als 32 Bytes", 0xFFFFFFFC, "", -4, "1.4"},
+      {"secure_40_umlaut_password", 0, 40, "Kennw\xF6rt", "", 0xFFFFFFFC, "", -4, "1.2"},
       // A fixed level that allows 128 bits is kept; 1.3 is raised when the user says yes.
-      {"secure_128_level_1.5", 0x0105, 128, "Benutzer", "Eigner", 0xFFFFFFFC, "",
-       "/V 2\n/R 3\n/Length 128\n/P -4\n", "1.5"},
-      {"secure_128_level_raised", 0x0103, 128, "Benutzer", "Eigner", 0xFFFFFFFC, "",
-       "/V 2\n/R 3\n/Length 128\n/P -4\n", "1.4"},
+      {"secure_128_level_1.5", 0x0105, 128, "Benutzer", "Eigner", 0xFFFFFFFC, "", -4, "1.5"},
+      {"secure_128_level_raised", 0x0103, 128, "Benutzer", "Eigner", 0xFFFFFFFC, "", -4, "1.4"},
   };
   MsgBoxRecorder boxes;
   CPdfFile plain;
@@ -467,7 +459,9 @@ TEST(PdfSecurity, EncryptedDocuments) {
     const int encrypt = static_cast<int>(p.objects.size());
     for (const auto& [n, o] : p.objects) EXPECT_LE(o.offset, p.objects.at(encrypt).offset) << n;
     const std::string& dictionary = p.objects.at(encrypt).body;
-    EXPECT_EQ(dictionary.find(std::string("<<\n/Filter /Standard\n") + c.dictionary + "/O ("), 0u) << dictionary;
+    const std::string revision = c.bits == 40 ? "/V 1\n/R 2\n" : "/V 2\n/R 3\n/Length 128\n";
+    EXPECT_EQ(dictionary.find("<<\n/Filter /Standard\n" + revision + "/P " + std::to_string(c.p) + "\n/O ("), 0u)
+        << dictionary;
     EXPECT_NE(dictionary.find(")\n/U ("), std::string::npos) << dictionary;
     const std::size_t id = p.trailer.find("/ID [<");
     ASSERT_NE(id, std::string::npos);
