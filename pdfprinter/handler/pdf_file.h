@@ -97,7 +97,6 @@ class CPdfFile {
   int WriteInfoString(const char* key, const char* text, const PdfKey& object_key);
   // Encryption: the key bits (0 none, 40, 128) and the key of an object (empty without encryption).
   int GetKeyBits() const { return security_.GetKeyBits(); }
-  const CPdfSecurity& GetSecurity() const { return security_; }
   PdfKey ComputeObjectKey(int number) const { return security_.ComputeObjectKey(number); }
   // The object begun and not yet ended in the file (0 none).
   int GetOpenObject(CPdfOutput& file) { return OpenObjectIn(file); }

@@ -54,10 +54,8 @@ class CPdfSecurity {
   void Reset() { *this = CPdfSecurity(); }
 
   int GetKeyBits() const { return key_bits_; }
-  int GetV() const { return v_; }
-  int GetR() const { return r_; }
+  // Signed, as /P is written: every permission gives -4.
   LONG GetP() const { return static_cast<LONG>(p_); }
-  const PdfKey& GetFileKey() const { return file_key_; }
 
   PdfPasswordValue ComputeOwnerValue() const;
   PdfKey ComputeFileKey() const;
