@@ -18,6 +18,7 @@ enum class QfErrorCode {
   kWarning,     // something is missing but the work goes on; number: the text's id in the resource
                 // library, detail: its insert
   kMessage,     // an error the library words itself (font programs); detail: the whole text
+  kNumbered,    // an error worded by the resource library; number: the text's id, detail: its insert
 };
 
 struct QfError {

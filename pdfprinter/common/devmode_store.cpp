@@ -229,7 +229,7 @@ void LoadUserDriverDevMode(const TCHAR* user, const TCHAR* printer, int flags, D
       root = user_key;
     } else {
       user_key = nullptr;
-      MsgBoxInfoId(IDS_NOT_ON_9X, TEXT("HKCU is not valid, but cannot find a subkey in HKEY_USERS."));
+      MsgBoxInfoId(IDS_PLAIN_MESSAGE, TEXT("HKCU is not valid, but cannot find a subkey in HKEY_USERS."));
     }
   }
   if (flags & kLoadOverrides) {

@@ -219,7 +219,7 @@ void SafeFree(void* block) {
 
 int MyDeleteKeyW(HKEY parent, const wchar_t* name) {
   if (CommonGlobals.OsVersionGlobals.Kind9x) {
-    MsgBoxErrorId(IDS_NOT_ON_9X, TEXT("MyDeleteKeyW"));
+    MsgBoxErrorId(IDS_PLAIN_MESSAGE, TEXT("MyDeleteKeyW is not available on this version of Windows."));
     return 0;
   }
   HKEY key;

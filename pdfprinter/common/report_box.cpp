@@ -34,6 +34,9 @@ void MsgBoxReportSink::Report(const QfError& error) {
     case QfErrorCode::kMessage:
       MsgBoxError(TEXT("%s"), error.detail.c_str());
       break;
+    case QfErrorCode::kNumbered:
+      MsgBoxErrorId(static_cast<UINT>(error.number), error.detail.c_str());
+      break;
     case QfErrorCode::kCannotOpen: {
       std::string insert = error.file;
       if (!error.system_text.empty()) insert += " -- " + error.system_text;

@@ -2,7 +2,9 @@
 """Checks the PDFs that pdf_writer_test leaves behind with tools we did not write.
 
 Every PDF must pass `qpdf --check` without warnings, Ghostscript and `mutool info` without an
-error or warning line (pdf_host_check.py). The pages drawn for rendering are rendered
+error or warning line (pdf_host_check.py); the encrypted ones (those with a .expect beside them)
+are opened with their passwords and held against their twin in the clear (check_encrypted.py).
+The pages drawn for rendering are rendered
 with pdftoppm at 72 dpi (one pixel per point, y from the top as on the device) and probed at
 known pixels: the filled square, the stroked line, the clip and the ellipse. Each locale's subfolder
 holds exactly the documents of DOCUMENTS.
@@ -13,13 +15,19 @@ import subprocess
 import sys
 import tempfile
 
+from check_encrypted import check_encrypted
 from pdf_host_check import check_pdf, compare_files, read_ppm
 
 # The documents the test writes in every locale.
 DOCUMENTS = (['minimal', 'nine_pages', 'progress', 'render', 'render_a85', 'resources', 'streams', 'type1_program',
               'version_auto', 'version_fixed_1.3', 'version_fixed_1.4', 'version_unattended', 'viewer_options'] +
              ['graphics_%d' % i for i in range(15)] + ['info_%d' % i for i in range(5)] +
-             ['open_action_%s' % c for c in 'abcdefgh'])
+             ['open_action_%s' % c for c in 'abcdefgh'] + ['secure_plain'])
+# The encrypted documents, each with its .expect.
+ENCRYPTED = (['secure_40%s' % s for s in ('', '_owner_only', '_no_passwords', '_nothing_allowed', '_umlaut_password')] +
+             ['secure_128%s' % s for s in ('', '_owner_only', '_no_passwords', '_no_printing', '_no_copying',
+                                           '_no_changing', '_no_annotating', '_word_0', '_long_passwords',
+                                           '_level_1.5', '_level_raised')])
 
 RED, BLUE, GREEN, BLACK, WHITE = (255, 0, 0), (0, 0, 255), (0, 160, 0), (0, 0, 0), (255, 255, 255)
 # (x, y) in device pixels of the 200 x 200 page, and the colour expected there.
@@ -43,12 +51,17 @@ def close(a, b):
 
 
 def main(folder, locales):
-    failures = compare_files(folder, ['%s/%s.pdf' % (locale, name) for locale in locales for name in DOCUMENTS])
+    failures = compare_files(folder, ['%s/%s.pdf%s' % (locale, name, ext) for locale in locales
+                                      for name, ext in [(d, '') for d in DOCUMENTS] +
+                                      [(e, x) for e in ENCRYPTED for x in ('', '.expect')]])
     pdfs = []
     for root, _, files in os.walk(folder):
         pdfs += [os.path.join(root, f) for f in sorted(files) if f.endswith('.pdf')]
     for path in pdfs:
-        failures += check_pdf(path)
+        if os.path.exists(path + '.expect'):
+            failures += check_encrypted(path)
+        else:
+            failures += check_pdf(path)
     rendered = [p for p in pdfs if os.path.basename(p).startswith('render')]
     with tempfile.TemporaryDirectory() as tmp:
         for path in rendered:

@@ -200,7 +200,7 @@ void CPdfConverter::WriteStatus(int first, int state) {
   const WORD required = writer_.GetRequiredVersion();
   status->PdfVersion = writer_.GetFixedLevel() ? writer_.GetFixedLevel() : required;
   status->RequiredVersion = required;
-  status->Encrypted = 0;  // this writer does not encrypt yet
+  status->Encrypted = writer_.GetKeyBits() != 0;
   status->State = static_cast<DWORD>(state);
   if (state == ConversionDone || state == ConversionFailed) status->BytesDone = status->BytesTotal;
   lock.Unlock();

@@ -267,6 +267,28 @@ TEST_F(Converter, PageTablesGiveAtLeastOnePage) {
             0);
   EXPECT_EQ(GetFileAttributesA(gone.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(boxes.calls.size(), 1u);
+
+  // Encryption the writer cannot give as asked fails the conversion before the first page, and
+  // no PDF is left either, not even an empty one.
+  const struct {
+    WORD level, bits;
+    UINT box;
+  } refused[] = {{0, 56, 10009}, {0x0103, 128, 10609}};
+  boxes.reports.sink().SetUnattended(1);
+  for (const auto& r : refused) {
+    boxes.calls.clear();
+    CPdfDocSettings secure;
+    secure.Security = 1;
+    secure.KeyLength = r.bits;
+    secure.PdfLevel = r.level;
+    const std::string never = Exchange("refused.pdf");
+    CPdfConverter converter("Quillforge");
+    EXPECT_EQ(converter.Convert({ConversionJob{job, {}}}, never.c_str(), nullptr, secure), 0) << r.bits;
+    EXPECT_EQ(GetFileAttributesA(never.c_str()), INVALID_FILE_ATTRIBUTES) << r.bits;
+    ASSERT_EQ(boxes.calls.size(), 1u) << r.bits;
+    EXPECT_EQ(boxes.calls[0].id, r.box);
+  }
+  boxes.reports.sink().SetUnattended(0);
 }
 
 // The page objects of a PDF (as the pages root counts them), each with its content stream: the

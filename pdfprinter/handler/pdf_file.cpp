@@ -62,6 +62,16 @@ void CPdfFile::SetClockForTests(const SYSTEMTIME* local, long bias_minutes) {
 }
 
 int CPdfFile::Open(const TCHAR* path, const CPdfDocSettings& settings) {
+  if (OpenDocument(path, settings)) return 1;
+  // Nothing of a document that was refused or failed stays under its name; a file that could not
+  // be created is not ours to delete.
+  if (out_.IsOpen()) out_.CloseAndDelete(1);
+  if (side_.IsOpen()) side_.CloseAndDelete(1);
+  nesting_ = 0;
+  return 0;
+}
+
+int CPdfFile::OpenDocument(const TCHAR* path, const CPdfDocSettings& settings) {
   next_object_ = 1;
   offsets_.assign(1, 0);
   offsets_.reserve(1024);
@@ -89,6 +99,7 @@ int CPdfFile::Open(const TCHAR* path, const CPdfDocSettings& settings) {
   pattern_keys_.clear();
   pattern_objects_.clear();
   page_patterns_.clear();
+  security_.Reset();
 
   if (!out_.Create(path) || !side_.Create(TEXT(""))) return 0;
   header_digits_ = 0;
@@ -117,34 +128,33 @@ int CPdfFile::Open(const TCHAR* path, const CPdfDocSettings& settings) {
     id.Update(text->data(), static_cast<DWORD>(text->size()));
   id.Update(&now, sizeof now);
   id.Update(producer.data(), static_cast<DWORD>(producer.size()));
+  // The id is final here: the file key is made from it.
+  std::memcpy(document_id_, id.GetDigest(), 16);
 
   fixed_level_ = settings.PdfLevel;
   required_version_ = 0x0102;
   written_version_ = fixed_level_ ? fixed_level_ : 0x0102;
 
-  if (settings.Security) {
-    // Encryption (the standard security handler) is not in this writer yet: a document that
-    // asks for it must not come out unencrypted.
-    ReportInternalError("CPdfFile::Open: encryption is not available");
-    return 0;
-  }
+  if (settings.Security && !ChooseSecurity(settings)) return 0;
 
   if (!Put("%PDF-")) return 0;
   header_digits_ = out_.Tell();
   if (!Put(VersionText(written_version_) + "\n") || !Put("%\xC0\xC8\xCC\xD2\r\n")) return 0;
 
   info_ = BeginObject(-1);
-  if (info_ < 0 || !Put("<<\n") || !WriteInfoString("Title", settings.Title.c_str()) ||
-      !WriteInfoString("Subject", settings.Subject.c_str()) || !WriteInfoString("Author", settings.Author.c_str()) ||
-      !WriteInfoString("Keywords", settings.Keywords.c_str()) || !WriteInfoString("Creator", creator.c_str()) ||
-      !WriteInfoString("Producer", producer.c_str()) ||
-      !WriteInfoString("CreationDate", FormatPdfDate(now, bias).c_str()) || !Put(">>\n") || !EndObject())
+  if (info_ < 0) return 0;
+  const PdfKey key = ComputeObjectKey(info_);
+  if (!Put("<<\n") || !WriteInfoString("Title", settings.Title.c_str(), key) ||
+      !WriteInfoString("Subject", settings.Subject.c_str(), key) ||
+      !WriteInfoString("Author", settings.Author.c_str(), key) ||
+      !WriteInfoString("Keywords", settings.Keywords.c_str(), key) ||
+      !WriteInfoString("Creator", creator.c_str(), key) || !WriteInfoString("Producer", producer.c_str(), key) ||
+      !WriteInfoString("CreationDate", FormatPdfDate(now, bias).c_str(), key) || !Put(">>\n") || !EndObject())
     return 0;
 
   catalog_ = NextObjectNumber();
   pages_root_ = NextObjectNumber();
 
-  std::memcpy(document_id_, id.GetDigest(), 16);
   subset_tag_counter_ = 0;
   for (int i = 0; i < 16; i += 3) {
     DWORD chunk = 0;
@@ -155,7 +165,34 @@ int CPdfFile::Open(const TCHAR* path, const CPdfDocSettings& settings) {
   return 1;
 }
 
-int CPdfFile::WriteInfoString(const char* key, const char* text) {
+int CPdfFile::ChooseSecurity(const CPdfDocSettings& settings) {
+  const int bits = settings.KeyLength;
+  if (bits != 40 && bits != 128) {
+    // Never a document in the clear when encryption was asked for.
+    const std::string step = "CPdfFile::Open: no encryption with a key of " + Int(bits) + " bits";
+    ReportInternalError(step.c_str());
+    return 0;
+  }
+  if (bits == 128) {
+    const int allowed = RequireVersion(0x0104);
+    if (allowed < 0) return 0;
+    if (allowed == 0) {
+      QfError error;
+      error.code = QfErrorCode::kNumbered;
+      error.number = IDS_PLAIN_MESSAGE;
+      char text[96];
+      std::snprintf(text, sizeof text, "the requested PDF level %d.%d does not allow 128-bit encryption.",
+                    fixed_level_ >> 8, fixed_level_ & 0xFF);
+      error.detail = text;
+      ReportQfError(error);
+      return 0;
+    }
+    if (!fixed_level_) written_version_ = required_version_;
+  }
+  return security_.Setup(bits, settings.Permissions, settings.OwnerPassword, settings.UserPassword, document_id_);
+}
+
+int CPdfFile::WriteInfoString(const char* key, const char* text, const PdfKey& object_key) {
   if (!text || !*text) return 1;
   const std::size_t length = std::strlen(text);
   std::vector<wchar_t> wide(length + 1, L'\0');
@@ -167,16 +204,25 @@ int CPdfFile::WriteInfoString(const char* key, const char* text) {
   if (RequireVersion(version) < 0) return 0;
   // The mapped bytes are PDFDocEncoding, not text of the ANSI code page: they are written as a
   // literal string as they are, without the double-byte test of ANSI texts.
-  std::string value = "(";
+  std::string mapped;
   for (const wchar_t* p = wide.data(); *p; ++p) {
     const int code = PdfDocCodePage().MapChar(static_cast<unsigned>(*p));
     if (!code) {
-      value = FormatUtf16HexString(wide.data(), -1);
+      mapped.clear();
       break;
     }
-    EscapePdfChar(value, static_cast<unsigned char>(code), 1);
+    mapped += static_cast<char>(code);
   }
-  if (value[0] == '(') value += ')';
+  std::string value;
+  if (mapped.empty()) {
+    value = object_key.empty() ? FormatUtf16HexString(wide.data(), -1) : FormatUnicodeString(wide.data(), object_key);
+  } else if (object_key.empty()) {
+    value = "(";
+    for (const char c : mapped) EscapePdfChar(value, static_cast<unsigned char>(c), 1);
+    value += ")";
+  } else {
+    value = FormatEncryptedLiteral(mapped, object_key);
+  }
   return Put(std::string("/") + key + " " + value + "\n");
 }
 
@@ -357,7 +403,14 @@ int CPdfFile::WriteCatalogAndTail() {
   if (pattern_space_ >= 0 &&
       (BeginObject(pattern_space_) < 0 || !Put("[/Pattern /DeviceRGB]\n") || !EndObject()))
     return 0;
-  if (!WriteGraphicsStateObjects() || !CheckComplete()) return 0;
+  if (!WriteGraphicsStateObjects()) return 0;
+  // The encryption dictionary itself is never encrypted: readers need it to make the keys.
+  int encrypt = -1;
+  if (security_.GetKeyBits()) {
+    encrypt = BeginObject(-1);
+    if (encrypt < 0 || !Put(security_.DictionaryBody()) || !EndObject()) return 0;
+  }
+  if (!CheckComplete()) return 0;
 
   const DWORD xref = out_.Tell();
   std::string table = "xref\n0 " + Int(next_object_) + "\n0000000000 65535 f\r\n";
@@ -370,7 +423,9 @@ int CPdfFile::WriteCatalogAndTail() {
   }
   const std::string id = FormatHexString(document_id_, 16);
   table += "trailer\n<<\n/Size " + Int(next_object_) + "\n/Info " + Int(info_) + " 0 R\n/Root " + Int(catalog_) +
-           " 0 R\n/ID [" + id + id + "]\n>>\nstartxref\n" + Int(static_cast<long>(xref)) + "\n%%EOF\n";
+           " 0 R\n/ID [" + id + id + "]\n";
+  if (encrypt >= 0) table += "/Encrypt " + Int(encrypt) + " 0 R\n";
+  table += ">>\nstartxref\n" + Int(static_cast<long>(xref)) + "\n%%EOF\n";
   return Put(table) && out_.Flush();
 }
 

@@ -15,6 +15,7 @@
 
 #include "handler/pdf_font.h"
 #include "handler/pdf_output.h"
+#include "handler/pdf_security.h"
 #include "handler/pdf_settings.h"
 #include "handler/pdf_stream.h"
 
@@ -75,6 +76,8 @@ class CPdfFile {
   CPdfFile(const CPdfFile&) = delete;
   CPdfFile& operator=(const CPdfFile&) = delete;
 
+  // A document that cannot be opened as asked (a refused PDF level, an encryption that is not
+  // available, a failed write) leaves no file behind.
   int Open(const TCHAR* path, const CPdfDocSettings& settings);
   int Close(PdfProgressCallback callback, void* context);
   void Abort();
@@ -90,7 +93,13 @@ class CPdfFile {
   int EndObject();
   int EndObjectIn(CPdfOutput& file);
   int StepProgress();
-  int WriteInfoString(const char* key, const char* text);
+  // An empty object key: the document is not encrypted.
+  int WriteInfoString(const char* key, const char* text, const PdfKey& object_key);
+  // Encryption: the key bits (0 none, 40, 128) and the key of an object (empty without encryption).
+  int GetKeyBits() const { return security_.GetKeyBits(); }
+  PdfKey ComputeObjectKey(int number) const { return security_.ComputeObjectKey(number); }
+  // The object begun and not yet ended in the file (0 none).
+  int GetOpenObject(CPdfOutput& file) { return OpenObjectIn(file); }
 
   // Pages. Rectangles in device units (left, top, right, bottom).
   int StartPage(const RECT& paper, const RECT& printable, WORD dpi);
@@ -246,6 +255,8 @@ class CPdfFile {
  private:
   int Put(const std::string& text) { return out_.Write(text); }
   int Put(const char* text) { return out_.Write(text); }
+  int OpenDocument(const TCHAR* path, const CPdfDocSettings& settings);
+  int ChooseSecurity(const CPdfDocSettings& settings);
   int WriteStreamFilters(std::string* filters) const;
   int WriteCatalogAndTail();
   int WriteGraphicsStateObjects();
@@ -348,6 +359,7 @@ class CPdfFile {
 
   PdfViewerOptions viewer_;
   BYTE document_id_[16] = {};
+  CPdfSecurity security_;
 
   PdfProgressCallback progress_ = nullptr;
   void* progress_context_ = nullptr;

@@ -19,18 +19,33 @@ def _problem_lines(text):
             if any(word in line.lower() for word in ('error', 'warning'))]
 
 
-def check_pdf(path):
-    """A list of failure texts for one PDF (empty when all three tools accept it)."""
+def mutool_password(password):
+    """The form in which mutool takes a password of the ANSI code page."""
+    return password.decode('cp1252').encode('utf-8')
+
+
+def check_pdf(path, password=None):
+    """A list of failure texts for one PDF (empty when all three tools accept it); an encrypted one
+    is opened with the password, the bytes of the ANSI code page that the PDF printer takes.
+
+    mutool takes a password as UTF-8 text, which it turns into those bytes again; Ghostscript 10.0
+    opens no document with a password beyond ASCII (not even one that qpdf encrypted), so it reads
+    such a document only through the other tools here."""
     failures = []
-    r = subprocess.run(['qpdf', '--check', path], capture_output=True, text=True)
+    given = password is not None
+    r = subprocess.run(['qpdf'] + ([b'--password=' + password] if given else []) + ['--check', path],
+                       capture_output=True, text=True, errors='replace')
     if r.returncode != 0 or 'WARNING' in r.stdout + r.stderr or 'No syntax or stream encoding errors' not in r.stdout:
         failures.append('qpdf --check %s: rc %d\n%s%s' % (path, r.returncode, r.stdout, r.stderr))
-    r = subprocess.run(['gs', '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=nullpage', path],
-                       capture_output=True, text=True)
-    problems = _problem_lines(r.stdout + r.stderr)
-    if r.returncode != 0 or problems:
-        failures.append('gs %s: rc %d\n%s' % (path, r.returncode, '\n'.join(problems)))
-    r = subprocess.run(['mutool', 'info', path], capture_output=True, text=True)
+    if not given or password.isascii():
+        r = subprocess.run(['gs', '-q', '-dNOPAUSE', '-dBATCH', '-dSAFER', '-sDEVICE=nullpage'] +
+                           ([b'-sPDFPassword=' + password] if given else []) + [path],
+                           capture_output=True, text=True, errors='replace')
+        problems = _problem_lines(r.stdout + r.stderr)
+        if r.returncode != 0 or problems:
+            failures.append('gs %s: rc %d\n%s' % (path, r.returncode, '\n'.join(problems)))
+    r = subprocess.run(['mutool', 'info'] + (['-p', mutool_password(password)] if given else []) + [path],
+                       capture_output=True, text=True, errors='replace')
     problems = _problem_lines(r.stderr)
     if r.returncode != 0 or problems:
         failures.append('mutool info %s: rc %d\n%s' % (path, r.returncode, '\n'.join(problems)))

@@ -45,7 +45,9 @@ int CPdfFile::WriteLinkAnnotation(int array_object) {
     }
     text += "/H /I\n>>\n";
     if (BeginObject(annotations[i]) < 0 || !Put(text) || !EndObject()) return 0;
-    const std::string action = "<<\n/S /URI\n/URI " + FormatTextString(link.uri.c_str()) + "\n>>\n";
+    // The address is a string of the action object: encrypted with that object's key.
+    const std::string action =
+        "<<\n/S /URI\n/URI " + ConvertTextToPdf(link.uri.c_str(), ComputeObjectKey(actions[i])) + "\n>>\n";
     if (BeginObject(actions[i]) < 0 || !Put(action) || !EndObject()) return 0;
   }
   links_.clear();

@@ -37,6 +37,7 @@ int CPdfStreamWriter::BeginStream(int open_dictionary, int length_object, int le
   if (!file_.Write(">>\nstream\r\n")) return 0;
   data_start_ = file_.Tell();
   length_object_ = length_object;
+  key_ = owner_.ComputeObjectKey(owner_.GetOpenObject(file_));
   binary_ = false;
   return 1;
 }
@@ -109,17 +110,12 @@ int CPdfStreamWriter::EndStream(DWORD length1, DWORD length2, DWORD length3) {
   if (Names(filter_, "/FlateDecode")) {
     // Empty data too: an empty stream that names the filter must still decode.
     std::vector<BYTE> data;
-    try {
-      data.resize(length);
-    } catch (const std::bad_alloc&) {
-      ReportInternalError("CPdfStreamWriter::EndStream could not allocate memory");
-      return 0;
-    }
     const std::string filter = filter_;
-    if (!file_.Seek(data_start_) || !file_.Read(data.data(), length) || !file_.Seek(data_start_) ||
-        !WriteData(data.data(), length, filter.c_str()) || !GetDataLength(&length))
+    if (!ReadData(length, &data) || !file_.Seek(data_start_) || !WriteData(data.data(), length, filter.c_str()) ||
+        !GetDataLength(&length))
       return 0;
   }
+  if (!key_.empty() && length > 0 && !EncryptData(length)) return 0;
   if (!file_.Write("endstream\n") || !owner_.EndObjectIn(file_)) return 0;
   if (owner_.BeginObjectIn(file_, length_object_) < 0 || !file_.Write(std::to_string(length) + "\n") ||
       !owner_.EndObjectIn(file_))
@@ -133,6 +129,26 @@ int CPdfStreamWriter::EndStream(DWORD length1, DWORD length2, DWORD length3) {
   }
   filter_.clear();
   return file_.SetEndOfFile();
+}
+
+int CPdfStreamWriter::ReadData(DWORD length, std::vector<BYTE>* data) {
+  try {
+    data->resize(length);
+  } catch (const std::bad_alloc&) {
+    ReportInternalError("CPdfStreamWriter::EndStream could not allocate memory");
+    return 0;
+  }
+  return file_.Seek(data_start_) && file_.Read(data->data(), length);
+}
+
+int CPdfStreamWriter::EncryptData(DWORD length) {
+  // The data as readers take it in (after compression and ASCII85), as a whole; what follows the
+  // counted bytes is overwritten by "endstream".
+  std::vector<BYTE> data;
+  if (!ReadData(length, &data)) return 0;
+  CRc4(key_).Crypt(data.data(), length, data.data());
+  binary_ = true;
+  return file_.Seek(data_start_) && file_.Write(data.data(), length);
 }
 
 int CPdfStreamWriter::WriteStream(const void* data, DWORD count, int open_dictionary, int length_object,

@@ -1,11 +1,16 @@
 // The stream writer of the PDF file: a stream's dictionary entries, its data written straight
-// into the file, and at its end compression in place, the indirect /Length objects and a cut of
-// whatever a longer uncompressed form left behind.
+// into the file, and at its end compression and encryption in place, the indirect /Length objects
+// and a cut of whatever a longer uncompressed form left behind. A stream of an encrypted document
+// is encrypted with the key of the object it belongs to: the one begun in its file when the
+// stream begins.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+#include <vector>
+
+#include "handler/pdf_security.h"
 
 class CPdfFile;
 class CPdfOutput;
@@ -39,12 +44,18 @@ class CPdfStreamWriter {
                          int length2_object, int length3_object, const char* filter);
 
  private:
+  // The first length bytes of data into memory.
+  int ReadData(DWORD length, std::vector<BYTE>* data);
+  // Encrypts the first length bytes of data in place.
+  int EncryptData(DWORD length);
+
   CPdfFile& owner_;
   CPdfOutput& file_;
   int length_object_ = 0;
   int length_objects_[3] = {};
   DWORD data_start_ = 0;
   std::string filter_;
+  PdfKey key_;  // of the stream's object; empty when the document is not encrypted
   bool binary_ = false;  // the data as it stands is binary: every byte counts
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -301,7 +302,7 @@ TEST(PdfFile, CatalogViewerOptionsAndOpenActions) {
   EXPECT_EQ(p.bytes.substr(5, 3), "1.4");
 }
 
-TEST(PdfFile, ProgressAbortAndRefusedEncryption) {
+TEST(PdfFile, ProgressAndAbort) {
   std::vector<std::pair<int, int>> steps;
   auto record = [](int step, int total, void* context) {
     static_cast<std::vector<std::pair<int, int>>*>(context)->push_back({step, total});
@@ -324,17 +325,245 @@ TEST(PdfFile, ProgressAbortAndRefusedEncryption) {
   EXPECT_EQ(stopped.Close([](int, int, void*) { return 0; }, nullptr), 0);
   stopped.Abort();
   EXPECT_EQ(GetFileAttributesA(stopped_path.c_str()), INVALID_FILE_ATTRIBUTES);
+}
 
-  // Encryption is not built yet: asking for it fails the document instead of writing it in the clear.
+// ---- encryption ----
+
+namespace {
+
+std::string Hex(const std::string& bytes) {
+  const std::string text = FormatHexString(bytes.data(), static_cast<int>(bytes.size()));
+  return text.substr(1, text.size() - 2);
+}
+
+// One page with every kind of stream an encrypted document encrypts: the content, an embedded
+// TrueType program, a ToUnicode map (the Greek and Cyrillic letters go into a font of their own),
+// an image with its palette and a tiling pattern; and a link, whose address is a string.
+void DrawEveryKindOfStream(CPdfFile& f, int) {
+  LOGFONTA lf = {};
+  lf.lfHeight = -24;
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = ANSI_CHARSET;
+  std::strcpy(lf.lfFaceName, "DejaVu Sans");
+  f.SetFont(f.AddFont(lf, 1, nullptr), 24, 0, nullptr, nullptr);
+  EXPECT_EQ(f.DrawTextA(POINT{40, 80}, "Vertraulich: Gr\xFC\xDF" "e (intern)", -1, nullptr), 1);
+  EXPECT_EQ(f.DrawTextW(POINT{40, 130}, L"\x03A9\x03BC\x03B5\x03B3\x03B1 \x0416", -1, nullptr, nullptr, 0, nullptr), 1);
+  // 64 x 64 pixels of four colours: large enough to be an image object with a palette object.
+  std::vector<BYTE> bits(64 * 64);
+  for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<BYTE>((i / 64 / 16 + i % 64 / 16) % 4);
+  const BYTE palette[12] = {255, 0, 0, 0, 160, 0, 0, 0, 255, 255, 255, 0};
+  const double target[4] = {40, 400, 168, 272};
+  EXPECT_EQ(f.DrawBitmap(0xCC, target, 64, 64, 8, bits.data(), static_cast<DWORD>(bits.size()), palette, 12, nullptr,
+                         0, nullptr, 0, nullptr),
+            1);
+  EXPECT_EQ(f.UseHatchPattern(HS_CROSS, RGB(0, 0, 255), RGB(255, 255, 0)), 1);
+  EXPECT_EQ(f.FillRect(RECT{220, 200, 400, 380}), 1);
+  const double link[4] = {40, 720, 300, 700};
+  EXPECT_EQ(f.AddLink(link, "https://example.com/gr\xFC\xDF" "e?(a)\\b", LinkStyle()), 1);
+}
+
+CPdfDocSettings DocumentInfo() {
+  CPdfDocSettings s;
+  s.Title = "Gr\xFC\xDF" "e (vertraulich)";
+  s.Subject = "Preis 5 \xA4";  // the currency sign has no PDFDocEncoding code: UTF-16
+  s.Author = "M\xFCller";
+  s.Keywords = "Schl\xFCssel; Kennw\xF6rter";
+  return s;
+}
+
+const SYSTEMTIME kSecureClock = {2026, 12, 1, 14, 10, 11, 12, 0};
+
+}  // namespace
+
+// Encrypted documents of every kind the settings can ask for, beside the same document without
+// encryption. Each leaves <name>.pdf.expect for the host check (check_pdfs.py), which opens them
+// with qpdf, pdftotext, pdfinfo, mutool and Ghostscript and computes /O, /U and the keys itself.
+TEST(PdfSecurity, EncryptedDocuments) {
+  const struct {
+    const char* name;
+    WORD level;
+    WORD bits;
+    std::string user, owner;
+    DWORD permissions;
+    const char* denied;  // what readers must refuse: print, copy, change, annotate
+    long p;              // the permission word written
+    const char* header;
+  } cases[] = {
+      {"secure_40", 0, 40, "Benutzer", "Eigner", 0xFFFFFFFC, "", -4, "1.2"},
+      {"secure_128", 0, 128, "Benutzer", "Eigner", 0xFFFFFFFC, "", -4, "1.4"},
+      {"secure_40_owner_only", 0, 40, "", "Eigner", 0xFFFFFFFC, "", -4, "1.2"},
+      {"secure_128_owner_only", 0, 128, "", "Eigner", 0xFFFFFFFC, "", -4, "1.4"},
+      {"secure_40_no_passwords", 0, 40, "", "", 0xFFFFFFFC, "", -4, "1.2"},
+      {"secure_128_no_passwords", 0, 128, "", "", 0xFFFFFFFC, "", -4, "1.4"},
+      // Revision 3 takes the finer permissions away with the ones the settings show.
+      {"secure_128_no_printing", 0, 128, "Benutzer", "Eigner", 0xFFFFFFF8, "print", -2056, "1.4"},
+      {"secure_128_no_copying", 0, 128, "Benutzer", "Eigner", 0xFFFFFFEC, "copy", -532, "1.4"},
+      {"secure_128_no_changing", 0, 128, "Benutzer", "Eigner", 0xFFFFFFF4, "change", -1036, "1.4"},
+      {"secure_128_no_annotating", 0, 128, "Benutzer", "Eigner", 0xFFFFFFDC, "annotate", -1068, "1.4"},
+      {"secure_40_nothing_allowed", 0, 40, "Benutzer", "Eigner", 0xFFFFFFC0, "print copy change annotate", -64, "1.2"},
+      // A hand-edited word of 0: the reserved bits are set as readers expect.
+      {"secure_128_word_0", 0, 128, "Benutzer", "Eigner", 0, "print copy change annotate", -3904, "1.4"},
+      // Passwords are the ANSI bytes; readers take the first 32.
+      {"secure_128_long_passwords", 0, 128, "Ein Benutzerkennwort, das laenger ist als 32 Bytes",
+       "Eigner-Kennwort, das l\xE4nger ist als 32 Bytes", 0xFFFFFFFC, "", -4, "1.4"},
+      {"secure_40_umlaut_password", 0, 40, "Kennw\xF6rt", "", 0xFFFFFFFC, "", -4, "1.2"},
+      // A fixed level that allows 128 bits is kept; 1.3 is raised when the user says yes.
+      {"secure_128_level_1.5", 0x0105, 128, "Benutzer", "Eigner", 0xFFFFFFFC, "", -4, "1.5"},
+      {"secure_128_level_raised", 0x0103, 128, "Benutzer", "Eigner", 0xFFFFFFFC, "", -4, "1.4"},
+  };
   MsgBoxRecorder boxes;
-  CPdfDocSettings secure;
-  secure.Security = 1;
-  CPdfFile refused;
-  const std::string refused_path = PdfPath("refused");
-  EXPECT_EQ(refused.Open(refused_path.c_str(), secure), 0);
-  refused.Abort();
-  EXPECT_EQ(boxes.calls.size(), 1u);
-  EXPECT_EQ(GetFileAttributesA(refused_path.c_str()), INVALID_FILE_ATTRIBUTES);
+  CPdfFile plain;
+  plain.SetClockForTests(&kSecureClock, -60);
+  const std::string plain_path = PdfPath("secure_plain");
+  ASSERT_EQ(plain.Open(plain_path.c_str(), DocumentInfo()), 1);
+  EXPECT_EQ(plain.GetKeyBits(), 0);
+  ASSERT_EQ(plain.StartPage(kPaper72, kPaper72, 72), 1);
+  DrawEveryKindOfStream(plain, 0);
+  ASSERT_EQ(plain.WritePage(), 1);
+  ASSERT_EQ(plain.Close(nullptr, nullptr), 1);
+  const ParsedPdf twin = ParsePdf(plain_path);
+  ASSERT_EQ(twin.error, "");
+  EXPECT_EQ(twin.trailer.find("/Encrypt"), std::string::npos);
+  for (const char* kind : {"/FontFile2 ", "/ToUnicode ", "/Subtype /Image\n", "/PatternType 1\n", "/S /URI\n"})
+    EXPECT_NE(twin.bytes.find(kind), std::string::npos) << kind;
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.reports.sink().ForgetPdfLevelAsked();
+    boxes.calls.clear();
+    boxes.answers = {IDYES};
+    CPdfDocSettings s = DocumentInfo();
+    s.PdfLevel = c.level;
+    s.Security = 1;
+    s.KeyLength = c.bits;
+    s.Permissions = c.permissions;
+    s.UserPassword = c.user;
+    s.OwnerPassword = c.owner;
+    CPdfFile pdf;
+    pdf.SetClockForTests(&kSecureClock, -60);
+    const std::string path = PdfPath(c.name);
+    ASSERT_EQ(pdf.Open(path.c_str(), s), 1);
+    EXPECT_EQ(pdf.GetKeyBits(), c.bits);
+    ASSERT_EQ(pdf.StartPage(kPaper72, kPaper72, 72), 1);
+    DrawEveryKindOfStream(pdf, 0);
+    ASSERT_EQ(pdf.WritePage(), 1);
+    ASSERT_EQ(pdf.Close(nullptr, nullptr), 1);
+    // Only the raised level asks.
+    EXPECT_EQ(boxes.calls.size(), c.level == 0x0103 ? 1u : 0u);
+
+    const ParsedPdf p = ParsePdf(path);
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.bytes.substr(5, 4), std::string(c.header) + "\n");
+    // The same objects as the document in the clear, and the encryption dictionary last.
+    ASSERT_EQ(p.objects.size(), twin.objects.size() + 1);
+    const int encrypt = static_cast<int>(p.objects.size());
+    for (const auto& [n, o] : p.objects) EXPECT_LE(o.offset, p.objects.at(encrypt).offset) << n;
+    const std::string& dictionary = p.objects.at(encrypt).body;
+    const std::string revision = c.bits == 40 ? "/V 1\n/R 2\n" : "/V 2\n/R 3\n/Length 128\n";
+    EXPECT_EQ(dictionary.find("<<\n/Filter /Standard\n" + revision + "/P " + std::to_string(c.p) + "\n/O ("), 0u)
+        << dictionary;
+    EXPECT_NE(dictionary.find(")\n/U ("), std::string::npos) << dictionary;
+    const std::size_t id = p.trailer.find("/ID [<");
+    ASSERT_NE(id, std::string::npos);
+    EXPECT_EQ(p.trailer.find("/Encrypt " + std::to_string(encrypt) + " 0 R\n>>\n"), id + 75) << p.trailer;
+    // Nothing of the Info strings or the link's address stands in the clear.
+    EXPECT_EQ(p.bytes.find("vertraulich"), std::string::npos);
+    EXPECT_EQ(p.bytes.find("M\\374ller"), std::string::npos);
+    EXPECT_EQ(p.bytes.find("example.com"), std::string::npos);
+    EXPECT_EQ(p.bytes.find("D:2026"), std::string::npos);
+
+    std::ofstream expect(path + ".expect", std::ios::binary);
+    expect << "user " << Hex(c.user) << "\nowner " << Hex(c.owner) << "\nbits " << c.bits << "\ndenied " << c.denied
+           << "\ntwin secure_plain\n";
+  }
+}
+
+// RC4 against published vectors, and the forms of text strings with and without a key (the
+// keyed forms are decrypted back here; the host check decrypts them with its own RC4).
+TEST(PdfSecurity, Rc4AndTextStrings) {
+  const struct {
+    std::string key, plain, cipher;
+  } vectors[] = {
+      {"Key", "Plaintext", "\xBB\xF3\x16\xE8\xD9\x40\xAF\x0A\xD3"},
+      {"Wiki", "pedia", "\x10\x21\xBF\x04\x20"},
+      {"\x01\x02\x03\x04\x05", std::string(8, '\0'), "\xB2\x39\x63\x05\xF0\x3D\xC0\x27"},
+  };
+  for (const auto& v : vectors) {
+    CRc4 rc4(reinterpret_cast<const BYTE*>(v.key.data()), v.key.size());
+    std::string out(v.plain.size(), '\0');
+    rc4.Crypt(reinterpret_cast<const BYTE*>(v.plain.data()), v.plain.size(), reinterpret_cast<BYTE*>(&out[0]));
+    EXPECT_EQ(out, v.cipher) << v.key;
+  }
+  EXPECT_EQ(CRc4(reinterpret_cast<const BYTE*>("Key"), 3).CryptString("Plaintext"), vectors[0].cipher);
+  EXPECT_EQ(PadPassword(std::string(40, 'x'))[31], 'x');  // cut at 32 bytes
+  EXPECT_EQ(PadPassword("ab")[2], 0x28);                   // the padding follows the password
+
+  // Without a key: the forms of FormatTextString, and UTF-16 in a literal string.
+  EXPECT_EQ(ConvertTextToPdf("Gr\xFC\xDF" "e (x)", {}), FormatTextString("Gr\xFC\xDF" "e (x)"));
+  EXPECT_EQ(FormatUnicodeString(L"A(\x20AC", {}), std::string("(\xFE\xFF\0A\0\\( \xAC)", 11));
+  // With a key: the bytes encrypted as a whole, the byte order mark included.
+  const PdfKey key = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  auto decrypt = [&](const std::string& literal) {
+    // Undo the escapes of the literal string, then the encryption.
+    std::string bytes;
+    for (std::size_t i = 1; i + 1 < literal.size(); ++i) {
+      if (literal[i] == '\\') {
+        const char e = literal[++i];
+        bytes += e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+      } else {
+        bytes += literal[i];
+      }
+    }
+    CRc4(key).Crypt(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), reinterpret_cast<BYTE*>(&bytes[0]));
+    return bytes;
+  };
+  EXPECT_EQ(decrypt(ConvertTextToPdf("http://example.com/(a)\\b\r\n", key)), "http://example.com/(a)\\b\r\n");
+  EXPECT_EQ(decrypt(FormatUnicodeString(L"\x03A9(", key)), std::string("\xFE\xFF\x03\xA9\0(", 6));
+  EXPECT_EQ(decrypt(FormatEncryptedLiteral("Gr\xFC\xDF" "e", key)), "Gr\xFC\xDF" "e");
+}
+
+// A document that cannot be encrypted as asked is not written at all, not even in the clear.
+TEST(PdfSecurity, RefusedEncryptionLeavesNoFile) {
+  const struct {
+    const char* name;
+    WORD level, bits;
+    int unattended, answer;
+    std::vector<UINT> boxes;
+    const char* insert;  // of the last box
+  } cases[] = {
+      {"fixed 1.3, unattended", 0x0103, 128, 1, IDYES, {10609},
+       "the requested PDF level 1.3 does not allow 128-bit encryption."},
+      {"fixed 1.2, not raised", 0x0102, 128, 0, IDNO, {10466, 10609},
+       "the requested PDF level 1.2 does not allow 128-bit encryption."},
+      {"56 bits", 0, 56, 0, IDYES, {10009}, "56 bits"},
+      {"0 bits", 0, 0, 0, IDYES, {10009}, "0 bits"},
+      {"56 bits at a fixed level", 0x0104, 56, 0, IDYES, {10009}, "56 bits"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MsgBoxRecorder boxes;
+    boxes.reports.sink().SetUnattended(c.unattended);
+    boxes.answers = {c.answer};
+    CPdfDocSettings s = DocumentInfo();
+    s.PdfLevel = c.level;
+    s.Security = 1;
+    s.KeyLength = c.bits;
+    s.UserPassword = "Benutzer";
+    const std::string path = PdfPath("refused");
+    CPdfFile pdf;
+    EXPECT_EQ(pdf.Open(path.c_str(), s), 0);
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    std::vector<UINT> ids;
+    for (const auto& call : boxes.calls) ids.push_back(call.id);
+    EXPECT_EQ(ids, c.boxes);
+    ASSERT_FALSE(boxes.calls.empty());
+    ASSERT_FALSE(boxes.calls.back().inserts.empty());
+    EXPECT_NE(boxes.calls.back().inserts[0].find(c.insert), std::string::npos) << boxes.calls.back().inserts[0];
+    EXPECT_EQ(boxes.calls.back().type & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+    // The writer is ready for the next document.
+    EXPECT_EQ(pdf.Open(path.c_str(), DocumentInfo()), 1);
+    pdf.Abort();
+  }
 }
 
 // A document the caller left unfinished is not finished by Close: the step out of order is
@@ -375,7 +604,9 @@ TEST(PdfFile, UnfinishedPagesAndObjectsAreNeverWrittenOut) {
     EXPECT_EQ(pdf.Close(nullptr, nullptr), c.close_result) << c.name;
     EXPECT_FALSE(boxes.calls.empty()) << c.name << ": no message";
     // What Close finished is sound.
-    if (c.close_result) EXPECT_EQ(ParsePdf(path).error, "") << c.name;
+    if (c.close_result) {
+      EXPECT_EQ(ParsePdf(path).error, "") << c.name;
+    }
     pdf.Abort();
   }
 }

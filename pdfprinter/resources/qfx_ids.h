@@ -55,7 +55,7 @@ inline constexpr unsigned kQfTextIds[] = {
 #define IDS_DEFAULT_FILE_NAME 10308    // file name for documents without a usable title
 #define IDS_CANCEL_BUTTON 10137        // caption of the progress window's Cancel button
 #define IDS_CANCELLING 10657           // status text once the user has cancelled
-#define IDS_NOT_ON_9X 10609            // ^1 function that needs the NT family
+#define IDS_PLAIN_MESSAGE 10609        // ^1 the whole message, a sentence of its own
 #define IDS_FILE_CREATE_FAILED 10011   // ^1 path, ^2 system error text
 #define IDS_FILE_WRITE_FAILED 10012    // ^1 path, ^2 system error text
 #define IDS_FILE_MISSING 10016         // ^1 path
