@@ -11,11 +11,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -988,6 +990,87 @@ int CALLBACK CountRecord(HDC, HANDLETABLE*, const ENHMETARECORD* r, int, LPARAM 
   return 1;
 }
 
+// The turn of a described font's glyphs on the page in whole degrees, counterclockwise as seen,
+// from the transform behind its logical font.
+int FontTurn(const Rec& font) {
+  float m[2];
+  std::memcpy(m, font.body.data() + 4 + sizeof(LOGFONTW), sizeof m);
+  const int degrees = static_cast<int>(std::lround(std::atan2(-m[1], m[0]) * 180 / 3.14159265358979));
+  return (degrees + 360) % 360;
+}
+
+// A page's strings as a writer of metafiles writes them. Wine's recorder keeps only the first n of
+// the 2n numbers a string with ETO_PDY has (one for each character): the pages' steps are all alike,
+// so the record is made whole from its first pair. With `font_spacing` the strings come without
+// spacing arrays, as writers that leave the advances to the font write them. The page given is
+// released.
+HENHMETAFILE WithTextRecordsAsWritten(HENHMETAFILE page, bool font_spacing) {
+  const std::vector<BYTE> bytes = BytesWithLastRecord(page, EMR_EXTTEXTOUTW).bytes;
+  std::vector<BYTE> out;
+  for (size_t at = 0; at + 8 <= bytes.size();) {
+    const auto* r = reinterpret_cast<const ENHMETARECORD*>(&bytes[at]);
+    if (r->nSize < 8 || r->nSize > bytes.size() - at) return nullptr;
+    std::vector<BYTE> record(bytes.begin() + at, bytes.begin() + at + r->nSize);
+    at += r->nSize;
+    if (r->iType == EMR_EXTTEXTOUTW && record.size() >= sizeof(EMREXTTEXTOUTW)) {
+      auto* text = reinterpret_cast<EMREXTTEXTOUTW*>(record.data());
+      EMRTEXT& t = text->emrtext;
+      if (font_spacing) {
+        t.offDx = 0;
+      } else if ((t.fOptions & ETO_PDY) && t.nChars >= 1 && record.size() == t.offDx + 4 * t.nChars) {
+        LONG pair[2];
+        std::memcpy(pair, record.data() + t.offDx, sizeof pair);
+        record.resize(t.offDx);
+        for (DWORD i = 0; i < t.nChars; ++i)
+          record.insert(record.end(), reinterpret_cast<const BYTE*>(pair), reinterpret_cast<const BYTE*>(pair + 2));
+        reinterpret_cast<EMREXTTEXTOUTW*>(record.data())->emr.nSize = static_cast<DWORD>(record.size());
+      }
+    }
+    out.insert(out.end(), record.begin(), record.end());
+  }
+  reinterpret_cast<ENHMETAHEADER*>(out.data())->nBytes = static_cast<DWORD>(out.size());
+  return SetEnhMetaFileBits(static_cast<UINT>(out.size()), out.data());
+}
+
+// Pages of text: every string reaches the driver, in fonts turned as the page turns them and without
+// the font's own underline and strike-out, which come as fills of their own; strings whose spacing
+// arrays are taken out of the page are spaced by the font. The job-file reader's test compares them
+// with GDI's.
+TEST_F(Driver, TurnedLinedContinuedAndSpacedTextPlaysThroughTheHost) {
+  StartDispatcher(job_path_);
+  const std::map<std::string, std::set<int>> turns = {
+      {"text_turned", {30, 90, 330}},     {"text_turned_lometric", {330, 270, 30}},
+      {"text_lined", {0}},                {"text_lined_world_turn", {330}},
+      {"text_spaced_lometric", {0}},      {"text_font_spaced_lometric", {0}}};
+  for (const driver_test::TextPage& page : driver_test::kTextPages) {
+    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    driver_test::DrawTextPage(dc, page);
+    HENHMETAFILE recorded = CloseEnhMetaFile(dc);
+    ASSERT_NE(recorded, nullptr) << page.name;
+    std::map<DWORD, int> met;
+    EnumEnhMetaFile(nullptr, recorded, CountRecord, &met, nullptr);
+    recorded = WithTextRecordsAsWritten(recorded, page.font_spacing);
+    ASSERT_NE(recorded, nullptr) << page.name;
+    const EngineHostResult played = EnginePlayDocument(reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)),
+                                                       printer_, nullptr, L"Schriftlage", 72, {recorded});
+    DeleteEnhMetaFile(recorded);
+    EXPECT_TRUE(played.document) << page.name;
+    EXPECT_EQ(played.failed_calls, 0) << page.name;
+    EXPECT_TRUE(played.untranslated.empty()) << page.name << ": " << Untranslated(played);
+    EXPECT_EQ(played.text_calls, met[EMR_EXTTEXTOUTW]) << page.name;
+    Keep(page.name);
+    const std::vector<Rec> all = Records(test::read_file(job_path_));
+    std::set<int> turned;
+    for (const Rec& font : OfType(all, OpFont)) {
+      turned.insert(FontTurn(font));
+      LOGFONTW lf;
+      std::memcpy(&lf, font.body.data() + 4, sizeof lf);
+      EXPECT_FALSE(lf.lfUnderline || lf.lfStrikeOut) << page.name << ": the lines are drawn apart from the glyphs";
+    }
+    EXPECT_EQ(turned, turns.at(page.name)) << page.name;
+  }
+}
+
 // The metafile records of the shapes page, and which of them the page uses: each is met, and none
 // is left untranslated.
 TEST_F(Driver, SavedStatesCombinedClipsArcsAndFarPointsPlayThroughTheHost) {
@@ -1882,7 +1965,7 @@ TEST_F(Driver, DamagedTextRecordsAreRefusedByTheHost) {
       {"more characters than the record holds", offsetof(EMRTEXT, nChars), 0x40000000},
       {"string beyond the record", offsetof(EMRTEXT, offString), 0xFFFFFFF0},
       {"advances beyond the record", offsetof(EMRTEXT, offDx), 0x7FFFFFF0},
-      {"no advances", offsetof(EMRTEXT, offDx), 0},
+      {"pairs of advances where the record holds single ones", offsetof(EMRTEXT, fOptions), ETO_PDY},
   };
   StartDispatcher(job_path_);
   for (const auto& c : cases) {
