@@ -999,39 +999,6 @@ int FontTurn(const Rec& font) {
   return (degrees + 360) % 360;
 }
 
-// A page's strings as a writer of metafiles writes them. Wine's recorder keeps only the first n of
-// the 2n numbers a string with ETO_PDY has (one for each character): the pages' steps are all alike,
-// so the record is made whole from its first pair. With `font_spacing` the strings come without
-// spacing arrays, as writers that leave the advances to the font write them. The page given is
-// released.
-HENHMETAFILE WithTextRecordsAsWritten(HENHMETAFILE page, bool font_spacing) {
-  const std::vector<BYTE> bytes = BytesWithLastRecord(page, EMR_EXTTEXTOUTW).bytes;
-  std::vector<BYTE> out;
-  for (size_t at = 0; at + 8 <= bytes.size();) {
-    const auto* r = reinterpret_cast<const ENHMETARECORD*>(&bytes[at]);
-    if (r->nSize < 8 || r->nSize > bytes.size() - at) return nullptr;
-    std::vector<BYTE> record(bytes.begin() + at, bytes.begin() + at + r->nSize);
-    at += r->nSize;
-    if (r->iType == EMR_EXTTEXTOUTW && record.size() >= sizeof(EMREXTTEXTOUTW)) {
-      auto* text = reinterpret_cast<EMREXTTEXTOUTW*>(record.data());
-      EMRTEXT& t = text->emrtext;
-      if (font_spacing) {
-        t.offDx = 0;
-      } else if ((t.fOptions & ETO_PDY) && t.nChars >= 1 && record.size() == t.offDx + 4 * t.nChars) {
-        LONG pair[2];
-        std::memcpy(pair, record.data() + t.offDx, sizeof pair);
-        record.resize(t.offDx);
-        for (DWORD i = 0; i < t.nChars; ++i)
-          record.insert(record.end(), reinterpret_cast<const BYTE*>(pair), reinterpret_cast<const BYTE*>(pair + 2));
-        reinterpret_cast<EMREXTTEXTOUTW*>(record.data())->emr.nSize = static_cast<DWORD>(record.size());
-      }
-    }
-    out.insert(out.end(), record.begin(), record.end());
-  }
-  reinterpret_cast<ENHMETAHEADER*>(out.data())->nBytes = static_cast<DWORD>(out.size());
-  return SetEnhMetaFileBits(static_cast<UINT>(out.size()), out.data());
-}
-
 // Pages of text: every string reaches the driver, in fonts turned as the page turns them and without
 // the font's own underline and strike-out, which come as fills of their own; strings whose spacing
 // arrays are taken out of the page are spaced by the font. The job-file reader's test compares them
@@ -1043,14 +1010,10 @@ TEST_F(Driver, TurnedLinedContinuedAndSpacedTextPlaysThroughTheHost) {
       {"text_lined", {0}},                {"text_lined_world_turn", {330}},
       {"text_spaced_lometric", {0}},      {"text_font_spaced_lometric", {0}}};
   for (const driver_test::TextPage& page : driver_test::kTextPages) {
-    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
-    driver_test::DrawTextPage(dc, page);
-    HENHMETAFILE recorded = CloseEnhMetaFile(dc);
+    HENHMETAFILE recorded = driver_test::RecordTextPage(page);
     ASSERT_NE(recorded, nullptr) << page.name;
     std::map<DWORD, int> met;
     EnumEnhMetaFile(nullptr, recorded, CountRecord, &met, nullptr);
-    recorded = WithTextRecordsAsWritten(recorded, page.font_spacing);
-    ASSERT_NE(recorded, nullptr) << page.name;
     const EngineHostResult played = EnginePlayDocument(reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)),
                                                        printer_, nullptr, L"Schriftlage", 72, {recorded});
     DeleteEnhMetaFile(recorded);

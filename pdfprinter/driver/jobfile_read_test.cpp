@@ -14,6 +14,7 @@
 
 #include "driver/testdata/job_patterns.h"
 #include "driver/testdata/mapped_pages.h"
+#include "driver/testdata/page_canvas.h"
 #include "driver/testdata/test_page.h"
 #include "jobfile/gdi_job_player.h"
 #include "jobfile/qffile.h"
@@ -255,50 +256,7 @@ TEST(DriverJobFiles, TextFontsAndFontFilesReadBack) {
   EXPECT_GE(attributes, 2u);
 }
 
-// A white 24-bit bitmap of the test page's size, selected into its own device context.
-struct Canvas {
-  Canvas() {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = driver_test::kPageWidth;
-    info.bmiHeader.biHeight = -driver_test::kPageHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    dc = CreateCompatibleDC(nullptr);
-    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
-    old = SelectObject(dc, bitmap);
-    PatBlt(dc, 0, 0, driver_test::kPageWidth, driver_test::kPageHeight, WHITENESS);
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
-  DWORD Pixel(int i) const { return bits[i] & 0xFFFFFF; }
-  // The canvas as a BMP file, to look at a comparison that failed (QF_DUMP_PAGES names a folder).
-  void Save(const std::string& path) const {
-    BITMAPFILEHEADER file{};
-    BITMAPINFOHEADER info{};
-    info.biSize = sizeof info;
-    info.biWidth = driver_test::kPageWidth;
-    info.biHeight = -driver_test::kPageHeight;
-    info.biPlanes = 1;
-    info.biBitCount = 32;
-    const DWORD size = 4 * driver_test::kPageWidth * driver_test::kPageHeight;
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof info;
-    file.bfSize = file.bfOffBits + size;
-    std::string out(reinterpret_cast<const char*>(&file), sizeof file);
-    out.append(reinterpret_cast<const char*>(&info), sizeof info);
-    out.append(reinterpret_cast<const char*>(bits), size);
-    test::write_file(path, out);
-  }
-  HDC dc;
-  HBITMAP bitmap;
-  HGDIOBJ old;
-  DWORD* bits = nullptr;
-};
+using Canvas = driver_test::PageCanvas;
 
 int Distance(DWORD a, DWORD b) {
   int d = 0;
@@ -340,6 +298,7 @@ int ExpectPlayedAsDrawn(const std::string& name, Draw draw, const Match& match =
     if (reference.Pixel(i) != 0xFFFFFF) ++ink;
     if (!found(reference, played, i % w, i / w) || !found(played, reference, i % w, i / w)) ++differ;
   }
+  // Both canvases as BMP files, to look at a comparison that failed (QF_DUMP_PAGES names a folder).
   if (const char* folder = std::getenv("QF_DUMP_PAGES")) {
     reference.Save(std::string(folder) + "\\" + name + "_reference.bmp");
     played.Save(std::string(folder) + "\\" + name + "_played.bmp");

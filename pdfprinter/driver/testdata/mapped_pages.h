@@ -343,4 +343,42 @@ inline void DrawTextPage(HDC dc, const TextPage& page) {
   RestoreDC(dc, saved);
 }
 
+// The page recorded as a writer of metafiles writes it. Wine's recorder keeps only the first n of
+// the 2n numbers a string with ETO_PDY has (one for each character): the pages' steps are all alike,
+// so the record is made whole from its first pair. Pages whose font spaces their strings come
+// without spacing arrays, as writers that leave the advances to the font write them. Null when the
+// recording fails.
+inline HENHMETAFILE RecordTextPage(const TextPage& page) {
+  HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+  DrawTextPage(dc, page);
+  HENHMETAFILE recorded = CloseEnhMetaFile(dc);
+  std::vector<BYTE> bytes(GetEnhMetaFileBits(recorded, 0, nullptr));
+  GetEnhMetaFileBits(recorded, static_cast<UINT>(bytes.size()), bytes.data());
+  DeleteEnhMetaFile(recorded);
+  std::vector<BYTE> out;
+  for (size_t at = 0; at + 8 <= bytes.size();) {
+    const auto* r = reinterpret_cast<const ENHMETARECORD*>(&bytes[at]);
+    if (r->nSize < 8 || r->nSize > bytes.size() - at) return nullptr;
+    std::vector<BYTE> record(bytes.begin() + at, bytes.begin() + at + r->nSize);
+    at += r->nSize;
+    if (r->iType == EMR_EXTTEXTOUTW && record.size() >= sizeof(EMREXTTEXTOUTW)) {
+      EMRTEXT& t = reinterpret_cast<EMREXTTEXTOUTW*>(record.data())->emrtext;
+      if (page.font_spacing) {
+        t.offDx = 0;
+      } else if ((t.fOptions & ETO_PDY) && t.nChars >= 1 && record.size() == t.offDx + 4 * t.nChars) {
+        LONG pair[2];
+        std::memcpy(pair, record.data() + t.offDx, sizeof pair);
+        record.resize(t.offDx);
+        for (DWORD i = 0; i < t.nChars; ++i)
+          record.insert(record.end(), reinterpret_cast<const BYTE*>(pair), reinterpret_cast<const BYTE*>(pair + 2));
+        reinterpret_cast<EMREXTTEXTOUTW*>(record.data())->emr.nSize = static_cast<DWORD>(record.size());
+      }
+    }
+    out.insert(out.end(), record.begin(), record.end());
+  }
+  if (out.size() < sizeof(ENHMETAHEADER)) return nullptr;
+  reinterpret_cast<ENHMETAHEADER*>(out.data())->nBytes = static_cast<DWORD>(out.size());
+  return SetEnhMetaFileBits(static_cast<UINT>(out.size()), out.data());
+}
+
 }  // namespace driver_test
