@@ -963,6 +963,19 @@ TEST_F(Driver, AMetafileDrawnWithGdiPlaysThroughTheHostIntoAJobFile) {
   EXPECT_EQ(Requests(), (std::vector<DWORD>{1, 200, 2}));
 }
 
+// A recorded page played through the host as a document of its own (the page is released): the
+// document ends whole, every drawing call answers and every record is translated.
+EngineHostResult PlayedWhole(HENHMETAFILE page, HANDLE printer, const wchar_t* title, DWORD job_id,
+                             const std::string& name) {
+  const EngineHostResult played = EnginePlayDocument(reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)),
+                                                     printer, nullptr, title, job_id, {page});
+  DeleteEnhMetaFile(page);
+  EXPECT_TRUE(played.document) << name;
+  EXPECT_EQ(played.failed_calls, 0) << name;
+  EXPECT_TRUE(played.untranslated.empty()) << name << ": " << Untranslated(played);
+  return played;
+}
+
 // Pages drawn in logical units under each mapping mode and world transform: every record is
 // translated (the stock brushes and pens among them), the comment is counted as ignored, the text
 // is drawn where the mapping keeps the axes. The job-file reader's test compares them with GDI's.
@@ -973,12 +986,7 @@ TEST_F(Driver, PagesDrawnInLogicalUnitsUnderMappingsAndWorldTransformsPlayThroug
     driver_test::DrawMappedPage(dc, page);
     HENHMETAFILE recorded = CloseEnhMetaFile(dc);
     ASSERT_NE(recorded, nullptr) << page.name;
-    const EngineHostResult played = EnginePlayDocument(reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)),
-                                                       printer_, nullptr, L"Massstab", 71, {recorded});
-    DeleteEnhMetaFile(recorded);
-    EXPECT_TRUE(played.document) << page.name;
-    EXPECT_EQ(played.failed_calls, 0) << page.name;
-    EXPECT_TRUE(played.untranslated.empty()) << page.name << ": " << Untranslated(played);
+    const EngineHostResult played = PlayedWhole(recorded, printer_, L"Massstab", 71, page.name);
     EXPECT_EQ(played.ignored.count(EMR_GDICOMMENT) ? played.ignored.at(EMR_GDICOMMENT) : 0, 1) << page.name;
     EXPECT_EQ(played.text_calls, page.text ? 1 : 0) << page.name;
     Keep(page.name);
@@ -1014,12 +1022,7 @@ TEST_F(Driver, TurnedLinedContinuedAndSpacedTextPlaysThroughTheHost) {
     ASSERT_NE(recorded, nullptr) << page.name;
     std::map<DWORD, int> met;
     EnumEnhMetaFile(nullptr, recorded, CountRecord, &met, nullptr);
-    const EngineHostResult played = EnginePlayDocument(reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)),
-                                                       printer_, nullptr, L"Schriftlage", 72, {recorded});
-    DeleteEnhMetaFile(recorded);
-    EXPECT_TRUE(played.document) << page.name;
-    EXPECT_EQ(played.failed_calls, 0) << page.name;
-    EXPECT_TRUE(played.untranslated.empty()) << page.name << ": " << Untranslated(played);
+    const EngineHostResult played = PlayedWhole(recorded, printer_, L"Schriftlage", 72, page.name);
     EXPECT_EQ(played.text_calls, met[EMR_EXTTEXTOUTW]) << page.name;
     Keep(page.name);
     const std::vector<Rec> all = Records(test::read_file(job_path_));

@@ -905,10 +905,10 @@ class Player {
       ahead[i] = a;
       up[i] = u;
     }
-    double width = 0, rise_total = 0;
+    double width = 0, up_total = 0;
     for (DWORD i = 0; i < n; ++i) {
       width += ahead[i];
-      rise_total += up[i];
+      up_total += up[i];
     }
     // The alignment along the line is logical; the baseline's distance from the reference point is
     // the device font's.
@@ -934,11 +934,11 @@ class Player {
       at_ahead += ahead[i];
       at_up += up[i];
     }
-    const POINTL start = Whole(on_device(0, 0, 0)), end = Whole(on_device(width, rise_total, 0));
+    const POINTL start = Whole(on_device(0, 0, 0)), end = Whole(on_device(width, up_total, 0));
     // The string's box: its cells from the start to the end, the ascent above the baseline and the
     // descent below it, and the box around them on the device.
-    const Spot cell[4] = {on_device(0, 0, -font->ascent), on_device(width, rise_total, -font->ascent),
-                          on_device(width, rise_total, font->descent), on_device(0, 0, font->descent)};
+    const Spot cell[4] = {on_device(0, 0, -font->ascent), on_device(width, up_total, -font->ascent),
+                          on_device(width, up_total, font->descent), on_device(0, 0, font->descent)};
     RECTL background{std::min(start.x, end.x), start.y - font->ascent, std::max(start.x, end.x), start.y + font->descent};
     if (!level) {
       background = RECTL{LONG_MAX, LONG_MAX, LONG_MIN, LONG_MIN};
@@ -1025,7 +1025,7 @@ class Player {
     }
     // The current position moves past the string, or back to its start where it ends there.
     if (from_position && horizontal != TA_CENTER) {
-      const Spot by = horizontal == TA_RIGHT ? place.Device(-width, 0) : place.Device(width, rise_total);
+      const Spot by = horizontal == TA_RIGHT ? place.Device(-width, 0) : place.Device(width, up_total);
       Spot moved;
       place.to_device.Inverse().Apply(origin.x + by.x, origin.y + by.y, &moved.x, &moved.y);
       state_.position = Whole(moved);

@@ -184,16 +184,7 @@ struct LogicalFrame {
 // The text pages' font: characters `height` logical units high, turned by `escapement` tenths of a
 // degree (their glyphs with them), with GDI's lines.
 inline HFONT TurnedFont(int height, int escapement, bool underline, bool strike_out) {
-  LOGFONTW lf{};
-  lf.lfHeight = -height;
-  lf.lfEscapement = lf.lfOrientation = escapement;
-  lf.lfWeight = FW_BOLD;
-  lf.lfUnderline = underline;
-  lf.lfStrikeOut = strike_out;
-  lf.lfOutPrecision = OUT_TT_ONLY_PRECIS;
-  lf.lfQuality = NONANTIALIASED_QUALITY;
-  lstrcpynW(lf.lfFaceName, kTextFaceLatin, LF_FACESIZE);
-  return CreateFontIndirectW(&lf);
+  return TextPageFont(kTextFaceLatin, height, ANSI_CHARSET, FW_BOLD, escapement, underline, strike_out);
 }
 
 // Strings turned by their font's escapement: a third of a quarter up, straight up and a third of a
