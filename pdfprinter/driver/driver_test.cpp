@@ -11,11 +11,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -961,6 +963,19 @@ TEST_F(Driver, AMetafileDrawnWithGdiPlaysThroughTheHostIntoAJobFile) {
   EXPECT_EQ(Requests(), (std::vector<DWORD>{1, 200, 2}));
 }
 
+// A recorded page played through the host as a document of its own (the page is released): the
+// document ends whole, every drawing call answers and every record is translated.
+EngineHostResult PlayedWhole(HENHMETAFILE page, HANDLE printer, const wchar_t* title, DWORD job_id,
+                             const std::string& name) {
+  const EngineHostResult played = EnginePlayDocument(reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)),
+                                                     printer, nullptr, title, job_id, {page});
+  DeleteEnhMetaFile(page);
+  EXPECT_TRUE(played.document) << name;
+  EXPECT_EQ(played.failed_calls, 0) << name;
+  EXPECT_TRUE(played.untranslated.empty()) << name << ": " << Untranslated(played);
+  return played;
+}
+
 // Pages drawn in logical units under each mapping mode and world transform: every record is
 // translated (the stock brushes and pens among them), the comment is counted as ignored, the text
 // is drawn where the mapping keeps the axes. The job-file reader's test compares them with GDI's.
@@ -971,12 +986,7 @@ TEST_F(Driver, PagesDrawnInLogicalUnitsUnderMappingsAndWorldTransformsPlayThroug
     driver_test::DrawMappedPage(dc, page);
     HENHMETAFILE recorded = CloseEnhMetaFile(dc);
     ASSERT_NE(recorded, nullptr) << page.name;
-    const EngineHostResult played = EnginePlayDocument(reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)),
-                                                       printer_, nullptr, L"Massstab", 71, {recorded});
-    DeleteEnhMetaFile(recorded);
-    EXPECT_TRUE(played.document) << page.name;
-    EXPECT_EQ(played.failed_calls, 0) << page.name;
-    EXPECT_TRUE(played.untranslated.empty()) << page.name << ": " << Untranslated(played);
+    const EngineHostResult played = PlayedWhole(recorded, printer_, L"Massstab", 71, page.name);
     EXPECT_EQ(played.ignored.count(EMR_GDICOMMENT) ? played.ignored.at(EMR_GDICOMMENT) : 0, 1) << page.name;
     EXPECT_EQ(played.text_calls, page.text ? 1 : 0) << page.name;
     Keep(page.name);
@@ -986,6 +996,45 @@ TEST_F(Driver, PagesDrawnInLogicalUnitsUnderMappingsAndWorldTransformsPlayThroug
 int CALLBACK CountRecord(HDC, HANDLETABLE*, const ENHMETARECORD* r, int, LPARAM seen) {
   ++(*reinterpret_cast<std::map<DWORD, int>*>(seen))[r->iType];
   return 1;
+}
+
+// The turn of a described font's glyphs on the page in whole degrees, counterclockwise as seen,
+// from the transform behind its logical font.
+int FontTurn(const Rec& font) {
+  float m[2];
+  std::memcpy(m, font.body.data() + 4 + sizeof(LOGFONTW), sizeof m);
+  const int degrees = static_cast<int>(std::lround(std::atan2(-m[1], m[0]) * 180 / 3.14159265358979));
+  return (degrees + 360) % 360;
+}
+
+// Pages of text: every string reaches the driver, in fonts turned as the page turns them and without
+// the font's own underline and strike-out, which come as fills of their own; strings whose spacing
+// arrays are taken out of the page are spaced by the font. The job-file reader's test compares them
+// with GDI's.
+TEST_F(Driver, TurnedLinedContinuedAndSpacedTextPlaysThroughTheHost) {
+  StartDispatcher(job_path_);
+  const std::map<std::string, std::set<int>> turns = {
+      {"text_turned", {30, 90, 330}},     {"text_turned_lometric", {330, 270, 30}},
+      {"text_lined", {0}},                {"text_lined_world_turn", {330}},
+      {"text_spaced_lometric", {0}},      {"text_font_spaced_lometric", {0}}};
+  for (const driver_test::TextPage& page : driver_test::kTextPages) {
+    HENHMETAFILE recorded = driver_test::RecordTextPage(page);
+    ASSERT_NE(recorded, nullptr) << page.name;
+    std::map<DWORD, int> met;
+    EnumEnhMetaFile(nullptr, recorded, CountRecord, &met, nullptr);
+    const EngineHostResult played = PlayedWhole(recorded, printer_, L"Schriftlage", 72, page.name);
+    EXPECT_EQ(played.text_calls, met[EMR_EXTTEXTOUTW]) << page.name;
+    Keep(page.name);
+    const std::vector<Rec> all = Records(test::read_file(job_path_));
+    std::set<int> turned;
+    for (const Rec& font : OfType(all, OpFont)) {
+      turned.insert(FontTurn(font));
+      LOGFONTW lf;
+      std::memcpy(&lf, font.body.data() + 4, sizeof lf);
+      EXPECT_FALSE(lf.lfUnderline || lf.lfStrikeOut) << page.name << ": the lines are drawn apart from the glyphs";
+    }
+    EXPECT_EQ(turned, turns.at(page.name)) << page.name;
+  }
 }
 
 // The metafile records of the shapes page, and which of them the page uses: each is met, and none
@@ -1882,7 +1931,7 @@ TEST_F(Driver, DamagedTextRecordsAreRefusedByTheHost) {
       {"more characters than the record holds", offsetof(EMRTEXT, nChars), 0x40000000},
       {"string beyond the record", offsetof(EMRTEXT, offString), 0xFFFFFFF0},
       {"advances beyond the record", offsetof(EMRTEXT, offDx), 0x7FFFFFF0},
-      {"no advances", offsetof(EMRTEXT, offDx), 0},
+      {"pairs of advances where the record holds single ones", offsetof(EMRTEXT, fOptions), ETO_PDY},
   };
   StartDispatcher(job_path_);
   for (const auto& c : cases) {

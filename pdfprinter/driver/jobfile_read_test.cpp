@@ -14,6 +14,7 @@
 
 #include "driver/testdata/job_patterns.h"
 #include "driver/testdata/mapped_pages.h"
+#include "driver/testdata/page_canvas.h"
 #include "driver/testdata/test_page.h"
 #include "jobfile/gdi_job_player.h"
 #include "jobfile/qffile.h"
@@ -255,50 +256,7 @@ TEST(DriverJobFiles, TextFontsAndFontFilesReadBack) {
   EXPECT_GE(attributes, 2u);
 }
 
-// A white 24-bit bitmap of the test page's size, selected into its own device context.
-struct Canvas {
-  Canvas() {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = driver_test::kPageWidth;
-    info.bmiHeader.biHeight = -driver_test::kPageHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    dc = CreateCompatibleDC(nullptr);
-    bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
-    old = SelectObject(dc, bitmap);
-    PatBlt(dc, 0, 0, driver_test::kPageWidth, driver_test::kPageHeight, WHITENESS);
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-  }
-  DWORD Pixel(int i) const { return bits[i] & 0xFFFFFF; }
-  // The canvas as a BMP file, to look at a comparison that failed (QF_DUMP_PAGES names a folder).
-  void Save(const std::string& path) const {
-    BITMAPFILEHEADER file{};
-    BITMAPINFOHEADER info{};
-    info.biSize = sizeof info;
-    info.biWidth = driver_test::kPageWidth;
-    info.biHeight = -driver_test::kPageHeight;
-    info.biPlanes = 1;
-    info.biBitCount = 32;
-    const DWORD size = 4 * driver_test::kPageWidth * driver_test::kPageHeight;
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof info;
-    file.bfSize = file.bfOffBits + size;
-    std::string out(reinterpret_cast<const char*>(&file), sizeof file);
-    out.append(reinterpret_cast<const char*>(&info), sizeof info);
-    out.append(reinterpret_cast<const char*>(bits), size);
-    test::write_file(path, out);
-  }
-  HDC dc;
-  HBITMAP bitmap;
-  HGDIOBJ old;
-  DWORD* bits = nullptr;
-};
+using Canvas = driver_test::PageCanvas;
 
 int Distance(DWORD a, DWORD b) {
   int d = 0;
@@ -307,10 +265,19 @@ int Distance(DWORD a, DWORD b) {
   return d;
 }
 
-// Draws the page onto one canvas, plays its job file onto another and compares them: within
-// `percent` of the drawn pixels. Gives how many JPEG pictures the player decoded.
+// How closely a played page must match its reference: the share of the drawn pixels that may differ
+// (a pixel differs when no pixel of the other page within `reach` pixels has its colour), and the
+// least share of the page the reference draws.
+struct Match {
+  int percent = 3;
+  int reach = 0;
+  int least_ink_percent = 10;
+};
+
+// Draws the page onto one canvas, plays its job file onto another and compares them. Gives how many
+// JPEG pictures the player decoded.
 template <typename Draw>
-int ExpectPlayedAsDrawn(const std::string& name, Draw draw, int percent = 3) {
+int ExpectPlayedAsDrawn(const std::string& name, Draw draw, const Match& match = Match{}) {
   Canvas reference, played;
   draw(reference.dc);
   GdiFlush();
@@ -318,20 +285,28 @@ int ExpectPlayedAsDrawn(const std::string& name, Draw draw, int percent = 3) {
   EXPECT_EQ(player.Open((kExchange + "\\" + name + ".qf").c_str(), 0, 0, nullptr), 1) << name;
   EXPECT_EQ(player.Play(CQfFile::PlayPage, 0), 1) << name;
   GdiFlush();
-  const int n = driver_test::kPageWidth * driver_test::kPageHeight;
+  const int w = driver_test::kPageWidth, h = driver_test::kPageHeight, n = w * h;
+  // Whether the colour at (x, y) of one canvas lies within reach on the other.
+  auto found = [&](const Canvas& in, const Canvas& on, int x, int y) {
+    for (int v = std::max(0, y - match.reach); v <= std::min(h - 1, y + match.reach); ++v)
+      for (int u = std::max(0, x - match.reach); u <= std::min(w - 1, x + match.reach); ++u)
+        if (Distance(in.Pixel(y * w + x), on.Pixel(v * w + u)) <= 64) return true;
+    return false;
+  };
   int ink = 0, differ = 0;
   for (int i = 0; i < n; ++i) {
     if (reference.Pixel(i) != 0xFFFFFF) ++ink;
-    if (Distance(reference.Pixel(i), played.Pixel(i)) > 64) ++differ;
+    if (!found(reference, played, i % w, i / w) || !found(played, reference, i % w, i / w)) ++differ;
   }
+  // Both canvases as BMP files, to look at a comparison that failed (QF_DUMP_PAGES names a folder).
   if (const char* folder = std::getenv("QF_DUMP_PAGES")) {
     reference.Save(std::string(folder) + "\\" + name + "_reference.bmp");
     played.Save(std::string(folder) + "\\" + name + "_played.bmp");
   }
   std::printf("%s: reference ink pixels %d, pixels that differ %d (%.2f%% of the ink)\n", name.c_str(), ink, differ,
               100.0 * differ / ink);
-  EXPECT_GT(ink, n / 10) << name << ": the reference page draws something";
-  EXPECT_LT(differ * 100, ink * percent) << name << ": within " << percent << "% of the drawn pixels";
+  EXPECT_GT(ink * 100, n * match.least_ink_percent) << name << ": the reference page draws something";
+  EXPECT_LT(differ * 100, ink * match.percent) << name << ": within " << match.percent << "% of the drawn pixels";
   return player.jpegs_decoded;
 }
 
@@ -363,7 +338,17 @@ TEST(DriverJobFiles, PagesDrawnUnderMappingsAndWorldTransformsLandWhereGdiPutsTh
   for (const driver_test::MappedPage& page : driver_test::kMappedPages) {
     Read f;
     ReadAll(page.name, &f);
-    ExpectPlayedAsDrawn(page.name, [&](HDC dc) { driver_test::DrawMappedPage(dc, page); }, 6);
+    ExpectPlayedAsDrawn(page.name, [&](HDC dc) { driver_test::DrawMappedPage(dc, page); }, Match{6});
+  }
+}
+
+// The pages of text read back whole and land where GDI puts them: turned strings, lines and strings
+// that go on from the current position, spacing arrays and the font's spacing.
+TEST(DriverJobFiles, TurnedLinedContinuedAndSpacedTextLandsWhereGdiPutsIt) {
+  for (const driver_test::TextPage& page : driver_test::kTextPages) {
+    Read f;
+    ReadAll(page.name, &f);
+    ExpectPlayedAsDrawn(page.name, [&](HDC dc) { driver_test::DrawTextPage(dc, page); }, Match{6, 1, 3});
   }
 }
 

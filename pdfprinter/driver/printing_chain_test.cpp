@@ -9,6 +9,8 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@
 #include "common/testdata/handler_log.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "driver/driver.h"
+#include "driver/testdata/mapped_pages.h"
+#include "driver/testdata/page_canvas.h"
 #include "driver/testdata/test_page.h"
 #include "engine/host.h"
 #include "qfx_ids.h"
@@ -30,6 +34,9 @@
 namespace {
 
 const std::string kExchange = "printing_chain_pdfs";
+// The text pages the document ends with.
+const std::set<std::string> kChainTextPages = {"text_turned", "text_lined", "text_lined_world_turn",
+                                               "text_spaced_lometric"};
 const auto* const kFreshExchange = test::EmptiedBeforeTheTests(kExchange);
 constexpr DWORD kSetupMs = 60000;
 constexpr DWORD kPdfMs = 120000;
@@ -204,12 +211,34 @@ TEST_F(PrintingChain, APrintedDocumentEndsAsAPdfInTheAutomaticSaveFolder) {
   ASSERT_NE(job, 0u);
   std::vector<HENHMETAFILE> pages = {Recorded(driver_test::DrawTestPage), Recorded(driver_test::DrawTextPage),
                                      Recorded(driver_test::DrawBitmapPage)};
+  // Pages of text turned, lined, continued and spaced, each also drawn by GDI onto a bitmap for the
+  // host's tools to compare the PDF's page with; the list names them with their pages.
+  std::string listed;
+  for (const driver_test::TextPage& text : driver_test::kTextPages) {
+    if (!kChainTextPages.count(text.name)) continue;
+    pages.push_back(driver_test::RecordTextPage(text));
+    ASSERT_NE(pages.back(), nullptr) << text.name;
+    driver_test::PageCanvas reference;
+    driver_test::DrawTextPage(reference.dc, text);
+    GdiFlush();
+    reference.Save(kExchange + "\\" + text.name + ".bmp");
+    listed += std::to_string(pages.size()) + " " + text.name + "\n";
+  }
   // The engine names the document otherwise: the driver takes the spooler's name of its job.
-  const EngineHostResult played = EnginePlayDocument(reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)),
-                                                     printer_, nullptr, L"Anderer Name", job, pages);
+  EngineHostDocument document(reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)), printer_, nullptr);
+  ASSERT_TRUE(document.Start(L"Anderer Name", job));
+  for (HENHMETAFILE page : pages) EXPECT_TRUE(document.Page(page));
+  EXPECT_TRUE(document.End());
   for (HENHMETAFILE page : pages) DeleteEnhMetaFile(page);
+  const EngineHostResult& played = document.Result();
   EXPECT_TRUE(played.document);
   EXPECT_EQ(played.failed_calls, 0);
+  EXPECT_EQ(played.untranslated, (std::map<DWORD, int>{})) << "record types the host did not translate";
+  // Where the device's pixels lie on the sheet: the PDF's page is the sheet.
+  const GDIINFO& device = document.DeviceInfo();
+  test::write_file(kExchange + "\\text_pages.txt", "resolution " + std::to_string(device.ulLogPixelsX) + " offset " +
+                                                        std::to_string(device.ptlPhysOffset.x) + " " +
+                                                        std::to_string(device.ptlPhysOffset.y) + "\n" + listed);
   EXPECT_TRUE(EndDocPrinter(printer_));
   // Nothing is left of the spooler's job: neither the job nor its spool file.
   DWORD needed = 0;

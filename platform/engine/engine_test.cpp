@@ -5,8 +5,10 @@
 // records do not hold together.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -278,10 +280,22 @@ TEST(EngineXform, PointsGoThroughTheMatrixAndBack) {
   EngineDeleteXform(xform);
 }
 
+// A string as the driver was handed it.
+struct TextCall {
+  std::vector<POINTL> positions;
+  XFORML font{};        // the font's transform
+  bool opaque = false;  // an opaque rectangle came with it
+  FLONG accel = 0;
+  ULONG color = 0;      // the fore brush's
+};
+
 // What the host asked of the page driver below, on the thread that plays.
 struct DriverCalls {
   int drawn = 0;  // paths stroked, filled or both
   std::vector<RECTFX> bounds;  // of each path drawn
+  std::vector<ULONG> fill_colors;  // of each path filled with a solid brush
+  std::vector<TextCall> texts;
+  std::string order;  // 'p' for a path, 't' for a string, in the order they came
   int sent = 0;   // pages sent
   FLONG end = 0;  // DrvEndDoc's flags
 };
@@ -323,13 +337,34 @@ void Drawn(PATHOBJ* path) {
   RECTFX bounds{};
   PATHOBJ_vGetBounds(path, &bounds);
   t_calls->bounds.push_back(bounds);
+  t_calls->order += 'p';
 }
 BOOL APIENTRY StrokePath(SURFOBJ*, PATHOBJ* path, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
   Drawn(path);
   return TRUE;
 }
-BOOL APIENTRY FillPath(SURFOBJ*, PATHOBJ* path, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
+BOOL APIENTRY FillPath(SURFOBJ*, PATHOBJ* path, CLIPOBJ*, BRUSHOBJ* brush, POINTL*, MIX, FLONG) {
   Drawn(path);
+  t_calls->fill_colors.push_back(brush ? brush->iSolidColor : 0xFFFFFFFF);
+  return TRUE;
+}
+BOOL APIENTRY TextOut(SURFOBJ*, STROBJ* string, FONTOBJ* font, CLIPOBJ*, RECTL*, RECTL* opaque, BRUSHOBJ* fore,
+                      BRUSHOBJ*, POINTL*, MIX) {
+  TextCall call;
+  STROBJ_vEnumStart(string);
+  BOOL more = TRUE;
+  while (more) {
+    ULONG n = 0;
+    GLYPHPOS* batch = nullptr;
+    more = STROBJ_bEnum(string, &n, &batch);
+    for (ULONG i = 0; i < n; ++i) call.positions.push_back(batch[i].ptl);
+  }
+  XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(font), &call.font);
+  call.opaque = opaque != nullptr;
+  call.accel = string->flAccel;
+  call.color = fore->iSolidColor;
+  t_calls->texts.push_back(call);
+  t_calls->order += 't';
   return TRUE;
 }
 BOOL APIENTRY StrokeAndFillPath(SURFOBJ*, PATHOBJ* path, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*, POINTL*,
@@ -343,6 +378,7 @@ const DRVFN kPageDriver[] = {
     QF_DRIVER_FN(INDEX_DrvStrokePath, StrokePath),
     QF_DRIVER_FN(INDEX_DrvFillPath, FillPath),
     QF_DRIVER_FN(INDEX_DrvStrokeAndFillPath, StrokeAndFillPath),
+    QF_DRIVER_FN(INDEX_DrvTextOut, TextOut),
 };
 
 BOOL APIENTRY EnablePageDriver(ULONG, ULONG cj, DRVENABLEDATA* data) {
@@ -580,6 +616,88 @@ TEST(EngineHost, DrawingsUnderATurnOrMirrorReachTheDriverTurned) {
     EXPECT_NEAR(b.yTop / 16.0, c.bounds.top, 1) << c.name;
     EXPECT_NEAR(b.xRight / 16.0, c.bounds.right, 1) << c.name;
     EXPECT_NEAR(b.yBottom / 16.0, c.bounds.bottom, 1) << c.name;
+  }
+}
+
+float FloatOf(ULONG bits) {
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+// Turned text reaches the driver as the engine hands it: a font whose transform turns its glyphs
+// (counterclockwise as seen for a positive escapement, the other way under a mapping whose y grows
+// upwards), glyphs placed along the turned baseline, and what is no glyph filled by the engine itself:
+// the turned string's background before it, its underline and strike-out after it in the text's
+// colour. A string at the current position goes on where the one before it ended.
+TEST(EngineHost, TurnedTextReachesTheDriverTurnedWithItsLinesAndBackgroundFilled) {
+  auto font = [](int height, int escapement, bool underline, bool strike_out) {
+    LOGFONTW lf{};
+    lf.lfHeight = -height;
+    lf.lfEscapement = lf.lfOrientation = escapement;
+    lf.lfUnderline = underline;
+    lf.lfStrikeOut = strike_out;
+    lstrcpyW(lf.lfFaceName, L"Liberation Sans");
+    return CreateFontIndirectW(&lf);
+  };
+  const struct {
+    const char* name;
+    int escapement, mode;
+    bool underline, strike_out, opaque, continued;
+    double turn;        // of the glyphs on the page, degrees counterclockwise
+    const char* order;  // of the driver's calls
+  } cases[] = {
+      {"a third of a quarter up, underlined", 300, MM_TEXT, true, false, false, false, 30, "tp"},
+      {"straight up on its background, struck out", 900, MM_TEXT, false, true, true, false, 90, "ptp"},
+      {"a third of a quarter the other way where y grows upwards", 300, MM_LOMETRIC, true, true, false, false, -30, "tpp"},
+      {"level, on its background, from the current position", 0, MM_TEXT, false, false, true, true, 0, "tt"},
+  };
+  for (const auto& c : cases) {
+    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    SetMapMode(dc, c.mode);
+    HFONT f = font(c.mode == MM_TEXT ? 40 : 106, c.escapement, c.underline, c.strike_out);
+    SelectObject(dc, f);
+    SetTextColor(dc, RGB(0, 0, 200));
+    SetBkColor(dc, RGB(255, 255, 0));
+    SetBkMode(dc, c.opaque ? OPAQUE : TRANSPARENT);
+    SetTextAlign(dc, TA_BASELINE | (c.continued ? TA_UPDATECP : 0));
+    const POINT at = c.mode == MM_TEXT ? POINT{300, 400} : POINT{800, -1000};
+    MoveToEx(dc, at.x, at.y, nullptr);
+    ExtTextOutW(dc, at.x, at.y, 0, nullptr, L"Wm", 2, nullptr);
+    if (c.continued) ExtTextOutW(dc, 0, 0, 0, nullptr, L"Wm", 2, nullptr);
+    HENHMETAFILE recorded = CloseEnhMetaFile(dc);
+    DeleteObject(f);
+    std::vector<BYTE> bytes(GetEnhMetaFileBits(recorded, 0, nullptr));
+    GetEnhMetaFileBits(recorded, static_cast<UINT>(bytes.size()), bytes.data());
+    DeleteEnhMetaFile(recorded);
+    const std::unique_ptr<PagePlay> play = PlayWithinAMinute(bytes);
+    ASSERT_TRUE(play) << c.name;
+    const DriverCalls& calls = play->calls;
+    EXPECT_EQ(calls.order, c.order) << c.name;
+    ASSERT_FALSE(calls.texts.empty()) << c.name;
+    const TextCall& text = calls.texts[0];
+    const double m11 = FloatOf(text.font.eM11), m12 = FloatOf(text.font.eM12);
+    EXPECT_NEAR(std::atan2(-m12, m11) * 180 / 3.14159265358979, c.turn, 0.1) << c.name;
+    ASSERT_EQ(text.positions.size(), 2u) << c.name;
+    // From the first glyph to the second: along the turned baseline.
+    const double dx = text.positions[1].x - text.positions[0].x, dy = text.positions[1].y - text.positions[0].y;
+    EXPECT_NEAR(std::atan2(-dy, dx) * 180 / 3.14159265358979, c.turn, 3) << c.name;
+    EXPECT_EQ(text.accel & (SO_HORIZONTAL | SO_VERTICAL),
+              static_cast<FLONG>(c.turn == 0 ? SO_HORIZONTAL : c.turn == 90 ? SO_VERTICAL : 0))
+        << c.name;
+    // The background of a level string is the driver's opaque rectangle; a turned one's the engine fills.
+    EXPECT_EQ(text.opaque, c.opaque && c.turn == 0) << c.name;
+    // Fills before the first string are its background, those after it its lines.
+    for (size_t at = 0, fill = 0; at < calls.order.size() && fill < calls.fill_colors.size(); ++at) {
+      if (calls.order[at] != 'p') continue;
+      const bool background = at < calls.order.find('t');
+      EXPECT_EQ(calls.fill_colors[fill++], background ? 0x00FFFFu : 0xC80000u) << c.name << " at " << at;
+    }
+    if (c.continued) {
+      ASSERT_EQ(calls.texts.size(), 2u) << c.name;
+      EXPECT_EQ(calls.texts[1].positions[0].y, text.positions[0].y) << c.name;
+      EXPECT_GT(calls.texts[1].positions[0].x, text.positions[1].x) << c.name << ": after the first string";
+    }
   }
 }
 

@@ -5,8 +5,11 @@
 // pen and brush, clip regions combined as GDI combines them, device states saved and restored,
 // bitmaps copied, stretched and combined with their colour translations and the clip, fills by
 // raster operation with solid, hatched and pattern-bitmap brushes, and text: each string with the
-// glyph positions its record's advances give, in a font realised from the font GDI selects for the
-// record's logical font (its metrics, transform and file from GDI's font functions).
+// glyph positions its record's advances give (or the font's, where it has none), from its reference
+// point or the current position, in a font realised from the font GDI selects for the record's
+// logical font (its metrics, transform and file from GDI's font functions), turned as its
+// escapement, orientation and the world transform turn it; the engine fills what the driver is not
+// handed with the glyphs itself: underline, strike-out and the background of a turned string.
 // Coordinates are logical: the mapping mode, window and viewport and the world transform place
 // them on the device before the driver sees them. Records it does not translate are counted by type
 // and reported, never dropped silently; records that change nothing on a page are counted apart.

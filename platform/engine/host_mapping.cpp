@@ -56,20 +56,21 @@ void Mapping::SetViewportExtent(LONG cx, LONG cy, const RecordedDevice& device) 
   FixIsotropic(device);
 }
 
-void Mapping::ScaleWindowExtent(LONG x_num, LONG x_den, LONG y_num, LONG y_den, const RecordedDevice& device) {
+void Mapping::ScaleExtent(SIZEL* extent, LONG x_num, LONG x_den, LONG y_num, LONG y_den,
+                          const RecordedDevice& device) {
   if (!Scalable() || !x_den || !y_den) return;
-  const SIZEL scaled{MulDiv(window_ext_.cx, x_num, x_den), MulDiv(window_ext_.cy, y_num, y_den)};
+  const SIZEL scaled{MulDiv(extent->cx, x_num, x_den), MulDiv(extent->cy, y_num, y_den)};
   if (!scaled.cx || !scaled.cy) return;
-  window_ext_ = scaled;
+  *extent = scaled;
   FixIsotropic(device);
 }
 
+void Mapping::ScaleWindowExtent(LONG x_num, LONG x_den, LONG y_num, LONG y_den, const RecordedDevice& device) {
+  ScaleExtent(&window_ext_, x_num, x_den, y_num, y_den, device);
+}
+
 void Mapping::ScaleViewportExtent(LONG x_num, LONG x_den, LONG y_num, LONG y_den, const RecordedDevice& device) {
-  if (!Scalable() || !x_den || !y_den) return;
-  const SIZEL scaled{MulDiv(viewport_ext_.cx, x_num, x_den), MulDiv(viewport_ext_.cy, y_num, y_den)};
-  if (!scaled.cx || !scaled.cy) return;
-  viewport_ext_ = scaled;
-  FixIsotropic(device);
+  ScaleExtent(&viewport_ext_, x_num, x_den, y_num, y_den, device);
 }
 
 // The isotropic mode makes a logical unit as long on the device in x as in y, measured in

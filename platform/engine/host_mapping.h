@@ -57,6 +57,8 @@ class Mapping {
  private:
   bool Scalable() const { return mode_ == MM_ISOTROPIC || mode_ == MM_ANISOTROPIC; }
   void FixIsotropic(const RecordedDevice& device);
+  // Scales one of the extents as both scale records do; a scale to nothing leaves it as it was.
+  void ScaleExtent(SIZEL* extent, LONG x_num, LONG x_den, LONG y_num, LONG y_den, const RecordedDevice& device);
 
   int mode_ = MM_TEXT;
   POINTL window_org_{0, 0}, viewport_org_{0, 0};

@@ -1,6 +1,7 @@
 #include "engine/host_player.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -779,80 +780,196 @@ class Player {
     return true;
   }
 
-  // A string of the metafile: its glyphs at the positions its advances give from the reference
-  // point as the text alignment places it, in the realised selected font, clipped to the record's
-  // rectangle when it asks. False for a record that does not hold together or that this host does
-  // not translate (no outline font selected, rotated text, the current position as reference).
+  // Where a string's glyphs go on the device and how they stand, as GDI places TrueType text. A
+  // string runs along its baseline, turned by the font's escapement in logical space, so that under a
+  // mapping whose y grows upwards it turns the other way on the page (the turn of TrueType text follows
+  // the orientation of the coordinates). In the compatible graphics mode the glyphs turn with that
+  // baseline but stay right side up whatever the mapping mirrors, only the mapping's scale reaches
+  // their size, and the vertical advances (ETO_PDY) go up the glyphs; in the advanced mode glyphs and
+  // advances stand as their orientation and the whole transform put them.
+  struct TextPlace {
+    Affine to_device;
+    Spot along{1, 0};  // the device vector of one logical unit along the baseline
+    Spot up{0, -1};    // of one logical unit up from it
+    Spot down{0, 1};   // the unit vector on the device from a glyph's baseline towards its descent
+    LOGFONTW font{};   // the font on the device: its size in pixels, its glyphs' turn as escapement
+    Spot Device(double ahead, double above) const {
+      return Spot{ahead * along.x + above * up.x, ahead * along.y + above * up.y};
+    }
+    // The baseline runs along the device's x axis and the glyphs stand upright.
+    bool Level() const { return font.lfEscapement == 0 && along.y == 0; }
+  };
+
+  // The string's place under the current font and mapping; false where no realised font can stand as
+  // GDI would draw the glyphs (the advanced mode mirroring them, or shearing or stretching them while
+  // it turns them).
+  bool PlaceText(bool advanced, TextPlace* place) const {
+    constexpr double kPiD = 3.14159265358979323846;
+    const LOGFONTW& logical = state_.font;
+    const Affine m = state_.mapping.ToDevice();
+    auto linear = [&m](double x, double y) { return Spot{x * m.m11 + y * m.m21, x * m.m12 + y * m.m22}; };
+    const double escapement = logical.lfEscapement * kPiD / 1800;
+    const double cos_e = std::cos(escapement), sin_e = std::sin(escapement);
+    place->to_device = m;
+    place->along = linear(cos_e, -sin_e);
+    if (std::fabs(place->along.y) < 1e-9 * std::fabs(place->along.x)) place->along.y = 0;
+    place->up = linear(-sin_e, -cos_e);
+    const double det = m.m11 * m.m22 - m.m12 * m.m21;
+    double turn, scale_x, scale_y;
+    if (!advanced) {
+      // The compatible mode knows no world transform.
+      if (!m.AxisAligned()) return false;
+      turn = (det < 0 ? -1 : 1) * logical.lfEscapement / 10.0;
+      scale_x = std::fabs(m.m11);
+      scale_y = std::fabs(m.m22);
+    } else {
+      const double orientation = logical.lfOrientation * kPiD / 1800;
+      const double c = std::cos(orientation), s = std::sin(orientation);
+      const Spot x = linear(c, -s), y = linear(s, c);
+      scale_x = std::hypot(x.x, x.y);
+      scale_y = std::hypot(y.x, y.y);
+      if (det <= 0) return false;
+      const bool upright = x.y == 0 && y.x == 0 && x.x > 0 && y.y > 0;
+      if (!upright && (std::fabs(scale_x - scale_y) > 1e-3 * scale_y ||
+                       std::fabs(x.x * y.x + x.y * y.y) > 1e-3 * scale_x * scale_y))
+        return false;
+      turn = upright ? 0 : std::atan2(-x.y, x.x) * 180 / kPiD;
+    }
+    const long tenths = std::lround(turn * 10) % 3600;
+    place->font = logical;
+    place->font.lfHeight = std::lround(logical.lfHeight * scale_y);
+    place->font.lfWidth = std::lround(logical.lfWidth * scale_x);
+    place->font.lfEscapement = place->font.lfOrientation = tenths < 0 ? tenths + 3600 : tenths;
+    const double glyph_turn = place->font.lfEscapement * kPiD / 1800;
+    place->down = place->font.lfEscapement ? Spot{std::sin(glyph_turn), std::cos(glyph_turn)} : Spot{0, 1};
+    if (!advanced) place->up = Spot{-place->down.x * scale_y, -place->down.y * scale_y};
+    return true;
+  }
+
+  // The advances the font gives the glyphs, in logical units along the baseline.
+  static bool FontAdvances(HDC dc, std::vector<WORD>* glyphs, const TextPlace& place, std::vector<double>* advances) {
+    const int n = static_cast<int>(glyphs->size());
+    std::vector<INT> ends(glyphs->size());
+    SIZE extent{};
+    const double unit = std::hypot(place.along.x, place.along.y);
+    if (!unit || !GetTextExtentExPointI(dc, glyphs->data(), n, 0, nullptr, ends.data(), &extent)) return false;
+    for (int i = 0; i < n; ++i) (*advances)[i] = (ends[i] - (i ? ends[i - 1] : 0)) / unit;
+    return true;
+  }
+
+  static POINTFIX Fix(const Spot& p) {
+    return POINTFIX{static_cast<LONG>(std::lround(p.x * 16)), static_cast<LONG>(std::lround(p.y * 16))};
+  }
+
+  // A string of the metafile: its glyphs at the positions its advances give (the spacing array's, in
+  // logical units along the baseline and up from it; without one, the font's) from the reference point
+  // (the current position, which the string then moves, where the alignment asks) as the alignment
+  // places it, in the realised selected font turned as the string stands, clipped to the record's
+  // rectangle when it asks. What the engine does not hand the driver with the glyphs it fills itself:
+  // the background of a turned string, underline and strike-out (after the font's metrics, along the
+  // string). False for a record that does not hold together or that this host does not translate (no
+  // outline font selected, glyphs no realised font can show).
   bool TextRecord(const ENHMETARECORD* r, DWORD size) {
     if (size < sizeof(EMREXTTEXTOUTW) || !state_.has_font) return false;
     const BYTE* p = reinterpret_cast<const BYTE*>(r);
-    const EMRTEXT& t = reinterpret_cast<const EMREXTTEXTOUTW*>(r)->emrtext;
+    const auto* record = reinterpret_cast<const EMREXTTEXTOUTW*>(r);
+    const EMRTEXT& t = record->emrtext;
     const DWORD n = t.nChars, advance_size = t.fOptions & ETO_PDY ? 8 : 4;
-    if (t.offString > size || n > (size - t.offString) / 2 || !t.offDx || t.offDx > size ||
-        n > (size - t.offDx) / advance_size)
+    const bool spaced = t.offDx != 0;
+    if (t.offString > size || n > (size - t.offString) / 2 ||
+        (spaced && (t.offDx > size || n > (size - t.offDx) / advance_size)))
       return false;
-    if (state_.font.lfEscapement || (state_.text_align & TA_UPDATECP)) return false;
-    // Turned or sheared text is not translated, nor text that the advanced graphics mode mirrors
-    // with the page; scaled text comes in a font of the scaled size, upright.
-    const Affine to_device = state_.mapping.ToDevice();
-    const bool advanced = reinterpret_cast<const EMREXTTEXTOUTW*>(r)->iGraphicsMode == GM_ADVANCED;
-    if (!to_device.AxisAligned() || (advanced && (to_device.m11 < 0 || to_device.m22 < 0))) return false;
+    TextPlace place;
+    if (!PlaceText(record->iGraphicsMode == GM_ADVANCED, &place)) return false;
     if (!n) return true;
-    LOGFONTW device_font = state_.font;
-    device_font.lfHeight = std::lround(state_.font.lfHeight * std::fabs(to_device.m22));
-    device_font.lfWidth = std::lround(state_.font.lfWidth * std::fabs(to_device.m11));
-    const HostFonts::Realized* font = fonts_->Realize(device_font);
+    const HostFonts::Realized* font = fonts_->Realize(place.font);
     if (!font) return false;
     std::wstring codes(n, L'\0');
     std::memcpy(codes.data(), p + t.offString, 2 * n);
-    std::vector<LONG> dx(n), dy(n, 0);
-    LONG width = 0;
-    for (DWORD i = 0; i < n; ++i) {
-      std::memcpy(&dx[i], p + t.offDx + i * advance_size, 4);
-      if (advance_size == 8) std::memcpy(&dy[i], p + t.offDx + i * advance_size + 4, 4);
-      width += dx[i];
-    }
     const bool glyph_indices = (t.fOptions & ETO_GLYPH_INDEX) != 0;
     std::vector<WORD> glyphs(n);
-    if (glyph_indices) {
+    std::vector<double> ahead(n), up(n, 0);
+    bool found = true;
+    HDC dc = fonts_->Select(*font);
+    if (glyph_indices)
       std::copy(codes.begin(), codes.end(), glyphs.begin());
-    } else {
-      HDC dc = fonts_->Select(*font);
-      const DWORD got = GetGlyphIndicesW(dc, codes.c_str(), static_cast<int>(n), glyphs.data(), 0);
-      fonts_->Unselect();
-      if (got == GDI_ERROR) return false;
+    else
+      found = GetGlyphIndicesW(dc, codes.c_str(), static_cast<int>(n), glyphs.data(), 0) != GDI_ERROR;
+    if (found && !spaced) found = FontAdvances(dc, &glyphs, place, &ahead);
+    fonts_->Unselect();
+    if (!found) return false;
+    for (DWORD i = 0; spaced && i < n; ++i) {
+      LONG a = 0, u = 0;
+      std::memcpy(&a, p + t.offDx + i * advance_size, 4);
+      if (advance_size == 8) std::memcpy(&u, p + t.offDx + i * advance_size + 4, 4);
+      ahead[i] = a;
+      up[i] = u;
     }
-    // The advances and the alignment along the line are logical; the baseline's distance from the
-    // reference point is the device font's.
-    POINTL start = t.ptlReference;
-    const UINT horizontal = state_.text_align & (TA_CENTER | TA_RIGHT | TA_LEFT);
-    if (horizontal == TA_CENTER) start.x -= width / 2;
-    else if (horizontal == TA_RIGHT) start.x -= width;
-    LONG rise = 0;
-    const UINT vertical = state_.text_align & (TA_BASELINE | TA_BOTTOM | TA_TOP);
-    if (vertical == TA_TOP) rise = font->ascent;
-    else if (vertical == TA_BOTTOM) rise = -font->descent;
-    auto on_baseline = [&](const POINTL& logical) {
-      POINTL d = DevPixel(logical);
-      d.y += rise;
-      return d;
-    };
-    const POINTL origin = on_baseline(start);
-    std::vector<GLYPHPOS> positions(n);
-    POINTL along = start;
+    double width = 0, up_total = 0;
     for (DWORD i = 0; i < n; ++i) {
-      positions[i] = GLYPHPOS{glyphs[i], nullptr, on_baseline(along)};
-      along.x += dx[i];
-      along.y += dy[i];
+      width += ahead[i];
+      up_total += up[i];
     }
-    const POINTL at = on_baseline(along);
-    const RECTL background{std::min(origin.x, at.x), origin.y - font->ascent, std::max(origin.x, at.x),
-                           origin.y + font->descent};
+    // The alignment along the line is logical; the baseline's distance from the reference point is
+    // the device font's.
+    const UINT align = state_.text_align;
+    const bool from_position = (align & TA_UPDATECP) != 0;
+    const POINTL reference = from_position ? state_.position : t.ptlReference;
+    const UINT horizontal = align & (TA_CENTER | TA_RIGHT | TA_LEFT);
+    const double shift = horizontal == TA_CENTER ? std::trunc(width / 2) : horizontal == TA_RIGHT ? width : 0;
+    const UINT vertical = align & (TA_BASELINE | TA_BOTTOM | TA_TOP);
+    const double rise = vertical == TA_TOP ? font->ascent : vertical == TA_BOTTOM ? -font->descent : 0;
+    Spot origin;
+    place.to_device.Apply(reference.x, reference.y, &origin.x, &origin.y);
+    // A point `ahead` and `up` of the string's start on the device, `below` pixels under the baseline.
+    auto on_device = [&](double at_ahead, double at_up, double below) {
+      const Spot d = place.Device(at_ahead - shift, at_up);
+      return Spot{origin.x + d.x + (rise + below) * place.down.x, origin.y + d.y + (rise + below) * place.down.y};
+    };
+    const bool level = place.Level();
+    std::vector<GLYPHPOS> positions(n);
+    double at_ahead = 0, at_up = 0;
+    for (DWORD i = 0; i < n; ++i) {
+      positions[i] = GLYPHPOS{glyphs[i], nullptr, Whole(on_device(at_ahead, at_up, 0))};
+      at_ahead += ahead[i];
+      at_up += up[i];
+    }
+    const POINTL start = Whole(on_device(0, 0, 0)), end = Whole(on_device(width, up_total, 0));
+    // The string's box: its cells from the start to the end, the ascent above the baseline and the
+    // descent below it, and the box around them on the device.
+    const Spot cell[4] = {on_device(0, 0, -font->ascent), on_device(width, up_total, -font->ascent),
+                          on_device(width, up_total, font->descent), on_device(0, 0, font->descent)};
+    RECTL background{std::min(start.x, end.x), start.y - font->ascent, std::max(start.x, end.x), start.y + font->descent};
+    if (!level) {
+      background = RECTL{LONG_MAX, LONG_MAX, LONG_MIN, LONG_MIN};
+      for (const Spot& c : cell) {
+        background.left = std::min(background.left, static_cast<LONG>(std::floor(c.x)));
+        background.top = std::min(background.top, static_cast<LONG>(std::floor(c.y)));
+        background.right = std::max(background.right, static_cast<LONG>(std::ceil(c.x)));
+        background.bottom = std::max(background.bottom, static_cast<LONG>(std::ceil(c.y)));
+      }
+    }
+    // The background: the driver's opaque rectangle where it is one on the device, else a figure the
+    // engine fills before the glyphs.
     RECTL opaque_rect = background;
-    bool opaque = state_.background_mode == OPAQUE;
+    bool opaque = false;
+    std::vector<POINTFIX> opaque_figure;
     if (t.fOptions & ETO_OPAQUE) {
-      opaque_rect = DevRect(t.rcl);
-      opaque = true;
+      if (place.to_device.AxisAligned()) {
+        opaque_rect = DevRect(t.rcl);
+        opaque = true;
+      } else {
+        for (const POINTL& c : {POINTL{t.rcl.left, t.rcl.top}, POINTL{t.rcl.right, t.rcl.top},
+                                POINTL{t.rcl.right, t.rcl.bottom}, POINTL{t.rcl.left, t.rcl.bottom}}) {
+          Spot d;
+          place.to_device.Apply(c.x, c.y, &d.x, &d.y);
+          opaque_figure.push_back(Fix(d));
+        }
+      }
+    } else if (state_.background_mode == OPAQUE) {
+      opaque = level;
+      if (!level)
+        for (const Spot& c : cell) opaque_figure.push_back(Fix(c));
     }
     // Clipped to the record's rectangle for this string only.
     const DcState kept = state_;
@@ -860,12 +977,14 @@ class Player {
       Region rect = DeviceRegion(t.rcl);
       CombineClip(rect.get(), RGN_AND);
     }
-    BOOL ok = TRUE;
     if (!clip_empty_) {
+      if (!opaque_figure.empty()) FillFigure(opaque_figure, state_.background);
       // Long strings come without their positions: the driver enumerates them in batches.
       constexpr ULONG kBatch = 16;
-      STROBJ* string = EngineCreateString(codes.c_str(), positions.data(), n, background,
-                                          SO_HORIZONTAL | (glyph_indices ? SO_GLYPHINDEX_TEXTOUT : 0), font->code_page,
+      FLONG accel = glyph_indices ? SO_GLYPHINDEX_TEXTOUT : 0;
+      if (level) accel |= SO_HORIZONTAL | (place.along.x < 0 ? SO_REVERSED : 0);
+      else if (std::fabs(place.along.x) < 1e-9 * std::fabs(place.along.y)) accel |= SO_VERTICAL | (place.along.y < 0 ? SO_REVERSED : 0);
+      STROBJ* string = EngineCreateString(codes.c_str(), positions.data(), n, background, accel, font->code_page,
                                           n > kBatch ? kBatch : 0);
       EngineBrushDesc fore_desc, back_desc;
       fore_desc.color = state_.text_color & 0xFFFFFF;
@@ -873,20 +992,43 @@ class Player {
       BRUSHOBJ* fore = EngineCreateBrush(fore_desc, surface_, nullptr);
       BRUSHOBJ* back = opaque ? EngineCreateBrush(back_desc, surface_, nullptr) : nullptr;
       POINTL brush_origin{0, 0};
-      ok = string && fore ? driver_.Get<TextOutFn>(INDEX_DrvTextOut)(surface_, string, font->object, clip_, nullptr,
-                                                                     opaque ? &opaque_rect : nullptr, fore, back,
-                                                                     &brush_origin, R2_COPYPEN | R2_COPYPEN << 8)
-                          : FALSE;
+      const BOOL ok = string && fore ? driver_.Get<TextOutFn>(INDEX_DrvTextOut)(
+                                           surface_, string, font->object, clip_, nullptr, opaque ? &opaque_rect : nullptr,
+                                           fore, back, &brush_origin, R2_COPYPEN | R2_COPYPEN << 8)
+                                     : FALSE;
       EngineDeleteBrush(fore);
       EngineDeleteBrush(back);
       EngineDeleteString(string);
       ++result_->drawing_calls;
       ++result_->text_calls;
       if (ok != TRUE) ++result_->failed_calls;
+      // The lines along the string, centred on the font's position for them, whole pixels thick.
+      for (const auto& [wanted, line] : {std::pair{state_.font.lfUnderline, font->underline},
+                                         std::pair{state_.font.lfStrikeOut, font->strike_out}}) {
+        if (!wanted) continue;
+        const double top = -line.position - line.size / 2, bottom = top + std::max<LONG>(line.size, 1);
+        std::vector<POINTFIX> band;
+        if (level) {
+          const LONG y0 = start.y + static_cast<LONG>(top), y1 = start.y + static_cast<LONG>(bottom);
+          const LONG x0 = std::min(start.x, end.x), x1 = std::max(start.x, end.x);
+          band = {{x0 << 4, y0 << 4}, {x1 << 4, y0 << 4}, {x1 << 4, y1 << 4}, {x0 << 4, y1 << 4}};
+        } else {
+          band = {Fix(on_device(0, 0, top)), Fix(on_device(width, 0, top)), Fix(on_device(width, 0, bottom)),
+                  Fix(on_device(0, 0, bottom))};
+        }
+        FillFigure(band, state_.text_color);
+      }
     }
     if (t.fOptions & ETO_CLIPPED) {
       state_.clip = kept.clip;
       ApplyClip();
+    }
+    // The current position moves past the string, or back to its start where it ends there.
+    if (from_position && horizontal != TA_CENTER) {
+      const Spot by = horizontal == TA_RIGHT ? place.Device(-width, 0) : place.Device(width, up_total);
+      Spot moved;
+      place.to_device.Inverse().Apply(origin.x + by.x, origin.y + by.y, &moved.x, &moved.y);
+      state_.position = Whole(moved);
     }
     return true;
   }
@@ -926,19 +1068,23 @@ class Player {
   void Pixel(const POINTL& logical, COLORREF color) {
     if (clip_empty_) return;
     const POINTL d = DevPixel(logical);
-    PATHOBJ* dot = EngCreatePath();
-    const POINTFIX start{d.x << 4, d.y << 4};
-    POINTFIX rest[3] = {{(d.x + 1) << 4, d.y << 4}, {(d.x + 1) << 4, (d.y + 1) << 4}, {d.x << 4, (d.y + 1) << 4}};
-    PATHOBJ_bMoveTo(dot, start);
-    PATHOBJ_bPolyLineTo(dot, rest, 3);
-    PATHOBJ_bCloseFigure(dot);
+    FillFigure({{d.x << 4, d.y << 4}, {(d.x + 1) << 4, d.y << 4}, {(d.x + 1) << 4, (d.y + 1) << 4}, {d.x << 4, (d.y + 1) << 4}},
+               color);
+  }
+
+  // A figure of straight edges on the device filled in one colour, whatever the pen, brush and mix.
+  void FillFigure(std::vector<POINTFIX> corners, COLORREF color) {
+    PATHOBJ* figure = EngCreatePath();
+    PATHOBJ_bMoveTo(figure, corners[0]);
+    PATHOBJ_bPolyLineTo(figure, corners.data() + 1, static_cast<ULONG>(corners.size() - 1));
+    PATHOBJ_bCloseFigure(figure);
     BRUSHOBJ* brush = MakeBrush(Object{false, BS_SOLID, 0, color, 0}, false);
-    const BOOL ok = driver_.Get<FillFn>(INDEX_DrvFillPath)(surface_, dot, clip_, brush, nullptr,
+    const BOOL ok = driver_.Get<FillFn>(INDEX_DrvFillPath)(surface_, figure, clip_, brush, nullptr,
                                                            R2_COPYPEN | R2_COPYPEN << 8, FP_ALTERNATEMODE);
     ++result_->drawing_calls;
     if (ok != TRUE) ++result_->failed_calls;
     EngineDeleteBrush(brush);
-    EngDeletePath(dot);
+    EngDeletePath(figure);
   }
 
   void DropPath() {

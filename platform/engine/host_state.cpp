@@ -1,6 +1,7 @@
 #include "engine/host_state.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace engine_host {
@@ -15,11 +16,15 @@ HostFonts::~HostFonts() {
   if (dc_) DeleteDC(dc_);
 }
 
-const HostFonts::Realized* HostFonts::Realize(const LOGFONTW& logfont) {
+const HostFonts::Realized* HostFonts::Realize(const LOGFONTW& asked) {
+  LOGFONTW logfont = asked;
+  logfont.lfUnderline = logfont.lfStrikeOut = 0;
   for (const Realized& r : fonts_)
     if (std::memcmp(&r.logfont, &logfont, sizeof logfont) == 0) return &r;
   if (!dc_) return nullptr;
-  HFONT font = CreateFontIndirectW(&logfont);
+  LOGFONTW upright = logfont;
+  upright.lfEscapement = upright.lfOrientation = 0;
+  HFONT font = CreateFontIndirectW(&upright);
   if (!font) return nullptr;
   HGDIOBJ old = SelectObject(dc_, font);
   const Realized* made = Make(logfont, font);
@@ -67,8 +72,13 @@ const HostFonts::Realized* HostFonts::Make(const LOGFONTW& logfont, HFONT font) 
   const LONG em_pixels = EmHeight(logfont, otm->otmEMSquare, tm);
   desc.units_per_em = static_cast<FWORD>(otm->otmEMSquare);
   desc.average_width = static_cast<FWORD>(em_pixels ? tm.tmAveCharWidth * static_cast<LONG>(otm->otmEMSquare) / em_pixels : 0);
-  const float scale = static_cast<float>(em_pixels) / otm->otmEMSquare;
-  desc.transform = XFORM{scale, 0, 0, scale, 0, 0};
+  // The font's units to the device: scaled to the em, then turned counterclockwise as seen on a page
+  // whose y grows downwards.
+  const double scale = static_cast<double>(em_pixels) / otm->otmEMSquare;
+  const double turn = logfont.lfEscapement * 3.14159265358979323846 / 1800;
+  const auto c = static_cast<FLOAT>(scale * std::cos(turn)), s = static_cast<FLOAT>(scale * std::sin(turn));
+  desc.transform = logfont.lfEscapement ? XFORM{c, -s, s, c, 0, 0}
+                                        : XFORM{static_cast<FLOAT>(scale), 0, 0, static_cast<FLOAT>(scale), 0, 0};
   desc.unique = static_cast<ULONG>(fonts_.size() + 1);
   // One number for each font file: faces of one family and style share it.
   const std::wstring file_key = desc.family + L"/" + text_at(otm->otmpStyleName);
@@ -95,7 +105,9 @@ const HostFonts::Realized* HostFonts::Make(const LOGFONTW& logfont, HFONT font) 
                              : 0;
   FONTOBJ* object = EngineCreateFont(desc);
   if (!object) return nullptr;
-  fonts_.push_back(Realized{logfont, font, object, tm.tmAscent, tm.tmDescent, code_page});
+  fonts_.push_back(Realized{logfont, font, object, tm.tmAscent, tm.tmDescent, code_page,
+                            Line{otm->otmsUnderscorePosition, static_cast<LONG>(otm->otmsUnderscoreSize)},
+                            Line{otm->otmsStrikeoutPosition, static_cast<LONG>(otm->otmsStrikeoutSize)}});
   return &fonts_.back();
 }
 

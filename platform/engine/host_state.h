@@ -33,6 +33,10 @@ struct Object {
 
 // The fonts of a document as the engine realises them: one font object for each logical font the
 // pages select, made from the font GDI selects for it, and handed back to the driver at the end.
+// The logical font asked for is the one on the device: its height and width in pixels, and in its
+// escapement the turn of its glyphs on the device (tenths of a degree, counterclockwise as seen),
+// which the font object's transform carries. Underline and strike-out are not the font's: the
+// engine draws them as lines of their own, so the font is realised without them.
 class HostFonts {
  public:
   explicit HostFonts(const Driver& driver) : driver_(driver), dc_(CreateCompatibleDC(nullptr)) {}
@@ -40,12 +44,17 @@ class HostFonts {
   HostFonts(const HostFonts&) = delete;
   HostFonts& operator=(const HostFonts&) = delete;
 
+  // A line GDI draws with the text: its distance above the baseline and its thickness, in pixels.
+  struct Line {
+    LONG position, size;
+  };
   struct Realized {
     LOGFONTW logfont;
-    HFONT font;
+    HFONT font;  // upright: for glyph indices and advances
     FONTOBJ* object;
     LONG ascent, descent;
     UINT code_page;
+    Line underline, strike_out;
   };
   // The realisation of a logical font; null for a font that is not an outline font.
   const Realized* Realize(const LOGFONTW& logfont);

@@ -238,10 +238,15 @@ inline void DrawBitmapPage(HDC dc) {
 // symbol font, a double-byte font whose file may be embedded (Wine selects no Type 1 font into a
 // device context), transparent and opaque backgrounds, a band filled by the text call, other
 // alignments and a string long enough for the engine to hand its positions over in batches.
-inline HFONT TextPageFont(const wchar_t* face, int height, BYTE charset) {
+// Bold, turned (tenths of a degree, the glyphs with the string) and lined fonts for other pages.
+inline HFONT TextPageFont(const wchar_t* face, int height, BYTE charset, LONG weight = FW_NORMAL, LONG escapement = 0,
+                          bool underline = false, bool strike_out = false) {
   LOGFONTW lf{};
   lf.lfHeight = -height;
-  lf.lfWeight = FW_NORMAL;
+  lf.lfWeight = weight;
+  lf.lfEscapement = lf.lfOrientation = escapement;
+  lf.lfUnderline = underline;
+  lf.lfStrikeOut = strike_out;
   lf.lfCharSet = charset;
   lf.lfOutPrecision = OUT_TT_ONLY_PRECIS;
   lf.lfQuality = NONANTIALIASED_QUALITY;
