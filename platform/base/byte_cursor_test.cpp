@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "codec/byte_cursor.h"
+#include "base/byte_cursor.h"
 
 namespace {
 
