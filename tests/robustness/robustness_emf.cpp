@@ -267,6 +267,8 @@ Outcome PlayMetafile(const Bytes& input, const std::string&, std::uint64_t, std:
       played = document.Page(page);
       played = document.End() && played;
     }
+    // A page whose damaged records the host refused was taken only in part.
+    if (!document.Result().damaged.empty()) played = false;
   }
   DeleteEnhMetaFile(page);
   return played ? Outcome::kAccepted : Outcome::kRefused;
