@@ -48,7 +48,7 @@ struct Blit {
   RECTL target{}, source{};
   DWORD rop = SRCCOPY;
   DibPlace dib{};
-  bool dib_rows = false;    // the DIB functions: the source's y counts from the DIB's last row
+  bool dib_rows = false;    // the DIB functions: the source's y counts up from the picture's bottom row
   bool keeps_size = false;  // SetDIBitsToDevice: the bitmap keeps its size in device pixels
   bool banded = false;      // SetDIBitsToDevice of a band that does not start at the first row
 };
@@ -109,6 +109,7 @@ class Player {
   ~Player() {
     DropPath();
     EngDeleteClip(clip_);
+    EngineDeleteXlate(mono_colors_);
   }
 
   // One record: its fields read through the cursor, its drawing handed to the driver. A record
@@ -396,7 +397,10 @@ class Player {
       case EMR_STRETCHDIBITS:
       case EMR_SETDIBITSTODEVICE:
         return Count(type, BitmapRecord(record, type));
-      case EMR_CREATEDIBPATTERNBRUSHPT: {
+      // A pattern of a DIB with its colours, or of a monochrome one drawn in the text and background
+      // colours of the moment (the two records share their layout).
+      case EMR_CREATEDIBPATTERNBRUSHPT:
+      case EMR_CREATEMONOBRUSH: {
         EMRCREATEDIBPATTERNBRUSHPT e;
         if (!ReadFixed(record, &e)) return Damaged(type);
         bool damaged = false;
@@ -785,6 +789,13 @@ class Player {
       desc.style = BS_PATTERN;
       desc.pattern = o.pattern->so();
       desc.xlate = o.pattern->xlate;
+      if (!desc.xlate) {
+        // A monochrome pattern: its 0 bits in the text colour, its 1 bits in the background colour.
+        const ULONG two[2] = {state_.text_color & 0xFFFFFF, state_.background & 0xFFFFFF};
+        EngineDeleteXlate(mono_colors_);
+        mono_colors_ = EngineCreateXlate(two, 2);
+        desc.xlate = mono_colors_;
+      }
     } else if (!pen && o.style != BS_SOLID) {
       return nullptr;  // BS_NULL and the brushes this host does not translate
     }
@@ -1037,6 +1048,9 @@ class Player {
   DcState& state_ = dc_.Current();
   RecordedDevice device_;  // until the header says
   Affine curve_map_;       // from the space the current curve is built in to the device
+  // The colours of the latest brush of a monochrome pattern; a brush lives no longer than the
+  // drawing it is made for, before the next one is made.
+  XLATEOBJ* mono_colors_ = nullptr;
 };
 
 }  // namespace

@@ -13,8 +13,9 @@
 
 namespace engine_host {
 
-// A bitmap of a metafile record as the engine hands it to a driver: a surface with the DIB's
-// pixels and the translation of its colours.
+// A bitmap of a metafile record as the engine hands it to a driver: a surface with the picture's
+// pixels, unpacked, and the translation of its colours (none for a monochrome pattern, whose two
+// colours are the device context's when it is drawn).
 struct HostBitmap {
   HSURF surface = nullptr;
   XLATEOBJ* xlate = nullptr;
@@ -29,15 +30,23 @@ struct HostBitmap {
   SURFOBJ* so() const { return EngLockSurface(surface); }
 };
 
-// Where a record's DIB lies in the record: its BITMAPINFO and its bits.
+// How a monochrome pattern brush's record gives its DIB's colours: not at all (the pattern is drawn
+// in the device context's colours).
+constexpr DWORD kDibNoColors = 2;
+
+// Where a record's DIB lies in the record: its BITMAPINFO and its bits, and how its colours are
+// given (DIB_RGB_COLORS, or kDibNoColors).
 struct DibPlace {
   DWORD off_bmi, cb_bmi, off_bits, cb_bits, usage;
 };
 
-// The record's DIB, checked before anything is made of it: header, colour table and every row lie
-// within the record, the depth and compression are ones a surface can hold (DIB_RGB_COLORS,
-// uncompressed or bit fields). Null for a DIB that does not hold together (`damaged` set) or is of
-// a kind the host does not take (colours as palette indices, JPEG or PNG data).
+// The record's DIB, checked before anything is made of it, and unpacked into the one form a
+// surface holds, whichever record carries it: the header (40 bytes or one of the longer versions),
+// the colour table or colour masks and the bits lie within the record; run-length packed pictures
+// (BI_RLE8, BI_RLE4) are unpacked with their codes checked; 16-bit pictures keep their colour masks
+// (BI_BITFIELDS) in the translation, 32-bit ones come as blue, green and red bytes whatever their
+// masks; top-down pictures stay top-down. Null for a DIB that does not hold together (`damaged`
+// set) or is of a kind the host does not take (colours as palette indices, JPEG or PNG data).
 std::unique_ptr<HostBitmap> ReadRecordDib(const ByteCursor& record, const DibPlace& at, bool* damaged);
 
 // The record's fixed part as the structure T, its head included, copied out of the record; false
