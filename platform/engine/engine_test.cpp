@@ -344,12 +344,12 @@ BOOL APIENTRY StrokeAndFillPath(SURFOBJ*, PATHOBJ* path, CLIPOBJ*, XFORMOBJ*, BR
   return TRUE;
 }
 
-const DRVFN kPageDriver[] = {
-    QF_DRIVER_DOCUMENT_FNS,
-    QF_DRIVER_FN(INDEX_DrvStrokePath, StrokePath),
-    QF_DRIVER_FN(INDEX_DrvFillPath, FillPath),
-    QF_DRIVER_FN(INDEX_DrvStrokeAndFillPath, StrokeAndFillPath),
-};
+// The path entry points above, which count what they are handed.
+#define COUNTED_PATH_FNS                                                                         \
+  QF_DRIVER_FN(INDEX_DrvStrokePath, StrokePath), QF_DRIVER_FN(INDEX_DrvFillPath, FillPath), \
+      QF_DRIVER_FN(INDEX_DrvStrokeAndFillPath, StrokeAndFillPath)
+
+const DRVFN kPageDriver[] = {QF_DRIVER_DOCUMENT_FNS, COUNTED_PATH_FNS};
 
 BOOL APIENTRY EnablePageDriver(ULONG, ULONG cj, DRVENABLEDATA* data) {
   return HandOutDriverTable(kPageDriver, std::size(kPageDriver), cj, data);
@@ -500,9 +500,7 @@ BOOL APIENTRY BitBlt(SURFOBJ* target_surface, SURFOBJ* source, SURFOBJ*, CLIPOBJ
 
 const DRVFN kDriver[] = {
     QF_DRIVER_DOCUMENT_FNS,
-    QF_DRIVER_FN(INDEX_DrvStrokePath, StrokePath),
-    QF_DRIVER_FN(INDEX_DrvFillPath, FillPath),
-    QF_DRIVER_FN(INDEX_DrvStrokeAndFillPath, StrokeAndFillPath),
+    COUNTED_PATH_FNS,
     QF_DRIVER_FN(INDEX_DrvCopyBits, CopyBits),
     QF_DRIVER_FN(INDEX_DrvBitBlt, BitBlt),
     QF_DRIVER_FN(INDEX_DrvStretchBlt, StretchBlt),
