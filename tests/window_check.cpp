@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "forms/gdi.h"
+#include "base/gdi.h"
 
 namespace {
 
@@ -40,9 +40,9 @@ int caption_buttons() {
   lf.lfHeight = -13;
   lf.lfCharSet = SYMBOL_CHARSET;
   std::strcpy(lf.lfFaceName, "Marlett");
-  forms::gdi::Font font(CreateFontIndirectA(&lf));
-  forms::gdi::WindowDC screen;
-  forms::gdi::Selection selected(screen.get(), font.get());
+  gdi::Font font(CreateFontIndirectA(&lf));
+  gdi::WindowDC screen;
+  gdi::Selection selected(screen.get(), font.get());
   char face[LF_FACESIZE] = "";
   if (!font || !screen.get() || GetTextFaceA(screen.get(), sizeof face, face) == 0) {
     std::fprintf(stderr, "caption buttons: no font could be selected\n");

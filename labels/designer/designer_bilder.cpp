@@ -2,29 +2,29 @@
 
 #include <algorithm>
 
-#include "forms/gdi.h"
+#include "base/gdi.h"
 
 namespace designer_bilder {
 
 namespace {
 
 void Flaeche(HDC dc, int l, int t, int r, int b, COLORREF farbe) {
-  forms::gdi::Brush pinsel(CreateSolidBrush(farbe));
+  gdi::Brush pinsel(CreateSolidBrush(farbe));
   RECT rc{l, t, r, b};
   FillRect(dc, &rc, pinsel.get());
 }
 
 // A tan label area with a dark outline.
 void Etikett(HDC dc, int l, int t, int r, int b) {
-  forms::gdi::Brush pinsel(CreateSolidBrush(Etikettenfarbe));
-  forms::gdi::Pen stift(CreatePen(PS_SOLID, 1, RGB(64, 48, 32)));
-  forms::gdi::Selection s1(dc, pinsel.get()), s2(dc, stift.get());
+  gdi::Brush pinsel(CreateSolidBrush(Etikettenfarbe));
+  gdi::Pen stift(CreatePen(PS_SOLID, 1, RGB(64, 48, 32)));
+  gdi::Selection s1(dc, pinsel.get()), s2(dc, stift.get());
   RoundRect(dc, l, t, r, b, 12, 12);
 }
 
 void Abrisslinie(HDC dc, int l, int r, int y) {
-  forms::gdi::Pen stift(CreatePen(PS_DASH, 1, RGB(64, 48, 32)));
-  forms::gdi::Selection s(dc, stift.get());
+  gdi::Pen stift(CreatePen(PS_DASH, 1, RGB(64, 48, 32)));
+  gdi::Selection s(dc, stift.get());
   MoveToEx(dc, l, y, nullptr);
   LineTo(dc, r, y);
 }
@@ -77,8 +77,8 @@ forms::Picture Hintergrund(Format format) {
 forms::Picture Icon(Symbol symbol) {
   return forms::Picture::Drawn(20, 20, [&](HDC dc) {
     Flaeche(dc, 0, 0, 20, 20, RGB(236, 233, 216));
-    forms::gdi::Pen stift(CreatePen(PS_SOLID, 1, RGB(40, 40, 40)));
-    forms::gdi::Selection s(dc, stift.get());
+    gdi::Pen stift(CreatePen(PS_SOLID, 1, RGB(40, 40, 40)));
+    gdi::Selection s(dc, stift.get());
     switch (symbol) {
       case Symbol::oeffnen:  // a folder
         Flaeche(dc, 2, 6, 18, 17, RGB(240, 200, 80));
@@ -116,9 +116,9 @@ forms::Picture Platzhalter(int breite, int hoehe) {
   hoehe = std::max(hoehe, 2);
   return forms::Picture::Drawn(breite, hoehe, [&](HDC dc) {
     Flaeche(dc, 0, 0, breite, hoehe, RGB(240, 240, 240));
-    forms::gdi::Pen stift(CreatePen(PS_SOLID, 1, RGB(128, 128, 128)));
-    forms::gdi::Selection s(dc, stift.get());
-    forms::gdi::Selection b(dc, GetStockObject(NULL_BRUSH));
+    gdi::Pen stift(CreatePen(PS_SOLID, 1, RGB(128, 128, 128)));
+    gdi::Selection s(dc, stift.get());
+    gdi::Selection b(dc, GetStockObject(NULL_BRUSH));
     Rectangle(dc, 0, 0, breite, hoehe);
     MoveToEx(dc, 0, hoehe - 1, nullptr);  // a mountain as the picture sign
     LineTo(dc, breite / 3, hoehe / 2);

@@ -2,7 +2,7 @@
 
 #include <csetjmp>
 
-#include "codec/byte_cursor.h"
+#include "base/byte_cursor.h"
 #include "codec/jpeg_adapters.h"
 #include "codec/report.h"
 

@@ -13,7 +13,7 @@
 
 #include <cstddef>
 
-#include "codec/byte_cursor.h"
+#include "base/byte_cursor.h"
 
 inline constexpr WORD kDevModeSignature = 0x4651;  // "QF" read as a little-endian word
 inline constexpr WORD kDevModeVersion = 5;

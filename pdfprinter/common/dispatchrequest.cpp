@@ -4,7 +4,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "codec/byte_cursor.h"
+#include "base/byte_cursor.h"
 #include "common/globals.h"
 #include "common/strconv.h"
 

@@ -9,7 +9,7 @@
 #include <new>
 #include <utility>
 
-#include "codec/byte_cursor.h"
+#include "base/byte_cursor.h"
 #include "common/dispatcherclient.h"
 #include "common/dispatchrequest.h"
 #include "common/globals.h"

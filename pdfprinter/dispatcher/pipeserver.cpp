@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "codec/byte_cursor.h"
+#include "base/byte_cursor.h"
 #include "common/dispatcherclient.h"
 #include "common/file.h"
 #include "common/identity.h"

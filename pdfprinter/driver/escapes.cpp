@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/byte_cursor.h"
+#include "base/byte_cursor.h"
 #include "driver/driver.h"
 #include "driver/paths.h"
 #include "driver/writer.h"

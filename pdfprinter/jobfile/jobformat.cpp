@@ -5,7 +5,7 @@
 #include <memory>
 #include <new>
 
-#include "codec/byte_cursor.h"
+#include "base/byte_cursor.h"
 #include "common/msgbox.h"
 #include "codec/codec.h"
 #include "codec/zstream.h"

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "codec/report.h"
-#include "codec/byte_cursor.h"
+#include "base/byte_cursor.h"
 #include "jobfile/records.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "codec/byte_cursor.h"
+#include "base/byte_cursor.h"
 #include "codec/report.h"
 #include "common/devmode.h"
 #include "common/msgbox.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "codec/byte_cursor.h"
+#include "base/byte_cursor.h"
 #include "jobfile/qfclip.h"
 #include "jobfile/qffile.h"
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <exception>
 
-#include "codec/byte_cursor.h"
+#include "base/byte_cursor.h"
 #include "common/titles.h"
 #include "common/wndplace.h"
 #include "jobfile/qffile.h"

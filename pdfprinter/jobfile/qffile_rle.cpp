@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/run_length.h"
 #include "common/dibs.h"
 #include "jobfile/qffile.h"
 
@@ -25,38 +26,9 @@ int CQfFile::CheckDibSize(BYTE** body) {
   std::vector<BYTE> runs(h.biSizeImage);
   if (h.biSizeImage && !reader_.Read(runs.data(), h.biSizeImage)) return 0;
   BYTE* bits = data_.data() + bits_at;
-  std::memset(bits, 0, static_cast<std::size_t>(area));
-  const bool four = h.biCompression == BI_RLE4;
-  DWORD in = 0, row = 0, x = 0;  // x in bytes of the row
-  auto next = [&](BYTE* v) {
-    if (in >= runs.size()) return false;
-    *v = runs[in++];
-    return true;
-  };
-  for (;;) {
-    BYTE n, v;
-    if (!next(&n) || !next(&v)) return 0;
-    if (n > 0) {
-      const DWORD count = four ? (n + 1u) / 2 : n;
-      if (row >= height || x + count > static_cast<DWORD>(row_bytes)) return 0;
-      std::memset(bits + row * row_bytes + x, v, count);
-      x += count;
-    } else if (v == 0) {
-      ++row;
-      x = 0;
-    } else if (v == 1) {
-      break;
-    } else if (v == 2) {
-      BYTE skip;
-      if (!next(&skip) || !next(&skip)) return 0;
-    } else {
-      const DWORD count = four ? (v + 1u) / 2 : v;
-      if (row >= height || x + count > static_cast<DWORD>(row_bytes) || in + count > runs.size()) return 0;
-      std::memcpy(bits + row * row_bytes + x, runs.data() + in, count);
-      in += count + (count & 1);
-      x += count;
-    }
-  }
+  if (!UnpackRunLength(ByteCursor(runs.data(), h.biSizeImage), h.biCompression == BI_RLE4,
+                       static_cast<DWORD>(row_bytes), height, bits))
+    return 0;
   h.biCompression = BI_RGB;
   h.biSizeImage = 0;
   std::memcpy(data_.data() + at, &h, sizeof h);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "codec/byte_cursor.h"
+#include "base/byte_cursor.h"
 
 namespace {
 

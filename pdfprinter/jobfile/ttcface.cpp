@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "codec/byte_cursor.h"
+#include "base/byte_cursor.h"
 
 int IsTtcFile(const BYTE* data, DWORD length) { return data && length >= 4 && std::memcmp(data, "ttcf", 4) == 0; }
 

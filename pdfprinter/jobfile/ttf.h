@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "codec/byte_cursor.h"
+#include "base/byte_cursor.h"
 #include "jobfile/ttcface.h"
 
 class File;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "codec/byte_cursor.h"
+#include "base/byte_cursor.h"
 #include "codec/glyph_names.h"
 #include "codec/report.h"
 #include "common/titles.h"

@@ -2,10 +2,13 @@
 // and Bézier curves with the subpath flags, clip rectangles in the asked direction and in batches
 // as small as the driver's buffer, brushes realised by the driver's callback once, surfaces tied
 // to the driver's device state, and transforms of points; and the host playing a page whose
-// records do not hold together.
+// records do not hold together, and pictures of every form GDI records, held against GDI's own
+// drawing of them through a driver that draws what it is handed onto a page of pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -17,8 +20,11 @@
 #include "engine/host.h"
 #include "engine/host_mapping.h"
 #include "engine/testdata/test_driver.h"
+#include "engine/testdata/test_pictures.h"
 
 namespace {
+
+using namespace test_pictures;
 
 POINTFIX Fx(LONG x, LONG y) { return POINTFIX{x << 4, y << 4}; }
 
@@ -373,34 +379,195 @@ BOOL APIENTRY StrokeAndFillPath(SURFOBJ*, PATHOBJ* path, CLIPOBJ*, XFORMOBJ*, BR
   return TRUE;
 }
 
-const DRVFN kPageDriver[] = {
-    QF_DRIVER_DOCUMENT_FNS,
-    QF_DRIVER_FN(INDEX_DrvStrokePath, StrokePath),
-    QF_DRIVER_FN(INDEX_DrvFillPath, FillPath),
-    QF_DRIVER_FN(INDEX_DrvStrokeAndFillPath, StrokeAndFillPath),
-    QF_DRIVER_FN(INDEX_DrvTextOut, TextOut),
-};
+// The path entry points above, which count what they are handed.
+#define COUNTED_PATH_FNS                                                                         \
+  QF_DRIVER_FN(INDEX_DrvStrokePath, StrokePath), QF_DRIVER_FN(INDEX_DrvFillPath, FillPath), \
+      QF_DRIVER_FN(INDEX_DrvStrokeAndFillPath, StrokeAndFillPath)
+
+const DRVFN kPageDriver[] = {QF_DRIVER_DOCUMENT_FNS, COUNTED_PATH_FNS, QF_DRIVER_FN(INDEX_DrvTextOut, TextOut)};
 
 BOOL APIENTRY EnablePageDriver(ULONG, ULONG cj, DRVENABLEDATA* data) {
   return HandOutDriverTable(kPageDriver, std::size(kPageDriver), cj, data);
 }
 
+// A driver that draws what the host hands it onto a page of pixels, so that the page can be held
+// against GDI's own drawing: bitmaps copied and stretched (nearest pixel) through their colour
+// translations, rectangles filled with solid and pattern brushes; paths are counted as the page
+// driver above counts them. Its page is the thread's, like the calls.
+namespace raster {
+
+constexpr LONG kWidth = 160, kHeight = 100;
+
+struct Page {
+  std::vector<DWORD> pixels;  // top-down rows of 0x00RRGGBB
+  int bitmaps = 0;            // copies and stretches drawn
+  int fills = 0;              // rectangles filled with a brush
+  int refused = 0;            // calls this driver does not take (another raster operation, a complex clip)
+};
+thread_local Page* t_page = nullptr;
+
+DHPDEV APIENTRY EnablePDEV(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG cj_caps, ULONG* caps, ULONG, DEVINFO* dev, HDEV,
+                           LPWSTR, HANDLE) {
+  PrinterCaps(kWidth, kHeight, 0, 0, cj_caps, caps);
+  if (dev) *dev = DEVINFO{};
+  return reinterpret_cast<DHPDEV>(new PageDevice);
+}
+HSURF APIENTRY EnableSurface(DHPDEV dh) {
+  auto* d = reinterpret_cast<PageDevice*>(dh);
+  d->surface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(d), SIZEL{kWidth, kHeight}, BMF_24BPP);
+  if (d->surface) EngAssociateSurface(d->surface, d->hdev, HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_COPYBITS | HOOK_FILLPATH);
+  t_page->pixels.assign(kWidth * kHeight, 0xFFFFFF);
+  return d->surface;
+}
+
+// A translated colour (red in the low byte) as the page keeps it.
+DWORD OnPage(ULONG rgb) { return (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF); }
+
+// Pixel x, y of a bitmap surface in the page's colours. 32-bit pixels are read as blue, green and
+// red bytes without their translation, as the package's driver reads them: the host hands them
+// over so whatever their picture's masks.
+DWORD SourcePixel(SURFOBJ* s, XLATEOBJ* xlate, LONG x, LONG y) {
+  const BYTE* row = static_cast<const BYTE*>(s->pvScan0) + y * s->lDelta;
+  if (s->iBitmapFormat == BMF_32BPP) return row[4 * x + 2] << 16 | row[4 * x + 1] << 8 | row[4 * x];
+  ULONG index = 0;
+  switch (s->iBitmapFormat) {
+    case BMF_1BPP: index = row[x / 8] >> (7 - x % 8) & 1; break;
+    case BMF_4BPP: index = x % 2 ? row[x / 2] & 0x0F : row[x / 2] >> 4; break;
+    case BMF_8BPP: index = row[x]; break;
+    case BMF_16BPP: index = row[2 * x] | row[2 * x + 1] << 8; break;
+    default: index = row[3 * x] | row[3 * x + 1] << 8 | row[3 * x + 2] << 16; break;
+  }
+  return OnPage(XLATEOBJ_iXlate(xlate, index));
+}
+
+// The part of the target on the page and within the clip; false for a clip of many rectangles,
+// which the pages held against GDI's do not have.
+bool Visible(CLIPOBJ* clip, const RECTL& target, RECTL* out) {
+  RECTL area{0, 0, kWidth, kHeight};
+  if (clip && clip->iDComplexity == DC_COMPLEX) return false;
+  if (clip && clip->iDComplexity == DC_RECT) area = clip->rclBounds;
+  *out = RECTL{std::max(target.left, area.left), std::max(target.top, area.top), std::min(target.right, area.right),
+               std::min(target.bottom, area.bottom)};
+  return true;
+}
+
+// The pixels of a target rectangle, each from the source pixel `from` gives for it; false (and
+// the call refused) for a source pixel outside the source.
+template <class From>
+BOOL Draw(CLIPOBJ* clip, const RECTL& target, From from) {
+  RECTL r;
+  if (!Visible(clip, target, &r)) {
+    ++t_page->refused;
+    return FALSE;
+  }
+  for (LONG y = r.top; y < r.bottom; ++y)
+    for (LONG x = r.left; x < r.right; ++x)
+      if (!from(x, y, &t_page->pixels[y * kWidth + x])) {
+        ++t_page->refused;
+        return FALSE;
+      }
+  return TRUE;
+}
+
+bool Inside(SURFOBJ* s, LONG x, LONG y) { return x >= 0 && y >= 0 && x < s->sizlBitmap.cx && y < s->sizlBitmap.cy; }
+
+BOOL APIENTRY CopyBits(SURFOBJ*, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* target, POINTL* at) {
+  ++t_page->bitmaps;
+  return Draw(clip, *target, [&](LONG x, LONG y, DWORD* pixel) {
+    const LONG sx = at->x + x - target->left, sy = at->y + y - target->top;
+    if (!Inside(source, sx, sy)) return false;
+    *pixel = SourcePixel(source, xlate, sx, sy);
+    return true;
+  });
+}
+
+BOOL APIENTRY StretchBlt(SURFOBJ*, SURFOBJ* source, SURFOBJ*, CLIPOBJ* clip, XLATEOBJ* xlate, COLORADJUSTMENT*,
+                         POINTL*, RECTL* target, RECTL* from, POINTL*, ULONG) {
+  ++t_page->bitmaps;
+  const LONG w = target->right - target->left, h = target->bottom - target->top;
+  return Draw(clip, *target, [&](LONG x, LONG y, DWORD* pixel) {
+    const LONG sx = from->left + (x - target->left) * (from->right - from->left) / w;
+    const LONG sy = from->top + (y - target->top) * (from->bottom - from->top) / h;
+    if (!Inside(source, sx, sy)) return false;
+    *pixel = SourcePixel(source, xlate, sx, sy);
+    return true;
+  });
+}
+
+// A realised pattern: its size and its pixels in the page's colours.
+struct Pattern {
+  LONG width, height;
+  DWORD pixels[1];
+};
+
+BOOL APIENTRY RealizeBrush(BRUSHOBJ* brush, SURFOBJ*, SURFOBJ* pattern, SURFOBJ*, XLATEOBJ* xlate, ULONG hatch) {
+  if (!pattern || hatch < HS_DDI_MAX) return FALSE;  // the pages draw no hatches
+  const LONG w = pattern->sizlBitmap.cx, h = pattern->sizlBitmap.cy;
+  auto* mine = static_cast<Pattern*>(BRUSHOBJ_pvAllocRbrush(brush, sizeof(Pattern) + 4 * w * h));
+  if (!mine) return FALSE;
+  mine->width = w;
+  mine->height = h;
+  for (LONG y = 0; y < h; ++y)
+    for (LONG x = 0; x < w; ++x) mine->pixels[y * w + x] = SourcePixel(pattern, xlate, x, y);
+  return TRUE;
+}
+
+BOOL APIENTRY BitBlt(SURFOBJ* target_surface, SURFOBJ* source, SURFOBJ*, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* target,
+                     POINTL* at, POINTL*, BRUSHOBJ* brush, POINTL*, ROP4 rop) {
+  if (rop == 0xCCCC) return CopyBits(target_surface, source, clip, xlate, target, at);
+  if (rop != 0xF0F0 || !brush) {
+    ++t_page->refused;
+    return FALSE;
+  }
+  ++t_page->fills;
+  const auto* pattern = brush->iSolidColor == 0xFFFFFFFF ? static_cast<const Pattern*>(BRUSHOBJ_pvGetRbrush(brush)) : nullptr;
+  if (brush->iSolidColor == 0xFFFFFFFF && !pattern) {
+    ++t_page->refused;
+    return FALSE;
+  }
+  // Patterns lie from the page's corner, as GDI lays them without a brush origin.
+  return Draw(clip, *target, [&](LONG x, LONG y, DWORD* pixel) {
+    *pixel = pattern ? pattern->pixels[(y % pattern->height) * pattern->width + x % pattern->width]
+                     : OnPage(brush->iSolidColor);
+    return true;
+  });
+}
+
+const DRVFN kDriver[] = {
+    QF_DRIVER_DOCUMENT_FNS,
+    COUNTED_PATH_FNS,
+    QF_DRIVER_FN(INDEX_DrvCopyBits, CopyBits),
+    QF_DRIVER_FN(INDEX_DrvBitBlt, BitBlt),
+    QF_DRIVER_FN(INDEX_DrvStretchBlt, StretchBlt),
+    QF_DRIVER_FN(INDEX_DrvRealizeBrush, RealizeBrush),
+};
+
+BOOL APIENTRY EnableDriver(ULONG, ULONG cj, DRVENABLEDATA* data) {
+  return HandOutDriverTable(kDriver, std::size(kDriver), cj, data);
+}
+
+}  // namespace raster
+
 // One page played as a document on a thread of its own, which owns all it uses: a playback that
 // never ends is left behind, and the test fails instead of hanging.
+using EnableDriverFn = BOOL(APIENTRY*)(ULONG, ULONG, DRVENABLEDATA*);
 struct PagePlay {
   std::vector<BYTE> page;
+  EnableDriverFn driver = EnablePageDriver;
   bool played = false, ended = false;
   EngineHostResult result;
   DriverCalls calls;
+  raster::Page raster;
 };
 
 DWORD WINAPI PlayPage(void* arg) {
   auto* play = static_cast<PagePlay*>(arg);
   t_calls = &play->calls;
+  raster::t_page = &play->raster;
   HENHMETAFILE page = SetEnhMetaFileBits(static_cast<UINT>(play->page.size()), play->page.data());
   if (!page) return 1;
   {
-    EngineHostDocument document(reinterpret_cast<PFN>(reinterpret_cast<void*>(EnablePageDriver)), nullptr, nullptr);
+    EngineHostDocument document(reinterpret_cast<PFN>(reinterpret_cast<void*>(play->driver)), nullptr, nullptr);
     if (document.Start(L"page", 1)) play->played = document.Page(page);
     play->ended = document.End();
     play->result = document.Result();
@@ -444,9 +611,10 @@ std::vector<BYTE> RectanglesPage(const std::vector<DWORD>& between, const std::v
 
 // The page played on a thread of its own; null when its playback does not end within a minute,
 // which only a playback that never ends takes for a page of a few records.
-std::unique_ptr<PagePlay> PlayWithinAMinute(std::vector<BYTE> page) {
+std::unique_ptr<PagePlay> PlayWithinAMinute(std::vector<BYTE> page, EnableDriverFn driver = EnablePageDriver) {
   auto play = std::make_unique<PagePlay>();
   play->page = std::move(page);
+  play->driver = driver;
   HANDLE thread = CreateThread(nullptr, 0, PlayPage, play.get(), 0, nullptr);
   if (!thread) return nullptr;
   const DWORD waited = WaitForSingleObject(thread, 60000);
@@ -698,6 +866,257 @@ TEST(EngineHost, TurnedTextReachesTheDriverTurnedWithItsLinesAndBackgroundFilled
       EXPECT_EQ(calls.texts[1].positions[0].y, text.positions[0].y) << c.name;
       EXPECT_GT(calls.texts[1].positions[0].x, text.positions[1].x) << c.name << ": after the first string";
     }
+  }
+}
+
+// ---- pictures: played through the host onto the raster driver's page and held against GDI ----
+
+// The metafile GDI records of a drawing, its bytes.
+std::vector<BYTE> RecordedPage(void (*draw)(HDC)) {
+  HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+  draw(dc);
+  HENHMETAFILE recorded = CloseEnhMetaFile(dc);
+  std::vector<BYTE> bytes(GetEnhMetaFileBits(recorded, 0, nullptr));
+  GetEnhMetaFileBits(recorded, static_cast<UINT>(bytes.size()), bytes.data());
+  DeleteEnhMetaFile(recorded);
+  return bytes;
+}
+
+// GDI's own drawing on a white bitmap of the raster page's size, top-down rows of 0x00RRGGBB.
+std::vector<DWORD> DrawnByGdi(void (*draw)(HDC)) {
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), raster::kWidth, -raster::kHeight, 1, 32, BI_RGB, 0, 0, 0,
+                                    0, 0};
+  HDC dc = CreateCompatibleDC(nullptr);
+  DWORD* bits = nullptr;
+  HBITMAP section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, section);
+  PatBlt(dc, 0, 0, raster::kWidth, raster::kHeight, WHITENESS);
+  draw(dc);
+  GdiFlush();
+  std::vector<DWORD> pixels(bits, bits + raster::kWidth * raster::kHeight);
+  for (DWORD& p : pixels) p &= 0xFFFFFF;
+  SelectObject(dc, old);
+  DeleteObject(section);
+  DeleteDC(dc);
+  return pixels;
+}
+
+// Pictures in each form a record can carry them (run-length packed, top-down, with colour masks
+// under headers of each version, as pattern brushes), through each record that carries them:
+// played through the host, the raster driver's page holds what GDI draws on a bitmap. Components
+// of fewer bits than 8 may be widened a little differently.
+TEST(EngineHost, PicturesOfEveryFormReachTheDriverAsGdiDrawsThem) {
+  const struct {
+    const char* name;
+    void (*draw)(HDC);
+  } cases[] = {
+      {"8-bit runs through StretchDIBits", [](HDC dc) { Stretched(dc, Packed(8)); }},
+      {"8-bit runs through SetDIBitsToDevice", [](HDC dc) { SetToDevice(dc, Packed(8)); }},
+      {"4-bit runs through StretchDIBits", [](HDC dc) { Stretched(dc, Packed(4)); }},
+      {"4-bit runs through SetDIBitsToDevice", [](HDC dc) { SetToDevice(dc, Packed(4)); }},
+      {"part of a bottom-up picture through StretchDIBits", [](HDC dc) { StretchedPart(dc, Indexed(8, false)); }},
+      {"part of a top-down picture through StretchDIBits", [](HDC dc) { StretchedPart(dc, Indexed(8, true)); }},
+      {"a top-down picture through SetDIBitsToDevice", [](HDC dc) { SetToDevice(dc, Indexed(4, true)); }},
+      {"a top-down picture behind a 108-byte header", [](HDC dc) { Stretched(dc, TopDownRgb()); }},
+      {"a top-down bitmap of a memory device context (recorded bottom-up)", [](HDC dc) { FromMemory(dc, TopDownRgb()); }},
+      {"16 bits of 5-6-5 through StretchDIBits", [](HDC dc) { Stretched(dc, Masked(16, k565, 40)); }},
+      {"16 bits of 5-6-5 through SetDIBitsToDevice", [](HDC dc) { SetToDevice(dc, Masked(16, k565, 40)); }},
+      {"16 bits of 5-6-5 from a memory device context", [](HDC dc) { FromMemory(dc, Masked(16, k565, 40)); }},
+      {"32 bits, red in the low byte, through StretchDIBits", [](HDC dc) { Stretched(dc, Masked(32, kRedLow, 40)); }},
+      {"32 bits, red in the low byte, through SetDIBitsToDevice",
+       [](HDC dc) { SetToDevice(dc, Masked(32, kRedLow, 40)); }},
+      {"32 bits, red in the low byte, from a memory device context",
+       [](HDC dc) { FromMemory(dc, Masked(32, kRedLow, 40)); }},
+      {"16 bits of 4-4-4 behind a 124-byte header, top-down",
+       [](HDC dc) { Stretched(dc, Masked(16, k444, sizeof(BITMAPV5HEADER), true)); }},
+      {"a pattern brush of a top-down picture (GDI records it bottom-up)",
+       [](HDC dc) { FilledWith(dc, PicturePattern(Indexed(8, true))); }},
+      {"a monochrome pattern brush in the text and background colours",
+       [](HDC dc) {
+         SetTextColor(dc, RGB(200, 30, 0));
+         SetBkColor(dc, RGB(0, 60, 180));
+         FilledWith(dc, MonochromePattern());
+       }},
+  };
+  for (const auto& c : cases) {
+    const std::unique_ptr<PagePlay> play = PlayWithinAMinute(RecordedPage(c.draw), raster::EnableDriver);
+    ASSERT_TRUE(play) << c.name;
+    EXPECT_TRUE(play->played) << c.name;
+    EXPECT_TRUE(play->result.untranslated.empty()) << c.name << ": " << play->result.untranslated.size() << " kinds";
+    EXPECT_EQ(play->raster.bitmaps + play->raster.fills, 1) << c.name;
+    EXPECT_EQ(play->raster.refused, 0) << c.name;
+    const std::vector<DWORD> reference = DrawnByGdi(c.draw);
+    int ink = 0, differ = 0;
+    for (size_t i = 0; i < reference.size(); ++i) {
+      if (reference[i] != 0xFFFFFF) ++ink;
+      const DWORD a = reference[i], b = play->raster.pixels[i];
+      for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) > 3) {
+          if (!differ++)
+            ADD_FAILURE() << c.name << ": first differing pixel " << i % raster::kWidth << "," << i / raster::kWidth
+                          << ": GDI " << std::hex << a << ", host " << b;
+          break;
+        }
+    }
+    EXPECT_GT(ink, 20) << c.name << ": GDI draws the picture";
+    EXPECT_EQ(differ, 0) << c.name;
+  }
+}
+
+// Records too short for their own fields are refused and counted as damaged; the records around
+// them are drawn and the page is sent.
+TEST(EngineHost, RecordsShorterThanTheirFieldsAreRefusedAndTheirPageGoesOn) {
+  const struct {
+    const char* name;
+    std::vector<DWORD> record;  // type, size, ...
+  } cases[] = {
+      {"a pixel without its colour", {EMR_SETPIXELV, 16, 5, 5}},
+      {"a mapping mode without the mode", {EMR_SETMAPMODE, 8}},
+      {"a restore without its level", {EMR_RESTOREDC, 8}},
+      {"a pen without its colour", {EMR_CREATEPEN, 24, 1, PS_SOLID, 1, 0}},
+      {"a world transform cut short", {EMR_SETWORLDTRANSFORM, 16, 0, 0}},
+      {"a clip rectangle cut short", {EMR_INTERSECTCLIPRECT, 20, 0, 0, 20}},
+      {"a polyline without its count", {EMR_POLYLINE16, 24, 0, 0, 100, 100}},
+      {"a picture without its fields", {EMR_STRETCHDIBITS, 16, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    const std::unique_ptr<PagePlay> play = PlayWithinAMinute(RectanglesPage(c.record, {}));
+    ASSERT_TRUE(play) << c.name;
+    EXPECT_TRUE(play->played) << c.name;
+    EXPECT_EQ(play->calls.sent, 1) << c.name;
+    EXPECT_EQ(play->calls.drawn, 2) << c.name << ": both rectangles";
+    const std::map<DWORD, int> once{{c.record[0], 1}};
+    EXPECT_EQ(play->result.damaged, once) << c.name;
+    EXPECT_EQ(play->result.untranslated, once) << c.name;
+  }
+}
+
+void ThenARectangle(HDC dc) { Rectangle(dc, 100, 60, 140, 90); }
+void TrianglesThenARectangle(HDC dc) {
+  const POINT corners[6] = {{10, 10}, {50, 10}, {30, 40}, {60, 10}, {90, 10}, {70, 40}};
+  const INT counts[2] = {3, 3};
+  PolyPolygon(dc, corners, counts, 2);
+  ThenARectangle(dc);
+}
+void ClipThenARectangle(HDC dc) {
+  HRGN region = CreateRectRgn(0, 0, 50, 50);
+  SelectClipRgn(dc, region);
+  DeleteObject(region);
+  ThenARectangle(dc);
+}
+
+// Where a record's BITMAPINFO and bits start, by the fields of its kind that give them.
+DWORD DibField(DWORD type, bool bits) {
+  switch (type) {
+    case EMR_STRETCHDIBITS:
+      return bits ? offsetof(EMRSTRETCHDIBITS, offBitsSrc) : offsetof(EMRSTRETCHDIBITS, offBmiSrc);
+    case EMR_SETDIBITSTODEVICE:
+      return bits ? offsetof(EMRSETDIBITSTODEVICE, offBitsSrc) : offsetof(EMRSETDIBITSTODEVICE, offBmiSrc);
+    case EMR_BITBLT:
+      return bits ? offsetof(EMRBITBLT, offBitsSrc) : offsetof(EMRBITBLT, offBmiSrc);
+    default:  // the pattern brushes
+      return bits ? offsetof(EMRCREATEDIBPATTERNBRUSHPT, offBits) : offsetof(EMRCREATEDIBPATTERNBRUSHPT, offBmi);
+  }
+}
+
+// A page drawn with GDI whose one record has a count, size or offset that runs past it: that
+// record is refused and counted as damaged, the rectangle after it is drawn and the page is sent;
+// nothing of the damaged picture reaches the driver.
+TEST(EngineHost, RecordsWhoseCountsSizesOrOffsetsRunPastThemAreRefusedAndTheirPageGoesOn) {
+  enum class In { kRecord, kInfo, kBits };
+  const size_t end_mark = Packed(8).end_mark;
+  const struct {
+    const char* name;
+    void (*draw)(HDC);
+    DWORD type;  // of the record damaged (the last one of its type)
+    In in;
+    size_t at;
+    DWORD value;
+    size_t width;  // of the value, in bytes
+  } cases[] = {
+      {"8-bit runs: a run past its row", [](HDC dc) { Stretched(dc, Packed(8)); ThenARectangle(dc); },
+       EMR_STRETCHDIBITS, In::kBits, 6, 40, 1},
+      {"8-bit runs: no end of the picture", [](HDC dc) { Stretched(dc, Packed(8)); ThenARectangle(dc); },
+       EMR_STRETCHDIBITS, In::kBits, end_mark + 1, 0, 1},
+      {"4-bit runs: a run past its row", [](HDC dc) { SetToDevice(dc, Packed(4)); ThenARectangle(dc); },
+       EMR_SETDIBITSTODEVICE, In::kBits, 4, 40, 1},
+      {"bits past the record", [](HDC dc) { Stretched(dc, Masked(16, k565, 40)); ThenARectangle(dc); },
+       EMR_STRETCHDIBITS, In::kRecord, offsetof(EMRSTRETCHDIBITS, offBitsSrc), 0xFFFFFF00, 4},
+      {"bits longer than the record", [](HDC dc) { Stretched(dc, Masked(16, k565, 40)); ThenARectangle(dc); },
+       EMR_STRETCHDIBITS, In::kRecord, offsetof(EMRSTRETCHDIBITS, cbBitsSrc), 0x10000000, 4},
+      {"colour masks past the header block", [](HDC dc) { Stretched(dc, Masked(16, k565, 40)); ThenARectangle(dc); },
+       EMR_STRETCHDIBITS, In::kRecord, offsetof(EMRSTRETCHDIBITS, cbBmiSrc), 40, 4},
+      {"more colours than the depth has", [](HDC dc) { Stretched(dc, Indexed(4, false)); ThenARectangle(dc); },
+       EMR_STRETCHDIBITS, In::kInfo, offsetof(BITMAPINFOHEADER, biClrUsed), 17, 4},
+      {"a header shorter than its own fields", [](HDC dc) { SetToDevice(dc, Indexed(8, false)); ThenARectangle(dc); },
+       EMR_SETDIBITSTODEVICE, In::kInfo, offsetof(BITMAPINFOHEADER, biSize), 12, 4},
+      {"rows past the bits", [](HDC dc) { SetToDevice(dc, Indexed(8, false)); ThenARectangle(dc); },
+       EMR_SETDIBITSTODEVICE, In::kInfo, offsetof(BITMAPINFOHEADER, biHeight), 4000, 4},
+      {"a copied bitmap whose header lies past the record",
+       [](HDC dc) { FromMemory(dc, Masked(32, kRedLow, 40)); ThenARectangle(dc); }, EMR_BITBLT, In::kRecord,
+       offsetof(EMRBITBLT, offBmiSrc), 0x7FFFFFF0, 4},
+      {"a pattern brush whose bits run past the record",
+       [](HDC dc) {
+         FilledWith(dc, PicturePattern(Indexed(8, false)));
+         ThenARectangle(dc);
+       },
+       EMR_CREATEDIBPATTERNBRUSHPT, In::kRecord, offsetof(EMRCREATEDIBPATTERNBRUSHPT, cbBits), 0x10000000, 4},
+      {"a monochrome pattern of a depth that is not one bit",
+       [](HDC dc) {
+         FilledWith(dc, MonochromePattern());
+         ThenARectangle(dc);
+       },
+       EMR_CREATEMONOBRUSH, In::kInfo, offsetof(BITMAPINFOHEADER, biBitCount), 8, 2},
+      {"a polyline whose count runs past its points",
+       [](HDC dc) {
+         const POINT line[3] = {{10, 10}, {50, 20}, {30, 40}};
+         Polyline(dc, line, 3);
+         ThenARectangle(dc);
+       },
+       EMR_POLYLINE16, In::kRecord, offsetof(EMRPOLYLINE16, cpts), 0x7FFFFFFF, 4},
+      {"polygons whose number runs past the record",
+       TrianglesThenARectangle,
+       EMR_POLYPOLYGON16, In::kRecord, offsetof(EMRPOLYPOLYGON16, nPolys), 0x40000000, 4},
+      {"polygons whose counts claim more points than there are",
+       TrianglesThenARectangle,
+       EMR_POLYPOLYGON16, In::kRecord, offsetof(EMRPOLYPOLYGON16, aPolyCounts), 1000, 4},
+      {"a clip region longer than the record",
+       ClipThenARectangle,
+       EMR_EXTSELECTCLIPRGN, In::kRecord, offsetof(EMREXTSELECTCLIPRGN, cbRgnData), 0x10000000, 4},
+      {"a clip region whose rectangles run past its data",
+       ClipThenARectangle,
+       EMR_EXTSELECTCLIPRGN, In::kRecord, offsetof(EMREXTSELECTCLIPRGN, RgnData) + offsetof(RGNDATAHEADER, nCount),
+       0x01000000, 4},
+  };
+  for (const auto& c : cases) {
+    std::vector<BYTE> page = RecordedPage(c.draw);
+    size_t record = 0;
+    for (size_t p = 0; p + 8 <= page.size();) {
+      DWORD type, size;
+      std::memcpy(&type, &page[p], 4);
+      std::memcpy(&size, &page[p + 4], 4);
+      if (type == c.type) record = p;
+      if (size < 8) break;
+      p += size;
+    }
+    ASSERT_NE(record, 0u) << c.name << ": GDI recorded the record";
+    size_t at = record + c.at;
+    if (c.in != In::kRecord) {
+      DWORD offset;
+      std::memcpy(&offset, &page[record + DibField(c.type, c.in == In::kBits)], 4);
+      at += offset;
+    }
+    ASSERT_LE(at + c.width, page.size()) << c.name;
+    std::memcpy(&page[at], &c.value, c.width);
+    const std::unique_ptr<PagePlay> play = PlayWithinAMinute(page, raster::EnableDriver);
+    ASSERT_TRUE(play) << c.name;
+    EXPECT_TRUE(play->played) << c.name;
+    EXPECT_EQ(play->calls.sent, 1) << c.name;
+    EXPECT_EQ(play->result.damaged, (std::map<DWORD, int>{{c.type, 1}})) << c.name;
+    EXPECT_EQ(play->result.untranslated.count(c.type) ? play->result.untranslated.at(c.type) : 0, 1) << c.name;
+    EXPECT_EQ(play->raster.bitmaps, 0) << c.name << ": nothing of the picture";
+    EXPECT_EQ(play->calls.drawn, 1) << c.name << ": the rectangle after it";
   }
 }
 

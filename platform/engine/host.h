@@ -12,7 +12,8 @@
 // handed with the glyphs itself: underline, strike-out and the background of a turned string.
 // Coordinates are logical: the mapping mode, window and viewport and the world transform place
 // them on the device before the driver sees them. Records it does not translate are counted by type
-// and reported, never dropped silently; records that change nothing on a page are counted apart.
+// and reported, never dropped silently, the damaged ones among them also on their own (the page
+// goes on behind them); records that change nothing on a page are counted apart.
 #pragma once
 
 #include "engine/engine.h"
@@ -27,7 +28,8 @@ struct EngineHostResult {
   int bitmap_calls = 0;              // of them bit-block transfers
   int text_calls = 0;                // of them text outputs
   int failed_calls = 0;              // drawing bodies that did not answer TRUE
-  std::map<DWORD, int> untranslated; // metafile record type -> how often it was met
+  std::map<DWORD, int> untranslated; // metafile record type -> how often it was met and not passed on
+  std::map<DWORD, int> damaged;      // of those, the records whose counts, sizes or offsets run past them
   std::map<DWORD, int> ignored;      // records that change nothing on the page (comments), by type
 };
 

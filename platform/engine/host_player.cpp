@@ -43,6 +43,64 @@ struct Oval {
 // The poly records in both point widths, by what they draw.
 enum class Poly { Line, Polygon, Bezier, BezierTo, LineTo };
 
+// A bit-block transfer as its record gives it: the target and source in logical units, the raster
+// operation and where the DIB lies.
+struct Blit {
+  RECTL target{}, source{};
+  DWORD rop = SRCCOPY;
+  DibPlace dib{};
+  bool dib_rows = false;    // the DIB functions: the source's y counts up from the picture's bottom row
+  bool keeps_size = false;  // SetDIBitsToDevice: the bitmap keeps its size in device pixels
+  bool banded = false;      // SetDIBitsToDevice of a band that does not start at the first row
+};
+
+Blit BlitOf(const EMRBITBLT& e) {
+  return Blit{RECTL{e.xDest, e.yDest, e.xDest + e.cxDest, e.yDest + e.cyDest},
+              RECTL{e.xSrc, e.ySrc, e.xSrc + e.cxDest, e.ySrc + e.cyDest}, e.dwRop,
+              DibPlace{e.offBmiSrc, e.cbBmiSrc, e.offBitsSrc, e.cbBitsSrc, e.iUsageSrc}};
+}
+Blit BlitOf(const EMRSTRETCHBLT& e) {
+  return Blit{RECTL{e.xDest, e.yDest, e.xDest + e.cxDest, e.yDest + e.cyDest},
+              RECTL{e.xSrc, e.ySrc, e.xSrc + e.cxSrc, e.ySrc + e.cySrc}, e.dwRop,
+              DibPlace{e.offBmiSrc, e.cbBmiSrc, e.offBitsSrc, e.cbBitsSrc, e.iUsageSrc}};
+}
+Blit BlitOf(const EMRSTRETCHDIBITS& e) {
+  Blit b{RECTL{e.xDest, e.yDest, e.xDest + e.cxDest, e.yDest + e.cyDest},
+         RECTL{e.xSrc, e.ySrc, e.xSrc + e.cxSrc, e.ySrc + e.cySrc}, e.dwRop,
+         DibPlace{e.offBmiSrc, e.cbBmiSrc, e.offBitsSrc, e.cbBitsSrc, e.iUsageSrc}};
+  b.dib_rows = true;
+  return b;
+}
+Blit BlitOf(const EMRSETDIBITSTODEVICE& e) {
+  Blit b{RECTL{e.xDest, e.yDest, e.xDest + e.cxSrc, e.yDest + e.cySrc},
+         RECTL{e.xSrc, e.ySrc, e.xSrc + e.cxSrc, e.ySrc + e.cySrc}, SRCCOPY,
+         DibPlace{e.offBmiSrc, e.cbBmiSrc, e.offBitsSrc, e.cbBitsSrc, e.iUsageSrc}};
+  b.dib_rows = true;
+  b.keeps_size = true;
+  b.banded = e.iStartScan != 0;
+  return b;
+}
+
+template <class E>
+bool ReadBlit(const ByteCursor& record, Blit* out) {
+  E e;
+  if (!ReadFixed(record, &e)) return false;
+  *out = BlitOf(e);
+  return true;
+}
+
+// The bit-block transfer records, each with the reading of its fields.
+struct BlitKind {
+  DWORD type;
+  bool (*read)(const ByteCursor& record, Blit* out);
+};
+constexpr BlitKind kBlits[] = {
+    {EMR_BITBLT, ReadBlit<EMRBITBLT>},
+    {EMR_STRETCHBLT, ReadBlit<EMRSTRETCHBLT>},
+    {EMR_STRETCHDIBITS, ReadBlit<EMRSTRETCHDIBITS>},
+    {EMR_SETDIBITSTODEVICE, ReadBlit<EMRSETDIBITSTODEVICE>},
+};
+
 class Player {
  public:
   Player(const Driver& driver, SURFOBJ* surface, HostFonts* fonts, EngineHostResult* result)
@@ -52,21 +110,30 @@ class Player {
   ~Player() {
     DropPath();
     EngDeleteClip(clip_);
+    EngineDeleteXlate(mono_colors_);
   }
 
-  void Record(const ENHMETARECORD* r) {
-    const BYTE* p = reinterpret_cast<const BYTE*>(r);
-    const DWORD size = r->nSize;
+  // One record: its fields read through the cursor, its drawing handed to the driver. A record
+  // whose fields do not lie within it, or whose counts, sizes and offsets run past it, is counted
+  // as damaged and the page goes on behind it.
+  void Record(const ByteCursor& record) {
+    // The records of text and its colours still read their fields in place.
+    const auto* r = reinterpret_cast<const ENHMETARECORD*>(record.data());
+    const BYTE* p = record.data();
+    const DWORD size = record.size();
     auto need = [&](DWORD n) { return size >= n; };
+    const DWORD type = record.At(0, 4).U32();
     DcState& s = state_;
-    switch (r->iType) {
-      case EMR_HEADER:
-        if (need(offsetof(ENHMETAHEADER, szlMillimeters) + sizeof(SIZEL))) {
-          const auto* h = reinterpret_cast<const ENHMETAHEADER*>(r);
-          if (h->szlDevice.cx > 0 && h->szlDevice.cy > 0 && h->szlMillimeters.cx > 0 && h->szlMillimeters.cy > 0)
-            device_ = RecordedDevice{h->szlDevice, h->szlMillimeters};
-        }
+    switch (type) {
+      case EMR_HEADER: {
+        ByteCursor h = record;
+        h.Seek(offsetof(ENHMETAHEADER, szlDevice));
+        const SIZEL pixels = h.Get<SIZEL>(), millimeters = h.Get<SIZEL>();
+        if (!h.ok()) return Damaged(type);
+        if (pixels.cx > 0 && pixels.cy > 0 && millimeters.cx > 0 && millimeters.cy > 0)
+          device_ = RecordedDevice{pixels, millimeters};
         return;
+      }
       case EMR_EOF:
         return;
       // Comments (the extended-metafile ones among them), colour management and palettes (the pages are
@@ -88,55 +155,60 @@ class Player {
       case EMR_SELECTPALETTE:
       case EMR_REALIZEPALETTE:
       case EMR_SETMAPPERFLAGS:
-        ++result_->ignored[r->iType];
+        ++result_->ignored[type];
         return;
-      case EMR_SETPIXELV:
-        if (need(sizeof(EMRSETPIXELV))) {
-          const auto* e = reinterpret_cast<const EMRSETPIXELV*>(r);
-          Pixel(e->ptlPixel, e->crColor);
-          return;
-        }
-        break;
-      case EMR_SETMAPMODE:
-        if (need(12)) s.mapping.SetMode(static_cast<int>(r->dParm[0]), device_);
+      case EMR_SETPIXELV: {
+        EMRSETPIXELV e;
+        if (!ReadFixed(record, &e)) return Damaged(type);
+        Pixel(e.ptlPixel, e.crColor);
         return;
+      }
+      case EMR_SETMAPMODE: {
+        OneValue e;
+        if (!ReadFixed(record, &e)) return Damaged(type);
+        s.mapping.SetMode(static_cast<int>(e.value), device_);
+        return;
+      }
       case EMR_SETWINDOWEXTEX:
       case EMR_SETVIEWPORTEXTEX:
       case EMR_SETWINDOWORGEX:
-      case EMR_SETVIEWPORTORGEX:
-        if (need(16)) {
-          const LONG x = static_cast<LONG>(r->dParm[0]), y = static_cast<LONG>(r->dParm[1]);
-          if (r->iType == EMR_SETWINDOWEXTEX) s.mapping.SetWindowExtent(x, y, device_);
-          else if (r->iType == EMR_SETVIEWPORTEXTEX) s.mapping.SetViewportExtent(x, y, device_);
-          else if (r->iType == EMR_SETWINDOWORGEX) s.mapping.SetWindowOrigin(x, y);
-          else s.mapping.SetViewportOrigin(x, y);
-        }
+      case EMR_SETVIEWPORTORGEX: {
+        TwoValues e;
+        if (!ReadFixed(record, &e)) return Damaged(type);
+        if (type == EMR_SETWINDOWEXTEX) s.mapping.SetWindowExtent(e.x, e.y, device_);
+        else if (type == EMR_SETVIEWPORTEXTEX) s.mapping.SetViewportExtent(e.x, e.y, device_);
+        else if (type == EMR_SETWINDOWORGEX) s.mapping.SetWindowOrigin(e.x, e.y);
+        else s.mapping.SetViewportOrigin(e.x, e.y);
         return;
+      }
       case EMR_SCALEVIEWPORTEXTEX:
-      case EMR_SCALEWINDOWEXTEX:
-        if (need(sizeof(EMRSCALEVIEWPORTEXTEX))) {
-          const auto* e = reinterpret_cast<const EMRSCALEVIEWPORTEXTEX*>(r);
-          if (r->iType == EMR_SCALEVIEWPORTEXTEX)
-            s.mapping.ScaleViewportExtent(e->xNum, e->xDenom, e->yNum, e->yDenom, device_);
-          else
-            s.mapping.ScaleWindowExtent(e->xNum, e->xDenom, e->yNum, e->yDenom, device_);
-        }
+      case EMR_SCALEWINDOWEXTEX: {
+        EMRSCALEVIEWPORTEXTEX e;
+        if (!ReadFixed(record, &e)) return Damaged(type);
+        if (type == EMR_SCALEVIEWPORTEXTEX)
+          s.mapping.ScaleViewportExtent(e.xNum, e.xDenom, e.yNum, e.yDenom, device_);
+        else
+          s.mapping.ScaleWindowExtent(e.xNum, e.xDenom, e.yNum, e.yDenom, device_);
         return;
-      case EMR_SETWORLDTRANSFORM:
-        if (need(sizeof(EMRSETWORLDTRANSFORM))) {
-          s.mapping.SetWorld(reinterpret_cast<const EMRSETWORLDTRANSFORM*>(r)->xform);
-          return;
-        }
-        break;
-      case EMR_MODIFYWORLDTRANSFORM:
-        if (need(sizeof(EMRMODIFYWORLDTRANSFORM))) {
-          const auto* e = reinterpret_cast<const EMRMODIFYWORLDTRANSFORM*>(r);
-          if (s.mapping.ModifyWorld(e->xform, e->iMode)) return;
-        }
-        break;
-      case EMR_SETSTRETCHBLTMODE:
-        if (need(12) && r->dParm[0] >= BLACKONWHITE && r->dParm[0] <= HALFTONE) s.stretch_mode = r->dParm[0];
+      }
+      case EMR_SETWORLDTRANSFORM: {
+        EMRSETWORLDTRANSFORM e;
+        if (!ReadFixed(record, &e)) return Damaged(type);
+        s.mapping.SetWorld(e.xform);
         return;
+      }
+      case EMR_MODIFYWORLDTRANSFORM: {
+        EMRMODIFYWORLDTRANSFORM e;
+        if (!ReadFixed(record, &e)) return Damaged(type);
+        if (s.mapping.ModifyWorld(e.xform, e.iMode)) return;
+        break;
+      }
+      case EMR_SETSTRETCHBLTMODE: {
+        OneValue e;
+        if (!ReadFixed(record, &e)) return Damaged(type);
+        if (e.value >= BLACKONWHITE && e.value <= HALFTONE) s.stretch_mode = e.value;
+        return;
+      }
       case EMR_SETBKMODE:
         if (need(12)) s.background_mode = r->dParm[0] == TRANSPARENT ? TRANSPARENT : OPAQUE;
         return;
@@ -162,119 +234,141 @@ class Player {
       case EMR_SETBKCOLOR:
         if (need(12)) std::memcpy(&s.background, p + 8, 4);
         return;
-      case EMR_SETPOLYFILLMODE:
-        if (need(12)) s.fill_mode = r->dParm[0] == ALTERNATE ? FP_ALTERNATEMODE : FP_WINDINGMODE;
+      case EMR_SETPOLYFILLMODE: {
+        OneValue e;
+        if (!ReadFixed(record, &e)) return Damaged(type);
+        s.fill_mode = e.value == ALTERNATE ? FP_ALTERNATEMODE : FP_WINDINGMODE;
         return;
-      case EMR_SETROP2:
-        if (need(12)) s.rop2 = static_cast<BYTE>(r->dParm[0]);
+      }
+      case EMR_SETROP2: {
+        OneValue e;
+        if (!ReadFixed(record, &e)) return Damaged(type);
+        s.rop2 = static_cast<BYTE>(e.value);
         return;
-      case EMR_SETARCDIRECTION:
-        if (need(12)) s.arc_direction = r->dParm[0] == AD_CLOCKWISE ? AD_CLOCKWISE : AD_COUNTERCLOCKWISE;
+      }
+      case EMR_SETARCDIRECTION: {
+        OneValue e;
+        if (!ReadFixed(record, &e)) return Damaged(type);
+        s.arc_direction = e.value == AD_CLOCKWISE ? AD_CLOCKWISE : AD_COUNTERCLOCKWISE;
         return;
+      }
       case EMR_SAVEDC:
         dc_.Save();
         return;
-      case EMR_RESTOREDC:
-        if (need(12) && dc_.Restore(static_cast<LONG>(r->dParm[0]))) ApplyClip();
+      case EMR_RESTOREDC: {
+        OneValue e;
+        if (!ReadFixed(record, &e)) return Damaged(type);
+        if (dc_.Restore(static_cast<LONG>(e.value))) ApplyClip();
         return;
-      case EMR_CREATEPEN:
-        if (need(sizeof(EMRCREATEPEN))) {
-          const auto* e = reinterpret_cast<const EMRCREATEPEN*>(r);
-          dc_.Create(e->ihPen, Object{true, e->lopn.lopnStyle, static_cast<DWORD>(e->lopn.lopnWidth.x), e->lopn.lopnColor, 0});
-        }
+      }
+      case EMR_CREATEPEN: {
+        EMRCREATEPEN e;
+        if (!ReadFixed(record, &e)) return Damaged(type);
+        dc_.Create(e.ihPen, Object{true, e.lopn.lopnStyle, static_cast<DWORD>(e.lopn.lopnWidth.x), e.lopn.lopnColor, 0});
         return;
-      case EMR_EXTCREATEPEN:
-        if (need(sizeof(EMREXTCREATEPEN) - sizeof(DWORD))) {
-          const auto* e = reinterpret_cast<const EMREXTCREATEPEN*>(r);
-          // A cosmetic pen is one pixel wide whatever the mapping.
-          const bool geometric = (e->elp.elpPenStyle & PS_TYPE_MASK) == PS_GEOMETRIC;
-          dc_.Create(e->ihPen, Object{true, e->elp.elpPenStyle, geometric ? e->elp.elpWidth : 0, e->elp.elpColor, 0});
-        }
+      }
+      case EMR_EXTCREATEPEN: {
+        // The pen's head without the style entries, which the host does not use.
+        ExtPen e;
+        if (!ReadFixed(record, &e)) return Damaged(type);
+        // A cosmetic pen is one pixel wide whatever the mapping.
+        const bool geometric = (e.style & PS_TYPE_MASK) == PS_GEOMETRIC;
+        dc_.Create(e.index, Object{true, e.style, geometric ? e.width : 0, e.color, 0});
         return;
-      case EMR_CREATEBRUSHINDIRECT:
-        if (need(sizeof(EMRCREATEBRUSHINDIRECT))) {
-          const auto* e = reinterpret_cast<const EMRCREATEBRUSHINDIRECT*>(r);
-          dc_.Create(e->ihBrush, Object{false, e->lb.lbStyle, 0, e->lb.lbColor, static_cast<ULONG>(e->lb.lbHatch)});
-        }
+      }
+      case EMR_CREATEBRUSHINDIRECT: {
+        EMRCREATEBRUSHINDIRECT e;
+        if (!ReadFixed(record, &e)) return Damaged(type);
+        dc_.Create(e.ihBrush, Object{false, e.lb.lbStyle, 0, e.lb.lbColor, static_cast<ULONG>(e.lb.lbHatch)});
         return;
-      case EMR_SELECTOBJECT:
-        if (need(12) && !dc_.Select(r->dParm[0])) ++result_->untranslated[EMR_SELECTOBJECT];
+      }
+      case EMR_SELECTOBJECT: {
+        OneValue e;
+        if (!ReadFixed(record, &e)) return Damaged(type);
+        if (dc_.Select(e.value)) return;
+        break;
+      }
+      case EMR_DELETEOBJECT: {
+        OneValue e;
+        if (!ReadFixed(record, &e)) return Damaged(type);
+        dc_.Delete(e.value);
         return;
-      case EMR_DELETEOBJECT:
-        if (need(12)) dc_.Delete(r->dParm[0]);
+      }
+      case EMR_MOVETOEX: {
+        TwoValues e;
+        if (!ReadFixed(record, &e)) return Damaged(type);
+        s.position = POINTL{e.x, e.y};
+        if (in_path_) Move(s.position);
         return;
-      case EMR_MOVETOEX:
-        if (need(16)) {
-          std::memcpy(&s.position, p + 8, 8);
-          if (in_path_) Move(s.position);
-        }
+      }
+      case EMR_LINETO: {
+        TwoValues e;
+        if (!ReadFixed(record, &e)) return Damaged(type);
+        const POINTL to{e.x, e.y};
+        Begin();
+        ContinueFigure();
+        Line(Dev(to));
+        s.position = to;
+        if (!in_path_) Draw(true, false);
         return;
-      case EMR_LINETO:
-        if (need(16)) {
-          POINTL to;
-          std::memcpy(&to, p + 8, 8);
-          Begin();
-          ContinueFigure();
-          Line(Dev(to));
-          s.position = to;
-          if (!in_path_) Draw(true, false);
-        }
-        return;
-      case EMR_POLYLINE16: PolyRecord(r, size, Poly::Line, false); return;
-      case EMR_POLYLINE: PolyRecord(r, size, Poly::Line, true); return;
-      case EMR_POLYGON16: PolyRecord(r, size, Poly::Polygon, false); return;
-      case EMR_POLYGON: PolyRecord(r, size, Poly::Polygon, true); return;
-      case EMR_POLYBEZIER16: PolyRecord(r, size, Poly::Bezier, false); return;
-      case EMR_POLYBEZIER: PolyRecord(r, size, Poly::Bezier, true); return;
-      case EMR_POLYBEZIERTO16: PolyRecord(r, size, Poly::BezierTo, false); return;
-      case EMR_POLYBEZIERTO: PolyRecord(r, size, Poly::BezierTo, true); return;
-      case EMR_POLYLINETO16: PolyRecord(r, size, Poly::LineTo, false); return;
-      case EMR_POLYLINETO: PolyRecord(r, size, Poly::LineTo, true); return;
-      case EMR_POLYPOLYLINE16: PolyPolyRecord(r, size, false, false); return;
-      case EMR_POLYPOLYLINE: PolyPolyRecord(r, size, false, true); return;
-      case EMR_POLYPOLYGON16: PolyPolyRecord(r, size, true, false); return;
-      case EMR_POLYPOLYGON: PolyPolyRecord(r, size, true, true); return;
+      }
+      case EMR_POLYLINE16: return Count(type, PolyRecord(record, Poly::Line, false));
+      case EMR_POLYLINE: return Count(type, PolyRecord(record, Poly::Line, true));
+      case EMR_POLYGON16: return Count(type, PolyRecord(record, Poly::Polygon, false));
+      case EMR_POLYGON: return Count(type, PolyRecord(record, Poly::Polygon, true));
+      case EMR_POLYBEZIER16: return Count(type, PolyRecord(record, Poly::Bezier, false));
+      case EMR_POLYBEZIER: return Count(type, PolyRecord(record, Poly::Bezier, true));
+      case EMR_POLYBEZIERTO16: return Count(type, PolyRecord(record, Poly::BezierTo, false));
+      case EMR_POLYBEZIERTO: return Count(type, PolyRecord(record, Poly::BezierTo, true));
+      case EMR_POLYLINETO16: return Count(type, PolyRecord(record, Poly::LineTo, false));
+      case EMR_POLYLINETO: return Count(type, PolyRecord(record, Poly::LineTo, true));
+      case EMR_POLYPOLYLINE16: return Count(type, PolyPolyRecord(record, false, false));
+      case EMR_POLYPOLYLINE: return Count(type, PolyPolyRecord(record, false, true));
+      case EMR_POLYPOLYGON16: return Count(type, PolyPolyRecord(record, true, false));
+      case EMR_POLYPOLYGON: return Count(type, PolyPolyRecord(record, true, true));
       case EMR_RECTANGLE:
-      case EMR_ELLIPSE:
-        if (need(24)) {
-          RECTL box;
-          std::memcpy(&box, p + 8, 16);
-          Begin();
-          if (r->iType == EMR_RECTANGLE)
-            Rectangle(box);
-          else
-            Ellipse(box);
-          if (!in_path_) Draw(true, true);
-        }
+      case EMR_ELLIPSE: {
+        EMRRECTANGLE e;
+        if (!ReadFixed(record, &e)) return Damaged(type);
+        Begin();
+        if (type == EMR_RECTANGLE)
+          Rectangle(e.rclBox);
+        else
+          Ellipse(e.rclBox);
+        if (!in_path_) Draw(true, true);
         return;
-      case EMR_ROUNDRECT:
-        if (need(sizeof(EMRROUNDRECT))) {
-          const auto* e = reinterpret_cast<const EMRROUNDRECT*>(r);
-          Begin();
-          RoundRect(e->rclBox, e->szlCorner);
-          if (!in_path_) Draw(true, true);
-        }
+      }
+      case EMR_ROUNDRECT: {
+        EMRROUNDRECT e;
+        if (!ReadFixed(record, &e)) return Damaged(type);
+        Begin();
+        RoundRect(e.rclBox, e.szlCorner);
+        if (!in_path_) Draw(true, true);
         return;
+      }
       case EMR_ARC:
       case EMR_ARCTO:
       case EMR_PIE:
-      case EMR_CHORD:
-        if (need(sizeof(EMRARC))) ArcRecord(r->iType, *reinterpret_cast<const EMRARC*>(r));
+      case EMR_CHORD: {
+        EMRARC e;
+        if (!ReadFixed(record, &e)) return Damaged(type);
+        ArcRecord(type, e);
         return;
-      case EMR_ANGLEARC:
-        if (need(sizeof(EMRANGLEARC))) {
-          const auto* e = reinterpret_cast<const EMRANGLEARC*>(r);
-          const float radius = static_cast<float>(e->nRadius);
-          const Oval circle{static_cast<float>(e->ptlCenter.x), static_cast<float>(e->ptlCenter.y), radius, radius};
-          const float from = e->eStartAngle * kPi / 180, sweep = e->eSweepAngle * kPi / 180;
-          curve_map_ = s.mapping.ToDevice();
-          Begin();
-          ContinueFigure();
-          Line(Dev(circle.At(from)));
-          s.position = Whole(ArcBeziers(circle, from, sweep));
-          if (!in_path_) Draw(true, false);
-        }
+      }
+      case EMR_ANGLEARC: {
+        EMRANGLEARC e;
+        if (!ReadFixed(record, &e)) return Damaged(type);
+        const float radius = static_cast<float>(e.nRadius);
+        const Oval circle{static_cast<float>(e.ptlCenter.x), static_cast<float>(e.ptlCenter.y), radius, radius};
+        const float from = e.eStartAngle * kPi / 180, sweep = e.eSweepAngle * kPi / 180;
+        curve_map_ = s.mapping.ToDevice();
+        Begin();
+        ContinueFigure();
+        Line(Dev(circle.At(from)));
+        s.position = Whole(ArcBeziers(circle, from, sweep));
+        if (!in_path_) Draw(true, false);
         return;
+      }
       case EMR_BEGINPATH:
         DropPath();
         path_ = EngCreatePath();
@@ -298,42 +392,70 @@ class Player {
         Draw(true, true);
         return;
       case EMR_EXTSELECTCLIPRGN:
-        if (need(16) && SelectClip(r, size)) return;
-        break;
+        return Count(type, SelectClip(record));
       case EMR_BITBLT:
       case EMR_STRETCHBLT:
       case EMR_STRETCHDIBITS:
       case EMR_SETDIBITSTODEVICE:
-        if (BitmapRecord(r, size)) return;
-        break;
+        return Count(type, BitmapRecord(record, type));
+      // A pattern of a DIB with its colours, or of a monochrome one drawn in the text and background
+      // colours of the moment (the two records share their layout).
       case EMR_CREATEDIBPATTERNBRUSHPT:
-        if (need(sizeof(EMRCREATEDIBPATTERNBRUSHPT))) {
-          const auto* e = reinterpret_cast<const EMRCREATEDIBPATTERNBRUSHPT*>(r);
-          LONG rows = 0;
-          std::shared_ptr<HostBitmap> pattern =
-              ReadRecordDib(p, size, DibPlace{e->offBmi, e->cbBmi, e->offBits, e->cbBits, e->iUsage}, &rows);
-          if (pattern) {
-            dc_.Create(e->ihBrush, Object{false, BS_DIBPATTERNPT, 0, 0, 0, pattern});
-            return;
-          }
-        }
-        break;
+      case EMR_CREATEMONOBRUSH: {
+        EMRCREATEDIBPATTERNBRUSHPT e;
+        if (!ReadFixed(record, &e)) return Damaged(type);
+        bool damaged = false;
+        std::shared_ptr<HostBitmap> pattern =
+            ReadRecordDib(record, DibPlace{e.offBmi, e.cbBmi, e.offBits, e.cbBits, e.iUsage}, &damaged);
+        if (!pattern) return damaged ? Damaged(type) : Count(type, Played::kUntranslated);
+        dc_.Create(e.ihBrush, Object{false, BS_DIBPATTERNPT, 0, 0, 0, pattern});
+        return;
+      }
       case EMR_INTERSECTCLIPRECT:
-      case EMR_EXCLUDECLIPRECT:
-        if (need(sizeof(EMRINTERSECTCLIPRECT))) {
-          const RECTL& c = reinterpret_cast<const EMRINTERSECTCLIPRECT*>(r)->rclClip;
-          Region rect = DeviceRegion(c);
-          CombineClip(rect.get(), r->iType == EMR_INTERSECTCLIPRECT ? RGN_AND : RGN_DIFF);
-          return;
-        }
-        break;
+      case EMR_EXCLUDECLIPRECT: {
+        EMRINTERSECTCLIPRECT e;
+        if (!ReadFixed(record, &e)) return Damaged(type);
+        Region rect = DeviceRegion(e.rclClip);
+        CombineClip(rect.get(), type == EMR_INTERSECTCLIPRECT ? RGN_AND : RGN_DIFF);
+        return;
+      }
       default:
         break;
     }
-    ++result_->untranslated[r->iType];
+    ++result_->untranslated[type];
   }
 
  private:
+  // What became of a record that is taken apart by a function of its own.
+  enum class Played { kDrawn, kUntranslated, kDamaged };
+
+  // Records of one value after their head, and of two (a point or a size).
+  struct OneValue {
+    EMR head;
+    DWORD value;
+  };
+  struct TwoValues {
+    EMR head;
+    LONG x, y;
+  };
+  // EMREXTCREATEPEN without the style entries that follow it.
+  struct ExtPen {
+    EMR head;
+    DWORD index, off_bmi, cb_bmi, off_bits, cb_bits;
+    DWORD style, width, brush_style;
+    COLORREF color;
+    ULONG hatch, entries;
+  };
+
+  // A record counted as damaged is also among those not passed on.
+  void Damaged(DWORD type) {
+    ++result_->untranslated[type];
+    ++result_->damaged[type];
+  }
+  void Count(DWORD type, Played played) {
+    if (played == Played::kDamaged) Damaged(type);
+    else if (played == Played::kUntranslated) ++result_->untranslated[type];
+  }
   // A point of a curve on the device, in the engine's 28.4 fixed point.
   POINTFIX Dev(const Spot& p) const {
     double x, y;
@@ -385,33 +507,32 @@ class Player {
     return Region(CreateRectRgn(d.left, d.top, d.right, d.bottom));
   }
 
-  // The region of a clip record in device units; false when its data does not hold together.
-  bool SelectClip(const ENHMETARECORD* r, DWORD size) {
-    const auto* e = reinterpret_cast<const EMREXTSELECTCLIPRGN*>(r);
-    if (e->iMode < RGN_AND || e->iMode > RGN_COPY) return false;
-    if (e->cbRgnData == 0) {
-      if (e->iMode != RGN_COPY) return false;
+  // The region of a clip record in device units: the record's rectangles, under a header of the
+  // host's own so that nothing but them reaches GDI.
+  Played SelectClip(const ByteCursor& record) {
+    ByteCursor c = record;
+    c.Skip(8);
+    const DWORD bytes = c.U32(), mode = c.U32();
+    if (!c.ok() || mode < RGN_AND || mode > RGN_COPY) return Played::kDamaged;
+    if (bytes == 0) {  // no region: only a copy, which ends the clip
+      if (mode != RGN_COPY) return Played::kDamaged;
       CombineClip(nullptr, RGN_COPY);
-      return true;
+      return Played::kDrawn;
     }
-    const DWORD at = offsetof(EMREXTSELECTCLIPRGN, RgnData);
-    if (size < at || e->cbRgnData < sizeof(RGNDATAHEADER) || e->cbRgnData > size - at) return false;
-    const auto* data = reinterpret_cast<const RGNDATA*>(e->RgnData);
-    const DWORD n = data->rdh.nCount;
-    if (data->rdh.dwSize < sizeof(RGNDATAHEADER) || data->rdh.dwSize > e->cbRgnData ||
-        n > (e->cbRgnData - data->rdh.dwSize) / sizeof(RECT))
-      return false;
-    // The rectangles under a header of our own, so that nothing but them reaches GDI.
-    std::vector<BYTE> copy(sizeof(RGNDATAHEADER) + n * sizeof(RECT));
-    auto* header = reinterpret_cast<RGNDATAHEADER*>(copy.data());
-    *header = RGNDATAHEADER{sizeof(RGNDATAHEADER), RDH_RECTANGLES, n, 0, data->rdh.rcBound};
-    std::memcpy(copy.data() + sizeof(RGNDATAHEADER), reinterpret_cast<const BYTE*>(data) + data->rdh.dwSize,
-                n * sizeof(RECT));
+    ByteCursor data = c.At(c.pos(), bytes);
+    const RGNDATAHEADER head = data.Get<RGNDATAHEADER>();
+    const DWORD n = head.nCount;
+    if (!data.ok() || head.dwSize < sizeof head || !data.Seek(head.dwSize) || n > data.left() / sizeof(RECT))
+      return Played::kDamaged;
+    std::vector<BYTE> copy(sizeof head + n * sizeof(RECT));
+    const RGNDATAHEADER mine{sizeof head, RDH_RECTANGLES, n, 0, head.rcBound};
+    std::memcpy(copy.data(), &mine, sizeof mine);
+    std::memcpy(copy.data() + sizeof mine, data.Take(n * sizeof(RECT)), n * sizeof(RECT));
     Region given(n ? ExtCreateRegion(nullptr, static_cast<DWORD>(copy.size()), reinterpret_cast<RGNDATA*>(copy.data()))
                    : CreateRectRgn(0, 0, 0, 0));
-    if (!given.get()) return false;
-    CombineClip(given.get(), e->iMode);
-    return true;
+    if (!given.get()) return Played::kUntranslated;
+    CombineClip(given.get(), static_cast<int>(mode));
+    return Played::kDrawn;
   }
 
   // The new clip from the current one and a region, as ExtSelectClipRgn makes it: no current clip
@@ -552,17 +673,13 @@ class Player {
   }
 
   // EMRPOLYLINE and EMRPOLYLINE16 share their head: bounds, then the count and the points.
-  void PolyRecord(const ENHMETARECORD* r, DWORD size, Poly kind, bool wide) {
-    const BYTE* p = reinterpret_cast<const BYTE*>(r);
-    const DWORD at = offsetof(EMRPOLYLINE, aptl);
-    DWORD count = 0;
+  Played PolyRecord(const ByteCursor& record, Poly kind, bool wide) {
+    ByteCursor c = record;
+    c.Seek(offsetof(EMRPOLYLINE, cptl));
+    const DWORD count = c.U32();
     std::vector<POINTL> pts;
-    if (size >= at) std::memcpy(&count, p + offsetof(EMRPOLYLINE, cptl), 4);
-    if (size < at || !ReadPoints(p, size, at, count, wide, &pts)) {
-      ++result_->untranslated[r->iType];
-      return;
-    }
-    if (pts.empty()) return;
+    if (!c.ok() || !ReadPoints(record, c.pos(), count, wide, &pts)) return Played::kDamaged;
+    if (pts.empty()) return Played::kDrawn;
     Begin();
     const bool to = kind == Poly::BezierTo || kind == Poly::LineTo;
     size_t first = 0;
@@ -583,35 +700,36 @@ class Player {
     state_.position = pts.back();
     if (kind == Poly::Polygon) Close();
     if (!in_path_) Draw(true, kind == Poly::Polygon);
+    return Played::kDrawn;
   }
 
   // EMRPOLYPOLYLINE and its 16-bit and polygon forms: bounds, polygon count, point count, the
-  // counts, then the points.
-  void PolyPolyRecord(const ENHMETARECORD* r, DWORD size, bool polygons, bool wide) {
-    const BYTE* p = reinterpret_cast<const BYTE*>(r);
-    const DWORD at = offsetof(EMRPOLYPOLYLINE, aPolyCounts);
-    DWORD polys = 0, count = 0;
+  // counts, then the points. Counts that together claim more points than the record gives make the
+  // whole record damaged, before anything of it is drawn.
+  Played PolyPolyRecord(const ByteCursor& record, bool polygons, bool wide) {
+    ByteCursor c = record;
+    c.Seek(offsetof(EMRPOLYPOLYLINE, nPolys));
+    const DWORD polys = c.U32(), count = c.U32();
+    std::vector<DWORD> counts(c.ok() && polys <= c.left() / 4 ? polys : 0);
+    ULONGLONG total = 0;
+    for (DWORD& n : counts) {
+      n = c.U32();
+      total += n;
+    }
     std::vector<POINTL> pts;
-    if (size >= at) {
-      std::memcpy(&polys, p + offsetof(EMRPOLYPOLYLINE, nPolys), 4);
-      std::memcpy(&count, p + offsetof(EMRPOLYPOLYLINE, cptl), 4);
-    }
-    if (size < at || polys > (size - at) / 4 || !ReadPoints(p, size, at + 4 * polys, count, wide, &pts)) {
-      ++result_->untranslated[r->iType];
-      return;
-    }
+    if (!c.ok() || counts.size() != polys || total > count || !ReadPoints(record, c.pos(), count, wide, &pts))
+      return Played::kDamaged;
     Begin();
     DWORD used = 0;
-    for (DWORD k = 0; k < polys; ++k) {
-      DWORD n;
-      std::memcpy(&n, p + at + 4 * k, 4);
-      if (!n || n > count - used) break;
+    for (DWORD n : counts) {
+      if (!n) continue;
       Move(pts[used]);
       for (DWORD i = 1; i < n; ++i) Line(Dev(pts[used + i]));
       if (polygons) Close();
       used += n;
     }
     if (!in_path_) Draw(true, polygons);
+    return Played::kDrawn;
   }
 
   // The selected pen as the engine hands it over: its colour as a brush and its line attributes.
@@ -672,6 +790,13 @@ class Player {
       desc.style = BS_PATTERN;
       desc.pattern = o.pattern->so();
       desc.xlate = o.pattern->xlate;
+      if (!desc.xlate) {
+        // A monochrome pattern: its 0 bits in the text colour, its 1 bits in the background colour.
+        const ULONG two[2] = {state_.text_color & 0xFFFFFF, state_.background & 0xFFFFFF};
+        EngineDeleteXlate(mono_colors_);
+        mono_colors_ = EngineCreateXlate(two, 2);
+        desc.xlate = mono_colors_;
+      }
     } else if (!pen && o.style != BS_SOLID) {
       return nullptr;  // BS_NULL and the brushes this host does not translate
     }
@@ -679,85 +804,47 @@ class Player {
   }
 
   // The bit-block transfers of the metafile: a DIB copied, stretched or combined with the target
-  // and the brush, or a fill without a source. False for a record that does not hold together or
-  // that this host does not translate (a stretch with another operation than a copy).
-  bool BitmapRecord(const ENHMETARECORD* r, DWORD size) {
-    const BYTE* p = reinterpret_cast<const BYTE*>(r);
-    RECTL target{}, source{};
-    DWORD rop = SRCCOPY;
-    DibPlace at{};
-    bool from_bottom = false;  // the source's y counts from the DIB's last row (the DIB functions)
-    switch (r->iType) {
-      case EMR_BITBLT: {
-        if (size < sizeof(EMRBITBLT)) return false;
-        const auto* e = reinterpret_cast<const EMRBITBLT*>(r);
-        target = RECTL{e->xDest, e->yDest, e->xDest + e->cxDest, e->yDest + e->cyDest};
-        source = RECTL{e->xSrc, e->ySrc, e->xSrc + e->cxDest, e->ySrc + e->cyDest};
-        rop = e->dwRop;
-        at = DibPlace{e->offBmiSrc, e->cbBmiSrc, e->offBitsSrc, e->cbBitsSrc, e->iUsageSrc};
-        break;
-      }
-      case EMR_STRETCHBLT: {
-        if (size < sizeof(EMRSTRETCHBLT)) return false;
-        const auto* e = reinterpret_cast<const EMRSTRETCHBLT*>(r);
-        target = RECTL{e->xDest, e->yDest, e->xDest + e->cxDest, e->yDest + e->cyDest};
-        source = RECTL{e->xSrc, e->ySrc, e->xSrc + e->cxSrc, e->ySrc + e->cySrc};
-        rop = e->dwRop;
-        at = DibPlace{e->offBmiSrc, e->cbBmiSrc, e->offBitsSrc, e->cbBitsSrc, e->iUsageSrc};
-        break;
-      }
-      case EMR_STRETCHDIBITS: {
-        if (size < sizeof(EMRSTRETCHDIBITS)) return false;
-        const auto* e = reinterpret_cast<const EMRSTRETCHDIBITS*>(r);
-        target = RECTL{e->xDest, e->yDest, e->xDest + e->cxDest, e->yDest + e->cyDest};
-        source = RECTL{e->xSrc, e->ySrc, e->xSrc + e->cxSrc, e->ySrc + e->cySrc};
-        rop = e->dwRop;
-        at = DibPlace{e->offBmiSrc, e->cbBmiSrc, e->offBitsSrc, e->cbBitsSrc, e->iUsageSrc};
-        from_bottom = true;
-        break;
-      }
-      default: {  // EMR_SETDIBITSTODEVICE
-        if (size < sizeof(EMRSETDIBITSTODEVICE)) return false;
-        const auto* e = reinterpret_cast<const EMRSETDIBITSTODEVICE*>(r);
-        if (e->iStartScan != 0) return false;
-        target = RECTL{e->xDest, e->yDest, e->xDest + e->cxSrc, e->yDest + e->cySrc};
-        source = RECTL{e->xSrc, e->ySrc, e->xSrc + e->cxSrc, e->ySrc + e->cySrc};
-        at = DibPlace{e->offBmiSrc, e->cbBmiSrc, e->offBitsSrc, e->cbBitsSrc, e->iUsageSrc};
-        from_bottom = true;
-        break;
-      }
-    }
+  // and the brush, or a fill without a source; each kind's fields read by its row of kBlits, the
+  // DIB by the one reading of a record's DIB. Not translated: a stretch with another operation
+  // than a copy, a transfer the mapping turns or mirrors, a DIB of a kind the host does not take.
+  Played BitmapRecord(const ByteCursor& record, DWORD type) {
+    const BlitKind* kind = std::find_if(std::begin(kBlits), std::end(kBlits), [&](const BlitKind& k) { return k.type == type; });
+    Blit blit;
+    if (kind == std::end(kBlits)) return Played::kUntranslated;
+    if (!kind->read(record, &blit)) return Played::kDamaged;
+    if (blit.banded) return Played::kUntranslated;
+    RECTL target = blit.target, source = blit.source;
     // The target on the device. The DIB functions' own transfer keeps the bitmap's size in pixels; the
     // others map both corners, and a bitmap the mapping turns or mirrors is not translated.
-    if (!state_.mapping.ToDevice().AxisAligned()) return false;
-    if (r->iType == EMR_SETDIBITSTODEVICE) {
+    if (!state_.mapping.ToDevice().AxisAligned()) return Played::kUntranslated;
+    if (blit.keeps_size) {
       const POINTL at_device = DevPixel(POINTL{target.left, target.top});
       target = RECTL{at_device.x, at_device.y, at_device.x + target.right - target.left,
                      at_device.y + target.bottom - target.top};
     } else {
       const POINTL a = DevPixel(POINTL{target.left, target.top}), b = DevPixel(POINTL{target.right, target.bottom});
-      if (b.x < a.x || b.y < a.y) return false;
+      if (b.x < a.x || b.y < a.y) return Played::kUntranslated;
       target = RECTL{a.x, a.y, b.x, b.y};
     }
-    const BYTE rop3 = static_cast<BYTE>(rop >> 16);
+    const BYTE rop3 = static_cast<BYTE>(blit.rop >> 16);
     const ROP4 rop4 = static_cast<ROP4>(rop3 | rop3 << 8);
     const bool uses_source = ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
     const bool uses_pattern = ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F);
     std::unique_ptr<HostBitmap> bitmap;
     if (uses_source) {
-      LONG rows = 0;
-      bitmap = ReadRecordDib(p, size, at, &rows);
-      if (!bitmap) return false;
-      if (from_bottom) {
+      bool damaged = false;
+      bitmap = ReadRecordDib(record, blit.dib, &damaged);
+      if (!bitmap) return damaged ? Played::kDamaged : Played::kUntranslated;
+      if (blit.dib_rows) {
         const LONG height = source.bottom - source.top;
-        source.top = rows - source.bottom;
+        source.top = bitmap->rows - source.bottom;
         source.bottom = source.top + height;
       }
     }
     const bool stretched = (source.right - source.left) != (target.right - target.left) ||
                            (source.bottom - source.top) != (target.bottom - target.top);
-    if (uses_source && stretched && rop3 != 0xCC) return false;
-    if (clip_empty_) return true;
+    if (uses_source && stretched && rop3 != 0xCC) return Played::kUntranslated;
+    if (clip_empty_) return Played::kDrawn;
     BRUSHOBJ* brush = uses_pattern ? MakeBrush(state_.brush, false) : nullptr;
     POINTL from{source.left, source.top};
     BOOL ok;
@@ -777,7 +864,7 @@ class Player {
     ++result_->bitmap_calls;
     if (ok != TRUE) ++result_->failed_calls;
     EngineDeleteBrush(brush);
-    return true;
+    return Played::kDrawn;
   }
 
   // Where a string's glyphs go on the device and how they stand, as GDI places TrueType text. A
@@ -1107,6 +1194,9 @@ class Player {
   DcState& state_ = dc_.Current();
   RecordedDevice device_;  // until the header says
   Affine curve_map_;       // from the space the current curve is built in to the device
+  // The colours of the latest brush of a monochrome pattern; a brush lives no longer than the
+  // drawing it is made for, before the next one is made.
+  XLATEOBJ* mono_colors_ = nullptr;
 };
 
 }  // namespace
@@ -1114,7 +1204,7 @@ class Player {
 bool PlayPageRecords(HENHMETAFILE page, const Driver& driver, SURFOBJ* surface, HostFonts* fonts,
                      EngineHostResult* result) {
   Player player(driver, surface, fonts, result);
-  return WalkRecords(page, [&](const ENHMETARECORD* r) { player.Record(r); }, result);
+  return WalkRecords(page, [&](const ByteCursor& record) { player.Record(record); }, result);
 }
 
 }  // namespace engine_host

@@ -3,6 +3,7 @@
 // states SaveDC keeps and RestoreDC brings back.
 #pragma once
 
+#include "base/gdi.h"
 #include "engine/engine.h"
 #include "engine/host_driver.h"
 #include "engine/host_mapping.h"
@@ -80,7 +81,8 @@ class HostFonts {
   std::vector<std::wstring> files_;
 };
 
-// A clip region of GDI's, owned; none stands for no clip (the whole page).
+// A clip region of GDI's, owned, and copied with the state that holds it (SaveDC keeps a copy);
+// none stands for no clip (the whole page).
 class Region {
  public:
   Region() = default;
@@ -88,22 +90,18 @@ class Region {
   Region(const Region& other) { *this = other; }
   Region& operator=(const Region& other) {
     if (this == &other) return *this;
-    Reset(nullptr);
-    if (other.region_) {
-      region_ = CreateRectRgn(0, 0, 0, 0);
-      CombineRgn(region_, other.region_, nullptr, RGN_COPY);
+    region_.reset();
+    if (other.get()) {
+      region_.reset(CreateRectRgn(0, 0, 0, 0));
+      CombineRgn(region_.get(), other.get(), nullptr, RGN_COPY);
     }
     return *this;
   }
-  ~Region() { Reset(nullptr); }
-  void Reset(HRGN region) {
-    if (region_) DeleteObject(region_);
-    region_ = region;
-  }
-  HRGN get() const { return region_; }
+  void Reset(HRGN region) { region_.reset(region); }
+  HRGN get() const { return region_.get(); }
 
  private:
-  HRGN region_ = nullptr;
+  gdi::Region region_;
 };
 
 // What SaveDC keeps and RestoreDC brings back.

@@ -28,7 +28,7 @@ class frmQueue : public forms::Form {
 
 // Pixels of a cell that are not its background: the text drawn in it.
 int InkIn(forms::DataGrid& grid, const RECT& cell) {
-  const forms::gdi::MemoryImage image = forms::test::PrintedClient(grid.window());
+  const gdi::MemoryImage image = forms::test::PrintedClient(grid.window());
   const COLORREF back = forms::ResolveColor(grid.BackColor());
   int ink = 0;
   for (int y = cell.top + 1; y < cell.bottom - 1; ++y)

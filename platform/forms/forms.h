@@ -21,7 +21,7 @@
 #include <variant>
 #include <vector>
 
-#include "gdi.h"
+#include "base/gdi.h"
 #include "picture.h"
 #include "units.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "forms/gdi.h"
+#include "base/gdi.h"
 
 namespace forms::test {
 

@@ -11,6 +11,7 @@
 #include "engine/ddi.h"
 #include "engine/host.h"
 #include "engine/testdata/test_driver.h"
+#include "engine/testdata/test_pictures.h"
 #include "tests/robustness/robustness.h"
 
 namespace robustness {
@@ -246,13 +247,33 @@ void Record(const std::string& path, void (*draw)(HDC)) {
   WriteBytes(path, bytes);
 }
 
-// The pages the driver's tests play through the host.
+// The engine's test pictures in each form a record carries them, each through both DIB functions,
+// one below the other, then copied from a memory device context and as pattern brushes.
+void DrawPicturesPage(HDC dc) {
+  using namespace test_pictures;
+  const Picture pictures[] = {Packed(8), Packed(4), Indexed(8, true), TopDownRgb(), Masked(16, k565, 40),
+                              Masked(32, kRedLow, 40), Masked(16, k444, sizeof(BITMAPV5HEADER), true)};
+  int row = 0;
+  for (const Picture& p : pictures) {
+    SetViewportOrgEx(dc, 0, 20 * row++, nullptr);
+    Stretched(dc, p);
+    SetViewportOrgEx(dc, 40, 20 * row, nullptr);
+    SetToDevice(dc, p);
+  }
+  SetViewportOrgEx(dc, 0, 0, nullptr);
+  FromMemory(dc, Masked(32, kRedLow, 40));
+  FilledWith(dc, MonochromePattern());
+  FilledWith(dc, PicturePattern(Indexed(4, false)));
+}
+
+// The pages the driver's tests play through the host, and the engine's test pictures.
 void MakeMetafiles(const std::string& folder) {
   driver_test::AddTextPageFonts();
   Record(folder + "\\test-page.emf", driver_test::DrawTestPage);
   Record(folder + "\\shapes-page.emf", driver_test::DrawShapesPage);
   Record(folder + "\\bitmap-page.emf", driver_test::DrawBitmapPage);
   Record(folder + "\\text-page.emf", driver_test::DrawTextPage);
+  Record(folder + "\\pictures-page.emf", DrawPicturesPage);
 }
 
 Outcome PlayMetafile(const Bytes& input, const std::string&, std::uint64_t, std::uint64_t) {
@@ -267,6 +288,8 @@ Outcome PlayMetafile(const Bytes& input, const std::string&, std::uint64_t, std:
       played = document.Page(page);
       played = document.End() && played;
     }
+    // A page whose damaged records the host refused was taken only in part.
+    if (!document.Result().damaged.empty()) played = false;
   }
   DeleteEnhMetaFile(page);
   return played ? Outcome::kAccepted : Outcome::kRefused;

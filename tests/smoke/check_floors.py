@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Fails when a file of the PDF printer's libraries includes one of a higher floor.
 
-The floors, lowest first: the class library, our graphics engine and the resource ids; the codecs, glyph names and
-error reports; the common library; the job-file library; the libraries on top (handler and the
-ones to come). A file may include its own folder and folders of lower floors; two folders of one
-floor do not include each other, so the folders cannot tie a loop either. Test helpers (tests/)
-and system headers (<...>) are not floors. An include that names no known folder fails too, so
-that nothing slips past the check.
+The floors, lowest first: the base (the checked byte cursor, run-length unpacking, the owning
+wrappers of GDI objects); the class library, our graphics engine and the resource ids; the codecs,
+glyph names and error reports; the common library; the job-file library; the libraries on top
+(handler and the ones to come). A file may include its own folder and folders of lower floors; two
+folders of one floor do not include each other, so the folders cannot tie a loop either. Test
+helpers (tests/) and system headers (<...>) are not floors. An include that names no known folder
+fails too, so that nothing slips past the check.
 
 Usage: check_floors.py <source root>            checks the tree, exit 1 on any include that runs up
        check_floors.py <source root> --self-test  also shows that a planted upward include fails
@@ -16,6 +17,7 @@ import re
 import sys
 
 FLOORS = [
+    ['platform/base'],
     ['platform/classlib', 'platform/engine', 'pdfprinter/resources'],
     ['pdfprinter/codec'],
     ['pdfprinter/common'],
@@ -94,6 +96,7 @@ def main():
             ('pdfprinter/codec/x.cpp', '#include "common/msgbox.h"\n'),
             ('pdfprinter/jobfile/x.cpp', '#include "handler/pdf_file.h"\n'),
             ('platform/classlib/x.cpp', '#include "codec/report.h"\n'),
+            ('platform/base/x.cpp', '#include "engine/engine.h"\n'),
             ('pdfprinter/handler/x.cpp', '#include "reader/x.h"\n'),
             ('pdfprinter/common/x.cpp', '#include "nowhere.h"\n'),
         ]

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "codec/byte_cursor.h"
+#include "base/byte_cursor.h"
 #include "common/dispatchrequest.h"
 #include "common/process.h"
 

@@ -1,5 +1,5 @@
 // The one checked reader of outside bytes (job files, their record bodies, clip paths, font
-// programs): a cursor over a block that fails closed. A read that would pass the end gives zeros,
+// programs, metafile records): a cursor over a block that fails closed. A read that would pass the end gives zeros,
 // moves nothing and leaves the cursor failed for good, so a parser may read a whole structure and
 // ask ok() once at its end; it never touches memory past the block. Values are little-endian
 // (job files) or big-endian (font tables) as the reader names them; nothing is swapped in place.

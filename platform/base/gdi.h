@@ -6,7 +6,7 @@
 
 #include <utility>
 
-namespace forms::gdi {
+namespace gdi {
 
 // A pen, brush, font, bitmap or region, deleted with the wrapper. It must not be selected into a
 // device context by then: a Selection made after it is undone first.
@@ -151,4 +151,4 @@ inline void Fill(HDC dc, const RECT& rc, COLORREF color) {
   FillRect(dc, &rc, brush.get());
 }
 
-}  // namespace forms::gdi
+}  // namespace gdi

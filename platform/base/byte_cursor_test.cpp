@@ -6,36 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "codec/byte_cursor.h"
+#include "base/byte_cursor.h"
+#include "base/testdata/guarded_bytes.h"
 
 namespace {
 
-// A copy of the bytes whose last byte touches a page the process may not read: a read past the
-// end faults instead of passing unseen.
-class Guarded {
- public:
-  explicit Guarded(const std::string& bytes) {
-    SYSTEM_INFO si;
-    GetSystemInfo(&si);
-    page_ = si.dwPageSize;
-    base_ = static_cast<BYTE*>(VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-    DWORD old = 0;
-    VirtualProtect(base_ + page_, page_, PAGE_NOACCESS, &old);
-    data_ = base_ + page_ - bytes.size();
-    std::memcpy(data_, bytes.data(), bytes.size());
-    size_ = static_cast<DWORD>(bytes.size());
-  }
-  ~Guarded() { VirtualFree(base_, 0, MEM_RELEASE); }
-  ByteCursor Cursor() const { return ByteCursor(data_, size_); }
-
- private:
-  BYTE* base_ = nullptr;
-  BYTE* data_ = nullptr;
-  DWORD page_ = 0, size_ = 0;
-};
-
 TEST(ByteCursor, ReadsBothByteOrders) {
-  Guarded g(std::string("\x12\x34\x56\x78\x9A\xBC\xDE\xF0\xFF\xFE", 10));
+  GuardedBytes g(std::string("\x12\x34\x56\x78\x9A\xBC\xDE\xF0\xFF\xFE", 10));
   ByteCursor c = g.Cursor();
   EXPECT_EQ(c.U8(), 0x12u);
   EXPECT_EQ(c.U16(), 0x5634u);
@@ -69,7 +46,7 @@ TEST(ByteCursor, EveryOverrunFailsClosedAndStaysFailed) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    Guarded g(std::string("\x01\x02\x03\x04\x05", 5));
+    GuardedBytes g(std::string("\x01\x02\x03\x04\x05", 5));
     ByteCursor c = g.Cursor();
     EXPECT_EQ(k.read(c), 0u);
     EXPECT_FALSE(c.ok());
@@ -82,7 +59,7 @@ TEST(ByteCursor, EveryOverrunFailsClosedAndStaysFailed) {
 }
 
 TEST(ByteCursor, SubRangesStayInsideTheirBlock) {
-  Guarded g("abcdefgh");
+  GuardedBytes g("abcdefgh");
   const ByteCursor whole = g.Cursor();
   ByteCursor inner = whole.At(2, 4);
   EXPECT_TRUE(inner.ok());
