@@ -371,7 +371,7 @@ TEST_F(HandlerLibrary, AMailedPdfGoesToThePrintersRecipientsThroughTheMailClient
   EXPECT_NE(calls.find("logon \"Buero\" 3\n"), std::string::npos) << calls;
   EXPECT_NE(calls.find("resolve \"Anna Muster\" 9\n"), std::string::npos) << calls;
   // The unknown name is reported and left out; the others and the file still go, once.
-  ASSERT_EQ(library_boxes_.texts.size(), 1u);
+  ASSERT_EQ(library_boxes_.texts.size(), 1u) << testing::PrintToString(library_boxes_.texts);
   EXPECT_NE(library_boxes_.texts[0].find("MAPIResolveName"), std::string::npos) << library_boxes_.texts[0];
   const std::size_t send = calls.find("send 77 0 subject=\"Rechnung\" body=null recipient=1:\"Anna Muster\":\"SMTP:Anna Muster\" "
                                       "recipient=3:\"Archiv\":\"SMTP:Archiv\" file=-1:\"" + pdf + "\":\"Zu senden.pdf\"\n");
