@@ -1184,7 +1184,8 @@ TEST(EngineHost, AFontRecordOfItsLogicalFontAloneIsTaken) {
   std::memcpy(&size, &page[font + 4], 4);
   const DWORD shortest = offsetof(EMREXTCREATEFONTINDIRECTW, elfw) + sizeof(LOGFONTW);
   ASSERT_GT(size, shortest) << "GDI records the longer form";
-  page.erase(page.begin() + static_cast<std::ptrdiff_t>(font + shortest), page.begin() + static_cast<std::ptrdiff_t>(font + size));
+  page.erase(page.begin() + static_cast<std::ptrdiff_t>(font + shortest),
+             page.begin() + static_cast<std::ptrdiff_t>(font + size));
   std::memcpy(&page[font + 4], &shortest, 4);
   std::memcpy(&bytes, &page[offsetof(ENHMETAHEADER, nBytes)], 4);
   bytes -= size - shortest;
