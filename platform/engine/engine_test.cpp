@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -392,8 +393,8 @@ BOOL APIENTRY EnablePageDriver(ULONG, ULONG cj, DRVENABLEDATA* data) {
 
 // A driver that draws what the host hands it onto a page of pixels, so that the page can be held
 // against GDI's own drawing: bitmaps copied and stretched (nearest pixel) through their colour
-// translations, rectangles filled with solid and pattern brushes; paths are counted as the page
-// driver above counts them. Its page is the thread's, like the calls.
+// translations, rectangles filled with solid and pattern brushes; paths and strings are counted as
+// the page driver above counts them. Its page is the thread's, like the calls.
 namespace raster {
 
 constexpr LONG kWidth = 160, kHeight = 100;
@@ -536,6 +537,7 @@ BOOL APIENTRY BitBlt(SURFOBJ* target_surface, SURFOBJ* source, SURFOBJ*, CLIPOBJ
 const DRVFN kDriver[] = {
     QF_DRIVER_DOCUMENT_FNS,
     COUNTED_PATH_FNS,
+    QF_DRIVER_FN(INDEX_DrvTextOut, TextOut),
     QF_DRIVER_FN(INDEX_DrvCopyBits, CopyBits),
     QF_DRIVER_FN(INDEX_DrvBitBlt, BitBlt),
     QF_DRIVER_FN(INDEX_DrvStretchBlt, StretchBlt),
@@ -964,6 +966,12 @@ TEST(EngineHost, PicturesOfEveryFormReachTheDriverAsGdiDrawsThem) {
   }
 }
 
+// A record by hand: its type, size and the values given, then zeros up to its size.
+std::vector<DWORD> Padded(std::vector<DWORD> record) {
+  record.resize(record[1] / 4, 0);
+  return record;
+}
+
 // Records too short for their own fields are refused and counted as damaged; the records around
 // them are drawn and the page is sent.
 TEST(EngineHost, RecordsShorterThanTheirFieldsAreRefusedAndTheirPageGoesOn) {
@@ -979,6 +987,12 @@ TEST(EngineHost, RecordsShorterThanTheirFieldsAreRefusedAndTheirPageGoesOn) {
       {"a clip rectangle cut short", {EMR_INTERSECTCLIPRECT, 20, 0, 0, 20}},
       {"a polyline without its count", {EMR_POLYLINE16, 24, 0, 0, 100, 100}},
       {"a picture without its fields", {EMR_STRETCHDIBITS, 16, 0, 0}},
+      {"a background mode without the mode", {EMR_SETBKMODE, 8}},
+      {"a text colour without the colour", {EMR_SETTEXTCOLOR, 8}},
+      {"a text alignment without the alignment", {EMR_SETTEXTALIGN, 8}},
+      {"a background colour without the colour", {EMR_SETBKCOLOR, 8}},
+      {"a font shorter than its logical font", Padded({EMR_EXTCREATEFONTINDIRECTW, 12 + sizeof(LOGFONTW) - 4, 1})},
+      {"a string without all of its fixed fields", Padded({EMR_EXTTEXTOUTW, sizeof(EMREXTTEXTOUTW) - 4})},
   };
   for (const auto& c : cases) {
     const std::unique_ptr<PagePlay> play = PlayWithinAMinute(RectanglesPage(c.record, {}));
@@ -997,6 +1011,19 @@ void TrianglesThenARectangle(HDC dc) {
   const POINT corners[6] = {{10, 10}, {50, 10}, {30, 40}, {60, 10}, {90, 10}, {70, 40}};
   const INT counts[2] = {3, 3};
   PolyPolygon(dc, corners, counts, 2);
+  ThenARectangle(dc);
+}
+// A string of four characters with a spacing array, in a font of the page's own.
+void TextThenARectangle(HDC dc) {
+  LOGFONTW lf{};
+  lf.lfHeight = -20;
+  lstrcpyW(lf.lfFaceName, L"Liberation Sans");
+  HFONT font = CreateFontIndirectW(&lf);
+  HGDIOBJ old = SelectObject(dc, font);
+  const INT spacing[4] = {12, 12, 12, 12};
+  ExtTextOutW(dc, 10, 10, 0, nullptr, L"Text", 4, spacing);
+  SelectObject(dc, old);
+  DeleteObject(font);
   ThenARectangle(dc);
 }
 void ClipThenARectangle(HDC dc) {
@@ -1020,12 +1047,28 @@ DWORD DibField(DWORD type, bool bits) {
   }
 }
 
+// Where the last record of a type starts in a page's bytes; 0 when there is none.
+size_t LastRecord(const std::vector<BYTE>& page, DWORD wanted) {
+  size_t record = 0;
+  for (size_t p = 0; p + 8 <= page.size();) {
+    DWORD type, size;
+    std::memcpy(&type, &page[p], 4);
+    std::memcpy(&size, &page[p + 4], 4);
+    if (type == wanted) record = p;
+    if (size < 8) break;
+    p += size;
+  }
+  return record;
+}
+
 // A page drawn with GDI whose one record has a count, size or offset that runs past it: that
 // record is refused and counted as damaged, the rectangle after it is drawn and the page is sent;
-// nothing of the damaged picture reaches the driver.
+// nothing of the damaged picture or string reaches the driver (nor a string in a font that was
+// refused).
 TEST(EngineHost, RecordsWhoseCountsSizesOrOffsetsRunPastThemAreRefusedAndTheirPageGoesOn) {
   enum class In { kRecord, kInfo, kBits };
   const size_t end_mark = Packed(8).end_mark;
+  constexpr size_t kText = offsetof(EMREXTTEXTOUTW, emrtext);
   const struct {
     const char* name;
     void (*draw)(HDC);
@@ -1088,18 +1131,28 @@ TEST(EngineHost, RecordsWhoseCountsSizesOrOffsetsRunPastThemAreRefusedAndTheirPa
        ClipThenARectangle,
        EMR_EXTSELECTCLIPRGN, In::kRecord, offsetof(EMREXTSELECTCLIPRGN, RgnData) + offsetof(RGNDATAHEADER, nCount),
        0x01000000, 4},
+      {"a string past the record", TextThenARectangle, EMR_EXTTEXTOUTW, In::kRecord,
+       kText + offsetof(EMRTEXT, offString), 0xFFFFFFF0, 4},
+      {"more characters than the record holds", TextThenARectangle, EMR_EXTTEXTOUTW, In::kRecord,
+       kText + offsetof(EMRTEXT, nChars), 0x40000000, 4},
+      {"a negative count of characters", TextThenARectangle, EMR_EXTTEXTOUTW, In::kRecord,
+       kText + offsetof(EMRTEXT, nChars), 0xFFFFFFFF, 4},
+      {"a count of characters whose bytes wrap round to nothing", TextThenARectangle, EMR_EXTTEXTOUTW, In::kRecord,
+       kText + offsetof(EMRTEXT, nChars), 0x80000000, 4},
+      {"a spacing array past the record", TextThenARectangle, EMR_EXTTEXTOUTW, In::kRecord,
+       kText + offsetof(EMRTEXT, offDx), 0x7FFFFFF0, 4},
+      {"a spacing array that starts inside the record and ends past it", TextThenARectangle, EMR_EXTTEXTOUTW,
+       In::kRecord, kText + offsetof(EMRTEXT, offDx), sizeof(EMREXTTEXTOUTW) + 8 + 4, 4},
+      {"pairs of advances where the record holds single ones", TextThenARectangle, EMR_EXTTEXTOUTW, In::kRecord,
+       kText + offsetof(EMRTEXT, fOptions), ETO_PDY, 4},
+      {"a font at the index of the page itself", TextThenARectangle, EMR_EXTCREATEFONTINDIRECTW, In::kRecord,
+       offsetof(EMREXTCREATEFONTINDIRECTW, ihFont), 0, 4},
+      {"a font at the index of a stock object", TextThenARectangle, EMR_EXTCREATEFONTINDIRECTW, In::kRecord,
+       offsetof(EMREXTCREATEFONTINDIRECTW, ihFont), ENHMETA_STOCK_OBJECT | DEFAULT_GUI_FONT, 4},
   };
   for (const auto& c : cases) {
     std::vector<BYTE> page = RecordedPage(c.draw);
-    size_t record = 0;
-    for (size_t p = 0; p + 8 <= page.size();) {
-      DWORD type, size;
-      std::memcpy(&type, &page[p], 4);
-      std::memcpy(&size, &page[p + 4], 4);
-      if (type == c.type) record = p;
-      if (size < 8) break;
-      p += size;
-    }
+    const size_t record = LastRecord(page, c.type);
     ASSERT_NE(record, 0u) << c.name << ": GDI recorded the record";
     size_t at = record + c.at;
     if (c.in != In::kRecord) {
@@ -1116,8 +1169,35 @@ TEST(EngineHost, RecordsWhoseCountsSizesOrOffsetsRunPastThemAreRefusedAndTheirPa
     EXPECT_EQ(play->result.damaged, (std::map<DWORD, int>{{c.type, 1}})) << c.name;
     EXPECT_EQ(play->result.untranslated.count(c.type) ? play->result.untranslated.at(c.type) : 0, 1) << c.name;
     EXPECT_EQ(play->raster.bitmaps, 0) << c.name << ": nothing of the picture";
+    EXPECT_TRUE(play->calls.texts.empty()) << c.name << ": nothing of the string";
     EXPECT_EQ(play->calls.drawn, 1) << c.name << ": the rectangle after it";
   }
+}
+
+// A font's record may end with its logical font, without the full name, style and design vector of
+// the longer forms: the font is made and the string in it reaches the driver.
+TEST(EngineHost, AFontRecordOfItsLogicalFontAloneIsTaken) {
+  std::vector<BYTE> page = RecordedPage(TextThenARectangle);
+  const size_t font = LastRecord(page, EMR_EXTCREATEFONTINDIRECTW);
+  ASSERT_NE(font, 0u) << "GDI recorded the font";
+  DWORD size, bytes;
+  std::memcpy(&size, &page[font + 4], 4);
+  const DWORD shortest = offsetof(EMREXTCREATEFONTINDIRECTW, elfw) + sizeof(LOGFONTW);
+  ASSERT_GT(size, shortest) << "GDI records the longer form";
+  page.erase(page.begin() + static_cast<std::ptrdiff_t>(font + shortest),
+             page.begin() + static_cast<std::ptrdiff_t>(font + size));
+  std::memcpy(&page[font + 4], &shortest, 4);
+  std::memcpy(&bytes, &page[offsetof(ENHMETAHEADER, nBytes)], 4);
+  bytes -= size - shortest;
+  std::memcpy(&page[offsetof(ENHMETAHEADER, nBytes)], &bytes, 4);
+  const std::unique_ptr<PagePlay> play = PlayWithinAMinute(page, raster::EnableDriver);
+  ASSERT_TRUE(play);
+  EXPECT_TRUE(play->played);
+  EXPECT_TRUE(play->result.damaged.empty());
+  EXPECT_TRUE(play->result.untranslated.empty()) << play->result.untranslated.size() << " kinds";
+  ASSERT_EQ(play->calls.texts.size(), 1u) << "the string in the font";
+  EXPECT_EQ(play->calls.texts[0].positions.size(), 4u);
+  EXPECT_EQ(play->calls.drawn, 1) << "the rectangle after it";
 }
 
 }  // namespace

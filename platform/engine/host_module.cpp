@@ -70,6 +70,10 @@ int WINAPI EngineHostUntranslated(void* document) {
   return document ? Total(static_cast<Hosted*>(document)->document->Result().untranslated) : 0;
 }
 
+int WINAPI EngineHostDamaged(void* document) {
+  return document ? Total(static_cast<Hosted*>(document)->document->Result().damaged) : 0;
+}
+
 int WINAPI EngineHostIgnored(void* document) {
   return document ? Total(static_cast<Hosted*>(document)->document->Result().ignored) : 0;
 }

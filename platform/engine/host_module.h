@@ -23,6 +23,8 @@ using EngineHostPageFn = BOOL(WINAPI*)(void* document, HENHMETAFILE page);
 using EngineHostEndFn = BOOL(WINAPI*)(void* document, BOOL abort);
 // How many metafile records the host met and could not translate, so far.
 using EngineHostUntranslatedFn = int(WINAPI*)(void* document);
+// Of those, how many do not hold together (counts, sizes or offsets that run past the record), so far.
+using EngineHostDamagedFn = int(WINAPI*)(void* document);
 // How many records it met that change nothing on a page (comments among them), so far.
 using EngineHostIgnoredFn = int(WINAPI*)(void* document);
 // Aborts a document not ended, disables the device and lets go of the driver module.

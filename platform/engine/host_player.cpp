@@ -117,11 +117,6 @@ class Player {
   // whose fields do not lie within it, or whose counts, sizes and offsets run past it, is counted
   // as damaged and the page goes on behind it.
   void Record(const ByteCursor& record) {
-    // The records of text and its colours still read their fields in place.
-    const auto* r = reinterpret_cast<const ENHMETARECORD*>(record.data());
-    const BYTE* p = record.data();
-    const DWORD size = record.size();
-    auto need = [&](DWORD n) { return size >= n; };
     const DWORD type = record.At(0, 4).U32();
     DcState& s = state_;
     switch (type) {
@@ -209,31 +204,38 @@ class Player {
         if (e.value >= BLACKONWHITE && e.value <= HALFTONE) s.stretch_mode = e.value;
         return;
       }
-      case EMR_SETBKMODE:
-        if (need(12)) s.background_mode = r->dParm[0] == TRANSPARENT ? TRANSPARENT : OPAQUE;
+      case EMR_SETBKMODE: {
+        OneValue e;
+        if (!ReadFixed(record, &e)) return Damaged(type);
+        s.background_mode = e.value == TRANSPARENT ? TRANSPARENT : OPAQUE;
         return;
+      }
+      case EMR_SETTEXTALIGN: {
+        OneValue e;
+        if (!ReadFixed(record, &e)) return Damaged(type);
+        s.text_align = e.value;
+        return;
+      }
       case EMR_SETTEXTCOLOR:
-        if (need(12)) std::memcpy(&s.text_color, p + 8, 4);
+      case EMR_SETBKCOLOR: {
+        EMRSETTEXTCOLOR e;
+        if (!ReadFixed(record, &e)) return Damaged(type);
+        (type == EMR_SETTEXTCOLOR ? s.text_color : s.background) = e.crColor;
         return;
-      case EMR_SETTEXTALIGN:
-        if (need(12)) s.text_align = r->dParm[0];
+      }
+      case EMR_EXTCREATEFONTINDIRECTW: {
+        // The logical font alone is a whole record; what of the longer forms follows it is not used.
+        FontHead e;
+        if (!ReadFixed(record, &e) || !PageObjectIndex(e.index)) return Damaged(type);
+        Object font;
+        font.font = true;
+        font.logfont = e.logfont;
+        font.logfont.lfFaceName[LF_FACESIZE - 1] = 0;
+        dc_.Create(e.index, font);
         return;
-      case EMR_EXTCREATEFONTINDIRECTW:
-        if (need(12 + sizeof(LOGFONTW))) {
-          Object font;
-          font.font = true;
-          std::memcpy(&font.logfont, p + 12, sizeof(LOGFONTW));
-          font.logfont.lfFaceName[LF_FACESIZE - 1] = 0;
-          dc_.Create(r->dParm[0], font);
-          return;
-        }
-        break;
+      }
       case EMR_EXTTEXTOUTW:
-        if (TextRecord(r, size)) return;
-        break;
-      case EMR_SETBKCOLOR:
-        if (need(12)) std::memcpy(&s.background, p + 8, 4);
-        return;
+        return Count(type, TextRecord(record));
       case EMR_SETPOLYFILLMODE: {
         OneValue e;
         if (!ReadFixed(record, &e)) return Damaged(type);
@@ -446,6 +448,15 @@ class Player {
     COLORREF color;
     ULONG hatch, entries;
   };
+  // EMREXTCREATEFONTINDIRECTW up to its logical font, the shortest form a font's record takes.
+  struct FontHead {
+    EMR head;
+    DWORD index;
+    LOGFONTW logfont;
+  };
+  // An index a record can create a page's object at: 0 stands for the page itself, and one with
+  // the high bit names a stock object, which no record creates.
+  static bool PageObjectIndex(DWORD index) { return index != 0 && (index & ENHMETA_STOCK_OBJECT) == 0; }
 
   // A record counted as damaged is also among those not passed on.
   void Damaged(DWORD type) {
@@ -954,28 +965,33 @@ class Player {
   // places it, in the realised selected font turned as the string stands, clipped to the record's
   // rectangle when it asks. What the engine does not hand the driver with the glyphs it fills itself:
   // the background of a turned string, underline and strike-out (after the font's metrics, along the
-  // string). False for a record that does not hold together or that this host does not translate (no
-  // outline font selected, glyphs no realised font can show).
-  bool TextRecord(const ENHMETARECORD* r, DWORD size) {
-    if (size < sizeof(EMREXTTEXTOUTW) || !state_.has_font) return false;
-    const BYTE* p = reinterpret_cast<const BYTE*>(r);
-    const auto* record = reinterpret_cast<const EMREXTTEXTOUTW*>(r);
-    const EMRTEXT& t = record->emrtext;
+  // string). Damaged: a record shorter than its fixed part, or whose string or spacing array (one
+  // advance for each character, two with ETO_PDY) does not lie within it. Not translated: no outline
+  // font selected, glyphs no realised font can show.
+  Played TextRecord(const ByteCursor& record) {
+    EMREXTTEXTOUTW e;
+    if (!ReadFixed(record, &e)) return Played::kDamaged;
+    const EMRTEXT& t = e.emrtext;
     const DWORD n = t.nChars, advance_size = t.fOptions & ETO_PDY ? 8 : 4;
     const bool spaced = t.offDx != 0;
-    if (t.offString > size || n > (size - t.offString) / 2 ||
-        (spaced && (t.offDx > size || n > (size - t.offDx) / advance_size)))
-      return false;
+    ByteCursor chars = record, advances = record;
+    if (!chars.Seek(t.offString) || n > chars.left() / 2) return Played::kDamaged;
+    if (spaced && (!advances.Seek(t.offDx) || n > advances.left() / advance_size)) return Played::kDamaged;
+    if (!state_.has_font) return Played::kUntranslated;
     TextPlace place;
-    if (!PlaceText(record->iGraphicsMode == GM_ADVANCED, &place)) return false;
-    if (!n) return true;
+    if (!PlaceText(e.iGraphicsMode == GM_ADVANCED, &place)) return Played::kUntranslated;
+    if (!n) return Played::kDrawn;
     const HostFonts::Realized* font = fonts_->Realize(place.font);
-    if (!font) return false;
+    if (!font) return Played::kUntranslated;
     std::wstring codes(n, L'\0');
-    std::memcpy(codes.data(), p + t.offString, 2 * n);
+    for (wchar_t& code : codes) code = static_cast<wchar_t>(chars.U16());
+    std::vector<double> ahead(n), up(n, 0);
+    for (DWORD i = 0; spaced && i < n; ++i) {
+      ahead[i] = static_cast<LONG>(advances.U32());
+      if (advance_size == 8) up[i] = static_cast<LONG>(advances.U32());
+    }
     const bool glyph_indices = (t.fOptions & ETO_GLYPH_INDEX) != 0;
     std::vector<WORD> glyphs(n);
-    std::vector<double> ahead(n), up(n, 0);
     bool found = true;
     HDC dc = fonts_->Select(*font);
     if (glyph_indices)
@@ -984,14 +1000,7 @@ class Player {
       found = GetGlyphIndicesW(dc, codes.c_str(), static_cast<int>(n), glyphs.data(), 0) != GDI_ERROR;
     if (found && !spaced) found = FontAdvances(dc, &glyphs, place, &ahead);
     fonts_->Unselect();
-    if (!found) return false;
-    for (DWORD i = 0; spaced && i < n; ++i) {
-      LONG a = 0, u = 0;
-      std::memcpy(&a, p + t.offDx + i * advance_size, 4);
-      if (advance_size == 8) std::memcpy(&u, p + t.offDx + i * advance_size + 4, 4);
-      ahead[i] = a;
-      up[i] = u;
-    }
+    if (!found) return Played::kUntranslated;
     double width = 0, up_total = 0;
     for (DWORD i = 0; i < n; ++i) {
       width += ahead[i];
@@ -1117,7 +1126,7 @@ class Player {
       place.to_device.Inverse().Apply(origin.x + by.x, origin.y + by.y, &moved.x, &moved.y);
       state_.position = Whole(moved);
     }
-    return true;
+    return Played::kDrawn;
   }
 
   void Draw(bool stroke, bool fill) {

@@ -47,6 +47,7 @@ struct EngineModule {
   EngineHostPageFn page = nullptr;
   EngineHostEndFn end = nullptr;
   EngineHostUntranslatedFn untranslated = nullptr;
+  EngineHostDamagedFn damaged = nullptr;
   EngineHostIgnoredFn ignored = nullptr;
   EngineHostCloseFn close = nullptr;
 
@@ -62,8 +63,8 @@ struct EngineModule {
     };
     return get(open, "EngineHostOpen") && get(info, "EngineHostDeviceInfo") && get(start, "EngineHostStart") &&
            get(reset, "EngineHostReset") && get(page, "EngineHostPage") && get(end, "EngineHostEnd") &&
-           get(untranslated, "EngineHostUntranslated") && get(ignored, "EngineHostIgnored") &&
-           get(close, "EngineHostClose");
+           get(untranslated, "EngineHostUntranslated") && get(damaged, "EngineHostDamaged") &&
+           get(ignored, "EngineHostIgnored") && get(close, "EngineHostClose");
   }
 };
 
@@ -211,7 +212,8 @@ class HostedDevice : public forms::PrintDevice {
     // What the engine could not hand to the driver is missing from the printout: say so where a
     // debugger or the system's log sees it.
     if (const int missing = engine_->untranslated(doc_)) {
-      const std::string note = name_ + ": " + std::to_string(missing) + " drawing records not passed to the driver, " +
+      const std::string note = name_ + ": " + std::to_string(missing) + " drawing records not passed to the driver (" +
+                               std::to_string(engine_->damaged(doc_)) + " of them damaged), " +
                                std::to_string(engine_->ignored(doc_)) + " that change nothing on a page ignored\n";
       OutputDebugStringA(note.c_str());
     }
