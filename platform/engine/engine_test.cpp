@@ -22,6 +22,7 @@
 #include "engine/host_mapping.h"
 #include "engine/testdata/test_driver.h"
 #include "engine/testdata/test_pictures.h"
+#include "tests/white_canvas.h"
 
 namespace {
 
@@ -886,22 +887,9 @@ std::vector<BYTE> RecordedPage(void (*draw)(HDC)) {
 
 // GDI's own drawing on a white bitmap of the raster page's size, top-down rows of 0x00RRGGBB.
 std::vector<DWORD> DrawnByGdi(void (*draw)(HDC)) {
-  BITMAPINFO info{};
-  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), raster::kWidth, -raster::kHeight, 1, 32, BI_RGB, 0, 0, 0,
-                                    0, 0};
-  HDC dc = CreateCompatibleDC(nullptr);
-  DWORD* bits = nullptr;
-  HBITMAP section = CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
-  HGDIOBJ old = SelectObject(dc, section);
-  PatBlt(dc, 0, 0, raster::kWidth, raster::kHeight, WHITENESS);
-  draw(dc);
-  GdiFlush();
-  std::vector<DWORD> pixels(bits, bits + raster::kWidth * raster::kHeight);
-  for (DWORD& p : pixels) p &= 0xFFFFFF;
-  SelectObject(dc, old);
-  DeleteObject(section);
-  DeleteDC(dc);
-  return pixels;
+  test::WhiteCanvas canvas(raster::kWidth, raster::kHeight);
+  draw(canvas.dc);
+  return canvas.Pixels();
 }
 
 // Pictures in each form a record can carry them (run-length packed, top-down, with colour masks
