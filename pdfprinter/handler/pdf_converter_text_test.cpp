@@ -1370,8 +1370,8 @@ class WindowWithoutHandle : public CBookmarkWindow {
 TEST_F(ConverterText, TheUsersBookmarksAreAppliedByPlace) {
   const BookmarkJob edited = WriteBookmarkJob(
       "bookmarks_edited", "Bericht",
-      {{{kH1, L"1 Einleitung", 60, 80}, {kH2, L"1.1 Ziel", 60, 200}, {kH2, L"1.2 Umfang", 60, 280},
-        {kBody, L"Absatz", 60, 330}},
+      {{{kH1, L"1 Einleitung", 60, 80}, {kH2, L"1.1 Ziel", 60, 200}, {kH3, L"Einzelheit", 60, 240},
+        {kH2, L"1.2 Umfang", 60, 280}, {kBody, L"Absatz", 60, 330}},
        {{kH1, L"2 Methode", 60, 80}, {kH2, L"2.1 Ablauf", 60, 200}, {kBody, L"Absatz", 60, 250}}});
   // The window names the job file as the user's list shows it: case does not count.
   std::string shown = edited.path;
@@ -1399,7 +1399,7 @@ TEST_F(ConverterText, TheUsersBookmarksAreAppliedByPlace) {
   const CBookmarkItem renamed = item(kBookmarkPlaced, "2 Vorgehen", 0, 1, 80);
   const CBookmarkItem first = item(kBookmarkInserted, "Vorwort", 0, 1, 0);
   CBookmarkItem after = item(kBookmarkInserted, "Nachtrag", 0, 0, 0);
-  after.PreviousAnchor = anchor(-1, 0, 80);  // 1 Einleitung, which has a child
+  after.PreviousAnchor = anchor(-1, 0, 80);  // 1 Einleitung, which has a child and a grandchild
   CBookmarkItem child = item(kBookmarkInserted, "Hinweis", 0, 1, 0);
   child.ParentAnchor = anchor(renamed.Id, 1, 80);
   CBookmarkItem last = item(kBookmarkInserted, "Anhang", 0, 1, 0);
@@ -1415,7 +1415,8 @@ TEST_F(ConverterText, TheUsersBookmarksAreAppliedByPlace) {
   ConvertWithOutline(converter, {edited}, "bookmarks_edited", settings,
                      {{0, 2, false, L"Vorwort"},
                       {0, 1, true, L"1 Einleitung"},
-                      {1, 1, false, L"1.1 Ziel"},
+                      {1, 1, true, L"1.1 Ziel"},
+                      {2, 1, false, L"Einzelheit"},
                       {0, 1, false, L"Nachtrag"},
                       {0, 2, true, L"2 Vorgehen"},
                       {1, 2, false, L"Hinweis"},
@@ -1424,9 +1425,9 @@ TEST_F(ConverterText, TheUsersBookmarksAreAppliedByPlace) {
   const struct {
     const char* title;
     int level, parent, id;
-  } expected[] = {{"Vorwort", 0, -1, first.Id},   {"1 Einleitung", 0, -1, -1}, {"1.1 Ziel", 1, 101, -1},
-                  {"Nachtrag", 0, -1, after.Id},  {"2 Vorgehen", 0, -1, renamed.Id}, {"Hinweis", 1, 104, child.Id},
-                  {"2.1 Ablauf", 1, 104, -1},     {"Anhang", 0, -1, last.Id}};
+  } expected[] = {{"Vorwort", 0, -1, first.Id},       {"1 Einleitung", 0, -1, -1},   {"1.1 Ziel", 1, 101, -1},
+                  {"Einzelheit", 2, 102, -1},         {"Nachtrag", 0, -1, after.Id}, {"2 Vorgehen", 0, -1, renamed.Id},
+                  {"Hinweis", 1, 105, child.Id},      {"2.1 Ablauf", 1, 105, -1},    {"Anhang", 0, -1, last.Id}};
   ASSERT_EQ(window.told.size(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     const CBookmarkItem& t = window.told[i];
@@ -1437,7 +1438,7 @@ TEST_F(ConverterText, TheUsersBookmarksAreAppliedByPlace) {
     EXPECT_EQ(converter.GetBookmarks()[i].WindowId, static_cast<int>(100 + i)) << i;
   }
   EXPECT_EQ(window.told[1].Page, 0);
-  EXPECT_EQ(window.told[4].OutputPage, 1);
+  EXPECT_EQ(window.told[5].OutputPage, 1);
 
   // A window without a handle is not told; the bookmarks are made all the same.
   WindowWithoutHandle unmade;

@@ -437,7 +437,10 @@ TEST(PdfOutline, DestinationsFollowThePlaceOnThePage) {
   EXPECT_EQ(pdf.AddOutlineItem("Waise", nullptr, 0, 9, 0, 0), -1);             // a parent never made
   EXPECT_EQ(boxes.calls.size(), 1u);
   ASSERT_EQ(pdf.WritePage(), 1);
+  // Pages 2 and 3 of their own heights: each destination is computed on its own page's box.
   ASSERT_EQ(pdf.StartPage(RECT{0, 0, 612, 500}, RECT{0, 0, 612, 500}, 72), 1);
+  ASSERT_EQ(pdf.WritePage(), 1);
+  ASSERT_EQ(pdf.StartPage(RECT{0, 0, 612, 600}, RECT{0, 0, 612, 600}, 72), 1);
   ASSERT_EQ(pdf.WritePage(), 1);
   ASSERT_EQ(pdf.Close(nullptr, nullptr), 1);
   ParsedPdf p = ParsePdf(path);
@@ -446,7 +449,7 @@ TEST(PdfOutline, DestinationsFollowThePlaceOnThePage) {
   const struct {
     int page_object;
     const char* top;
-  } expected[] = {{6, "800"}, {6, "712.8"}, {9, "375"}, {9, "250"}, {9, "508"}};
+  } expected[] = {{6, "800"}, {6, "712.8"}, {9, "375"}, {12, "300"}, {12, "608"}};
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(p.objects[first + 5 + i].body, "<<\n/S /GoTo\n/D [" + std::to_string(expected[i].page_object) +
                                                  " 0 R /XYZ 0 " + expected[i].top + " 0]\n>>\n")
@@ -455,8 +458,8 @@ TEST(PdfOutline, DestinationsFollowThePlaceOnThePage) {
   ASSERT_TRUE(pdftest::WriteOutlineExpectation(path, {{0, 1, false, L"Anfang"},
                                                       {0, 1, false, L"Zehntel"},
                                                       {0, 2, false, L"Sp\u00e4ter"},
-                                                      {0, 2, false, L"Nirgends"},
-                                                      {0, 2, false, L"Davor"}}));
+                                                      {0, 3, false, L"Nirgends"},
+                                                      {0, 3, false, L"Davor"}}));
 }
 
 // ---- encryption ----
