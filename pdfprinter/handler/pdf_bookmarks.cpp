@@ -327,7 +327,8 @@ int CPdfConverter::AddUserBookmark(int definition, int parent) {
   line.Parent = parent;
   line.WindowId = TellWindow(line);
   const int parent_item = parent >= 0 ? bookmarks_[static_cast<std::size_t>(parent)].OutlineIndex : -1;
-  line.OutlineIndex = writer_.AddOutlineItem(d.Title.c_str(), nullptr, d.OutputPage, parent_item, d.DestY, d.PaperHeight);
+  line.OutlineIndex =
+      writer_.AddOutlineItem(d.Title.c_str(), nullptr, d.OutputPage, parent_item, d.DestY, d.PaperHeight);
   if (line.OutlineIndex < 0) return -1;
   last_level_ = line.Level;
   bookmarks_.push_back(std::move(line));

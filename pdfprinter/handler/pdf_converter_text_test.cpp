@@ -2,8 +2,8 @@
 // job file, UTF-16 runs with umlauts at the printing application's advances, colours, a double-byte
 // and a symbol font, character spacing, simulated bold and italic, vertical text, damaged font
 // records and font files, right-to-left runs, text captured as headings and the outline made of them
-// with the user's edits (bookmarks); the writer's automatic links. Then the job player's own font services on the same jobs: symbol fonts, completed advances,
-// the font list and the name/value pairs. The PDFs, the GDI playback of their pages and the printed strings
+// with the user's edits (bookmarks); the writer's automatic links. Then the job player's own font
+// services on the same jobs: symbol fonts, completed advances, the font list and the name/value pairs. The PDFs, the GDI playback of their pages and the printed strings
 // stay in converter_text_pdfs for the host check (check_converted_text.py), which checks them
 // with qpdf, pdffonts, pdftotext, fontTools, mutool and a rendering by pdftoppm.
 #include <gtest/gtest.h>

@@ -392,7 +392,11 @@ TEST(PdfOutline, ItemsAreLinkedAndCountedByTheOpenSwitch) {
     const int first = Reference(p.objects[root].body, "/First");
     const int actions = first + n;
     auto ref = [&](int index) { return std::to_string(first + index) + " 0 R"; };
-    std::string expected_root = "<<\n/Type /Outlines\n/First " + ref(0) + "\n/Last " + ref(c.parents.back() < 0 ? n - 1 : 0) + "\n";
+    int last_top = 0;
+    for (int i = 0; i < n; ++i) {
+      if (c.parents[static_cast<std::size_t>(i)] < 0) last_top = i;
+    }
+    std::string expected_root = "<<\n/Type /Outlines\n/First " + ref(0) + "\n/Last " + ref(last_top) + "\n";
     if (c.root_count) expected_root += "/Count " + std::to_string(c.root_count) + "\n";
     EXPECT_EQ(p.objects[root].body, expected_root + ">>\n");
     std::vector<pdftest::OutlineLine> lines;
