@@ -18,6 +18,8 @@ embedded subsets; each program (rebuilt as a PFB from its stream and /Length1-3)
 fontTools' t1Lib with a few glyphs, each equal to the glyph of the source font, and its page must
 match its GDI playback (text_type1-1.ppm) like the TrueType page. The folder holds exactly the files
 of EXPECTED.
+The PDFs of the bookmark tests must show the outline of their NAME.outline in mutool and qpdf, each
+heading's bookmark pointing at its heading as pdftotext places it (check_outline.py).
 Usage: check_converted_text.py <folder>
 """
 import os
@@ -30,6 +32,7 @@ from xml.etree import ElementTree
 from fontTools import t1Lib
 from fontTools.ttLib import TTFont
 
+from check_outline import check_outline
 from pdf_host_check import check_pdf, compare_files, read_ppm, render_pages
 
 # The jobs whose TrueType font file (or collection) is whole or damaged in one place: each
@@ -38,6 +41,9 @@ TTF_CASES = ['ttf_%s' % n for n in ('whole', 'table_past_end', 'loca_past_glyf',
                                     'outline_past_record', 'component_missing', 'cmap_subtable_past_table',
                                     'cmap_segments_past_subtable', 'cmap_range_past_array', 'hmtx_short',
                                     'metrics_beyond_glyphs', 'name_past_table', 'units_per_em')] + ['ttc_loca_past_glyf']
+# The PDFs with an outline (bookmarks_NAME.outline beside each): mutool and qpdf must read it, and
+# each heading's bookmark must point at its heading (check_outline.py).
+BOOKMARKS = ('levels', 'per_job', 'one_job', 'wrapped', 'edited')
 # What the test leaves: job files, PDFs, the printed lines and letters, the GDI playback of pages.
 EXPECTED = (['%s.%s' % (n, kind) for n in TTF_CASES for kind in ('qf', 'pdf')] +
             ['%s.qf' % n for n in ('advances', 'collection', 'damaged_file', 'damaged_record', 'fontlist', 'headings', 'missing_file',
@@ -48,7 +54,9 @@ EXPECTED = (['%s.%s' % (n, kind) for n in TTF_CASES for kind in ('qf', 'pdf')] +
             ['%s.txt' % n for n in ('collection', 'links', 'missing_file', 'reordered', 'text_embedded', 'text_kinds', 'text_named',
                                     'text_type1')] +
             ['collection-1.ppm', 'reordered.visual', 'reordered_mixed.visual', 'text_embedded-1.ppm', 'text_type1-1.ppm'] +
-            ['text_kinds-%d.ppm' % n for n in range(1, 5)])
+            ['text_kinds-%d.ppm' % n for n in range(1, 5)] +
+            ['bookmarks_%s.%s' % (n, kind) for n in BOOKMARKS for kind in ('pdf', 'outline', 'txt')] +
+            ['bookmarks_%s.qf' % n for n in ('levels', 'job_a', 'job_b', 'deleted', 'wrapped', 'edited')])
 # The PDFs whose fonts are all embedded subsets, with their number of fonts: text_embedded.pdf
 # holds three faces and a variant, collection.pdf the two members of the job's collection.
 EMBEDDED = {'text_embedded.pdf': 4, 'collection.pdf': 2}
@@ -270,6 +278,8 @@ def main(folder):
                 got, expected = [''.join(''.join(got).split())], [''.join(''.join(expected).split())]
             if [l for l in got if l] != [l for l in expected if l]:
                 failures.append('%s: pdftotext gives %r, printed %r' % (name, got, expected))
+        if os.path.exists(path[:-4] + '.outline'):
+            failures += check_outline(path, path[:-4] + '.outline', at_words=True)
         visual_path = path[:-4] + '.visual'
         if os.path.exists(visual_path):
             with open(visual_path, encoding='utf-8') as f:

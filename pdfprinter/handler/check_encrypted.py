@@ -9,7 +9,8 @@ Beside each encrypted PDF, <name>.pdf.expect says how it was asked for:
 The check computes /O, /U, the file key and every object's key itself (MD5 from hashlib and the RC4
 below, never the code under test), holds them against the file and against qpdf, decrypts the
 strings and streams with them, and opens the file with qpdf, pdftotext, pdfinfo, mutool and
-Ghostscript: with the user and the owner password, and never with a wrong one.
+Ghostscript: with the user and the owner password, and never with a wrong one. Decrypted by qpdf, it
+must show its twin's outline (NAME.outline of the twin, check_outline.py).
 """
 import base64
 import functools
@@ -21,6 +22,7 @@ import subprocess
 import tempfile
 import zlib
 
+from check_outline import check_outline
 from pdf_host_check import check_pdf, mutool_password, read_ppm
 
 PADDING = bytes.fromhex('28BF4E5E4E758A4164004E56FFFA01082E2E00B6D0683E802F0CA9FE6453697A')
@@ -310,6 +312,17 @@ def check_encrypted(path):
             fail('%d streams, the page has seven kinds' % streams)
         if uris(decrypted) != uris(plain_json) or decrypted['obj:1 0 R'] != plain_json['obj:1 0 R']:
             fail('the Info strings or the link addresses differ from the twin\'s')
+
+    # Decrypted by qpdf, it has the twin's outline: the titles are strings of the outline items.
+    twin_outline = twin[:-4] + '.outline'
+    if os.path.exists(twin_outline):
+        with tempfile.TemporaryDirectory() as tmp:
+            decrypted_path = os.path.join(tmp, 'decrypted.pdf')
+            r = run([b'qpdf', b'--password=' + user, b'--decrypt', path.encode(), decrypted_path.encode()])
+            if r.returncode != 0:
+                fail('qpdf --decrypt: rc %d %s' % (r.returncode, r.stderr.decode('latin-1')))
+            else:
+                failures += ['%s: %s' % (path, f) for f in check_outline(decrypted_path, twin_outline)]
 
     # Readers open it with either password (the owner's above and here) and refuse a wrong one; an
     # empty user password opens without asking.

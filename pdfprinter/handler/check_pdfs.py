@@ -4,6 +4,8 @@
 Every PDF must pass `qpdf --check` without warnings, Ghostscript and `mutool info` without an
 error or warning line (pdf_host_check.py); the encrypted ones (those with a .expect beside them)
 are opened with their passwords and held against their twin in the clear (check_encrypted.py).
+Where a test left NAME.outline beside NAME.pdf, mutool and qpdf must read that outline from it
+(check_outline.py); the encrypted documents carry their twin's outline.
 The pages drawn for rendering are rendered
 with pdftoppm at 72 dpi (one pixel per point, y from the top as on the device) and probed at
 known pixels: the filled square, the stroked line, the clip and the ellipse. Each locale's subfolder
@@ -16,13 +18,17 @@ import sys
 import tempfile
 
 from check_encrypted import check_encrypted
+from check_outline import check_outline
 from pdf_host_check import check_pdf, compare_files, read_ppm
 
+# The documents with an outline, each with its .outline.
+OUTLINES = ['outline_%s' % n for n in ('flat', 'closed', 'open', 'deep_closed', 'deep_open', 'destinations')] + \
+    ['secure_plain']
 # The documents the test writes in every locale.
 DOCUMENTS = (['minimal', 'nine_pages', 'progress', 'render', 'render_a85', 'resources', 'streams', 'type1_program',
               'version_auto', 'version_fixed_1.3', 'version_fixed_1.4', 'version_unattended', 'viewer_options'] +
              ['graphics_%d' % i for i in range(15)] + ['info_%d' % i for i in range(5)] +
-             ['open_action_%s' % c for c in 'abcdefgh'] + ['secure_plain'])
+             ['open_action_%s' % c for c in 'abcdefgh'] + OUTLINES + ['outline_none'])
 # The encrypted documents, each with its .expect.
 ENCRYPTED = (['secure_40%s' % s for s in ('', '_owner_only', '_no_passwords', '_nothing_allowed', '_umlaut_password')] +
              ['secure_128%s' % s for s in ('', '_owner_only', '_no_passwords', '_no_printing', '_no_copying',
@@ -53,7 +59,8 @@ def close(a, b):
 def main(folder, locales):
     failures = compare_files(folder, ['%s/%s.pdf%s' % (locale, name, ext) for locale in locales
                                       for name, ext in [(d, '') for d in DOCUMENTS] +
-                                      [(e, x) for e in ENCRYPTED for x in ('', '.expect')]])
+                                      [(e, x) for e in ENCRYPTED for x in ('', '.expect')]] +
+                             ['%s/%s.outline' % (locale, name) for locale in locales for name in OUTLINES])
     pdfs = []
     for root, _, files in os.walk(folder):
         pdfs += [os.path.join(root, f) for f in sorted(files) if f.endswith('.pdf')]
@@ -62,6 +69,8 @@ def main(folder, locales):
             failures += check_encrypted(path)
         else:
             failures += check_pdf(path)
+        if os.path.exists(path[:-4] + '.outline'):
+            failures += check_outline(path, path[:-4] + '.outline')
     rendered = [p for p in pdfs if os.path.basename(p).startswith('render')]
     with tempfile.TemporaryDirectory() as tmp:
         for path in rendered:

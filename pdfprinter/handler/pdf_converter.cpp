@@ -71,8 +71,11 @@ int CPdfConverter::Convert(const std::vector<ConversionJob>& jobs, const char* o
   int result = 0;
   int opened = 0;
   do {
+    ResetBookmarks();
     if (!writer_.Open(output, settings_)) break;
     opened = 1;
+    // The user's first top-level bookmark, when it goes before everything else.
+    if (EmitChildDefinitions(-1) < 0) break;
     DWORD sum = 0;
     int missing = 0;
     for (const ConversionJob& job : jobs) {
@@ -88,6 +91,12 @@ int CPdfConverter::Convert(const std::vector<ConversionJob>& jobs, const char* o
     quarter_ = sum / 4;
     if (thread_ && thread_->IsStatusMapped() && status_.Map(0, thread_->GetStatusName(), kConversionStatusSize)) {
       WriteStatus(1, ConversionRunning);
+    }
+    // One bookmark per job file only when more than one job file gives pages.
+    if (settings_.BookmarkEachJob) {
+      const int documents = CountDocumentsWithPages(jobs);
+      if (documents < 0) break;
+      if (documents == 0) settings_.BookmarkEachJob = 0;
     }
     // The viewer options, in the order the writer takes them.
     PdfViewerOptions& viewer = writer_.Viewer();
@@ -116,6 +125,7 @@ int CPdfConverter::Convert(const std::vector<ConversionJob>& jobs, const char* o
       finished_ += played;
     }
     if (failed) break;
+    if (EmitPendingSiblings(-1) < 0) break;
     result = writer_.Close(&CPdfConverter::OnProgress, this);
   } while (false);
   if (status_on_) WriteStatus(0, result ? ConversionDone : ConversionFailed);
@@ -131,6 +141,7 @@ DWORD CPdfConverter::ConvertFile(const ConversionJob& job) {
   const int status_was = status_on_;
   status_on_ = 0;
   DWORD members = 0;
+  job_path_ = job.path;
   if (!Open(job.path.c_str(), 0, 0, &members)) {
     status_on_ = status_was;
     return 0;
@@ -160,6 +171,8 @@ DWORD CPdfConverter::ConvertFile(const ConversionJob& job) {
       ok = 0;
       break;
     }
+    // The first page of every job file (every member) brings the job's title as its bookmark.
+    job_title_pending_ = static_cast<int>(settings_.BookmarkEachJob);
     status_on_ = status_was;
     const DWORD pages = GetNumPages(1);
     DWORD produced = 0;
@@ -251,12 +264,18 @@ int CPdfConverter::PageStart(const QfPageStartData& data) {
   clip_state_ = ClipStateNone;
   matched_heading_ = 0;
   last_heading_ = -1;
+  page_lines_.clear();
   const QfPageEntry& e = GetCurrentPage();
   const RECT paper = {0, 0, e.paper_width, e.paper_length};
-  return writer_.StartPage(paper, ToRect(e.page_rect), GetPageSettings().resolution);
+  if (!writer_.StartPage(paper, ToRect(e.page_rect), GetPageSettings().resolution)) return 0;
+  if (job_title_pending_) {
+    job_title_pending_ = 0;
+    return ProcessTextLine(GetJobName(), nullptr, 0, 0, 0, 0, 0, 1);
+  }
+  return 1;
 }
 
-int CPdfConverter::EndPage() { return CQfFile::EndPage() && writer_.WritePage(); }
+int CPdfConverter::EndPage() { return CQfFile::EndPage() && FlushPageTextLines() && writer_.WritePage(); }
 
 int CPdfConverter::SetTocTables(std::vector<BYTE>* table) {
   if (!CQfFile::SetTocTables(table)) return 0;

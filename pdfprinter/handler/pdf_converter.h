@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/sharedmemory.h"
@@ -40,6 +41,21 @@ struct ConversionStatus {
 #pragma pack(pop)
 static_assert(sizeof(ConversionStatus) == 20, "status record layout");
 
+// A bookmark of the conversion: a heading line of the page being played, or a bookmark made. The
+// UTF-16 title holds at most 255 units (the 8-bit title stays whole).
+struct CTextLineItem : CBookmarkItem {
+  std::wstring WideTitle;
+  int WindowId = -1;      // the window's id for it
+  int OutlineIndex = -1;  // the writer's outline item
+  int RightEdge = -1;     // of its last run; -1 unset
+  DWORD TrailingBlank = 0;
+};
+
+// The converter's copy of a bookmark the user edited or inserted: used once at most.
+struct CBookmarkDefinition : CBookmarkItem {
+  DWORD Used = 0;
+};
+
 enum ConversionState : DWORD { ConversionIdle = 0, ConversionRunning = 1, ConversionDone = 2, ConversionFailed = 3 };
 constexpr DWORD kConversionStatusSize = 1024;
 
@@ -60,6 +76,13 @@ class CPdfConverter : public CQfFile {
 
   // The writer's progress callback while it closes the document.
   static int OnProgress(int step, int total, void* context);
+
+  // Bookmarks (pdf_bookmarks.cpp).
+  // 1 when at least two job files have a page that is not deleted, 0 when fewer do, -1 when a job
+  // file cannot be opened (or its replacement page table is not one).
+  int CountDocumentsWithPages(const std::vector<ConversionJob>& jobs);
+  // The bookmarks made so far, in the order made.
+  const std::vector<CTextLineItem>& GetBookmarks() const { return bookmarks_; }
 
  protected:
   int RestoreState() override;
@@ -86,9 +109,27 @@ class CPdfConverter : public CQfFile {
                   const int* wide_advances, const WORD* glyphs, const Rect16* rect) override;
   // Text drawn in a heading font, handed to the bookmarks of the conversion: the 8-bit or the
   // UTF-16 text, the bookmark level, the run's origin, extent and word gap, and whether it starts
-  // a new line. No outline is made from these lines yet: the line is accepted as it is.
+  // a new line. The line joins the page's heading lines (pdf_bookmarks.cpp): edited by the user's
+  // placed bookmark at its place, or merged into the last line when it continues that heading.
   virtual int ProcessTextLine(const char* ansi, const wchar_t* wide, int level, int x, int y, int width,
                               int space_width, int new_line);
+  // The page's heading lines become bookmarks, in the order of their places.
+  int FlushPageTextLines();
+  int AddHeadingBookmark(const CTextLineItem& heading);
+  // The user's bookmark `definition` made under the bookmark `parent` (-1: top level): its index
+  // among the bookmarks made, -1 on failure.
+  int AddUserBookmark(int definition, int parent);
+  // The first inserted bookmark that goes first under bookmark `parent` (-1: the top level) is
+  // made: 1, 0 none, -1 failure.
+  int EmitChildDefinitions(int parent);
+  // The inserted bookmark that follows bookmark `made` waits until that one's children are made:
+  // 1 one was queued, 0 none.
+  int QueueSiblingDefinition(int made);
+  // The waiting bookmarks whose predecessor's children are finished (all of them for -1) are made
+  // before a bookmark under `parent`: how many, -1 on failure.
+  int EmitPendingSiblings(int parent);
+  // The user's edit of the automatic bookmark at this place of the page being played, or none.
+  CBookmarkDefinition* FindPlacedDefinition(int level, int y);
   // The heading format (1 to 9) the font matches, 0 for none.
   int MatchHeading(const QfFontEntry& font) const;
 
@@ -127,6 +168,15 @@ class CPdfConverter : public CQfFile {
   int DrawShape(const Point16* points, DWORD n, int ellipse);
   int ClipWithPath(const QfPathData& path, int rule);
   void WriteStatus(int first, int state);
+  // The definitions of the settings copied, nothing made yet.
+  void ResetBookmarks();
+  int StopRequested() const;
+  // The index of the bookmark a new one of this level goes under, -1 the top level.
+  int FindParentBookmark(int level) const;
+  // The window's id for the new bookmark, -1 without a window.
+  int TellWindow(const CTextLineItem& line) const;
+  int AnchorNamesParent(const CBookmarkAnchor& anchor, int parent) const;
+  int IsAncestorOrSelf(int ancestor, int bookmark) const;
   int IsFontInstalled(const char* face) const;
   DWORD GetFontsKeyValue(const char* name) const;
   void WriteBytesDone(DWORD done);
@@ -146,6 +196,17 @@ class CPdfConverter : public CQfFile {
   int matched_heading_ = 0;
   int last_heading_ = -1;
   CPdfDocSettings settings_;
+  // Bookmarks: the user's definitions, the bookmarks made, the heading lines of the page, the
+  // inserted bookmarks waiting behind bookmarks whose children are not finished (made index,
+  // definition index), the level of the last bookmark made, the job file played (the bookmarks'
+  // job path) and whether its next page start brings the job's title (one bookmark per job file).
+  std::vector<CBookmarkDefinition> definitions_;
+  std::vector<CTextLineItem> bookmarks_;
+  std::vector<CTextLineItem> page_lines_;
+  std::vector<std::pair<int, int>> pending_;
+  int last_level_ = -1;
+  std::string job_path_;
+  int job_title_pending_ = 0;
   int clip_state_ = ClipStateNone;
   CQfClip pending_clip_;
   CPdfFile writer_;

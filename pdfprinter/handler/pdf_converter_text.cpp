@@ -82,8 +82,6 @@ int CPdfConverter::MatchHeading(const QfFontEntry& font) const {
   return 0;
 }
 
-int CPdfConverter::ProcessTextLine(const char*, const wchar_t*, int, int, int, int, int, int) { return 1; }
-
 // A face installed on the system, compared without regard to case; a name ending in ".tmp" never
 // counts (fonts of other jobs installed for display).
 int CPdfConverter::IsFontInstalled(const char* face) const {

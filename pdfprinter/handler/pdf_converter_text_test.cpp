@@ -1,11 +1,11 @@
 // The converter's text on generated job files: fonts of the system and fonts that travel in the
 // job file, UTF-16 runs with umlauts at the printing application's advances, colours, a double-byte
 // and a symbol font, character spacing, simulated bold and italic, vertical text, damaged font
-// records and font files, right-to-left runs, and text captured as headings; the writer's automatic
-// links. Then the job player's own font services on the same jobs: symbol fonts, completed advances,
-// the font list and the name/value pairs. The PDFs, the GDI playback of their pages and the printed strings
+// records and font files, right-to-left runs, text captured as headings and the outline made of them
+// with the user's edits (bookmarks); the writer's automatic links. Then the job player's own font
+// services on the same jobs: symbol fonts, completed advances, the font list and the name/value pairs. The PDFs, the GDI playback of their pages and the printed strings
 // stay in converter_text_pdfs for the host check (check_converted_text.py), which checks them
-// with qpdf, pdffonts, pdftotext, fontTools and a rendering by pdftoppm.
+// with qpdf, pdffonts, pdftotext, fontTools, mutool and a rendering by pdftoppm.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -1069,6 +1070,7 @@ TEST_F(ConverterText, HeadingsAreCapturedByTheirFont) {
   SetFontsValue("DejaVu Serif", 1);
   const std::string job = Exchange("headings.qf");
   ASSERT_EQ(WriteConvertJob(job, {page}, kDpi), 1);
+  ASSERT_TRUE(play_fixture::SetJobTitle(job, "Bericht"));
   CPdfDocSettings settings;
   settings.HeadingFormatCount = 5;
   settings.HeadingFormats[0] = Format("DejaVu Sans", 120, 700);
@@ -1078,24 +1080,27 @@ TEST_F(ConverterText, HeadingsAreCapturedByTheirFont) {
   settings.HeadingFormats[4] = Format("DejaVu Sans", 125, 700);
   settings.HeadingFormats[4].lfOutPrecision = 1;  // switched off: 12.5 points stay body text
   using C = HeadingConverter::Captured;
+  const std::vector<C> ranks = {{L"Einleitung", 0, 30, 0}, {L"und Ziel", 0, 300, 0}, {L"Halbfett", 0, 30, 1},
+                                {L"Abschnitt", 1, 30, 1},  {L"Zwei W\u00f6rter", 0, 30, 1}, {L"Serifen", 2, 30, 1},
+                                {L"Haus", 3, 30, 1}};
+  // Under one bookmark per job file every heading goes one level deeper, below the job's title,
+  // which starts the first page of every job; with a single job file there is no such bookmark.
+  std::vector<C> per_job = {{L"Bericht", 0, 0, 1}};
+  for (C c : ranks) per_job.push_back({c.text, c.level + 1, c.x, c.new_line});
+  std::vector<C> two_jobs = per_job;
+  two_jobs.insert(two_jobs.end(), per_job.begin(), per_job.end());
   struct Setting {
     DWORD each_job;
+    std::size_t jobs;
     std::vector<C> expected;
-  } runs[] = {
-      {0,
-       {{L"Einleitung", 0, 30, 0}, {L"und Ziel", 0, 300, 0}, {L"Halbfett", 0, 30, 1}, {L"Abschnitt", 1, 30, 1},
-        {L"Zwei W\u00f6rter", 0, 30, 1}, {L"Serifen", 2, 30, 1}, {L"Haus", 3, 30, 1}}},
-      {1,
-       {{L"Einleitung", 1, 30, 0}, {L"und Ziel", 1, 300, 0}, {L"Halbfett", 1, 30, 1}, {L"Abschnitt", 2, 30, 1},
-        {L"Zwei W\u00f6rter", 1, 30, 1}, {L"Serifen", 3, 30, 1}, {L"Haus", 4, 30, 1}}},
-  };
+  } runs[] = {{0, 1, ranks}, {1, 1, ranks}, {1, 2, two_jobs}};
   for (Setting& r : runs) {
     settings.BookmarkEachJob = r.each_job;
     HeadingConverter converter;
-    int result = 0;
-    Convert(job, Exchange("headings.pdf"), &result, &converter, settings);
-    ASSERT_EQ(result, 1);
-    EXPECT_EQ(converter.lines, r.expected) << "one bookmark per job " << r.each_job;
+    converter.Writer().SetClockForTests(&kClock, -60);
+    const std::vector<ConversionJob> jobs(r.jobs, ConversionJob{job, {}});
+    ASSERT_EQ(converter.Convert(jobs, Exchange("headings.pdf").c_str(), nullptr, settings), 1);
+    EXPECT_EQ(converter.lines, r.expected) << "one bookmark per job " << r.each_job << ", jobs " << r.jobs;
   }
   // Without heading formats nothing is captured.
   HeadingConverter plain;
@@ -1103,6 +1108,385 @@ TEST_F(ConverterText, HeadingsAreCapturedByTheirFont) {
   Convert(job, Exchange("headings.pdf"), &result, &plain);
   EXPECT_EQ(result, 1);
   EXPECT_TRUE(plain.lines.empty());
+}
+
+// ---- bookmarks ----
+
+// Three heading formats at 150 dpi: 12 points bold (25 units), 10 points bold (21 units) and
+// 10 points of the monospaced face; body text is 10 points regular.
+const struct BookmarkFont {
+  const wchar_t* face;
+  int height, weight;
+} kBookmarkFonts[] = {
+    {L"DejaVu Sans", 25, FW_BOLD}, {L"DejaVu Sans", 21, FW_BOLD}, {L"DejaVu Sans Mono", 21, FW_NORMAL},
+    {L"DejaVu Sans", 21, FW_NORMAL}};
+enum BookmarkRank { kH1 = 0, kH2 = 1, kH3 = 2, kBody = 3 };
+
+CPdfDocSettings BookmarkSettings() {
+  CPdfDocSettings s;
+  s.HeadingFormatCount = 3;
+  s.HeadingFormats[0] = Format("DejaVu Sans", 120, 700);
+  s.HeadingFormats[1] = Format("DejaVu Sans", 100, 700);
+  s.HeadingFormats[2] = Format("DejaVu Sans Mono", 100, 400);
+  return s;
+}
+
+// One printed line of a bookmark page.
+struct PrintedLine {
+  BookmarkRank rank;
+  std::wstring text;
+  std::int16_t x, y;
+};
+
+// A letter-sized page at 150 dpi with the lines in their fonts (each page names its fonts anew).
+JobPage BookmarkPage(const std::vector<PrintedLine>& lines, QfResourceId* next_id) {
+  JobPage page;
+  page.width = 1275;
+  page.length = 1650;
+  const QfResourceId first = *next_id;
+  for (const BookmarkFont& f : kBookmarkFonts) page.Add(OpFont, FontRecord((*next_id)++, f.face, f.height, f.weight));
+  for (const PrintedLine& l : lines) {
+    const BookmarkFont& f = kBookmarkFonts[l.rank];
+    page.Add(OpTextAttr, TextAttr(first + l.rank, RGB(0, 0, 0)));
+    page.Add(OpTextRun, RunRecord(kQfRunWide, l.text, l.x, l.y, Widths(Face(f.face, f.height, f.weight), l.text)));
+  }
+  return page;
+}
+
+// A job file of bookmark pages with its title, and the lines pdftotext must give back of it.
+struct BookmarkJob {
+  std::string path;
+  std::wstring text;
+};
+
+BookmarkJob WriteBookmarkJob(const std::string& name, const std::string& title,
+                             const std::vector<std::vector<PrintedLine>>& pages) {
+  std::vector<JobPage> job_pages;
+  std::wstring text;
+  QfResourceId id = 1;
+  for (const auto& lines : pages) {
+    job_pages.push_back(BookmarkPage(lines, &id));
+    // Runs on one line are read as one line.
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      text += (i > 0 && lines[i].y == lines[i - 1].y ? L" " : i > 0 ? L"\n" : L"") + lines[i].text;
+    text += L"\n";
+  }
+  const std::string job = Exchange(name + ".qf");
+  EXPECT_EQ(WriteConvertJob(job, job_pages, kDpi), 1);
+  EXPECT_TRUE(play_fixture::SetJobTitle(job, title));
+  return {job, text};
+}
+
+// Converts the jobs into NAME.pdf and leaves beside it NAME.outline and NAME.txt, the outline and
+// the lines the host check expects.
+void ConvertWithOutline(CPdfConverter& converter, const std::vector<BookmarkJob>& jobs, const std::string& name,
+                        const CPdfDocSettings& settings, const std::vector<pdftest::OutlineLine>& outline) {
+  converter.Writer().SetClockForTests(&kClock, -60);
+  std::vector<ConversionJob> list;
+  std::wstring text;
+  for (const BookmarkJob& job : jobs) {
+    list.push_back(ConversionJob{job.path, {}});
+    text += job.text;
+  }
+  WriteUtf8(Exchange(name + ".txt"), text);
+  const std::string pdf = Exchange(name + ".pdf");
+  ASSERT_EQ(converter.Convert(list, pdf.c_str(), nullptr, settings), 1);
+  const pdftest::ParsedPdf parsed = pdftest::ParsePdf(pdf);
+  EXPECT_EQ(parsed.error, "");
+  EXPECT_NE(parsed.objects.at(2).body.find("/PageMode /UseOutlines\n"), std::string::npos);
+  ASSERT_TRUE(pdftest::WriteOutlineExpectation(pdf, outline));
+  // The writer's items as it wrote them; the host check reads them back from the file.
+  const std::vector<PdfOutlineItem>& items = converter.Writer().GetOutlineItems();
+  ASSERT_EQ(items.size(), outline.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    int depth = 0;
+    for (int p = items[i].parent; p >= 0; p = items[static_cast<std::size_t>(p)].parent) ++depth;
+    const std::wstring title(items[i].title.data(), items[i].title.empty() ? 0 : items[i].title.size() - 1);
+    EXPECT_EQ(depth, outline[i].depth) << i;
+    EXPECT_EQ(items[i].page + 1, outline[i].page) << i;
+    EXPECT_EQ(items[i].count > 0, outline[i].open) << i;
+    EXPECT_TRUE(title == outline[i].title) << i;
+  }
+}
+
+// Headings become outline items at the level of their format, each below the last heading of a
+// higher rank; a heading two ranks below the last bookmark has nothing to go under and makes none.
+// The host check reads the outline back and finds each item's destination at its heading.
+TEST_F(ConverterText, HeadingsBecomeAnOutline) {
+  const BookmarkJob job = WriteBookmarkJob(
+      "bookmarks_levels", "Bericht",
+      {{{kH1, L"1 Einleitung", 60, 80}, {kBody, L"Erster Absatz", 60, 130}, {kH2, L"1.1 Ziel", 60, 200},
+        {kBody, L"Zweiter Absatz", 60, 250}, {kH3, L"Anmerkung", 60, 320}},
+       {{kH1, L"2 Methode", 60, 80}, {kH3, L"Verirrt", 60, 160}, {kH2, L"2.1 Ablauf", 60, 240},
+        {kBody, L"Dritter Absatz", 60, 290}}});
+  CPdfConverter converter(kPrinter);
+  ConvertWithOutline(converter, {job}, "bookmarks_levels", BookmarkSettings(),
+                     {{0, 1, true, L"1 Einleitung"},
+                      {1, 1, true, L"1.1 Ziel"},
+                      {2, 1, false, L"Anmerkung"},
+                      {0, 2, true, L"2 Methode"},
+                      {1, 2, false, L"2.1 Ablauf"}});
+}
+
+// One bookmark per job file: with two job files every job's title is a top-level item at the top
+// of its first page, its headings one level below it; with one job file (or only one that has a
+// page) the headings stay at the top level and there is no job item.
+TEST_F(ConverterText, OneBookmarkPerJobFile) {
+  const std::vector<std::vector<PrintedLine>> pages = {
+      {{kH1, L"1 Einleitung", 60, 80}, {kH2, L"1.1 Ziel", 60, 200}, {kBody, L"Absatz", 60, 250}}};
+  const BookmarkJob first_job = WriteBookmarkJob("bookmarks_job_a", "Bericht \xC4pfel", pages);
+  const BookmarkJob second_job = WriteBookmarkJob("bookmarks_job_b", "Bericht Birnen", pages);
+  CPdfDocSettings settings = BookmarkSettings();
+  settings.BookmarkEachJob = 1;
+  CPdfConverter two(kPrinter);
+  ConvertWithOutline(two, {first_job, second_job}, "bookmarks_per_job", settings,
+                     {{0, 1, true, L"Bericht \u00c4pfel"},
+                      {1, 1, true, L"1 Einleitung"},
+                      {2, 1, false, L"1.1 Ziel"},
+                      {0, 2, true, L"Bericht Birnen"},
+                      {1, 2, true, L"1 Einleitung"},
+                      {2, 2, false, L"1.1 Ziel"}});
+  CPdfConverter one(kPrinter);
+  ConvertWithOutline(one, {first_job}, "bookmarks_one_job", settings,
+                     {{0, 1, true, L"1 Einleitung"}, {1, 1, false, L"1.1 Ziel"}});
+  const std::string& first = first_job.path;
+  const std::string& second = second_job.path;
+
+  // Which jobs count: a page table that the window gave replaces the file's own.
+  const std::string deleted = Exchange("bookmarks_deleted.qf");
+  QfResourceId id = 1;
+  JobPage gone = BookmarkPage(pages[0], &id);
+  gone.deleted = true;
+  ASSERT_EQ(WriteConvertJob(deleted, {gone}, kDpi), 1);
+  std::vector<BYTE> all_deleted;
+  {
+    CQfFile file;
+    ASSERT_EQ(file.Open(first.c_str(), 0, 0, nullptr), 1);
+    const QfToc* toc = file.GetToc();
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(toc);
+    all_deleted.assign(bytes, bytes + QfTocSize(toc->page_count));
+    QfTocEntries(reinterpret_cast<QfToc*>(all_deleted.data()))[0].flags |= kQfPageDeleted;
+  }
+  const struct {
+    const char* name;
+    std::vector<ConversionJob> jobs;
+    int documents;
+  } cases[] = {
+      {"two jobs with pages", {{first, {}}, {second, {}}}, 1},
+      {"one job", {{first, {}}}, 0},
+      {"the second job's only page deleted", {{first, {}}, {deleted, {}}}, 0},
+      {"the window deleted the first job's page", {{first, all_deleted}, {second, {}}}, 0},
+      {"a damaged replacement table", {{first, std::vector<BYTE>(all_deleted.begin(), all_deleted.end() - 1)}}, -1},
+      {"a job file that is gone", {{first, {}}, {Exchange("bookmarks_missing.qf"), {}}}, -1},
+  };
+  for (const auto& c : cases) {
+    QfCollectingSink sink;
+    CPdfConverter counter(kPrinter);
+    EXPECT_EQ(counter.CountDocumentsWithPages(c.jobs), c.documents) << c.name;
+  }
+  // A job file that cannot be opened fails the conversion that asks for one bookmark per job.
+  QfCollectingSink sink;
+  CPdfConverter failing(kPrinter);
+  const std::string missing = Exchange("bookmarks_missing.pdf");
+  EXPECT_EQ(failing.Convert({{first, {}}, {second, {}}, {Exchange("bookmarks_missing.qf"), {}}}, missing.c_str(),
+                            nullptr, settings),
+            0);
+  EXPECT_EQ(GetFileAttributesA(missing.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A heading that wraps over lines (or is drawn in several runs of one line) is one bookmark whose
+// title joins its parts with a blank between words; the title of an outline item keeps at most
+// 255 UTF-16 units, the converter's 8-bit title stays whole.
+TEST_F(ConverterText, WrappedHeadingsAreOneBookmark) {
+  // 7 lines of 42 letters: 300 units with the blanks between them.
+  std::vector<PrintedLine> lines = {{kH1, L"Eine sehr lange", 60, 80}, {kH1, L"\u00dcberschrift", 60, 112},
+                                    {kBody, L"Absatz", 60, 170}, {kH1, L"Zweiter", 60, 230},
+                                    {kH1, L"Teil", 200, 230}, {kBody, L"Noch ein Absatz", 60, 290}};
+  std::wstring long_title;
+  for (int i = 0; i < 7; ++i) {
+    std::wstring part(42, static_cast<wchar_t>(L'a' + i));
+    part[0] = static_cast<wchar_t>(L'A' + i);
+    lines.push_back({kH2, part, 60, static_cast<std::int16_t>(360 + 26 * i)});
+    long_title += (i ? L" " : L"") + part;
+  }
+  ASSERT_EQ(long_title.size(), 300u);
+  const BookmarkJob job = WriteBookmarkJob("bookmarks_wrapped", "Bericht", {lines});
+  CPdfConverter converter(kPrinter);
+  ConvertWithOutline(converter, {job}, "bookmarks_wrapped", BookmarkSettings(),
+                     {{0, 1, false, L"Eine sehr lange \u00dcberschrift"},
+                      {0, 1, true, L"Zweiter Teil"},
+                      {1, 1, false, long_title.substr(0, 255)}});
+  const std::vector<CTextLineItem>& made = converter.GetBookmarks();
+  ASSERT_EQ(made.size(), 3u);
+  EXPECT_EQ(made[2].Title, std::string(long_title.begin(), long_title.end()));
+  EXPECT_EQ(made[2].WideTitle, long_title.substr(0, 255));
+  // The bookmark's place is its first line's, its end below the last line's baseline.
+  EXPECT_EQ(made[0].Y, 80);
+  EXPECT_GT(made[0].YEnd, 112);
+}
+
+// A window of the test that keeps the bookmarks a conversion reports to it and answers each with
+// an id of its own: 100, 101, ...
+class RecordingWindow : public CBookmarkWindow {
+ public:
+  RecordingWindow() {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "BookmarkRecorder";
+    RegisterClassA(&wc);  // the second window finds the class registered
+    handle_ = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    SetWindowLongPtrA(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  ~RecordingWindow() override { DestroyWindow(handle_); }
+  RecordingWindow(const RecordingWindow&) = delete;
+  RecordingWindow& operator=(const RecordingWindow&) = delete;
+  HWND GetBookmarkHandle() const override { return handle_; }
+  std::vector<CBookmarkItem> told;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == RegisterWindowMessageA("Vo2Ruz_WM_ADDBOOKMARK") && wparam == 0) {
+      auto* self = reinterpret_cast<RecordingWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+      self->told.push_back(*reinterpret_cast<const CBookmarkItem*>(lparam));
+      return static_cast<LRESULT>(99 + self->told.size());
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+  }
+  HWND handle_ = nullptr;
+};
+
+// The window before it has a handle: it is not told.
+class WindowWithoutHandle : public CBookmarkWindow {
+ public:
+  HWND GetBookmarkHandle() const override { return nullptr; }
+};
+
+// The user's edits are applied by place: an automatic bookmark the user deleted is not made, one
+// the user renamed gets its new title; inserted bookmarks go where their anchors say: the first
+// top-level one before everything, one after a bookmark with children behind all of those
+// children, one as the first child of a bookmark, and one after the last bookmark at the end. The
+// window is told of every bookmark, its parent named by the window's own id.
+TEST_F(ConverterText, TheUsersBookmarksAreAppliedByPlace) {
+  const BookmarkJob edited = WriteBookmarkJob(
+      "bookmarks_edited", "Bericht",
+      {{{kH1, L"1 Einleitung", 60, 80}, {kH2, L"1.1 Ziel", 60, 200}, {kH3, L"Einzelheit", 60, 240},
+        {kH2, L"1.2 Umfang", 60, 280}, {kBody, L"Absatz", 60, 330}},
+       {{kH1, L"2 Methode", 60, 80}, {kH2, L"2.1 Ablauf", 60, 200}, {kBody, L"Absatz", 60, 250}}});
+  // The window names the job file as the user's list shows it: case does not count.
+  std::string shown = edited.path;
+  CharUpperA(&shown[0]);
+  auto item = [&](DWORD flags, const char* title, int level, int page, short y) {
+    CBookmarkItem b;
+    b.Flags = flags;
+    b.Title = title;
+    b.Level = level;
+    b.JobPath = shown;
+    b.Page = b.OutputPage = page;
+    b.Y = y;
+    b.EnsureId();
+    return b;
+  };
+  auto anchor = [&](int id, int page, short y) {
+    CBookmarkAnchor a;
+    a.Id = id;
+    a.JobPath = shown;
+    a.Page = a.OutputPage = page;
+    a.Y = y;
+    return a;
+  };
+  const CBookmarkItem deleted = item(kBookmarkPlaced | kBookmarkDeleted, "1.2 Umfang", 1, 0, 280);
+  const CBookmarkItem renamed = item(kBookmarkPlaced, "2 Vorgehen", 0, 1, 80);
+  const CBookmarkItem first = item(kBookmarkInserted, "Vorwort", 0, 1, 0);
+  CBookmarkItem after = item(kBookmarkInserted, "Nachtrag", 0, 0, 0);
+  after.PreviousAnchor = anchor(-1, 0, 80);  // 1 Einleitung, which has a child and a grandchild
+  CBookmarkItem child = item(kBookmarkInserted, "Hinweis", 0, 1, 0);
+  child.ParentAnchor = anchor(renamed.Id, 1, 80);
+  CBookmarkItem last = item(kBookmarkInserted, "Anhang", 0, 1, 0);
+  last.PreviousAnchor = anchor(renamed.Id, 1, 80);
+  // Deleted by the user: not made though its anchors place it.
+  CBookmarkItem dropped = item(kBookmarkInserted | kBookmarkDeleted, "Verworfen", 0, 0, 0);
+  const std::vector<CBookmarkItem> definitions = {last, child, dropped, after, renamed, first, deleted};
+  CPdfDocSettings settings = BookmarkSettings();
+  settings.BookmarkDefinitions = &definitions;
+  RecordingWindow window;
+  settings.Window = &window;
+  CPdfConverter converter(kPrinter);
+  ConvertWithOutline(converter, {edited}, "bookmarks_edited", settings,
+                     {{0, 2, false, L"Vorwort"},
+                      {0, 1, true, L"1 Einleitung"},
+                      {1, 1, true, L"1.1 Ziel"},
+                      {2, 1, false, L"Einzelheit"},
+                      {0, 1, false, L"Nachtrag"},
+                      {0, 2, true, L"2 Vorgehen"},
+                      {1, 2, false, L"Hinweis"},
+                      {1, 2, false, L"2.1 Ablauf"},
+                      {0, 2, false, L"Anhang"}});
+  const struct {
+    const char* title;
+    int level, parent, id;
+  } expected[] = {{"Vorwort", 0, -1, first.Id},       {"1 Einleitung", 0, -1, -1},   {"1.1 Ziel", 1, 101, -1},
+                  {"Einzelheit", 2, 102, -1},         {"Nachtrag", 0, -1, after.Id}, {"2 Vorgehen", 0, -1, renamed.Id},
+                  {"Hinweis", 1, 105, child.Id},      {"2.1 Ablauf", 1, 105, -1},    {"Anhang", 0, -1, last.Id}};
+  ASSERT_EQ(window.told.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const CBookmarkItem& t = window.told[i];
+    EXPECT_EQ(t.Title, expected[i].title) << i;
+    EXPECT_EQ(t.Level, expected[i].level) << i;
+    EXPECT_EQ(t.Parent, expected[i].parent) << i;
+    EXPECT_EQ(t.Id, expected[i].id) << i;
+    EXPECT_EQ(converter.GetBookmarks()[i].WindowId, static_cast<int>(100 + i)) << i;
+  }
+  EXPECT_EQ(window.told[1].Page, 0);
+  EXPECT_EQ(window.told[5].OutputPage, 1);
+
+  // A window without a handle is not told; the bookmarks are made all the same.
+  WindowWithoutHandle unmade;
+  settings.Window = &unmade;
+  CPdfConverter again(kPrinter);
+  again.Writer().SetClockForTests(&kClock, -60);
+  const std::string pdf = Exchange("bookmarks_edited.pdf");
+  ASSERT_EQ(again.Convert({{edited.path, {}}}, pdf.c_str(), nullptr, settings), 1);
+  ASSERT_EQ(again.GetBookmarks().size(), std::size(expected));
+  for (const CTextLineItem& made : again.GetBookmarks()) EXPECT_EQ(made.WindowId, -1);
+}
+
+// The bookmark records: numbers given once from one counter of the process, and the settings'
+// copy of heading formats (only those counted) and its reset of the bookmark fields.
+TEST_F(ConverterText, BookmarkRecordsAndSettingsCopies) {
+  CBookmarkItem a, b;
+  const int id = a.EnsureId();
+  EXPECT_GE(id, 0);
+  EXPECT_EQ(a.EnsureId(), id);
+  EXPECT_EQ(b.EnsureId(), id + 1);
+
+  const std::vector<CBookmarkItem> definitions(2);
+  WindowWithoutHandle window;
+  CPdfDocSettings from = BookmarkSettings();
+  from.Title = "Bericht";
+  from.PageMode = 2;
+  from.HeadingFormatCount = 2;  // the third format is not counted
+  from.BookmarkEachJob = 1;
+  from.Window = &window;
+  from.BookmarkDefinitions = &definitions;
+  CPdfDocSettings copy;
+  copy.Assign(&from);
+  EXPECT_EQ(copy.Title, "Bericht");
+  EXPECT_EQ(copy.PageMode, 2u);
+  EXPECT_EQ(copy.BookmarkEachJob, 1u);
+  EXPECT_EQ(copy.Window, &window);
+  EXPECT_EQ(copy.BookmarkDefinitions, &definitions);
+  EXPECT_EQ(std::memcmp(&copy.HeadingFormats[1], &from.HeadingFormats[1], sizeof(LOGFONTA)), 0);
+  const LOGFONTA zeros = {};
+  EXPECT_EQ(std::memcmp(&copy.HeadingFormats[2], &zeros, sizeof zeros), 0);
+  copy.Assign(nullptr);
+  EXPECT_EQ(copy.Title, "Bericht");
+  EXPECT_EQ(copy.PageMode, 2u);
+  EXPECT_EQ(copy.Window, nullptr);
+  EXPECT_EQ(copy.BookmarkEachJob, 0u);
+  EXPECT_EQ(copy.HeadingFormatCount, 0u);
+  EXPECT_EQ(copy.BookmarkDefinitions, nullptr);
+  EXPECT_EQ(std::memcmp(&copy.HeadingFormats[0], &zeros, sizeof zeros), 0);
 }
 
 // ---- the player's fonts ----

@@ -99,6 +99,9 @@ int CPdfFile::OpenDocument(const TCHAR* path, const CPdfDocSettings& settings) {
   pattern_keys_.clear();
   pattern_objects_.clear();
   page_patterns_.clear();
+  outlines_.clear();
+  outline_first_ = outline_last_ = -1;
+  outline_total_ = 0;
   security_.Reset();
 
   if (!out_.Create(path) || !side_.Create(TEXT(""))) return 0;
@@ -365,6 +368,13 @@ int CPdfFile::WriteCatalogAndTail() {
   if (BeginObject(pages_root_) < 0 || !Put(kids) || !EndObject()) return 0;
 
   std::string catalog = "<<\n/Type /Catalog\n/Pages " + Int(pages_root_) + " 0 R\n";
+  // A document with an outline opens with it shown.
+  int outlines = -1;
+  if (!outlines_.empty()) {
+    outlines = NextObjectNumber();
+    catalog += "/Outlines " + Int(outlines) + " 0 R\n";
+    viewer_.PageMode = 1;
+  }
   const char* mode = PageModeName(viewer_.PageMode);
   if (viewer_.FullScreen) {
     catalog += "/PageMode /FullScreen\n";
@@ -387,6 +397,7 @@ int CPdfFile::WriteCatalogAndTail() {
   }
   catalog += ">>\n";
   if (BeginObject(catalog_) < 0 || !Put(catalog) || !EndObject()) return 0;
+  if (outlines >= 0 && !WriteOutlines(outlines)) return 0;
 
   std::string prefs = "<<\n/Type /ViewerPreferences\n";
   if (viewer_.FullScreen && mode) prefs += std::string("/NonFullScreenPageMode /") + mode + "\n";

@@ -67,6 +67,16 @@ struct PdfLink {
   std::string uri;
 };
 
+// One item of the document outline, kept in the order made; its index in that list names it.
+struct PdfOutlineItem {
+  std::vector<wchar_t> title;  // UTF-16 units and the terminating 0; empty: no title
+  int page = 0;                // 0-based; ~page while that page has not been started
+  double dest_y = 0;           // top of the destination in points
+  int y_position = 0, page_extent = 0;  // the caller's place of the heading and its page's extent
+  int parent = -1, prev = -1, next = -1, first = -1, last = -1;
+  int count = 0;  // items below this one that are counted
+};
+
 using PdfProgressCallback = int (*)(int step, int total, void* context);
 
 class CPdfFile {
@@ -191,6 +201,20 @@ class CPdfFile {
   int SetTextRenderMode(int mode, int write);
   const PdfGraphicsState& GetRequestedState() const { return requested_; }
   const PdfGraphicsState& GetWrittenState() const { return written_; }
+
+  // ---- outline (pdf_outline.cpp) ----
+  // An item under `parent` (-1: top level) that points at the page (0-based) at the heading's y
+  // position within the page's extent (0: the top of the page). The UTF-16 title is used when it
+  // is not empty, else the 8-bit one. The page may be one that is started later; a page that is
+  // never started (or one below 0) becomes the last page. The index of the item, -1 for a parent
+  // that was not made.
+  int AddOutlineItem(const char* title, const wchar_t* wide_title, int page, int parent, int y_position,
+                     int page_extent);
+  int WriteOutlines(int root);
+  const std::vector<PdfOutlineItem>& GetOutlineItems() const { return outlines_; }
+  // (FE FF and the text's UTF-16 units, high byte first) as a literal string, encrypted with the
+  // object key when it is not empty.
+  int WriteUnicodeString(const wchar_t* text, const PdfKey& object_key);
 
   // ---- links (pdf_link.cpp) ----
   // Automatic links: addresses in the text become links of the given style (the default style of
@@ -348,6 +372,10 @@ class CPdfFile {
   // and the text matrix is 0 normal, 1 flipped vertically or 2 mirrored horizontally.
   int upright_ = 0;
   int text_matrix_mode_ = 0;
+  // The outline: its items, the first and last top-level item (-1 none) and the root's count
+  // (every item while the viewer options' OutlineItemsOpen is on, none while it is off).
+  std::vector<PdfOutlineItem> outlines_;
+  int outline_first_ = -1, outline_last_ = -1, outline_total_ = 0;
   // Links of the open page and the automatic-link switch with its style.
   std::vector<PdfLink> links_;
   int auto_links_ = 0;

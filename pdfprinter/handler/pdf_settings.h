@@ -6,6 +6,54 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
+
+// Where a bookmark inserted by the user goes: under or after the bookmark this names. An empty job
+// path names none (the top level, or the first place among the siblings).
+struct CBookmarkAnchor {
+  int Id = -1;
+  std::string JobPath;
+  int Page = -1;
+  int OutputPage = -1;
+  short Y = 0;
+};
+
+// Flags of a bookmark.
+constexpr DWORD kBookmarkDeleted = 0x1;   // deleted by the user
+constexpr DWORD kBookmarkOrder = 0x2;     // orders lines of equal y (set ones after clear ones)
+constexpr DWORD kBookmarkPlaced = 0x4;    // an automatic bookmark the user edited, found again by its place
+constexpr DWORD kBookmarkInserted = 0x8;  // inserted by the user
+
+// One bookmark, as the conversion window keeps it and as the converter reports a bookmark it made.
+// An automatic bookmark is found again by job path, page, level and y; y values are device units
+// of the job's page.
+struct CBookmarkItem {
+  int Id = -1;
+  int Level = -1;     // 0 top level
+  std::string Title;  // 8-bit
+  std::string JobPath;
+  int Page = -1;        // in the job file
+  int OutputPage = -1;  // 0-based page of the PDF
+  short Y = 0;          // baseline of the heading
+  short YEnd = -1;      // y plus the line height of the last line merged into the title; -1 unset
+  int DestY = 0;        // top of the text on the paper; 0 the top of the page
+  int PaperHeight = 0;  // of that page
+  int Parent = -1;      // index of the parent among the bookmarks made
+  DWORD Flags = 0;      // kBookmark...
+  CBookmarkAnchor ParentAnchor;    // inserted bookmarks: the bookmark to go under
+  CBookmarkAnchor PreviousAnchor;  // inserted bookmarks: the bookmark to follow
+
+  // Gives the bookmark a number unique in the process when it has none; the number.
+  int EnsureId();
+};
+
+// The conversion window as a conversion sees it: it is told of every bookmark made while it has
+// a window handle.
+class CBookmarkWindow {
+ public:
+  virtual ~CBookmarkWindow();
+  virtual HWND GetBookmarkHandle() const = 0;
+};
 
 struct CPdfDocInfo {
   std::string Title, Subject, Author, Keywords;
@@ -27,12 +75,19 @@ struct CPdfDocSettings : CPdfDocInfo {
   DWORD ZoomMode = 0;  // 0 to 4
   DWORD ZoomValue = 0;  // per cent
   DWORD OutlineItemsOpen = 1;
-  // Bookmarks: one bookmark per job file, and the heading formats of the Bookmarks tab. Text drawn
-  // in a font that matches format k is a heading of rank k. A format whose lfOutPrecision is not 0
-  // is not used.
+  // Bookmarks: the window told of every bookmark made, one bookmark per job file, and the heading
+  // formats of the Bookmarks tab. Text drawn in a font that matches format k is a heading of rank
+  // k. A format whose lfOutPrecision is not 0 is not used. The definitions are the bookmarks the
+  // user edited or inserted, the window's own list.
+  CBookmarkWindow* Window = nullptr;
   DWORD BookmarkEachJob = 0;
   DWORD HeadingFormatCount = 0;  // 0 to 9
   LOGFONTA HeadingFormats[9] = {};
+  const std::vector<CBookmarkItem>* BookmarkDefinitions = nullptr;
+
+  // A copy of every field (of the heading formats only those counted, the rest zeroed); with no
+  // record the bookmark fields are cleared and the others stay.
+  void Assign(const CPdfDocSettings* from);
 };
 
 // The form in which heading formats are stored and compared: heights (tenths of a point) rounded

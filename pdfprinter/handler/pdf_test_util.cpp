@@ -152,4 +152,20 @@ std::string OutputFolder() {
   return folder;
 }
 
+bool WriteOutlineExpectation(const std::string& pdf_path, const std::vector<OutlineLine>& lines) {
+  std::string text;
+  for (const OutlineLine& line : lines) {
+    char utf8[2048] = {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, line.title.c_str(), static_cast<int>(line.title.size()), utf8,
+                                      sizeof utf8, nullptr, nullptr);
+    if (n < 0 || (n == 0 && !line.title.empty())) return false;
+    text += std::to_string(line.depth) + "\t" + std::to_string(line.page) + "\t" + (line.open ? "open" : "closed") +
+            "\t" + std::string(utf8, static_cast<std::size_t>(n)) + "\n";
+  }
+  const std::string path = pdf_path.substr(0, pdf_path.size() - 4) + ".outline";
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  return static_cast<bool>(out.flush());
+}
+
 }  // namespace pdftest

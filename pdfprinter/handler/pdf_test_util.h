@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace pdftest {
 
@@ -35,5 +36,18 @@ std::string Inflate(const std::string& data);
 std::string Ascii85Decode(const std::string& text);
 // The output folder of the PDFs that the host checks read: pdfwriter_pdfs\<locale>.
 std::string OutputFolder();
+
+// One item of a PDF's outline as readers show it: its depth (0 top level), the 1-based page it
+// goes to, whether its children are shown (open) and its title.
+struct OutlineLine {
+  int depth = 0;
+  int page = 1;
+  bool open = false;
+  std::wstring title;
+};
+// The outline a host check expects of NAME.pdf, in NAME.outline beside it (check_outline.py
+// reads it): one item a line in document order, "depth<TAB>page<TAB>open|closed<TAB>title" in
+// UTF-8. True when written.
+bool WriteOutlineExpectation(const std::string& pdf_path, const std::vector<OutlineLine>& lines);
 
 }  // namespace pdftest

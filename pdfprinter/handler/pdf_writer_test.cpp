@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -327,6 +328,144 @@ TEST(PdfFile, ProgressAndAbort) {
   EXPECT_EQ(GetFileAttributesA(stopped_path.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// ---- outline ----
+
+namespace {
+
+// "/Key N 0 R" of a body, -1 when absent.
+int Reference(const std::string& body, const std::string& key) {
+  const std::size_t at = body.find(key + " ");
+  return at == std::string::npos ? -1 : std::atoi(body.c_str() + at + key.size() + 1);
+}
+
+// The depth of an item among items given by their parents.
+int Depth(const std::vector<int>& parents, int i) {
+  int depth = 0;
+  for (int p = parents[static_cast<std::size_t>(i)]; p >= 0; p = parents[static_cast<std::size_t>(p)]) ++depth;
+  return depth;
+}
+
+}  // namespace
+
+// Items are linked to their siblings and parent as they are made and counted by the open switch:
+// open, every item counts for each ancestor and the root; closed, only for its direct parent,
+// whose count is written negative, and the root gets none. A document with an outline opens
+// with it shown. The host check reads every outline back (check_outline.py).
+TEST(PdfOutline, ItemsAreLinkedAndCountedByTheOpenSwitch) {
+  struct Links {
+    int parent, prev, next, first, last;
+    long count;  // as written; 0 none
+  };
+  const struct {
+    const char* name;
+    int open;
+    std::vector<int> parents;
+    long root_count;  // 0 none
+    std::vector<Links> items;
+  } cases[] = {
+      {"outline_flat", 1, {-1, -1, -1}, 3,
+       {{-1, -1, 1, -1, -1, 0}, {-1, 0, 2, -1, -1, 0}, {-1, 1, -1, -1, -1, 0}}},
+      {"outline_closed", 0, {-1, 0, 0}, 0, {{-1, -1, -1, 1, 2, -2}, {0, -1, 2, -1, -1, 0}, {0, 1, -1, -1, -1, 0}}},
+      {"outline_open", 1, {-1, 0, 0}, 3, {{-1, -1, -1, 1, 2, 2}, {0, -1, 2, -1, -1, 0}, {0, 1, -1, -1, -1, 0}}},
+      // Three levels and a second top-level item: closed, a grandchild counts only for its parent.
+      {"outline_deep_closed", 0, {-1, 0, 1, -1}, 0,
+       {{-1, -1, 3, 1, 1, -1}, {0, -1, -1, 2, 2, -1}, {1, -1, -1, -1, -1, 0}, {-1, 0, -1, -1, -1, 0}}},
+      {"outline_deep_open", 1, {-1, 0, 1, -1}, 4,
+       {{-1, -1, 3, 1, 1, 2}, {0, -1, -1, 2, 2, 1}, {1, -1, -1, -1, -1, 0}, {-1, 0, -1, -1, -1, 0}}},
+  };
+  const std::wstring titles[] = {L"\u00dcbersicht", L"Gr\u00f6\u00dfen (neu)", L"Ma\u00dfe \\ Teile",
+                                 L"\u03a9 und \u20ac"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int n = static_cast<int>(c.parents.size());
+    ParsedPdf p = WriteDocument(c.name, 1, nullptr, CPdfDocSettings(), 1, 1, [&](CPdfFile& f) {
+      f.Viewer().OutlineItemsOpen = c.open;
+      for (int i = 0; i < n; ++i)
+        EXPECT_EQ(f.AddOutlineItem("", titles[i].c_str(), 0, c.parents[static_cast<std::size_t>(i)], 0, 0), i);
+    });
+    const std::string& catalog = p.objects[2].body;
+    const int root = Reference(catalog, "/Outlines");
+    ASSERT_GT(root, 0) << catalog;
+    EXPECT_NE(catalog.find("/Outlines " + std::to_string(root) + " 0 R\n/PageMode /UseOutlines\n"), std::string::npos)
+        << catalog;
+    // The items' numbers follow each other, their actions behind them.
+    const int first = Reference(p.objects[root].body, "/First");
+    const int actions = first + n;
+    auto ref = [&](int index) { return std::to_string(first + index) + " 0 R"; };
+    int last_top = 0;
+    for (int i = 0; i < n; ++i) {
+      if (c.parents[static_cast<std::size_t>(i)] < 0) last_top = i;
+    }
+    std::string expected_root = "<<\n/Type /Outlines\n/First " + ref(0) + "\n/Last " + ref(last_top) + "\n";
+    if (c.root_count) expected_root += "/Count " + std::to_string(c.root_count) + "\n";
+    EXPECT_EQ(p.objects[root].body, expected_root + ">>\n");
+    std::vector<pdftest::OutlineLine> lines;
+    for (int i = 0; i < n; ++i) {
+      const Links& l = c.items[static_cast<std::size_t>(i)];
+      std::string body = "<<\n/Title " + FormatUnicodeString(titles[i].c_str(), {}) + "\n/Parent " +
+                         (l.parent < 0 ? std::to_string(root) + " 0 R" : ref(l.parent)) + "\n";
+      if (l.prev >= 0) body += "/Prev " + ref(l.prev) + "\n";
+      if (l.next >= 0) body += "/Next " + ref(l.next) + "\n";
+      if (l.first >= 0) body += "/First " + ref(l.first) + "\n";
+      if (l.last >= 0) body += "/Last " + ref(l.last) + "\n";
+      if (l.count) body += "/Count " + std::to_string(l.count) + "\n";
+      body += "/A " + std::to_string(actions + i) + " 0 R\n>>\n";
+      EXPECT_EQ(p.objects[first + i].body, body) << "item " << i;
+      EXPECT_EQ(p.objects[actions + i].body, "<<\n/S /GoTo\n/D [6 0 R /XYZ 0 800 0]\n>>\n") << "action " << i;
+      lines.push_back({Depth(c.parents, i), 1, l.count > 0, titles[i]});
+    }
+    EXPECT_EQ(p.xref_count, actions + n);  // the actions are the last objects
+    ASSERT_TRUE(pdftest::WriteOutlineExpectation(PdfPath(c.name), lines));
+  }
+  // Without items there is no outline, and the page mode is the one asked for.
+  ParsedPdf plain = WriteDocument("outline_none", 1, nullptr, CPdfDocSettings(), 1, 1,
+                                  [](CPdfFile& f) { EXPECT_EQ(f.SetPageMode(2), 1); });
+  EXPECT_EQ(plain.objects[2].body,
+            "<<\n/Type /Catalog\n/Pages 3 0 R\n/PageMode /UseThumbs\n/ViewerPreferences 7 0 R\n>>\n");
+}
+
+// Destinations: the heading's place within its page's extent scaled to the page box, the top of
+// the page (position 0) a little above it. An item may name a page that is started later (its
+// destination is computed at Close) or one that never is (the last page).
+TEST(PdfOutline, DestinationsFollowThePlaceOnThePage) {
+  MsgBoxRecorder boxes;
+  const std::string path = PdfPath("outline_destinations");
+  CPdfFile pdf;
+  ASSERT_EQ(pdf.Open(path.c_str(), CPdfDocSettings()), 1);
+  ASSERT_EQ(pdf.StartPage(kPaper72, kPaper72, 72), 1);
+  EXPECT_EQ(pdf.AddOutlineItem("Anfang", nullptr, 0, -1, 0, 0), 0);
+  EXPECT_EQ(pdf.AddOutlineItem("Zehntel", nullptr, 0, -1, 100, 1000), 1);
+  EXPECT_EQ(pdf.AddOutlineItem("Sp\xE4ter", nullptr, 1, -1, 250, 1000), 2);   // page 2 is not started yet
+  EXPECT_EQ(pdf.AddOutlineItem("Nirgends", nullptr, 7, -1, 500, 1000), 3);    // never started
+  EXPECT_EQ(pdf.AddOutlineItem("Davor", nullptr, -1, -1, 0, 0), 4);            // no page at all
+  EXPECT_EQ(pdf.AddOutlineItem("Waise", nullptr, 0, 9, 0, 0), -1);             // a parent never made
+  EXPECT_EQ(boxes.calls.size(), 1u);
+  ASSERT_EQ(pdf.WritePage(), 1);
+  // Pages 2 and 3 of their own heights: each destination is computed on its own page's box.
+  ASSERT_EQ(pdf.StartPage(RECT{0, 0, 612, 500}, RECT{0, 0, 612, 500}, 72), 1);
+  ASSERT_EQ(pdf.WritePage(), 1);
+  ASSERT_EQ(pdf.StartPage(RECT{0, 0, 612, 600}, RECT{0, 0, 612, 600}, 72), 1);
+  ASSERT_EQ(pdf.WritePage(), 1);
+  ASSERT_EQ(pdf.Close(nullptr, nullptr), 1);
+  ParsedPdf p = ParsePdf(path);
+  ASSERT_EQ(p.error, "");
+  const int first = Reference(p.objects[Reference(p.objects[2].body, "/Outlines")].body, "/First");
+  const struct {
+    int page_object;
+    const char* top;
+  } expected[] = {{6, "800"}, {6, "712.8"}, {9, "375"}, {12, "300"}, {12, "608"}};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(p.objects[first + 5 + i].body, "<<\n/S /GoTo\n/D [" + std::to_string(expected[i].page_object) +
+                                                 " 0 R /XYZ 0 " + expected[i].top + " 0]\n>>\n")
+        << "item " << i;
+  }
+  ASSERT_TRUE(pdftest::WriteOutlineExpectation(path, {{0, 1, false, L"Anfang"},
+                                                      {0, 1, false, L"Zehntel"},
+                                                      {0, 2, false, L"Sp\u00e4ter"},
+                                                      {0, 3, false, L"Nirgends"},
+                                                      {0, 3, false, L"Davor"}}));
+}
+
 // ---- encryption ----
 
 namespace {
@@ -360,6 +499,20 @@ void DrawEveryKindOfStream(CPdfFile& f, int) {
   EXPECT_EQ(f.FillRect(RECT{220, 200, 400, 380}), 1);
   const double link[4] = {40, 720, 300, 700};
   EXPECT_EQ(f.AddLink(link, "https://example.com/gr\xFC\xDF" "e?(a)\\b", LinkStyle()), 1);
+}
+
+// An outline whose titles are strings of their items: umlauts, parentheses and a backslash, and
+// letters outside the ANSI code page.
+const pdftest::OutlineLine kConfidentialOutline[] = {
+    {0, 1, true, L"Vertraulich: \u00dcbersicht"},
+    {1, 1, false, L"Gr\u00f6\u00dfe (intern) \\ Teil"},
+    {0, 1, false, L"\u03a9 Anhang"},
+};
+
+void AddConfidentialOutline(CPdfFile& f) {
+  EXPECT_EQ(f.AddOutlineItem(nullptr, kConfidentialOutline[0].title.c_str(), 0, -1, 0, 0), 0);
+  EXPECT_EQ(f.AddOutlineItem(nullptr, kConfidentialOutline[1].title.c_str(), 0, 0, 300, 792), 1);
+  EXPECT_EQ(f.AddOutlineItem(nullptr, kConfidentialOutline[2].title.c_str(), 0, -1, 600, 792), 2);
 }
 
 CPdfDocSettings DocumentInfo() {
@@ -420,7 +573,10 @@ TEST(PdfSecurity, EncryptedDocuments) {
   ASSERT_EQ(plain.StartPage(kPaper72, kPaper72, 72), 1);
   DrawEveryKindOfStream(plain, 0);
   ASSERT_EQ(plain.WritePage(), 1);
+  AddConfidentialOutline(plain);
   ASSERT_EQ(plain.Close(nullptr, nullptr), 1);
+  ASSERT_TRUE(pdftest::WriteOutlineExpectation(
+      plain_path, std::vector<pdftest::OutlineLine>(std::begin(kConfidentialOutline), std::end(kConfidentialOutline))));
   const ParsedPdf twin = ParsePdf(plain_path);
   ASSERT_EQ(twin.error, "");
   EXPECT_EQ(twin.trailer.find("/Encrypt"), std::string::npos);
@@ -447,6 +603,7 @@ TEST(PdfSecurity, EncryptedDocuments) {
     ASSERT_EQ(pdf.StartPage(kPaper72, kPaper72, 72), 1);
     DrawEveryKindOfStream(pdf, 0);
     ASSERT_EQ(pdf.WritePage(), 1);
+    AddConfidentialOutline(pdf);
     ASSERT_EQ(pdf.Close(nullptr, nullptr), 1);
     // Only the raised level asks.
     EXPECT_EQ(boxes.calls.size(), c.level == 0x0103 ? 1u : 0u);
@@ -471,6 +628,10 @@ TEST(PdfSecurity, EncryptedDocuments) {
     EXPECT_EQ(p.bytes.find("M\\374ller"), std::string::npos);
     EXPECT_EQ(p.bytes.find("example.com"), std::string::npos);
     EXPECT_EQ(p.bytes.find("D:2026"), std::string::npos);
+    for (const pdftest::OutlineLine& item : kConfidentialOutline) {
+      const std::string clear = FormatUnicodeString(item.title.c_str(), {});
+      EXPECT_EQ(p.bytes.find(clear.substr(1, clear.size() - 2)), std::string::npos);
+    }
 
     std::ofstream expect(path + ".expect", std::ios::binary);
     expect << "user " << Hex(c.user) << "\nowner " << Hex(c.owner) << "\nbits " << c.bits << "\ndenied " << c.denied

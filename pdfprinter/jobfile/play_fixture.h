@@ -288,14 +288,19 @@ inline Facts WriteJob(const std::string& path, const Options& o) {
   return facts;
 }
 
+// Gives a written job its title (record 23 of its trailer).
+inline bool SetJobTitle(const std::string& path, const std::string& title) {
+  CQfFile file;
+  return file.Open(path.c_str(), 1, 0, nullptr) == 1 && file.SetJobName(title.c_str()) == 1;
+}
+
 // A job of the default options without the JPEG records, which no converter can draw, named by the
 // title (in place of the title the writer gives).
 inline bool WriteTitledJob(const std::string& path, const std::string& title) {
   Options o;
   o.jpeg_records = false;
   if (WriteJob(path, o).page_offsets.size() != 2) return false;
-  CQfFile file;
-  return file.Open(path.c_str(), 1, 0, nullptr) == 1 && file.SetJobName(title.c_str()) == 1;
+  return SetJobTitle(path, title);
 }
 
 // One page of a generated job: its records, or none for a blank page-table entry.
