@@ -306,7 +306,7 @@ pdftest::ParsedPdf Convert(const std::string& job, const std::string& pdf, int* 
   CPdfConverter& converter = with ? *with : own;
   converter.Writer().SetClockForTests(&kClock, -60);
   converter.Writer().SetOutputSwitches(1, 0);
-  *result = converter.Convert({ConversionJob{job, {}}}, pdf.c_str(), nullptr, settings);
+  *result = converter.Convert({ConversionJob{job, {}}}, pdf.c_str(), nullptr, settings, nullptr);
   return pdftest::ParsePdf(pdf);
 }
 
