@@ -186,7 +186,8 @@ int CPdfPropSheet::EnumDocumentFonts(std::vector<LOGFONTA>* fonts) {
 void CPdfPropSheet::GetEmbFaceNames(std::map<std::string, std::string>* names) {
   for (const Job& job : jobs_) {
     CQfFile file;
-    if (!file.Open(job.path.c_str(), 0, 0, nullptr) || !IsLiveJob(file)) continue;
+    // The pairs are found where the resources are read.
+    if (!file.Open(job.path.c_str(), 0, 0, nullptr) || !IsLiveJob(file) || !file.ParseObjects()) continue;
     HGLOBAL block = file.GetEmbFaceNames();
     if (!block) continue;
     const DWORD size = static_cast<DWORD>(GlobalSize(block));
