@@ -621,6 +621,19 @@ TEST_F(TabSettings, LinksFollowTheStoredSwitch) {
   WriteExpect(plain, {"uris"});
 }
 
+// Each conversion says whether links are made: a converter that made them once makes none when
+// the next conversion has no style.
+TEST_F(TabSettings, EachConversionSwitchesLinksOnOrOff) {
+  const std::string job = WriteJob(folder_.path() + "\\links.qf", "Preise");
+  CPdfConverter converter(kPrinter);
+  const LinkStyle style;
+  for (const LinkStyle* given : {&style, static_cast<const LinkStyle*>(nullptr), &style}) {
+    const std::string pdf = folder_.path() + "\\switched.pdf";
+    ASSERT_EQ(converter.Convert({ConversionJob{job, {}}}, pdf.c_str(), nullptr, CPdfDocSettings(), given), 1);
+    EXPECT_EQ(test::read_file(pdf).find("/Subtype /Link") != std::string::npos, given != nullptr);
+  }
+}
+
 // The worker carries the link style to its converter and reports in its status record whether
 // the document is encrypted.
 TEST_F(TabSettings, TheWorkerCarriesTheLinkStyleAndReportsEncryption) {
