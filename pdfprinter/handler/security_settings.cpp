@@ -67,10 +67,10 @@ void SecuritySettings::LoadSettings(const char* printer, WORD level) {
   }
 }
 
-int SecuritySettings::SaveSettings(const char* printer, int with_secure) {
+int SecuritySettings::SaveSettings(const char* printer) {
   CPrinterKey key(printer, 1);
   if (!key.GetKey()) return 0;
-  if (with_secure) key.SetDword("Secure", secure);
+  key.SetDword("Secure", secure);
   key.SetDword("Encryption", key_length_index == 1 ? 128 : 40);
   key.SetDword("UseUserPassword", use_user_password);
   key.SetDword("Permissions", permissions);

@@ -174,7 +174,7 @@ class TabSettings : public ::testing::Test {
     SecuritySettings& security = sheet.SecurityTab();
     security.user_password = security.user_password2 = user;
     security.owner_password = security.owner_password2 = owner;
-    ASSERT_EQ(security.SaveSettings(kPrinter, 0), 1);
+    ASSERT_EQ(security.SaveSettings(kPrinter), 1);
   }
   // The automatic conversion of the jobs into the exchange folder's file; its result.
   int ConvertJobs(const std::vector<std::string>& jobs, const std::string& pdf) {
@@ -260,28 +260,23 @@ TEST_F(TabSettings, StoredValuesReachTheDocumentSettings) {
          EXPECT_EQ(s.Permissions, 0xFFFFFFC8u);
          EXPECT_EQ(s.OwnerPassword.size(), 32u);  // hidden: a random one
        }},
+      // Each value its own, so that no two can be mixed up on their way.
       {"viewer options and a listed zoom",
        [] {
-         SetDword("ViewerPageLayout", 2);
-         SetDword("ViewerContinuous", 1);
-         SetDword("ViewerOddLeft", 0);
-         SetDword("ViewerShowPanel", 1);
-         SetDword("ViewerCaption", 1);
-         SetDword("ViewerResizeWindow", 1);
-         SetDword("ViewerCenterWindow", 1);
-         SetDword("ViewerFullScreen", 1);
-         SetDword("ViewerHideMenuBar", 1);
-         SetDword("ViewerHideToolbar", 1);
-         SetDword("ViewerHideWindowUI", 1);
-         SetDword("ViewerInitialPage", 3);
+         const char* const names[] = {"ViewerPageLayout",   "ViewerContinuous",   "ViewerOddLeft",
+                                      "ViewerShowPanel",    "ViewerCaption",      "ViewerResizeWindow",
+                                      "ViewerCenterWindow", "ViewerFullScreen",   "ViewerHideMenuBar",
+                                      "ViewerHideToolbar",  "ViewerHideWindowUI", "ViewerInitialPage"};
+         DWORD value = 20;
+         for (const char* name : names) SetDword(name, ++value);
          SetDword("ViewerZoomType", 4);
          SetDword("ViewerZoomPct", 150);
        },
        [](CPdfPropSheet& sheet, const CPdfDocSettings& s, const LinkStyle*) {
-         const DWORD got[] = {s.PageLayout,  s.Continuous,  s.OddPagesLeft, s.PageMode,     s.DisplayDocTitle,
-                              s.FitWindow,   s.CenterWindow, s.FullScreen,  s.HideMenubar,  s.HideToolbar,
-                              s.HideWindowUI, s.OpenPage,    s.ZoomMode,    s.ZoomValue};
-         const DWORD want[] = {2, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 4, 150};
+         const DWORD got[] = {s.PageLayout,   s.Continuous,   s.OddPagesLeft, s.PageMode,    s.DisplayDocTitle,
+                              s.FitWindow,    s.CenterWindow, s.FullScreen,   s.HideMenubar, s.HideToolbar,
+                              s.HideWindowUI, s.OpenPage,     s.ZoomMode,     s.ZoomValue};
+         const DWORD want[] = {21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32 - 1, 4, 150};
          for (std::size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(got[i], want[i]) << "field " << i;
          EXPECT_EQ(sheet.DocInfoTab().zoom_index, 8);
        }},
@@ -529,6 +524,15 @@ TEST_F(TabSettings, ARandomOwnerPasswordIsPrintableAndNeverTheSame) {
   std::string password;
   EXPECT_EQ(security.GetOwnerPassword(1, &password), 1);
   EXPECT_EQ(password, "getippt");
+  // Hidden, the typed one counts only with the compatibility bit, and only when one was typed.
+  const DWORD compatibility = CommonGlobals.Compatibility;
+  CommonGlobals.Compatibility |= 0x80;
+  EXPECT_EQ(security.GetOwnerPassword(0, &password), 1);
+  EXPECT_EQ(password, "getippt");
+  security.owner_password.clear();
+  EXPECT_EQ(security.GetOwnerPassword(0, &password), 1);
+  EXPECT_EQ(password.size(), 32u);
+  CommonGlobals.Compatibility = compatibility;
   security.secure = 0;
   EXPECT_EQ(security.GetOwnerPassword(1, &password), 1);
   EXPECT_EQ(password, "");
@@ -580,33 +584,53 @@ TEST_F(TabSettings, PasswordsAreStoredProtected) {
   EXPECT_NE(exported.find("\\ShowMasterPassword="), std::string::npos) << exported;
   for (const char* name : values) EXPECT_EQ(exported.find(std::string("\\") + name + "="), std::string::npos) << exported;
 
-  // Protected for somebody else (or damaged): no PDF, the writer's message, no password shown;
-  // saving the settings keeps the stored value for its owner.
+  // Protected for somebody else (or damaged): a conversion that needs it writes no PDF and shows
+  // the writer's message, without any password; saving the settings keeps the stored value for
+  // its owner. One that is not needed (the owner password hidden, or encryption off) is no hindrance.
   const std::string foreign = "DPAPI:AQAAANCMnd8BFdERjHoAwE/Cl+s=";
-  SetText("UserPassword", foreign.c_str());
-  boxes_.reports.sink().SetUnattended(1);
-  const std::string refused = Exchange("refused.pdf");
-  {
-    CPdfPropSheet sheet(kPrinter, 0);
-    EXPECT_EQ(sheet.SecurityTab().user_password, "");
-    ASSERT_EQ(sheet.AddJob(job.c_str(), 0), 1);
-    EXPECT_EQ(sheet.StartConversion(refused), 0);
-    EXPECT_EQ(sheet.SecurityTab().SaveSettings(kPrinter, 1), 1);
+  const struct {
+    const char* value;
+    DWORD secure, show_owner;
+    const char* pdf;  // null: refused
+    std::vector<std::string> expect;
+  } unreadable[] = {
+      {"UserPassword", 1, 1, nullptr, {}},
+      {"OwnerPassword", 1, 1, nullptr, {}},
+      {"OwnerPassword", 1, 0, "owner_unreadable_hidden.pdf",
+       {"user " + Hex("alt-offen"), "owner ?", "bits 128", "denied "}},
+      {"UserPassword", 0, 1, "not_secured.pdf", {"title Geheim"}},
+  };
+  for (const auto& u : unreadable) {
+    SCOPED_TRACE(std::string(u.value) + (u.pdf ? u.pdf : " refused"));
+    boxes_.calls.clear();
+    const std::string kept = StoredText(u.value);
+    SetText(u.value, foreign.c_str());
+    SetDword("Secure", u.secure);
+    SetDword("ShowMasterPassword", u.show_owner);
+    boxes_.reports.sink().SetUnattended(1);
+    const std::string pdf = Exchange(u.pdf ? u.pdf : "refused.pdf");
+    {
+      CPdfPropSheet sheet(kPrinter, 0);
+      ASSERT_EQ(sheet.AddJob(job.c_str(), 0), 1);
+      EXPECT_EQ(sheet.StartConversion(pdf), u.pdf ? 1 : 0);
+      EXPECT_EQ(sheet.SecurityTab().SaveSettings(kPrinter), 1);
+    }
+    boxes_.reports.sink().SetUnattended(0);
+    EXPECT_EQ(StoredText(u.value), foreign);
+    SetText(u.value, kept.c_str());
+    if (u.pdf) {
+      WriteExpect(pdf, u.expect);
+      EXPECT_TRUE(boxes_.calls.empty());
+      continue;
+    }
+    EXPECT_EQ(GetFileAttributesA(pdf.c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_EQ(boxes_.calls.size(), 1u);
+    EXPECT_EQ(boxes_.calls[0].id, 10009u);
+    std::string shown = boxes_.calls[0].text + boxes_.calls[0].details;
+    for (const std::string& insert : boxes_.calls[0].inserts) shown += insert;
+    EXPECT_NE(shown.find("password"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("alt-"), std::string::npos) << shown;
   }
-  boxes_.reports.sink().SetUnattended(0);
-  EXPECT_EQ(GetFileAttributesA(refused.c_str()), INVALID_FILE_ATTRIBUTES);
-  ASSERT_EQ(boxes_.calls.size(), 1u);
-  EXPECT_EQ(boxes_.calls[0].id, 10009u);
-  std::string shown = boxes_.calls[0].text + boxes_.calls[0].details;
-  for (const std::string& insert : boxes_.calls[0].inserts) shown += insert;
-  EXPECT_NE(shown.find("password"), std::string::npos) << shown;
-  EXPECT_EQ(shown.find("alt-"), std::string::npos) << shown;
-  EXPECT_EQ(StoredText("UserPassword"), foreign);
-  // With encryption off the unreadable password is not needed.
-  SetDword("Secure", 0);
-  const std::string open = Exchange("not_secured.pdf");
-  ASSERT_EQ(ConvertJobs({job}, open), 1);
-  WriteExpect(open, {"title Geheim"});
 }
 
 // Addresses in the text become links only when the stored switch says so.
