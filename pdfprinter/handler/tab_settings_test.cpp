@@ -544,7 +544,20 @@ TEST_F(TabSettings, ARandomOwnerPasswordIsPrintableAndNeverTheSame) {
 TEST_F(TabSettings, PasswordsAreStoredProtected) {
   const std::string job = WriteJob(folder_.path() + "\\geheim.qf", "Geheim");
   const char* const values[] = {"UserPassword", "UserPassword2", "OwnerPassword", "OwnerPassword2"};
-  StorePasswords("Öffnen!", "Eigner?");
+  {
+    SecuritySettings security;
+    security.secure = 1;
+    security.key_length_index = 0;
+    security.use_user_password = 1;
+    security.permissions = 0xFFFFFFE8;
+    security.user_password = security.user_password2 = "Öffnen!";
+    security.owner_password = security.owner_password2 = "Eigner?";
+    ASSERT_EQ(security.SaveSettings(kPrinter), 1);
+  }
+  CPrinterKey stored(kPrinter, 0);
+  const char* const dwords[] = {"Secure", "Encryption", "UseUserPassword", "Permissions"};
+  const DWORD saved[] = {1, 40, 1, 0xFFFFFFE8};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(stored.GetDword(dwords[i], 7), saved[i]) << dwords[i];
   for (const char* name : values) {
     const std::string stored = StoredText(name);
     EXPECT_TRUE(IsProtectedText(stored)) << name;
