@@ -7,11 +7,18 @@
 
 #include "base/byte_cursor.h"
 #include "codec/report.h"
-#include "common/registry.h"
 #include "common/strings.h"
 #include "handler/pdf_settings.h"
+#include "handler/stored_dwords.h"
 
 namespace {
+
+using Bookmarks = BookmarksSettings;
+const StoredDword<Bookmarks> kBookmarksValues[] = {
+    {"AutoBookmarks", &Bookmarks::auto_bookmarks}, {"BookmarkEachJob", &Bookmarks::bookmark_each_job},
+    {"BookmarkText", &Bookmarks::bookmark_text},   {"MaxBookmarkLevel", &Bookmarks::max_bookmark_level},
+    {"DocFonts", &Bookmarks::doc_fonts},           {"ExpandBookmarks", &Bookmarks::expand_bookmarks},
+};
 
 struct BuiltInFormat {
   const char* face;
@@ -46,14 +53,8 @@ DocumentFontSource::~DocumentFontSource() = default;
 BookmarksSettings::BookmarksSettings() { SetBuiltInFormats(heading_formats); }
 
 void BookmarksSettings::LoadSettings(const char* printer) {
-  const BookmarksSettings fresh;
   CPrinterKey key(printer, 0);
-  auto_bookmarks = key.GetDword("AutoBookmarks", fresh.auto_bookmarks);
-  bookmark_each_job = key.GetDword("BookmarkEachJob", fresh.bookmark_each_job);
-  bookmark_text = key.GetDword("BookmarkText", fresh.bookmark_text);
-  max_bookmark_level = key.GetDword("MaxBookmarkLevel", fresh.max_bookmark_level);
-  doc_fonts = key.GetDword("DocFonts", fresh.doc_fonts);
-  expand_bookmarks = key.GetDword("ExpandBookmarks", fresh.expand_bookmarks);
+  ReadStoredDwords(key, kBookmarksValues, BookmarksSettings(), this);
   SetBuiltInFormats(heading_formats);
   BYTE* data = nullptr;
   DWORD size = 0;

@@ -4,9 +4,9 @@ not write.
 Beside each PDF, <name>.pdf.expect says what it must show, one "key value" line each, in the ANSI
 code page (Windows-1252); a key that is missing is not checked:
   title, author, subject, keywords   the document information pdfinfo shows (empty: none)
-  user HEX        the user (open) password's bytes, empty for none
-  owner HEX       the owner password's bytes (empty: the user password is the owner's too), "?" for
-                  a random one nobody knows
+  user TEXT       the user (open) password, empty for none
+  owner TEXT      the owner password (empty: the user password is the owner's too)
+  owner-random    instead of owner: a random one nobody knows
   bits N          the key length, 40 or 128
   denied WORD...  what readers must refuse: print, copy, change, annotate
   uris URI...     the link annotations' addresses, in any order (none: no link at all)
@@ -16,14 +16,13 @@ Usage: check_tab_settings.py FOLDER NAME.pdf...  (the folder must hold exactly t
 """
 import json
 import re
-import subprocess
 import os
+import subprocess
 import sys
 import tempfile
 
-from check_encrypted import IMPLIED, PERMISSION_LINES
-from pdf_host_check import check_pdf
-from output_files import compare_files
+from check_encrypted import permission_problems, read_expect
+from pdf_host_check import check_pdf, main
 
 WRONG = b'falsch'
 INFO_KEYS = {'title': 'Title', 'author': 'Author', 'subject': 'Subject', 'keywords': 'Keywords'}
@@ -31,15 +30,6 @@ INFO_KEYS = {'title': 'Title', 'author': 'Author', 'subject': 'Subject', 'keywor
 
 def run(args):
     return subprocess.run(args, capture_output=True)
-
-
-def read_expect(path):
-    expect = {}
-    with open(path, encoding='cp1252') as f:
-        for line in f:
-            key, _, value = line.rstrip('\n').partition(' ')
-            expect[key] = value
-    return expect
 
 
 def password_args(option, password):
@@ -69,13 +59,10 @@ def link_addresses(path, password):
 
 
 def check_security(path, expect, fail):
-    user = bytes.fromhex(expect['user'])
+    user = expect['user'].encode('cp1252')
     # Without an owner password the user password is the owner's too.
-    owner = None if expect['owner'] == '?' else bytes.fromhex(expect['owner']) or user
+    owner = None if 'owner-random' in expect else expect['owner'].encode('cp1252') or user
     bits = int(expect['bits'])
-    denied = expect['denied'].split()
-    if bits == 128:
-        denied += [IMPLIED[word] for word in denied if word in IMPLIED]
     shown = run([b'qpdf', b'--password=' + user, b'--show-encryption-key', b'--show-encryption', path.encode()])
     lines = shown.stdout.decode('latin-1')
     if 'R = %d\n' % (2 if bits == 40 else 3) not in lines:
@@ -83,11 +70,8 @@ def check_security(path, expect, fail):
     key = re.search(r'Encryption key = ([0-9a-f]+)', lines)
     if not key or len(key.group(1)) * 4 != bits:
         fail('qpdf finds a key of %s, asked for %d bits' % (key and len(key.group(1)) * 4, bits))
-    for word, names in PERMISSION_LINES.items():
-        for name in names:
-            want = 'not allowed' if word in denied else 'allowed'
-            if '%s: %s\n' % (name, want) not in lines:
-                fail('qpdf does not show "%s: %s"' % (name, want))
+    for problem in permission_problems(lines, expect['denied'].split(), bits):
+        fail(problem)
 
     def text(option, password):
         return run(['pdftotext'] + password_args(option, password) + [path, '-'])
@@ -125,7 +109,7 @@ def check(path):
     def fail(text):
         failures.append('%s: %s' % (path, text))
 
-    expect = read_expect(path + '.expect')
+    expect = read_expect(path + '.expect', 'cp1252')
     password = check_security(path, expect, fail) if 'bits' in expect else None
     if 'bits' not in expect and b'/Encrypt' in open(path, 'rb').read():
         fail('encrypted, though no encryption was asked for')
@@ -142,15 +126,6 @@ def check(path):
     return failures
 
 
-def main(folder, names):
-    failures = compare_files(folder, names + [name + '.expect' for name in names])
-    for name in names:
-        failures += check(os.path.join(folder, name))
-    for f in failures:
-        print(f)
-    print('%d PDFs checked, %d failures' % (len(names), len(failures)))
-    return 1 if failures else 0
-
-
 if __name__ == '__main__':
-    sys.exit(main(sys.argv[1], sys.argv[2:]))
+    names = sys.argv[2:]
+    sys.exit(main(sys.argv[1], names + [name + '.expect' for name in names], check))

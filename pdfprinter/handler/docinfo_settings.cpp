@@ -3,10 +3,26 @@
 #include <cstdio>
 #include <iterator>
 
-#include "common/registry.h"
 #include "common/titles.h"
+#include "handler/stored_dwords.h"
 
 namespace {
+
+using DocInfo = DocInfoSettings;
+const StoredDword<DocInfo> kDocInfoValues[] = {
+    {"ViewerPageLayout", &DocInfo::page_layout},
+    {"ViewerContinuous", &DocInfo::continuous},
+    {"ViewerOddLeft", &DocInfo::odd_pages_left},
+    {"ViewerShowPanel", &DocInfo::panel},
+    {"ViewerCaption", &DocInfo::caption},
+    {"ViewerResizeWindow", &DocInfo::resize_window},
+    {"ViewerCenterWindow", &DocInfo::center_window},
+    {"ViewerFullScreen", &DocInfo::full_screen},
+    {"ViewerHideMenuBar", &DocInfo::hide_menu_bar},
+    {"ViewerHideToolbar", &DocInfo::hide_tool_bar},
+    {"ViewerHideWindowUI", &DocInfo::hide_window_controls},
+    {"ViewerFitContent", &DocInfo::fit_content},
+};
 
 // The percentages of the zoom list's items 4 to 11.
 const int kZoomPercents[] = {25, 50, 75, 100, 150, 200, 300, 400};
@@ -35,17 +51,7 @@ void DocInfoSettings::LoadSettings(const char* printer) {
   keywords = key.GetStringPtrDef("Keywords", "");
   subject = key.GetStringPtrDef("Subject", "");
   title = key.GetStringPtrDef("Title", "");
-  page_layout = key.GetDword("ViewerPageLayout", fresh.page_layout);
-  continuous = key.GetDword("ViewerContinuous", fresh.continuous);
-  odd_pages_left = key.GetDword("ViewerOddLeft", fresh.odd_pages_left);
-  panel = key.GetDword("ViewerShowPanel", fresh.panel);
-  caption = key.GetDword("ViewerCaption", fresh.caption);
-  resize_window = key.GetDword("ViewerResizeWindow", fresh.resize_window);
-  center_window = key.GetDword("ViewerCenterWindow", fresh.center_window);
-  full_screen = key.GetDword("ViewerFullScreen", fresh.full_screen);
-  hide_menu_bar = key.GetDword("ViewerHideMenuBar", fresh.hide_menu_bar);
-  hide_tool_bar = key.GetDword("ViewerHideToolbar", fresh.hide_tool_bar);
-  hide_window_controls = key.GetDword("ViewerHideWindowUI", fresh.hide_window_controls);
+  ReadStoredDwords(key, kDocInfoValues, fresh, this);
   initial_page = DecimalText(static_cast<LONG>(key.GetDword("ViewerInitialPage", 1)));
 
   int type = 0, value = 0;
@@ -61,7 +67,6 @@ void DocInfoSettings::LoadSettings(const char* printer) {
   } else {
     zoom_index = static_cast<int>(zoom_type);
   }
-  fit_content = key.GetDword("ViewerFitContent", fresh.fit_content);
   const LONG own = static_cast<LONG>(key.GetDword("ViewerCustomZoom", 0));
   if (own > 0) custom_zoom = DecimalText(own);
 }

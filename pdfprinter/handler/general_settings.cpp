@@ -1,13 +1,20 @@
 #include "handler/general_settings.h"
 
-#include "common/registry.h"
+#include "handler/stored_dwords.h"
+
+namespace {
+
+const StoredDword<GeneralSettings> kGeneralValues[] = {
+    {"PdfLevel", &GeneralSettings::pdf_level_index},
+    {"ShowMasterPassword", &GeneralSettings::show_owner_password},
+    {"AutoSaveNameUnique", &GeneralSettings::auto_save_name_unique},
+};
+
+}  // namespace
 
 void GeneralSettings::LoadSettings(const char* printer) {
-  const GeneralSettings fresh;
   CPrinterKey key(printer, 0);
-  pdf_level_index = key.GetDword("PdfLevel", fresh.pdf_level_index);
-  show_owner_password = key.GetDword("ShowMasterPassword", fresh.show_owner_password);
-  auto_save_name_unique = key.GetDword("AutoSaveNameUnique", fresh.auto_save_name_unique);
+  ReadStoredDwords(key, kGeneralValues, GeneralSettings(), this);
 }
 
 WORD GeneralSettings::GetPdfLevel() const {

@@ -1,16 +1,24 @@
 #include "handler/links_settings.h"
 
 #include "base/byte_cursor.h"
-#include "common/registry.h"
+#include "handler/stored_dwords.h"
+
+namespace {
+
+const StoredDword<LinksSettings> kLinksValues[] = {
+    {"AutoLinks", &LinksSettings::auto_links},        {"LinkBorder", &LinksSettings::link_border},
+    {"LinkBorderStyle", &LinksSettings::border_style}, {"LinkBorderSize", &LinksSettings::border_size},
+    {"SetLinkColor", &LinksSettings::set_link_color}, {"LinkColor", &LinksSettings::link_color},
+};
+
+}  // namespace
 
 void LinksSettings::LoadSettings(const char* printer) {
+  // A new tab has automatic links off; stored, they are on unless switched off.
+  LinksSettings stored_defaults;
+  stored_defaults.auto_links = 1;
   CPrinterKey key(printer, 0);
-  auto_links = key.GetDword("AutoLinks", 1);
-  link_border = key.GetDword("LinkBorder", 1);
-  border_style = key.GetDword("LinkBorderStyle", 0);
-  border_size = key.GetDword("LinkBorderSize", 0);
-  set_link_color = key.GetDword("SetLinkColor", 0);
-  link_color = key.GetDword("LinkColor", RGB(0, 0, 255));
+  ReadStoredDwords(key, kLinksValues, stored_defaults, this);
 
   CProductRegistryKey product(0);
   BYTE* data = nullptr;

@@ -6,11 +6,18 @@
 #include "base/protected_text.h"
 #include "common/globals.h"
 #include "common/registry.h"
+#include "handler/stored_dwords.h"
 
 const char* const kSecurityPasswordValues[] = {"UserPassword", "UserPassword2", "OwnerPassword", "OwnerPassword2",
                                                nullptr};
 
 namespace {
+
+const StoredDword<SecuritySettings> kSecurityValues[] = {
+    {"Secure", &SecuritySettings::secure},
+    {"UseUserPassword", &SecuritySettings::use_user_password},
+    {"Permissions", &SecuritySettings::permissions},
+};
 
 enum : DWORD { kUserPassword = 1, kOwnerPassword = 4 };
 // Compatibility bit: a typed owner password is used although the Settings tab hides it.
@@ -42,12 +49,9 @@ bool RandomPassword(std::string* password) {
 }  // namespace
 
 void SecuritySettings::LoadSettings(const char* printer, WORD level) {
-  const SecuritySettings fresh;
   CPrinterKey key(printer, 0);
-  secure = key.GetDword("Secure", fresh.secure);
+  ReadStoredDwords(key, kSecurityValues, SecuritySettings(), this);
   key_length_index = key.GetDword("Encryption", 128) == 128 && (level == 0 || level >= 0x0104) ? 1 : 0;
-  use_user_password = key.GetDword("UseUserPassword", fresh.use_user_password);
-  permissions = key.GetDword("Permissions", fresh.permissions);
 
   unreadable_ = 0;
   DWORD in_clear = 0;
@@ -70,10 +74,8 @@ void SecuritySettings::LoadSettings(const char* printer, WORD level) {
 int SecuritySettings::SaveSettings(const char* printer) {
   CPrinterKey key(printer, 1);
   if (!key.GetKey()) return 0;
-  key.SetDword("Secure", secure);
+  WriteStoredDwords(key, kSecurityValues, *this);
   key.SetDword("Encryption", key_length_index == 1 ? 128 : 40);
-  key.SetDword("UseUserPassword", use_user_password);
-  key.SetDword("Permissions", permissions);
   int ok = 1;
   for (int i = 0; kSecurityPasswordValues[i]; ++i) {
     const std::string& text = *Password(i);

@@ -44,16 +44,6 @@ std::string Exchange(const std::string& name) {
   return kExchange + "\\" + name;
 }
 
-std::string Hex(const std::string& bytes) {
-  std::string hex;
-  char two[3];
-  for (unsigned char c : bytes) {
-    std::snprintf(two, sizeof two, "%02x", c);
-    hex += two;
-  }
-  return hex;
-}
-
 // What the host check holds a PDF against, one "key value" line each (ANSI code page).
 void WriteExpect(const std::string& pdf, const std::vector<std::string>& lines) {
   std::string text;
@@ -73,25 +63,15 @@ Bytes TextAttr(QfResourceId font) {
 // An 8-bit run of DejaVu Sans at the advances GDI gives the face (height in device units), so that
 // readers see the words and the address as they were printed.
 Bytes MeasuredRun(const std::string& text, LONG height, LONG weight, std::int16_t x, std::int16_t y) {
-  LOGFONTA face = {};
+  LOGFONTW face = {};
   face.lfHeight = -height;
   face.lfWeight = weight;
-  lstrcpyA(face.lfFaceName, "DejaVu Sans");
-  HDC dc = CreateCompatibleDC(nullptr);
-  HFONT font = CreateFontIndirectA(&face);
-  HGDIOBJ old = SelectObject(dc, font);
+  lstrcpyW(face.lfFaceName, L"DejaVu Sans");
   QfTextRunData run;
   run.flags = kQfRunAnsi;
   run.ansi = text;
   run.position = {x, y};
-  for (char c : text) {
-    INT width = 0;
-    GetCharWidth32A(dc, static_cast<BYTE>(c), static_cast<BYTE>(c), &width);
-    run.ansi_advances.push_back(static_cast<std::int16_t>(width));
-  }
-  SelectObject(dc, old);
-  DeleteObject(font);
-  DeleteDC(dc);
+  run.ansi_advances = GdiWidths(face, std::wstring(text.begin(), text.end()));  // ASCII text
   Bytes body;
   EXPECT_EQ(BuildTextRun(run, &body), 1);
   return body;
@@ -467,7 +447,7 @@ TEST_F(TabSettings, TheStoredSecurityEncryptsThePdf) {
   } cases[] = {
       {"owner_shown_128", 0, 128, 1, 0xFFFFFFFC & ~0x4u & ~0x10u, "offen+1", "Eigner#2", 128, "print copy"},
       {"level_13_gives_40", 2, 128, 1, 0xFFFFFFFC & ~0x8u, "offen+1", "Eigner#2", 40, "change"},
-      {"no_open_password", 0, 40, 1, 0xFFFFFFFC & ~0x20u, "", "Eigner#2", 40, "annotate"},
+      {"no_open_password", 0, 40, 1, 0xFFFFFFFC & ~0x20u, "", "Eigentümer", 40, "annotate"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -480,7 +460,7 @@ TEST_F(TabSettings, TheStoredSecurityEncryptsThePdf) {
     StorePasswords(c.user, c.owner);
     const std::string pdf = Exchange(std::string(c.name) + ".pdf");
     ASSERT_EQ(ConvertJobs({job}, pdf), 1);
-    WriteExpect(pdf, {std::string("user ") + Hex(c.user), std::string("owner ") + Hex(c.owner),
+    WriteExpect(pdf, {std::string("user ") + c.user, std::string("owner ") + c.owner,
                       "bits " + std::to_string(c.bits), std::string("denied ") + c.denied});
   }
 
@@ -492,7 +472,7 @@ TEST_F(TabSettings, TheStoredSecurityEncryptsThePdf) {
   for (const char* name : {"hidden_owner_1", "hidden_owner_2"}) {
     const std::string pdf = Exchange(std::string(name) + ".pdf");
     ASSERT_EQ(ConvertJobs({job}, pdf), 1);
-    WriteExpect(pdf, {"user " + Hex("offen+1"), "owner ?", "bits 128", "denied "});
+    WriteExpect(pdf, {"user offen+1", "owner-random", "bits 128", "denied "});
     owners.push_back(OwnerEntry(pdf));
     ASSERT_FALSE(owners.back().empty());
   }
@@ -501,7 +481,7 @@ TEST_F(TabSettings, TheStoredSecurityEncryptsThePdf) {
   SetDword("ShowMasterPassword", 1);
   const std::string typed = Exchange("typed_owner.pdf");
   ASSERT_EQ(ConvertJobs({job}, typed), 1);
-  WriteExpect(typed, {"user " + Hex("offen+1"), "owner " + Hex("nie benutzt"), "bits 128", "denied "});
+  WriteExpect(typed, {"user offen+1", "owner nie benutzt", "bits 128", "denied "});
   EXPECT_NE(OwnerEntry(typed), owners[0]);
   EXPECT_NE(OwnerEntry(typed), owners[1]);
   EXPECT_TRUE(boxes_.calls.empty());
@@ -580,7 +560,7 @@ TEST_F(TabSettings, PasswordsAreStoredProtected) {
   SetText("OwnerPassword2", "alt-eigner");
   const std::string migrated = Exchange("migrated.pdf");
   ASSERT_EQ(ConvertJobs({job}, migrated), 1);
-  WriteExpect(migrated, {"user " + Hex("alt-offen"), "owner " + Hex("alt-eigner"), "bits 128", "denied "});
+  WriteExpect(migrated, {"user alt-offen", "owner alt-eigner", "bits 128", "denied "});
   for (const char* name : values) {
     const std::string stored = StoredText(name);
     EXPECT_TRUE(IsProtectedText(stored)) << name;
@@ -610,7 +590,7 @@ TEST_F(TabSettings, PasswordsAreStoredProtected) {
       {"UserPassword", 1, 1, nullptr, {}},
       {"OwnerPassword", 1, 1, nullptr, {}},
       {"OwnerPassword", 1, 0, "owner_unreadable_hidden.pdf",
-       {"user " + Hex("alt-offen"), "owner ?", "bits 128", "denied "}},
+       {"user alt-offen", "owner-random", "bits 128", "denied "}},
       {"UserPassword", 0, 1, "not_secured.pdf", {"title Geheim"}},
   };
   for (const auto& u : unreadable) {
@@ -702,7 +682,7 @@ TEST_F(TabSettings, TheWorkerCarriesTheLinkStyleAndReportsEncryption) {
     EXPECT_EQ(status.Encrypted, c.encrypted);
     EXPECT_EQ(test::read_file(pdf).find("/Subtype /Link") != std::string::npos, c.links);
     if (c.encrypted) {
-      WriteExpect(pdf, {"user " + Hex("offen+1"), "owner " + Hex(""), "bits 40", "denied ",
+      WriteExpect(pdf, {"user offen+1", "owner ", "bits 40", "denied ",
                         "uris http://www.example.com/preise"});
     } else {
       WriteExpect(pdf, {"uris"});
