@@ -52,9 +52,9 @@ def link_addresses(path, password):
         return None
     found = []
     for value in json.loads(r.stdout)['qpdf'][1].values():
-        uri = value.get('value', {}).get('/URI') if isinstance(value, dict) and isinstance(value.get('value'), dict) else None
-        if uri is not None:
-            found.append(re.sub(r'^[ub]:', '', uri))
+        body = value.get('value') if isinstance(value, dict) else None
+        if isinstance(body, dict) and '/URI' in body:
+            found.append(re.sub(r'^[ub]:', '', body['/URI']))
     return sorted(found)
 
 

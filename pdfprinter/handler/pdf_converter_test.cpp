@@ -263,8 +263,9 @@ TEST_F(Converter, PageTablesGiveAtLeastOnePage) {
   boxes.calls.clear();
   const std::string gone = Exchange("gone.pdf");
   CPdfConverter failing("Quillforge");
-  EXPECT_EQ(failing.Convert({ConversionJob{Exchange("missing.qf"), {}}}, gone.c_str(), nullptr, CPdfDocSettings(), nullptr),
-            0);
+  EXPECT_EQ(
+      failing.Convert({ConversionJob{Exchange("missing.qf"), {}}}, gone.c_str(), nullptr, CPdfDocSettings(), nullptr),
+      0);
   EXPECT_EQ(GetFileAttributesA(gone.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(boxes.calls.size(), 1u);
 

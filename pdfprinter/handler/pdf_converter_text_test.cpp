@@ -96,7 +96,8 @@ Bytes TextRun(const LOGFONTW& font, const std::wstring& text, std::int16_t x, st
   run.flags = kQfRunWide;
   run.wide = text;
   run.position = {x, y};
-  for (std::int16_t width : GdiWidths(font, text)) run.wide_advances.push_back(static_cast<std::int16_t>(width + extra));
+  for (std::int16_t width : GdiWidths(font, text))
+    run.wide_advances.push_back(static_cast<std::int16_t>(width + extra));
   QfBytes body;
   EXPECT_EQ(BuildTextRun(run, &body), 1);
   return body;

@@ -22,7 +22,8 @@ CPdfThread::~CPdfThread() {
 }
 
 int CPdfThread::DoWork() {
-  const int result = converter_.Convert(jobs_, output_.c_str(), this, settings_, link_detection_ ? &link_style_ : nullptr);
+  const LinkStyle* style = link_detection_ ? &link_style_ : nullptr;
+  const int result = converter_.Convert(jobs_, output_.c_str(), this, settings_, style);
   if (!result) output_.clear();
   InterlockedExchange(&result_, result);
   return 0;

@@ -146,7 +146,8 @@ class TabSettings : public ::testing::Test {
   }
   static void SetFormats(const std::vector<LOGFONTA>& formats) {
     CPrinterKey key(kPrinter, 1);
-    ASSERT_EQ(key.SetBinary("HeadingFormats", formats.data(), static_cast<DWORD>(formats.size() * sizeof(LOGFONTA))), 1);
+    const DWORD size = static_cast<DWORD>(formats.size() * sizeof(LOGFONTA));
+    ASSERT_EQ(key.SetBinary("HeadingFormats", formats.data(), size), 1);
   }
   // Stores the passwords as the Security tab does.
   static void StorePasswords(const char* user, const char* owner) {
@@ -283,6 +284,11 @@ TEST_F(TabSettings, StoredValuesReachTheDocumentSettings) {
          EXPECT_EQ(s.ZoomMode, 2u);
          EXPECT_EQ(s.ZoomValue, 1u);
          EXPECT_EQ(sheet.DocInfoTab().custom_zoom, "80");
+       }},
+      {"a zoom type beyond the list", [] { SetDword("ViewerZoomType", 13); },
+       [](CPdfPropSheet&, const CPdfDocSettings& s, const LinkStyle*) {
+         EXPECT_EQ(s.ZoomMode, 0u);
+         EXPECT_EQ(s.ZoomValue, 0u);
        }},
       {"links off", [] { SetDword("AutoLinks", 0); },
        [](CPdfPropSheet&, const CPdfDocSettings&, const LinkStyle* links) { EXPECT_EQ(links, nullptr); }},
@@ -575,7 +581,8 @@ TEST_F(TabSettings, PasswordsAreStoredProtected) {
             1);
   const std::string exported = test::read_file(ini);
   EXPECT_NE(exported.find("\\ShowMasterPassword="), std::string::npos) << exported;
-  for (const char* name : values) EXPECT_EQ(exported.find(std::string("\\") + name + "="), std::string::npos) << exported;
+  for (const char* name : values)
+    EXPECT_EQ(exported.find(std::string("\\") + name + "="), std::string::npos) << name << " in " << exported;
 
   // Protected for somebody else (or damaged): a conversion that needs it writes no PDF and shows
   // the writer's message, without any password; saving the settings keeps the stored value for

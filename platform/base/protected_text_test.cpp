@@ -10,7 +10,8 @@
 namespace {
 
 TEST(ProtectedText, StoredFormHidesTheTextAndReadsBack) {
-  for (const std::string& clear : {std::string("geheim"), std::string("Gr\xFC\xDF" "e \xE4\xF6"), std::string(200, 'p')}) {
+  const std::string texts[] = {"geheim", "Gr\xFC\xDF" "e \xE4\xF6", std::string(200, 'p')};
+  for (const std::string& clear : texts) {
     const std::string stored = ProtectText(clear);
     ASSERT_TRUE(IsProtectedText(stored)) << stored;
     EXPECT_EQ(stored.find(clear), std::string::npos);
