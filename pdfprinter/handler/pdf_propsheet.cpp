@@ -4,13 +4,13 @@
 #include <cstring>
 #include <limits>
 
+#include "base/byte_cursor.h"
 #include "common/devmode_store.h"
 #include "common/file.h"
 #include "common/msgbox.h"
 #include "common/process.h"
 #include "common/registry.h"
 #include "common/serverexists.h"
-#include "base/byte_cursor.h"
 #include "handler/mapi_mail.h"
 #include "handler/output_name.h"
 #include "handler/pdf_converter.h"

@@ -19,6 +19,7 @@ const StoredDword<SecuritySettings> kSecurityValues[] = {
     {"Permissions", &SecuritySettings::permissions},
 };
 
+// The bits of the entries of kSecurityPasswordValues that a conversion uses.
 enum : DWORD { kUserPassword = 1, kOwnerPassword = 4 };
 // Compatibility bit: a typed owner password is used although the Settings tab hides it.
 constexpr DWORD kCompatibilityTypedOwner = 0x80;
