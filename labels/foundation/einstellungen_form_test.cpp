@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "base/protected_text.h"
 #include "forms/globals.h"
 #include "forms/printer_recording.h"
 #include "foundation/config.h"
@@ -118,7 +119,7 @@ TEST_F(SettingsWindow, ShowsTheStoredConnectionAndSavesItBack) {
   EXPECT_EQ(test::read_file(dir.path() + "\\txt_spalte_SQL"), "id, Name\r\n");
   EXPECT_EQ(haupt.AUTO_DB_CONNECT_TIME, 5);
   // The password is kept protected, never in the clear.
-  EXPECT_TRUE(einstellungen::ist_geschuetzt(stored("txt_passwort")));
+  EXPECT_TRUE(IsProtectedText(stored("txt_passwort")));
   EXPECT_EQ(test::read_file(dir.path() + "\\config.ini").find("neu}pw"), std::string::npos);
   EXPECT_EQ(einstellungen::Passwort_lesen(einstellungen::txt_passwort), "neu}pw");
 }

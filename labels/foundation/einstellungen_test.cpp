@@ -4,6 +4,7 @@
 #include <cctype>
 #include <set>
 
+#include "base/protected_text.h"
 #include "forms/app.h"
 #include "foundation/config.h"
 #include "foundation/einstellungen_katalog.h"
@@ -91,7 +92,7 @@ TEST_F(Settings, PasswordsAreStoredProtectedAndOldPlainValuesAreConverted) {
   ASSERT_TRUE(Passwort_schreiben(txt_passwort, "geheim#1"));
   std::string file = test::read_file(ini());
   EXPECT_EQ(file.find("geheim"), std::string::npos) << file;
-  EXPECT_TRUE(ist_geschuetzt(Einstellung_roh(txt_passwort)));
+  EXPECT_TRUE(IsProtectedText(Einstellung_roh(txt_passwort)));
   EXPECT_EQ(Passwort_lesen(txt_passwort), "geheim#1");
 
   // An older version wrote it in the clear: it still reads, and is stored protected from then on.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/protected_text.h"
 #include "forms/app.h"
 #include "foundation/config.h"
 #include "foundation/einstellungen_katalog.h"
@@ -161,7 +162,7 @@ TEST(MdbSettings, AliasResolvesThroughItsOwnSetting) {
   EXPECT_EQ(e.datei, "C:\\daten\\queue.mdb");
   EXPECT_EQ(e.passwort, "Tova");
   EXPECT_EQ(e.spalten, " * ");
-  EXPECT_TRUE(einstellungen::ist_geschuetzt(einstellungen::Einstellung_roh(einstellungen::txt_passwortMDB_DEPOT_BESTELL_DB)));
+  EXPECT_TRUE(IsProtectedText(einstellungen::Einstellung_roh(einstellungen::txt_passwortMDB_DEPOT_BESTELL_DB)));
   ASSERT_TRUE(einstellungen::Passwort_schreiben(einstellungen::txt_passwortMDB_DEPOT_BESTELL_DB, "Neu"));
   EXPECT_EQ(mdb_quelle::Einstellungen_lesen().passwort, "Neu");
   ASSERT_TRUE(einstellungen::Passwort_schreiben(einstellungen::txt_passwortMDB, "depot_bestell_db"));

@@ -40,6 +40,20 @@ PERMISSION_LINES = {
 IMPLIED = {'annotate': 'change'}
 
 
+def permission_problems(lines, denied, bits):
+    """What qpdf --show-encryption's lines get wrong about the permissions: those denied (and what
+    128 bits take away with them) not allowed, every other one allowed."""
+    if bits == 128:
+        denied = denied + [IMPLIED[word] for word in denied if word in IMPLIED]
+    problems = []
+    for word, names in PERMISSION_LINES.items():
+        for name in names:
+            want = 'not allowed' if word in denied else 'allowed'
+            if '%s: %s\n' % (name, want) not in lines:
+                problems.append('qpdf does not show "%s: %s"' % (name, want))
+    return problems
+
+
 def rc4(key, data):
     s = list(range(256))
     j = 0
@@ -224,9 +238,9 @@ def twin_rendering(twin):
         return render(twin, None, tmp)
 
 
-def read_expect(path):
+def read_expect(path, encoding=None):
     expect = {}
-    with open(path) as f:
+    with open(path, encoding=encoding) as f:
         for line in f:
             key, _, value = line.rstrip('\n').partition(' ')
             expect[key] = value
@@ -244,8 +258,6 @@ def check_encrypted(path):
     user, owner = bytes.fromhex(expect['user']), bytes.fromhex(expect['owner'])
     bits = int(expect['bits'])
     denied = expect['denied'].split()
-    if bits == 128:
-        denied += [IMPLIED[word] for word in denied if word in IMPLIED]
     twin = os.path.join(os.path.dirname(path), expect['twin'] + '.pdf')
     revision, n = (2, 5) if bits == 40 else (3, 16)
 
@@ -275,11 +287,8 @@ def check_encrypted(path):
         fail('a key of %d bits, asked for %d' % (len(key) * 8, bits))
     if 'R = %d\n' % revision not in lines:
         fail('qpdf shows another revision:\n' + lines)
-    for word, names in PERMISSION_LINES.items():
-        for name in names:
-            want = 'not allowed' if word in denied else 'allowed'
-            if '%s: %s\n' % (name, want) not in lines:
-                fail('qpdf does not show "%s: %s"' % (name, want))
+    for problem in permission_problems(lines, denied, bits):
+        fail(problem)
 
     # Strings and streams decrypted with the keys computed here are those of the twin.
     plain = objects(open(twin, 'rb').read())

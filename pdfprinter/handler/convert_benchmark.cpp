@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     CPdfConverter converter("Quillforge");
     CPdfDocSettings settings;
     settings.Title = "Benchmark";
-    if (!converter.Convert({ConversionJob{job, {}}}, pdf_path.c_str(), nullptr, settings)) return 1;
+    if (!converter.Convert({ConversionJob{job, {}}}, pdf_path.c_str(), nullptr, settings, nullptr)) return 1;
   }
   const double convert = Since(t0);
   WIN32_FILE_ATTRIBUTE_DATA data = {};

@@ -63,9 +63,10 @@ void CPdfConverter::ReleaseFonts() { ReleaseFont(); }
 // ---- the conversion ----
 
 int CPdfConverter::Convert(const std::vector<ConversionJob>& jobs, const char* output, CPdfThread* thread,
-                           const CPdfDocSettings& settings) {
+                           const CPdfDocSettings& settings, const LinkStyle* link_style) {
   thread_ = thread;
   settings_ = settings;
+  writer_.SetAutoLinks(link_style != nullptr, link_style);
   total_ = quarter_ = finished_ = 0;
   status_on_ = 0;
   int result = 0;

@@ -65,9 +65,10 @@ class CPdfConverter : public CQfFile {
   ~CPdfConverter() override;
 
   // 1 success, 0 failure (the partial PDF is deleted). With a thread, its stop and pause requests
-  // are honoured between records and its status memory, when mapped, follows the progress.
+  // are honoured between records and its status memory, when mapped, follows the progress. With a
+  // link style, addresses in the text become links drawn in that style; without one, none do.
   int Convert(const std::vector<ConversionJob>& jobs, const char* output, CPdfThread* thread,
-              const CPdfDocSettings& settings);
+              const CPdfDocSettings& settings, const LinkStyle* link_style);
   // The bytes played (the size of the last file opened), 0 on failure.
   DWORD ConvertFile(const ConversionJob& job);
   void ReleaseFonts();

@@ -48,7 +48,7 @@ pdftest::ParsedPdf Convert(const std::string& job, const std::string& pdf, int p
   CPdfConverter converter("Quillforge");
   converter.Writer().SetClockForTests(&kClock, -60);
   if (plain_content) converter.Writer().SetOutputSwitches(1, 0);
-  EXPECT_EQ(converter.Convert({ConversionJob{job, {}}}, pdf.c_str(), nullptr, settings), 1) << job;
+  EXPECT_EQ(converter.Convert({ConversionJob{job, {}}}, pdf.c_str(), nullptr, settings, nullptr), 1) << job;
   return pdftest::ParsePdf(pdf);
 }
 
@@ -254,7 +254,7 @@ TEST_F(Converter, PageTablesGiveAtLeastOnePage) {
   converter.Writer().SetOutputSwitches(1, 0);
   const std::string out = Exchange("replaced_table.pdf");
   ASSERT_EQ(converter.Convert({ConversionJob{job, table}, ConversionJob{job, {}}}, out.c_str(), nullptr,
-                              CPdfDocSettings()),
+                              CPdfDocSettings(), nullptr),
             1);
   pdf = pdftest::ParsePdf(out);
   EXPECT_EQ(Contents(pdf).size(), 3u);  // one page of the first job, two of the second
@@ -263,8 +263,9 @@ TEST_F(Converter, PageTablesGiveAtLeastOnePage) {
   boxes.calls.clear();
   const std::string gone = Exchange("gone.pdf");
   CPdfConverter failing("Quillforge");
-  EXPECT_EQ(failing.Convert({ConversionJob{Exchange("missing.qf"), {}}}, gone.c_str(), nullptr, CPdfDocSettings()),
-            0);
+  EXPECT_EQ(
+      failing.Convert({ConversionJob{Exchange("missing.qf"), {}}}, gone.c_str(), nullptr, CPdfDocSettings(), nullptr),
+      0);
   EXPECT_EQ(GetFileAttributesA(gone.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(boxes.calls.size(), 1u);
 
@@ -283,7 +284,7 @@ TEST_F(Converter, PageTablesGiveAtLeastOnePage) {
     secure.PdfLevel = r.level;
     const std::string never = Exchange("refused.pdf");
     CPdfConverter converter("Quillforge");
-    EXPECT_EQ(converter.Convert({ConversionJob{job, {}}}, never.c_str(), nullptr, secure), 0) << r.bits;
+    EXPECT_EQ(converter.Convert({ConversionJob{job, {}}}, never.c_str(), nullptr, secure, nullptr), 0) << r.bits;
     EXPECT_EQ(GetFileAttributesA(never.c_str()), INVALID_FILE_ATTRIBUTES) << r.bits;
     ASSERT_EQ(boxes.calls.size(), 1u) << r.bits;
     EXPECT_EQ(boxes.calls[0].id, r.box);
@@ -340,7 +341,7 @@ TEST_F(Converter, RecordLengthsOneByteOffNeverGiveABrokenPdf) {
       boxes.calls.clear();
       CPdfConverter converter("Quillforge");
       converter.Writer().SetClockForTests(&kClock, -60);
-      if (converter.Convert({ConversionJob{job, {}}}, pdf.c_str(), nullptr, CPdfDocSettings()) == 1) {
+      if (converter.Convert({ConversionJob{job, {}}}, pdf.c_str(), nullptr, CPdfDocSettings(), nullptr) == 1) {
         const pdftest::ParsedPdf parsed = pdftest::ParsePdf(pdf);
         EXPECT_EQ(parsed.error, "") << name;
         EXPECT_EQ(PagesProblem(parsed), "") << name;
@@ -449,7 +450,7 @@ TEST_F(Converter, TheWorkerPausesResumesAndStops) {
   const DWORD size = FileSize(job);
   const std::string out = Exchange("worker.pdf");
   auto make = [&] {
-    auto* thread = new Worker("Quillforge", {ConversionJob{job, {}}}, out, CPdfDocSettings());
+    auto* thread = new Worker("Quillforge", {ConversionJob{job, {}}}, out, CPdfDocSettings(), nullptr);
     thread->GetConverter().Writer().SetClockForTests(&kClock, -60);
     EXPECT_EQ(FileSize(out), 0u);  // created at once
     EXPECT_NE(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES);
@@ -507,7 +508,8 @@ TEST_F(Converter, TheWorkerPausesResumesAndStops) {
   EXPECT_TRUE(boxes.calls.empty());
 
   // An output that cannot be created: the state stays 1 and the path is emptied.
-  CPdfThread unwritable("Quillforge", {ConversionJob{job, {}}}, Exchange("no such folder\\x.pdf"), CPdfDocSettings());
+  CPdfThread unwritable("Quillforge", {ConversionJob{job, {}}}, Exchange("no such folder\\x.pdf"), CPdfDocSettings(),
+                        nullptr);
   EXPECT_EQ(boxes.calls.size(), 1u);
   ASSERT_EQ(unwritable.MapStatus(), 1);
   ASSERT_EQ(unwritable.Start(THREAD_PRIORITY_NORMAL, 0, nullptr, nullptr), 1);

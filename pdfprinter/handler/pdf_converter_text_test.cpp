@@ -93,42 +93,19 @@ Bytes TextAttr(QfResourceId font, COLORREF color) {
 
 // A UTF-16 run at the advances GDI gives the face at that height, each widened by `extra`.
 Bytes TextRun(const LOGFONTW& font, const std::wstring& text, std::int16_t x, std::int16_t y, int extra = 0) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HFONT f = CreateFontIndirectW(&font);
-  HGDIOBJ old = SelectObject(dc, f);
   QfTextRunData run;
   run.flags = kQfRunWide;
   run.wide = text;
   run.position = {x, y};
-  for (wchar_t c : text) {
-    INT width = 0;
-    GetCharWidth32W(dc, c, c, &width);
+  for (std::int16_t width : GdiWidths(font, text))
     run.wide_advances.push_back(static_cast<std::int16_t>(width + extra));
-  }
-  SelectObject(dc, old);
-  DeleteObject(f);
-  DeleteDC(dc);
   QfBytes body;
   EXPECT_EQ(BuildTextRun(run, &body), 1);
   return body;
 }
 
 // The widths GDI gives the characters of the text in the face.
-std::vector<std::int16_t> Widths(const LOGFONTW& font, const std::wstring& text) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HFONT f = CreateFontIndirectW(&font);
-  HGDIOBJ old = SelectObject(dc, f);
-  std::vector<std::int16_t> widths;
-  for (wchar_t c : text) {
-    INT width = 0;
-    GetCharWidth32W(dc, c, c, &width);
-    widths.push_back(static_cast<std::int16_t>(width));
-  }
-  SelectObject(dc, old);
-  DeleteObject(f);
-  DeleteDC(dc);
-  return widths;
-}
+std::vector<std::int16_t> Widths(const LOGFONTW& font, const std::wstring& text) { return GdiWidths(font, text); }
 
 // A run of UTF-16 text, glyphs or 8-bit text at the given advances.
 Bytes RunRecord(BYTE part, const std::wstring& text, std::int16_t x, std::int16_t y, const std::vector<std::int16_t>& advances,
@@ -307,7 +284,7 @@ pdftest::ParsedPdf Convert(const std::string& job, const std::string& pdf, int* 
   CPdfConverter& converter = with ? *with : own;
   converter.Writer().SetClockForTests(&kClock, -60);
   converter.Writer().SetOutputSwitches(1, 0);
-  *result = converter.Convert({ConversionJob{job, {}}}, pdf.c_str(), nullptr, settings);
+  *result = converter.Convert({ConversionJob{job, {}}}, pdf.c_str(), nullptr, settings, nullptr);
   return pdftest::ParsePdf(pdf);
 }
 

@@ -169,6 +169,11 @@ int CPdfFile::OpenDocument(const TCHAR* path, const CPdfDocSettings& settings) {
 }
 
 int CPdfFile::ChooseSecurity(const CPdfDocSettings& settings) {
+  // Never a document that anybody may open when its password was asked for but could not be read.
+  if (settings.PasswordUnavailable) {
+    ReportInternalError("CPdfFile::Open: a password of the security settings could not be read");
+    return 0;
+  }
   const int bits = settings.KeyLength;
   if (bits != 40 && bits != 128) {
     // Never a document in the clear when encryption was asked for.

@@ -67,12 +67,13 @@ def render_pages(path, dpi):
         return [read_ppm(os.path.join(tmp, name)) for name in sorted(os.listdir(tmp))]
 
 
-def main(folder, expected):
-    """Checks every PDF below the folder, which must hold exactly the expected files (paths below it)."""
+def main(folder, expected, check=check_pdf):
+    """Checks every PDF below the folder, which must hold exactly the expected files (paths below it),
+    with the check given (a list of failure texts for one path)."""
     pdfs = [os.path.join(root, f) for root, _, files in os.walk(folder) for f in sorted(files) if f.endswith('.pdf')]
     failures = compare_files(folder, expected)
     for path in pdfs:
-        failures += check_pdf(path)
+        failures += check(path)
     for f in failures:
         print(f)
     print('%d PDFs checked, %d failures' % (len(pdfs), len(failures)))

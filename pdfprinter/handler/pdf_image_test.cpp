@@ -213,7 +213,7 @@ class Images : public ::testing::Test {
   pdftest::ParsedPdf Convert(const std::string& job, const std::string& pdf) {
     CPdfConverter converter(kPrinter);
     converter.Writer().SetClockForTests(&kClock, -60);
-    EXPECT_EQ(converter.Convert({ConversionJob{job, {}}}, pdf.c_str(), nullptr, CPdfDocSettings()), 1) << job;
+    EXPECT_EQ(converter.Convert({ConversionJob{job, {}}}, pdf.c_str(), nullptr, CPdfDocSettings(), nullptr), 1) << job;
     for (const MsgBoxCall& c : boxes.calls) {
       std::string inserts;
       for (const auto& i : c.inserts) inserts += " [" + i + "]";
@@ -412,7 +412,8 @@ TEST_F(Images, XorMaskedPicturesShowThroughTheirMasks) {
   CPdfConverter old_level(kPrinter);
   CPdfDocSettings settings;
   settings.PdfLevel = 0x0102;
-  EXPECT_EQ(old_level.Convert({ConversionJob{job, {}}}, Exchange("xormask-1.2.tmp").c_str(), nullptr, settings), 1);
+  EXPECT_EQ(
+      old_level.Convert({ConversionJob{job, {}}}, Exchange("xormask-1.2.tmp").c_str(), nullptr, settings, nullptr), 1);
   const pdftest::ParsedPdf at_12 = pdftest::ParsePdf(Exchange("xormask-1.2.tmp"));
   EXPECT_EQ(at_12.error, "");
   EXPECT_EQ(CountObjectsWith(at_12, "/ImageMask true\n"), 0);
@@ -510,7 +511,8 @@ TEST_F(Images, DamagedRunLengthPicturesStopTheConversion) {
     const std::string job = Exchange("damaged.qf");
     ASSERT_EQ(WriteConvertJob(job, pages, kDpi), 1);
     CPdfConverter converter("Quillforge");
-    EXPECT_EQ(converter.Convert({ConversionJob{job, {}}}, Exchange("damaged.tmp").c_str(), nullptr, CPdfDocSettings()), 0)
+    const std::string damaged = Exchange("damaged.tmp");
+    EXPECT_EQ(converter.Convert({ConversionJob{job, {}}}, damaged.c_str(), nullptr, CPdfDocSettings(), nullptr), 0)
         << c.name;
   }
   DeleteFileA(Exchange("damaged.qf").c_str());
@@ -672,7 +674,8 @@ TEST_F(Images, JpegDataThatDoesNotHoldTogetherIsNotCopiedIntoThePdf) {
     const std::string pdf = Exchange("jpeg-markers.tmp");
     QfCollectingSink sink;
     CPdfConverter converter(kPrinter);
-    EXPECT_EQ(converter.Convert({ConversionJob{job, {}}}, pdf.c_str(), nullptr, CPdfDocSettings()), c.holds ? 1 : 0)
+    EXPECT_EQ(converter.Convert({ConversionJob{job, {}}}, pdf.c_str(), nullptr, CPdfDocSettings(), nullptr),
+              c.holds ? 1 : 0)
         << c.name;
     if (c.holds) {
       DeleteFileA(pdf.c_str());
@@ -722,7 +725,7 @@ TEST_F(Images, AJpegTooLargeToDecodeIsRefusedBeforeItsMemoryIsAskedFor) {
   {
     QfCollectingSink sink;
     CPdfConverter converter(kPrinter);
-    EXPECT_EQ(converter.Convert({ConversionJob{job, {}}}, pdf.c_str(), nullptr, CPdfDocSettings()), 0);
+    EXPECT_EQ(converter.Convert({ConversionJob{job, {}}}, pdf.c_str(), nullptr, CPdfDocSettings(), nullptr), 0);
     ASSERT_EQ(sink.errors.size(), 1u);
     EXPECT_EQ(sink.errors[0].detail, "DecompressJpegToDib: the picture is too large to decode");
     EXPECT_EQ(GetFileAttributesA(pdf.c_str()), INVALID_FILE_ATTRIBUTES) << "the partial PDF is deleted";
@@ -731,7 +734,7 @@ TEST_F(Images, AJpegTooLargeToDecodeIsRefusedBeforeItsMemoryIsAskedFor) {
   {
     QfCollectingSink sink;
     CPdfConverter converter(kPrinter);
-    EXPECT_EQ(converter.Convert({ConversionJob{job, {}}}, pdf.c_str(), nullptr, CPdfDocSettings()), 1);
+    EXPECT_EQ(converter.Convert({ConversionJob{job, {}}}, pdf.c_str(), nullptr, CPdfDocSettings(), nullptr), 1);
     EXPECT_TRUE(sink.errors.empty());
     const pdftest::ParsedPdf copied = pdftest::ParsePdf(pdf);
     EXPECT_EQ(CountObjectsWith(copied, "/Width 10000\n/Height 9000\n"), 1);

@@ -1,7 +1,10 @@
 #include "handler/pdf_propsheet.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 
+#include "base/byte_cursor.h"
 #include "common/devmode_store.h"
 #include "common/file.h"
 #include "common/msgbox.h"
@@ -17,7 +20,6 @@
 namespace {
 
 const char kCollectJobs[] = "CollectJobs";
-const char kAutoSaveNameUnique[] = "AutoSaveNameUnique";
 
 // The action word's low bits, the automatic-command bit and its delay field (minutes - 1).
 enum { kShowWindow = 1, kSaveAutomatically = 2, kAutoCommandBit = 8 };
@@ -71,6 +73,15 @@ int HasJobFileSignature(const char* path) {
   return value == kQfSignature || value == kQfPackedSignature;
 }
 
+// A job file that is not deleted as a whole: it has pages left, or it never had any.
+int IsLiveJob(const CQfFile& file) { return file.GetNumPages(0) > 0 || file.GetNumPages(1) == 0; }
+
+// A font height of a job file (device units of its resolution) in tenths of a point, rounded up.
+LONG TenthsOfPoint(LONG height, WORD resolution) {
+  const long long tenths = (std::llabs(height) * 720 + resolution - 1) / resolution;
+  return static_cast<LONG>(std::min<long long>(tenths, std::numeric_limits<LONG>::max()));
+}
+
 }  // namespace
 
 std::string StoredExecCommand(const char* printer) {
@@ -80,7 +91,15 @@ std::string StoredExecCommand(const char* printer) {
   return Field(block.priv.Exec, sizeof block.priv.Exec);
 }
 
-CPdfPropSheet::CPdfPropSheet(const char* printer, int mode) : printer_(printer ? printer : ""), mode_(mode) {}
+CPdfPropSheet::CPdfPropSheet(const char* printer, int mode) : printer_(printer ? printer : ""), mode_(mode) {
+  // The Settings tab first: the levels the others offer depend on its PDF level.
+  settings_tab_.LoadSettings(printer_.c_str());
+  docinfo_tab_.LoadSettings(printer_.c_str());
+  fonts_tab_.LoadSettings(printer_.c_str());
+  security_tab_.LoadSettings(printer_.c_str(), settings_tab_.GetPdfLevel());
+  links_tab_.LoadSettings(printer_.c_str());
+  bookmarks_tab_.LoadSettings(printer_.c_str());
+}
 
 CPdfPropSheet::~CPdfPropSheet() {
   // The list closes with the object: temporary files that went into a PDF go with it.
@@ -109,7 +128,24 @@ int CPdfPropSheet::AddJob(const char* path, int temporary) {
   job.path = path;
   job.temporary = temporary;
   jobs_.push_back(job);
+  // The one document names itself and its author, unless the stored texts do.
+  if (CountLiveJobs() == 1) {
+    if (docinfo_tab_.title.empty()) docinfo_tab_.title = FirstJobName();
+    if (docinfo_tab_.author.empty()) docinfo_tab_.author = static_cast<const char*>(GetUserNameCS());
+  }
+  // The Fonts tab has no lists to rebuild without its window; the Bookmarks tab's heading formats
+  // follow the documents' fonts.
+  bookmarks_tab_.ScanFonts(this);
   return 1;
+}
+
+int CPdfPropSheet::CountLiveJobs() const {
+  int live = 0;
+  for (const Job& job : jobs_) {
+    CQfFile file;
+    if (file.Open(job.path.c_str(), 0, 0, nullptr) && IsLiveJob(file)) ++live;
+  }
+  return live;
 }
 
 std::string CPdfPropSheet::FirstJobName() const {
@@ -117,17 +153,119 @@ std::string CPdfPropSheet::FirstJobName() const {
     CQfFile file;
     if (!file.Open(job.path.c_str(), 0, 0, nullptr)) continue;
     // A file whose pages are all deleted does not name the document.
-    if (file.GetNumPages(0) == 0 && file.GetNumPages(1) > 0) continue;
+    if (!IsLiveJob(file)) continue;
     return file.GetJobName();
   }
   return std::string();
 }
 
+int CPdfPropSheet::EnumDocumentFonts(std::vector<LOGFONTA>* fonts) {
+  fonts->clear();
+  for (const Job& job : jobs_) {
+    CQfFile file;
+    if (!file.Open(job.path.c_str(), 0, 0, nullptr)) return 0;
+    if (!IsLiveJob(file)) continue;
+    const WORD resolution = file.GetResolution();
+    DWORD count = 0;
+    if (!resolution || !file.EnumFonts(nullptr, &count)) return 0;
+    // The page table's count sizes the array; the font table may hold more.
+    std::vector<LOGFONTA> found(std::max<DWORD>(count, 1));
+    count = static_cast<DWORD>(found.size());
+    if (!file.EnumFonts(found.data(), &count)) {
+      if (count <= found.size()) return 0;
+      found.resize(count);
+      if (!file.EnumFonts(found.data(), &count)) return 0;
+    }
+    found.resize(count);
+    for (LOGFONTA& font : found) font.lfHeight = TenthsOfPoint(font.lfHeight, resolution);
+    fonts->insert(fonts->end(), found.begin(), found.end());
+  }
+  return 1;
+}
+
+void CPdfPropSheet::GetEmbFaceNames(std::map<std::string, std::string>* names) {
+  for (const Job& job : jobs_) {
+    CQfFile file;
+    // The pairs are found where the resources are read.
+    if (!file.Open(job.path.c_str(), 0, 0, nullptr) || !IsLiveJob(file) || !file.ParseObjects()) continue;
+    HGLOBAL block = file.GetEmbFaceNames();
+    if (!block) continue;
+    const DWORD size = static_cast<DWORD>(GlobalSize(block));
+    if (const BYTE* bytes = static_cast<const BYTE*>(GlobalLock(block))) {
+      // Texts ended by a zero, in pairs (name, face), until an empty one; a text cut off by the
+      // block's end ends them too.
+      ByteCursor cursor(bytes, size);
+      auto next = [&cursor] {
+        std::string text;
+        for (BYTE c = cursor.U8(); cursor.ok() && c != 0; c = cursor.U8()) text.push_back(static_cast<char>(c));
+        return text;
+      };
+      for (;;) {
+        const std::string name = next();
+        const std::string face = name.empty() ? std::string() : next();
+        if (name.empty() || !cursor.ok()) break;
+        (*names)[name] = face;
+      }
+      GlobalUnlock(block);
+    }
+    GlobalFree(block);
+  }
+}
+
+void CPdfPropSheet::CollectDocSettings(CPdfDocSettings& settings, const LinkStyle*& link_style) {
+  const DocInfoSettings& info = docinfo_tab_;
+  settings.Title = info.title;
+  settings.Subject = info.subject;
+  settings.Author = info.author;
+  settings.Keywords = info.keywords;
+  settings.PageLayout = info.page_layout;
+  settings.Continuous = info.continuous;
+  settings.OddPagesLeft = info.odd_pages_left;
+  settings.PageMode = info.panel;
+  settings.FullScreen = info.full_screen;
+  settings.DisplayDocTitle = info.caption;
+  settings.HideMenubar = info.hide_menu_bar;
+  settings.HideToolbar = info.hide_tool_bar;
+  settings.HideWindowUI = info.hide_window_controls;
+  settings.CenterWindow = info.center_window;
+  settings.FitWindow = info.resize_window;
+  settings.OpenPage = static_cast<DWORD>(info.GetInitialPageIndex());
+  int zoom_type = 0, zoom_value = 0;
+  info.GetZoom(&zoom_type, &zoom_value);
+  settings.ZoomMode = static_cast<DWORD>(zoom_type);
+  settings.ZoomValue = static_cast<DWORD>(zoom_value);
+
+  link_style = links_tab_.auto_links ? links_tab_.GetLinkStyle() : nullptr;
+
+  const BookmarksSettings& marks = bookmarks_tab_;
+  settings.BookmarkEachJob = marks.auto_bookmarks && marks.bookmark_each_job ? 1 : 0;
+  settings.HeadingFormatCount = 0;
+  std::memset(settings.HeadingFormats, 0, sizeof settings.HeadingFormats);
+  if (marks.auto_bookmarks && marks.bookmark_text) {
+    settings.HeadingFormatCount = marks.GetLevelCount();
+    std::memcpy(settings.HeadingFormats, marks.heading_formats, settings.HeadingFormatCount * sizeof(LOGFONTA));
+  }
+  settings.OutlineItemsOpen = marks.expand_bookmarks;
+
+  const SecuritySettings& security = security_tab_;
+  settings.Security = security.secure;
+  settings.KeyLength = static_cast<WORD>(security.GetKeyLength());
+  settings.Permissions = security.permissions;
+  const int have_owner = security.GetOwnerPassword(settings_tab_.show_owner_password, &settings.OwnerPassword);
+  const int have_user = security.GetUserPassword(&settings.UserPassword);
+  settings.PasswordUnavailable = security.secure && !(have_owner && have_user) ? 1 : 0;
+
+  settings.PdfLevel = settings_tab_.GetPdfLevel();
+}
+
 int CPdfPropSheet::StartConversion(const std::string& output) {
   std::vector<ConversionJob> list;
   for (const Job& job : jobs_) list.push_back(ConversionJob{job.path, {}});
+  CPdfDocSettings settings;
+  const LinkStyle* link_style = nullptr;
+  CollectDocSettings(settings, link_style);
   CPdfConverter converter(printer_);
-  const int ok = converter.Convert(list, output.c_str(), nullptr, CPdfDocSettings());
+  const int ok = converter.Convert(list, output.c_str(), nullptr, settings, link_style);
   if (ok) {
     for (Job& job : jobs_) job.converted = 1;
   }
@@ -186,9 +324,8 @@ void CPdfPropSheet::OnEndDoc(QfJob* job, int* result, int* release) {
   int ok = 0;
   std::string output;
   if (!jobs_.empty()) {
-    CPrinterKey printer_key(printer.c_str(), 0);
-    const DWORD unique = printer_key.GetKey() ? printer_key.GetDword(kAutoSaveNameUnique, 1) : 1;
-    output = MakeOutputFileName(printer.c_str(), setting.path, FirstJobName().c_str(), unique ? 1 : 0);
+    const int unique = settings_tab_.auto_save_name_unique ? 1 : 0;
+    output = MakeOutputFileName(printer.c_str(), setting.path, FirstJobName().c_str(), unique);
     ok = StartConversion(output);
   }
   DeleteOneShotOutputFile(printer.c_str(), setting);

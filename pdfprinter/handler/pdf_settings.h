@@ -65,6 +65,10 @@ struct CPdfDocSettings : CPdfDocInfo {
   WORD KeyLength = 128;  // 40 or 128
   DWORD Permissions = 0xFFFFFFFC;
   std::string OwnerPassword, UserPassword;
+  // Non-zero when a password these settings ask for could not be had (a stored one that cannot be
+  // unprotected for this user, or no random owner password): the writer then refuses to encrypt
+  // rather than write the document with an empty password.
+  DWORD PasswordUnavailable = 0;
   DWORD PageLayout = 0;  // 0 none, 1 one page, 2 two pages
   DWORD Continuous = 0;
   DWORD OddPagesLeft = 1;

@@ -5,8 +5,13 @@
 #include "common/file.h"
 
 CPdfThread::CPdfThread(const std::string& printer, const std::vector<ConversionJob>& jobs, const std::string& output,
-                       const CPdfDocSettings& settings)
-    : jobs_(jobs), output_(output), settings_(settings), converter_(printer) {
+                       const CPdfDocSettings& settings, const LinkStyle* link_style)
+    : jobs_(jobs),
+      output_(output),
+      settings_(settings),
+      link_detection_(link_style != nullptr),
+      link_style_(link_style ? *link_style : LinkStyle()),
+      converter_(printer) {
   File file;
   if (file.Create(output_.c_str())) file.Close();
 }
@@ -17,7 +22,8 @@ CPdfThread::~CPdfThread() {
 }
 
 int CPdfThread::DoWork() {
-  const int result = converter_.Convert(jobs_, output_.c_str(), this, settings_);
+  const LinkStyle* style = link_detection_ ? &link_style_ : nullptr;
+  const int result = converter_.Convert(jobs_, output_.c_str(), this, settings_, style);
   if (!result) output_.clear();
   InterlockedExchange(&result_, result);
   return 0;

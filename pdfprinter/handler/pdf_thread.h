@@ -14,9 +14,10 @@
 class CPdfThread : public CThread {
  public:
   // The output file is created empty at once (a file that cannot be created is reported by the
-  // file layer; the conversion then fails when the writer opens it).
+  // file layer; the conversion then fails when the writer opens it). The link style, when given, is
+  // copied: addresses in the text become links only with one.
   CPdfThread(const std::string& printer, const std::vector<ConversionJob>& jobs, const std::string& output,
-             const CPdfDocSettings& settings);
+             const CPdfDocSettings& settings, const LinkStyle* link_style);
   ~CPdfThread() override;
 
   int DoWork() override;
@@ -39,6 +40,8 @@ class CPdfThread : public CThread {
   std::vector<ConversionJob> jobs_;
   std::string output_;
   CPdfDocSettings settings_;
+  int link_detection_ = 0;
+  LinkStyle link_style_;
   CPdfConverter converter_;
   volatile LONG result_ = 0;
 };

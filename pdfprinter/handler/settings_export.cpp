@@ -13,6 +13,7 @@
 #include "common/packageprinters.h"
 #include "common/printerdrivers.h"
 #include "common/registry.h"
+#include "handler/security_settings.h"
 #include "qf_version.h"
 #include "qfx_ids.h"
 
@@ -25,12 +26,10 @@ const char kRegistry9x[] = "Registry-9x";
 const char kHash[] = "Hash";
 const char kFileName[] = "qfx2.ini";
 
-// The PDF passwords never leave the machine in clear, whatever the settings export is for.
-#define QF_PASSWORD_VALUES "OwnerPassword", "OwnerPassword2", "UserPassword", "UserPassword2"
-const char* const kLeftOutLM[] = {"AppDir", "NextJobId", "OldVersion", "Silent", "Version", QF_PASSWORD_VALUES, nullptr};
+const char* const kLeftOutLM[] = {"AppDir", "NextJobId", "OldVersion", "Silent", "Version", nullptr};
 const char* const kLeftOutCU[] = {"CheckServer",     "Installed",           "OldVersion", "OrderSupplies",
                                   "ProgramGroupVersion", "PublishTo",       "Version",    "WindowRect",
-                                  QF_PASSWORD_VALUES, nullptr};
+                                  nullptr};
 const char* const kLeftOutKeysCU[] = {"AutoSave", "IniHash", "PublishSettings", "Suppress", "TempFiles", nullptr};
 // Folders of this machine, left out of the files for other machines' drivers.
 const char* const kFolderValues[] = {"AutoSaveDir", "DataDir", "JobsDir", nullptr};
@@ -144,7 +143,10 @@ int ExportSettingsValues(HKEY root, const char* key_path, const char* label, con
   BYTE* data = nullptr;
   DWORD type = 0, size = 0;
   for (const char* name = key.FirstValue(&data, &type, &size); name; name = key.NextValue(&data, &type, &size)) {
-    if (InList(left_out_values, name) || (kind != 0 && InList(kFolderValues, name))) continue;
+    // The PDF passwords never leave the machine, protected or not, whatever the export is for.
+    if (InList(left_out_values, name) || InList(kSecurityPasswordValues, name) ||
+        (kind != 0 && InList(kFolderValues, name)))
+      continue;
     std::string text;
     if (type == REG_SZ || type == REG_EXPAND_SZ) {
       const char* chars = reinterpret_cast<const char*>(data);

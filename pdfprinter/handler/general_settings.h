@@ -1,0 +1,19 @@
+// The Settings tab's stored values that every conversion needs, without a window: the PDF level
+// (the highest PDF version the writer may use), whether the owner password is shown on the
+// Security tab, and whether automatically saved files get unique names. The tab of the conversion
+// window shows and edits this object; the window loads it first of all its tabs, since the
+// Document info and Security tabs depend on the level.
+#pragma once
+
+#include <windows.h>
+
+struct GeneralSettings {
+  DWORD pdf_level_index = 0;  // 0 automatic, 1 PDF 1.2, 2 PDF 1.3, 3 PDF 1.4, 4 PDF 1.5
+  DWORD show_owner_password = 0;
+  DWORD auto_save_name_unique = 1;
+
+  // PdfLevel, ShowMasterPassword and AutoSaveNameUnique of the printer's key.
+  void LoadSettings(const char* printer);
+  // The level as the writer takes it (major << 8 | minor), 0 for automatic.
+  WORD GetPdfLevel() const;
+};
