@@ -138,6 +138,18 @@ int CPdfConverter::Convert(const std::vector<ConversionJob>& jobs, const char* o
   return result;
 }
 
+// A page table that the window gave is taken only when its bytes hold the table they claim.
+int CPdfConverter::SetReplacementToc(const std::vector<BYTE>& table) {
+  QfTocData parsed;
+  const char* description = nullptr;
+  if (table.size() > 0xFFFFFFFFu ||
+      !ParseTocBody(table.data(), static_cast<DWORD>(table.size()), kQfFileVersion, &parsed, &description)) {
+    ReportError(QfErrorFault, "CPdfConverter::ConvertFile was given a damaged page table", description ? description : "");
+    return 0;
+  }
+  return SetToc(parsed.Get());
+}
+
 DWORD CPdfConverter::ConvertFile(const ConversionJob& job) {
   const int status_was = status_on_;
   status_on_ = 0;
@@ -164,7 +176,7 @@ DWORD CPdfConverter::ConvertFile(const ConversionJob& job) {
       ok = 0;
       break;
     }
-    if (!job.toc.empty() && !SetToc(reinterpret_cast<const QfToc*>(job.toc.data()))) {
+    if (!job.toc.empty() && !SetReplacementToc(job.toc)) {
       ok = 0;
       break;
     }

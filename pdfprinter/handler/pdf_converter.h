@@ -71,6 +71,9 @@ class CPdfConverter : public CQfFile {
               const CPdfDocSettings& settings, const LinkStyle* link_style);
   // The bytes played (the size of the last file opened), 0 on failure.
   DWORD ConvertFile(const ConversionJob& job);
+  // Replaces the open file's page table with the window's; 0 (reported) when the bytes do not
+  // hold a page table.
+  int SetReplacementToc(const std::vector<BYTE>& table);
   void ReleaseFonts();
   int ApplyPendingClip();
   CPdfFile& Writer() { return writer_; }

@@ -1076,7 +1076,7 @@ TEST_F(ConverterText, HeadingsAreCapturedByTheirFont) {
     HeadingConverter converter;
     converter.Writer().SetClockForTests(&kClock, -60);
     const std::vector<ConversionJob> jobs(r.jobs, ConversionJob{job, {}});
-    ASSERT_EQ(converter.Convert(jobs, Exchange("headings.pdf").c_str(), nullptr, settings), 1);
+    ASSERT_EQ(converter.Convert(jobs, Exchange("headings.pdf").c_str(), nullptr, settings, nullptr), 1);
     EXPECT_EQ(converter.lines, r.expected) << "one bookmark per job " << r.each_job << ", jobs " << r.jobs;
   }
   // Without heading formats nothing is captured.
@@ -1167,7 +1167,7 @@ void ConvertWithOutline(CPdfConverter& converter, const std::vector<BookmarkJob>
   }
   WriteUtf8(Exchange(name + ".txt"), text);
   const std::string pdf = Exchange(name + ".pdf");
-  ASSERT_EQ(converter.Convert(list, pdf.c_str(), nullptr, settings), 1);
+  ASSERT_EQ(converter.Convert(list, pdf.c_str(), nullptr, settings, nullptr), 1);
   const pdftest::ParsedPdf parsed = pdftest::ParsePdf(pdf);
   EXPECT_EQ(parsed.error, "");
   EXPECT_NE(parsed.objects.at(2).body.find("/PageMode /UseOutlines\n"), std::string::npos);
@@ -1266,9 +1266,17 @@ TEST_F(ConverterText, OneBookmarkPerJobFile) {
   CPdfConverter failing(kPrinter);
   const std::string missing = Exchange("bookmarks_missing.pdf");
   EXPECT_EQ(failing.Convert({{first, {}}, {second, {}}, {Exchange("bookmarks_missing.qf"), {}}}, missing.c_str(),
-                            nullptr, settings),
+                            nullptr, settings, nullptr),
             0);
   EXPECT_EQ(GetFileAttributesA(missing.c_str()), INVALID_FILE_ATTRIBUTES);
+  // A replacement table shorter than the pages it claims fails the conversion too, bookmarks or not.
+  QfCollectingSink short_sink;
+  CPdfConverter short_table(kPrinter);
+  const std::string cut = Exchange("short_table.pdf");
+  EXPECT_EQ(short_table.Convert({{first, std::vector<BYTE>(all_deleted.begin(), all_deleted.end() - 1)}}, cut.c_str(),
+                                nullptr, CPdfDocSettings(), nullptr),
+            0);
+  EXPECT_EQ(GetFileAttributesA(cut.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // A heading that wraps over lines (or is drawn in several runs of one line) is one bookmark whose
@@ -1423,7 +1431,7 @@ TEST_F(ConverterText, TheUsersBookmarksAreAppliedByPlace) {
   CPdfConverter again(kPrinter);
   again.Writer().SetClockForTests(&kClock, -60);
   const std::string pdf = Exchange("bookmarks_edited.pdf");
-  ASSERT_EQ(again.Convert({{edited.path, {}}}, pdf.c_str(), nullptr, settings), 1);
+  ASSERT_EQ(again.Convert({{edited.path, {}}}, pdf.c_str(), nullptr, settings, nullptr), 1);
   ASSERT_EQ(again.GetBookmarks().size(), std::size(expected));
   for (const CTextLineItem& made : again.GetBookmarks()) EXPECT_EQ(made.WindowId, -1);
 }
