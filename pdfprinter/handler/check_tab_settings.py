@@ -9,7 +9,8 @@ code page (Windows-1252); a key that is missing is not checked:
   owner-random    instead of owner: a random one nobody knows
   bits N          the key length, 40 or 128
   denied WORD...  what readers must refuse: print, copy, change, annotate
-  uris URI...     the link annotations' addresses, in any order (none: no link at all)
+  uris URI...     the link annotations' addresses, in any order (none: no link at all); each link
+                  must cover the word that shows its address
 Every PDF must also pass qpdf --check, Ghostscript and mutool (opened with its user password).
 
 Usage: check_tab_settings.py FOLDER NAME.pdf...  (the folder must hold exactly these and their .expect)
@@ -45,17 +46,63 @@ def info_fields(path, password):
     return r.returncode, fields
 
 
-def link_addresses(path, password):
+def link_annotations(path, password):
+    """(address, rectangle) of every link annotation, None when qpdf cannot read the file."""
     args = ['qpdf', '--json=2', '--json-key=qpdf'] + ([b'--password=' + password] if password is not None else [])
     r = run(args + [path])
     if r.returncode != 0:
         return None
+    objects = json.loads(r.stdout)['qpdf'][1]
+    def body(reference):
+        value = objects.get('obj:' + reference) if isinstance(reference, str) else None
+        return value.get('value') if isinstance(value, dict) else None
     found = []
-    for value in json.loads(r.stdout)['qpdf'][1].values():
-        body = value.get('value') if isinstance(value, dict) else None
-        if isinstance(body, dict) and '/URI' in body:
-            found.append(re.sub(r'^[ub]:', '', body['/URI']))
-    return sorted(found)
+    for value in objects.values():
+        annotation = value.get('value') if isinstance(value, dict) else None
+        if not isinstance(annotation, dict) or annotation.get('/Subtype') != '/Link':
+            continue
+        action = body(annotation.get('/A')) or {}
+        address = re.sub(r'^[ub]:', '', action.get('/URI', ''))
+        found.append((address, [float(v) for v in annotation.get('/Rect', [])]))
+    return found
+
+
+def words_with_boxes(path, password):
+    """(word, x0, y0, x1, y1, page height) as pdftotext -bbox places them, top-down."""
+    r = run(['pdftotext', '-bbox'] + password_args('-upw', password) + [path, '-'])
+    words, height = [], 0.0
+    for line in r.stdout.decode('utf-8', 'replace').splitlines():
+        page = re.search(r'<page width="([\d.]+)" height="([\d.]+)"', line)
+        if page:
+            height = float(page.group(2))
+        word = re.search(r'xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<', line)
+        if word:
+            x0, y0, x1, y1 = (float(word.group(i)) for i in range(1, 5))
+            words.append((word.group(5), x0, y0, x1, y1, height))
+    return words
+
+
+def link_problems(path, password):
+    """Each link must cover a word that is its address (the scheme aside): the word's middle lies
+    inside the link's rectangle."""
+    problems = []
+    words = words_with_boxes(path, password)
+    for address, rect in link_annotations(path, password) or []:
+        shown = re.sub(r'^[a-z]+://', '', address)
+        if len(rect) != 4:
+            problems.append('the link to %s has no rectangle' % address)
+            continue
+        left, right = min(rect[0], rect[2]), max(rect[0], rect[2])
+        low, high = min(rect[1], rect[3]), max(rect[1], rect[3])
+        covered = False
+        for text, x0, y0, x1, y1, height in words:
+            if shown not in text:
+                continue
+            mx, my = (x0 + x1) / 2, height - (y0 + y1) / 2
+            covered = covered or (left <= mx <= right and low <= my <= high)
+        if not covered:
+            problems.append('the link to %s at %s covers no word %r' % (address, rect, shown))
+    return problems
 
 
 def check_security(path, expect, fail):
@@ -120,9 +167,12 @@ def check(path):
             if key in expect and fields.get(name, '') != expect[key]:
                 fail('pdfinfo (rc %d) shows %s %r, expected %r' % (rc, name, fields.get(name), expect[key]))
     if 'uris' in expect:
-        found = link_addresses(path, password)
+        links = link_annotations(path, password)
+        found = None if links is None else sorted(address for address, _ in links)
         if found != sorted(expect['uris'].split()):
             fail('the link addresses are %s, expected %s' % (found, expect['uris'].split()))
+        for problem in link_problems(path, password):
+            fail(problem)
     return failures
 
 
