@@ -81,7 +81,7 @@ Outcome ConvertFile(const std::string& file) {
   QfCollectingSink sink;
   MsgBoxRecorder boxes;
   CPdfConverter converter("Quillforge");
-  return converter.Convert({ConversionJob{file, {}}}, OutputOf(file).c_str(), nullptr, CPdfDocSettings())
+  return converter.Convert({ConversionJob{file, {}}}, OutputOf(file).c_str(), nullptr, CPdfDocSettings(), nullptr)
              ? Outcome::kAccepted
              : Outcome::kRefused;
 }
