@@ -610,6 +610,22 @@ int MakeTempFileWithExtIn(const TCHAR* directory, const TCHAR* extension, TCHAR*
 
 int MakeTempFileWithExt(const TCHAR* extension, TCHAR* out) { return MakeTempFileWithExtIn(nullptr, extension, out); }
 
+int ReserveTempFileWithExt(const TCHAR* extension, TCHAR* out) {
+  // The name alone is not reserved (its placeholder is gone), so two processes may be given the
+  // same one: only the one that creates it new keeps it, the other asks again.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (!MakeTempFileWithExt(extension, out)) return 0;
+    HANDLE h = CreateFile(out, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      return 1;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return 0;
+  }
+  return 0;
+}
+
 int CopyToTempFile(const TCHAR* source, TCHAR* out) {
   if (!MakeTempFileWithExt(FindExtension(source), out)) return 0;
   if (CopyFileQuiet(source, out, 0, 1)) return 1;

@@ -95,6 +95,9 @@ int IsDirectoryPath(const TCHAR* path);
 TCHAR* GetSystemFilePath(const TCHAR* name, TCHAR* out);
 int MakeTempFileWithExtIn(const TCHAR* directory, const TCHAR* extension, TCHAR* out);
 int MakeTempFileWithExt(const TCHAR* extension, TCHAR* out);
+// A name as MakeTempFileWithExt gives it, taken only when its file could be created new (empty):
+// another process asking at the same moment cannot be handed the same file. 0 when none could be.
+int ReserveTempFileWithExt(const TCHAR* extension, TCHAR* out /* MAX_PATH */);
 // 1 when the path names a file directly in the temporary folder with a name of the package's
 // temporary files (as MakeTempFileWithExt gives them) and that extension (without its dot).
 int IsTempFileWithExt(const TCHAR* path, const TCHAR* extension);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "common/file.h"
@@ -174,6 +175,17 @@ TEST_F(Files, CountedTextsTempNamesAndDirectories) {
   ASSERT_EQ(MakeTempFileWithExtIn(folder.path().c_str(), "pdf", temp), 1);
   EXPECT_STREQ(FindExtension(temp), ".pdf");
   EXPECT_EQ(FileExists(temp, 0), 0);  // a name only
+
+  // Reserved names are files of their own: asked again and again (as processes beside each other
+  // do), none is handed out twice.
+  std::set<std::string> reserved;
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_EQ(ReserveTempFileWithExt(".TTF", temp), 1);
+    EXPECT_STREQ(FindExtension(temp), ".TTF");
+    EXPECT_EQ(FileExists(temp, 0), 1);
+    EXPECT_TRUE(reserved.insert(temp).second) << temp << " was handed out twice";
+  }
+  for (const std::string& name : reserved) DeleteFileQuiet(name.c_str(), 1);
 
   char unique[MAX_PATH];
   test::write_file(Path("x.pdf"), "");

@@ -23,9 +23,12 @@ char ExtractPackedJobEntry(HANDLE container, DWORD index, char* out, CodecProgre
   // A compressed member that claims to unpack to nothing is damaged.
   if (entry.codec != 0 && entry.stored_length != 0 && entry.unpacked_length == 0) return 0;
   char path[MAX_PATH];
-  if (!MakeTempFileWithExt("QF", path)) return 0;
+  if (!ReserveTempFileWithExt("QF", path)) return 0;
   File* file = OpenFile(path, File::kCreate | 1);
-  if (!file) return 0;
+  if (!file) {
+    DeleteFileA(path);
+    return 0;
+  }
   int ok;
   if (entry.codec == 0) {
     ok = file->CopyFromHandle(container, entry.offset, entry.stored_length, progress);

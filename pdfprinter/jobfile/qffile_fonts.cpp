@@ -292,7 +292,7 @@ int CQfFile::InstallEmbeddedFont(QfResourceId id, const BYTE* data, DWORD length
   // A Type 1 font file comes in segments, the first of them clear text.
   const bool type1 = length >= 2 && data[0] == 0x80 && data[1] == 1;
   char file_path[MAX_PATH] = {};
-  if (!MakeTempFileWithExt(type1 ? ".PFB" : ".TTF", file_path)) {
+  if (!ReserveTempFileWithExt(type1 ? ".PFB" : ".TTF", file_path)) {
     ReportCallFailed("CreateFile");
     return 0;
   }
