@@ -37,9 +37,13 @@ std::vector<BYTE> TwoCalls(Call call) {
   return {};
 }
 
-// The engine module's entry points, loaded from the driver's folder.
+// The engine module's entry points, loaded from the driver's folder, and the driver module, which
+// stays loaded while the printer is open: the system keeps a printer's driver loaded between its
+// documents, and loading it anew for each one would start and end the module (and all it sets up
+// when it starts) for every job.
 struct EngineModule {
   HMODULE module = nullptr;
+  HMODULE driver = nullptr;
   EngineHostOpenFn open = nullptr;
   EngineHostDeviceInfoFn info = nullptr;
   EngineHostStartFn start = nullptr;
@@ -51,7 +55,13 @@ struct EngineModule {
   EngineHostCloseFn close = nullptr;
 
   ~EngineModule() {
+    if (driver) FreeLibrary(driver);
     if (module) FreeLibrary(module);
+  }
+  // The engine loads the driver module for each device state it enables; this reference keeps it.
+  bool KeepDriver(const std::wstring& path) {
+    driver = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return driver != nullptr;
   }
   bool Load(const std::wstring& path) {
     module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
@@ -275,7 +285,7 @@ class Hosted : public forms::PrintSystem {
     std::wstring engine_path;
     const std::wstring driver = HostedDriverPath(printer, &engine_path);
     auto engine = std::make_unique<EngineModule>();
-    if (driver.empty() || !engine->Load(engine_path)) {
+    if (driver.empty() || !engine->Load(engine_path) || !engine->KeepDriver(driver)) {
       ClosePrinter(printer);
       return nullptr;
     }

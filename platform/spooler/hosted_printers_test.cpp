@@ -30,6 +30,13 @@ std::vector<std::string> Lines(const std::string& path) {
   return lines;
 }
 
+// The first line that begins so; empty when none does.
+std::string FirstStarting(const std::vector<std::string>& lines, const std::string& start) {
+  for (const std::string& line : lines)
+    if (line.rfind(start, 0) == 0) return line;
+  return {};
+}
+
 class Hosted : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -127,15 +134,16 @@ TEST_F(Hosted, ThePrinterObjectPrintsThroughTheDriverPageByPage) {
   // The spooler's job, by the number the driver was given, ended with the document, not only when
   // the printer is let go: nothing waits in the queue.
   lines = Lines(log_);
-  ASSERT_GE(lines.size(), 2u);
-  const size_t at = lines[1].find(" | job ");
-  const unsigned long job = at == std::string::npos ? 0 : std::strtoul(lines[1].c_str() + at + 7, nullptr, 10);
-  EXPECT_NE(job, 0u) << lines[1];
+  const std::string start = FirstStarting(lines, "startdoc ");
+  const size_t at = start.find(" | job ");
+  const unsigned long job = at == std::string::npos ? 0 : std::strtoul(start.c_str() + at + 7, nullptr, 10);
+  EXPECT_NE(job, 0u) << start;
   EXPECT_FALSE(JobWaits(job));
   p.Release();
 
   lines = Lines(log_);
   const std::vector<std::string> expected = {
+      "load",
       "enable portrait",
       "startdoc Etiketten | job " + std::to_string(job) + " | Etiketten",
       "startpage",
@@ -151,6 +159,7 @@ TEST_F(Hosted, ThePrinterObjectPrintsThroughTheDriverPageByPage) {
       "enddoc",
       "disable",
       "disabledriver",
+      "unload",
   };
   // The baseline of a text lies below its top by the font's ascent, which the test does not fix:
   // compare the text lines without their places, and the first one's x.
@@ -163,10 +172,29 @@ TEST_F(Hosted, ThePrinterObjectPrintsThroughTheDriverPageByPage) {
       EXPECT_EQ(lines[i], expected[i]) << i;
     }
   }
-  EXPECT_EQ(lines[3].substr(lines[3].find(" at ") + 4, 4), "300,");
+  const std::string text = FirstStarting(lines, "text ");
+  EXPECT_EQ(text.substr(text.find(" at ") + 4, 4), "300,");
   // Nothing went to the port.
   std::ifstream port(port_file_, std::ios::binary | std::ios::ate);
   EXPECT_TRUE(!port || port.tellg() == 0);
+}
+
+// Job after job on the same printer, each on a device state of its own, with the driver module
+// loaded once while the printer is open.
+TEST_F(Hosted, TheDriverStaysLoadedFromJobToJob) {
+  ASSERT_TRUE(forms::SelectPrinter({kPrinter}));
+  forms::PrinterObject& p = forms::Printer();
+  for (const char* text : {"Auftrag 1", "Auftrag 2", "Auftrag 3"}) {
+    ASSERT_TRUE(p.Print(text));
+    ASSERT_TRUE(p.EndDoc());
+  }
+  p.Release();
+  std::vector<std::string> calls;
+  for (const std::string& line : Lines(log_))
+    if (line == "load" || line == "unload" || line == "enddoc" || line.rfind("enable", 0) == 0) calls.push_back(line);
+  const std::vector<std::string> expected = {"load",  "enable portrait", "enddoc", "enable portrait", "enddoc",
+                                             "enable portrait", "enddoc", "unload"};
+  EXPECT_EQ(calls, expected);
 }
 
 // The queue check finds a job that waits, and none under a number the spooler never gave.

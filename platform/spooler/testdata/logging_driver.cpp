@@ -1,8 +1,8 @@
 // A graphics driver for the print system's tests: a device of 300 dots per inch on an A4 sheet
 // with margins, turned by its settings' orientation, that draws nothing and writes every call the
-// engine makes of it to the file named by QF_DRIVER_LOG, one line each. Its document asks the
-// spooler for the job's record and cancels the job at its end, as a driver with files of its own
-// does. Built to import its engine services from the engine module.
+// engine makes of it (and its own loading and unloading) to the file named by QF_DRIVER_LOG, one
+// line each. Its document asks the spooler for the job's record and cancels the job at its end, as
+// a driver with files of its own does. Built to import its engine services from the engine module.
 #include <windows.h>
 #include <winddi.h>
 #include <winspool.h>
@@ -149,3 +149,11 @@ extern "C" BOOL APIENTRY DrvEnableDriver(ULONG, ULONG cj, DRVENABLEDATA* data) {
 }
 
 extern "C" VOID APIENTRY DrvDisableDriver() { Log(L"disabledriver"); }
+
+// The module's own start and end in the process, apart from the engine's calls: how often the
+// print system loads the driver.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) Log(L"load");
+  if (reason == DLL_PROCESS_DETACH) Log(L"unload");
+  return TRUE;
+}
