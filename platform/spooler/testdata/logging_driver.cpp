@@ -82,7 +82,19 @@ VOID APIENTRY DisableSurface(DHPDEV dh) {
 
 Device* Of(SURFOBJ* so) { return reinterpret_cast<Device*>(so->dhpdev); }
 
+// A document start waits, when QF_DRIVER_HOLD names an event, until the event is set (twenty seconds
+// at most), as a driver waits for a program it hands its documents to.
+void HoldWhenAsked() {
+  wchar_t name[MAX_PATH];
+  if (!GetEnvironmentVariableW(L"QF_DRIVER_HOLD", name, MAX_PATH)) return;
+  if (HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, name)) {
+    WaitForSingleObject(event, 20000);
+    CloseHandle(event);
+  }
+}
+
 BOOL APIENTRY StartDoc(SURFOBJ* so, LPWSTR name, DWORD job) {
+  HoldWhenAsked();
   Device* d = Of(so);
   d->job = job;
   std::wstring spooled = L"-";
