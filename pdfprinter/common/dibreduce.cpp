@@ -30,11 +30,36 @@ int Ratio(int n, int m) {
 // The pixel loops below are made once for each depth (Read gives the colour of pixel x of a row),
 // so that no pixel pays for the choice of its depth: the driver runs them over every picture a
 // program prints.
+
+// FindPaletteIndex (exact) with the answers remembered by the colour: pictures of a few colours
+// change colour at every edge, and a search of the table for each change is most of their cost.
+class PaletteLookup {
+ public:
+  PaletteLookup(const COLORREF* table, const int* count) : table_(table), count_(count) {}
+  int Find(COLORREF c) {
+    Slot& slot = slots_[(c ^ (c >> 8) ^ (c >> 16)) & (kSlots - 1)];
+    if (slot.index >= 0 && slot.color == c) return slot.index;
+    const int index = FindPaletteIndex(c, table_, *count_, 0);
+    if (index >= 0) slot = Slot{c, index};  // a colour not yet in the table may be added later
+    return index;
+  }
+
+ private:
+  static constexpr int kSlots = 64;
+  struct Slot {
+    COLORREF color = 0;
+    int index = -1;
+  };
+  const COLORREF* table_;
+  const int* count_;
+  Slot slots_[kSlots];
+};
 template <typename Read>
 int CollectColors(Read read, const BYTE* bits, int rows, int columns, int stride, COLORREF* table, int capacity,
                   int* count, int* black, int* white) {
   bool have_previous = false;
   COLORREF previous = 0;
+  PaletteLookup lookup(table, count);
   for (int y = 0; y < rows; ++y) {
     const BYTE* row = bits + static_cast<size_t>(y) * stride;
     for (int x = 0; x < columns; ++x) {
@@ -42,7 +67,7 @@ int CollectColors(Read read, const BYTE* bits, int rows, int columns, int stride
       if (have_previous && c == previous) continue;
       have_previous = true;
       previous = c;
-      if (FindPaletteIndex(c, table, *count, 0) >= 0) continue;
+      if (lookup.Find(c) >= 0) continue;
       if (*count == capacity) {
         *count = capacity + 1;
         return 0;
@@ -58,6 +83,7 @@ int CollectColors(Read read, const BYTE* bits, int rows, int columns, int stride
 template <int OutBits, typename Read>
 void WriteIndexed(Read read, const BYTE* bits, int rows, int columns, int stride, int flip, const COLORREF* table,
                   int count, BYTE* out, int out_stride) {
+  PaletteLookup lookup(table, &count);
   for (int y = 0; y < rows; ++y) {
     const BYTE* row = bits + static_cast<size_t>(y) * stride;
     BYTE* target = out + static_cast<size_t>(flip ? rows - 1 - y : y) * out_stride;
@@ -72,7 +98,7 @@ void WriteIndexed(Read read, const BYTE* bits, int rows, int columns, int stride
         target[3 * x + 2] = GetRValue(c);
       } else {
         if (last_index < 0 || c != last) {
-          last_index = std::max(0, FindPaletteIndex(c, table, count, 0));
+          last_index = std::max(0, lookup.Find(c));
           last = c;
         }
         constexpr int per_byte = 8 / OutBits;

@@ -103,6 +103,31 @@ TEST(Dibs, UsedColoursAndPalettes) {
   const BYTE both[4] = {0x0F};
   BYTE two[2];
   EXPECT_EQ(CountUsedColors(&h, both, two), 2);
+  // Four and eight bits, odd widths: the same entries as counted pixel by pixel, and the count
+  // stops once every entry is used (the pixels after that one are not looked at).
+  for (const int bits : {4, 8}) {
+    for (const int width : {7, 8, 13}) {
+      h = Header(width, 4, bits);
+      const int stride = (width * bits + 31) / 32 * 4;
+      std::vector<BYTE> rows(static_cast<size_t>(stride) * 4, 0);
+      BYTE expected[256] = {};
+      int count = 0;
+      bool full = false;
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < width; ++x) {
+          // All 16 entries of four bits used before the end; 17 of the 256 of eight bits.
+          const int index = (x * 3 + y * 5) % 17 % (1 << bits);
+          OrPixelIndex(bits, rows.data() + static_cast<size_t>(y) * stride, x, index);
+          if (full || expected[index]) continue;
+          expected[index] = 1;
+          full = ++count == 1 << bits;
+        }
+      BYTE got[256];
+      std::memset(got, 0, sizeof got);
+      EXPECT_EQ(CountUsedColors(&h, rows.data(), got), count) << bits << " bits, " << width << " wide";
+      EXPECT_EQ(std::memcmp(got, expected, sizeof got), 0) << bits << " bits, " << width << " wide";
+    }
+  }
   // Two colours of one bit, however the rows run: the second found only in the last row, at the
   // last pixel (11 pixels a row: the bits beyond them do not count).
   for (const BYTE last : {BYTE{0x20}, BYTE{0x00}}) {
