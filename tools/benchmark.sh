@@ -1,23 +1,36 @@
 #!/bin/bash
 # Runs the benchmark programs of the build under Wine with the test database server, and prints
-# their figures. Usage: tools/benchmark.sh [build folder]
+# their figures. Usage: tools/benchmark.sh [--print [labels]] [build folder]
+#   --print   only the print runs (onto the metafile printer and onto the PDF printer), of 10,000
+#             labels unless a number is given
 set -euo pipefail
 cd "$(dirname "$0")/.."
+only_print=
+labels=10000
+if [ "${1:-}" = --print ]; then
+  only_print=1
+  shift
+  if [[ "${1:-}" =~ ^[0-9]+$ ]]; then labels=$1; shift; fi
+fi
 B=${1:-build}
 tools/build.sh "$B"
 B=$(cd "$B" && pwd)
 # The benchmark programs are not part of the build the tests need.
-cmake --build "$B" -j"$(nproc)" --target queue_benchmark render_benchmark druck_benchmark pdf_benchmark \
-  convert_benchmark play_benchmark ttf_benchmark >> "$B/build.log" 2>&1 || {
+if [ -n "$only_print" ]; then targets=(druck_benchmark)
+else targets=(queue_benchmark render_benchmark druck_benchmark pdf_benchmark convert_benchmark play_benchmark ttf_benchmark)
+fi
+cmake --build "$B" -j"$(nproc)" --target "${targets[@]}" >> "$B/build.log" 2>&1 || {
   echo "benchmark: building the benchmark programs failed, see $B/build.log" >&2; exit 1; }
 source tools/session.sh
 trap session_stop EXIT
 session_start "$B"
-LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/queue_benchmark.exe"
-LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/render_benchmark.exe"
+if [ -z "$only_print" ]; then
+  LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/queue_benchmark.exe"
+  LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/render_benchmark.exe"
+fi
 # The print run: 10,000 labels of 20 objects onto a printer that records metafiles, and the same
 # labels drawn with plain GDI as the reference.
-LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/druck_benchmark.exe"
+LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/druck_benchmark.exe" "$labels"
 # The same print run onto the package's PDF printer, until every job's PDF is finished, with the
 # peaks after each quarter of the records (flat when they do not grow with the records).
 pdfs=$B/benchmark_pdfs
@@ -30,9 +43,11 @@ dispatcher=$WINEPREFIX/drive_c/windows/system32/spool/drivers/w32x86/3/qfxdis2a.
 sleep 20
 rm -rf "$pdfs"
 mkdir -p "$pdfs"
-LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/druck_benchmark.exe" 10000 pdf Quillforge "$(win_path "$pdfs")"
-LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$dispatcher" /kill
+LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/druck_benchmark.exe" "$labels" pdf Quillforge "$(win_path "$pdfs")"
+# Silent: the dispatcher says that it ended in a message box, which nobody here would close.
+LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$dispatcher" /kill /silent
 LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/qfxsetup.exe" /remove > /dev/null
+if [ -n "$only_print" ]; then exit 0; fi
 # A 1,000-page vector document through the PDF writer, and the same paths through cairo as the
 # reference (cairo runs natively on the host, the writer under Wine).
 LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/pdf_benchmark.exe" "$B/pdf_benchmark.pdf"

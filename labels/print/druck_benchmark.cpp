@@ -8,12 +8,16 @@
 // With "pdf PRINTER FOLDER" the same run prints on the package's PDF printer (installed with its
 // automatic saving into FOLDER) through the hosted print system, and is measured from the print
 // command until the PDF of every job is finished; beside it the peak working set of the dispatcher,
-// which converts the jobs, and the PDFs' sizes.
+// which converts the jobs, and the PDFs' sizes, and where the time went: recording the pages on the
+// program's thread, handing them over, playing them into the driver on the printer's thread (and of
+// that, writing the job files, timed at the driver module's own calls of the system), and converting
+// in the dispatcher (the processor time of its window's thread, which converts).
 #include <windows.h>
 #include <psapi.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -90,6 +94,88 @@ void melden(const char* was, long etiketten, long seiten, double s) {
   std::fflush(stdout);
 }
 
+// The job files' writing: the driver module's calls of the system that create, write and seek in
+// them, timed by putting a counting call in place of each in the module's import table.
+struct Schreibzeit {
+  std::atomic<long long> ticks{0};
+  std::atomic<long> aufrufe{0};
+  std::atomic<long long> bytes{0};
+};
+Schreibzeit schreiben;
+decltype(&WriteFile) original_write = nullptr;
+decltype(&SetFilePointer) original_seek = nullptr;
+decltype(&CreateFileW) original_create = nullptr;
+
+long long Ticks() {
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return t.QuadPart;
+}
+double Sekunden(long long ticks) {
+  LARGE_INTEGER f;
+  QueryPerformanceFrequency(&f);
+  return static_cast<double>(ticks) / static_cast<double>(f.QuadPart);
+}
+struct Gezaehlt {
+  long long t0 = Ticks();
+  ~Gezaehlt() {
+    schreiben.ticks += Ticks() - t0;
+    ++schreiben.aufrufe;
+  }
+};
+BOOL WINAPI Gezaehlt_schreiben(HANDLE f, LPCVOID data, DWORD n, LPDWORD written, LPOVERLAPPED o) {
+  Gezaehlt g;
+  schreiben.bytes += n;
+  return original_write(f, data, n, written, o);
+}
+DWORD WINAPI Gezaehlt_suchen(HANDLE f, LONG distance, PLONG high, DWORD method) {
+  Gezaehlt g;
+  return original_seek(f, distance, high, method);
+}
+HANDLE WINAPI Gezaehlt_anlegen(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa, DWORD how,
+                               DWORD flags, HANDLE from) {
+  Gezaehlt g;
+  return original_create(path, access, share, sa, how, flags, from);
+}
+
+// Puts the counting calls into the module's imports from kernel32; false when it has none of them.
+bool Einhaengen(HMODULE modul) {
+  auto* basis = reinterpret_cast<BYTE*>(modul);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(basis);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(basis + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (!imports.VirtualAddress) return false;
+  int gesetzt = 0;
+  for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(basis + imports.VirtualAddress); d->Name; ++d) {
+    if (lstrcmpiA(reinterpret_cast<const char*>(basis + d->Name), "kernel32.dll") != 0 || !d->OriginalFirstThunk) continue;
+    auto* namen = reinterpret_cast<IMAGE_THUNK_DATA*>(basis + d->OriginalFirstThunk);
+    auto* adressen = reinterpret_cast<IMAGE_THUNK_DATA*>(basis + d->FirstThunk);
+    for (; namen->u1.AddressOfData; ++namen, ++adressen) {
+      if (IMAGE_SNAP_BY_ORDINAL(namen->u1.Ordinal)) continue;
+      const char* name = reinterpret_cast<const char*>(
+          reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(basis + namen->u1.AddressOfData)->Name);
+      void* neu = nullptr;
+      if (std::strcmp(name, "WriteFile") == 0) {
+        original_write = reinterpret_cast<decltype(&WriteFile)>(adressen->u1.Function);
+        neu = reinterpret_cast<void*>(&Gezaehlt_schreiben);
+      } else if (std::strcmp(name, "SetFilePointer") == 0) {
+        original_seek = reinterpret_cast<decltype(&SetFilePointer)>(adressen->u1.Function);
+        neu = reinterpret_cast<void*>(&Gezaehlt_suchen);
+      } else if (std::strcmp(name, "CreateFileW") == 0) {
+        original_create = reinterpret_cast<decltype(&CreateFileW)>(adressen->u1.Function);
+        neu = reinterpret_cast<void*>(&Gezaehlt_anlegen);
+      }
+      if (!neu) continue;
+      DWORD alt = 0;
+      if (!VirtualProtect(&adressen->u1.Function, sizeof(void*), PAGE_READWRITE, &alt)) continue;
+      adressen->u1.Function = reinterpret_cast<DWORD_PTR>(neu);
+      VirtualProtect(&adressen->u1.Function, sizeof(void*), alt, &alt);
+      ++gesetzt;
+    }
+  }
+  return gesetzt > 0;
+}
+
 class Messfenster : public forms::Form, public Etikettenvorschau, public etikettendruck::Druckfenster {
  public:
   forms::DataGrid grid{this};
@@ -111,11 +197,15 @@ class Messfenster : public forms::Form, public Etikettenvorschau, public etikett
   db::Recordset& Datensatz() override { return rs; }
   void Fortschritt(long gedruckt, long) override {
     etiketten = gedruckt;
+    // The driver module is loaded once the printer is open, before the first label.
+    if (!eingehaengt)
+      if (HMODULE treiber = GetModuleHandleA("qfxgraf2.dll")) eingehaengt = Einhaengen(treiber);
     // The peak after each quarter of the records: flat when it does not grow with them.
     if (viertel > 0 && gedruckt >= viertel * (static_cast<long>(spitzen.size()) + 1)) spitzen.push_back(spitze_mb());
   }
   long viertel = 0;
   std::vector<double> spitzen;
+  bool eingehaengt = false;
   // The pause after a job: it has gone to the printer.
   void Warten(float) override {
     ++auftraege;
@@ -161,6 +251,8 @@ struct Pdfs {
   long fertig = 0;
   double bytes = 0;
 };
+
+ULONGLONG Zeit(const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
 // A PDF is finished when it ends with its trailer and nobody holds it open any more.
 Pdfs Fertige_pdfs(const std::string& ordner) {
   Pdfs p;
@@ -261,7 +353,7 @@ int Programm(int saetze, const std::string& pdf_drucker = {}, const std::string&
   const long sheets = (saetze + kZeilen - 1) / kZeilen;
   const long jobs = f.auftraege + 1;
   const double printed = sekunden_seit(t0);
-  double verteiler_mb = 0;
+  double verteiler_mb = 0, verteiler_cpu = 0, fenster_cpu = 0;
   std::vector<double> verteiler_spitzen;
   Pdfs p;
   for (;;) {
@@ -270,8 +362,20 @@ int Programm(int saetze, const std::string& pdf_drucker = {}, const std::string&
         PROCESS_MEMORY_COUNTERS pmc{};
         if (GetProcessMemoryInfo(proc, &pmc, sizeof pmc))
           verteiler_mb = std::max(verteiler_mb, pmc.PeakWorkingSetSize / (1024.0 * 1024.0));
+        FILETIME start, end, kernel, user;
+        if (GetProcessTimes(proc, &start, &end, &kernel, &user))
+          verteiler_cpu = std::max(verteiler_cpu, static_cast<double>(Zeit(kernel) + Zeit(user)) / 1e7);
         CloseHandle(proc);
       }
+    // The dispatcher converts on its window's thread.
+    DWORD fenster_thread = 0;
+    if (HWND fenster = FindWindowA("QFX2_DispWndClass", nullptr)) fenster_thread = GetWindowThreadProcessId(fenster, nullptr);
+    if (HANDLE thread = fenster_thread ? OpenThread(THREAD_QUERY_INFORMATION, FALSE, fenster_thread) : nullptr) {
+      FILETIME start, end, kernel, user;
+      if (GetThreadTimes(thread, &start, &end, &kernel, &user))
+        fenster_cpu = std::max(fenster_cpu, static_cast<double>(Zeit(kernel) + Zeit(user)) / 1e7);
+      CloseHandle(thread);
+    }
     p = Fertige_pdfs(pdf_ordner);
     while (verteiler_spitzen.size() < 4 && p.fertig >= jobs * static_cast<long>(verteiler_spitzen.size() + 1) / 4)
       verteiler_spitzen.push_back(verteiler_mb);
@@ -292,6 +396,17 @@ int Programm(int saetze, const std::string& pdf_drucker = {}, const std::string&
   viertel("peak after each quarter: dispatcher", verteiler_spitzen);
   std::printf("%-46s %ld of %ld PDFs, %.1f MB, %.0f bytes a label\n", "", p.fertig, jobs, p.bytes / 1e6,
               p.bytes / std::max(1L, f.etiketten));
+  const spooler::HostedPrintTimes t = spooler::HostedPrintTimesSoFar();
+  std::printf("where the time went, in seconds:\n");
+  std::printf("  program's thread: %8.2f recording the pages, %.2f handing them over (document starts, waiting)\n",
+              printed - t.handing_over, t.handing_over);
+  std::printf("  printer's thread: %8.2f playing into the driver, %.2f starting and %.2f ending %ld jobs of %ld pages\n",
+              t.playing, t.starting, t.ending, t.documents, t.pages);
+  std::printf("                    %8.2f of that writing the job files (%ld calls, %.1f MB)%s\n",
+              Sekunden(schreiben.ticks), schreiben.aufrufe.load(), schreiben.bytes / 1e6,
+              f.eingehaengt ? "" : " - not measured: the driver module was not found");
+  std::printf("  dispatcher:       %8.2f converting (processor time of its window's thread), %.2f in all\n",
+              fenster_cpu, verteiler_cpu);
   std::fflush(stdout);
   forms::set_print_system(nullptr);
   return f.etiketten == saetze && p.fertig == jobs ? 0 : 1;

@@ -18,7 +18,32 @@ int CCodec::DecompressFile(HANDLE, DWORD, DWORD, HANDLE, DWORD*, DWORD, CodecPro
 int CCodec::UnpacksMemory() const { return 0; }
 int CCodec::DecompressMemory(const void*, DWORD, void*, DWORD, DWORD*, ZInflater*) { return 0; }
 
-CZCodec::~CZCodec() = default;
+CZCodec::~CZCodec() { ZStreamFree(kept_); }
+
+ZStream* CZCodec::TakeWriteStream(HANDLE sink) {
+  if (stream_type_ != ZStreamGzip) {
+    std::lock_guard<std::mutex> hold(kept_lock_);
+    if (ZStream* kept = kept_) {
+      kept_ = nullptr;
+      ZStreamSetSink(kept, sink);
+      return kept;
+    }
+  }
+  return ZStreamOpenWrite(sink, stream_type_);
+}
+
+// A stream whose data was finished is kept when none is; otherwise (or when the finish failed, which
+// freed it) it is gone.
+void CZCodec::GiveBack(ZStream* stream) {
+  {
+    std::lock_guard<std::mutex> hold(kept_lock_);
+    if (!kept_ && stream_type_ != ZStreamGzip) {
+      kept_ = stream;
+      return;
+    }
+  }
+  ZStreamFree(stream);
+}
 CGzipCodec::CGzipCodec() : CZCodec(CodecGzip, ZStreamGzip) {}
 CGzipCodec::~CGzipCodec() = default;
 CDeflateCodec::CDeflateCodec() : CZCodec(CodecDeflate, ZStreamRawDeflate) {}
@@ -100,7 +125,7 @@ int CZCodec::CompressFile(HANDLE source, HANDLE sink, DWORD* source_size, DWORD*
 int CZCodec::CompressBuffer(const void* data, DWORD n, HANDLE sink, DWORD* compressed_size) {
   if (compressed_size) *compressed_size = 0;
   if (n == 0) return 1;
-  ZStream* stream = ZStreamOpenWrite(sink, stream_type_);
+  ZStream* stream = TakeWriteStream(sink);
   if (!stream) {
     ReportInternalError(("wgzOpenWrite failed"));
     return 0;
@@ -116,7 +141,12 @@ int CZCodec::CompressBuffer(const void* data, DWORD n, HANDLE sink, DWORD* compr
     done += portion;
   }
   DWORD total_out = 0;
-  if (ZStreamClose(stream, nullptr, &total_out) != Z_OK) return 0;
+  if (stream_type_ == ZStreamGzip) {
+    if (ZStreamClose(stream, nullptr, &total_out) != Z_OK) return 0;
+  } else {
+    if (ZStreamFinish(stream, nullptr, &total_out) != Z_OK) return 0;  // freed on failure
+    GiveBack(stream);
+  }
   if (compressed_size) *compressed_size = total_out;
   return 1;
 }

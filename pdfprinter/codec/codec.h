@@ -9,7 +9,10 @@
 
 #include <windows.h>
 
+#include <mutex>
+
 class ZInflater;
+struct ZStream;
 
 // What a long copy reports its progress to (the common library's progress window is one).
 class CodecProgress {
@@ -60,6 +63,8 @@ class CZCodec : public CCodec {
  public:
   CZCodec(int id, int stream_type) : CCodec(id), stream_type_(stream_type) {}
   ~CZCodec() override;
+  CZCodec(const CZCodec&) = delete;
+  CZCodec& operator=(const CZCodec&) = delete;
   int CompressBuffer(const void* data, DWORD n, HANDLE sink, DWORD* compressed_size) override;
   int CompressFile(HANDLE source, HANDLE sink, DWORD* source_size, DWORD* compressed_size,
                    CodecProgress* progress) override;
@@ -74,7 +79,14 @@ class CZCodec : public CCodec {
   int GetStreamType() const { return stream_type_; }
 
  private:
+  ZStream* TakeWriteStream(HANDLE sink);
+  void GiveBack(ZStream* stream);
+
   int stream_type_;
+  // A finished write stream kept for the next buffer: writers compress many small buffers (a PDF
+  // has a stream for every picture), and setting up zlib for each costs more than compressing it.
+  std::mutex kept_lock_;
+  ZStream* kept_ = nullptr;
 };
 
 class CGzipCodec : public CZCodec {

@@ -38,6 +38,17 @@ int WriteOut(ZStream* s, const void* data, DWORD n) {
   return WriteFile(s->handle, data, n, &written, nullptr) && written == n;
 }
 
+// The start of a write stream's data: an empty output buffer, and the gzip member header.
+void BeginWriteData(ZStream* s) {
+  s->zs.next_out = s->out_buffer;
+  s->zs.avail_out = kZStreamBufferSize;
+  if (s->type == ZStreamGzip) {
+    const BYTE header[10] = {0x1F, 0x8B, Z_DEFLATED, 0, 0, 0, 0, 0, 0, 11};
+    for (BYTE b : header) ZStreamWriteByte(s, b);
+    s->start = 10;
+  }
+}
+
 ZStream* OpenWrite(ZStream* s) {
   if (deflateInit2(&s->zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, WindowBits(s->type), 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     ZStreamFree(s);
@@ -49,13 +60,7 @@ ZStream* OpenWrite(ZStream* s) {
     ZStreamFree(s);
     return nullptr;
   }
-  s->zs.next_out = s->out_buffer;
-  s->zs.avail_out = kZStreamBufferSize;
-  if (s->type == ZStreamGzip) {
-    const BYTE header[10] = {0x1F, 0x8B, Z_DEFLATED, 0, 0, 0, 0, 0, 0, 11};
-    for (BYTE b : header) ZStreamWriteByte(s, b);
-    s->start = 10;
-  }
+  BeginWriteData(s);
   return s;
 }
 
@@ -347,6 +352,39 @@ int ZStreamClose(ZStream* s, DWORD* bytes_in, DWORD* bytes_out) {
   if (bytes_in) *bytes_in = s->zs.total_in;
   if (bytes_out) *bytes_out = s->zs.total_out;
   return ZStreamFree(s);
+}
+
+int ZStreamFinish(ZStream* s, DWORD* bytes_in, DWORD* bytes_out) {
+  if (!s || s->mode != 0) return Z_STREAM_ERROR;
+  const int flushed = ZStreamFlush(s, Z_FINISH);
+  if (flushed != Z_OK) {
+    ZStreamFree(s);
+    return flushed;
+  }
+  if (s->type == ZStreamGzip) {
+    ZStreamPutLong(s, s->crc);
+    ZStreamPutLong(s, s->zs.total_in);
+  }
+  if (s->last_error < 0) {
+    const int failed = s->last_error;
+    ZStreamFree(s);
+    return failed;
+  }
+  if (bytes_in) *bytes_in = s->zs.total_in;
+  if (bytes_out) *bytes_out = s->zs.total_out;
+  const int reset = deflateReset(&s->zs);
+  if (reset != Z_OK) {
+    ZStreamFree(s);
+    return reset;
+  }
+  s->crc = crc32(0L, Z_NULL, 0);
+  s->last_error = Z_OK;
+  BeginWriteData(s);
+  return Z_OK;
+}
+
+void ZStreamSetSink(ZStream* s, HANDLE sink) {
+  if (s && s->mode == 0 && !s->sink && s->type != ZStreamGzip) s->handle = sink;
 }
 
 int ZStreamFree(ZStream* s) {

@@ -81,6 +81,14 @@ int ZStreamRead(ZStream* stream, void* buffer, int n);
 // are zlib's (without gzip header and trailer); they are left alone when the final flush fails.
 int ZStreamClose(ZStream* stream, DWORD* bytes_in, DWORD* bytes_out);
 int ZStreamFree(ZStream* stream);
+// Finishes a write stream's data as ZStreamClose does but keeps the stream for further data, which
+// it then compresses as a stream opened anew would (zlib's state is reset, not made again: for many
+// small bodies that is most of the work); the totals start again at 0. On failure the stream is
+// freed, as by ZStreamClose.
+int ZStreamFinish(ZStream* stream, DWORD* bytes_in, DWORD* bytes_out);
+// A kept write stream over a file handle (not a sink object) writes its next data to this one;
+// not for the gzip framing, whose next member header the finish has written already.
+void ZStreamSetSink(ZStream* stream, HANDLE sink);
 
 int ZStreamWriteByte(ZStream* stream, int value);
 int ZStreamPutLong(ZStream* stream, DWORD value);

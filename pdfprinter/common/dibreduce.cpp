@@ -14,26 +14,6 @@ const RGBQUAD* ColorTable(const BITMAPINFOHEADER* header) {
   return reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(header) + header->biSize);
 }
 
-COLORREF PixelColor(const BITMAPINFOHEADER* header, const BYTE* row, int x, int bits_per_pixel,
-                    const CRgbBitFields16& masks) {
-  switch (bits_per_pixel) {
-    case 1:
-    case 4:
-    case 8: {
-      const RGBQUAD& q = ColorTable(header)[GetPixelIndex(bits_per_pixel, row, x)];
-      return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
-    }
-    case 16: {
-      WORD v;
-      std::memcpy(&v, row + 2 * x, 2);
-      return masks.ToColorRef(v);
-    }
-    case 24: return RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-    case 32: return RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
-    default: return 0;
-  }
-}
-
 bool Uncompressed(const BITMAPINFOHEADER* header) {
   return header->biCompression == BI_RGB || header->biCompression == BI_BITFIELDS;
 }
@@ -45,6 +25,119 @@ int Ratio(int n, int m) {
   int ratio = n / m;
   if (2 * (n % m) > m) ++ratio;
   return ratio;
+}
+
+// The pixel loops below are made once for each depth (Read gives the colour of pixel x of a row),
+// so that no pixel pays for the choice of its depth: the driver runs them over every picture a
+// program prints.
+
+// FindPaletteIndex (exact) with the answers remembered by the colour: pictures of a few colours
+// change colour at every edge, and a search of the table for each change is most of their cost.
+class PaletteLookup {
+ public:
+  PaletteLookup(const COLORREF* table, const int* count) : table_(table), count_(count) {}
+  int Find(COLORREF c) {
+    Slot& slot = slots_[(c ^ (c >> 8) ^ (c >> 16)) & (kSlots - 1)];
+    if (slot.index >= 0 && slot.color == c) return slot.index;
+    const int index = FindPaletteIndex(c, table_, *count_, 0);
+    if (index >= 0) slot = Slot{c, index};  // a colour not yet in the table may be added later
+    return index;
+  }
+
+ private:
+  static constexpr int kSlots = 64;
+  struct Slot {
+    COLORREF color = 0;
+    int index = -1;
+  };
+  const COLORREF* table_;
+  const int* count_;
+  Slot slots_[kSlots];
+};
+template <typename Read>
+int CollectColors(Read read, const BYTE* bits, int rows, int columns, int stride, COLORREF* table, int capacity,
+                  int* count, int* black, int* white) {
+  bool have_previous = false;
+  COLORREF previous = 0;
+  PaletteLookup lookup(table, count);
+  for (int y = 0; y < rows; ++y) {
+    const BYTE* row = bits + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < columns; ++x) {
+      const COLORREF c = read(row, x);
+      if (have_previous && c == previous) continue;
+      have_previous = true;
+      previous = c;
+      if (lookup.Find(c) >= 0) continue;
+      if (*count == capacity) {
+        *count = capacity + 1;
+        return 0;
+      }
+      if (c == 0x000000) *black = *count;
+      if (c == 0xFFFFFF) *white = *count;
+      table[(*count)++] = c;
+    }
+  }
+  return 1;
+}
+
+template <int OutBits, typename Read>
+void WriteIndexed(Read read, const BYTE* bits, int rows, int columns, int stride, int flip, const COLORREF* table,
+                  int count, BYTE* out, int out_stride) {
+  PaletteLookup lookup(table, &count);
+  for (int y = 0; y < rows; ++y) {
+    const BYTE* row = bits + static_cast<size_t>(y) * stride;
+    BYTE* target = out + static_cast<size_t>(flip ? rows - 1 - y : y) * out_stride;
+    std::memset(target, 0, static_cast<size_t>(out_stride));
+    COLORREF last = 0;
+    int last_index = -1;
+    for (int x = 0; x < columns; ++x) {
+      const COLORREF c = read(row, x);
+      if constexpr (OutBits == 24) {
+        target[3 * x] = GetBValue(c);
+        target[3 * x + 1] = GetGValue(c);
+        target[3 * x + 2] = GetRValue(c);
+      } else {
+        if (last_index < 0 || c != last) {
+          last_index = std::max(0, lookup.Find(c));
+          last = c;
+        }
+        constexpr int per_byte = 8 / OutBits;
+        const int shift = (per_byte - 1 - x % per_byte) * OutBits;
+        target[x / per_byte] = static_cast<BYTE>(target[x / per_byte] | (last_index << shift));
+      }
+    }
+  }
+}
+
+// Calls `with` with the reader of the depth's pixels; false for a depth without one.
+template <typename With>
+bool WithPixelReader(const BITMAPINFOHEADER* header, int bits_per_pixel, const CRgbBitFields16& masks, With with) {
+  switch (bits_per_pixel) {
+    case 1:
+    case 4:
+    case 8: {
+      const RGBQUAD* colors = ColorTable(header);
+      with([colors, bits_per_pixel](const BYTE* row, int x) {
+        const RGBQUAD& q = colors[GetPixelIndex(bits_per_pixel, row, x)];
+        return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+      });
+      return true;
+    }
+    case 16:
+      with([&masks](const BYTE* row, int x) {
+        WORD v;
+        std::memcpy(&v, row + 2 * x, 2);
+        return masks.ToColorRef(v);
+      });
+      return true;
+    case 24:
+      with([](const BYTE* row, int x) { return RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]); });
+      return true;
+    case 32:
+      with([](const BYTE* row, int x) { return RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]); });
+      return true;
+    default: return false;
+  }
 }
 
 }  // namespace
@@ -78,26 +171,14 @@ int CollectDibColors(const BITMAPINFOHEADER* header, const BYTE* bits, int rows,
                      int* white) {
   *count = 0;
   *black = *white = -1;
-  bool have_previous = false;
-  COLORREF previous = 0;
-  for (int y = 0; y < rows; ++y) {
-    const BYTE* row = bits + static_cast<size_t>(y) * stride;
-    for (int x = 0; x < columns; ++x) {
-      const COLORREF c = PixelColor(header, row, x, bits_per_pixel, masks);
-      if (have_previous && c == previous) continue;
-      have_previous = true;
-      previous = c;
-      if (FindPaletteIndex(c, table, *count, 0) >= 0) continue;
-      if (*count == capacity) {
-        *count = capacity + 1;
-        return 0;
-      }
-      if (c == 0x000000) *black = *count;
-      if (c == 0xFFFFFF) *white = *count;
-      table[(*count)++] = c;
-    }
-  }
-  return 1;
+  int result = 1;
+  const bool known = WithPixelReader(header, bits_per_pixel, masks, [&](auto read) {
+    result = CollectColors(read, bits, rows, columns, stride, table, capacity, count, black, white);
+  });
+  // A depth without pixels of its own reads black everywhere.
+  if (!known) result = CollectColors([](const BYTE*, int) { return COLORREF{0}; }, bits, rows, columns, stride, table,
+                                     capacity, count, black, white);
+  return result;
 }
 
 int FindPaletteIndex(COLORREF colour, const COLORREF* table, int count, int nearest) {
@@ -119,27 +200,22 @@ int FindPaletteIndex(COLORREF colour, const COLORREF* table, int count, int near
 void WriteDibIndexed(const BITMAPINFOHEADER* header, const BYTE* bits, int rows, int columns, int bits_per_pixel,
                      int stride, int flip, const CRgbBitFields16& masks, const COLORREF* table, int count, BYTE* out,
                      int out_stride, int out_bits_per_pixel) {
-  for (int y = 0; y < rows; ++y) {
-    const BYTE* row = bits + static_cast<size_t>(y) * stride;
-    BYTE* target = out + static_cast<size_t>(flip ? rows - 1 - y : y) * out_stride;
-    std::memset(target, 0, static_cast<size_t>(out_stride));
-    COLORREF last = 0;
-    int last_index = -1;
-    for (int x = 0; x < columns; ++x) {
-      const COLORREF c = PixelColor(header, row, x, bits_per_pixel, masks);
-      if (out_bits_per_pixel == 24) {
-        target[3 * x] = GetBValue(c);
-        target[3 * x + 1] = GetGValue(c);
-        target[3 * x + 2] = GetRValue(c);
-        continue;
-      }
-      if (last_index < 0 || c != last) {
-        last_index = std::max(0, FindPaletteIndex(c, table, count, 0));
-        last = c;
-      }
-      OrPixelIndex(out_bits_per_pixel, target, x, last_index);
+  auto write = [&](auto read) {
+    switch (out_bits_per_pixel) {
+      case 1: WriteIndexed<1>(read, bits, rows, columns, stride, flip, table, count, out, out_stride); break;
+      case 2: WriteIndexed<2>(read, bits, rows, columns, stride, flip, table, count, out, out_stride); break;
+      case 4: WriteIndexed<4>(read, bits, rows, columns, stride, flip, table, count, out, out_stride); break;
+      case 8: WriteIndexed<8>(read, bits, rows, columns, stride, flip, table, count, out, out_stride); break;
+      case 24: WriteIndexed<24>(read, bits, rows, columns, stride, flip, table, count, out, out_stride); break;
+      default:
+        // No pixel can be put in another depth: the rows stay empty.
+        for (int y = 0; y < rows; ++y)
+          std::memset(out + static_cast<size_t>(y) * out_stride, 0, static_cast<size_t>(out_stride));
+        break;
     }
-  }
+  };
+  // A depth without pixels of its own reads black everywhere.
+  if (!WithPixelReader(header, bits_per_pixel, masks, write)) write([](const BYTE*, int) { return COLORREF{0}; });
 }
 
 void FlipDibRows(BYTE* bits, int row_size, int rows) {

@@ -79,6 +79,42 @@ int CountUsedColors(const BITMAPINFOHEADER* header, const BYTE* pixels, BYTE* fl
   for (int i = 0; i < entries; ++i) flags[i] = 0;
   int used = 0;
   const int height = std::abs(header->biHeight);
+  if ((header->biBitCount == 4 || header->biBitCount == 8) && entries <= (1 << header->biBitCount)) {
+    // Whole bytes at a time (two pixels of four bits, or one of eight); the row's last pixel of four
+    // bits alone when the width is odd.
+    const int bits = header->biBitCount;
+    const int whole = bits == 8 ? header->biWidth : header->biWidth / 2;
+    const bool odd = bits == 4 && header->biWidth % 2;
+    // True once every entry is used: the count stops there, as it does pixel by pixel.
+    auto note = [&](int index) {
+      if (flags[index]) return false;
+      flags[index] = 1;
+      return ++used == entries;
+    };
+    for (int y = 0; y < height; ++y, pixels += row_bytes) {
+      for (int i = 0; i < whole; ++i) {
+        const BYTE b = pixels[i];
+        if (bits == 8 ? note(b) : note(b >> 4) || note(b & 0x0F)) return used;
+      }
+      if (odd && note(pixels[whole] >> 4)) return used;
+    }
+    return used;
+  }
+  if (header->biBitCount == 1 && entries == 2) {
+    // Two colours: whole bytes at a time, the row's last byte only as far as its pixels go.
+    const int whole = header->biWidth / 8, rest = header->biWidth % 8;
+    const BYTE last_mask = static_cast<BYTE>(0xFF00 >> rest);
+    for (int y = 0; y < height && used < entries; ++y, pixels += row_bytes) {
+      for (int i = 0; i <= whole && used < entries; ++i) {
+        const BYTE mask = i < whole ? 0xFF : last_mask;
+        if (!mask) continue;
+        const BYTE b = pixels[i] & mask;
+        if (b != mask && !flags[0]) flags[0] = 1, ++used;
+        if (b != 0 && !flags[1]) flags[1] = 1, ++used;
+      }
+    }
+    return used;
+  }
   for (int y = 0; y < height; ++y, pixels += row_bytes) {
     for (int x = 0; x < header->biWidth; ++x) {
       const int index = GetPixelIndex(header->biBitCount, pixels, x);

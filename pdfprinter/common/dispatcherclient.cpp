@@ -190,7 +190,11 @@ int SendDispatcherRequest(DWORD code, const void* data, DWORD length, DWORD* rep
   }
   // What the receiver would refuse is not sent.
   if (!IsValidRequestLength(code, length) || (length && !data)) return kDispPipeFailure;
-  if (window) {
+  // The window takes the document requests alone and answers any other with nothing done (the
+  // house-keeping and stay-resident requests would be lost there, and wait for whatever the
+  // window's thread is busy with): those go through the pipe when there is one.
+  const bool window_takes = code >= kDispStartDoc && code <= kDispAbortDoc;
+  if (window && (window_takes || !pipe)) {
     COPYDATASTRUCT copy{};
     copy.dwData = code;
     copy.cbData = length;

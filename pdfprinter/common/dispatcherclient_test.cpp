@@ -163,6 +163,25 @@ TEST_F(Dispatcher, WithoutTerminalServicesTheWindowTakesTheDocument) {
   EXPECT_EQ(Requests().back(), Line('W', 3, reinterpret_cast<const BYTE*>(&id), 4));
 }
 
+// Found by window and pipe, the dispatcher gets the document requests at its window and the
+// requests its window does not take (house-keeping, staying resident) through the pipe.
+TEST_F(Dispatcher, RequestsTheWindowDoesNotTakeGoThroughThePipe) {
+  Launch(kClass, PipeName(0xFFFFFFFF));
+  MsgBoxRecorder boxes;
+  CDispatcher keeper(kClass, kBase);
+  ASSERT_EQ(keeper.Start("Test"), 1);
+  CDispatcher resident(kClass, kBase);
+  ASSERT_EQ(resident.StartPersistent("Test"), 1);
+  CDispatcher client(kClass, kBase);
+  std::unique_ptr<CStartDoc> start(MakeStart(0));
+  ASSERT_EQ(client.SendStartDoc(start.get(), 0), 1);
+  EXPECT_NE(client.GetWindow(), nullptr);
+  const std::vector<std::string> expected = {Line('P', 205, nullptr, 0), Line('P', 206, nullptr, 0),
+                                             Line('W', 1, start->GetData(), start->GetSize())};
+  EXPECT_EQ(Requests(), expected);
+  EXPECT_TRUE(boxes.calls.empty());
+}
+
 TEST_F(Dispatcher, StartOfDocumentCarriesTheJobsSettings) {
   Launch(kClass, PipeName(0xFFFFFFFF));
   MsgBoxRecorder boxes;
@@ -334,13 +353,14 @@ TEST_F(Dispatcher, MissingDispatcherIsReportedAndStartedOnRequest) {
   ASSERT_EQ(Starts().size(), 1u);
   EXPECT_EQ(Starts()[0], "A \"" + program + "\" /source=Test /housekeeping=minimal /autoexit=1");
   EXPECT_TRUE(Requests().empty());
-  // Running now: a second start and a run-once only ask for house-keeping, nothing is started.
+  // Running now: a second start and a run-once only ask for house-keeping (through the pipe, as the
+  // window would do nothing with it), nothing is started.
   CDispatcher again(program.c_str(), kClass, kBase);
   EXPECT_EQ(again.Start("Test"), 1);
   CDispatcher once(program.c_str(), kClass, kBase);
   EXPECT_EQ(once.RunOnce("Test"), 1);
   EXPECT_EQ(Starts().size(), 1u);
-  const std::vector<std::string> expected = {Line('W', 205, nullptr, 0), Line('W', 205, nullptr, 0)};
+  const std::vector<std::string> expected = {Line('P', 205, nullptr, 0), Line('P', 205, nullptr, 0)};
   EXPECT_EQ(Requests(), expected);
   EXPECT_EQ(IsDispatcherRunning(0), 0);  // the package's own names are not served
   EXPECT_EQ(boxes.calls.size(), 2u);

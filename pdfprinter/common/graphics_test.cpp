@@ -103,6 +103,41 @@ TEST(Dibs, UsedColoursAndPalettes) {
   const BYTE both[4] = {0x0F};
   BYTE two[2];
   EXPECT_EQ(CountUsedColors(&h, both, two), 2);
+  // Four and eight bits, odd widths: the same entries as counted pixel by pixel, and the count
+  // stops once every entry is used (the pixels after that one are not looked at).
+  for (const int bits : {4, 8}) {
+    for (const int width : {7, 8, 13}) {
+      h = Header(width, 4, bits);
+      const int stride = (width * bits + 31) / 32 * 4;
+      std::vector<BYTE> rows(static_cast<size_t>(stride) * 4, 0);
+      BYTE expected[256] = {};
+      int count = 0;
+      bool full = false;
+      for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < width; ++x) {
+          // All 16 entries of four bits used before the end; 17 of the 256 of eight bits.
+          const int index = (x * 3 + y * 5) % 17 % (1 << bits);
+          OrPixelIndex(bits, rows.data() + static_cast<size_t>(y) * stride, x, index);
+          if (full || expected[index]) continue;
+          expected[index] = 1;
+          full = ++count == 1 << bits;
+        }
+      BYTE got[256];
+      std::memset(got, 0, sizeof got);
+      EXPECT_EQ(CountUsedColors(&h, rows.data(), got), count) << bits << " bits, " << width << " wide";
+      EXPECT_EQ(std::memcmp(got, expected, sizeof got), 0) << bits << " bits, " << width << " wide";
+    }
+  }
+  // Two colours of one bit, however the rows run: the second found only in the last row, at the
+  // last pixel (11 pixels a row: the bits beyond them do not count).
+  for (const BYTE last : {BYTE{0x20}, BYTE{0x00}}) {
+    h = Header(11, 3, 1);
+    BYTE rows[12] = {0xFF, 0xE0 | 0x1F, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, static_cast<BYTE>(0xC0 | last), 0, 0};
+    BYTE flags2[2] = {0xEE, 0xEE};
+    EXPECT_EQ(CountUsedColors(&h, rows, flags2), last ? 1 : 2);
+    EXPECT_EQ(flags2[0], last ? 0 : 1);
+    EXPECT_EQ(flags2[1], 1);
+  }
 
   std::vector<BYTE> dib(sizeof(BITMAPINFOHEADER) + 256 * 4);
   h = Header(1, 1, 8);
@@ -260,6 +295,69 @@ TEST(Dibs, ColourDepthShrinksToWhatTheColoursNeed) {
         EXPECT_EQ(GetPixelIndex(c.new_bits, out, 1), 0);
       }
     }
+    std::free(out);
+  }
+}
+
+// Every pixel keeps its colour in the smaller depth: pictures of every depth the reduction reads,
+// of several rows and odd widths, with a few colours in changing runs, read back pixel by pixel
+// through the new colour table.
+TEST(Dibs, EveryPixelKeepsItsColourInTheSmallerDepth) {
+  struct Block {
+    BITMAPINFOHEADER h;
+    RGBQUAD colors[256];
+  };
+  const COLORREF palette[] = {0xFFFFFF, 0x000000, 0x0000FF, 0x00FF00, 0x123456, 0x808080, 0xFF0000, 0x00FFFF,
+                              0x7F7F00, 0x010203, 0xF0F0F0, 0x400040, 0x204060, 0x605040, 0x333333, 0xCCCCCC,
+                              0x0F0F0F, 0xABCDEF, 0x998877};
+  const struct {
+    int bits, colours, width, height;
+  } cases[] = {{24, 2, 37, 5}, {24, 5, 33, 7}, {24, 19, 41, 3}, {32, 2, 29, 4}, {32, 11, 17, 6},
+               {16, 2, 23, 3}, {16, 9, 19, 4}, {8, 2, 27, 5},   {8, 7, 15, 3},   {4, 2, 31, 6}};
+  for (const auto& c : cases) {
+    Block b{};
+    b.h = Header(c.width, c.height, c.bits);
+    // For the indexed depths the table holds the colours; 16 bits take 5-5-5 values.
+    auto color16 = [](COLORREF v) {
+      return static_cast<WORD>(((GetRValue(v) >> 3) << 10) | ((GetGValue(v) >> 3) << 5) | (GetBValue(v) >> 3));
+    };
+    for (int i = 0; i < c.colours && c.bits <= 8; ++i)
+      b.colors[i] = RGBQUAD{GetBValue(palette[i]), GetGValue(palette[i]), GetRValue(palette[i]), 0};
+    const int stride = (c.width * c.bits + 31) / 32 * 4;
+    std::vector<BYTE> bits(static_cast<size_t>(stride) * c.height, 0);
+    std::vector<COLORREF> expected;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        // Runs of one colour, a run longer in every other row.
+        const int k = ((x / (1 + y % 2)) + y) % c.colours;
+        BYTE* row = bits.data() + static_cast<size_t>(y) * stride;
+        if (c.bits <= 8) {
+          OrPixelIndex(c.bits, row, x, k);
+          expected.push_back(palette[k]);
+        } else if (c.bits == 16) {
+          const WORD v = color16(palette[k]);
+          std::memcpy(row + 2 * x, &v, 2);
+          expected.push_back(CRgbBitFields16().ToColorRef(v));
+        } else {
+          for (int n = 0; n < 3; ++n) row[x * (c.bits / 8) + n] = static_cast<BYTE>(palette[k] >> (8 * (2 - n)));
+          expected.push_back(palette[k]);
+        }
+      }
+    }
+    COLORREF table[256];
+    BYTE* out = nullptr;
+    ASSERT_EQ(ReduceDibColorDepth(&b.h, bits.data(), stride, table, CRgbBitFields16(), &out), 1)
+        << c.bits << " bits, " << c.colours << " colours";
+    const int depth = b.h.biBitCount;
+    EXPECT_LT(depth, c.bits == 16 ? 16 : c.bits);
+    const int out_stride = (c.width * depth + 31) / 32 * 4;
+    int differ = 0;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const RGBQUAD& q = b.colors[GetPixelIndex(depth, out + static_cast<size_t>(y) * out_stride, x)];
+        differ += RGB(q.rgbRed, q.rgbGreen, q.rgbBlue) != expected[static_cast<size_t>(y) * c.width + x];
+      }
+    EXPECT_EQ(differ, 0) << c.bits << " bits, " << c.colours << " colours";
     std::free(out);
   }
 }

@@ -145,6 +145,7 @@ void FreePdevResources(QfPdev* pdev) {
   FreeFontTable(pdev);
   j.doc_open = 0;
   EndDocJob(pdev);
+  FreeSpareCompressedBody(pdev);
   while (QfNameValueBlock* b = j.name_values) {
     j.name_values = b->next;
     std::free(b->bytes);

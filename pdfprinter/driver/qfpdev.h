@@ -84,6 +84,7 @@ struct QfJobState {
   BYTE* staging;
   DWORD staging_capacity;
   QfCompressedBody* body;
+  QfCompressedBody* spare_body;  // the last one finished, kept for the next
   DWORD placeholder_offset;
   HPALETTE default_palette;
   BYTE* clip_rects;

@@ -99,8 +99,13 @@ int BeginRecord(QfPdev* pdev, BYTE type, DWORD length, int suppress_compression)
     if (!WriteJobData(pdev, head, 2)) return 0;
   } else if (!suppress_compression && (pdev->settings.priv.Compression & kCompressRecords)) {
     if (!BeginCompressedRecord(pdev, type, CodecDeflate, &pdev->job.placeholder_offset)) return 0;
-    auto* body = new (std::nothrow) QfCompressedBody(pdev);
-    if (body) body->stream = ZStreamOpenWriteTo(&body->sink, ZStreamRawDeflate);
+    // The body of the last compressed record, finished and reset, when there is one.
+    QfCompressedBody* body = pdev->job.spare_body;
+    pdev->job.spare_body = nullptr;
+    if (!body) {
+      body = new (std::nothrow) QfCompressedBody(pdev);
+      if (body) body->stream = ZStreamOpenWriteTo(&body->sink, ZStreamRawDeflate);
+    }
     if (!body || !body->stream) {
       delete body;
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -123,11 +128,27 @@ int EndRecord(QfPdev* pdev) {
   if (!body) return 1;
   pdev->job.body = nullptr;
   DWORD in = 0, out = 0;
-  const int closed = ZStreamClose(body->stream, &in, &out);
-  delete body;
-  if (closed != 0) return Fail(pdev);
+  // Finished and kept for the next compressed record: most records are short, and setting up a
+  // compressed stream costs more than compressing them.
+  if (ZStreamFinish(body->stream, &in, &out) != Z_OK) {
+    delete body;  // the stream went with the failure
+    return Fail(pdev);
+  }
+  if (pdev->job.spare_body) {
+    ZStreamFree(pdev->job.spare_body->stream);
+    delete pdev->job.spare_body;
+  }
+  pdev->job.spare_body = body;
   return PatchJobU32(pdev, pdev->job.placeholder_offset, out) &&
          PatchJobU32(pdev, pdev->job.placeholder_offset + 4, in);
+}
+
+void FreeSpareCompressedBody(QfPdev* pdev) {
+  QfCompressedBody* body = pdev->job.spare_body;
+  if (!body) return;
+  pdev->job.spare_body = nullptr;
+  ZStreamFree(body->stream);
+  delete body;
 }
 
 void DiscardCompressedBody(QfPdev* pdev) {

@@ -25,3 +25,5 @@ int PatchJobU32(QfPdev* pdev, DWORD offset, DWORD value);
 
 // Drops an open compressed body without writing its end (a document that is thrown away).
 void DiscardCompressedBody(QfPdev* pdev);
+// Frees the finished compressed body kept for the next compressed record.
+void FreeSpareCompressedBody(QfPdev* pdev);

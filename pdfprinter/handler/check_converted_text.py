@@ -49,8 +49,9 @@ EXPECTED = (['%s.%s' % (n, kind) for n in TTF_CASES for kind in ('qf', 'pdf')] +
             ['%s.qf' % n for n in ('advances', 'collection', 'damaged_file', 'damaged_record', 'fontlist', 'headings', 'missing_file',
                                    'nofonts', 'reordered', 'symbol', 't1_charstrings', 't1_cut', 't1_hex', 't1_marker',
                                    't1_nameless', 'text_embedded', 'text_kinds', 'text_named', 'text_type1')] +
-            ['%s.pdf' % n for n in ('collection', 'headings', 'links', 'missing_file', 'reordered', 'reordered_mixed', 't1_charstrings',
-                                    'text_embedded', 'text_kinds', 'text_named', 'text_state', 'text_type1')] +
+            ['%s.pdf' % n for n in ('collection', 'headings', 'link_lines', 'links', 'missing_file', 'reordered',
+                                    'reordered_mixed', 't1_charstrings', 'text_embedded', 'text_kinds', 'text_named',
+                                    'text_state', 'text_type1')] +
             ['%s.txt' % n for n in ('collection', 'links', 'missing_file', 'reordered', 'text_embedded', 'text_kinds', 'text_named',
                                     'text_type1')] +
             ['collection-1.ppm', 'reordered.visual', 'reordered_mixed.visual', 'text_embedded-1.ppm', 'text_type1-1.ppm'] +

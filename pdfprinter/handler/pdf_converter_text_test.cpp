@@ -10,12 +10,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1753,6 +1755,62 @@ TEST_F(ConverterText, AutomaticLinksCoverTheirAddress) {
   EXPECT_NE(objects.find("/URI (http://www.example.com/a)"), std::string::npos) << objects;
   EXPECT_NE(objects.find("/Border [0 0 0]"), std::string::npos) << objects;
   WriteUtf8(Exchange("links.txt"), text + L"\n");
+}
+
+// Link lines follow the font of their run: in runs of two faces in turn (of other underline
+// positions), each line lies below its run's baseline by that face's underline position (from
+// GDI's metrics of the face).
+TEST_F(ConverterText, LinkLinesLieAtTheirFontsUnderline) {
+  CPdfFile writer;
+  writer.SetOutputSwitches(1, 0);
+  const std::string path = Exchange("link_lines.pdf");
+  ASSERT_EQ(writer.Open(path.c_str(), CPdfDocSettings()), 1);
+  const WORD dpi = 6000;
+  const RECT paper = {0, 0, 612 * dpi / 72, 792 * dpi / 72};
+  ASSERT_EQ(writer.StartPage(paper, paper, dpi), 1);
+  LinkStyle style;
+  style.Border = 1;
+  writer.SetAutoLinks(1, &style);
+  const wchar_t* faces[] = {L"DejaVu Sans", L"Liberation Serif", L"DejaVu Sans"};
+  std::vector<double> expected;
+  HDC dc = CreateCompatibleDC(nullptr);
+  for (int i = 0; i < 3; ++i) {
+    LOGFONTA lf = {};
+    WideCharToMultiByte(CP_ACP, 0, faces[i], -1, lf.lfFaceName, LF_FACESIZE, nullptr, nullptr);
+    writer.SetFont(writer.AddFont(lf, 1, ""), 1000, 0, nullptr, nullptr);
+    const std::wstring text = L"www.example.com/" + std::to_wstring(i);
+    const std::vector<int> advances(text.size(), 600);
+    int visible = 0;
+    // Baselines one inch apart from one inch below the top: 720, 696 and 672 points up.
+    ASSERT_EQ(writer.DrawTextW(POINT{6000, 6000 + 2000 * i}, text.c_str(), -1, advances.data(), nullptr, 0, &visible), 1);
+    LOGFONTW measured = Face(faces[i], 1000, FW_NORMAL);
+    HFONT f = CreateFontIndirectW(&measured);
+    HGDIOBJ old = SelectObject(dc, f);
+    OUTLINETEXTMETRICW otm = {};
+    otm.otmSize = sizeof otm;
+    ASSERT_TRUE(GetOutlineTextMetricsW(dc, sizeof otm, &otm));
+    SelectObject(dc, old);
+    DeleteObject(f);
+    // 1000 device units at 6000 dpi: 12 points.
+    expected.push_back(720 - 24 * i + otm.otmsUnderscorePosition * 12.0 / 1000);
+  }
+  DeleteDC(dc);
+  ASSERT_EQ(writer.WritePage(), 1);
+  ASSERT_EQ(writer.Close(nullptr, nullptr), 1);
+  const pdftest::ParsedPdf pdf = pdftest::ParsePdf(path);
+  ASSERT_EQ(pdf.error, "");
+  const std::string content = pdftest::StreamBytes(pdf, 4);
+  // Each line starts with "x y m" (after its width).
+  std::vector<double> lines;
+  std::istringstream in(content);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) {
+    if (word == "m" && !words.empty()) lines.push_back(std::strtod(words.back().c_str(), nullptr));
+    words.push_back(word);
+  }
+  ASSERT_EQ(lines.size(), 3u) << content;
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(lines[i], expected[i], 0.01) << i << "\n" << content;
+  EXPECT_GT(std::fabs((expected[0] - 720) - (expected[1] - 696)), 0.2);  // the faces differ
 }
 
 }  // namespace

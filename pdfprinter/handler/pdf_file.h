@@ -367,6 +367,8 @@ class CPdfFile {
   int measure_index_ = -1;  // the font selected into the measuring context
   HGDIOBJ measure_replaced_ = nullptr;
   TEXTMETRICA measure_metrics_ = {};
+  bool measure_outline_ = false;  // the selected font has outline metrics,
+  int measure_underscore_ = 0;    // and this underscore position among them
   double font_ascent_ = 0, font_descent_ = 0, font_line_height_ = 0, font_underline_ = 0;
   // Set only while one segment of a run is drawn: the character stands upright in vertical text,
   // and the text matrix is 0 normal, 1 flipped vertically or 2 mirrored horizontally.

@@ -283,16 +283,20 @@ int CPdfFile::SelectFont(int index, LOGFONTA* out) {
       ReportInternalError("SelectObject failed");
       return 0;
     }
+    // The outline metrics belong to the selected font alone: asked once while it stays selected,
+    // not for every run of text (the system answers them slowly).
+    OUTLINETEXTMETRICA otm = {};
+    otm.otmSize = sizeof otm;
+    measure_outline_ = GetOutlineTextMetricsA(dc, sizeof otm, &otm) != 0;
+    measure_underscore_ = measure_outline_ ? otm.otmsUnderscorePosition : 0;
     measure_index_ = index;
   }
   const double s = requested_.FontSize;
-  OUTLINETEXTMETRICA otm = {};
-  otm.otmSize = sizeof otm;
-  if (GetOutlineTextMetricsA(dc, sizeof otm, &otm)) {
+  if (measure_outline_) {
     font_ascent_ = measure_metrics_.tmAscent * s / 1000.0;
     font_descent_ = measure_metrics_.tmDescent * s / 1000.0;
     font_line_height_ = (measure_metrics_.tmHeight + measure_metrics_.tmExternalLeading) * s / 1000.0;
-    font_underline_ = otm.otmsUnderscorePosition * s / 1000.0;
+    font_underline_ = measure_underscore_ * s / 1000.0;
   } else {
     font_ascent_ = font_descent_ = font_line_height_ = font_underline_ = 0;
   }

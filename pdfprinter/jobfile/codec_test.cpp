@@ -322,4 +322,45 @@ TEST_F(Codecs, WriteStreamOverASinkObject) {
   EXPECT_EQ(ZStreamOpenWriteTo(&sink, 3), nullptr);
 }
 
+// A finished stream kept for the next data gives, body after body, the bytes a stream opened anew
+// for each gives, with totals of each body alone; a finish that fails frees the stream.
+TEST_F(Codecs, AFinishedStreamCompressesTheNextBodyAsANewStream) {
+  struct Collect : ZByteSink {
+    int Write(const void* data, DWORD n) override {
+      bytes.append(static_cast<const char*>(data), n);
+      return fail_after-- > 0;
+    }
+    std::string bytes;
+    int fail_after = 1000;
+  };
+  const std::string bodies[] = {Sample(300, 1), Sample(70000, 2), Sample(1, 3), Sample(5000, 4)};
+  for (int type : {ZStreamRawDeflate, ZStreamZlib}) {
+    SCOPED_TRACE("stream type " + std::to_string(type));
+    Collect kept_sink;
+    ZStream* kept = ZStreamOpenWriteTo(&kept_sink, type);
+    ASSERT_NE(kept, nullptr);
+    for (const std::string& body : bodies) {
+      Collect fresh_sink;
+      ZStream* fresh = ZStreamOpenWriteTo(&fresh_sink, type);
+      ASSERT_NE(fresh, nullptr);
+      ZStreamWrite(fresh, body.data(), static_cast<int>(body.size()));
+      DWORD fresh_in = 0, fresh_out = 0;
+      ASSERT_EQ(ZStreamClose(fresh, &fresh_in, &fresh_out), 0);
+      kept_sink.bytes.clear();
+      ZStreamWrite(kept, body.data(), static_cast<int>(body.size()));
+      DWORD in = 0, out = 0;
+      ASSERT_EQ(ZStreamFinish(kept, &in, &out), 0);
+      EXPECT_EQ(kept_sink.bytes, fresh_sink.bytes) << body.size() << " bytes";
+      EXPECT_EQ(in, body.size());
+      EXPECT_EQ(out, fresh_out);
+    }
+    // A sink that refuses fails the finish; the stream is gone with it (nothing leaks, nothing
+    // to free).
+    kept_sink.fail_after = 0;
+    ZStreamWrite(kept, bodies[1].data(), static_cast<int>(bodies[1].size()));
+    EXPECT_EQ(ZStreamFinish(kept, nullptr, nullptr), Z_ERRNO);
+  }
+  EXPECT_EQ(ZStreamFinish(nullptr, nullptr, nullptr), Z_STREAM_ERROR);
+}
+
 }  // namespace

@@ -5,9 +5,15 @@
 #include <winddiui.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/host_module.h"
@@ -37,9 +43,13 @@ std::vector<BYTE> TwoCalls(Call call) {
   return {};
 }
 
-// The engine module's entry points, loaded from the driver's folder.
+// The engine module's entry points, loaded from the driver's folder, and the driver module, which
+// stays loaded while the printer is open: the system keeps a printer's driver loaded between its
+// documents, and loading it anew for each one would start and end the module (and all it sets up
+// when it starts) for every job.
 struct EngineModule {
   HMODULE module = nullptr;
+  HMODULE driver = nullptr;
   EngineHostOpenFn open = nullptr;
   EngineHostDeviceInfoFn info = nullptr;
   EngineHostStartFn start = nullptr;
@@ -52,7 +62,13 @@ struct EngineModule {
   EngineHostCloseFn close = nullptr;
 
   ~EngineModule() {
+    if (driver) FreeLibrary(driver);
     if (module) FreeLibrary(module);
+  }
+  // The engine loads the driver module for each device state it enables; this reference keeps it.
+  bool KeepDriver(const std::wstring& path) {
+    driver = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return driver != nullptr;
   }
   bool Load(const std::wstring& path) {
     module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
@@ -125,19 +141,283 @@ HMODULE InterfaceModule(HANDLE printer) {
   return nullptr;
 }
 
+// The times of the hosted printers of this process, added up as they are spent.
+std::mutex g_times_lock;
+HostedPrintTimes g_times;
+
+double Now() {
+  LARGE_INTEGER count, frequency;
+  QueryPerformanceCounter(&count);
+  QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Adds the seconds from its making to its end to one of the times.
+class Spent {
+ public:
+  explicit Spent(double HostedPrintTimes::*time) : time_(time), start_(Now()) {}
+  ~Spent() {
+    const double seconds = Now() - start_;
+    std::lock_guard<std::mutex> hold(g_times_lock);
+    g_times.*time_ += seconds;
+  }
+  Spent(const Spent&) = delete;
+  Spent& operator=(const Spent&) = delete;
+
+ private:
+  double HostedPrintTimes::*time_;
+  double start_;
+};
+
+// The spooler's side of a hosted printer: as the system's spooler plays a program's spooled pages
+// into the printer's driver in a process of its own while the program goes on, a thread of its own
+// here plays what the program hands over, in the order handed over: the device's capabilities in an
+// orientation, the start of a document, its pages (each an enhanced metafile in device units, in the
+// orientation it was drawn in), its end. Every call of the engine and the driver happens on this
+// thread. The program waits only for capabilities and while the pages handed over and not yet
+// played fill the queue, so that pages drawn ahead of the driver cannot take up memory without end.
+class Despooler {
+ public:
+  static constexpr size_t kQueuedPages = 16;
+
+  Despooler(std::wstring printer_name, std::wstring driver, EngineModule& engine, std::vector<BYTE> devmode)
+      : printer_name_(std::move(printer_name)), driver_(std::move(driver)), engine_(engine),
+        devmode_(std::move(devmode)) {
+    // A handle of its own, as the spooler has its own.
+    if (!OpenPrinterW(printer_name_.data(), &printer_, nullptr)) printer_ = nullptr;
+    if (!printer_) return;
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      ClosePrinter(printer_);
+      printer_ = nullptr;
+    }
+  }
+  // Everything handed over is played before the thread ends.
+  ~Despooler() {
+    if (thread_.joinable()) {
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        stop_ = true;
+      }
+      changed_.notify_all();
+      thread_.join();
+    }
+    if (printer_) ClosePrinter(printer_);
+  }
+  Despooler(const Despooler&) = delete;
+  Despooler& operator=(const Despooler&) = delete;
+
+  bool Running() const { return thread_.joinable(); }
+
+  // The device's capabilities in that orientation, once the pages before have been played; the
+  // device state is turned to it, so that a page after it starts in it.
+  std::optional<GDIINFO> Capabilities(int orientation) {
+    Asked asked;
+    Item item;
+    item.kind = Kind::Capabilities;
+    item.orientation = orientation;
+    item.asked = &asked;
+    std::unique_lock<std::mutex> hold(lock_);
+    queue_.push_back(std::move(item));
+    changed_.notify_all();
+    changed_.wait(hold, [&] { return asked.answered; });
+    return asked.capabilities;
+  }
+  void Start(std::wstring name, int orientation) {
+    Item item;
+    item.kind = Kind::Start;
+    item.name = std::move(name);
+    item.orientation = orientation;
+    Hand(std::move(item));
+  }
+  // The page is the queue's from here on; the program waits while the queue is full.
+  void Page(HENHMETAFILE page, int orientation) {
+    Item item;
+    item.kind = Kind::Page;
+    item.page = page;
+    item.orientation = orientation;
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [&] { return pages_ < kQueuedPages; });
+    ++pages_;
+    queue_.push_back(std::move(item));
+    changed_.notify_all();
+  }
+  void End(bool abort) {
+    Item item;
+    item.kind = abort ? Kind::Abort : Kind::End;
+    Hand(std::move(item));
+  }
+
+ private:
+  enum class Kind { Capabilities, Start, Page, End, Abort };
+  struct Asked {
+    bool answered = false;
+    std::optional<GDIINFO> capabilities;
+  };
+  struct Item {
+    Kind kind = Kind::End;
+    int orientation = 0;
+    std::wstring name;
+    HENHMETAFILE page = nullptr;
+    Asked* asked = nullptr;
+  };
+
+  void Hand(Item item) {
+    std::lock_guard<std::mutex> hold(lock_);
+    queue_.push_back(std::move(item));
+    changed_.notify_all();
+  }
+
+  void Run() {
+    for (;;) {
+      Item item;
+      {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [&] { return stop_ || !queue_.empty(); });
+        if (queue_.empty()) break;
+        item = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      std::optional<GDIINFO> answer;
+      Do(item, &answer);
+      std::lock_guard<std::mutex> hold(lock_);
+      if (item.kind == Kind::Page) --pages_;
+      if (item.asked) {
+        item.asked->capabilities = answer;
+        item.asked->answered = true;
+      }
+      changed_.notify_all();
+    }
+    // A document the program never ended is aborted, as the device state goes.
+    if (doc_) engine_.close(doc_);
+    doc_ = nullptr;
+    end_spooled();
+  }
+
+  void Do(Item& item, std::optional<GDIINFO>* answer) {
+    switch (item.kind) {
+      case Kind::Capabilities: {
+        GDIINFO gdi{};
+        if (Turn(item.orientation) && engine_.info(doc_, &gdi)) *answer = gdi;
+        return;
+      }
+      case Kind::Start: {
+        Spent spent(&HostedPrintTimes::starting);
+        StartDocument(item.name, item.orientation);
+        return;
+      }
+      case Kind::Page: {
+        Spent spent(&HostedPrintTimes::playing);
+        // The pages of a document that did not start are dropped, as the spooler drops a failed job.
+        if (started_ && Turn(item.orientation)) engine_.page(doc_, item.page);
+        DeleteEnhMetaFile(item.page);
+        std::lock_guard<std::mutex> hold(g_times_lock);
+        ++g_times.pages;
+        return;
+      }
+      case Kind::End:
+      case Kind::Abort: {
+        Spent spent(&HostedPrintTimes::ending);
+        EndDocument(item.kind == Kind::Abort);
+        return;
+      }
+    }
+  }
+
+  void StartDocument(const std::wstring& name, int orientation) {
+    started_ = false;
+    if (!Turn(orientation)) return;
+    // A job of the spooler's own gives the driver its document's record, as on Windows; the
+    // driver cancels it when the document ends, since its output goes to its own job files.
+    DOC_INFO_1W info{const_cast<wchar_t*>(name.c_str()), nullptr, const_cast<wchar_t*>(L"RAW")};
+    const DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<BYTE*>(&info));
+    spooled_ = job != 0;
+    started_ = engine_.start(doc_, name.c_str(), job) != FALSE;
+    if (!started_) end_spooled();
+  }
+
+  void EndDocument(bool abort) {
+    if (!doc_) return;
+    if (started_) {
+      started_ = false;
+      engine_.end(doc_, abort ? TRUE : FALSE);
+      end_spooled();
+      {
+        std::lock_guard<std::mutex> hold(g_times_lock);
+        ++g_times.documents;
+      }
+      // What the engine could not hand to the driver is missing from the printout: say so where a
+      // debugger or the system's log sees it.
+      if (const int missing = engine_.untranslated(doc_)) {
+        char name[MAX_PATH * 2] = {};
+        WideCharToMultiByte(CP_ACP, 0, printer_name_.c_str(), -1, name, sizeof name, nullptr, nullptr);
+        const std::string note = std::string(name) + ": " + std::to_string(missing) +
+                                 " drawing records not passed to the driver (" + std::to_string(engine_.damaged(doc_)) +
+                                 " of them damaged), " + std::to_string(engine_.ignored(doc_)) +
+                                 " that change nothing on a page ignored\n";
+        OutputDebugStringA(note.c_str());
+      }
+    }
+    // The next job starts on a fresh device state, as a new device context would.
+    engine_.close(doc_);
+    doc_ = nullptr;
+  }
+
+  DEVMODEW* mode() { return reinterpret_cast<DEVMODEW*>(devmode_.data()); }
+  void end_spooled() {
+    if (spooled_) EndDocPrinter(printer_);
+    spooled_ = false;
+  }
+  // The device state in that orientation: enabled the first time, reset when it changes between
+  // pages, as ResetDC resets a printer's device context.
+  bool Turn(int orientation) {
+    DEVMODEW* dm = mode();
+    if (doc_ && orientation == current_) return true;
+    dm->dmFields |= DM_ORIENTATION;
+    dm->dmOrientation = static_cast<short>(orientation);
+    if (!doc_) {
+      doc_ = engine_.open(driver_.c_str(), printer_, dm);
+      if (!doc_) return false;
+    } else if (!engine_.reset(doc_, dm)) {
+      return false;
+    }
+    current_ = orientation;
+    return true;
+  }
+
+  std::wstring printer_name_;
+  std::wstring driver_;
+  EngineModule& engine_;
+  std::vector<BYTE> devmode_;
+  HANDLE printer_ = nullptr;
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<Item> queue_;
+  size_t pages_ = 0;  // pages in the queue
+  bool stop_ = false;
+  std::thread thread_;
+
+  // The spooler's thread alone touches these.
+  void* doc_ = nullptr;
+  int current_ = forms::vbPRORPortrait;
+  bool started_ = false, spooled_ = false;
+};
+
+// The program's side of a hosted printer: the pages are recorded here and handed to the printer's
+// despooler as they end.
 class HostedDevice : public forms::PrintDevice {
  public:
-  HostedDevice(std::string name, HANDLE printer, std::wstring driver, std::unique_ptr<EngineModule> engine,
-               std::vector<BYTE> devmode)
-      : name_(std::move(name)), printer_(printer), driver_(std::move(driver)), engine_(std::move(engine)),
-        devmode_(std::move(devmode)), measure_(CreateCompatibleDC(nullptr)), interface_(InterfaceModule(printer)) {
-    const DEVMODEW* dm = mode();
-    if ((dm->dmFields & DM_ORIENTATION) && dm->dmOrientation == DMORIENT_LANDSCAPE) default_ = forms::vbPRORLandscape;
-  }
+  HostedDevice(std::string name, HANDLE printer, std::unique_ptr<EngineModule> engine,
+               std::unique_ptr<Despooler> despooler, int default_orientation)
+      : name_(std::move(name)), printer_(printer), engine_(std::move(engine)), despooler_(std::move(despooler)),
+        measure_(CreateCompatibleDC(nullptr)), interface_(InterfaceModule(printer)), default_(default_orientation),
+        current_(default_orientation) {}
   ~HostedDevice() override {
     if (page_dc_) DeleteEnhMetaFile(CloseEnhMetaFile(page_dc_));
-    if (doc_) engine_->close(doc_);  // aborts a document not ended
-    if (spooled_) EndDocPrinter(printer_);
+    if (job_open_) despooler_->End(true);
+    despooler_.reset();  // what was handed over is played first
     if (measure_) DeleteDC(measure_);
     if (interface_) FreeLibrary(interface_);
     ClosePrinter(printer_);
@@ -146,29 +426,37 @@ class HostedDevice : public forms::PrintDevice {
   const std::string& DeviceName() const override { return name_; }
   int DefaultOrientation() const override { return default_; }
 
+  // A device's capabilities in an orientation stay what they are while the printer is open: asked
+  // of the driver once for each.
   std::optional<forms::PageGeometry> Geometry(int orientation) override {
-    if (!page_dc_ && !turn(orientation)) return std::nullopt;
-    GDIINFO gdi{};
-    if (!engine_->info(doc_, &gdi)) return std::nullopt;
+    const bool landscape = orientation == forms::vbPRORLandscape;
+    if (!page_dc_) current_ = orientation;
+    if (geometry_[landscape]) return geometry_[landscape];
+    Spent spent(&HostedPrintTimes::handing_over);
+    const std::optional<GDIINFO> gdi = despooler_->Capabilities(orientation);
+    if (!gdi) return std::nullopt;
     forms::PageGeometry g;
-    g.dpi_x = static_cast<int>(gdi.ulLogPixelsX);
-    g.dpi_y = static_cast<int>(gdi.ulLogPixelsY);
-    g.width = static_cast<int>(gdi.ulHorzRes);
-    g.height = static_cast<int>(gdi.ulVertRes);
-    g.offset_x = gdi.ptlPhysOffset.x;
-    g.offset_y = gdi.ptlPhysOffset.y;
-    g.sheet_width = std::max<int>(gdi.szlPhysSize.cx, g.width);
-    g.sheet_height = std::max<int>(gdi.szlPhysSize.cy, g.height);
+    g.dpi_x = static_cast<int>(gdi->ulLogPixelsX);
+    g.dpi_y = static_cast<int>(gdi->ulLogPixelsY);
+    g.width = static_cast<int>(gdi->ulHorzRes);
+    g.height = static_cast<int>(gdi->ulVertRes);
+    g.offset_x = gdi->ptlPhysOffset.x;
+    g.offset_y = gdi->ptlPhysOffset.y;
+    g.sheet_width = std::max<int>(gdi->szlPhysSize.cx, g.width);
+    g.sheet_height = std::max<int>(gdi->szlPhysSize.cy, g.height);
     if (!g.usable()) return std::nullopt;
+    geometry_[landscape] = g;
     return g;
   }
   HDC MeasureDC() override { return measure_; }
 
   bool OpenJob(const std::string& doc_name) override {
-    if (!doc_ && !turn(current_)) return false;
+    if (job_open_) return false;
+    Spent spent(&HostedPrintTimes::handing_over);
     const std::wstring name = Wide(doc_name);
     // The interface module prepares the document's start (the package's makes sure its dispatcher
-    // runs); its refusal fails the start, as it fails StartDoc.
+    // runs); its refusal fails the start, as it fails StartDoc. GDI tells it in the program's
+    // process, on the thread that prints.
     DOCINFOW doc{sizeof(DOCINFOW), name.c_str(), nullptr, nullptr, 0};
     DOCINFOW* doc_ptr = &doc;
     if (auto event = interface_ ? reinterpret_cast<DocumentEventFn>(
@@ -176,87 +464,51 @@ class HostedDevice : public forms::PrintDevice {
                                 : nullptr;
         event && event(printer_, measure_, DOCUMENTEVENT_STARTDOC, sizeof doc_ptr, &doc_ptr, 0, nullptr) < 0)
       return false;
-    // A job of the spooler's own gives the driver its document's record, as on Windows; the
-    // driver cancels it when the document ends, since its output goes to its own job files.
-    DOC_INFO_1W info{const_cast<wchar_t*>(name.c_str()), nullptr, const_cast<wchar_t*>(L"RAW")};
-    const DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<BYTE*>(&info));
-    spooled_ = job != 0;
-    started_ = engine_->start(doc_, name.c_str(), job) != FALSE;
-    if (!started_) end_spooled();
-    return started_;
+    despooler_->Start(name, current_);
+    job_open_ = true;
+    return true;
   }
 
   HDC OpenPage(int orientation) override {
-    if (!started_ || page_dc_ || !turn(orientation)) return nullptr;
+    if (!job_open_ || page_dc_) return nullptr;
     // Recorded in the device's own units: one logical unit is one device unit, as the engine
     // plays the page.
     page_dc_ = CreateEnhMetaFileW(measure_, nullptr, nullptr, nullptr);
+    current_ = orientation;
     return page_dc_;
   }
 
+  // Handed over, the page is the despooler's; what becomes of it in the driver the program learns
+  // no more than from the system's spooler.
   bool ClosePage() override {
     if (!page_dc_) return false;
     HENHMETAFILE page = CloseEnhMetaFile(page_dc_);
     page_dc_ = nullptr;
-    const bool played = page && engine_->page(doc_, page);
-    if (page) DeleteEnhMetaFile(page);
-    return played;
-  }
-
-  bool CloseJob() override {
-    if (!started_) return false;
-    if (page_dc_) ClosePage();
-    started_ = false;
-    const bool ended = engine_->end(doc_, FALSE) != FALSE;
-    end_spooled();
-    // What the engine could not hand to the driver is missing from the printout: say so where a
-    // debugger or the system's log sees it.
-    if (const int missing = engine_->untranslated(doc_)) {
-      const std::string note = name_ + ": " + std::to_string(missing) + " drawing records not passed to the driver (" +
-                               std::to_string(engine_->damaged(doc_)) + " of them damaged), " +
-                               std::to_string(engine_->ignored(doc_)) + " that change nothing on a page ignored\n";
-      OutputDebugStringA(note.c_str());
-    }
-    // The next job starts on a fresh device state, as a new device context would.
-    engine_->close(doc_);
-    doc_ = nullptr;
-    return ended;
-  }
-
- private:
-  DEVMODEW* mode() { return reinterpret_cast<DEVMODEW*>(devmode_.data()); }
-  void end_spooled() {
-    if (spooled_) EndDocPrinter(printer_);
-    spooled_ = false;
-  }
-  // The device state in that orientation: enabled the first time, reset when it changes between
-  // pages, as ResetDC resets a printer's device context.
-  bool turn(int orientation) {
-    DEVMODEW* dm = mode();
-    if (doc_ && orientation == current_) return true;
-    dm->dmFields |= DM_ORIENTATION;
-    dm->dmOrientation = static_cast<short>(orientation);
-    if (!doc_) {
-      doc_ = engine_->open(driver_.c_str(), printer_, dm);
-      if (!doc_) return false;
-    } else if (!engine_->reset(doc_, dm)) {
-      return false;
-    }
-    current_ = orientation;
+    if (!page) return false;
+    Spent spent(&HostedPrintTimes::handing_over);
+    despooler_->Page(page, current_);
     return true;
   }
 
+  bool CloseJob() override {
+    if (!job_open_) return false;
+    if (page_dc_) ClosePage();
+    job_open_ = false;
+    despooler_->End(false);
+    return true;
+  }
+
+ private:
   std::string name_;
   HANDLE printer_;
-  std::wstring driver_;
-  std::unique_ptr<EngineModule> engine_;
-  std::vector<BYTE> devmode_;
+  std::unique_ptr<EngineModule> engine_;  // outlives the despooler, which plays through it
+  std::unique_ptr<Despooler> despooler_;
   HDC measure_;
   HMODULE interface_;
-  void* doc_ = nullptr;
+  std::optional<forms::PageGeometry> geometry_[2];  // portrait, landscape
   HDC page_dc_ = nullptr;
-  int default_ = forms::vbPRORPortrait, current_ = forms::vbPRORPortrait;
-  bool started_ = false, spooled_ = false;
+  int default_, current_;
+  bool job_open_ = false;
 };
 
 class Hosted : public forms::PrintSystem {
@@ -277,7 +529,7 @@ class Hosted : public forms::PrintSystem {
     std::wstring engine_path;
     const std::wstring driver = HostedDriverPath(printer, &engine_path);
     auto engine = std::make_unique<EngineModule>();
-    if (driver.empty() || !engine->Load(engine_path)) {
+    if (driver.empty() || !engine->Load(engine_path) || !engine->KeepDriver(driver)) {
       ClosePrinter(printer);
       return nullptr;
     }
@@ -303,11 +555,24 @@ class Hosted : public forms::PrintSystem {
         dm->dmOrientation = info->pDevMode->dmOrientation;
       }
     }
-    return std::make_unique<HostedDevice>(device_name, printer, driver, std::move(engine), std::move(devmode));
+    const int orientation = dm->dmOrientation == DMORIENT_LANDSCAPE && (dm->dmFields & DM_ORIENTATION)
+                                ? forms::vbPRORLandscape
+                                : forms::vbPRORPortrait;
+    auto despooler = std::make_unique<Despooler>(name, driver, *engine, std::move(devmode));
+    if (!despooler->Running()) {
+      ClosePrinter(printer);
+      return nullptr;
+    }
+    return std::make_unique<HostedDevice>(device_name, printer, std::move(engine), std::move(despooler), orientation);
   }
 };
 
 }  // namespace
+
+HostedPrintTimes HostedPrintTimesSoFar() {
+  std::lock_guard<std::mutex> hold(g_times_lock);
+  return g_times;
+}
 
 forms::PrintSystem& HostedPrintSystem() {
   static Hosted system;

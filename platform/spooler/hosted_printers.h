@@ -4,7 +4,10 @@
 // engine module (the module lies beside it in the driver folder) is printed on as the Windows
 // graphics engine would: every page the program draws is recorded as an enhanced metafile in the
 // driver's device units and, when the page ends, played by the engine host into the driver, which
-// makes of the document what it makes on Windows. Every other printer opens through the spooler.
+// makes of the document what it makes on Windows. As the system's spooler does, a thread of the
+// printer's own plays the pages into the driver while the program draws the next ones; the program
+// waits only while the pages it handed over fill a bounded queue. Every other printer opens through
+// the spooler.
 #pragma once
 
 #include "forms/printer.h"
@@ -12,5 +15,15 @@
 namespace spooler {
 
 forms::PrintSystem& HostedPrintSystem();
+
+// Where the hosted printers of this process spent their time so far, in seconds.
+struct HostedPrintTimes {
+  double handing_over = 0;  // the program's thread: document starts, capabilities, waiting for room
+  double starting = 0;      // the printer's thread: starting documents in the driver
+  double playing = 0;       // playing pages into the driver
+  double ending = 0;        // ending documents in the driver
+  long documents = 0, pages = 0;
+};
+HostedPrintTimes HostedPrintTimesSoFar();
 
 }  // namespace spooler

@@ -8,9 +8,11 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/host_module.h"
@@ -28,6 +30,25 @@ std::vector<std::string> Lines(const std::string& path) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// The log once its last line is that one: the printer's own thread plays what the program hands
+// over while the program goes on. Waits a minute at most, for a slow machine.
+std::vector<std::string> LinesEndingWith(const std::string& path, const std::string& last) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 600; ++i) {
+    lines = Lines(path);
+    if (!lines.empty() && lines.back() == last) break;
+    Sleep(100);
+  }
+  return lines;
+}
+
+// The first line that begins so; empty when none does.
+std::string FirstStarting(const std::vector<std::string>& lines, const std::string& start) {
+  for (const std::string& line : lines)
+    if (line.rfind(start, 0) == 0) return line;
+  return {};
 }
 
 class Hosted : public ::testing::Test {
@@ -116,8 +137,8 @@ TEST_F(Hosted, ThePrinterObjectPrintsThroughTheDriverPageByPage) {
   SetStretchBltMode(dc, HALFTONE);
   ASSERT_GT(StretchDIBits(dc, 600, 600, 100, 50, 0, 0, 2, 2, pixels, &bi, DIB_RGB_COLORS, SRCCOPY), 0);
   ASSERT_TRUE(p.NewPage());
-  // The first page reached the driver when it ended, before the job did.
-  std::vector<std::string> lines = Lines(log_);
+  // The first page reaches the driver once it ended, before the job does.
+  std::vector<std::string> lines = LinesEndingWith(log_, "sendpage");
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "sendpage");
   ASSERT_TRUE(p.Orientation(forms::vbPRORLandscape));
@@ -125,17 +146,18 @@ TEST_F(Hosted, ThePrinterObjectPrintsThroughTheDriverPageByPage) {
   ASSERT_TRUE(p.Print("Seite 2"));
   ASSERT_TRUE(p.EndDoc());
   // The spooler's job, by the number the driver was given, ended with the document, not only when
-  // the printer is let go: nothing waits in the queue.
-  lines = Lines(log_);
-  ASSERT_GE(lines.size(), 2u);
-  const size_t at = lines[1].find(" | job ");
-  const unsigned long job = at == std::string::npos ? 0 : std::strtoul(lines[1].c_str() + at + 7, nullptr, 10);
-  EXPECT_NE(job, 0u) << lines[1];
+  // the printer is let go: nothing waits in the queue once the driver's device state is gone.
+  lines = LinesEndingWith(log_, "disabledriver");
+  const std::string start = FirstStarting(lines, "startdoc ");
+  const size_t at = start.find(" | job ");
+  const unsigned long job = at == std::string::npos ? 0 : std::strtoul(start.c_str() + at + 7, nullptr, 10);
+  EXPECT_NE(job, 0u) << start;
   EXPECT_FALSE(JobWaits(job));
   p.Release();
 
   lines = Lines(log_);
   const std::vector<std::string> expected = {
+      "load",
       "enable portrait",
       "startdoc Etiketten | job " + std::to_string(job) + " | Etiketten",
       "startpage",
@@ -151,6 +173,7 @@ TEST_F(Hosted, ThePrinterObjectPrintsThroughTheDriverPageByPage) {
       "enddoc",
       "disable",
       "disabledriver",
+      "unload",
   };
   // The baseline of a text lies below its top by the font's ascent, which the test does not fix:
   // compare the text lines without their places, and the first one's x.
@@ -163,10 +186,93 @@ TEST_F(Hosted, ThePrinterObjectPrintsThroughTheDriverPageByPage) {
       EXPECT_EQ(lines[i], expected[i]) << i;
     }
   }
-  EXPECT_EQ(lines[3].substr(lines[3].find(" at ") + 4, 4), "300,");
+  const std::string text = FirstStarting(lines, "text ");
+  EXPECT_EQ(text.substr(text.find(" at ") + 4, 4), "300,");
   // Nothing went to the port.
   std::ifstream port(port_file_, std::ios::binary | std::ios::ate);
   EXPECT_TRUE(!port || port.tellg() == 0);
+}
+
+// Job after job on the same printer, each on a device state of its own, with the driver module
+// loaded once while the printer is open.
+TEST_F(Hosted, TheDriverStaysLoadedFromJobToJob) {
+  ASSERT_TRUE(forms::SelectPrinter({kPrinter}));
+  forms::PrinterObject& p = forms::Printer();
+  for (const char* text : {"Auftrag 1", "Auftrag 2", "Auftrag 3"}) {
+    ASSERT_TRUE(p.Print(text));
+    ASSERT_TRUE(p.EndDoc());
+  }
+  p.Release();
+  std::vector<std::string> calls;
+  for (const std::string& line : Lines(log_))
+    if (line == "load" || line == "unload" || line == "enddoc" || line.rfind("enable", 0) == 0) calls.push_back(line);
+  const std::vector<std::string> expected = {"load",  "enable portrait", "enddoc", "enable portrait", "enddoc",
+                                             "enable portrait", "enddoc", "unload"};
+  EXPECT_EQ(calls, expected);
+}
+
+// While the driver waits (for the program it hands its documents to), the program goes on: the
+// job is handed over whole, and the driver plays it afterwards, in the order it was drawn.
+TEST_F(Hosted, TheProgramGoesOnWhileTheDriverWaits) {
+  const std::string hold_name = "QF Hosted Test Hold " + std::to_string(GetCurrentProcessId());
+  HANDLE hold = CreateEventA(nullptr, TRUE, FALSE, hold_name.c_str());
+  ASSERT_NE(hold, nullptr);
+  SetEnvironmentVariableA("QF_DRIVER_HOLD", hold_name.c_str());
+  ASSERT_TRUE(forms::SelectPrinter({kPrinter}));
+  forms::PrinterObject& p = forms::Printer();
+  for (const char* text : {"Seite 1", "Seite 2", "Seite 3"}) {
+    ASSERT_TRUE(p.Print(text));
+    ASSERT_TRUE(p.NewPage());
+  }
+  ASSERT_TRUE(p.EndDoc());
+  const bool started_before = !FirstStarting(Lines(log_), "startdoc").empty();
+  SetEvent(hold);
+  p.Release();
+  SetEnvironmentVariableA("QF_DRIVER_HOLD", nullptr);
+  CloseHandle(hold);
+  EXPECT_FALSE(started_before) << "the program waited for the driver";
+  std::vector<std::string> calls;
+  for (const std::string& line : Lines(log_))
+    if (line.rfind("startdoc", 0) == 0 || line.rfind("text ", 0) == 0 || line == "enddoc")
+      calls.push_back(line.substr(0, line.find(" at ")).substr(0, line.find(" |")));
+  const std::vector<std::string> expected = {"startdoc Etiketten", "text Seite 1", "text Seite 2", "text Seite 3",
+                                             "enddoc"};
+  EXPECT_EQ(calls, expected);
+}
+
+// Pages drawn ahead of a waiting driver take up memory only up to a bound: the program waits
+// once its pages not yet played fill the printer's queue, and goes on as the driver plays them.
+TEST_F(Hosted, PagesAheadOfTheDriverAreBounded) {
+  const std::string hold_name = "QF Hosted Test Bound " + std::to_string(GetCurrentProcessId());
+  HANDLE hold = CreateEventA(nullptr, TRUE, FALSE, hold_name.c_str());
+  ASSERT_NE(hold, nullptr);
+  SetEnvironmentVariableA("QF_DRIVER_HOLD", hold_name.c_str());
+  ASSERT_TRUE(forms::SelectPrinter({kPrinter}));
+  constexpr int kPages = 40, kBound = 16;
+  std::atomic<int> handed{0};
+  std::thread program([&] {
+    forms::PrinterObject& p = forms::Printer();
+    for (int i = 0; i < kPages; ++i) {
+      p.Print("Seite " + std::to_string(i + 1));
+      p.NewPage();
+      ++handed;
+    }
+    p.EndDoc();
+  });
+  // The program hands over pages until the queue is full, and then no more while the driver waits.
+  for (int i = 0; i < 600 && handed < kBound; ++i) Sleep(100);
+  Sleep(2000);
+  const int while_held = handed;
+  SetEvent(hold);
+  program.join();
+  forms::Printer().Release();
+  SetEnvironmentVariableA("QF_DRIVER_HOLD", nullptr);
+  CloseHandle(hold);
+  EXPECT_GE(while_held, kBound);
+  EXPECT_LE(while_held, kBound + 1);
+  int played = 0;
+  for (const std::string& line : Lines(log_)) played += line == "sendpage";
+  EXPECT_EQ(played, kPages);
 }
 
 // The queue check finds a job that waits, and none under a number the spooler never gave.

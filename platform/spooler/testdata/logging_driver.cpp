@@ -1,8 +1,8 @@
 // A graphics driver for the print system's tests: a device of 300 dots per inch on an A4 sheet
 // with margins, turned by its settings' orientation, that draws nothing and writes every call the
-// engine makes of it to the file named by QF_DRIVER_LOG, one line each. Its document asks the
-// spooler for the job's record and cancels the job at its end, as a driver with files of its own
-// does. Built to import its engine services from the engine module.
+// engine makes of it (and its own loading and unloading) to the file named by QF_DRIVER_LOG, one
+// line each. Its document asks the spooler for the job's record and cancels the job at its end, as
+// a driver with files of its own does. Built to import its engine services from the engine module.
 #include <windows.h>
 #include <winddi.h>
 #include <winspool.h>
@@ -82,7 +82,19 @@ VOID APIENTRY DisableSurface(DHPDEV dh) {
 
 Device* Of(SURFOBJ* so) { return reinterpret_cast<Device*>(so->dhpdev); }
 
+// A document start waits, when QF_DRIVER_HOLD names an event, until the event is set (twenty seconds
+// at most), as a driver waits for a program it hands its documents to.
+void HoldWhenAsked() {
+  wchar_t name[MAX_PATH];
+  if (!GetEnvironmentVariableW(L"QF_DRIVER_HOLD", name, MAX_PATH)) return;
+  if (HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, name)) {
+    WaitForSingleObject(event, 20000);
+    CloseHandle(event);
+  }
+}
+
 BOOL APIENTRY StartDoc(SURFOBJ* so, LPWSTR name, DWORD job) {
+  HoldWhenAsked();
   Device* d = Of(so);
   d->job = job;
   std::wstring spooled = L"-";
@@ -149,3 +161,11 @@ extern "C" BOOL APIENTRY DrvEnableDriver(ULONG, ULONG cj, DRVENABLEDATA* data) {
 }
 
 extern "C" VOID APIENTRY DrvDisableDriver() { Log(L"disabledriver"); }
+
+// The module's own start and end in the process, apart from the engine's calls: how often the
+// print system loads the driver.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) Log(L"load");
+  if (reason == DLL_PROCESS_DETACH) Log(L"unload");
+  return TRUE;
+}
