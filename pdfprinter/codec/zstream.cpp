@@ -336,17 +336,24 @@ int ZStreamPutLong(ZStream* s, DWORD value) {
   return ok;
 }
 
+// The end of a written stream: what deflate still holds, then a gzip member's trailer.
+static int FinishWriting(ZStream* s) {
+  const int flushed = ZStreamFlush(s, Z_FINISH);
+  if (flushed != Z_OK) return flushed;
+  if (s->type == ZStreamGzip) {
+    ZStreamPutLong(s, s->crc);
+    ZStreamPutLong(s, s->zs.total_in);
+  }
+  return Z_OK;
+}
+
 int ZStreamClose(ZStream* s, DWORD* bytes_in, DWORD* bytes_out) {
   if (!s) return Z_STREAM_ERROR;
   if (s->mode == 0) {
-    const int flushed = ZStreamFlush(s, Z_FINISH);
+    const int flushed = FinishWriting(s);
     if (flushed != Z_OK) {
       ZStreamFree(s);
       return flushed;
-    }
-    if (s->type == ZStreamGzip) {
-      ZStreamPutLong(s, s->crc);
-      ZStreamPutLong(s, s->zs.total_in);
     }
   }
   if (bytes_in) *bytes_in = s->zs.total_in;
@@ -356,14 +363,10 @@ int ZStreamClose(ZStream* s, DWORD* bytes_in, DWORD* bytes_out) {
 
 int ZStreamFinish(ZStream* s, DWORD* bytes_in, DWORD* bytes_out) {
   if (!s || s->mode != 0) return Z_STREAM_ERROR;
-  const int flushed = ZStreamFlush(s, Z_FINISH);
+  const int flushed = FinishWriting(s);
   if (flushed != Z_OK) {
     ZStreamFree(s);
     return flushed;
-  }
-  if (s->type == ZStreamGzip) {
-    ZStreamPutLong(s, s->crc);
-    ZStreamPutLong(s, s->zs.total_in);
   }
   if (s->last_error < 0) {
     const int failed = s->last_error;

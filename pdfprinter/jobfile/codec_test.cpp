@@ -287,16 +287,19 @@ TEST_F(Codecs, MemoryUnpackingGivesTheStreamsResults) {
   EXPECT_EQ(CodecList.Find(CodecGzip)->UnpacksMemory(), 0);
 }
 
+// A byte sink of the caller's own that keeps what it is given and refuses after a number of writes.
+struct Collect : ZByteSink {
+  int Write(const void* data, DWORD n) override {
+    bytes.append(static_cast<const char*>(data), n);
+    return fail_after-- > 0;
+  }
+  std::string bytes;
+  int fail_after = 1000;
+};
+
 // The stream layer over a byte sink of the caller's own, as the graphics driver writes.
 TEST_F(Codecs, WriteStreamOverASinkObject) {
-  struct Collect : ZByteSink {
-    int Write(const void* data, DWORD n) override {
-      bytes.append(static_cast<const char*>(data), n);
-      return fail_after-- > 0;
-    }
-    std::string bytes;
-    int fail_after = 1000;
-  } sink;
+  Collect sink;
   const std::string data = Sample(70000, 3);
   ZStream* s = ZStreamOpenWriteTo(&sink, ZStreamRawDeflate);
   ASSERT_NE(s, nullptr);
@@ -325,14 +328,6 @@ TEST_F(Codecs, WriteStreamOverASinkObject) {
 // A finished stream kept for the next data gives, body after body, the bytes a stream opened anew
 // for each gives, with totals of each body alone; a finish that fails frees the stream.
 TEST_F(Codecs, AFinishedStreamCompressesTheNextBodyAsANewStream) {
-  struct Collect : ZByteSink {
-    int Write(const void* data, DWORD n) override {
-      bytes.append(static_cast<const char*>(data), n);
-      return fail_after-- > 0;
-    }
-    std::string bytes;
-    int fail_after = 1000;
-  };
   const std::string bodies[] = {Sample(300, 1), Sample(70000, 2), Sample(1, 3), Sample(5000, 4)};
   for (int type : {ZStreamRawDeflate, ZStreamZlib}) {
     SCOPED_TRACE("stream type " + std::to_string(type));
