@@ -353,7 +353,7 @@ int Programm(int saetze, const std::string& pdf_drucker = {}, const std::string&
   const long sheets = (saetze + kZeilen - 1) / kZeilen;
   const long jobs = f.auftraege + 1;
   const double printed = sekunden_seit(t0);
-  double verteiler_mb = 0, verteiler_cpu = 0, fenster_cpu = 0;
+  double verteiler_mb = 0, fenster_cpu = 0;
   std::vector<double> verteiler_spitzen;
   Pdfs p;
   for (;;) {
@@ -362,9 +362,6 @@ int Programm(int saetze, const std::string& pdf_drucker = {}, const std::string&
         PROCESS_MEMORY_COUNTERS pmc{};
         if (GetProcessMemoryInfo(proc, &pmc, sizeof pmc))
           verteiler_mb = std::max(verteiler_mb, pmc.PeakWorkingSetSize / (1024.0 * 1024.0));
-        FILETIME start, end, kernel, user;
-        if (GetProcessTimes(proc, &start, &end, &kernel, &user))
-          verteiler_cpu = std::max(verteiler_cpu, static_cast<double>(Zeit(kernel) + Zeit(user)) / 1e7);
         CloseHandle(proc);
       }
     // The dispatcher converts on its window's thread.
@@ -398,15 +395,14 @@ int Programm(int saetze, const std::string& pdf_drucker = {}, const std::string&
               p.bytes / std::max(1L, f.etiketten));
   const spooler::HostedPrintTimes t = spooler::HostedPrintTimesSoFar();
   std::printf("where the time went, in seconds:\n");
-  std::printf("  program's thread: %8.2f recording the pages, %.2f handing them over (document starts, waiting)\n",
-              printed - t.handing_over, t.handing_over);
+  std::printf("  program's thread: %8.2f recording the pages, %.2f handing them over (%.2f of that waiting for room)\n",
+              printed - t.handing_over, t.handing_over, t.waiting_for_room);
   std::printf("  printer's thread: %8.2f playing into the driver, %.2f starting and %.2f ending %ld jobs of %ld pages\n",
               t.playing, t.starting, t.ending, t.documents, t.pages);
   std::printf("                    %8.2f of that writing the job files (%ld calls, %.1f MB)%s\n",
               Sekunden(schreiben.ticks), schreiben.aufrufe.load(), schreiben.bytes / 1e6,
               f.eingehaengt ? "" : " - not measured: the driver module was not found");
-  std::printf("  dispatcher:       %8.2f converting (processor time of its window's thread), %.2f in all\n",
-              fenster_cpu, verteiler_cpu);
+  std::printf("  dispatcher:       %8.2f converting (processor time of its window's thread)\n", fenster_cpu);
   std::fflush(stdout);
   forms::set_print_system(nullptr);
   return f.etiketten == saetze && p.fertig == jobs ? 0 : 1;

@@ -14,8 +14,6 @@
 
 namespace {
 
-// An idle client costs one look at the pipe per this many milliseconds.
-constexpr DWORD kConversationPollMs = 10;
 constexpr DWORD kServerWaitMs = 1000;
 
 #ifndef PIPE_REJECT_REMOTE_CLIENTS
@@ -49,19 +47,25 @@ void CPipeConversation::ClosePipe() {
   pipe_ = INVALID_HANDLE_VALUE;
 }
 
+// The next message is waited for, not looked for now and then: a client's request is answered as
+// soon as it arrives (a look every 10 ms kept every request of a printing program waiting for the
+// rest of a sleep), and an idle client costs nothing. The thread's stop ends the wait.
 int CPipeConversation::DoWork() {
   if (pipe_ == INVALID_HANDLE_VALUE || !buffer_ || !io_event_) return 0;
-  DWORD available = 0, left = 0;
-  if (!PeekNamedPipe(pipe_, nullptr, 0, nullptr, &available, &left)) return 0;  // the client is gone
-  if (available == 0) {
-    WaitForSingleObject(GetStopEvent(), kConversationPollMs);
-    return 1;
-  }
   OVERLAPPED ov{};
   ov.hEvent = io_event_;
   DWORD n = 0;
-  // A message longer than the buffer fails here (more data): the conversation ends.
-  if (!Complete(pipe_, &ov, ReadFile(pipe_, buffer_, kPipeBufferSize, &n, &ov), &n)) return 0;
+  if (!ReadFile(pipe_, buffer_, kPipeBufferSize, &n, &ov)) {
+    // A client that is gone, or a message longer than the buffer (more data): the conversation ends.
+    if (GetLastError() != ERROR_IO_PENDING) return 0;
+    HANDLE waits[2] = {io_event_, GetStopEvent()};
+    if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+      CancelIo(pipe_);
+      GetOverlappedResult(pipe_, &ov, &n, TRUE);
+      return 0;
+    }
+    if (!GetOverlappedResult(pipe_, &ov, &n, FALSE)) return 0;
+  }
   return OnMessage(buffer_, n);
 }
 

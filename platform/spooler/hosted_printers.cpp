@@ -238,7 +238,10 @@ class Despooler {
     item.page = page;
     item.orientation = orientation;
     std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold, [&] { return pages_ < kQueuedPages; });
+    if (pages_ >= kQueuedPages) {
+      Spent spent(&HostedPrintTimes::waiting_for_room);
+      changed_.wait(hold, [&] { return pages_ < kQueuedPages; });
+    }
     ++pages_;
     queue_.push_back(std::move(item));
     changed_.notify_all();

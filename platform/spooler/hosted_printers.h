@@ -19,6 +19,7 @@ forms::PrintSystem& HostedPrintSystem();
 // Where the hosted printers of this process spent their time so far, in seconds.
 struct HostedPrintTimes {
   double handing_over = 0;  // the program's thread: document starts, capabilities, waiting for room
+  double waiting_for_room = 0;  // of that, waiting while the queue was full
   double starting = 0;      // the printer's thread: starting documents in the driver
   double playing = 0;       // playing pages into the driver
   double ending = 0;        // ending documents in the driver
