@@ -341,8 +341,10 @@ int CDispatchApp::RunMinimalHouseKeeping() {
   CDispatchCommandLineInfo info(CommonGlobals.OsVersionGlobals.Kind9x ? 0 : 1);
   info.runonce = 1;
   info.housekeeping = 1;
-  CWtsApi session;
-  return StartDispatcher(info, &session);
+  // A run-once start never becomes the resident dispatcher, the only use of the session's
+  // information: it is not looked up (binding the terminal-services library and asking the service
+  // manager about its service took most of the time of every printed document's request).
+  return StartDispatcher(info, nullptr);
 }
 
 int CDispatchApp::CreateMainWindow(CWtsApi* session, int pipe) {

@@ -44,6 +44,8 @@ class CDispatchApp {
   // Files that a running dispatcher did not take because it was ending stay in info's files, for
   // this process to handle once it has become the dispatcher.
   int ProcessCommandLine(CDispatchCommandLineInfo& info);
+  // The session's information serves only a process that becomes the resident dispatcher; a run-once
+  // start may give none.
   int StartDispatcher(const CDispatchCommandLineInfo& info, CWtsApi* session);
   // The installation check of pipe request 205 and of a changed printer list.
   int RunMinimalHouseKeeping();
