@@ -3,7 +3,7 @@
 
 The floors, lowest first: the base (the checked byte cursor, run-length unpacking, the owning
 wrappers of GDI objects); the class library, our graphics engine and the resource ids; the codecs,
-glyph names and error reports; the common library; the job-file library; the libraries on top
+glyph names and error reports; the common library; the job-file library; the conversion window's own classes (pages, sheets, own controls); the libraries on top
 (handler and the ones to come). A file may include its own folder and folders of lower floors; two
 folders of one floor do not include each other, so the folders cannot tie a loop either. Test
 helpers (tests/) and system headers (<...>) are not floors. An include that names no known folder
@@ -22,6 +22,7 @@ FLOORS = [
     ['pdfprinter/codec'],
     ['pdfprinter/common'],
     ['pdfprinter/jobfile'],
+    ['pdfprinter/window'],
     ['pdfprinter/handler', 'pdfprinter/driver', 'pdfprinter/dispatcher', 'pdfprinter/reader',
      'pdfprinter/companions', 'pdfprinter/setup'],
 ]
