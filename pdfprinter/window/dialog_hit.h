@@ -5,11 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-// A flag of the tool description that the class library's tool-tip handling reads, not one of the
-// platform's tool-tip control: the tool is not a button.
-#ifndef TTF_NOTBUTTON
-#define TTF_NOTBUTTON 0x80000000u
-#endif
+#include "classlib/window.h"
 
 // The child of `window` under the point (client coordinates of `window`). First the children in
 // Z order with an id other than 0xFFFF that are visible, enabled (unless disabled ones count) and
