@@ -106,3 +106,15 @@ inline constexpr unsigned kQfTextIds[] = {
 
 // Texts of the package's printers.
 #define IDS_CALL_FAILED_APP 10024      // ^1 platform call, ^2 system error text, ^3 full application title
+
+// Texts of the job information dialog and the key names of the menus' shortcut column.
+#define IDS_JOB_CHARSET_ANSI 10304     // character set of an 8-bit job file
+#define IDS_JOB_CHARSET_UNICODE 10305  // character set of a Unicode job file
+#define IDS_JOB_FONT_EMBEDDED 10306    // printf-style: %s face name of an embedded font
+#define IDS_JOB_PAGES_DELETED 10515    // printf-style: %d pages with deleted ones, %d without, %d deleted
+#define IDS_KEY_DEL 10616
+#define IDS_KEY_INS 10617
+#define IDS_KEY_SHIFT 10618
+#define IDS_KEY_CTRL 10619
+#define IDS_KEY_UP 10620
+#define IDS_KEY_DOWN 10621
