@@ -187,6 +187,7 @@ TEST_F(SheetTest, ResizesTabsAndPagesTogetherAndNeverBelowItsFirstSize) {
   const SIZE start = SizeOf(sheet.m_hWnd), tab_start = SizeOf(tabs), page_start = SizeOf(first.m_hWnd);
   EXPECT_EQ(start.cx, sheet.GetMinimumSize().cx);
   ASSERT_EQ(nullptr, second.m_hWnd) << "the second page is made when it is first shown";
+  EXPECT_TRUE(test::SaveWindowShot(sheet.m_hWnd, "test_sheet.bmp"));
 
   // Two changes while the second page has no window: it keeps their sum.
   SetWindowPos(sheet.m_hWnd, nullptr, 0, 0, start.cx + 40, start.cy + 30, SWP_NOMOVE | SWP_NOZORDER);
@@ -207,8 +208,6 @@ TEST_F(SheetTest, ResizesTabsAndPagesTogetherAndNeverBelowItsFirstSize) {
   EXPECT_EQ(0, second.GetPendingDelta().cx);
   EXPECT_EQ(SizeOf(first.m_hWnd).cx, SizeOf(second.m_hWnd).cx) << "both pages have the sheet's size";
   EXPECT_EQ(SizeOf(first.m_hWnd).cy, SizeOf(second.m_hWnd).cy);
-
-  EXPECT_TRUE(test::SaveWindowShot(sheet.m_hWnd, "test_sheet.bmp"));
 
   // Smaller than at first is not possible; tabs and pages come back to their first size.
   SetWindowPos(sheet.m_hWnd, nullptr, 0, 0, start.cx - 100, start.cy - 100, SWP_NOMOVE | SWP_NOZORDER);
@@ -471,8 +470,9 @@ TEST_F(SheetTest, CloseAndTheAutomaticCommandArePostedAsCommands) {
   SendMessageA(sheet.m_hWnd, WM_TIMER, 1, 0);
   Pump();
   EXPECT_EQ(std::vector<UINT>({3003}), sheet.commands) << "the same id twice is posted once";
+  HWND window = sheet.m_hWnd;
   sheet.DestroyWindow();
-  EXPECT_NE(sheet.m_hWnd, COwnerWindowStack::GetOwner());
+  EXPECT_NE(window, COwnerWindowStack::GetOwner()) << "a gone window owns no box";
 }
 
 TEST_F(SheetTest, HelpOpensThePackageHelpExceptInATestWindow) {
