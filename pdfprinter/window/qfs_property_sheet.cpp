@@ -178,6 +178,8 @@ void CQfsPropertySheet::SetHomeDisplayPrinter(const char*) {}
 void CQfsPropertySheet::HideHomeDisplayTip() {}
 bool CQfsPropertySheet::GetHomeRebarBands(std::vector<DWORD>*) { return false; }
 void CQfsPropertySheet::SetHomeRebarBands(const std::vector<DWORD>&) {}
+CQfsPropertyPage* CQfsPropertySheet::GetCustomizeTab() { return nullptr; }
+int CQfsPropertySheet::OnCopySettings() { return 0; }
 
 void CQfsPropertySheet::PostPendingCommands() {
   if (!m_hWnd) return;

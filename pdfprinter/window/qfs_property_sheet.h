@@ -75,6 +75,12 @@ class CQfsPropertySheet : public CPropertySheetExt {
   virtual void HideHomeDisplayTip();
   virtual bool GetHomeRebarBands(std::vector<DWORD>* bands);
   virtual void SetHomeRebarBands(const std::vector<DWORD>& bands);
+  // The embedded Customize tab, added by the window's class after its own tabs when
+  // ShowsCustomize() is 1; none here.
+  virtual CQfsPropertyPage* GetCustomizeTab();
+  // The Settings tab's button: the sheet's settings go to a new printer, which the sheet then
+  // shows; 1 when confirmed. Nothing here (0).
+  virtual int OnCopySettings();
 
   // The printer, in the sheet and in the home page's page display.
   void SetPrinter(const char* printer);

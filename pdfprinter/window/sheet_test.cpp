@@ -109,10 +109,20 @@ class TestSheet : public CQfsPropertySheet {
   std::vector<UINT> commands;
   std::function<void(TestSheet&)> script;
   int status_updates = 0;
+  int tips_hidden = 0;
   bool restore = true;
+  std::string display_printer;
+  std::vector<DWORD> bands_out, bands_in;
 
   CPropertyPageExt* GetHomePage() override { return home_; }
   void UpdateStatus() override { ++status_updates; }
+  void SetHomeDisplayPrinter(const char* printer) override { display_printer = printer; }
+  void HideHomeDisplayTip() override { ++tips_hidden; }
+  bool GetHomeRebarBands(std::vector<DWORD>* bands) override {
+    *bands = bands_out;
+    return true;
+  }
+  void SetHomeRebarBands(const std::vector<DWORD>& bands) override { bands_in = bands; }
   BOOL OnInitDialog() override {
     const BOOL result = CQfsPropertySheet::OnInitDialog();
     if (restore) RestoreWindowState();
@@ -353,7 +363,8 @@ TEST_F(SheetTest, ThePlacementComesBackFromThePrintersKey) {
     EXPECT_EQ(left_of.top, r.top);
     EXPECT_EQ(700, r.right - r.left);
     EXPECT_EQ(550, r.bottom - r.top);
-    // Closed while maximised: an all-zero rectangle is kept.
+    // Closed while maximised: an all-zero rectangle is kept, with the home page's rebar bands.
+    sheet.bands_out = {5, 7, 9};
     sheet.ShowWindow(SW_MAXIMIZE);
     Pump();
     ASSERT_TRUE(IsZoomed(sheet.m_hWnd));
@@ -377,6 +388,7 @@ TEST_F(SheetTest, ThePlacementComesBackFromThePrintersKey) {
   };
   EXPECT_EQ(IDOK, sheet.DoModal());
   EXPECT_EQ(1, zoomed);
+  EXPECT_EQ(std::vector<DWORD>({5, 7, 9}), sheet.bands_in) << "the rebar gets its bands back";
 }
 
 TEST_F(SheetTest, ToolTipsAnswerInBothCharacterSetsWithTheApplicationsTitle) {
@@ -454,6 +466,23 @@ TEST_F(SheetTest, CloseAndTheAutomaticCommandArePostedAsCommands) {
   EXPECT_EQ(sheet.m_hWnd, COwnerWindowStack::GetOwner()) << "the sheet owns the package's boxes";
   EXPECT_FALSE(sheet.GetStyle() & WS_MINIMIZEBOX) << "the base sheet has no minimise box";
 
+  // Activation is tracked; leaving hides the home page's tip; both update the status.
+  const int updates = sheet.status_updates;
+  SendMessageA(sheet.m_hWnd, WM_ACTIVATE, WA_INACTIVE, 0);
+  EXPECT_FALSE(sheet.IsSheetActive());
+  EXPECT_EQ(1, sheet.tips_hidden);
+  SendMessageA(sheet.m_hWnd, WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_TRUE(sheet.IsSheetActive());
+  EXPECT_EQ(updates + 2, sheet.status_updates);
+
+  // Menu loops reach the active page.
+  SendMessageA(sheet.m_hWnd, WM_ENTERMENULOOP, FALSE, 0);
+  EXPECT_EQ(1, sheet.GetMenuLoopDepth());
+  EXPECT_EQ(1, first.GetMenuLoopDepth());
+  SendMessageA(sheet.m_hWnd, WM_EXITMENULOOP, FALSE, 0);
+  EXPECT_EQ(0, first.GetMenuLoopDepth());
+  EXPECT_EQ(0, sheet.GetMenuLoopDepth());
+
   SendMessageA(sheet.m_hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
   Pump();
   EXPECT_EQ(std::vector<UINT>({IDCANCEL}), sheet.commands) << "closing goes the way of the Close button";
@@ -520,19 +549,38 @@ TEST_F(SheetTest, ATestWindowTakesItsKeysFirstSavesWhereItMovesAndTellsWhenItIsG
   }
   SetUserAdminForTests(-2);
 
-  // An ordinary window: a character goes to the control.
+  // The print server of a client printer; "." for a printer of this machine.
+  struct Server {
+    const char* printer;
+    const char* expected;
+  };
+  for (const Server& c : {Server{kPrinter, "."}, Server{"\\\\druckserver\\Quillforge", "druckserver"}}) {
+    TestSheet sheet(kSheetWindow, nullptr);
+    sheet.SetPrinter(c.printer);
+    CString server;
+    const char first = sheet.GetServerPrinter(&server);
+    EXPECT_STREQ(c.expected, server) << c.printer;
+    EXPECT_EQ(c.expected[0] == '.' ? 0 : c.expected[0], first);
+    EXPECT_EQ(c.printer, sheet.display_printer) << "the home page's display learns the printer";
+  }
+
+  // A character typed into the page's edit control under a loop that is not ours: the edit's text.
+  auto type_into = [](TestPage& page) {
+    PostMessageA(page.GetDlgItem(1001), WM_CHAR, 'x', 0);
+    PumpPlain();
+    char text[16] = {};
+    GetDlgItemTextA(page.m_hWnd, 1001, text, sizeof text);
+    return std::string(text);
+  };
   {
+    // An ordinary window leaves its keys to the loop.
     TestPage first(400, 300);
     first.take_chars = 1;
     TestSheet sheet(kSheetWindow, &first);
     sheet.AddPage(&first);
     ASSERT_TRUE(sheet.Create(nullptr));
-    PostMessageA(first.GetDlgItem(1001), WM_CHAR, 'x', 0);
-    PumpPlain();
+    EXPECT_EQ("x", type_into(first));
     EXPECT_EQ(0, first.chars_taken);
-    char text[16] = {};
-    GetDlgItemTextA(first.m_hWnd, 1001, text, sizeof text);
-    EXPECT_STREQ("x", text);
     sheet.DestroyWindow();
   }
 
@@ -554,13 +602,9 @@ TEST_F(SheetTest, ATestWindowTakesItsKeysFirstSavesWhereItMovesAndTellsWhenItIsG
   GetChildRect(sheet.m_hWnd, sheet.GetDlgItem(IDOK), &ok);
   EXPECT_EQ(ok.bottom + tabs.left, client.bottom);
 
-  // A loop that is not ours: the page still sees its keys first, and a key it takes goes no further.
-  PostMessageA(first.GetDlgItem(1001), WM_CHAR, 'x', 0);
-  PumpPlain();
+  // The page of a test window sees its keys first, and a key it takes goes no further.
+  EXPECT_EQ("", type_into(first));
   EXPECT_EQ(1, first.chars_taken);
-  char text[16] = {};
-  GetDlgItemTextA(first.m_hWnd, 1001, text, sizeof text);
-  EXPECT_STREQ("", text);
 
   SetWindowPos(sheet.m_hWnd, nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   Pump();
