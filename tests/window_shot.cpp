@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/base/gdi.h"
+
 namespace test {
 
 bool SaveWindowShot(HWND window, const std::string& path) {
@@ -14,9 +16,6 @@ bool SaveWindowShot(HWND window, const std::string& path) {
   // Let the window finish painting before it is read back.
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
 
-  HDC screen = GetDC(nullptr);
-  if (!screen) return false;
-  HDC memory = CreateCompatibleDC(screen);
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
@@ -24,29 +23,28 @@ bool SaveWindowShot(HWND window, const std::string& path) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = memory ? CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-  bool copied = false;
-  if (bitmap && bits) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    copied = BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY) != FALSE;
-    GdiFlush();
-    SelectObject(memory, old);
-  }
   const DWORD row = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
   const DWORD image_size = row * static_cast<DWORD>(height);
+  info.bmiHeader.biSizeImage = image_size;
+
   std::vector<unsigned char> pixels;
-  if (copied) pixels.assign(static_cast<const unsigned char*>(bits), static_cast<const unsigned char*>(bits) + image_size);
-  if (bitmap) DeleteObject(bitmap);
-  if (memory) DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  if (!copied) return false;
+  {
+    gdi::WindowDC screen;
+    gdi::MemoryImage memory(1, 1);
+    void* bits = nullptr;
+    gdi::Bitmap dib(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!screen.get() || !memory || !dib || !bits) return false;
+    gdi::Selection selected(memory.dc(), dib.get());
+    if (!BitBlt(memory.dc(), 0, 0, width, height, screen.get(), area.left, area.top, SRCCOPY)) return false;
+    GdiFlush();
+    const auto* first = static_cast<const unsigned char*>(bits);
+    pixels.assign(first, first + image_size);
+  }
 
   BITMAPFILEHEADER file = {};
   file.bfType = 0x4D42;  // "BM"
   file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
   file.bfSize = file.bfOffBits + image_size;
-  info.bmiHeader.biSizeImage = image_size;
   FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) return false;
   bool written = std::fwrite(&file, sizeof file, 1, out) == 1 &&

@@ -157,7 +157,9 @@ BOOL CQfsPropertyPage::OnInitDialog() {
     try {
       std::vector<HWND>& pages = TestPages();
       if (std::find(pages.begin(), pages.end(), m_hWnd) == pages.end()) pages.push_back(m_hWnd);
-      if (!g_test_hook) g_test_hook = SetWindowsHookExA(WH_GETMESSAGE, TestWindowKeyHook, nullptr, GetCurrentThreadId());
+      if (!g_test_hook) {
+        g_test_hook = SetWindowsHookExA(WH_GETMESSAGE, TestWindowKeyHook, nullptr, GetCurrentThreadId());
+      }
     } catch (...) {
     }
   }
