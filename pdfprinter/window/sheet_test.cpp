@@ -99,7 +99,7 @@ class TestPage : public CQfsPropertyPage {
 CLASSLIB_BEGIN_MESSAGE_MAP(TestPage, CQfsPropertyPage)
 CLASSLIB_END_MESSAGE_MAP()
 
-// The conversion window's part in small: a resizable frame, commands recorded instead of run,
+// The conversion window in small: a resizable frame, commands recorded instead of run,
 // and the placement restored as the window does it.
 class TestSheet : public CQfsPropertySheet {
   CLASSLIB_DECLARE_MESSAGE_MAP()
