@@ -477,6 +477,3 @@ int RunModalLoop(const std::function<bool()>& done) {
   }
   return 1;
 }
-
-CWaitCursor::CWaitCursor() : previous_(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
-CWaitCursor::~CWaitCursor() { SetCursor(previous_); }

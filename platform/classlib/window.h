@@ -223,15 +223,3 @@ int RunModalLoop(const volatile int& done);
 int RunModalLoop(const std::function<bool()>& done);
 // Pre-translation of a message for the thread's loop: from its window up to its top-level window.
 BOOL PreTranslateThreadMessage(MSG* msg);
-
-// A wait cursor for a scope.
-class CWaitCursor {
- public:
-  CWaitCursor();
-  ~CWaitCursor();
-  CWaitCursor(const CWaitCursor&) = delete;
-  CWaitCursor& operator=(const CWaitCursor&) = delete;
-
- private:
-  HCURSOR previous_;
-};
