@@ -3,10 +3,9 @@
 #include <cstddef>
 #include <new>
 
-CLASSLIB_IMPLEMENT_RUNTIME(CQfsPreviewTab, CPropertyPage)
+CLASSLIB_IMPLEMENT_RUNTIME(CQfsPreviewTab, CQfsPropertyPage)
 
-CLASSLIB_BEGIN_MESSAGE_MAP(CQfsPreviewTab, CPropertyPage)
-  OnMessage(WM_SIZE, &CQfsPreviewTab::HandleSize),
+CLASSLIB_BEGIN_MESSAGE_MAP(CQfsPreviewTab, CQfsPropertyPage)
   OnMessage(WM_SETFOCUS, &CQfsPreviewTab::HandleSetFocus),
 CLASSLIB_END_MESSAGE_MAP()
 
@@ -51,7 +50,7 @@ int HostClientWidth(HWND window) {
 
 CHostedPageDisplay::~CHostedPageDisplay() = default;
 
-CQfsPreviewTab::CQfsPreviewTab(UINT template_id, UINT caption_id) : CPropertyPage(template_id, caption_id) {}
+CQfsPreviewTab::CQfsPreviewTab(UINT template_id, UINT caption_id) : CQfsPropertyPage(template_id, caption_id) {}
 CQfsPreviewTab::~CQfsPreviewTab() = default;
 
 CWnd* CQfsPreviewTab::GetRebar(BOOL) { return nullptr; }
@@ -77,11 +76,11 @@ BOOL CQfsPreviewTab::PreTranslateMessage(MSG* msg) {
       return TRUE;
     }
   }
-  return CPropertyPage::PreTranslateMessage(msg);
+  return CQfsPropertyPage::PreTranslateMessage(msg);
 }
 
 BOOL CQfsPreviewTab::OnInitDialog() {
-  const BOOL result = CPropertyPage::OnInitDialog();
+  const BOOL result = CQfsPropertyPage::OnInitDialog();
   CMiniPropertySheet* sheet = GetMiniSheet();
   CHostedPageDisplay* display = GetPageDisplay();
   CWnd* rebar = GetRebar(TRUE);
@@ -109,13 +108,13 @@ BOOL CQfsPreviewTab::OnInitDialog() {
     SetWindowPos(display_window, sheet->m_hWnd, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
   UpdateLayout();
-  // STAND-IN for the base's pending resize at the end of the initialisation.
-  LayoutArea();
+  // The size changes the sheet made before the page existed, and the first layout.
+  ApplyPendingResize();
   return result;
 }
 
 BOOL CQfsPreviewTab::OnSetActive() {
-  const BOOL base = CPropertyPage::OnSetActive();
+  const BOOL base = CQfsPropertyPage::OnSetActive();
   CMiniPropertySheet* sheet = GetMiniSheet();
   const BOOL mini = sheet ? sheet->OnSetActive() : TRUE;
   CHostedPageDisplay* display = GetPageDisplay();
@@ -135,7 +134,7 @@ BOOL CQfsPreviewTab::OnKillActive() {
     // JOBS LIST: its hover tip is hidden here, forgetting its item (the jobs list's HideTip with
     // forget set), once the jobs mini tab is in the tree.
   }
-  return CPropertyPage::OnKillActive();
+  return CQfsPropertyPage::OnKillActive();
 }
 
 void CQfsPreviewTab::UpdateLayout() {
@@ -274,11 +273,10 @@ BOOL CQfsPreviewTab::IsMiniSheetMessage(MSG* msg) {
   return sheet ? sheet->IsDialogMessage(msg) : FALSE;
 }
 
-// STAND-IN for the base's size-delta operation: the area follows every size change of the page.
-bool CQfsPreviewTab::HandleSize(Message& m) {
-  m.result = Default();
+SIZE CQfsPreviewTab::OnSizeDelta(int dx, int dy) {
+  const SIZE delta = CQfsPropertyPage::OnSizeDelta(dx, dy);
   LayoutArea();
-  return true;
+  return delta;
 }
 
 bool CQfsPreviewTab::HandleSetFocus(Message& m) {

@@ -16,6 +16,7 @@
 
 #include "classlib/propsheet.h"
 #include "window/mini_sheet.h"
+#include "window/property_page_ext.h"
 
 // The page display as the host page sees it.
 class CHostedPageDisplay {
@@ -32,12 +33,9 @@ class CHostedPageDisplay {
   virtual HWND GetDisplayWindow() const = 0;
 };
 
-// BASE TO SWITCH: the Preview tab's page base is the product's common page of every tab
-// (CQfsPropertyPage, window/property_page_ext.h); until the switch the page derives from the class
-// library's page. With the switch: OnSizeDelta is overridden to call the base and then LayoutArea,
-// the derived page calls ApplyPendingResize at the end of its initialisation, and the two
-// stand-ins marked STAND-IN in the .cpp go.
-class CQfsPreviewTab : public CPropertyPage {
+// The Preview tab's page base: the display beside the mini sheet, in a rebar's two bands when the
+// derived page supplies one. A size change of the page (the base's size delta) lays them out again.
+class CQfsPreviewTab : public CQfsPropertyPage {
   CLASSLIB_DECLARE_RUNTIME(CQfsPreviewTab)
   CLASSLIB_DECLARE_MESSAGE_MAP()
 
@@ -64,6 +62,7 @@ class CQfsPreviewTab : public CPropertyPage {
   BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
   BOOL OnKillActive() override;
+  SIZE OnSizeDelta(int dx, int dy) override;
 
   // Shows or hides the mini sheet and the rebar as the mini sheet's tabs ask, and places the
   // mini sheet and the display into the rebar's bands or side by side.
@@ -78,7 +77,6 @@ class CQfsPreviewTab : public CPropertyPage {
   void LayoutArea();
 
  protected:
-  bool HandleSize(Message& m);
   bool HandleSetFocus(Message& m);
 
  private:

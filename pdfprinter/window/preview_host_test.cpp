@@ -137,11 +137,13 @@ struct HostInSheet {
     test::pump(50);
     return host.m_hWnd != nullptr;
   }
-  // Gives the page a client area of the width (and its height).
+  // Gives the page a client area of the width (and its height), as a sheet that grows its pages
+  // does: the window first, then the page's size delta.
   void SetClientWidth(int width) {
     const RECT outer = host.GetWindowRect(), client = host.GetClientRect();
     SetWindowPos(host.m_hWnd, nullptr, 0, 0, width + (outer.right - outer.left) - client.right,
                  outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    host.OnSizeDelta(width - client.right, 0);
   }
 
   std::string log;
