@@ -13,8 +13,21 @@ bool SaveWindowShot(HWND window, const std::string& path) {
   const int width = area.right - area.left;
   const int height = area.bottom - area.top;
   if (width <= 0 || height <= 0) return false;
-  // Let the window finish painting before it is read back.
+  // Windows of tests running beside this one must not cover it while it is read back: it stays
+  // on top for the moment, and finishes painting first.
+  struct OnTop {
+    HWND top;
+    bool raised;
+    ~OnTop() {
+      if (raised) SetWindowPos(top, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+  };
+  HWND top = GetAncestor(window, GA_ROOT);
+  const OnTop on_top = {top, !(GetWindowLongA(top, GWL_EXSTYLE) & WS_EX_TOPMOST) &&
+                                 SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE)};
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageA(&msg);
 
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
