@@ -54,6 +54,7 @@ inline constexpr unsigned kQfTextIds[] = {
 #define IDS_SIZE_MB 10076              // ^1 number of megabytes, one decimal
 #define IDS_DEFAULT_FILE_NAME 10308    // file name for documents without a usable title
 #define IDS_CANCEL_BUTTON 10137        // caption of the progress window's Cancel button
+#define IDS_HELP_BUTTON 10138          // caption of the conversion window's Help button
 #define IDS_CANCELLING 10657           // status text once the user has cancelled
 #define IDS_PLAIN_MESSAGE 10609        // ^1 the whole message, a sentence of its own
 #define IDS_FILE_CREATE_FAILED 10011   // ^1 path, ^2 system error text

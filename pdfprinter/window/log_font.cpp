@@ -2,6 +2,8 @@
 
 #include "common/globals.h"
 
+CLASSLIB_IMPLEMENT_RUNTIME(CLogFont, CObject)
+
 CLogFont::CLogFont() : FaceName(CommonGlobals.DefaultFontFace) {}
 
 CLogFont::CLogFont(const CLogFont& other) = default;

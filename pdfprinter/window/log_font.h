@@ -2,20 +2,20 @@
 // face, point size and the style numbers, with the package's user-interface face by default.
 #pragma once
 
-#include "classlib/classlib.h"
+#include "classlib/window.h"
 
-class CLogFont {
+// Its runtime record names it "CLogFont", the name under which the description is stored.
+class CLogFont : public CObject {
+  CLASSLIB_DECLARE_RUNTIME(CLogFont)
+
  public:
-  // The name under which the description is stored.
-  static constexpr const char kClassName[] = "CLogFont";
-
   // The user-interface face (resource string 10047, read at the common library's start), 12
   // points, regular, the default character set.
   CLogFont();
   CLogFont(const CLogFont& other);
   // Copies the face and the seven numbers.
   CLogFont& operator=(const CLogFont& other);
-  ~CLogFont();
+  ~CLogFont() override;
 
   CString FaceName;
   int Size = 12;

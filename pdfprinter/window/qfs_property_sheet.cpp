@@ -27,8 +27,6 @@ CLASSLIB_END_MESSAGE_MAP()
 
 namespace {
 
-// The caption of the sheet's Help button in the resource library.
-constexpr UINT kHelpButtonText = 10138;
 // The timer of the automatic command.
 constexpr UINT_PTR kAutoCommandTimer = 1;
 constexpr UINT kApplyButton = 12321;
@@ -115,7 +113,7 @@ BOOL CQfsPropertySheet::OnInitDialog() {
   }
   if (HWND help = GetDlgItem(IDHELP)) {
     char text[128] = {};
-    LoadStringArgs(text, sizeof text, kHelpButtonText);
+    LoadStringArgs(text, sizeof text, IDS_HELP_BUTTON);
     if (text[0]) ::SetWindowTextA(help, text);
     ::ShowWindow(help, SW_SHOW);
   }

@@ -84,8 +84,9 @@ TEST_F(TextMetrics, OutlineMetricsComeOnlyFromOutlineFonts) {
 }
 
 TEST_F(TextMetrics, AFontDescriptionStartsWithThePackageFace) {
-  EXPECT_STREQ(CLogFont::kClassName, "CLogFont");
   CLogFont font;
+  EXPECT_STREQ(font.GetRuntimeClass()->m_lpszClassName, "CLogFont");
+  EXPECT_TRUE(font.IsKindOf(RUNTIME_CLASS(CObject)));
   EXPECT_STREQ(font.FaceName, "Arial") << "resource string 10047";
   EXPECT_STREQ(font.FaceName, CommonGlobals.DefaultFontFace);
   EXPECT_EQ(font.Size, 12);
