@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/base/gdi.h"
+#include "base/gdi.h"
 
 namespace test {
 

@@ -104,3 +104,9 @@ LRESULT CDialogToolTips::OnNeedTextW(NMHDR* header) {
   info->lpszText = text;
   return 0;
 }
+
+bool CDialogToolTips::AnswerNeedText(Message& m) {
+  auto* header = reinterpret_cast<NMHDR*>(m.lparam);
+  m.result = header->code == static_cast<UINT>(TTN_NEEDTEXTW) ? OnNeedTextW(header) : OnNeedTextA(header);
+  return true;
+}

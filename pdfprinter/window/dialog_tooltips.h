@@ -38,6 +38,8 @@ class CDialogToolTips {
   // The answers to the tip control's TTN_NEEDTEXT in either character set; the result is 0.
   LRESULT OnNeedTextA(NMHDR* header);
   LRESULT OnNeedTextW(NMHDR* header);
+  // A TTN_NEEDTEXT notification of either character set, as a window's table hands it over.
+  bool AnswerNeedText(Message& m);
 
   CWnd* GetWindow() const { return window_; }
   // The number of rows of the copied tables.

@@ -11,8 +11,8 @@ CLASSLIB_IMPLEMENT_RUNTIME(CMiniPropertySheet, CWnd)
 CLASSLIB_BEGIN_MESSAGE_MAP(CMiniPropertyPage, CDialog)
   OnMessage(WM_CREATE, &CMiniPropertyPage::HandleCreate),
   OnMessage(WM_SIZE, &CMiniPropertyPage::HandleSize),
-  OnNotify(static_cast<UINT>(TTN_NEEDTEXTA), &CMiniPropertyPage::HandleNeedTextA),
-  OnNotify(static_cast<UINT>(TTN_NEEDTEXTW), &CMiniPropertyPage::HandleNeedTextW),
+  OnNotify(static_cast<UINT>(TTN_NEEDTEXTA), &CMiniPropertyPage::HandleNeedText),
+  OnNotify(static_cast<UINT>(TTN_NEEDTEXTW), &CMiniPropertyPage::HandleNeedText),
 CLASSLIB_END_MESSAGE_MAP()
 
 CLASSLIB_BEGIN_MESSAGE_MAP(CMiniPropertySheet, CWnd)
@@ -72,15 +72,7 @@ INT_PTR CMiniPropertyPage::OnToolHitTest(POINT point, TOOLINFOA* info) const {
   return tool_tips_.HitTest(point, info);
 }
 
-bool CMiniPropertyPage::HandleNeedTextA(Message& m) {
-  m.result = tool_tips_.OnNeedTextA(reinterpret_cast<NMHDR*>(m.lparam));
-  return true;
-}
-
-bool CMiniPropertyPage::HandleNeedTextW(Message& m) {
-  m.result = tool_tips_.OnNeedTextW(reinterpret_cast<NMHDR*>(m.lparam));
-  return true;
-}
+bool CMiniPropertyPage::HandleNeedText(Message& m) { return tool_tips_.AnswerNeedText(m); }
 
 // ---- the sheet ----
 

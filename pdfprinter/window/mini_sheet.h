@@ -52,8 +52,7 @@ class CMiniPropertyPage : public CDialog {
  protected:
   bool HandleCreate(Message& m);
   bool HandleSize(Message& m);
-  bool HandleNeedTextA(Message& m);
-  bool HandleNeedTextW(Message& m);
+  bool HandleNeedText(Message& m);
 
  private:
   CDialogToolTips tool_tips_;

@@ -13,8 +13,8 @@ CLASSLIB_IMPLEMENT_RUNTIME(CQfsPropertyPage, CPropertyPageExt)
 
 CLASSLIB_BEGIN_MESSAGE_MAP(CPropertyPageExt, CPropertyPage)
   OnMessage(WM_NCPAINT, &CPropertyPageExt::HandleNcPaint),
-  OnNotify(static_cast<UINT>(TTN_NEEDTEXTA), &CPropertyPageExt::HandleNeedTextA),
-  OnNotify(static_cast<UINT>(TTN_NEEDTEXTW), &CPropertyPageExt::HandleNeedTextW),
+  OnNotify(static_cast<UINT>(TTN_NEEDTEXTA), &CPropertyPageExt::HandleNeedText),
+  OnNotify(static_cast<UINT>(TTN_NEEDTEXTW), &CPropertyPageExt::HandleNeedText),
 CLASSLIB_END_MESSAGE_MAP()
 
 CLASSLIB_BEGIN_MESSAGE_MAP(CQfsPropertyPage, CPropertyPageExt)
@@ -75,15 +75,7 @@ bool CPropertyPageExt::HandleNcPaint(Message& m) {
   return true;
 }
 
-bool CPropertyPageExt::HandleNeedTextA(Message& m) {
-  m.result = tool_tips_.OnNeedTextA(reinterpret_cast<NMHDR*>(m.lparam));
-  return true;
-}
-
-bool CPropertyPageExt::HandleNeedTextW(Message& m) {
-  m.result = tool_tips_.OnNeedTextW(reinterpret_cast<NMHDR*>(m.lparam));
-  return true;
-}
+bool CPropertyPageExt::HandleNeedText(Message& m) { return tool_tips_.AnswerNeedText(m); }
 
 // ---- CQfsPropertyPage and the keyboard hook of test windows ----
 

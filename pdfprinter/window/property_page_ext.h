@@ -52,8 +52,7 @@ class CPropertyPageExt : public CPropertyPage {
 
  protected:
   bool HandleNcPaint(Message& m);
-  bool HandleNeedTextA(Message& m);
-  bool HandleNeedTextW(Message& m);
+  bool HandleNeedText(Message& m);
 
   CDialogToolTips tool_tips_;
   CPropertySheetExt* sheet_ = nullptr;

@@ -18,8 +18,8 @@ CLASSLIB_BEGIN_MESSAGE_MAP(CPropertySheetExt, CPropertySheet)
   OnMessage(WM_SIZE, &CPropertySheetExt::HandleSize),
   OnMessage(WM_GETMINMAXINFO, &CPropertySheetExt::HandleGetMinMaxInfo),
   OnMessage(WM_ACTIVATE, &CPropertySheetExt::HandleActivate),
-  OnNotify(static_cast<UINT>(TTN_NEEDTEXTA), &CPropertySheetExt::HandleNeedTextA),
-  OnNotify(static_cast<UINT>(TTN_NEEDTEXTW), &CPropertySheetExt::HandleNeedTextW),
+  OnNotify(static_cast<UINT>(TTN_NEEDTEXTA), &CPropertySheetExt::HandleNeedText),
+  OnNotify(static_cast<UINT>(TTN_NEEDTEXTW), &CPropertySheetExt::HandleNeedText),
 CLASSLIB_END_MESSAGE_MAP()
 
 namespace {
@@ -149,12 +149,4 @@ bool CPropertySheetExt::HandleActivate(Message& m) {
   return true;
 }
 
-bool CPropertySheetExt::HandleNeedTextA(Message& m) {
-  m.result = tool_tips_.OnNeedTextA(reinterpret_cast<NMHDR*>(m.lparam));
-  return true;
-}
-
-bool CPropertySheetExt::HandleNeedTextW(Message& m) {
-  m.result = tool_tips_.OnNeedTextW(reinterpret_cast<NMHDR*>(m.lparam));
-  return true;
-}
+bool CPropertySheetExt::HandleNeedText(Message& m) { return tool_tips_.AnswerNeedText(m); }

@@ -55,8 +55,7 @@ class CPropertySheetExt : public CPropertySheet {
   bool HandleSize(Message& m);
   bool HandleGetMinMaxInfo(Message& m);
   bool HandleActivate(Message& m);
-  bool HandleNeedTextA(Message& m);
-  bool HandleNeedTextW(Message& m);
+  bool HandleNeedText(Message& m);
 
   CDialogToolTips tool_tips_;
   CGlobalMem wide_texts_;  // the texts of exported pages

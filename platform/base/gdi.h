@@ -6,36 +6,17 @@
 
 #include <utility>
 
+#include "base/handle.h"
+
 namespace gdi {
 
 // A pen, brush, font, bitmap or region, deleted with the wrapper. It must not be selected into a
 // device context by then: a Selection made after it is undone first.
-template <class H>
-class Object {
- public:
-  Object() = default;
-  explicit Object(H handle) : h_(handle) {}
-  ~Object() { reset(); }
-  Object(Object&& other) noexcept : h_(other.release()) {}
-  Object& operator=(Object&& other) noexcept {
-    if (this != &other) reset(other.release());
-    return *this;
-  }
-  Object(const Object&) = delete;
-  Object& operator=(const Object&) = delete;
-
-  H get() const { return h_; }
-  explicit operator bool() const { return h_ != nullptr; }
-  void reset(H handle = nullptr) {
-    if (h_) DeleteObject(h_);
-    h_ = handle;
-  }
-  // Hands the object to its new owner (a window region belongs to the window once set).
-  H release() { return std::exchange(h_, nullptr); }
-
- private:
-  H h_ = nullptr;
+struct DeleteGdiObject {
+  void operator()(HGDIOBJ object) const { DeleteObject(object); }
 };
+template <class H>
+using Object = base::Owned<H, DeleteGdiObject>;
 
 using Pen = Object<HPEN>;
 using Brush = Object<HBRUSH>;

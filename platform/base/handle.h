@@ -9,9 +9,9 @@
 
 namespace base {
 
-// A handle closed by Close when the wrapper goes; Empty() is the value that means "none" besides
-// null (INVALID_HANDLE_VALUE for files).
-template <class H, BOOL(WINAPI* Close)(H), bool InvalidIsEmpty = false>
+// A handle given back by Close (a function object) when the wrapper goes; with InvalidIsEmpty,
+// INVALID_HANDLE_VALUE means "none" besides null (files).
+template <class H, class Close, bool InvalidIsEmpty = false>
 class Owned {
  public:
   Owned() = default;
@@ -28,7 +28,7 @@ class Owned {
   H get() const { return h_; }
   explicit operator bool() const { return !IsEmpty(h_); }
   void reset(H handle = nullptr) {
-    if (!IsEmpty(h_)) Close(h_);
+    if (!IsEmpty(h_)) Close()(h_);
     h_ = handle;
   }
   // Hands the handle to its new owner.
@@ -44,13 +44,19 @@ class Owned {
   H h_ = nullptr;
 };
 
+// The calls that give a handle back.
+template <class H, BOOL(WINAPI* Call)(H)>
+struct CloseWith {
+  void operator()(H handle) const { Call(handle); }
+};
+
 // Events, threads, processes, mappings (null when none).
-using Handle = Owned<HANDLE, CloseHandle>;
+using Handle = Owned<HANDLE, CloseWith<HANDLE, CloseHandle>>;
 // Files and pipes (INVALID_HANDLE_VALUE or null when none).
-using File = Owned<HANDLE, CloseHandle, true>;
-using Menu = Owned<HMENU, DestroyMenu>;
+using File = Owned<HANDLE, CloseWith<HANDLE, CloseHandle>, true>;
+using Menu = Owned<HMENU, CloseWith<HMENU, DestroyMenu>>;
 // A window made for a moment (a hidden helper control), destroyed with the wrapper.
-using Window = Owned<HWND, DestroyWindow>;
-using Library = Owned<HMODULE, FreeLibrary>;
+using Window = Owned<HWND, CloseWith<HWND, DestroyWindow>>;
+using Library = Owned<HMODULE, CloseWith<HMODULE, FreeLibrary>>;
 
 }  // namespace base
