@@ -6,7 +6,7 @@
 
 #include "common/packagehelp.h"
 #include "common/wndplace.h"
-#include "window/qfs_property_sheet.h"
+#include "window/property_sheet_ext.h"
 
 CLASSLIB_IMPLEMENT_RUNTIME(CPropertyPageExt, CPropertyPage)
 CLASSLIB_IMPLEMENT_RUNTIME(CQfsPropertyPage, CPropertyPageExt)
@@ -138,14 +138,12 @@ CQfsPropertyPage::CQfsPropertyPage(UINT template_id, UINT caption_id) : CPropert
 CQfsPropertyPage::~CQfsPropertyPage() = default;
 
 bool CQfsPropertyPage::InTestWindow() const {
-  return sheet_ && sheet_->IsKindOf(RUNTIME_CLASS(CQfsPropertySheet)) &&
-         static_cast<const CQfsPropertySheet*>(sheet_)->IsTestWindow();
+  return sheet_ && sheet_->IsTestWindow();
 }
 
 BOOL CQfsPropertyPage::OnInitDialog() {
   const BOOL result = CPropertyPageExt::OnInitDialog();
-  if (sheet_ && sheet_->IsKindOf(RUNTIME_CLASS(CQfsPropertySheet)) &&
-      static_cast<const CQfsPropertySheet*>(sheet_)->NotifiesOnClose()) {
+  if (sheet_ && sheet_->NotifiesOnClose()) {
     try {
       std::vector<HWND>& pages = TestPages();
       if (std::find(pages.begin(), pages.end(), m_hWnd) == pages.end()) pages.push_back(m_hWnd);

@@ -23,6 +23,10 @@ class CPropertySheetExt : public CPropertySheet {
   INT_PTR OnToolHitTest(POINT point, TOOLINFOA* info) const override;
   // The object outlives its window: nothing is deleted.
   void PostNcDestroy() override;
+  // A test window (which shows no help and whose pages take their keys through a hook), and one
+  // that tells its caller when it has closed; neither in the base.
+  virtual BOOL IsTestWindow() const { return FALSE; }
+  virtual BOOL NotifiesOnClose() const { return FALSE; }
   // The class library's, then the window's size becomes the minimum and the last known size.
   BOOL OnInitDialog() override;
 

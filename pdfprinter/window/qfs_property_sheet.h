@@ -98,8 +98,8 @@ class CQfsPropertySheet : public CPropertySheetExt {
 
   const CString& GetPrinter() const { return printer_; }
   int GetMode() const { return mode_; }
-  BOOL IsTestWindow() const { return test_window_; }
-  BOOL NotifiesOnClose() const { return notify_on_close_; }
+  BOOL IsTestWindow() const override { return test_window_; }
+  BOOL NotifiesOnClose() const override { return notify_on_close_; }
   // 1 when the Customize tab is shown (and policy values are ignored), 0 when not.
   int ShowsCustomize() const { return show_customize_; }
   DWORD GetAutoMinutes() const { return auto_minutes_; }
