@@ -18,12 +18,14 @@ namespace {
 
 const HelpOpeners* g_openers = nullptr;
 
-// One loader for the whole process, made on the first HTML help and gone with the module.
-std::unique_ptr<CHtmlHelp> g_html_help;
+// One loader for the whole process, made on the first HTML help. A module that showed help deletes
+// it before it is freed (ClosePackageHelp): closing the help windows calls into the help control,
+// which must not happen while the system unloads modules.
+CHtmlHelp* g_html_help = nullptr;
 
 int ShowHtmlTopic(const TCHAR* path, const TCHAR* topic) {
   if (g_openers && g_openers->show_html_topic) return g_openers->show_html_topic(path, topic);
-  if (!g_html_help) g_html_help.reset(new (std::nothrow) CHtmlHelp);
+  if (!g_html_help) g_html_help = new (std::nothrow) CHtmlHelp;
   return g_html_help ? g_html_help->ShowTopic(path, topic) : 0;
 }
 
@@ -70,4 +72,9 @@ void ShowPackageHelp(HWND owner) {
     return;
   }
   OpenWithShell(path, owner);
+}
+
+void ClosePackageHelp() {
+  delete g_html_help;
+  g_html_help = nullptr;
 }

@@ -7,6 +7,9 @@
 
 // Nothing when the package has no help file name; message 10016 when the file is missing.
 void ShowPackageHelp(HWND owner);
+// Closes the help windows the package help opened and deletes its loader (the help control stays
+// loaded); a module calls it before it is freed.
+void ClosePackageHelp();
 
 // Test seam: the three ways of opening the help. Null goes back to the platform's.
 struct HelpOpeners {

@@ -15,6 +15,7 @@
 #include "common/dispatchrequest.h"
 #include "common/globals.h"
 #include "common/msgbox.h"
+#include "common/packagehelp.h"
 #include "common/registry.h"
 #include "common/strconv.h"
 #include "common/workerthread.h"
@@ -100,8 +101,8 @@ void WINAPI OnEndDocA(HandlerHandle handle, QfJob* job, int* result, int* releas
 
 int WINAPI PendingThreads(int wait) { return PendingThreadCount(wait); }
 
-// No help window is made by this library yet: nothing to close before it is freed.
-void WINAPI PreUnload() {}
+// The help windows this library opened are closed before it is freed.
+void WINAPI PreUnload() { ClosePackageHelp(); }
 
 int WINAPI PublishSettings() {
   try {

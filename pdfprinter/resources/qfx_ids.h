@@ -54,6 +54,7 @@ inline constexpr unsigned kQfTextIds[] = {
 #define IDS_SIZE_MB 10076              // ^1 number of megabytes, one decimal
 #define IDS_DEFAULT_FILE_NAME 10308    // file name for documents without a usable title
 #define IDS_CANCEL_BUTTON 10137        // caption of the progress window's Cancel button
+#define IDS_HELP_BUTTON 10138          // caption of the conversion window's Help button
 #define IDS_CANCELLING 10657           // status text once the user has cancelled
 #define IDS_PLAIN_MESSAGE 10609        // ^1 the whole message, a sentence of its own
 #define IDS_FILE_CREATE_FAILED 10011   // ^1 path, ^2 system error text
@@ -106,6 +107,18 @@ inline constexpr unsigned kQfTextIds[] = {
 
 // Texts of the package's printers.
 #define IDS_CALL_FAILED_APP 10024      // ^1 platform call, ^2 system error text, ^3 full application title
+
+// Texts of the job information dialog and the key names of the menus' shortcut column.
+#define IDS_JOB_CHARSET_ANSI 10304     // character set of an 8-bit job file
+#define IDS_JOB_CHARSET_UNICODE 10305  // character set of a Unicode job file
+#define IDS_JOB_FONT_EMBEDDED 10306    // printf-style: %s face name of an embedded font
+#define IDS_JOB_PAGES_DELETED 10515    // printf-style: %d pages with deleted ones, %d without, %d deleted
+#define IDS_KEY_DEL 10616
+#define IDS_KEY_INS 10617
+#define IDS_KEY_SHIFT 10618
+#define IDS_KEY_CTRL 10619
+#define IDS_KEY_UP 10620
+#define IDS_KEY_DOWN 10621
 
 // The library's own controls and small dialogs: the web links' hand cursor, the Print button's
 // image, the question whether a bookmark's children go with it, and the colour dialog (the

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "classlib/dc.h"
+#include "common/cursor.h"
 #include "common/globals.h"
 #include "qfx_ids.h"
 
@@ -97,11 +98,11 @@ bool CStaticLink::OnLButtonDown(Message& m) {
   if (m_disabled) return true;
   if (m_link.IsEmpty()) m_link = GetWindowText();
   if (m_link.IsEmpty() || !IsOpenableTarget(m_link)) return true;
-  // The wait cursor by hand: the class library and the common library each have a wait-cursor
-  // class of the same name, and this file sees both.
-  HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-  HINSTANCE opened = ShellExecuteA(nullptr, "open", m_link, nullptr, nullptr, SW_SHOWNORMAL);
-  SetCursor(previous);
+  HINSTANCE opened;
+  {
+    CWaitCursor wait;
+    opened = ShellExecuteA(nullptr, "open", m_link, nullptr, nullptr, SW_SHOWNORMAL);
+  }
   if (reinterpret_cast<INT_PTR>(opened) > 32) {
     m_color = kVisited;
     ::InvalidateRect(m_hWnd, nullptr, TRUE);

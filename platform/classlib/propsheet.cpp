@@ -14,6 +14,7 @@ CLASSLIB_BEGIN_MESSAGE_MAP(CPropertyPage, CDialog)
   OnNotify(static_cast<UINT>(PSN_WIZBACK), &CPropertyPage::HandleWizardBack),
   OnNotify(static_cast<UINT>(PSN_WIZNEXT), &CPropertyPage::HandleWizardNext),
   OnNotify(static_cast<UINT>(PSN_WIZFINISH), &CPropertyPage::HandleWizardFinish),
+  OnNotify(static_cast<UINT>(PSN_HELP), &CPropertyPage::HandleHelpNotify),
 CLASSLIB_END_MESSAGE_MAP()
 
 CLASSLIB_BEGIN_MESSAGE_MAP(CPropertySheet, CWnd)
@@ -207,7 +208,8 @@ INT_PTR CPropertySheet::DoModal() {
   HWND window = MakeSheet(m_psh.hwndParent, PSH_MODELESS);
   if (!window) return -1;
   if (owner_was_enabled) EnableWindow(owner, FALSE);
-  ::ShowWindow(window, SW_SHOWNORMAL);
+  // A sheet that its initialisation has shown already (maximised, say) keeps its state.
+  if (!::IsWindowVisible(window)) ::ShowWindow(window, SW_SHOWNORMAL);
   // A modeless sheet has ended once it has no current page (OK, Cancel or close pressed).
   RunModalLoop([this] { return !m_hWnd || PropSheet_GetCurrentPageHwnd(m_hWnd) == nullptr; });
   INT_PTR result = IDCANCEL;
@@ -222,6 +224,13 @@ INT_PTR CPropertySheet::DoModal() {
 }
 
 BOOL CPropertySheet::Create(HWND parent) { return MakeSheet(parent, PSH_MODELESS) != nullptr; }
+
+// The Help button reaches the page as a command, where dialogs and pages handle help alike.
+bool CPropertyPage::HandleHelpNotify(Message& m) {
+  SendMessage(WM_COMMAND, ID_HELP, 0);
+  m.result = 0;
+  return true;
+}
 
 bool CPropertySheet::HandleInitDialog(Message& m) {
   m.result = Default();

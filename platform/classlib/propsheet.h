@@ -18,6 +18,9 @@ static_assert(offsetof(PROPSHEETPAGEA, pszHeaderSubTitle) + sizeof(LPCSTR) == kP
 
 class CPropertySheet;
 
+// The command a page receives when the sheet's Help button is pressed.
+constexpr UINT ID_HELP = 57670;
+
 class CPropertyPage : public CDialog {
   CLASSLIB_DECLARE_RUNTIME(CPropertyPage)
   CLASSLIB_DECLARE_MESSAGE_MAP()
@@ -57,6 +60,7 @@ class CPropertyPage : public CDialog {
   bool HandleWizardBack(Message& m);
   bool HandleWizardNext(Message& m);
   bool HandleWizardFinish(Message& m);
+  bool HandleHelpNotify(Message& m);
   BOOL OnInitDialog() override;
 
  private:

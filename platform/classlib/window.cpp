@@ -79,6 +79,7 @@ struct TipState {
   HWND owner = nullptr;  // the window whose hit test found the tool
   INT_PTR hit = -1;
   TOOLINFOA tool = {};
+  UINT class_flags = 0;  // the class library's own flags of the tool
 };
 TipState& ThreadTips() {
   thread_local TipState state;
@@ -383,8 +384,10 @@ RECT CWnd::GetClientRect() const {
 BOOL CWnd::PreTranslateMessage(MSG* msg) {
   if (!tool_tips_ || !m_hWnd) return FALSE;
   TipState& tips = ThreadTips();
-  if (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN || msg->message == WM_LBUTTONDOWN ||
-      msg->message == WM_RBUTTONDOWN || msg->message == WM_MBUTTONDOWN) {
+  const bool click = msg->message == WM_LBUTTONDOWN || msg->message == WM_RBUTTONDOWN ||
+                     msg->message == WM_MBUTTONDOWN;
+  if (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN ||
+      (click && !(tips.hit != -1 && (tips.class_flags & TTF_NOTBUTTON)))) {
     CancelToolTips();
     return FALSE;
   }
@@ -409,7 +412,8 @@ BOOL CWnd::PreTranslateMessage(MSG* msg) {
     if (hit != -1) {
       if (!info.hwnd) info.hwnd = m_hWnd;
       if (!info.lpszText) info.lpszText = LPSTR_TEXTCALLBACKA;
-      info.uFlags |= TTF_SUBCLASS;
+      tips.class_flags = info.uFlags & TTF_NOTBUTTON;
+      info.uFlags = (info.uFlags & ~TTF_NOTBUTTON) | TTF_SUBCLASS;
       tips.tool = info;
       ::SendMessageA(tips.tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tips.tool));
       ::SendMessageA(tips.tip, TTM_ACTIVATE, TRUE, 0);
@@ -477,6 +481,3 @@ int RunModalLoop(const std::function<bool()>& done) {
   }
   return 1;
 }
-
-CWaitCursor::CWaitCursor() : previous_(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
-CWaitCursor::~CWaitCursor() { SetCursor(previous_); }

@@ -56,6 +56,12 @@ struct Message {
 // true: handled (result is the answer); false: the next table, finally the default procedure.
 using MessageHandler = bool (CWnd::*)(Message&);
 
+// A flag of the tool description OnToolHitTest gives that the class library reads (it is none of
+// the tool-tip control's): the tool is no button, so a click on it leaves its tip shown.
+#ifndef TTF_NOTBUTTON
+#define TTF_NOTBUTTON 0x80000000u
+#endif
+
 // Messages reflected from a parent to the control object they came from.
 constexpr UINT kReflectBase = 0xBC00;
 constexpr UINT kAnyCode = 0xFFFFFFFF;
@@ -223,15 +229,3 @@ int RunModalLoop(const volatile int& done);
 int RunModalLoop(const std::function<bool()>& done);
 // Pre-translation of a message for the thread's loop: from its window up to its top-level window.
 BOOL PreTranslateThreadMessage(MSG* msg);
-
-// A wait cursor for a scope.
-class CWaitCursor {
- public:
-  CWaitCursor();
-  ~CWaitCursor();
-  CWaitCursor(const CWaitCursor&) = delete;
-  CWaitCursor& operator=(const CWaitCursor&) = delete;
-
- private:
-  HCURSOR previous_;
-};
