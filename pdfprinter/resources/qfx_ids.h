@@ -119,3 +119,15 @@ inline constexpr unsigned kQfTextIds[] = {
 #define IDS_KEY_CTRL 10619
 #define IDS_KEY_UP 10620
 #define IDS_KEY_DOWN 10621
+
+// The library's own controls and small dialogs: the web links' hand cursor, the Print button's
+// image, the question whether a bookmark's children go with it, and the colour dialog (the
+// system's colour dialog controls under their system ids, the two captions under ids of ours).
+#define IDCUR_QF_HAND 6
+#define IDB_QF_PRINT 1022
+#define IDD_QF_CONFIRM_DELETE 1004
+#define IDC_QF_DELETE_ONLY_ITEM 3074    // first of the radio group; the second follows it
+#define IDC_QF_DELETE_WITH_CHILDREN 3075
+#define IDD_QF_COLOR 1005
+#define IDC_QF_COLOR_BASIC_LABEL 732    // "&Basic colors:", shortened to "&Colors:" without custom colours
+#define IDC_QF_COLOR_CUSTOM_LABEL 733   // first of the custom-colour controls hidden without them
