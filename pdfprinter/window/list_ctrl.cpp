@@ -8,6 +8,17 @@
 
 ListTipWindow::~ListTipWindow() = default;
 
+InfoTipWindow::~InfoTipWindow() = default;
+
+void InfoTipWindow::Show(int x, int y, const char* text) {
+  if (!control_.m_hWnd) control_.Create(x, y, 0);
+  control_.SetText(text);
+}
+
+void InfoTipWindow::Hide() {
+  if (control_.m_hWnd) control_.DestroyWindow();
+}
+
 CLASSLIB_IMPLEMENT_RUNTIME(CListCtrlEx, CWnd)
 
 CLASSLIB_BEGIN_MESSAGE_MAP(CListCtrlEx, CWnd)

@@ -16,9 +16,10 @@
 #include <vector>
 
 #include "classlib/window.h"
+#include "window/info_ctrl.h"
 
 // The window of the hover tip as the list uses it: shown at a screen point with a text, destroyed
-// when the tip goes. The library's tip control is bound to it by whoever owns both.
+// when the tip goes.
 class ListTipWindow {
  public:
   virtual ~ListTipWindow();
@@ -27,6 +28,18 @@ class ListTipWindow {
   virtual void Show(int x, int y, const char* text) = 0;
   // Destroys the window; nothing when there is none.
   virtual void Hide() = 0;
+};
+
+// The list's own tip: the library's info control, anchored at its left edge.
+class InfoTipWindow : public ListTipWindow {
+ public:
+  ~InfoTipWindow() override;
+  void Show(int x, int y, const char* text) override;
+  void Hide() override;
+  CInfoCtrl& Control() { return control_; }
+
+ private:
+  CInfoCtrl control_;
 };
 
 // Row indices, ascending where the list collects them.
@@ -101,7 +114,8 @@ class CListCtrlEx : public CWnd {
   // the visible rows scrolls the list first (then -1).
   int HitTest(POINT point, int* column = nullptr);
 
-  // The tip's window (not owned; null: no tip is shown).
+  // The tip's window: the list's own info control unless another is set (not owned; null: no tip
+  // is shown).
   void SetTipWindow(ListTipWindow* tip) { tip_ = tip; }
   void EnableTips(BOOL enable) { tips_enabled_ = enable ? 1 : 0; }
 
@@ -155,7 +169,8 @@ class CListCtrlEx : public CWnd {
   int dragged_ = -1;
   int drop_target_ = -1;       // index of the marker row
   int tips_enabled_ = 0;
-  ListTipWindow* tip_ = nullptr;
+  InfoTipWindow info_tip_;
+  ListTipWindow* tip_ = &info_tip_;
   int tip_item_ = -1;
 
  private:

@@ -717,4 +717,19 @@ TEST_F(ListCtrlTest, ASubclassedListTakesItsFirstRectangleAndIndicesAreClamped) 
   EXPECT_EQ(client.right, list.GetUsableWidth()) << "no vertical bar needed";
 }
 
+TEST_F(ListCtrlTest, ItsOwnTipIsTheInfoControl) {
+  Make(0, kFive);
+  SetForegroundWindow(host.m_hWnd);
+  SetActiveWindow(host.m_hWnd);
+  list.EnableTips(TRUE);
+  SendMessageA(list.m_hWnd, WM_MOUSEMOVE, 0, PointOn("Bravo"));
+  SendMessageA(list.m_hWnd, WM_TIMER, CListCtrlEx::kTimerShowTip, 0);
+  HWND tip = FindWindowExA(nullptr, nullptr, nullptr, "tip 1");
+  ASSERT_NE(nullptr, tip) << "the row's text is shown in a window of its own";
+  EXPECT_TRUE(IsWindowVisible(tip));
+  EXPECT_TRUE(GetWindowLongA(tip, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+  SendMessageA(list.m_hWnd, WM_TIMER, CListCtrlEx::kTimerHideTip, 0);
+  EXPECT_FALSE(IsWindow(tip)) << "the tip's window goes when its time is up";
+}
+
 }  // namespace
