@@ -264,6 +264,16 @@ int CCodecList::Add(CCodec* codec) {
   return 1;
 }
 
+int CCodecList::Remove(int id) {
+  for (int i = 0; i < count_; ++i) {
+    if (codecs_[i]->codec_id != id) continue;
+    for (int j = i + 1; j < count_; ++j) codecs_[j - 1] = codecs_[j];
+    --count_;
+    return 1;
+  }
+  return 0;
+}
+
 CCodec* CCodecList::Find(int id) const {
   for (int i = 0; i < count_; ++i) {
     if (codecs_[i]->codec_id == id) return codecs_[i];

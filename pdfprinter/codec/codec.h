@@ -116,6 +116,8 @@ class CCodecList {
 
   // The registry keeps the pointer; codecs are not freed by it.
   int Add(CCodec* codec);
+  // Takes a codec out of the registry (a module that must not read what it writes); 1 when it was there.
+  int Remove(int id);
   CCodec* Find(int id) const;
   int GetCount() const { return count_; }
 

@@ -146,6 +146,11 @@ class CQfFile {
   HANDLE DetachHandle();
   DWORD GetFileSize() const;
   int IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+  // The open file's handle (INVALID_HANDLE_VALUE when closed); it stays the object's.
+  HANDLE GetHandle() const { return handle_; }
+  // Whether page edits write the trailer again (the file must have been opened for writing).
+  int GetReadWrite() const { return read_write_; }
+  void SetReadWrite(int on) { read_write_ = on ? 1 : 0; }
   const char* GetPath() const { return path_; }
 
   // ---- records ----
@@ -271,6 +276,9 @@ class CQfFile {
   int FindEmbeddedFont(QfResourceId id, DWORD index, const char* name, int mode, char* out, int size) const;
   int EnsureEmbeddedFont(QfResourceId id);
   const std::vector<QfEmbeddedFont>& GetEmbeddedFonts() const { return embedded_fonts_; }
+  // Forgets the fonts installed from the job file without removing them: whoever took the list
+  // removes them later.
+  void ForgetEmbeddedFonts() { embedded_fonts_.clear(); }
   static void MakeVerticalFaceName(char* face, int size);
   int SelectLogFont(const LOGFONTA& font);
   void ReleaseFont();
