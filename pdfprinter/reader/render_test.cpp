@@ -256,6 +256,9 @@ TEST(RenderGrey, PatternsFollowTheGreyLevel) {
     EXPECT_EQ(rows[i], r) << i;
     r = static_cast<BYTE>((r >> ((i + 1) & 7)) | (r << ((8 - ((i + 1) & 7)) & 7)));
   }
+  // White: level 63, rows of 0x7F of which the first seven are widened; the first becomes full.
+  CQfRender::GreyPatternRows(RGB(255, 255, 255), rows);
+  EXPECT_EQ(rows[0], 0xFF);
   EXPECT_EQ(CQfRender::MiddleOfLongestZeroRun(0x81), 0x08);  // bits 6..1 zero: 0x40 >> 3
   EXPECT_EQ(CQfRender::MiddleOfLongestZeroRun(0xFF), 0x00);
   EXPECT_EQ(CQfRender::MiddleOfLongestZeroRun(0x80), 0x00);  // the run reaches bit 0
