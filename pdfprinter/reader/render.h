@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+#include <vector>
+
+#include "base/gdi.h"
 #include "jobfile/qffile.h"
 
 // A job-file player with its own screen DC: the job's fonts are created at their recorded size and
@@ -39,13 +42,90 @@ class CQfRender : public CQfFileEx {
   int GetColoredTextType() const { return colored_text_type_; }
   int GetEmbFontGraphics() const { return emb_font_graphics_; }
   int GetAntiAlias() const { return anti_alias_; }
+  // Facts of the page being drawn (or last drawn), for callers that check how it was drawn.
+  int GetMemoryDcKind() const { return memory_dc_kind_; }
+  int GetClipMode() const { return clip_mode_; }
+  int GetClipDepth() const { return clip_depth_; }
 
   // The record callback (index 0) and the text callback (index 1) are the player's own
   // (CQfFile::SetCallback / ClearCallback).
 
- private:
+  // The rows of the 8 x 8 grey pattern a monochrome device fills with for a colour: set bits white.
+  static void GreyPatternRows(COLORREF color, BYTE rows[8]);
+  // Of the runs of zero bits (bit 7 down to bit 0) that a one bit ends, the longest (the first of
+  // equal ones): its first bit moved right by half its length; 0 without such a run.
+  static BYTE MiddleOfLongestZeroRun(BYTE x);
+  // The pen style a job's dash byte stands for.
+  static int PenStyleFromPattern(BYTE pattern);
+
+ protected:
+  // Graphics state, pens and brushes (render.cpp).
+  int SetGraphicsState(const QfGraphicsState& change) override;
+  int EndPage() override;
+  void SaveDcObjects();
+  void RestoreDcObjects();
+  void CreateStatePen();
+  void RealizeBrush();
+  HBRUSH CreateGreyPatternBrush(COLORREF color);
+
+  // Clip states, clips, paths, shapes and pattern fills (render_clip.cpp).
+  int SaveState() override;
+  int RestoreState() override;
+  int ClipNone() override;
+  int ClipPath(const BYTE* body, DWORD length) override;
+  int ClipPathEx(const BYTE* body, DWORD length) override;
+  int ClipRects(const Rect16* rects, DWORD n) override;
+  int Path(BYTE type, const BYTE* body, DWORD length) override;
+  int PathEx(BYTE type, const BYTE* body, DWORD length) override;
+  int OnShapeArc(const Point16* p, DWORD n) override { return Arc(p, n); }
+  int OnShapeChord(const Point16* p, DWORD n) override { return Chord(p, n); }
+  int OnShapeEllipse(const Point16* p, DWORD n) override { return Ellipse(p, n); }
+  int OnShapeEllipse2(const Point16* p, DWORD n) override { return Ellipse2(p, n); }
+  int OnShapePie(const Point16* p, DWORD n) override { return Pie(p, n); }
+  int OnShapeRect(const Point16* p, DWORD n) override { return Rectangle(p, n); }
+  int OnShapeRoundRect(const Point16* p, DWORD n) override { return RoundRect(p, n); }
+  int PatBlt(const BYTE* body, DWORD length) override;
+  int Arc(const Point16* p, DWORD n);
+  int Chord(const Point16* p, DWORD n);
+  int Ellipse(const Point16* p, DWORD n);
+  int Ellipse2(const Point16* p, DWORD n);
+  int Pie(const Point16* p, DWORD n);
+  int Rectangle(const Point16* p, DWORD n);
+  int RoundRect(const Point16* p, DWORD n);
+  // Builds the path of a QfPath (ex: QfPathEx) body on the target DC: as a GDI path bracket when
+  // `use_gdi_path`, else drawn straight with line calls; with `escapes` inside the driver's path
+  // escapes. Bounds, when asked for, get the mapped points' extent. 0 on a damaged body or when the
+  // path bracket cannot begin.
+  int BuildGdiPath(const BYTE* body, DWORD length, bool ex, int use_gdi_path, int escapes, RECT* bounds);
+
+  HDC dc_ = nullptr;  // the DC being drawn on during DrawPage
+  HDC bitmap_dc_ = nullptr;
+  int postscript_ = 0;
+  int memory_dc_kind_ = 0;
   int path_escapes_ = 1;
+  int clip_mode_ = 0;
   int colored_text_type_ = 0;
   int emb_font_graphics_ = 0;
+  gdi::Brush own_brush_;
+  gdi::Font own_font_;
+  gdi::Pen own_pen_;
+  HGDIOBJ saved_brush_ = nullptr, saved_font_ = nullptr, saved_pen_ = nullptr;
+  std::vector<BYTE> pattern_header_;  // BITMAPINFO of the 8 x 8 grey pattern with its rows
   int anti_alias_ = 0;
+  HRGN starting_clip_ = nullptr;
+  int clip_depth_ = 0;
+  HRGN clip_stack_[8] = {};
+  RECT page_source_ = {};  // the source rectangle of the page being drawn
+
+ private:
+  void ClipEscape(WORD mode);
+  void SendEndPath();
+  HRGN BaseClip() const { return clip_depth_ > 0 ? clip_stack_[clip_depth_ - 1] : starting_clip_; }
+  int DrawPath(BYTE type, const BYTE* body, DWORD length, bool ex);
+  int ClipToPath(const BYTE* body, DWORD length, bool ex);
+  POINT MapPoint16(Point16 p) const {
+    POINT q{p.x, p.y};
+    MapPoint(&q);
+    return q;
+  }
 };

@@ -1,0 +1,310 @@
+// The page renderer draws job pages as the tests' GDI player does, places them by scale mode, and
+// gives the device context back with its objects and clip as they were.
+#include "reader/render.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "jobfile/gdi_job_player.h"
+#include "jobfile/play_fixture.h"
+#include "jobfile/records.h"
+#include "tests/temp_folder.h"
+#include "tests/white_canvas.h"
+
+namespace {
+
+using play_fixture::Box;
+using play_fixture::Bytes;
+using play_fixture::JobPage;
+using play_fixture::Polygon;
+using play_fixture::WriteConvertJob;
+
+constexpr WORD kDpi = 100;
+constexpr int kSide = 600;  // pages of 600 x 600 units: 6 inches at 100 dpi
+
+QfColor Rgb(COLORREF c) { return kQfRgbColor | (c & 0xFFFFFF); }
+
+Bytes Shape(BYTE kind, const std::vector<Point16>& points) {
+  Bytes b = {kind};
+  for (const Point16& p : points) {
+    play_fixture::Put16(&b, static_cast<WORD>(p.x));
+    play_fixture::Put16(&b, static_cast<WORD>(p.y));
+  }
+  return b;
+}
+
+// Pixels that differ by more than a little in any channel.
+int CountDifferent(const std::vector<DWORD>& a, const std::vector<DWORD>& b) {
+  int n = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    for (int shift : {0, 8, 16}) {
+      if (std::abs(static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF)) > 24) {
+        ++n;
+        break;
+      }
+    }
+  }
+  return n;
+}
+
+int CountNonWhite(const std::vector<DWORD>& a) {
+  int n = 0;
+  for (DWORD p : a) n += p != 0xFFFFFF;
+  return n;
+}
+
+// The pages the comparison draws: fills and strokes of both path forms with pens and brushes,
+// rectangle clips, pattern fills with their raster operations, and shapes.
+std::vector<JobPage> DrawingPages() {
+  std::vector<JobPage> pages(5);
+  pages[0].FillMode(ALTERNATE).PenAndBrush(Rgb(RGB(0, 0, 200)), 5, 0, Rgb(RGB(250, 200, 0)));
+  pages[0].Path(OpStrokeFillPath, {Box(50, 50, 300, 250)});
+  pages[0].PathEx(OpFillPathEx, {Polygon({{320, 60}, {560, 80}, {440, 300}})});
+  pages[0].PenAndBrush(Rgb(RGB(200, 0, 0)), 3, 0, kQfHollowBrush);
+  pages[0].PathEx(OpStrokePathEx, {QfFigure{1 | 2, {{60, 400}, {300, 420}, {200, 560}, {550, 500}}}});
+
+  pages[1].FillMode(ALTERNATE).PenAndBrush(kQfStockBlack, 1, 0, Rgb(RGB(0, 150, 0)));
+  pages[1].ClipRects({{100, 100, 300, 300}, {350, 350, 500, 550}});
+  pages[1].PathEx(OpFillPathEx, {Box(0, 0, 600, 600)});
+
+  pages[2].PenAndBrush(kQfStockBlack, 1, 0, Rgb(RGB(0, 0, 255)));
+  pages[2].PatBlt(0xF0, {50, 50, 400, 400});
+  pages[2].PatBlt(0x00, {450, 50, 550, 550});
+  pages[2].PatBlt(0x5A, {200, 200, 500, 300});  // over the blue: its inverse on the brush
+
+  pages[3].FillMode(ALTERNATE).PenAndBrush(Rgb(RGB(120, 0, 120)), 4, 0, Rgb(RGB(0, 200, 200)));
+  pages[3].Add(OpShape, Shape(6, {{40, 40}, {280, 200}}));
+  pages[3].Add(OpShape, Shape(3, {{320, 40}, {560, 300}}));
+
+  // A saved clip state: the second fill is clipped by the state restored, not by the inner clip.
+  pages[4].FillMode(ALTERNATE).PenAndBrush(kQfStockBlack, 1, 0, Rgb(RGB(255, 0, 0)));
+  pages[4].ClipRects({{0, 0, 300, 600}});
+  pages[4].Add(OpSaveState, {});
+  pages[4].ClipRects({{0, 0, 300, 200}});
+  pages[4].PathEx(OpFillPathEx, {Box(0, 0, 600, 600)});
+  pages[4].Add(OpRestoreState, {});
+  pages[4].PenAndBrush(kQfStockBlack, 1, 0, Rgb(RGB(0, 0, 255)));
+  pages[4].PathEx(OpFillPathEx, {Box(0, 300, 600, 600)});
+  return pages;
+}
+
+class Render : public ::testing::Test {
+ protected:
+  std::string Job(const std::vector<JobPage>& pages) {
+    const std::string path = folder.path() + "\\job" + std::to_string(++jobs) + ".qf";
+    EXPECT_EQ(WriteConvertJob(path, pages, kDpi), 1);
+    return path;
+  }
+  test::TempFolder folder;
+  int jobs = 0;
+};
+
+// The DC's objects and clip, to compare before and after a page.
+struct DcObjects {
+  explicit DcObjects(HDC dc)
+      : brush(GetCurrentObject(dc, OBJ_BRUSH)),
+        pen(GetCurrentObject(dc, OBJ_PEN)),
+        font(GetCurrentObject(dc, OBJ_FONT)),
+        clip(CreateRectRgn(0, 0, 0, 0)) {
+    has_clip = GetClipRgn(dc, clip.get());
+  }
+  void ExpectSame(const DcObjects& o) const {
+    EXPECT_EQ(brush, o.brush);
+    EXPECT_EQ(pen, o.pen);
+    EXPECT_EQ(font, o.font);
+    EXPECT_EQ(has_clip, o.has_clip);
+    if (has_clip == 1 && o.has_clip == 1) EXPECT_TRUE(EqualRgn(clip.get(), o.clip.get()));
+  }
+  HGDIOBJ brush, pen, font;
+  gdi::Region clip;
+  int has_clip = 0;
+};
+
+TEST_F(Render, PagesLookAsTheGdiPlayerDrawsThemAndTheDcIsGivenBack) {
+  const std::vector<JobPage> pages = DrawingPages();
+  const std::string job = Job(pages);
+  CQfRender render;
+  ASSERT_EQ(render.Open(job.c_str(), 0, 0, nullptr), 1);
+  ASSERT_EQ(render.GetNumPages(1), pages.size());
+  for (DWORD i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE("page " + std::to_string(i));
+    test::WhiteCanvas reference(kSide, kSide), drawn(kSide, kSide);
+    GdiJobPlayer player(reference.dc);
+    ASSERT_EQ(player.Open(job.c_str(), 0, 0, nullptr), 1);
+    ASSERT_EQ(player.Play(CQfFile::PlayPage, i), 1);
+
+    // The caller's own objects and clip, which the page must not leave changed.
+    gdi::Brush brush(CreateSolidBrush(RGB(1, 2, 3)));
+    gdi::Pen pen(CreatePen(PS_SOLID, 1, RGB(4, 5, 6)));
+    gdi::Font font(CreateFontA(12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Arial"));
+    gdi::Selection b(drawn.dc, brush.get()), p(drawn.dc, pen.get()), f(drawn.dc, font.get());
+    gdi::Region clip(CreateRectRgn(0, 0, kSide, kSide - 1));
+    SelectClipRgn(drawn.dc, clip.get());
+    const DcObjects before(drawn.dc);
+    const RECT target{0, 0, kSide, kSide};
+    EXPECT_EQ(render.DrawPage(i, drawn.dc, &target, 1, 0, nullptr), 1);
+    const DcObjects after(drawn.dc);
+    before.ExpectSame(after);
+    EXPECT_EQ(render.GetMemoryDcKind(), 1);
+    SelectClipRgn(drawn.dc, nullptr);
+
+    const std::vector<DWORD> want = reference.Pixels(), got = drawn.Pixels();
+    EXPECT_GT(CountNonWhite(got), kSide * kSide / 50);
+    EXPECT_LT(CountDifferent(want, got), kSide * kSide / 200);
+    drawn.Save(folder.path() + "\\page" + std::to_string(i) + ".bmp");
+  }
+}
+
+TEST_F(Render, ScaleModeOneKeepsThePageTopLeftAndTheOthersCentreIt) {
+  JobPage page;
+  page.PenAndBrush(kQfStockBlack, 1, 0, kQfStockBlack);
+  page.PathEx(OpFillPathEx, {Box(0, 0, kSide, kSide)});
+  const std::string job = Job({page});
+  CQfRender render;
+  ASSERT_EQ(render.Open(job.c_str(), 0, 0, nullptr), 1);
+  struct Case {
+    int mode;
+    int left;
+  } cases[] = {{1, 0}, {2, 50}, {3, 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    test::WhiteCanvas canvas(300, 200);
+    const RECT target{0, 0, 300, 200};
+    ASSERT_EQ(render.DrawPage(0, canvas.dc, &target, c.mode, 0, nullptr), 1);
+    const std::vector<DWORD> px = canvas.Pixels();
+    // The page is 200 x 200 in the target: black from its left edge for 200 pixels.
+    EXPECT_EQ(px[100 * 300 + c.left + 2], 0u);
+    EXPECT_EQ(px[100 * 300 + c.left + 197], 0u);
+    if (c.left > 2) EXPECT_EQ(px[100 * 300 + c.left - 3], 0xFFFFFFu);
+    EXPECT_EQ(px[100 * 300 + c.left + 203], 0xFFFFFFu);
+  }
+}
+
+TEST_F(Render, BlankAndMissingPages) {
+  JobPage blank;
+  blank.blank = true;
+  JobPage drawn;
+  drawn.PenAndBrush(kQfStockBlack, 1, 0, kQfStockBlack).PatBlt(0xF0, {0, 0, 600, 600});
+  const std::string job = Job({blank, drawn});
+  CQfRender render;
+  ASSERT_EQ(render.Open(job.c_str(), 0, 0, nullptr), 1);
+  test::WhiteCanvas canvas(60, 60);
+  const RECT target{0, 0, 60, 60};
+  EXPECT_EQ(render.DrawPage(0, canvas.dc, &target, 1, 0, nullptr), 1);
+  EXPECT_EQ(CountNonWhite(canvas.Pixels()), 0);
+  EXPECT_EQ(render.DrawPage(2, canvas.dc, &target, 1, 0, nullptr), 0);
+  EXPECT_EQ(render.DrawPage(1, canvas.dc, &target, 1, 0, nullptr), 1);
+  EXPECT_EQ(CountNonWhite(canvas.Pixels()), 60 * 60);
+}
+
+TEST_F(Render, OffscreenDrawingHandsANewWhiteBitmapToTheCaller) {
+  JobPage page;
+  page.PenAndBrush(kQfStockBlack, 1, 0, kQfStockBlack).PatBlt(0xF0, {0, 0, 300, 600});
+  const std::string job = Job({page});
+  CQfRender render;
+  ASSERT_EQ(render.Open(job.c_str(), 0, 0, nullptr), 1);
+  HDC screen = GetDC(nullptr);
+  ASSERT_NE(screen, nullptr);
+  const RECT target{10, 10, 70, 70};
+  HBITMAP bitmap = nullptr;
+  EXPECT_EQ(render.DrawPage(0, screen, &target, 1, 1, &bitmap), 1);
+  ReleaseDC(nullptr, screen);
+  ASSERT_NE(bitmap, nullptr);
+  BITMAP bm{};
+  ASSERT_EQ(GetObjectA(bitmap, sizeof bm, &bm), static_cast<int>(sizeof bm));
+  EXPECT_EQ(bm.bmWidth, 60);
+  EXPECT_EQ(bm.bmHeight, 60);
+  // Left half black, right half the white it was filled with.
+  test::WhiteCanvas copy(60, 60);
+  HDC source = CreateCompatibleDC(copy.dc);
+  HGDIOBJ old = SelectObject(source, bitmap);
+  BitBlt(copy.dc, 0, 0, 60, 60, source, 0, 0, SRCCOPY);
+  SelectObject(source, old);
+  DeleteDC(source);
+  DeleteObject(bitmap);
+  const std::vector<DWORD> px = copy.Pixels();
+  EXPECT_EQ(px[30 * 60 + 5], 0u);
+  EXPECT_EQ(px[30 * 60 + 55], 0xFFFFFFu);
+}
+
+TEST_F(Render, EightSavedClipStatesPlayAndANinthStopsThePage) {
+  for (int saves : {8, 9}) {
+    SCOPED_TRACE(saves);
+    JobPage page;
+    for (int i = 0; i < saves; ++i) page.Add(OpSaveState, {});
+    page.PenAndBrush(kQfStockBlack, 1, 0, kQfStockBlack).PatBlt(0xF0, {0, 0, 600, 600});
+    const std::string job = Job({page});
+    CQfRender render;
+    ASSERT_EQ(render.Open(job.c_str(), 0, 0, nullptr), 1);
+    test::WhiteCanvas canvas(60, 60);
+    const DcObjects before(canvas.dc);
+    const RECT target{0, 0, 60, 60};
+    EXPECT_EQ(render.DrawPage(0, canvas.dc, &target, 1, 0, nullptr), saves == 8 ? 1 : 0);
+    DcObjects(canvas.dc).ExpectSame(before);
+  }
+}
+
+TEST(RenderGrey, PatternsFollowTheGreyLevel) {
+  BYTE rows[8];
+  // Black: level 40, the rows of 0x6D rotated, none widened.
+  CQfRender::GreyPatternRows(RGB(0, 0, 0), rows);
+  BYTE r = 0x6D;
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(rows[i], r) << i;
+    r = static_cast<BYTE>((r >> ((i + 1) & 7)) | (r << ((8 - ((i + 1) & 7)) & 7)));
+  }
+  // White: level 63, rows of 0x7F of which the first seven are widened; the first becomes full.
+  CQfRender::GreyPatternRows(RGB(255, 255, 255), rows);
+  EXPECT_EQ(rows[0], 0xFF);
+  EXPECT_EQ(CQfRender::MiddleOfLongestZeroRun(0x81), 0x08);  // bits 6..1 zero: 0x40 >> 3
+  EXPECT_EQ(CQfRender::MiddleOfLongestZeroRun(0xFF), 0x00);
+  EXPECT_EQ(CQfRender::MiddleOfLongestZeroRun(0x80), 0x00);  // the run reaches bit 0
+  EXPECT_EQ(CQfRender::MiddleOfLongestZeroRun(0x91), 0x04);  // 0x91: runs 6-5 and 3-1; the longer
+  // Lighter greys leave more of the pattern white.
+  auto white_bits = [](COLORREF c) {
+    BYTE p[8];
+    CQfRender::GreyPatternRows(c, p);
+    int n = 0;
+    for (BYTE b : p)
+      for (int i = 0; i < 8; ++i) n += (b >> i) & 1;
+    return n;
+  };
+  EXPECT_LT(white_bits(RGB(60, 60, 60)), white_bits(RGB(200, 200, 200)));
+}
+
+TEST(RenderPens, DashBytesGiveTheirPenStyles) {
+  const std::pair<BYTE, int> cases[] = {{0, PS_SOLID},   {3, PS_DASH}, {21, PS_DASHDOTDOT}, {27, PS_DASHDOT},
+                                        {85, PS_DOT},    {255, PS_NULL}, {0xFE, PS_DOT},  {0xF0, PS_DASH},
+                                        {0xE0, PS_DASHDOTDOT}, {0x01, PS_DASH}};
+  for (const auto& c : cases) EXPECT_EQ(CQfRender::PenStyleFromPattern(c.first), c.second) << int(c.first);
+}
+
+TEST_F(Render, AMonochromeMemoryDcFillsGreyWithAPattern) {
+  JobPage page;
+  page.FillMode(ALTERNATE).PenAndBrush(kQfStockBlack, 1, 0, Rgb(RGB(128, 128, 128)));
+  page.PathEx(OpFillPathEx, {Box(0, 0, 600, 600)});
+  const std::string job = Job({page});
+  CQfRender render;
+  ASSERT_EQ(render.Open(job.c_str(), 0, 0, nullptr), 1);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP mono = CreateBitmap(64, 64, 1, 1, nullptr);
+  HGDIOBJ old = SelectObject(dc, mono);
+  ::PatBlt(dc, 0, 0, 64, 64, WHITENESS);
+  const RECT target{0, 0, 64, 64};
+  EXPECT_EQ(render.DrawPage(0, dc, &target, 1, 0, nullptr), 1);
+  EXPECT_EQ(render.GetMemoryDcKind(), 2);
+  int black = 0;
+  for (int y = 8; y < 56; ++y)
+    for (int x = 8; x < 56; ++x) black += GetPixel(dc, x, y) == 0;
+  SelectObject(dc, old);
+  DeleteObject(mono);
+  DeleteDC(dc);
+  // Neither all black nor all white: a pattern of both.
+  EXPECT_GT(black, 48 * 48 / 10);
+  EXPECT_LT(black, 48 * 48 * 4 / 5);
+}
+
+}  // namespace
