@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -443,6 +444,80 @@ TEST_F(ReaderLibraryTest, StubsCallbacksAndFontCount) {
   EXPECT_EQ(count, 0u);
   EXPECT_EQ(r_.ParseObjects(h), 1);
   EXPECT_EQ(r_.DetachEmbeddedFonts(h), nullptr);
+  r_.CloseFile(h);
+}
+
+// Counts the records the player reads, for the handle it was set on.
+struct RecordCount {
+  void* handle = nullptr;
+  int records = 0;
+  int other_handle = 0;
+};
+int WINAPI CountRecord(void* handle, const void* record, DWORD user) {
+  RecordCount* count = reinterpret_cast<RecordCount*>(static_cast<std::uintptr_t>(user));
+  if (handle != count->handle || !record) ++count->other_handle;
+  ++count->records;
+  return 1;
+}
+
+// Non-white pixels of a 32-bit top-down bitmap.
+int Inked(const DWORD* bits, int n) {
+  int inked = 0;
+  for (int i = 0; i < n; ++i) inked += (bits[i] & 0xFFFFFF) != 0xFFFFFF;
+  return inked;
+}
+
+// A page drawn into a memory DC leaves ink there, every record passing the caller's record
+// callback first with the caller's handle and value; an inserted blank page counts as drawn and
+// draws nothing.
+TEST_F(ReaderLibraryTest, DrawsPagesIntoMemoryDc) {
+  const std::string path = kWork + "\\drawn.qf";
+  WriteThreePages(path);
+  H h = r_.OpenFile(path.c_str(), 0, 0);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(r_.InsertPage(h, 99), 1);
+  constexpr int kSide = 120;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = kSide;
+  info.bmiHeader.biHeight = -kSide;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(bitmap, nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  const RECT target = {0, 0, kSide, kSide};
+  DWORD* pixels = static_cast<DWORD*>(bits);
+  auto white = [&] {
+    FillRect(dc, &target, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    GdiFlush();
+  };
+
+  white();
+  RecordCount count;
+  count.handle = h;
+  ASSERT_EQ(r_.SetCallback(h, 0, CountRecord, static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(&count))), 1);
+  EXPECT_EQ(r_.DrawPage(h, 0, dc, &target, 1, 0, nullptr), 1);
+  GdiFlush();
+  r_.ClearCallback(h, 0);
+  // The black square covers the middle two thirds of the paper.
+  EXPECT_GT(Inked(pixels, kSide * kSide), kSide * kSide / 3);
+  EXPECT_GT(count.records, 2);
+  EXPECT_EQ(count.other_handle, 0);
+
+  white();
+  const int before = count.records;
+  EXPECT_EQ(r_.DrawPage(h, 3, dc, &target, 1, 0, nullptr), 1);
+  GdiFlush();
+  EXPECT_EQ(Inked(pixels, kSide * kSide), 0);
+  EXPECT_EQ(count.records, before);
+  EXPECT_EQ(r_.DrawPage(h, 4, dc, &target, 1, 0, nullptr), 0);
+
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
   r_.CloseFile(h);
 }
 
