@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/testdata/handler_log.h"
+#include "codec/codec.h"
 #include "jobfile/jobfile_fixture.h"
 #include "jobfile/play_fixture.h"
 #include "jobfile/qffile.h"
@@ -155,16 +157,53 @@ struct Reader {
   }
 };
 
+// The package's boxes stay shut while the library is loaded (it reads the value at its start):
+// what the job-file class reports cannot stop a test.
+class SilentBoxes {
+ public:
+  SilentBoxes() {
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kProductKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr) !=
+        ERROR_SUCCESS) {
+      key_ = nullptr;
+      return;
+    }
+    DWORD size = sizeof old_;
+    had_ = RegQueryValueExA(key_, "Silent", nullptr, nullptr, reinterpret_cast<BYTE*>(&old_), &size) == ERROR_SUCCESS;
+    const DWORD on = 1;
+    RegSetValueExA(key_, "Silent", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+  }
+  ~SilentBoxes() {
+    if (!key_) return;
+    if (had_) {
+      RegSetValueExA(key_, "Silent", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old_), sizeof old_);
+    } else {
+      RegDeleteValueA(key_, "Silent");
+    }
+    RegCloseKey(key_);
+  }
+  SilentBoxes(const SilentBoxes&) = delete;
+  SilentBoxes& operator=(const SilentBoxes&) = delete;
+
+ private:
+  static constexpr const char* kProductKey = "Software\\Tavrin Software\\Quillforge2";
+  HKEY key_ = nullptr;
+  bool had_ = false;
+  DWORD old_ = 0;
+};
+
 class ReaderLibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    silent_ = std::make_unique<SilentBoxes>();
     r_.module = LoadLibraryA((TestProgramFolder() + "\\qfxdes2a.dll").c_str());
     ASSERT_NE(r_.module, nullptr) << GetLastError();
     r_.Bind();
   }
   void TearDown() override {
     if (r_.module) FreeLibrary(r_.module);
+    silent_.reset();
   }
+  std::unique_ptr<SilentBoxes> silent_;
   Reader r_;
 };
 
@@ -519,6 +558,30 @@ TEST_F(ReaderLibraryTest, DrawsPagesIntoMemoryDc) {
   DeleteObject(bitmap);
   DeleteDC(dc);
   r_.CloseFile(h);
+}
+
+// Records stored with the zlib-framed codec, which only the PDF writer's side registers, cannot be
+// read by the library, while the gzip and raw deflate codecs can; this program itself has all three.
+TEST_F(ReaderLibraryTest, ReadsOnlyTheDriversCodecs) {
+  for (int codec : {CodecGzip, CodecDeflate, CodecZlib}) {
+    const std::string path = kWork + "\\codec" + std::to_string(codec) + ".qf";
+    std::vector<JobPage> pages(1);
+    pages[0].codec = codec;
+    pages[0].PenAndBrush(kQfHollowBrush, 1, 0, kQfRgbColor).PathEx(OpFillPathEx, {Box(100, 100, 500, 500)});
+    ASSERT_EQ(play_fixture::WriteConvertJob(path, pages, 150), 1);
+    CQfFile file;
+    ASSERT_EQ(file.Open(path.c_str(), 0, 0, nullptr), 1) << codec;
+    EXPECT_EQ(file.Play(CQfFile::PlayPage, 0), 1) << codec;
+    file.Close();
+
+    HDC dc = CreateCompatibleDC(nullptr);
+    const RECT target = {0, 0, 60, 60};
+    H h = r_.OpenFile(path.c_str(), 0, 0);
+    const int drawn = h ? r_.DrawPage(h, 0, dc, &target, 1, 0, nullptr) : 0;
+    EXPECT_EQ(drawn, codec == CodecZlib ? 0 : 1) << codec;
+    r_.CloseFile(h);
+    DeleteDC(dc);
+  }
 }
 
 }  // namespace
