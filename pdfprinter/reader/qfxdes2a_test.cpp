@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -581,6 +583,71 @@ TEST_F(ReaderLibraryTest, ReadsOnlyTheDriversCodecs) {
     EXPECT_EQ(drawn, codec == CodecZlib ? 0 : 1) << codec;
     r_.CloseFile(h);
     DeleteDC(dc);
+  }
+}
+
+// A job with a font file of its own: its fonts listed, the installed family name sent to the
+// device, and the installed fonts handed to the caller, whose temporary file then outlives the
+// handle; without the hand-over the close removes it.
+TEST_F(ReaderLibraryTest, ListsAndDetachesTheJobsFonts) {
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", std::ios::binary);
+  const play_fixture::Bytes font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(font.size(), 1000u);
+  constexpr QfResourceId kFontFile = 7;
+  const std::string path = kWork + "\\fonts.qf";
+  std::vector<JobPage> pages(1);
+  pages[0]
+      .Add(OpFontFile, play_fixture::FontFileRecord(kFontFile, font))
+      .Add(OpFont, play_fixture::FontRecord(1, L"", 44, FW_NORMAL, kFontFile))
+      .Add(OpFont, play_fixture::FontRecord(2, L"Arial", 30, FW_BOLD));
+  ASSERT_EQ(play_fixture::WriteConvertJob(path, pages, 150), 1);
+
+  for (bool detach : {true, false}) {
+    H h = r_.OpenFile(path.c_str(), 0, 0);
+    ASSERT_NE(h, nullptr);
+    DWORD count = 0;
+    EXPECT_EQ(r_.EnumFonts(h, nullptr, &count), 1);
+    EXPECT_EQ(count, 2u);
+    HDC dc = CreateCompatibleDC(nullptr);
+    const RECT target = {0, 0, 60, 60};
+    EXPECT_EQ(r_.DrawPage(h, 0, dc, &target, 1, 0, nullptr), 1);
+    LOGFONTA fonts[2] = {};
+    EXPECT_EQ(r_.EnumFonts(h, fonts, &count), 1);
+    ASSERT_EQ(count, 2u);
+    EXPECT_NE(fonts[0].lfFaceName[0], 0);
+    EXPECT_STREQ(fonts[1].lfFaceName, "Arial");
+    EXPECT_EQ(fonts[1].lfWeight, FW_BOLD);
+    // A memory DC takes no escapes: the names are sent and the call is done.
+    EXPECT_EQ(r_.DumpEmbFaceNames(h, dc), 1);
+    DeleteDC(dc);
+    if (!detach) {
+      EXPECT_EQ(r_.ParseObjects(h), 1);
+      r_.CloseFile(h);
+      continue;
+    }
+    HGLOBAL list = r_.DetachEmbeddedFonts(h);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(r_.DetachEmbeddedFonts(h), nullptr);  // the handle forgot its list
+    r_.CloseFile(h);
+    const BYTE* block = static_cast<const BYTE*>(GlobalLock(list));
+    ASSERT_NE(block, nullptr);
+    DWORD entries = 0, id = 0;
+    std::memcpy(&entries, block, 4);
+    std::memcpy(&id, block + 4, 4);
+    const char* job = reinterpret_cast<const char*>(block + 8);
+    const char* resource = job + std::strlen(job) + 1;
+    const char* installed = resource + std::strlen(resource) + 2 + std::strlen(resource + std::strlen(resource) + 1);
+    EXPECT_EQ(entries, 1u);
+    EXPECT_EQ(id, kFontFile);
+    EXPECT_NE(std::string(job).find("fonts.qf"), std::string::npos) << job;
+    // The font file stays where it was installed from after the close.
+    EXPECT_NE(GetFileAttributesA(resource), INVALID_FILE_ATTRIBUTES) << resource;
+    EXPECT_NE(installed[0], 0);
+    const std::string kept = resource;
+    GlobalUnlock(list);
+    RemoveFontResourceExA(kept.c_str(), FR_PRIVATE | FR_NOT_ENUM, nullptr);
+    DeleteFileA(kept.c_str());
+    GlobalFree(list);
   }
 }
 
