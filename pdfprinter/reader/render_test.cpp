@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -56,6 +57,43 @@ int CountNonWhite(const std::vector<DWORD>& a) {
   return n;
 }
 
+// The advances GDI gives the characters in the face at the height.
+std::vector<std::int16_t> Widths(const wchar_t* face, int height, const std::wstring& text) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT f = CreateFontW(-height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_TT_ONLY_PRECIS, 0, 0, 0, face);
+  HGDIOBJ old = SelectObject(dc, f);
+  std::vector<std::int16_t> widths;
+  for (wchar_t c : text) {
+    INT w = 0;
+    GetCharWidth32W(dc, c, c, &w);
+    widths.push_back(static_cast<std::int16_t>(w));
+  }
+  SelectObject(dc, old);
+  DeleteObject(f);
+  DeleteDC(dc);
+  return widths;
+}
+
+Bytes WideRun(const std::wstring& text, std::int16_t x, std::int16_t y, int extra = 0) {
+  QfTextRunData run;
+  run.flags = kQfRunWide;
+  run.wide = text;
+  run.position = {x, y};
+  for (std::int16_t w : Widths(L"DejaVu Sans", 40, text)) run.wide_advances.push_back(static_cast<std::int16_t>(w + extra));
+  Bytes body;
+  EXPECT_EQ(BuildTextRun(run, &body), 1);
+  return body;
+}
+
+Bytes TextAttr(QfResourceId font, COLORREF color) {
+  QfTextAttr a;
+  a.flags = kQfTextFont | kQfTextColor | kQfTextBackMode;
+  a.font_id = font;
+  a.text_color = color;
+  a.back_mode = TRANSPARENT;
+  return BuildTextAttr(a);
+}
+
 // The pages the comparison draws: fills and strokes of both path forms with pens and brushes,
 // rectangle clips, pattern fills with their raster operations, and shapes.
 std::vector<JobPage> DrawingPages() {
@@ -88,6 +126,15 @@ std::vector<JobPage> DrawingPages() {
   pages[4].Add(OpRestoreState, {});
   pages[4].PenAndBrush(kQfStockBlack, 1, 0, Rgb(RGB(0, 0, 255)));
   pages[4].PathEx(OpFillPathEx, {Box(0, 300, 600, 600)});
+
+  // Text runs in black and in colour, one with wider spacing than the face's own.
+  JobPage text;
+  text.Add(OpFont, play_fixture::FontRecord(1, L"DejaVu Sans", 40, FW_NORMAL));
+  text.Add(OpTextAttr, TextAttr(1, RGB(0, 0, 0)));
+  text.Add(OpTextRun, WideRun(L"Quillforge renders", 30, 100));
+  text.Add(OpTextAttr, TextAttr(1, RGB(200, 0, 0)));
+  text.Add(OpTextRun, WideRun(L"spaced out text", 30, 300, 6));
+  pages.push_back(text);
   return pages;
 }
 
@@ -152,8 +199,10 @@ TEST_F(Render, PagesLookAsTheGdiPlayerDrawsThemAndTheDcIsGivenBack) {
     SelectClipRgn(drawn.dc, nullptr);
 
     const std::vector<DWORD> want = reference.Pixels(), got = drawn.Pixels();
-    EXPECT_GT(CountNonWhite(got), kSide * kSide / 50);
-    EXPECT_LT(CountDifferent(want, got), kSide * kSide / 200);
+    // Drawn, and where it differs from the reference then only along edges.
+    const int ink = CountNonWhite(want);
+    EXPECT_GT(ink, kSide * kSide / 200);
+    EXPECT_LT(CountDifferent(want, got), ink / 20) << ink;
     drawn.Save(folder.path() + "\\page" + std::to_string(i) + ".bmp");
   }
 }
@@ -273,6 +322,52 @@ TEST(RenderGrey, PatternsFollowTheGreyLevel) {
     return n;
   };
   EXPECT_LT(white_bits(RGB(60, 60, 60)), white_bits(RGB(200, 200, 200)));
+}
+
+TEST(RenderText, ExtraUnitsGoToTheBlanksWithinTheirCapThenToAll) {
+  // A letter, two blanks, a letter, a blank (the last one cut off before fitting).
+  const std::vector<char> blank = {0, 1, 1, 0}, trail = {0, 0, 0, 0};
+  int w[4] = {10, 5, 5, 10};
+  CQfRender::SpreadOverBlanks(blank, trail, w, 4, 2);
+  EXPECT_EQ(std::vector<int>(w, w + 4), (std::vector<int>{10, 7, 7, 10}));
+  // More than the cap per blank: each gets the cap, the rest is dropped.
+  int c[4] = {10, 5, 5, 10};
+  CQfRender::SpreadOverBlanks(blank, trail, c, 10, 2);
+  EXPECT_EQ(std::vector<int>(c, c + 4), (std::vector<int>{10, 7, 7, 10}));
+  // Narrower without cap; never below 1 once negative.
+  int m[4] = {10, 5, 5, 10};
+  CQfRender::SpreadOverBlanks(blank, trail, m, -12, 2);
+  EXPECT_EQ(std::vector<int>(m, m + 4), (std::vector<int>{10, 1, 1, 10}));
+  // An odd unit goes to one blank only.
+  int o[4] = {10, 5, 5, 10};
+  CQfRender::SpreadOverBlanks(blank, trail, o, 3, 9);
+  EXPECT_EQ(o[1] + o[2], 13);
+  int all[3] = {4, 4, 4};
+  CQfRender::SpreadOverAll(all, 3, 7);
+  EXPECT_EQ(all[0] + all[1] + all[2], 19);
+  EXPECT_LE(*std::max_element(all, all + 3) - *std::min_element(all, all + 3), 1);
+}
+
+TEST_F(Render, OldTextRecordsAreFilledAsPathsInTheirColourOnAMemoryDc) {
+  JobPage page;
+  page.Add(OpFont, play_fixture::FontRecord(1, L"DejaVu Sans", 40, FW_BOLD));
+  page.Add(OpTextAttr, TextAttr(1, RGB(0, 0, 255)));
+  // Count, the UTF-16 characters with their end, the origin, the advances.
+  Bytes text = {2, 'H', 0, 'I', 0, 0, 0};
+  play_fixture::Put16(&text, 50);
+  play_fixture::Put16(&text, 100);
+  play_fixture::Put16(&text, 30);
+  play_fixture::Put16(&text, 30);
+  page.Add(OpText, text);
+  const std::string job = Job({page});
+  CQfRender render;
+  ASSERT_EQ(render.Open(job.c_str(), 0, 0, nullptr), 1);
+  test::WhiteCanvas canvas(kSide, kSide);
+  const RECT target{0, 0, kSide, kSide};
+  ASSERT_EQ(render.DrawPage(0, canvas.dc, &target, 1, 0, nullptr), 1);
+  int blue = 0;
+  for (DWORD p : canvas.Pixels()) blue += p == 0x0000FF;
+  EXPECT_GT(blue, 100);
 }
 
 TEST(RenderPens, DashBytesGiveTheirPenStyles) {
