@@ -101,6 +101,14 @@ class CQfRender : public CQfFileEx {
   void DrawGlyphBitmap(HDC dc, int x, int y, const BYTE* bits, const GLYPHMETRICS& m, BITMAPINFO* header,
                        COLORREF color);
 
+  // Bitmaps (render_bitmap.cpp).
+  int Ddb(BYTE* body, DWORD length) override;
+  int Dib(BYTE* body, DWORD length) override;
+  int Jpeg(BYTE* body, DWORD unread, DWORD in_buffer) override;
+  // Draws a packed DIB (its colour table and pixels may be changed for this drawing) from the
+  // source to the destination rectangle with the ternary raster operation `index`.
+  int DrawDib(BYTE index, const Rect16& source, const Rect16& dest, BYTE* dib, DWORD length, int decoded);
+
   int Arc(const Point16* p, DWORD n);
   int Chord(const Point16* p, DWORD n);
   int Ellipse(const Point16* p, DWORD n);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,35 @@ Bytes TextAttr(QfResourceId font, COLORREF color) {
   return BuildTextAttr(a);
 }
 
+// A record 18 of a bottom-up DIB of w x h pixels: 24 bits from `pixel` (0x00RRGGBB), or 8 bits
+// through `palette` with `pixel` giving the index.
+template <class Pixel>
+Bytes DibRecord(BYTE rop, Rect16 dest, int w, int h, WORD bpp, const std::vector<COLORREF>& palette, Pixel pixel) {
+  Bytes b = play_fixture::Blit(rop, {0, 0, static_cast<std::int16_t>(w), static_cast<std::int16_t>(h)}, dest);
+  const int row = (w * bpp + 31) / 32 * 4;
+  Bytes info = play_fixture::InfoHeader(w, h, bpp, BI_RGB, static_cast<DWORD>(row * h));
+  b.insert(b.end(), info.begin(), info.end());
+  // Job files carry the whole colour table.
+  std::vector<COLORREF> table = palette;
+  if (bpp <= 8) table.resize(std::size_t{1} << bpp, 0);
+  for (COLORREF c : table) b.insert(b.end(), {GetBValue(c), GetGValue(c), GetRValue(c), 0});
+  for (int y = h - 1; y >= 0; --y) {
+    Bytes r(static_cast<std::size_t>(row), 0);
+    for (int x = 0; x < w; ++x) {
+      const DWORD v = pixel(x, y);
+      if (bpp == 24) {
+        r[3 * x] = static_cast<BYTE>(v);
+        r[3 * x + 1] = static_cast<BYTE>(v >> 8);
+        r[3 * x + 2] = static_cast<BYTE>(v >> 16);
+      } else {
+        r[x] = static_cast<BYTE>(v);
+      }
+    }
+    b.insert(b.end(), r.begin(), r.end());
+  }
+  return b;
+}
+
 // The pages the comparison draws: fills and strokes of both path forms with pens and brushes,
 // rectangle clips, pattern fills with their raster operations, and shapes.
 std::vector<JobPage> DrawingPages() {
@@ -135,6 +165,16 @@ std::vector<JobPage> DrawingPages() {
   text.Add(OpTextAttr, TextAttr(1, RGB(200, 0, 0)));
   text.Add(OpTextRun, WideRun(L"spaced out text", 30, 300, 6));
   pages.push_back(text);
+
+  // Pictures: a copied photo, stretched, and an 8-bit picture ANDed onto a fill. (ORed pictures are
+  // copied with black made white, which no raster device does: their own test below.)
+  JobPage pictures;
+  pictures.PenAndBrush(kQfStockBlack, 1, 0, Rgb(RGB(0, 200, 255))).PatBlt(0xF0, {300, 300, 560, 560});
+  pictures.Add(OpDib, DibRecord(0xCC, {20, 20, 280, 220}, 130, 100, 24, {},
+                                [](int x, int y) { return static_cast<DWORD>((x * 2) << 16 | (y * 2) << 8 | 128); }));
+  pictures.Add(OpDib, DibRecord(0x88, {320, 320, 540, 540}, 22, 22, 8, {RGB(255, 255, 255), RGB(255, 0, 0)},
+                                [](int x, int y) { return static_cast<DWORD>((x / 4 + y / 4) % 2); }));
+  pages.push_back(pictures);
   return pages;
 }
 
@@ -203,7 +243,9 @@ TEST_F(Render, PagesLookAsTheGdiPlayerDrawsThemAndTheDcIsGivenBack) {
     const int ink = CountNonWhite(want);
     EXPECT_GT(ink, kSide * kSide / 200);
     EXPECT_LT(CountDifferent(want, got), ink / 20) << ink;
-    drawn.Save(folder.path() + "\\page" + std::to_string(i) + ".bmp");
+    // Both kept beside the test for a look when they differ.
+    drawn.Save("render_page" + std::to_string(i) + ".bmp");
+    reference.Save("render_page" + std::to_string(i) + "_gdi.bmp");
   }
 }
 
@@ -368,6 +410,24 @@ TEST_F(Render, OldTextRecordsAreFilledAsPathsInTheirColourOnAMemoryDc) {
   int blue = 0;
   for (DWORD p : canvas.Pixels()) blue += p == 0x0000FF;
   EXPECT_GT(blue, 100);
+}
+
+TEST_F(Render, OredPicturesAreCopiedWithTheirBlackMadeWhite) {
+  JobPage page;
+  page.PenAndBrush(kQfStockBlack, 1, 0, Rgb(RGB(0, 0, 255))).PatBlt(0xF0, {0, 0, 600, 600});
+  // Left half black, then (0, 0, 1) blue-black, then green.
+  page.Add(OpDib, DibRecord(0xEE, {0, 0, 300, 100}, 3, 1, 24, {},
+                            [](int x, int) { return x == 0 ? 0u : x == 1 ? 0x000001u : 0x00FF00u; }));
+  const std::string job = Job({page});
+  CQfRender render;
+  ASSERT_EQ(render.Open(job.c_str(), 0, 0, nullptr), 1);
+  test::WhiteCanvas canvas(kSide, kSide);
+  const RECT target{0, 0, kSide, kSide};
+  ASSERT_EQ(render.DrawPage(0, canvas.dc, &target, 1, 0, nullptr), 1);
+  EXPECT_EQ(canvas.Pixel(50 * kSide + 50), 0xFFFFFFu);   // black became white, copied over the blue
+  EXPECT_EQ(canvas.Pixel(50 * kSide + 150), 0x000001u);  // not quite black: copied as it is
+  EXPECT_EQ(canvas.Pixel(50 * kSide + 250), 0x00FF00u);
+  EXPECT_EQ(canvas.Pixel(200 * kSide + 50), 0x0000FFu);  // the fill around it
 }
 
 TEST(RenderPens, DashBytesGiveTheirPenStyles) {
