@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/jpeg_dib.h"
 #include "jobfile/gdi_job_player.h"
 #include "jobfile/play_fixture.h"
 #include "jobfile/records.h"
@@ -124,9 +125,28 @@ Bytes DibRecord(BYTE rop, Rect16 dest, int w, int h, WORD bpp, const std::vector
   return b;
 }
 
+// A record 31 of the 24-bit picture of a record 18 (as DibRecord makes it), compressed to JPEG.
+Bytes JpegRecord(const Bytes& dib_record, const std::string& scratch) {
+  HANDLE file = CreateFileA(scratch.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  EXPECT_NE(file, INVALID_HANDLE_VALUE);
+  const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(dib_record.data() + sizeof(QfBlitHead));
+  DWORD size = 0;
+  EXPECT_EQ(CompressDibToJpeg(header, dib_record.data() + sizeof(QfBlitHead) + sizeof(BITMAPINFOHEADER), 90, file,
+                              &size),
+            1);
+  Bytes out(dib_record.begin(), dib_record.begin() + sizeof(QfBlitHead));
+  out.resize(sizeof(QfBlitHead) + size);
+  DWORD read = 0;
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  ReadFile(file, out.data() + sizeof(QfBlitHead), size, &read, nullptr);
+  CloseHandle(file);
+  DeleteFileA(scratch.c_str());
+  return out;
+}
+
 // The pages the comparison draws: fills and strokes of both path forms with pens and brushes,
 // rectangle clips, pattern fills with their raster operations, and shapes.
-std::vector<JobPage> DrawingPages() {
+std::vector<JobPage> DrawingPages(const std::string& scratch) {
   std::vector<JobPage> pages(5);
   pages[0].FillMode(ALTERNATE).PenAndBrush(Rgb(RGB(0, 0, 200)), 5, 0, Rgb(RGB(250, 200, 0)));
   pages[0].Path(OpStrokeFillPath, {Box(50, 50, 300, 250)});
@@ -174,7 +194,25 @@ std::vector<JobPage> DrawingPages() {
                                 [](int x, int y) { return static_cast<DWORD>((x * 2) << 16 | (y * 2) << 8 | 128); }));
   pictures.Add(OpDib, DibRecord(0x88, {320, 320, 540, 540}, 22, 22, 8, {RGB(255, 255, 255), RGB(255, 0, 0)},
                                 [](int x, int y) { return static_cast<DWORD>((x / 4 + y / 4) % 2); }));
+  pictures.Add(OpJpeg, JpegRecord(DibRecord(0xCC, {300, 20, 580, 240}, 64, 48, 24, {},
+                                            [](int x, int y) { return static_cast<DWORD>((x * 4) << 16 | (y * 5)); }),
+                                  scratch));
   pages.push_back(pictures);
+
+  // Clip paths of both forms, one inside a saved state, filling the whole page each time.
+  JobPage clips;
+  clips.FillMode(ALTERNATE).PenAndBrush(kQfStockBlack, 1, 0, Rgb(RGB(0, 120, 0)));
+  clips.Add(OpSaveState, {});
+  clips.Add(OpClipPath, BuildPath(play_fixture::Figure({{50, 50}, {550, 80}, {300, 280}}, 1 | 2 | 8)));
+  clips.PathEx(OpFillPathEx, {Box(0, 0, 600, 600)});
+  clips.Add(OpRestoreState, {});
+  clips.PenAndBrush(kQfStockBlack, 1, 0, Rgb(RGB(120, 0, 120)));
+  QfPathData ex;
+  ex.figures.push_back(Polygon({{100, 320}, {500, 320}, {500, 560}, {100, 560}}));
+  ex.figures.push_back(Polygon({{200, 380}, {400, 380}, {400, 500}, {200, 500}}));
+  clips.Add(OpClipPathEx, BuildPathEx(ex));
+  clips.PathEx(OpFillPathEx, {Box(0, 0, 600, 600)});
+  pages.push_back(clips);
   return pages;
 }
 
@@ -211,7 +249,7 @@ struct DcObjects {
 };
 
 TEST_F(Render, PagesLookAsTheGdiPlayerDrawsThemAndTheDcIsGivenBack) {
-  const std::vector<JobPage> pages = DrawingPages();
+  const std::vector<JobPage> pages = DrawingPages(folder.path() + "\\picture.jpg");
   const std::string job = Job(pages);
   CQfRender render;
   ASSERT_EQ(render.Open(job.c_str(), 0, 0, nullptr), 1);
