@@ -468,6 +468,38 @@ TEST_F(Render, OredPicturesAreCopiedWithTheirBlackMadeWhite) {
   EXPECT_EQ(canvas.Pixel(200 * kSide + 50), 0x0000FFu);  // the fill around it
 }
 
+// The rightmost column holding ink in the rows of a band.
+int InkRight(const std::vector<DWORD>& px, int width, int top, int bottom) {
+  int right = -1;
+  for (int y = top; y < bottom; ++y)
+    for (int x = 0; x < width; ++x)
+      if (px[static_cast<std::size_t>(y * width + x)] != 0xFFFFFF) right = std::max(right, x);
+  return right;
+}
+
+TEST_F(Render, ScaledTextKeepsItsRecordedLengthWithOrWithoutRespacing) {
+  JobPage page;
+  page.Add(OpFont, play_fixture::FontRecord(1, L"DejaVu Sans", 40, FW_NORMAL));
+  page.Add(OpTextAttr, TextAttr(1, RGB(0, 0, 0)));
+  page.Add(OpTextRun, WideRun(L"wide a b c d", 20, 100, 14));
+  const std::string job = Job({page});
+  for (int respace : {1, 0}) {
+    SCOPED_TRACE(respace);
+    CQfRender render;
+    ASSERT_EQ(render.Open(job.c_str(), 0, 0, nullptr), 1);
+    render.SetRespaceText(respace);
+    test::WhiteCanvas full(kSide, kSide), half(kSide / 2, kSide / 2);
+    const RECT full_target{0, 0, kSide, kSide}, half_target{0, 0, kSide / 2, kSide / 2};
+    ASSERT_EQ(render.DrawPage(0, full.dc, &full_target, 1, 0, nullptr), 1);
+    ASSERT_EQ(render.DrawPage(0, half.dc, &half_target, 1, 0, nullptr), 1);
+    const int right_full = InkRight(full.Pixels(), kSide, 50, 120);
+    const int right_half = InkRight(half.Pixels(), kSide / 2, 25, 60);
+    ASSERT_GT(right_full, 300);
+    // The last letter ends where the recorded advances put it, halved.
+    EXPECT_NEAR(right_half, right_full / 2, 4);
+  }
+}
+
 TEST(RenderPens, DashBytesGiveTheirPenStyles) {
   const std::pair<BYTE, int> cases[] = {{0, PS_SOLID},   {3, PS_DASH}, {21, PS_DASHDOTDOT}, {27, PS_DASHDOT},
                                         {85, PS_DOT},    {255, PS_NULL}, {0xFE, PS_DOT},  {0xF0, PS_DASH},
