@@ -36,6 +36,13 @@ CQfRender::CQfRender() {
   std::memcpy(pattern_header_.data(), &h, sizeof h);
   const RGBQUAD white{255, 255, 255, 0};
   std::memcpy(pattern_header_.data() + sizeof h + sizeof(RGBQUAD), &white, sizeof white);
+  glyph_header_.assign(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD), 0);
+  BITMAPINFOHEADER g{};
+  g.biSize = sizeof g;
+  g.biPlanes = 1;
+  g.biBitCount = 1;
+  g.biCompression = BI_RGB;
+  std::memcpy(glyph_header_.data(), &g, sizeof g);
 }
 
 CQfRender::~CQfRender() {
@@ -47,7 +54,27 @@ CQfRender::~CQfRender() {
   if (starting_clip_) DeleteObject(starting_clip_);
 }
 
-void CQfRender::AntiAlias(int level) { anti_alias_ = level == 4 || level == 8 ? level : 0; }
+void CQfRender::AntiAlias(int level) {
+  anti_alias_ = level == 4 || level == 8 ? level : 0;
+  if (!anti_alias_ || !grey_header4_.empty()) return;
+  auto make = [](std::vector<BYTE>* header, int colours, int step_of) {
+    header->assign(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), 0);
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biPlanes = 1;
+    h.biBitCount = 8;
+    h.biCompression = BI_RGB;
+    h.biClrUsed = static_cast<DWORD>(colours);
+    std::memcpy(header->data(), &h, sizeof h);
+    for (int i = 0; i < colours; ++i) {
+      const BYTE g = static_cast<BYTE>(255 - i * 255 / step_of);
+      const RGBQUAD q{g, g, g, 0};
+      std::memcpy(header->data() + sizeof h + i * sizeof q, &q, sizeof q);
+    }
+  };
+  make(&grey_header4_, 17 + 1, 17);
+  make(&grey_header8_, 256, 255);
+}
 
 int CQfRender::DrawPage(DWORD page, HDC dc, const RECT* target, int scale_mode, int offscreen, HBITMAP* bitmap) {
   if (!dc || !target || page >= GetNumPages(1)) return 0;

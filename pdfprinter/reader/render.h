@@ -57,6 +57,11 @@ class CQfRender : public CQfFileEx {
   static BYTE MiddleOfLongestZeroRun(BYTE x);
   // The pen style a job's dash byte stands for.
   static int PenStyleFromPattern(BYTE pattern);
+  // Fitting a run's device advances to its scaled length: `extra` units over the blanks (each
+  // at most `cap`), or over all characters. Blank and trail-byte flags mark the characters.
+  static void SpreadOverBlanks(const std::vector<char>& blank, const std::vector<char>& trail, int* widths, int extra,
+                               int cap);
+  static void SpreadOverAll(int* widths, int n, int extra);
 
  protected:
   // Graphics state, pens and brushes (render.cpp).
@@ -85,6 +90,25 @@ class CQfRender : public CQfFileEx {
   int OnShapeRect(const Point16* p, DWORD n) override { return Rectangle(p, n); }
   int OnShapeRoundRect(const Point16* p, DWORD n) override { return RoundRect(p, n); }
   int PatBlt(const BYTE* body, DWORD length) override;
+
+  // Text (render_text.cpp). DrawText is the 8-bit text of the old text records.
+  int OnTextAttr(const BYTE* body, DWORD length) override;
+  int DrawText(const char* text, DWORD n, Point16 origin, const int* advances) override;
+  int DrawTextRun(Point16 position, const char* ansi, DWORD n, const int* ansi_advances, const wchar_t* wide,
+                  DWORD m, const int* wide_advances, const WORD* glyphs, const Rect16* rect) override;
+  void SelectPlaybackFont();
+  int UseGlyphBitmaps() const;
+  void DrawGlyphBitmap(HDC dc, int x, int y, const BYTE* bits, const GLYPHMETRICS& m, BITMAPINFO* header,
+                       COLORREF color);
+
+  // Bitmaps (render_bitmap.cpp).
+  int Ddb(BYTE* body, DWORD length) override;
+  int Dib(BYTE* body, DWORD length) override;
+  int Jpeg(BYTE* body, DWORD unread, DWORD in_buffer) override;
+  // Draws a packed DIB (its colour table and pixels may be changed for this drawing) from the
+  // source to the destination rectangle with the ternary raster operation `index`.
+  int DrawDib(BYTE index, const Rect16& source, const Rect16& dest, BYTE* dib, DWORD length, int decoded);
+
   int Arc(const Point16* p, DWORD n);
   int Chord(const Point16* p, DWORD n);
   int Ellipse(const Point16* p, DWORD n);
@@ -112,6 +136,9 @@ class CQfRender : public CQfFileEx {
   HGDIOBJ saved_brush_ = nullptr, saved_font_ = nullptr, saved_pen_ = nullptr;
   std::vector<BYTE> pattern_header_;  // BITMAPINFO of the 8 x 8 grey pattern with its rows
   int anti_alias_ = 0;
+  std::vector<BYTE> grey_header4_, grey_header8_;  // 8-bit BITMAPINFO with 18 and 256 greys
+  std::vector<BYTE> glyph_header_;                  // 1-bit BITMAPINFO with two colours
+  std::vector<BYTE> glyph_buffer_;
   HRGN starting_clip_ = nullptr;
   int clip_depth_ = 0;
   HRGN clip_stack_[8] = {};
@@ -121,6 +148,8 @@ class CQfRender : public CQfFileEx {
   void ClipEscape(WORD mode);
   void SendEndPath();
   HRGN BaseClip() const { return clip_depth_ > 0 ? clip_stack_[clip_depth_ - 1] : starting_clip_; }
+  struct TextRun;
+  int PlayText(TextRun& run);
   int DrawPath(BYTE type, const BYTE* body, DWORD length, bool ex);
   int ClipToPath(const BYTE* body, DWORD length, bool ex);
   POINT MapPoint16(Point16 p) const {

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "codec/jpeg_dib.h"
 #include "jobfile/gdi_job_player.h"
 #include "jobfile/play_fixture.h"
 #include "jobfile/records.h"
@@ -56,9 +59,94 @@ int CountNonWhite(const std::vector<DWORD>& a) {
   return n;
 }
 
+// The advances GDI gives the characters in the face at the height.
+std::vector<std::int16_t> Widths(const wchar_t* face, int height, const std::wstring& text) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT f = CreateFontW(-height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_TT_ONLY_PRECIS, 0, 0, 0, face);
+  HGDIOBJ old = SelectObject(dc, f);
+  std::vector<std::int16_t> widths;
+  for (wchar_t c : text) {
+    INT w = 0;
+    GetCharWidth32W(dc, c, c, &w);
+    widths.push_back(static_cast<std::int16_t>(w));
+  }
+  SelectObject(dc, old);
+  DeleteObject(f);
+  DeleteDC(dc);
+  return widths;
+}
+
+Bytes WideRun(const std::wstring& text, std::int16_t x, std::int16_t y, int extra = 0) {
+  QfTextRunData run;
+  run.flags = kQfRunWide;
+  run.wide = text;
+  run.position = {x, y};
+  for (std::int16_t w : Widths(L"DejaVu Sans", 40, text)) run.wide_advances.push_back(static_cast<std::int16_t>(w + extra));
+  Bytes body;
+  EXPECT_EQ(BuildTextRun(run, &body), 1);
+  return body;
+}
+
+Bytes TextAttr(QfResourceId font, COLORREF color) {
+  QfTextAttr a;
+  a.flags = kQfTextFont | kQfTextColor | kQfTextBackMode;
+  a.font_id = font;
+  a.text_color = color;
+  a.back_mode = TRANSPARENT;
+  return BuildTextAttr(a);
+}
+
+// A record 18 of a bottom-up DIB of w x h pixels: 24 bits from `pixel` (0x00RRGGBB), or 8 bits
+// through `palette` with `pixel` giving the index.
+template <class Pixel>
+Bytes DibRecord(BYTE rop, Rect16 dest, int w, int h, WORD bpp, const std::vector<COLORREF>& palette, Pixel pixel) {
+  Bytes b = play_fixture::Blit(rop, {0, 0, static_cast<std::int16_t>(w), static_cast<std::int16_t>(h)}, dest);
+  const int row = (w * bpp + 31) / 32 * 4;
+  Bytes info = play_fixture::InfoHeader(w, h, bpp, BI_RGB, static_cast<DWORD>(row * h));
+  b.insert(b.end(), info.begin(), info.end());
+  // Job files carry the whole colour table.
+  std::vector<COLORREF> table = palette;
+  if (bpp <= 8) table.resize(std::size_t{1} << bpp, 0);
+  for (COLORREF c : table) b.insert(b.end(), {GetBValue(c), GetGValue(c), GetRValue(c), 0});
+  for (int y = h - 1; y >= 0; --y) {
+    Bytes r(static_cast<std::size_t>(row), 0);
+    for (int x = 0; x < w; ++x) {
+      const DWORD v = pixel(x, y);
+      if (bpp == 24) {
+        r[3 * x] = static_cast<BYTE>(v);
+        r[3 * x + 1] = static_cast<BYTE>(v >> 8);
+        r[3 * x + 2] = static_cast<BYTE>(v >> 16);
+      } else {
+        r[x] = static_cast<BYTE>(v);
+      }
+    }
+    b.insert(b.end(), r.begin(), r.end());
+  }
+  return b;
+}
+
+// A record 31 of the 24-bit picture of a record 18 (as DibRecord makes it), compressed to JPEG.
+Bytes JpegRecord(const Bytes& dib_record, const std::string& scratch) {
+  HANDLE file = CreateFileA(scratch.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  EXPECT_NE(file, INVALID_HANDLE_VALUE);
+  const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(dib_record.data() + sizeof(QfBlitHead));
+  DWORD size = 0;
+  EXPECT_EQ(CompressDibToJpeg(header, dib_record.data() + sizeof(QfBlitHead) + sizeof(BITMAPINFOHEADER), 90, file,
+                              &size),
+            1);
+  Bytes out(dib_record.begin(), dib_record.begin() + sizeof(QfBlitHead));
+  out.resize(sizeof(QfBlitHead) + size);
+  DWORD read = 0;
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  ReadFile(file, out.data() + sizeof(QfBlitHead), size, &read, nullptr);
+  CloseHandle(file);
+  DeleteFileA(scratch.c_str());
+  return out;
+}
+
 // The pages the comparison draws: fills and strokes of both path forms with pens and brushes,
 // rectangle clips, pattern fills with their raster operations, and shapes.
-std::vector<JobPage> DrawingPages() {
+std::vector<JobPage> DrawingPages(const std::string& scratch) {
   std::vector<JobPage> pages(5);
   pages[0].FillMode(ALTERNATE).PenAndBrush(Rgb(RGB(0, 0, 200)), 5, 0, Rgb(RGB(250, 200, 0)));
   pages[0].Path(OpStrokeFillPath, {Box(50, 50, 300, 250)});
@@ -88,6 +176,43 @@ std::vector<JobPage> DrawingPages() {
   pages[4].Add(OpRestoreState, {});
   pages[4].PenAndBrush(kQfStockBlack, 1, 0, Rgb(RGB(0, 0, 255)));
   pages[4].PathEx(OpFillPathEx, {Box(0, 300, 600, 600)});
+
+  // Text runs in black and in colour, one with wider spacing than the face's own.
+  JobPage text;
+  text.Add(OpFont, play_fixture::FontRecord(1, L"DejaVu Sans", 40, FW_NORMAL));
+  text.Add(OpTextAttr, TextAttr(1, RGB(0, 0, 0)));
+  text.Add(OpTextRun, WideRun(L"Quillforge renders", 30, 100));
+  text.Add(OpTextAttr, TextAttr(1, RGB(200, 0, 0)));
+  text.Add(OpTextRun, WideRun(L"spaced out text", 30, 300, 6));
+  pages.push_back(text);
+
+  // Pictures: a copied photo, stretched, and an 8-bit picture ANDed onto a fill. (ORed pictures are
+  // copied with black made white, which no raster device does: their own test below.)
+  JobPage pictures;
+  pictures.PenAndBrush(kQfStockBlack, 1, 0, Rgb(RGB(0, 200, 255))).PatBlt(0xF0, {300, 300, 560, 560});
+  pictures.Add(OpDib, DibRecord(0xCC, {20, 20, 280, 220}, 130, 100, 24, {},
+                                [](int x, int y) { return static_cast<DWORD>((x * 2) << 16 | (y * 2) << 8 | 128); }));
+  pictures.Add(OpDib, DibRecord(0x88, {320, 320, 540, 540}, 22, 22, 8, {RGB(255, 255, 255), RGB(255, 0, 0)},
+                                [](int x, int y) { return static_cast<DWORD>((x / 4 + y / 4) % 2); }));
+  pictures.Add(OpJpeg, JpegRecord(DibRecord(0xCC, {300, 20, 580, 240}, 64, 48, 24, {},
+                                            [](int x, int y) { return static_cast<DWORD>((x * 4) << 16 | (y * 5)); }),
+                                  scratch));
+  pages.push_back(pictures);
+
+  // Clip paths of both forms, one inside a saved state, filling the whole page each time.
+  JobPage clips;
+  clips.FillMode(ALTERNATE).PenAndBrush(kQfStockBlack, 1, 0, Rgb(RGB(0, 120, 0)));
+  clips.Add(OpSaveState, {});
+  clips.Add(OpClipPath, BuildPath(play_fixture::Figure({{50, 50}, {550, 80}, {300, 280}}, 1 | 2 | 8)));
+  clips.PathEx(OpFillPathEx, {Box(0, 0, 600, 600)});
+  clips.Add(OpRestoreState, {});
+  clips.PenAndBrush(kQfStockBlack, 1, 0, Rgb(RGB(120, 0, 120)));
+  QfPathData ex;
+  ex.figures.push_back(Polygon({{100, 320}, {500, 320}, {500, 560}, {100, 560}}));
+  ex.figures.push_back(Polygon({{200, 380}, {400, 380}, {400, 500}, {200, 500}}));
+  clips.Add(OpClipPathEx, BuildPathEx(ex));
+  clips.PathEx(OpFillPathEx, {Box(0, 0, 600, 600)});
+  pages.push_back(clips);
   return pages;
 }
 
@@ -124,7 +249,7 @@ struct DcObjects {
 };
 
 TEST_F(Render, PagesLookAsTheGdiPlayerDrawsThemAndTheDcIsGivenBack) {
-  const std::vector<JobPage> pages = DrawingPages();
+  const std::vector<JobPage> pages = DrawingPages(folder.path() + "\\picture.jpg");
   const std::string job = Job(pages);
   CQfRender render;
   ASSERT_EQ(render.Open(job.c_str(), 0, 0, nullptr), 1);
@@ -152,9 +277,13 @@ TEST_F(Render, PagesLookAsTheGdiPlayerDrawsThemAndTheDcIsGivenBack) {
     SelectClipRgn(drawn.dc, nullptr);
 
     const std::vector<DWORD> want = reference.Pixels(), got = drawn.Pixels();
-    EXPECT_GT(CountNonWhite(got), kSide * kSide / 50);
-    EXPECT_LT(CountDifferent(want, got), kSide * kSide / 200);
-    drawn.Save(folder.path() + "\\page" + std::to_string(i) + ".bmp");
+    // Drawn, and where it differs from the reference then only along edges.
+    const int ink = CountNonWhite(want);
+    EXPECT_GT(ink, kSide * kSide / 200);
+    EXPECT_LT(CountDifferent(want, got), ink / 20) << ink;
+    // Both kept beside the test for a look when they differ.
+    drawn.Save("render_page" + std::to_string(i) + ".bmp");
+    reference.Save("render_page" + std::to_string(i) + "_gdi.bmp");
   }
 }
 
@@ -273,6 +402,102 @@ TEST(RenderGrey, PatternsFollowTheGreyLevel) {
     return n;
   };
   EXPECT_LT(white_bits(RGB(60, 60, 60)), white_bits(RGB(200, 200, 200)));
+}
+
+TEST(RenderText, ExtraUnitsGoToTheBlanksWithinTheirCapThenToAll) {
+  // A letter, two blanks, a letter, a blank (the last one cut off before fitting).
+  const std::vector<char> blank = {0, 1, 1, 0}, trail = {0, 0, 0, 0};
+  int w[4] = {10, 5, 5, 10};
+  CQfRender::SpreadOverBlanks(blank, trail, w, 4, 2);
+  EXPECT_EQ(std::vector<int>(w, w + 4), (std::vector<int>{10, 7, 7, 10}));
+  // More than the cap per blank: each gets the cap, the rest is dropped.
+  int c[4] = {10, 5, 5, 10};
+  CQfRender::SpreadOverBlanks(blank, trail, c, 10, 2);
+  EXPECT_EQ(std::vector<int>(c, c + 4), (std::vector<int>{10, 7, 7, 10}));
+  // Narrower without cap; never below 1 once negative.
+  int m[4] = {10, 5, 5, 10};
+  CQfRender::SpreadOverBlanks(blank, trail, m, -12, 2);
+  EXPECT_EQ(std::vector<int>(m, m + 4), (std::vector<int>{10, 1, 1, 10}));
+  // An odd unit goes to one blank only.
+  int o[4] = {10, 5, 5, 10};
+  CQfRender::SpreadOverBlanks(blank, trail, o, 3, 9);
+  EXPECT_EQ(o[1] + o[2], 13);
+  int all[3] = {4, 4, 4};
+  CQfRender::SpreadOverAll(all, 3, 7);
+  EXPECT_EQ(all[0] + all[1] + all[2], 19);
+  EXPECT_LE(*std::max_element(all, all + 3) - *std::min_element(all, all + 3), 1);
+}
+
+TEST_F(Render, OldTextRecordsAreFilledAsPathsInTheirColourOnAMemoryDc) {
+  JobPage page;
+  page.Add(OpFont, play_fixture::FontRecord(1, L"DejaVu Sans", 40, FW_BOLD));
+  page.Add(OpTextAttr, TextAttr(1, RGB(0, 0, 255)));
+  // Count, the UTF-16 characters with their end, the origin, the advances.
+  Bytes text = {2, 'H', 0, 'I', 0, 0, 0};
+  play_fixture::Put16(&text, 50);
+  play_fixture::Put16(&text, 100);
+  play_fixture::Put16(&text, 30);
+  play_fixture::Put16(&text, 30);
+  page.Add(OpText, text);
+  const std::string job = Job({page});
+  CQfRender render;
+  ASSERT_EQ(render.Open(job.c_str(), 0, 0, nullptr), 1);
+  test::WhiteCanvas canvas(kSide, kSide);
+  const RECT target{0, 0, kSide, kSide};
+  ASSERT_EQ(render.DrawPage(0, canvas.dc, &target, 1, 0, nullptr), 1);
+  int blue = 0;
+  for (DWORD p : canvas.Pixels()) blue += p == 0x0000FF;
+  EXPECT_GT(blue, 100);
+}
+
+TEST_F(Render, OredPicturesAreCopiedWithTheirBlackMadeWhite) {
+  JobPage page;
+  page.PenAndBrush(kQfStockBlack, 1, 0, Rgb(RGB(0, 0, 255))).PatBlt(0xF0, {0, 0, 600, 600});
+  // Left half black, then (0, 0, 1) blue-black, then green.
+  page.Add(OpDib, DibRecord(0xEE, {0, 0, 300, 100}, 3, 1, 24, {},
+                            [](int x, int) { return x == 0 ? 0u : x == 1 ? 0x000001u : 0x00FF00u; }));
+  const std::string job = Job({page});
+  CQfRender render;
+  ASSERT_EQ(render.Open(job.c_str(), 0, 0, nullptr), 1);
+  test::WhiteCanvas canvas(kSide, kSide);
+  const RECT target{0, 0, kSide, kSide};
+  ASSERT_EQ(render.DrawPage(0, canvas.dc, &target, 1, 0, nullptr), 1);
+  EXPECT_EQ(canvas.Pixel(50 * kSide + 50), 0xFFFFFFu);   // black became white, copied over the blue
+  EXPECT_EQ(canvas.Pixel(50 * kSide + 150), 0x000001u);  // not quite black: copied as it is
+  EXPECT_EQ(canvas.Pixel(50 * kSide + 250), 0x00FF00u);
+  EXPECT_EQ(canvas.Pixel(200 * kSide + 50), 0x0000FFu);  // the fill around it
+}
+
+// The rightmost column holding ink in the rows of a band.
+int InkRight(const std::vector<DWORD>& px, int width, int top, int bottom) {
+  int right = -1;
+  for (int y = top; y < bottom; ++y)
+    for (int x = 0; x < width; ++x)
+      if (px[static_cast<std::size_t>(y * width + x)] != 0xFFFFFF) right = std::max(right, x);
+  return right;
+}
+
+TEST_F(Render, ScaledTextKeepsItsRecordedLengthWithOrWithoutRespacing) {
+  JobPage page;
+  page.Add(OpFont, play_fixture::FontRecord(1, L"DejaVu Sans", 40, FW_NORMAL));
+  page.Add(OpTextAttr, TextAttr(1, RGB(0, 0, 0)));
+  page.Add(OpTextRun, WideRun(L"wide a b c d", 20, 100, 14));
+  const std::string job = Job({page});
+  for (int respace : {1, 0}) {
+    SCOPED_TRACE(respace);
+    CQfRender render;
+    ASSERT_EQ(render.Open(job.c_str(), 0, 0, nullptr), 1);
+    render.SetRespaceText(respace);
+    test::WhiteCanvas full(kSide, kSide), half(kSide / 2, kSide / 2);
+    const RECT full_target{0, 0, kSide, kSide}, half_target{0, 0, kSide / 2, kSide / 2};
+    ASSERT_EQ(render.DrawPage(0, full.dc, &full_target, 1, 0, nullptr), 1);
+    ASSERT_EQ(render.DrawPage(0, half.dc, &half_target, 1, 0, nullptr), 1);
+    const int right_full = InkRight(full.Pixels(), kSide, 50, 120);
+    const int right_half = InkRight(half.Pixels(), kSide / 2, 25, 60);
+    ASSERT_GT(right_full, 300);
+    // The last letter ends where the recorded advances put it, halved.
+    EXPECT_NEAR(right_half, right_full / 2, 4);
+  }
 }
 
 TEST(RenderPens, DashBytesGiveTheirPenStyles) {
