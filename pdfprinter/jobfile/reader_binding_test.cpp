@@ -45,6 +45,8 @@ class ReaderBinding : public ::testing::Test {
     SetEnvironmentVariableA("QF_FR_LOG", nullptr);
     // Every test gives back what it took: the library is unloaded again.
     EXPECT_EQ(QfReader(), nullptr);
+    // A test that stopped early must not hand its references on to the next one.
+    while (QfReader()) ReleaseQfReader();
   }
 
   static std::string ReaderFolder(const char* kind) { return TestProgramFolder() + "\\" + kind; }
@@ -164,8 +166,9 @@ TEST_F(ReaderBinding, EveryNameIsBoundFromTheFullPathAndEachThunkReachesItsExpor
   EXPECT_EQ(lines, 7);  // the stand-in's own answer: the call went through
   (void)fonts;
   const std::vector<std::string> calls = Calls();
-  ASSERT_EQ(calls.size(), static_cast<size_t>(kQfReaderEntryCount) - 1);
-  for (int i = 1; i < kQfReaderEntryCount; ++i) EXPECT_EQ(calls[i - 1], kQfReaderEntryNames[i]);
+  EXPECT_EQ(calls.size(), static_cast<size_t>(kQfReaderEntryCount) - 1);
+  for (int i = 1; i < kQfReaderEntryCount; ++i)
+    EXPECT_EQ(i - 1 < static_cast<int>(calls.size()) ? calls[i - 1] : "", kQfReaderEntryNames[i]);
   api->CloseFile(h);
   ReleaseQfReader();
   EXPECT_EQ(GetModuleHandleA(path), nullptr);
