@@ -534,7 +534,7 @@ TEST_F(ReaderBinding, FilesMoveAndSwapByPositionsCountedAsAsked) {
 TEST_F(ReaderBinding, FontsOfAllFilesAreListedWithHeightsInTenthsOfAPoint) {
   CSpoolFileList list;
   ASSERT_EQ(list.AddFile(Job("a.qf", "pages=1\ndpi=600\nfonts=2\nface=Arial:QF1\nface=Times:QF2\n").c_str(), 0, 0, nullptr), 1);
-  ASSERT_EQ(list.AddFile(Job("b.qf", "pages=1\ndpi=300\nfonts=1\nface=Arial:QF9\n").c_str(), 0, 0, nullptr), 1);
+  ASSERT_EQ(list.AddFile(Job("b.qf", "pages=1\ndpi=300\nfonts=1\nface=Arial:QF9\nface=Courier:QF3\nhandle=1\n").c_str(), 0, 0, nullptr), 1);
   ASSERT_EQ(list.AddFile(Job("c.qf", "pages=1\ndpi=300\nfonts=3\nface=Gone:QF0\n").c_str(), 0, 0, nullptr), 1);
   list.GetFile(2)->DeleteAllPages();
   DWORD count = 99;
@@ -554,7 +554,7 @@ TEST_F(ReaderBinding, FontsOfAllFilesAreListedWithHeightsInTenthsOfAPoint) {
 
   std::map<std::string, std::string> names;
   EXPECT_EQ(list.GetEmbFaceNames(&names), 1);
-  EXPECT_EQ(names, (std::map<std::string, std::string>{{"Arial", "QF9"}, {"Times", "QF2"}}));
+  EXPECT_EQ(names, (std::map<std::string, std::string>{{"Arial", "QF9"}, {"Courier", "QF3"}, {"Times", "QF2"}}));
   Calls();
   EXPECT_EQ(list.DumpEmbFaceNames(nullptr), 1);
   EXPECT_EQ(list.ParseObjects(), 1);

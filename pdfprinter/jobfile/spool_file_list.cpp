@@ -268,18 +268,22 @@ int CSpoolFileList::GetEmbFaceNames(std::map<std::string, std::string>* names) {
   if (!api) return 0;
   for (int i = 0; i < GetSize(); ++i) {
     if (!Included(i, 0)) continue;
-    const char* block = static_cast<const char*>(api->GetEmbFaceNames(GetFile(i)->Handle()));
-    if (!block) continue;
-    for (const char* p = block; *p;) {
+    void* given = api->GetEmbFaceNames(GetFile(i)->Handle());
+    if (!given) continue;
+    // The block is global memory of the reader library's allocation, handed over either locked
+    // (its bytes) or as its handle; either way it is read, unlocked and freed here.
+    HGLOBAL handle = GlobalHandle(given);
+    const bool locked = handle && handle != given;
+    if (!locked) handle = static_cast<HGLOBAL>(given);
+    const char* block = static_cast<const char*>(locked ? given : GlobalLock(handle));
+    for (const char* p = block; p && *p;) {
       const std::string name = p;
       p += name.size() + 1;
       const std::string value = p;
       p += value.size() + 1;
       (*names)[name] = value;
     }
-    // The reader library hands over a locked block of its own allocation.
-    HGLOBAL handle = GlobalHandle(block);
-    GlobalUnlock(handle);
+    if (block) GlobalUnlock(handle);
     GlobalFree(handle);
   }
   return 1;

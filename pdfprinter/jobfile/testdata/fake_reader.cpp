@@ -3,6 +3,7 @@
 // its name and its page or value argument to the file named by QF_FR_LOG ("QfDeletePage 3").
 // It reads its own small job files: "TAVN", then lines "key=value":
 //   pages=<n>  dpi=<dots per inch>  fonts=<n>  job=<job name>  face=<name>:<value> (repeatable)
+//   handle=1 (the face names come as the block's handle, not as its locked bytes)
 // and keeps page edits in memory only.
 #include <windows.h>
 
@@ -25,6 +26,7 @@ struct FakeDoc {
   std::vector<std::pair<std::string, std::string>> faces;
   int delete_on_close = 0;
   int read_write = 0;
+  int names_by_handle = 0;  // QfGetEmbFaceNames gives the block's handle instead of its locked bytes
   int Count() const { return static_cast<int>(flags.size()); }
   bool InRange(int page) const { return page >= 0 && page < Count(); }
   void Recheck() {
@@ -87,6 +89,7 @@ void* WINAPI QfOpenFile(const char* path, int read_write, int delete_on_close) {
     }
     if (key == "fonts") d->fonts = static_cast<DWORD>(std::atoi(value.c_str()));
     if (key == "job") d->job = value;
+    if (key == "handle") d->names_by_handle = std::atoi(value.c_str());
     if (key == "face") {
       const size_t colon = value.find(':');
       d->faces.emplace_back(value.substr(0, colon), colon == std::string::npos ? "" : value.substr(colon + 1));
@@ -161,7 +164,9 @@ void* WINAPI QfGetEmbFaceNames(void* h) {
   if (!handle) return nullptr;
   void* p = GlobalLock(handle);
   std::memcpy(p, block.data(), block.size());
-  return p;
+  if (!Doc(h)->names_by_handle) return p;
+  GlobalUnlock(handle);
+  return handle;
 }
 
 HANDLE WINAPI QfGetFileHandle(void* h) {
