@@ -1,6 +1,8 @@
 // The reader library's binding and the job list over it, against stand-ins of the library
 // (testdata/fake_reader.cpp) that log every export called: one with every export, one lacking
 // some, and none at all. The stand-ins read small job files of their own ("TAVN" + key=value lines).
+// Where the package's own reader library is built beside the test, a real job file goes through
+// it as well.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -16,6 +18,7 @@
 #include "common/globals.h"
 #include "common/testdata/handler_log.h"
 #include "common/testdata/msgbox_recorder.h"
+#include "jobfile/jobfile_fixture.h"
 #include "jobfile/reader_binding.h"
 #include "jobfile/spool_file_list.h"
 #include "qfx_ids.h"
@@ -561,6 +564,45 @@ TEST_F(ReaderBinding, FontsOfAllFilesAreListedWithHeightsInTenthsOfAPoint) {
   const std::vector<std::string> calls = Calls();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "QfDumpEmbFaceNames"), 2);  // not for the deleted file
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "QfParseObjects"), 3);
+}
+
+// ---- the package's own reader library ----
+
+TEST_F(ReaderBinding, TheRealReaderLibraryBindsEveryNameAndServesTheJobList) {
+  if (!Exists(TestProgramFolder() + "\\qfxdes2a.dll")) GTEST_SKIP() << "the reader library is not built beside the test";
+  SetQfReaderFolderForTests(TestProgramFolder().c_str());
+  const std::string path = folder_.path() + "\\real.qf";
+  jobfile_fixture::WriteJob(path, jobfile_fixture::Layout{12, 5, false});
+  {
+    CSpoolFileList list;
+    ASSERT_NE(QfReader(), nullptr);
+    for (int i = 0; i < kQfReaderEntryCount; ++i) EXPECT_TRUE(QfReader()->HasEntry(i)) << kQfReaderEntryNames[i];
+    DWORD signature = 0;
+    ASSERT_EQ(list.AddFile(path.c_str(), 0, 0, &signature), 1);
+    EXPECT_TRUE(boxes_.calls.empty());
+    EXPECT_EQ(signature, 0x4E564154u);
+    EXPECT_EQ(list.UserFile, 1);
+    CSpoolFile* file = list.GetFile(0);
+    EXPECT_EQ(file->GetNumPages(1), 3);  // two pages and a blank one
+    EXPECT_STREQ(file->GetJobName(), "Brief an Frau M\xFCller");
+    EXPECT_EQ(file->GetResolution(), 600);
+    EXPECT_EQ(file->IsBlankPage(2, 1), 1);
+    EXPECT_EQ(file->IsBlankPage(0, 1), 0);
+    EXPECT_EQ(file->DeletePage(0), 1);
+    EXPECT_EQ(file->GetNumPages(0), 2);
+    EXPECT_EQ(file->PageIndexToFilePage(0, 0), 1);
+    EXPECT_EQ(file->FilePageToPageIndex(0, 0), -1);
+    EXPECT_EQ(list.HasDeletions(), 1);
+    list.UndeleteAll();
+    EXPECT_EQ(list.HasDeletions(), 0);
+    std::map<std::string, std::string> names;
+    EXPECT_EQ(list.GetEmbFaceNames(&names), 1);
+    EXPECT_EQ(names, (std::map<std::string, std::string>{{"Arial", "Arial,Bold"}}));
+    DWORD count = 0;
+    EXPECT_EQ(list.EnumFonts(1, nullptr, &count), 1);
+    EXPECT_EQ(count, 2u);
+  }
+  EXPECT_TRUE(Exists(path));  // the user's file is only closed
 }
 
 }  // namespace
