@@ -280,19 +280,15 @@ void CQfReaderApi::EnablePathEscapes(QfReaderHandle h, int on) {
   if (entries_[kQfEnablePathEscapes]) Entry<void(WINAPI*)(QfReaderHandle, int)>(kQfEnablePathEscapes)(h, on);
 }
 void CQfReaderApi::ScalePage(QfReaderHandle h, int page, RECT* target, int scale_mode, RECT* source, RECT* placed) {
-  if (!entries_[kQfScalePage]) {
-    if (source) SetRectEmpty(source);
-    if (placed) SetRectEmpty(placed);
-    return;
-  }
+  if (source) SetRectEmpty(source);
+  if (placed) SetRectEmpty(placed);
+  if (!entries_[kQfScalePage]) return;
   Entry<void(WINAPI*)(QfReaderHandle, int, RECT*, int, RECT*, RECT*)>(kQfScalePage)(h, page, target, scale_mode,
                                                                                     source, placed);
 }
 int CQfReaderApi::GetTextLines(QfReaderHandle h, DWORD a, DWORD b, DWORD c, DWORD d, int* out) {
-  if (!entries_[kQfGetTextLines]) {
-    if (out) *out = 0;
-    return 0;
-  }
+  if (out) *out = 0;
+  if (!entries_[kQfGetTextLines]) return 0;
   return Entry<int(WINAPI*)(QfReaderHandle, DWORD, DWORD, DWORD, DWORD, int*)>(kQfGetTextLines)(h, a, b, c, d, out);
 }
 
