@@ -11,16 +11,13 @@
 #include "common/progress.h"
 #include "common/strconv.h"
 #include "common/tempfiles.h"
+#include "jobfile/jobformat.h"
 #include "jobfile/packed.h"
 #include "qfx_ids.h"
 
 namespace {
 
-constexpr DWORD kJobSignature = 0x4E564154;     // "TAVN"
-constexpr DWORD kPackedSignature = 0x43564154;  // "TAVC"
 constexpr DWORD kWholeMemberDeleted = 0xFFFFFFFF;
-// The progress text while members are unpacked: member number and count.
-constexpr UINT kUnpackingMemberText = 10245;
 
 void ReportNotAJobFile(const char* path) { MsgBoxErrorId(IDS_NOT_A_JOB_FILE, path, CommonGlobals.AppTitle); }
 
@@ -55,9 +52,9 @@ int CSpoolFileList::AddFile(const char* path, int read_write, int delete_on_clos
   if (ok && was_empty && !file->GetSize(&size)) size = 0;
   bool held = true;
   if (ok) {
-    if (sig == kPackedSignature) {
+    if (sig == kQfPackedSignature) {
       ok = AddPackedFile(file, read_write, delete_on_close);
-    } else if (sig == kJobSignature) {
+    } else if (sig == kQfSignature) {
       file->Close();
       ok = AddSpoolFile(path, read_write, delete_on_close, -1);
       // The reader library deletes the file when its entry is closed.
@@ -92,7 +89,7 @@ int CSpoolFileList::AddPackedFile(File* container, int read_write, int delete_on
   progress.SetDelayedShow(1);
   char pending[MAX_PATH] = {};  // a member unpacked but not yet in the list
   for (DWORD j = 0; ok && j < count; ++j) {
-    progress.SetStatusId(kUnpackingMemberText, static_cast<int>(j + 1), static_cast<int>(count));
+    progress.SetStatusId(IDS_UNPACKING_MEMBER, static_cast<int>(j + 1), static_cast<int>(count));
     progress.Show(1);
     if (!ExtractPackedJobEntry(container->GetHandle(), j, pending, &progress)) {
       pending[0] = 0;

@@ -74,6 +74,7 @@ inline constexpr unsigned kQfTextIds[] = {
 
 // Texts of the handler library.
 #define IDS_NOT_A_JOB_FILE 10204       // ^1 path of a file that is neither a job file nor a packed one
+#define IDS_UNPACKING_MEMBER 10245     // printf: number of the packed member being unpacked, member count
 #define IDS_SETTINGS_FILE_CHANGED 10706 // ^1 path of a settings file edited since it was written (Yes/No)
 
 // Texts of the PDF writer.
