@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -701,6 +702,54 @@ TEST_F(ReaderLibraryTest, ListsAndDetachesTheJobsFonts) {
     DeleteFileA(kept.c_str());
     GlobalFree(list);
   }
+}
+
+// Every text run passes the caller's text callback before it is drawn, with the handle, the text
+// item and the caller's value.
+struct TextSeen {
+  void* handle = nullptr;
+  int runs = 0;
+  DWORD longest = 0;
+};
+int WINAPI SeeText(void* handle, const void* item, DWORD user) {
+  TextSeen* seen = reinterpret_cast<TextSeen*>(static_cast<std::uintptr_t>(user));
+  const QfTextCallbackRecord* text = static_cast<const QfTextCallbackRecord*>(item);
+  if (handle == seen->handle && text) {
+    ++seen->runs;
+    seen->longest = std::max<DWORD>(seen->longest, text->wide_count);
+  }
+  return 0;  // the result is not used: the run is drawn all the same
+}
+
+TEST_F(ReaderLibraryTest, TextRunsPassTheTextCallback) {
+  const std::string path = kWork + "\\text.qf";
+  std::vector<JobPage> pages(1);
+  QfTextAttr attr;
+  attr.flags = kQfTextFont | kQfTextColor;
+  attr.font_id = 1;
+  attr.text_color = kQfRgbColor;
+  pages[0]
+      .Add(OpFont, play_fixture::FontRecord(1, L"Arial", 60, FW_NORMAL))
+      .Add(OpTextAttr, BuildTextAttr(attr))
+      .Add(OpTextRun, play_fixture::TextRun(true, "Hello", 50, 300, 40));
+  ASSERT_EQ(play_fixture::WriteConvertJob(path, pages, 150), 1);
+  H h = r_.OpenFile(path.c_str(), 0, 0);
+  ASSERT_NE(h, nullptr);
+  TextSeen seen;
+  seen.handle = h;
+  ASSERT_EQ(r_.SetCallback(h, 1, SeeText, static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(&seen))), 1);
+  HDC dc = CreateCompatibleDC(nullptr);
+  const RECT target = {0, 0, 100, 100};
+  EXPECT_EQ(r_.DrawPage(h, 0, dc, &target, 1, 0, nullptr), 1);
+  EXPECT_GE(seen.runs, 1);
+  EXPECT_EQ(seen.longest, 5u);
+  // Cleared, it is called no more.
+  r_.ClearCallback(h, 1);
+  const int runs = seen.runs;
+  EXPECT_EQ(r_.DrawPage(h, 0, dc, &target, 1, 0, nullptr), 1);
+  EXPECT_EQ(seen.runs, runs);
+  DeleteDC(dc);
+  r_.CloseFile(h);
 }
 
 }  // namespace
