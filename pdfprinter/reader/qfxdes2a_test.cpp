@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -425,6 +426,58 @@ TEST_F(ReaderLibraryTest, PageEditsSurviveCloseAndReopen) {
   LeaveForDumper(path);
 }
 
+// The page facts of the table: paper, page and content rectangles, the placement of a page in a
+// target, and the printing application's name bounded by the caller's buffer.
+TEST_F(ReaderLibraryTest, PageFactsAndPlacement) {
+  const std::string path = kWork + "\\facts.qf";
+  WriteThreePages(path);
+  {
+    CQfFile file;
+    ASSERT_EQ(file.Open(path.c_str(), 1, 0, nullptr), 1);
+    ASSERT_EQ(file.SetJobName("Facts"), 1);
+  }
+  H h = r_.OpenFile(path.c_str(), 0, 0);
+  ASSERT_NE(h, nullptr);
+  short code = 0;
+  int size[2] = {};
+  r_.GetPaperSize(h, 0, &code, size);
+  EXPECT_EQ(code, 256);
+  EXPECT_EQ(size[0], 600);
+  EXPECT_EQ(size[1], 600);
+  RECT page = {}, content = {}, doc = {};
+  EXPECT_NE(r_.GetPageRect(h, 1, &page), 0);
+  EXPECT_EQ(page.right, 600);
+  EXPECT_NE(r_.GetPageContent(h, 1, &content), 0);
+  EXPECT_EQ(content.bottom, 600);
+  EXPECT_NE(r_.GetDocContent(h, 1, &doc), 0);
+  EXPECT_EQ(doc.right, 600);
+  EXPECT_NE(r_.GetDocContent(h, 3, &doc), 0);
+  EXPECT_TRUE(IsRectEmpty(&doc));
+  EXPECT_EQ(r_.GetOrientation(h, 0), 1);
+  EXPECT_EQ(r_.GetDriverVer(h), kQfDriverVersion);
+  EXPECT_GT(r_.GetFileSize(h), 100u);
+  EXPECT_NE(r_.GetFileHandle(h), nullptr);
+  EXPECT_EQ(std::string(r_.GetJobName(h)), "Facts");
+
+  // A square page in a wide target: placed at the target's height.
+  const RECT target = {0, 0, 400, 200};
+  RECT source = {}, placed = {};
+  r_.ScalePage(h, 0, &target, 1, &source, &placed);
+  EXPECT_EQ(source.right - source.left, 600);
+  EXPECT_EQ(placed.bottom - placed.top, 200);
+  EXPECT_EQ(placed.right - placed.left, 200);
+  // A blank page and a page past the end are not placed.
+  r_.ScalePage(h, 2, &target, 1, &source, &placed);
+  EXPECT_TRUE(IsRectEmpty(&placed));
+  r_.ScalePage(h, 7, &target, 1, &source, &placed);
+  EXPECT_TRUE(IsRectEmpty(&placed));
+
+  char name[2] = "x";
+  r_.GetModuleName(h, name, sizeof name);
+  EXPECT_LE(std::strlen(name), 1u);
+  r_.CloseFile(h);
+}
+
 // A handle opened for reading changes its page table in memory only.
 TEST_F(ReaderLibraryTest, ReadOnlyHandleLeavesTheFile) {
   const std::string path = kExchange + "\\readonly.qf";
@@ -649,6 +702,54 @@ TEST_F(ReaderLibraryTest, ListsAndDetachesTheJobsFonts) {
     DeleteFileA(kept.c_str());
     GlobalFree(list);
   }
+}
+
+// Every text run passes the caller's text callback before it is drawn, with the handle, the text
+// item and the caller's value.
+struct TextSeen {
+  void* handle = nullptr;
+  int runs = 0;
+  DWORD longest = 0;
+};
+int WINAPI SeeText(void* handle, const void* item, DWORD user) {
+  TextSeen* seen = reinterpret_cast<TextSeen*>(static_cast<std::uintptr_t>(user));
+  const QfTextCallbackRecord* text = static_cast<const QfTextCallbackRecord*>(item);
+  if (handle == seen->handle && text) {
+    ++seen->runs;
+    seen->longest = std::max<DWORD>(seen->longest, text->wide_count);
+  }
+  return 0;  // the result is not used: the run is drawn all the same
+}
+
+TEST_F(ReaderLibraryTest, TextRunsPassTheTextCallback) {
+  const std::string path = kWork + "\\text.qf";
+  std::vector<JobPage> pages(1);
+  QfTextAttr attr;
+  attr.flags = kQfTextFont | kQfTextColor;
+  attr.font_id = 1;
+  attr.text_color = kQfRgbColor;
+  pages[0]
+      .Add(OpFont, play_fixture::FontRecord(1, L"Arial", 60, FW_NORMAL))
+      .Add(OpTextAttr, BuildTextAttr(attr))
+      .Add(OpTextRun, play_fixture::TextRun(true, "Hello", 50, 300, 40));
+  ASSERT_EQ(play_fixture::WriteConvertJob(path, pages, 150), 1);
+  H h = r_.OpenFile(path.c_str(), 0, 0);
+  ASSERT_NE(h, nullptr);
+  TextSeen seen;
+  seen.handle = h;
+  ASSERT_EQ(r_.SetCallback(h, 1, SeeText, static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(&seen))), 1);
+  HDC dc = CreateCompatibleDC(nullptr);
+  const RECT target = {0, 0, 100, 100};
+  EXPECT_EQ(r_.DrawPage(h, 0, dc, &target, 1, 0, nullptr), 1);
+  EXPECT_GE(seen.runs, 1);
+  EXPECT_EQ(seen.longest, 5u);
+  // Cleared, it is called no more.
+  r_.ClearCallback(h, 1);
+  const int runs = seen.runs;
+  EXPECT_EQ(r_.DrawPage(h, 0, dc, &target, 1, 0, nullptr), 1);
+  EXPECT_EQ(seen.runs, runs);
+  DeleteDC(dc);
+  r_.CloseFile(h);
 }
 
 }  // namespace

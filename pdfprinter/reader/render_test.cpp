@@ -500,6 +500,41 @@ TEST_F(Render, ScaledTextKeepsItsRecordedLengthWithOrWithoutRespacing) {
   }
 }
 
+TEST_F(Render, GlyphBitmapsOrWhiteTextOntoDarkFillsAndShadeWithAntiAliasing) {
+  JobPage page;
+  page.PenAndBrush(kQfStockBlack, 1, 0, kQfStockBlack).PatBlt(0xF0, {0, 0, 600, 200});
+  page.Add(OpFont, play_fixture::FontRecord(1, L"DejaVu Sans", 40, FW_NORMAL));
+  page.Add(OpTextAttr, TextAttr(1, RGB(255, 255, 255)));
+  page.Add(OpTextRun, WideRun(L"white on black", 20, 100));
+  page.Add(OpTextAttr, TextAttr(1, RGB(0, 0, 0)));
+  page.Add(OpTextRun, WideRun(L"black on white", 20, 400));
+  const std::string job = Job({page});
+  int shades[2] = {};
+  for (int level : {0, 8}) {
+    SCOPED_TRACE(level);
+    CQfRender render;
+    ASSERT_EQ(render.Open(job.c_str(), 0, 0, nullptr), 1);
+    render.AntiAlias(level);
+    test::WhiteCanvas canvas(kSide, kSide);
+    const RECT target{0, 0, kSide, kSide};
+    ASSERT_EQ(render.DrawPage(0, canvas.dc, &target, 1, 0, nullptr), 1);
+    const std::vector<DWORD> px = canvas.Pixels();
+    if (level == 0) {
+      int white = 0;
+      for (int i = 0; i < kSide * 200; ++i) white += px[static_cast<std::size_t>(i)] == 0xFFFFFF;
+      EXPECT_GT(white, 500);  // the white letters on the black band
+    }
+    std::vector<DWORD> seen;
+    for (int i = kSide * 300; i < kSide * 500; ++i) {
+      const DWORD p = px[static_cast<std::size_t>(i)];
+      if (std::find(seen.begin(), seen.end(), p) == seen.end()) seen.push_back(p);
+    }
+    shades[level ? 1 : 0] = static_cast<int>(seen.size());
+  }
+  EXPECT_EQ(shades[0], 2);  // one-bit glyphs: black and white only
+  EXPECT_GT(shades[1], 4);  // grey glyphs
+}
+
 TEST(RenderPens, DashBytesGiveTheirPenStyles) {
   const std::pair<BYTE, int> cases[] = {{0, PS_SOLID},   {3, PS_DASH}, {21, PS_DASHDOTDOT}, {27, PS_DASHDOT},
                                         {85, PS_DOT},    {255, PS_NULL}, {0xFE, PS_DOT},  {0xF0, PS_DASH},
