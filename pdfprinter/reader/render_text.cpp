@@ -67,7 +67,6 @@ void CQfRender::SpreadOverBlanks(const std::vector<char>& blank, const std::vect
   for (int i = 0; i < n; ++i) k += blank[i] && !trail[i];
   if (k == 0) return;
   const int q = extra / k;
-  std::vector<int> before(widths, widths + n);
   auto take = [&](int i) { return blank[i] && !trail[i]; };
   if (cap < q) {
     for (int i = 0; i < n; ++i)
