@@ -6,6 +6,7 @@
 
 #include "common/file.h"
 #include "common/globals.h"
+#include "common/private_fonts.h"
 
 CTempFilesKey::CTempFilesKey() { CreateF(HKEY_CURRENT_USER, "%s\\TempFiles", QF_PRODUCT_KEY); }
 
@@ -86,7 +87,7 @@ int RemoveTempFontResources(HGLOBAL block) {
       if (!ttf) break;
       bool all = true;
       if (*fot) {
-        all &= RemoveFontResourceA(fot) != 0;
+        all &= RemoveFontResourceExA(fot, kPrivateFont, nullptr) != 0;
         all &= DeleteFileQuiet(fot, 1) != 0;
       }
       if (*ttf) all &= DeleteFileQuiet(ttf, 1) != 0;

@@ -4,9 +4,9 @@
 #include <mutex>
 #include <vector>
 
-namespace {
+#include "common/private_fonts.h"
 
-constexpr DWORD kPrivateFont = FR_PRIVATE | FR_NOT_ENUM;
+namespace {
 
 struct InstalledType1 {
   std::string family;

@@ -19,6 +19,7 @@
 #include "common/file.h"
 #include "common/fontmeasure.h"
 #include "common/globals.h"
+#include "common/private_fonts.h"
 #include "common/type1_private.h"
 #include "jobfile/fontlist.h"
 #include "jobfile/qffile.h"
@@ -27,8 +28,6 @@
 #include "jobfile/type1font.h"
 
 namespace {
-
-constexpr DWORD kPrivateFont = FR_PRIVATE | FR_NOT_ENUM;
 
 // The font program a player keeps per font: only the tables that measuring and placing text need.
 class CQfFontInfoTtf : public CTtf {
