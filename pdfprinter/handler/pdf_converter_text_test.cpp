@@ -84,14 +84,7 @@ Bytes FontRecord(QfResourceId id, const LOGFONTW& font) {
 using play_fixture::FontFileRecord;
 using play_fixture::FontRecord;
 
-Bytes TextAttr(QfResourceId font, COLORREF color) {
-  QfTextAttr a;
-  a.flags = kQfTextFont | kQfTextColor | kQfTextBackMode;
-  a.font_id = font;
-  a.text_color = color;
-  a.back_mode = TRANSPARENT;
-  return BuildTextAttr(a);
-}
+using play_fixture::TextAttr;
 
 // A UTF-16 run at the advances GDI gives the face at that height, each widened by `extra`.
 Bytes TextRun(const LOGFONTW& font, const std::wstring& text, std::int16_t x, std::int16_t y, int extra = 0) {

@@ -99,6 +99,16 @@ inline Bytes TextRun(bool unicode, const std::string& text, std::int16_t x, std:
 }
 
 // The font record of a face, or of the job's font file `file_id` (its reference in the face).
+// The text attributes of a run in a font and colour, drawn without its background.
+inline Bytes TextAttr(QfResourceId font, COLORREF color) {
+  QfTextAttr a;
+  a.flags = kQfTextFont | kQfTextColor | kQfTextBackMode;
+  a.font_id = font;
+  a.text_color = color;
+  a.back_mode = TRANSPARENT;
+  return BuildTextAttr(a);
+}
+
 inline Bytes FontRecord(QfResourceId id, const wchar_t* face, int height, int weight, QfResourceId file_id = 0,
                  BYTE charset = ANSI_CHARSET) {
   QfFontRecord f;

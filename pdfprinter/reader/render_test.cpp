@@ -87,14 +87,7 @@ Bytes WideRun(const std::wstring& text, std::int16_t x, std::int16_t y, int extr
   return body;
 }
 
-Bytes TextAttr(QfResourceId font, COLORREF color) {
-  QfTextAttr a;
-  a.flags = kQfTextFont | kQfTextColor | kQfTextBackMode;
-  a.font_id = font;
-  a.text_color = color;
-  a.back_mode = TRANSPARENT;
-  return BuildTextAttr(a);
-}
+using play_fixture::TextAttr;
 
 // A record 18 of a bottom-up DIB of w x h pixels: 24 bits from `pixel` (0x00RRGGBB), or 8 bits
 // through `palette` with `pixel` giving the index.
