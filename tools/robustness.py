@@ -9,13 +9,18 @@ ended). Either way the input is kept as a file, build/robustness/<parser>/crash-
 or hang-<i>.bin (with what is known of it beside, .txt), and a new worker goes on behind it. An
 input on which the parser itself stopped moving on (the harness prints "s") counts as hung too.
 
+A parser that draws into a caller's device context checks after each page that the context holds
+the objects and the clip it held before; an input that broke that (the harness prints "c" and what
+changed) is kept like a crash, as build/robustness/<parser>/state-<i>.bin with what changed beside.
+
 A parser that writes PDFs leaves the one of each input it accepted in the work folder; every such
 PDF must pass `qpdf --check` without error or warning and Ghostscript's nullpage device without
 error. One that does not is broken: it is kept as build/robustness/<parser>/broken-<i>.pdf with the
 tools' words beside (.txt) and its input as broken-<i>.bin.
 
-Prints one line per parser: inputs, accepted, refused, crashed, hung, PDFs checked and broken, and the
-seconds it took; exits 1 when any input crashed or hung or any PDF was broken.
+Prints one line per parser: inputs, accepted, refused, crashed, hung, (for a drawing parser) changed
+device contexts, PDFs checked and broken, and the seconds it took; exits 1 when any input crashed,
+hung or changed a device context or any PDF was broken.
 
 Usage: robustness.py --build B --seeds DIR --count N --jobs J [--key K] [--hang S] [--chunk C] [parser ...]
 """
@@ -56,6 +61,11 @@ def check_pdfs(paths):
         for p in paths:
             said[p] = '\n'.join(w for w in (said[p], faults(GHOSTSCRIPT + [p], ghostscript_fine)) if w)
     return said
+
+
+# The parsers that draw pages into a device context and check it afterwards: their line always
+# gives the number of inputs that changed it, nought included.
+DRAWING_PARSERS = ('render',)
 
 
 def windows_path(path):
@@ -124,7 +134,7 @@ class Supervisor:
         return os.path.join(self.root, parser)
 
     def keep(self, parser, kept):
-        """Writes the kept inputs, (index, kind, note) each, as crash-<i>.bin, hang-<i>.bin or broken-<i>.bin with
+        """Writes the kept inputs, (index, kind, note) each, as crash-<i>.bin, hang-<i>.bin, state-<i>.bin or broken-<i>.bin with
         what is known of each beside: a few harness processes for all of them."""
         out = self.out_dir(parser)
         for index, kind, note in kept:
@@ -148,7 +158,7 @@ class Supervisor:
         os.makedirs(out, exist_ok=True)
         for name in os.listdir(out):
             os.remove(os.path.join(out, name))
-        figures = {'a': 0, 'r': 0, 'crashed': 0, 'hung': 0}
+        figures = {'a': 0, 'r': 0, 'crashed': 0, 'hung': 0, 'changed': 0}
         checks = {}  # index: the check of the PDFs its batch went in
         batch = []  # (index, PDF) waiting for a batch to fill
 
@@ -207,6 +217,10 @@ class Supervisor:
                             w.next = index + 1
                             if parts[1] in ('a', 'r'):
                                 figures[parts[1]] += 1
+                            elif parts[1] == 'c':  # a page left the caller's device context changed
+                                figures['changed'] += 1
+                                kept.append((index, 'state', 'page:what changed in the device context: %s'
+                                             % (parts[2] if len(parts) > 2 else '?')))
                             else:  # the parser stopped moving on
                                 figures['hung'] += 1
                                 kept.append((index, 'hang', 'the parser stopped moving on (in-process check)'))
@@ -249,11 +263,13 @@ class Supervisor:
         done = sum(figures.values())
         line = ('%-8s %7d inputs, %7d accepted, %7d refused, %4d crashed, %4d hung' %
                 (parser, done, figures['a'], figures['r'], figures['crashed'], figures['hung']))
+        if figures['changed'] or parser in DRAWING_PARSERS:
+            line += ', %4d changed' % figures['changed']
         if checks:
             line += ', %7d PDFs checked, %4d broken' % (len(checks), broken)
         line += '  (%.0f s)' % seconds
         print(line, flush=True)
-        return line, figures['crashed'] + figures['hung'] + broken
+        return line, figures['crashed'] + figures['hung'] + figures['changed'] + broken
 
 
 def main():

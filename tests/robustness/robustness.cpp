@@ -8,8 +8,9 @@
 //   robustness one <parser> <file> <key> <index> <work folder>   a kept input, fed as "run" fed it
 //
 // "run" feeds inputs from..to-1 to the parser one after another in this process and prints one
-// line per input: "<index> a" (accepted), "<index> r" (refused) or "<index> s" (the parser stopped
-// moving on), and "done" at the end; "<index> a pdf" where the input's PDF waits in the work folder
+// line per input: "<index> a" (accepted), "<index> r" (refused), "<index> s" (the parser stopped
+// moving on) or "<index> c <page>:<what>" (drawing the page changed what the caller's device context
+// held), and "done" at the end; "<index> a pdf" where the input's PDF waits in the work folder
 // as <parser>-<index>.pdf for the supervisor's checks. A crash prints "crash <index> <what>" where it still can and
 // ends the process, and so does an input that takes longer than its limit ("hang <index> ...",
 // 30 seconds unless given); the supervisor keeps that input and starts again behind it. "write"
@@ -37,6 +38,11 @@ const std::vector<Parser>& Parsers() {
     return p;
   }();
   return parsers;
+}
+
+Outcome RunOne(const Parser& parser, const Bytes& input, const std::string& file, std::uint64_t index,
+               std::uint64_t key, std::string* what) {
+  return parser.run_checked ? parser.run_checked(input, file, index, key, what) : parser.run(input, file, index, key);
 }
 
 namespace {
@@ -142,6 +148,16 @@ std::vector<Seed> LoadSeeds(const Parser& parser, const std::string& folder) {
   return seeds;
 }
 
+char Letter(Outcome o) {
+  switch (o) {
+    case Outcome::kAccepted: return 'a';
+    case Outcome::kRefused: return 'r';
+    case Outcome::kStuck: return 's';
+    case Outcome::kChanged: return 'c';
+  }
+  return '?';
+}
+
 int Run(const Parser& parser, const std::vector<Seed>& seeds, std::uint32_t key, std::uint64_t from,
         std::uint64_t to, const std::string& work) {
   const std::string file = work + "\\input-" + std::to_string(from) + "." + parser.extension;
@@ -152,7 +168,8 @@ int Run(const Parser& parser, const std::vector<Seed>& seeds, std::uint32_t key,
     const std::uint64_t input_key = InputKey(key, parser.name, i);
     const Bytes input = Mutant(parser, seeds, input_key, i);
     g_step = "parsing";
-    const Outcome o = parser.run(input, file, i, input_key);
+    std::string changed;
+    const Outcome o = RunOne(parser, input, file, i, input_key, &changed);
     // A PDF reported as written goes to the supervisor as <parser>-<index>.pdf; one left behind by
     // a refused conversion is not its concern.
     bool pdf = false;
@@ -161,9 +178,9 @@ int Run(const Parser& parser, const std::vector<Seed>& seeds, std::uint32_t key,
       pdf = o == Outcome::kAccepted && MoveFileExA(OutputOf(file).c_str(), kept.c_str(), MOVEFILE_REPLACE_EXISTING);
       DeleteFileA(OutputOf(file).c_str());
     }
-    char line[64];
-    std::snprintf(line, sizeof line, "%llu %c%s\n", static_cast<unsigned long long>(i),
-                  o == Outcome::kAccepted ? 'a' : o == Outcome::kRefused ? 'r' : 's', pdf ? " pdf" : "");
+    char line[128];
+    std::snprintf(line, sizeof line, "%llu %c%s%s%s\n", static_cast<unsigned long long>(i), Letter(o),
+                  pdf ? " pdf" : "", changed.empty() ? "" : " ", changed.substr(0, 80).c_str());
     Say(line);
   }
   DeleteFileA(file.c_str());
@@ -222,9 +239,13 @@ int main(int argc, char** argv) {
     const std::string file = std::string(argv[6]) + "\\one." + p->extension;
     g_current = static_cast<LONG64>(index);
     g_step = "parsing";
-    const Outcome o = p->run(ReadBytes(argv[3]), file, index, InputKey(key, p->name, index));
+    std::string changed;
+    const Outcome o = RunOne(*p, ReadBytes(argv[3]), file, index, InputKey(key, p->name, index), &changed);
     DeleteFileA(file.c_str());
-    std::printf("%s\n", o == Outcome::kAccepted ? "accepted" : o == Outcome::kRefused ? "refused" : "stuck");
+    std::printf("%s\n", o == Outcome::kAccepted  ? "accepted"
+                        : o == Outcome::kRefused ? "refused"
+                        : o == Outcome::kStuck   ? "stuck"
+                                                 : ("the device context changed: " + changed).c_str());
     if (p->leaves_pdf && GetFileAttributesA(OutputOf(file).c_str()) != INVALID_FILE_ATTRIBUTES)
       std::printf("the PDF: %s\n", OutputOf(file).c_str());
     return 0;

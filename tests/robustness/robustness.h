@@ -26,6 +26,7 @@ enum class Outcome {
   kAccepted,  // the parser took the input as whole
   kRefused,   // the parser refused it, or took only part of it
   kStuck,     // the parser stopped moving on (a loop that would not end in the product)
+  kChanged,   // a drawing left the caller's device context other than it was
 };
 
 // How a parser's inputs are damaged.
@@ -50,7 +51,15 @@ struct Parser {
   // Whether an accepted input leaves a PDF at OutputOf(file), which the supervisor checks with
   // outside tools: a PDF reported as written must be one.
   bool leaves_pdf = false;
+  // In place of `run`, for a parser that draws: as `run`, and on kChanged `what` says what changed
+  // (one word, no blanks).
+  Outcome (*run_checked)(const Bytes& input, const std::string& file, std::uint64_t index, std::uint64_t key,
+                         std::string* what) = nullptr;
 };
+
+// One input through the parser's `run` or `run_checked`.
+Outcome RunOne(const Parser& parser, const Bytes& input, const std::string& file, std::uint64_t index,
+               std::uint64_t key, std::string* what);
 
 // Where a parser that writes PDFs puts the one of its input file.
 inline std::string OutputOf(const std::string& file) { return file + ".pdf"; }

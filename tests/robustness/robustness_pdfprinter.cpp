@@ -1,7 +1,7 @@
 // The PDF printer's parsers of outside bytes: job files through the reader (the framing and the
-// byte cursor, the job-file class, playback in every mode with the XOR rewrites) and through the
-// converter to PDF, TrueType programs and collections, Type 1 fonts, and JPEG data through the
-// JPEG library's adapters.
+// byte cursor, the job-file class, playback in every mode with the XOR rewrites), through the
+// converter to PDF and through the reader's page renderer onto a memory DC, TrueType programs and
+// collections, Type 1 fonts, and JPEG data through the JPEG library's adapters.
 #include <windows.h>
 
 #include <cstdio>
@@ -10,6 +10,8 @@
 
 #include <csetjmp>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "codec/jpeg_dib.h"
 #include "codec/report.h"
@@ -22,7 +24,9 @@
 #include "jobfile/records.h"
 #include "jobfile/ttf_damage.h"
 #include "jobfile/type1_damage.h"
+#include "reader/render.h"
 #include "tests/robustness/robustness.h"
+#include "tests/white_canvas.h"
 
 namespace robustness {
 
@@ -90,6 +94,77 @@ Outcome ConvertJobFile(const Bytes& input, const std::string& file, std::uint64_
   StartLibraries();
   WriteBytes(file, input);
   return ConvertFile(file);
+}
+
+// ---- job files drawn by the reader's page renderer ----
+
+// What a caller's DC holds that a drawn page must give back: the selected objects and the clip.
+struct DcState {
+  HGDIOBJ pen, brush, font, bitmap;
+  int clip;                 // GetClipRgn's answer: 1 a clip region, 0 none, -1 failed
+  std::vector<BYTE> region;  // the clip region's data
+
+  static DcState Of(HDC dc) {
+    DcState s{GetCurrentObject(dc, OBJ_PEN), GetCurrentObject(dc, OBJ_BRUSH), GetCurrentObject(dc, OBJ_FONT),
+              GetCurrentObject(dc, OBJ_BITMAP), 0, {}};
+    const gdi::Region rgn(CreateRectRgn(0, 0, 0, 0));
+    s.clip = GetClipRgn(dc, rgn.get());
+    if (s.clip == 1) {
+      s.region.resize(GetRegionData(rgn.get(), 0, nullptr));
+      if (!s.region.empty())
+        GetRegionData(rgn.get(), static_cast<DWORD>(s.region.size()), reinterpret_cast<RGNDATA*>(s.region.data()));
+    }
+    return s;
+  }
+  // The names of what differs from `before`, joined by '+'; empty when nothing does.
+  std::string Differences(const DcState& before) const {
+    std::string d;
+    const auto add = [&d](bool differs, const char* what) {
+      if (differs) d += (d.empty() ? "" : "+") + std::string(what);
+    };
+    add(pen != before.pen, "pen");
+    add(brush != before.brush, "brush");
+    add(font != before.font, "font");
+    add(bitmap != before.bitmap, "bitmap");
+    add(clip != before.clip || region != before.region, "clip");
+    return d;
+  }
+};
+
+// Opens the job file with the renderer and draws every page at about 100 dpi into a memory DC of
+// 320 x 240 pixels that holds the caller's own pen, brush and font, and a clip region or none (as
+// `key` chooses, with the scale mode). A page that leaves the DC's objects or clip other than they
+// were counts as a fault of its own, which `*changed` names: "<page>:<what>".
+Outcome RenderJobFile(const Bytes& input, const std::string& file, std::uint64_t, std::uint64_t key,
+                      std::string* changed) {
+  StartLibraries();
+  WriteBytes(file, input);
+  QfCollectingSink sink;
+  MsgBoxRecorder boxes;
+  CQfRender render;
+  if (render.Open(file.c_str(), 0, 0, nullptr) != 1) return Outcome::kRefused;
+  const gdi::Pen pen(CreatePen(PS_DASH, 1, RGB(200, 0, 0)));
+  const gdi::Brush brush(CreateSolidBrush(RGB(0, 120, 0)));
+  const gdi::Font font(CreateFontA(-13, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial"));
+  test::WhiteCanvas canvas(320, 240);
+  const gdi::Selection with_pen(canvas.dc, pen.get()), with_brush(canvas.dc, brush.get()),
+      with_font(canvas.dc, font.get());
+  if (key & 1) {
+    const gdi::Region clip(CreateEllipticRgn(10, 5, 300, 230));
+    SelectClipRgn(canvas.dc, clip.get());
+  }
+  const RECT target{4, 4, 316, 236};
+  const int scale_mode = 1 + static_cast<int>((key >> 1) & 3);
+  bool all = true;
+  const DWORD pages = render.GetNumPages(1);
+  for (DWORD page = 0; page < pages && changed->empty(); ++page) {
+    const DcState before = DcState::Of(canvas.dc);
+    all = render.DrawPage(page, canvas.dc, &target, scale_mode, 0, nullptr) == 1 && all;
+    const std::string differs = DcState::Of(canvas.dc).Differences(before);
+    if (!differs.empty()) *changed = std::to_string(page) + ":" + differs;
+  }
+  if (!changed->empty()) return Outcome::kChanged;
+  return all && pages > 0 ? Outcome::kAccepted : Outcome::kRefused;
 }
 
 // ---- fonts ----
@@ -289,6 +364,7 @@ Outcome ReadJpeg(const Bytes& input, const std::string& file, std::uint64_t, std
 void AddPdfPrinterParsers(std::vector<Parser>* parsers) {
   parsers->push_back({"jobfile", "qf", Damage::kRecords, JobFileStructure, ReadJobFile, MakeJobFiles});
   parsers->push_back({"convert", "qf", Damage::kRecords, JobFileStructure, ConvertJobFile, MakeJobFiles, true});
+  parsers->push_back({"render", "qf", Damage::kRecords, JobFileStructure, nullptr, MakeJobFiles, false, RenderJobFile});
   parsers->push_back({"jobfont", "qf", Damage::kFont, FontStructure, ConvertJobFont, MakeJobFontSeeds, true});
   parsers->push_back({"ttf", "ttf", Damage::kFont, FontStructure, ReadFont, MakeTrueTypeFonts});
   parsers->push_back({"ttc", "ttc", Damage::kFont, FontStructure, ReadFont, MakeCollections});
