@@ -5,10 +5,10 @@
 #   parsers: jobfile (the job-file reader: framing and byte cursor, the job-file class, playback in
 #   every mode), convert (job files through the converter to PDF), render (job files opened by the
 #   reader's page renderer, every page drawn into a memory DC that must hold the same pen, brush,
-#   font, bitmap and clip after each page), jobfont (TrueType programs and
-#   collections carried in a job file's font-file record and converted to PDF), ttf, ttc, type1, jpeg (the JPEG
-#   library's adapters), lay (the layout file), csv (the queue's CSV source), emf (the engine
-#   host's metafile player); all of them when none is named.
+#   font, bitmap and clip after each page), jobfont (TrueType programs and collections carried in a
+#   job file's font-file record and converted to PDF), ttf, ttc, type1, jpeg (the JPEG library's
+#   adapters), lay (the layout file), csv (the queue's CSV source), emf (the engine host's metafile
+#   player); all of them when none is named.
 #
 # It builds the harness (not in the default build) and the tests that leave job files and font
 # fixtures (tools/build.sh with those targets), starts a Wine session
@@ -20,16 +20,17 @@
 #
 # Each parser's inputs are split over the machine's cores (nproc) and run by tools/robustness.py,
 # which keeps every input that crashed or hung as build/robustness/<parser>/crash-<i>.bin or
-# hang-<i>.bin and goes on behind it; an input after whose page render's memory DC held other
-# objects or another clip is kept the same way, as state-<i>.bin. Every PDF that convert and jobfont report as written is checked
-# with qpdf --check and Ghostscript's nullpage device; one they fault is kept as broken-<i>.pdf beside
-# its input (broken-<i>.bin). It prints one line per parser (inputs, accepted, refused, crashed,
-# hung, for render the inputs that changed the DC, PDFs checked and broken, seconds;
-# build/robustness/summary.txt keeps them) and exits non-zero when any input crashed, hung or
-# changed the DC or any PDF was broken. Input i of a parser is the same bytes in every run with the same seeds and
-# key (ROBUSTNESS_KEY, default 1); ROBUSTNESS_HANG sets the seconds one input may take before it
-# counts as a hang (default 30: inputs take milliseconds, but a damaged picture may claim a size that
-# takes seconds to decode under emulation). Run it before resolving any change to a parser and give its figures.
+# hang-<i>.bin and goes on behind it; an input after one of whose pages render's memory DC held
+# other objects or another clip is kept the same way, as state-<i>.bin. Every PDF that convert and
+# jobfont report as written is checked with qpdf --check and Ghostscript's nullpage device; one they
+# fault is kept as broken-<i>.pdf beside its input (broken-<i>.bin). It prints one line per parser
+# (inputs, accepted, refused, crashed, hung, for render the inputs that changed the DC, PDFs checked
+# and broken, seconds; build/robustness/summary.txt keeps them) and exits non-zero when any input
+# crashed, hung or changed the DC or any PDF was broken. Input i of a parser is the same bytes in
+# every run with the same seeds and key (ROBUSTNESS_KEY, default 1); ROBUSTNESS_HANG sets the
+# seconds one input may take before it counts as a hang (default 30: inputs take milliseconds, but a
+# damaged picture may claim a size that takes seconds to decode under emulation). Run it before
+# resolving any change to a parser and give its figures.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 B=${BUILD_DIR:-$here/build}
