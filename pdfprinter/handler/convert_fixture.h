@@ -26,22 +26,7 @@ using play_fixture::Put32;
 using play_fixture::PutRect;
 inline QfColor Rgb(COLORREF c) { return kQfRgbColor | (c & 0xFFFFFF); }
 
-// The advances GDI gives the characters of the text in the face.
-inline std::vector<std::int16_t> GdiWidths(const LOGFONTW& font, const std::wstring& text) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HFONT f = CreateFontIndirectW(&font);
-  HGDIOBJ old = SelectObject(dc, f);
-  std::vector<std::int16_t> widths;
-  for (wchar_t c : text) {
-    INT width = 0;
-    GetCharWidth32W(dc, c, c, &width);
-    widths.push_back(static_cast<std::int16_t>(width));
-  }
-  SelectObject(dc, old);
-  DeleteObject(f);
-  DeleteDC(dc);
-  return widths;
-}
+using play_fixture::GdiWidths;
 
 using play_fixture::Box;
 using play_fixture::JobPage;

@@ -99,6 +99,23 @@ inline Bytes TextRun(bool unicode, const std::string& text, std::int16_t x, std:
 }
 
 // The font record of a face, or of the job's font file `file_id` (its reference in the face).
+// The advances GDI gives the characters of the text in the face.
+inline std::vector<std::int16_t> GdiWidths(const LOGFONTW& font, const std::wstring& text) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT f = CreateFontIndirectW(&font);
+  HGDIOBJ old = SelectObject(dc, f);
+  std::vector<std::int16_t> widths;
+  for (wchar_t c : text) {
+    INT width = 0;
+    GetCharWidth32W(dc, c, c, &width);
+    widths.push_back(static_cast<std::int16_t>(width));
+  }
+  SelectObject(dc, old);
+  DeleteObject(f);
+  DeleteDC(dc);
+  return widths;
+}
+
 // The text attributes of a run in a font and colour, drawn without its background.
 inline Bytes TextAttr(QfResourceId font, COLORREF color) {
   QfTextAttr a;

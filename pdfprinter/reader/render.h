@@ -82,11 +82,11 @@ class CQfRender : public CQfFileEx {
   int ClipRects(const Rect16* rects, DWORD n) override;
   int Path(BYTE type, const BYTE* body, DWORD length) override;
   int PathEx(BYTE type, const BYTE* body, DWORD length) override;
-  int OnShapeArc(const Point16* p, DWORD n) override { return Arc(p, n); }
-  int OnShapeChord(const Point16* p, DWORD n) override { return Chord(p, n); }
+  int OnShapeArc(const Point16* p, DWORD n) override { return ArcShape(::Arc, p, n); }
+  int OnShapeChord(const Point16* p, DWORD n) override { return ArcShape(::Chord, p, n); }
   int OnShapeEllipse(const Point16* p, DWORD n) override { return Ellipse(p, n); }
   int OnShapeEllipse2(const Point16* p, DWORD n) override { return Ellipse2(p, n); }
-  int OnShapePie(const Point16* p, DWORD n) override { return Pie(p, n); }
+  int OnShapePie(const Point16* p, DWORD n) override { return ArcShape(::Pie, p, n); }
   int OnShapeRect(const Point16* p, DWORD n) override { return Rectangle(p, n); }
   int OnShapeRoundRect(const Point16* p, DWORD n) override { return RoundRect(p, n); }
   int PatBlt(const BYTE* body, DWORD length) override;
@@ -109,11 +109,11 @@ class CQfRender : public CQfFileEx {
   // source to the destination rectangle with the ternary raster operation `index`.
   int DrawDib(BYTE index, const Rect16& source, const Rect16& dest, BYTE* dib, DWORD length, int decoded);
 
-  int Arc(const Point16* p, DWORD n);
-  int Chord(const Point16* p, DWORD n);
+  // Arcs, chords and pies: a bounding box and the start and end points, drawn by the GDI call.
+  using ArcCall = BOOL(WINAPI*)(HDC, int, int, int, int, int, int, int, int);
+  int ArcShape(ArcCall draw, const Point16* p, DWORD n);
   int Ellipse(const Point16* p, DWORD n);
   int Ellipse2(const Point16* p, DWORD n);
-  int Pie(const Point16* p, DWORD n);
   int Rectangle(const Point16* p, DWORD n);
   int RoundRect(const Point16* p, DWORD n);
   // Builds the path of a QfPath (ex: QfPathEx) body on the target DC: as a GDI path bracket when

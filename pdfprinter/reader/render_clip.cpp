@@ -305,24 +305,10 @@ Point16 At(const Point16* p, DWORD i) {
 }
 }  // namespace
 
-int CQfRender::Arc(const Point16* p, DWORD n) {
+int CQfRender::ArcShape(ArcCall draw, const Point16* p, DWORD n) {
   if (!dc_ || n < 4) return 1;
   const POINT a = MapPoint16(At(p, 0)), b = MapPoint16(At(p, 1)), s = MapPoint16(At(p, 2)), e = MapPoint16(At(p, 3));
-  ::Arc(dc_, a.x, a.y, b.x, b.y, s.x, s.y, e.x, e.y);
-  return 1;
-}
-
-int CQfRender::Chord(const Point16* p, DWORD n) {
-  if (!dc_ || n < 4) return 1;
-  const POINT a = MapPoint16(At(p, 0)), b = MapPoint16(At(p, 1)), s = MapPoint16(At(p, 2)), e = MapPoint16(At(p, 3));
-  ::Chord(dc_, a.x, a.y, b.x, b.y, s.x, s.y, e.x, e.y);
-  return 1;
-}
-
-int CQfRender::Pie(const Point16* p, DWORD n) {
-  if (!dc_ || n < 4) return 1;
-  const POINT a = MapPoint16(At(p, 0)), b = MapPoint16(At(p, 1)), s = MapPoint16(At(p, 2)), e = MapPoint16(At(p, 3));
-  ::Pie(dc_, a.x, a.y, b.x, b.y, s.x, s.y, e.x, e.y);
+  draw(dc_, a.x, a.y, b.x, b.y, s.x, s.y, e.x, e.y);
   return 1;
 }
 

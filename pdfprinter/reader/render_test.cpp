@@ -61,19 +61,13 @@ int CountNonWhite(const std::vector<DWORD>& a) {
 
 // The advances GDI gives the characters in the face at the height.
 std::vector<std::int16_t> Widths(const wchar_t* face, int height, const std::wstring& text) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HFONT f = CreateFontW(-height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_TT_ONLY_PRECIS, 0, 0, 0, face);
-  HGDIOBJ old = SelectObject(dc, f);
-  std::vector<std::int16_t> widths;
-  for (wchar_t c : text) {
-    INT w = 0;
-    GetCharWidth32W(dc, c, c, &w);
-    widths.push_back(static_cast<std::int16_t>(w));
-  }
-  SelectObject(dc, old);
-  DeleteObject(f);
-  DeleteDC(dc);
-  return widths;
+  LOGFONTW font = {};
+  font.lfHeight = -height;
+  font.lfWeight = FW_NORMAL;
+  font.lfCharSet = ANSI_CHARSET;
+  font.lfOutPrecision = OUT_TT_ONLY_PRECIS;
+  lstrcpynW(font.lfFaceName, face, LF_FACESIZE);
+  return play_fixture::GdiWidths(font, text);
 }
 
 Bytes WideRun(const std::wstring& text, std::int16_t x, std::int16_t y, int extra = 0) {
