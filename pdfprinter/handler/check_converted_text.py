@@ -8,16 +8,16 @@ must give that printed order, line by line from left to right. pdffonts must lis
 text_embedded.pdf (three faces and a variant) and of collection.pdf (the two members of the job's
 collection) as an embedded subset with a six-letter tag, and none of text_named.pdf as
 embedded. Every font program mutool extracts must load in fontTools with the glyphs of its text.
-The pages of text_embedded.pdf and text_kinds.pdf, rendered at the job's 150 dpi, are compared
-with the GDI playback of the job (NAME-N.ppm) in blocks of 4 x 4 pixels, so that the renderers'
+The pages of text_embedded.pdf and text_kinds.pdf, rendered at 100 dpi, are compared with the
+reader library's drawing of the job at 100 dpi (NAME-N.ppm) in blocks of 4 x 4 pixels, so that the renderers'
 different anti-aliasing of glyph edges does not count but a missing, misplaced or wrongly spaced
 word does; where Wine's own drawing differs from the PDF's by design, RENDERED says how and by how
 much.
 text_type1.pdf holds a Type 1 font of the job and its variant: pdffonts must list both as Type 1,
 embedded subsets; each program (rebuilt as a PFB from its stream and /Length1-3) must load in
-fontTools' t1Lib with a few glyphs, each equal to the glyph of the source font, and its page must
-match its GDI playback (text_type1-1.ppm) like the TrueType page. The folder holds exactly the files
-of EXPECTED.
+fontTools' t1Lib with a few glyphs, each equal to the glyph of the source font (the reader library
+cannot draw that page under Wine, whose GDI reads no Type 1 program). The folder holds exactly the
+files of EXPECTED.
 The PDFs of the bookmark tests must show the outline of their NAME.outline in mutool and qpdf, each
 heading's bookmark pointing at its heading as pdftotext places it (check_outline.py).
 Usage: check_converted_text.py <folder>
@@ -44,7 +44,7 @@ TTF_CASES = ['ttf_%s' % n for n in ('whole', 'table_past_end', 'loca_past_glyf',
 # The PDFs with an outline (bookmarks_NAME.outline beside each): mutool and qpdf must read it, and
 # each heading's bookmark must point at its heading (check_outline.py).
 BOOKMARKS = ('levels', 'per_job', 'one_job', 'wrapped', 'edited')
-# What the test leaves: job files, PDFs, the printed lines and letters, the GDI playback of pages.
+# What the test leaves: job files, PDFs, the printed lines and letters, the library's drawing of pages.
 EXPECTED = (['%s.%s' % (n, kind) for n in TTF_CASES for kind in ('qf', 'pdf')] +
             ['%s.qf' % n for n in ('advances', 'collection', 'damaged_file', 'damaged_record', 'fontlist', 'headings', 'missing_file',
                                    'nofonts', 'reordered', 'symbol', 't1_charstrings', 't1_cut', 't1_hex', 't1_marker',
@@ -54,18 +54,22 @@ EXPECTED = (['%s.%s' % (n, kind) for n in TTF_CASES for kind in ('qf', 'pdf')] +
                                     'text_state', 'text_type1')] +
             ['%s.txt' % n for n in ('collection', 'links', 'missing_file', 'reordered', 'text_embedded', 'text_kinds', 'text_named',
                                     'text_type1')] +
-            ['collection-1.ppm', 'reordered.visual', 'reordered_mixed.visual', 'text_embedded-1.ppm', 'text_type1-1.ppm'] +
+            ['collection-1.ppm', 'reordered.visual', 'reordered_mixed.visual', 'text_embedded-1.ppm'] +
             ['text_kinds-%d.ppm' % n for n in range(1, 5)] +
             ['bookmarks_%s.%s' % (n, kind) for n in BOOKMARKS for kind in ('pdf', 'outline', 'txt')] +
             ['bookmarks_%s.qf' % n for n in ('levels', 'job_a', 'job_b', 'deleted', 'wrapped', 'edited')])
 # The PDFs whose fonts are all embedded subsets, with their number of fonts: text_embedded.pdf
 # holds three faces and a variant, collection.pdf the two members of the job's collection.
 EMBEDDED = {'text_embedded.pdf': 4, 'collection.pdf': 2}
-DPI = 150
+DPI = 100
 BLOCK = 4
 LIMIT = 0.06  # share of inked blocks whose mean differs by more than a quarter of the range
-# The pages compared with their GDI playback (NAME-N.ppm): per page the limit and how many blocks
+# The pages compared with the library's drawing (NAME-N.ppm): per page the limit and how many blocks
 # a block may lie apart across and down the page in the two renderings and still count as matched.
+#  text_embedded page 1: the library draws the glyphs as 1-bit bitmaps of the hinted outlines
+#    (its way on a memory DC), pdftoppm anti-aliases the unhinted ones; words stand up to a block
+#    apart along the line (measured: 7.7 per cent of the blocks differ in place, 3.6 within a
+#    block along the line, 8.1 with a whole line missing).
 #  text_kinds page 2 holds bold and italic simulated on a font that has only its regular face.
 #    The PDF strokes the outlines with a line a 35th of the size wide, half of it outside; Wine
 #    emboldens the outlines by more and mostly to the right and below (about 15 per cent more
@@ -86,8 +90,7 @@ LIMIT = 0.06  # share of inked blocks whose mean differs by more than a quarter 
 # letters on a line of its own.
 LOOSE_TEXT = ('text_kinds.pdf', 'collection.pdf')
 RENDERED = {
-    'text_embedded.pdf': [(LIMIT, 0, 0)],
-    'text_type1.pdf': [(LIMIT, 0, 0)],
+    'text_embedded.pdf': [(LIMIT, 1, 0)],
     'text_kinds.pdf': [(LIMIT, 0, 0), (0.20, 0, 0), (0.12, 0, 2), (0.16, 2, 0)],
 }
 
@@ -238,7 +241,7 @@ def compare(rendered, played, reach_x=0, reach_y=0):
     rendering up to reach_x blocks beside it or reach_y blocks above or below it."""
     (w1, h1, a), (w2, h2, b) = rendered, played
     if (w1, h1) != (w2, h2):
-        return 'size %dx%d, GDI %dx%d' % (w1, h1, w2, h2), 0, 0
+        return 'size %dx%d, drawn by the library %dx%d' % (w1, h1, w2, h2), 0, 0
     ma, mb = block_means(w1, h1, a), block_means(w2, h2, b)
     bw, bh = w1 // BLOCK, h1 // BLOCK
 
@@ -326,7 +329,7 @@ def main(folder):
             label = '%s page %d' % (name[:-4], number)
             ppm = os.path.join(folder, '%s-%d.ppm' % (name[:-4], number))
             if not os.path.exists(ppm) or len(rendered) < number:
-                failures.append('%s: its GDI playback or its rendering is missing' % label)
+                failures.append('%s: the library\'s drawing or the rendering is missing' % label)
                 continue
             result = compare(rendered[number - 1], read_ppm(ppm), reach_x, reach_y)
             if result[0]:
@@ -335,8 +338,8 @@ def main(folder):
             print('%s: %d inked blocks, %.2f%% differ (reach %d, %d, limit %.0f%%)'
                   % (label, result[2], 100 * result[1], reach_x, reach_y, 100 * limit))
             if result[1] > limit:
-                failures.append('%s differs from its GDI playback in %.2f%% of the inked blocks' % (label, 100 * result[1]))
-            if result[2] < 300:
+                failures.append('%s differs from the library\'s drawing in %.2f%% of the inked blocks' % (label, 100 * result[1]))
+            if result[2] < 130:  # blocks of 4 x 4 pixels at 100 dpi
                 failures.append('%s holds almost no text' % label)
     for f in failures:
         print(f)

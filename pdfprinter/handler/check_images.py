@@ -10,8 +10,9 @@ Every PDF must satisfy qpdf, Ghostscript and mutool (pdf_host_check.py). Beside 
   barcode PAGE TEXT            zbarimg reads the Code 39 symbol TEXT from the rendered page
   colours PAGE X0 Y0 X1 Y1 A B the rendered region (150 dpi) shows both colours (hex RGB)
   only PAGE X0 Y0 X1 Y1 A...   every pixel of the rendered region is one of the colours
-Pages with a GDI playback (<stem>-N.ppm) are compared with their rendering as check_converted.py
-does. An image used on several pages must be one object. The folder holds exactly the files of
+Pages with the reader library's drawing (<stem>-N.ppm, a pixel a device unit: pictures scaled
+down are sampled differently by each renderer) are compared with their rendering at 150 dpi as
+check_converted.py compares its pages. An image used on several pages must be one object. The folder holds exactly the files of
 EXPECTED.
 Usage: check_images.py <folder>
 """
@@ -19,16 +20,16 @@ import os
 import subprocess
 import sys
 
-from check_converted import DPI, LIMIT
+from check_converted import DPI, LIMIT, compare, near
 from pdf_host_check import check_pdf, compare_files, read_ppm, render_pages
 
-# What the test leaves: the PDFs with what each must hold, job files, the GDI playback of pages.
+# What the test leaves: the PDFs with what each must hold, job files, the library's drawing of pages.
 EXPECTED = (['%s.pdf%s' % (n, ext) for n in ['brushed', 'brushes', 'masked', 'pictures', 'pictures-100dpi',
                                              'pictures-100dpi-q20', 'pictures-100dpi-uncapped', 'pictures-150dpi',
                                              'pictures-old-driver', 'uncoloured', 'xormask'] +
              ['jpeg-codec-%d%s' % (c, lowered) for c in (1, 2, 3) for lowered in ('', '-150dpi')]
              for ext in ('', '.expect')] +
-            ['jpeg-codec-%d%s' % (c, ext) for c in (1, 2, 3) for ext in ('.qf', '-1.ppm')] +
+            ['jpeg-codec-%d.qf' % c for c in (1, 2, 3)] + ['jpeg-codec-%d-1.ppm' % c for c in (1, 2)] +
             ['xorpattern.pdf'] +
             ['%s.qf' % n for n in ('brushed', 'brushes', 'pictures', 'pictures-old-driver', 'xormask', 'xorpattern')] +
             ['pictures-%d.ppm' % n for n in range(1, 5)] + ['xormask-%d.ppm' % n for n in range(1, 3)])
@@ -73,10 +74,6 @@ def check_barcode(pdf, page, text):
     return [] if text in found else ['%s page %s: zbarimg read %s, expected %s' % (pdf, page, found, text)]
 
 
-def near(p, colour, limit=64):
-    return max(abs(p[i] - colour[i]) for i in range(3)) <= limit
-
-
 def check_colours(pages, page, box, colours):
     w, h, data = pages[page - 1]
     x0, y0, x1, y1 = box
@@ -111,34 +108,6 @@ def check_only(pages, page, box, colours):
     return []
 
 
-def compare(rendered, played):
-    """Share of ink pixels whose colour is not found within one pixel in the other picture: the
-    renderers place the edges of scaled pictures a pixel apart, which is no fault."""
-    (w, h, a), (w2, h2, b) = rendered, played
-    if (w, h) != (w2, h2):
-        return 'size %dx%d, GDI %dx%d' % (w, h, w2, h2), 0, 0
-    ink = differ = 0
-    for y in range(h):
-        for x in range(w):
-            i = (y * w + x) * 3
-            p, q = a[i:i + 3], b[i:i + 3]
-            if p == b'\xff\xff\xff' and q == b'\xff\xff\xff':
-                continue
-            ink += 1
-            if near(p, q):
-                continue
-            found = False
-            for dy in (-1, 0, 1):
-                for dx in (-1, 0, 1):
-                    xx, yy = x + dx, y + dy
-                    if 0 <= xx < w and 0 <= yy < h:
-                        j = (yy * w + xx) * 3
-                        if near(p, b[j:j + 3]) or near(q, a[j:j + 3]):
-                            found = True
-            differ += not found
-    return None, (differ / ink if ink else 0.0), ink
-
-
 def main(folder):
     failures = compare_files(folder, EXPECTED)
     pdfs = sorted(f for f in os.listdir(folder) if f.endswith('.pdf'))
@@ -168,13 +137,13 @@ def main(folder):
                 if not os.path.exists(ppm):
                     failures.append('%s is missing' % ppm)
                     continue
-                result = compare(page, read_ppm(ppm))
+                result = compare(page, read_ppm(ppm), both=False)
                 if result[0]:
                     failures.append('%s page %d: %s' % (name, n, result[0]))
                     continue
                 print('%s page %d: %d ink pixels, %.2f%% differ' % (name, n, result[2], 100 * result[1]))
                 if result[1] > LIMIT:
-                    failures.append('%s page %d differs from its GDI playback in %.2f%% of the ink' %
+                    failures.append('%s page %d differs from the library\'s drawing in %.2f%% of the ink' %
                                     (name, n, 100 * result[1]))
     for f in failures:
         print(f)

@@ -1,6 +1,5 @@
 // Test fixtures of the conversion: the job-file generator of the job file's tests (pages of
-// records, play_fixture.h), and the white canvas that the tests' GDI player
-// (jobfile/gdi_job_player.h) plays a page onto, the reference a converted PDF page is compared with.
+// records, play_fixture.h), and a white canvas to draw on.
 #pragma once
 
 #include <windows.h>

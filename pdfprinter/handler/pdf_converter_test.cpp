@@ -1,7 +1,7 @@
 // The converter and the conversion worker on generated job files. The drawn pages are converted
-// and also played with GDI; both stay in converter_pdfs for the host check (check_converted.py),
-// which checks every PDF with qpdf, Ghostscript and mutool and compares each page's rendering
-// with the GDI playback. Here: the operators the records become, page tables with deleted and
+// and also drawn by the reader library at 100 dpi; both stay in converter_pdfs for the host check
+// (check_converted.py), which checks every PDF with qpdf, Ghostscript and mutool and compares each
+// page's rendering with the library's drawing. Here: the operators the records become, page tables with deleted and
 // blank pages, and the worker's status, pause, resume and stop.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -16,7 +16,8 @@
 #include "common/testdata/msgbox_recorder.h"
 #include "handler/convert_fixture.h"
 #include "jobfile/damage_fixture.h"
-#include "jobfile/gdi_job_player.h"
+#include "jobfile/drawing_pages.h"
+#include "jobfile/library_pages.h"
 #include "handler/pdf_converter.h"
 #include "handler/pdf_test_util.h"
 #include "handler/pdf_thread.h"
@@ -74,7 +75,7 @@ std::vector<std::string> MediaBoxes(const pdftest::ParsedPdf& pdf) {
   return out;
 }
 
-// The pages compared with their GDI playback: paths, fills, clips, dashes, shapes, pattern blits
+// The pages compared with the reader library's drawing: paths, fills, clips, dashes, shapes, pattern blits
 // and saved states, at 150 dpi on 600 x 600 device units.
 std::vector<JobPage> DrawnPages() {
   std::vector<JobPage> pages(5);
@@ -143,7 +144,7 @@ std::vector<JobPage> DrawnPages() {
   return pages;
 }
 
-TEST_F(Converter, PagesMatchTheirGdiPlayback) {
+TEST_F(Converter, PagesMatchTheReaderLibrarysDrawing) {
   const std::vector<JobPage> pages = DrawnPages();
   const std::string job = Exchange("drawn.qf");
   ASSERT_EQ(WriteConvertJob(job, pages, 150), 1);
@@ -152,15 +153,19 @@ TEST_F(Converter, PagesMatchTheirGdiPlayback) {
   // Four pages: the deleted one is left out, the blank one keeps its paper (450 x 600 at 150 dpi).
   EXPECT_EQ(MediaBoxes(pdf), (std::vector<std::string>{"0 0 288 288", "0 0 288 288", "0 0 288 288", "0 0 216 288"}));
 
-  for (DWORD i = 0; i < 4; ++i) {
-    Canvas canvas(pages[i].width, pages[i].length);
-    GdiJobPlayer gdi(canvas.dc);
-    ASSERT_EQ(gdi.Open(job.c_str(), 0, 0, nullptr), 1);
-    if (!gdi.IsBlankPage(i)) {
-      ASSERT_EQ(gdi.Play(CQfFile::PlayPage, i), 1) << i;
-    }
-    ASSERT_TRUE(canvas.WritePpm(Exchange("drawn-" + std::to_string(i + 1) + ".ppm")));
-  }
+  // The reader library's drawing of the pages, for the host check's comparison with the PDF's.
+  EXPECT_EQ(library_pages::WritePages(job, Exchange("drawn")), "");
+  EXPECT_TRUE(boxes.calls.empty());
+}
+
+// The pages of every kind of drawing record that the reader library's own tests draw, converted;
+// the host check compares the PDF's pages with the library's drawing of them.
+TEST_F(Converter, TheReaderLibrarysTestPagesMatchTheirDrawing) {
+  const std::string job = Exchange("drawing.qf");
+  const std::vector<JobPage> pages = drawing_pages::DrawingPages(Exchange("drawing_picture.jpg"));
+  ASSERT_EQ(WriteConvertJob(job, pages, drawing_pages::kDpi), 1);
+  ASSERT_EQ(Convert(job, Exchange("drawing.pdf"), 0).error, "");
+  EXPECT_EQ(library_pages::WritePages(job, Exchange("drawing")), "");
   EXPECT_TRUE(boxes.calls.empty());
 }
 

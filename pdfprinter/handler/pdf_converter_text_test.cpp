@@ -3,7 +3,7 @@
 // and a symbol font, character spacing, simulated bold and italic, vertical text, damaged font
 // records and font files, right-to-left runs, text captured as headings and the outline made of them
 // with the user's edits (bookmarks); the writer's automatic links. Then the job player's own font
-// services on the same jobs: symbol fonts, completed advances, the font list and the name/value pairs. The PDFs, the GDI playback of their pages and the printed strings
+// services on the same jobs: symbol fonts, completed advances, the font list and the name/value pairs. The PDFs, the reader library's drawing of their pages and the printed strings
 // stay in converter_text_pdfs for the host check (check_converted_text.py), which checks them
 // with qpdf, pdffonts, pdftotext, fontTools, mutool and a rendering by pdftoppm.
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@
 #include "handler/link_finder.h"
 #include "handler/pdf_converter.h"
 #include "handler/pdf_test_util.h"
-#include "jobfile/gdi_job_player.h"
+#include "jobfile/library_pages.h"
 #include "jobfile/ttf.h"
 #include "jobfile/ttf_damage.h"
 #include "jobfile/type1_fixture.h"
@@ -54,16 +54,10 @@ std::string Exchange(const std::string& name) {
   return kExchange + "\\" + name;
 }
 
-// The job's pages as the GDI player draws them, NAME-N.ppm beside the PDF, for the host check's
-// comparison with the rendered PDF.
-void WritePlayback(const std::string& job, const std::string& name, std::size_t pages) {
-  for (DWORD i = 0; i < pages; ++i) {
-    Canvas canvas(600, 600);
-    GdiJobPlayer player(canvas.dc);
-    ASSERT_EQ(player.Open(job.c_str(), 0, 0, nullptr), 1);
-    ASSERT_EQ(player.Play(CQfFile::PlayPage, i), 1) << name << " page " << i + 1;
-    ASSERT_TRUE(canvas.WritePpm(Exchange(name + "-" + std::to_string(i + 1) + ".ppm")));
-  }
+// The job's pages as the reader library draws them at 100 dpi, NAME-N.ppm beside the PDF, for the
+// host check's comparison with the rendered PDF.
+void WritePlayback(const std::string& job, const std::string& name) {
+  EXPECT_EQ(library_pages::WritePages(job, Exchange(name)), "") << name;
 }
 
 Bytes ReadFile(const std::string& path) {
@@ -326,11 +320,11 @@ TEST_F(ConverterText, RunsBecomeTextInEmbeddedSubsetsAndMatchTheirPlayback) {
   EXPECT_NE(content.find("\\337"), std::string::npos) << content;
   WriteUtf8(Exchange("text_embedded.txt"), ExpectedText(true));
 
-  WritePlayback(job, "text_embedded", 1);
+  WritePlayback(job, "text_embedded");
 }
 
 // A double-byte font, a symbol font, character spacing, simulated bold and italic and vertical
-// text, embedded: the host check compares each page with its GDI playback.
+// text, embedded: the host check compares each page with the reader library's drawing of it.
 TEST_F(ConverterText, OtherKindsOfTextMatchTheirPlayback) {
   SetAlwaysEmbed(1);
   const auto lines = KindPages();
@@ -362,7 +356,7 @@ TEST_F(ConverterText, OtherKindsOfTextMatchTheirPlayback) {
   EXPECT_EQ(Count(content, "BT\n"), Count(content, "ET\n"));
   WriteUtf8(Exchange("text_kinds.txt"), expected);
 
-  WritePlayback(job, "text_kinds", pages.size());
+  WritePlayback(job, "text_kinds");
 }
 
 TEST_F(ConverterText, SystemFontsAreNamedWithoutTheirProgram) {
@@ -525,11 +519,9 @@ TEST_F(ConverterText, DamagedTrueTypeFontFilesAreRefusedAndTheJobGoesOn) {
       EXPECT_NE(dictionaries.find("+Mini\n"), std::string::npos) << c.name << dictionaries;
     }
     EXPECT_NE(dictionaries.find("/FontFile2"), std::string::npos) << c.name;  // whichever face, embedded
-    // The GDI player draws the page too.
-    Canvas canvas(600, 600);
-    GdiJobPlayer player(canvas.dc);
-    EXPECT_EQ(player.Open(job.c_str(), 0, 0, nullptr), 1) << c.name;
-    EXPECT_EQ(player.Play(CQfFile::PlayPage, 0), 1) << c.name;
+    // The reader library draws the page too.
+    std::string error;
+    EXPECT_NE(library_pages::DrawPage(job, 0, library_pages::kDpi, &error), nullptr) << c.name << ": " << error;
   }
 }
 
@@ -575,13 +567,13 @@ TEST_F(ConverterText, CollectionsOfTheJobPlayAndConvert) {
   // One embedded program per member, each the subset of its letters.
   EXPECT_EQ(Count(dictionaries, "/FontFile2"), 2) << dictionaries;
   WriteUtf8(Exchange("collection.txt"), L"ABCDEFGH\nABCDEFGH\n");
-  WritePlayback(job, "collection", 1);
+  WritePlayback(job, "collection");
 }
 
 // A Type 1 font that travels in the job: umlauts are written in the font itself with the Western
 // codes, letters beyond them (Polish, Czech, Hungarian) in a variant with its own encoding and
-// subset program. The host check reads both programs with fontTools and compares the page with
-// the GDI playback, which draws the font through the same rasteriser.
+// subset program. The host check reads both programs with fontTools and compares their glyphs with
+// the source font's.
 TEST_F(ConverterText, Type1FontsOfTheJobBecomeEmbeddedSubsetsWithVariants) {
   t1test::OpenTypeTwins twins;
   SetFontsValue(kType1Family, 1);
@@ -615,8 +607,8 @@ TEST_F(ConverterText, Type1FontsOfTheJobBecomeEmbeddedSubsetsWithVariants) {
   EXPECT_NE(content.find("\\374"), std::string::npos) << content;  // ü in the font's Western code
   EXPECT_GE(Count(content, "/F1+1 "), 2) << content;
   WriteUtf8(Exchange("text_type1.txt"), L"Grüße aus Köln\nŁódź, Čapek, Kőrösi\nÄrger über Šťastný\n");
-
-  WritePlayback(job, "text_type1", 1);
+  // No drawing by the reader library to compare with: it installs the job's Type 1 font with the
+  // system's rasteriser, and Wine's reads no Type 1 program (this test draws it through a stand-in).
 }
 
 // Damaged Type 1 font files: what cannot be read or renamed stops the job with the parser's and

@@ -1,6 +1,6 @@
 // Bitmaps of job files as PDF images: pictures of every depth, run-length coded and JPEG records,
 // a logo repeated on several pages, a Code 39 symbol drawn as a monochrome bitmap, and hatched
-// and bitmap brushes as tiling patterns. The PDFs, the GDI playback of the same pages and what
+// and bitmap brushes as tiling patterns. The PDFs, the reader library's drawing of the same pages and what
 // each PDF is expected to hold stay in image_pdfs for the host check (check_images.py), which
 // checks them with qpdf, pdfimages, pdftoppm and zbarimg.
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@
 #include "handler/convert_fixture.h"
 #include "handler/pdf_converter.h"
 #include "handler/pdf_test_util.h"
-#include "jobfile/gdi_job_player.h"
+#include "jobfile/library_pages.h"
 #include "tests/code39.h"
 #include "tests/fresh_folder.h"
 
@@ -222,15 +222,11 @@ class Images : public ::testing::Test {
     boxes.calls.clear();
     return pdftest::ParsePdf(pdf);
   }
-  // The GDI playback of every page, <stem>-<page>.ppm, for the host check's comparison.
-  static void PlayWithGdi(const std::string& job, const std::vector<JobPage>& pages, const std::string& stem) {
-    for (DWORD i = 0; i < pages.size(); ++i) {
-      Canvas canvas(pages[i].width, pages[i].length);
-      GdiJobPlayer gdi(canvas.dc);
-      ASSERT_EQ(gdi.Open(job.c_str(), 0, 0, nullptr), 1);
-      ASSERT_EQ(gdi.Play(CQfFile::PlayPage, i), 1) << i;
-      ASSERT_TRUE(canvas.WritePpm(Exchange(stem + "-" + std::to_string(i + 1) + ".ppm")));
-    }
+  // Every page as the reader library draws it, <stem>-<page>.ppm, for the host check's comparison:
+  // a pixel a device unit, as pictures scaled down are sampled differently by each renderer (the
+  // bars of a symbol come out a pixel wider or narrower).
+  static void DrawWithLibrary(const std::string& job, const std::string& stem) {
+    EXPECT_EQ(library_pages::WritePages(job, Exchange(stem), 0), "") << stem;
   }
   static int CountImageObjects(const pdftest::ParsedPdf& pdf) {
     int n = 0;
@@ -266,7 +262,7 @@ TEST_F(Images, PicturesOfEveryKindBecomeImagesOnceEach) {
       "64 64 rgb 8 image",     std::to_string(wide) + " 300 index 1 image"};
   const std::vector<std::string> symbols = {kBarcodeText, kLoweredBarcodeText};
   WriteExpectations(Exchange("pictures.pdf"), recorded, symbols, 2);
-  PlayWithGdi(job, pages, "pictures");
+  DrawWithLibrary(job, "pictures");
 
   // Lowered to 150 dpi: the photos and the second symbol stand at 300 dpi on the page and shrink
   // to half; the JPEG is made again at the quality cap. The grey JPEG, at 150 dpi already, is
@@ -348,7 +344,8 @@ TEST_F(Images, CompressedJpegRecordsBecomeTheirPictures) {
       EXPECT_EQ(pdftest::StreamBytes(pdf, number), std::string(jpeg.begin(), jpeg.end())) << stem;
     }
     WriteExpectations(Exchange(stem + ".pdf"), {"192 144 rgb 8 jpeg"}, {}, 1);
-    PlayWithGdi(job, pages, stem);
+    // The reader library reads only the codecs the drivers write (1 and 2).
+    if (codec != 3) DrawWithLibrary(job, stem);
     // At 300 dpi on the page, lowered to 150 dpi.
     PrinterSettings(kCompressDefault, 150, 50);
     ASSERT_EQ(Convert(job, Exchange(stem + "-150dpi.pdf")).error, "") << stem;
@@ -359,8 +356,8 @@ TEST_F(Images, CompressedJpegRecordsBecomeTheirPictures) {
 // Pictures made transparent the way applications do it for printers: drawn with XOR, ANDed with
 // a 1-bit mask (black where the picture is to show), drawn with XOR again, over a coloured
 // background. A raster device shows the picture inside the mask and the background around it; the
-// PDF, which has no XOR, must show the same through an image mask, as the GDI playback of the page
-// (which does XOR) shows it: a bitmap on the first page, a JPEG picture on the second.
+// PDF, which has no XOR, must show the same through an image mask, as the reader library's drawing
+// of the page (which does XOR) shows it: a bitmap on the first page, a JPEG picture on the second.
 TEST_F(Images, XorMaskedPicturesShowThroughTheirMasks) {
   auto diamond = [](int w, int h) {
     return MakeTestDib(w, h, 1, kMono, [w, h](int x, int y) {
@@ -398,9 +395,9 @@ TEST_F(Images, XorMaskedPicturesShowThroughTheirMasks) {
   EXPECT_EQ(masks, 2);
   EXPECT_EQ(masked, 2);
   EXPECT_EQ(CountImageObjects(pdf), 4);
-  PlayWithGdi(job, pages, "xormask");
+  DrawWithLibrary(job, "xormask");
   // The picture's disc inside the mask, the background in the picture's corners outside it (at
-  // 150 dpi a pixel a unit); beside the GDI playback, the host check compares these.
+  // 150 dpi a pixel a unit); beside the reader library's drawing, the host check compares these.
   std::ofstream out(Exchange("xormask.pdf") + ".expect");
   out << "colours 1 150 150 178 178 c03010\n"
       << "colours 1 102 102 120 120 f0c83c\n"

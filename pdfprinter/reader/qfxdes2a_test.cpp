@@ -19,6 +19,7 @@
 #include "common/testdata/handler_log.h"
 #include "codec/codec.h"
 #include "jobfile/jobfile_fixture.h"
+#include "jobfile/library_pages.h"
 #include "jobfile/play_fixture.h"
 #include "jobfile/qffile.h"
 #include "tests/fresh_folder.h"
@@ -160,44 +161,10 @@ struct Reader {
   }
 };
 
-// The package's boxes stay shut while the library is loaded (it reads the value at its start):
-// what the job-file class reports cannot stop a test.
-class SilentBoxes {
- public:
-  SilentBoxes() {
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kProductKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr) !=
-        ERROR_SUCCESS) {
-      key_ = nullptr;
-      return;
-    }
-    DWORD size = sizeof old_;
-    had_ = RegQueryValueExA(key_, "Silent", nullptr, nullptr, reinterpret_cast<BYTE*>(&old_), &size) == ERROR_SUCCESS;
-    const DWORD on = 1;
-    RegSetValueExA(key_, "Silent", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
-  }
-  ~SilentBoxes() {
-    if (!key_) return;
-    if (had_) {
-      RegSetValueExA(key_, "Silent", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old_), sizeof old_);
-    } else {
-      RegDeleteValueA(key_, "Silent");
-    }
-    RegCloseKey(key_);
-  }
-  SilentBoxes(const SilentBoxes&) = delete;
-  SilentBoxes& operator=(const SilentBoxes&) = delete;
-
- private:
-  static constexpr const char* kProductKey = "Software\\Tavrin Software\\Quillforge2";
-  HKEY key_ = nullptr;
-  bool had_ = false;
-  DWORD old_ = 0;
-};
-
 class ReaderLibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    silent_ = std::make_unique<SilentBoxes>();
+    silent_ = std::make_unique<library_pages::SilentBoxes>();
     r_.module = LoadLibraryA((TestProgramFolder() + "\\qfxdes2a.dll").c_str());
     ASSERT_NE(r_.module, nullptr) << GetLastError();
     r_.Bind();
@@ -206,7 +173,7 @@ class ReaderLibraryTest : public ::testing::Test {
     if (r_.module) FreeLibrary(r_.module);
     silent_.reset();
   }
-  std::unique_ptr<SilentBoxes> silent_;
+  std::unique_ptr<library_pages::SilentBoxes> silent_;
   Reader r_;
 };
 

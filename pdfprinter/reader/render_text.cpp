@@ -96,8 +96,13 @@ int CQfRender::OnTextAttr(const BYTE* body, DWORD length) {
   return 1;
 }
 
+// Glyph bitmaps are placed one after another along the line, upright: a turned font's run would
+// come out level, so turned text is always drawn by GDI in its turned font.
+static bool IsTurned(const QfFontEntry* f) { return f && (f->font.lfEscapement != 0 || f->font.lfOrientation != 0); }
+
 int CQfRender::UseGlyphBitmaps() const {
   const QfFontEntry* f = GetCurrentFont();
+  if (IsTurned(f)) return 0;
   if (emb_font_graphics_ && f && f->font.lfClipPrecision == CLIP_EMBEDDED) return 1;
   if (anti_alias_ && dc_ && IsColorDC(dc_)) return 1;
   return memory_dc_kind_ != 0 && !IsJapaneseNt();
@@ -351,6 +356,10 @@ int CQfRender::PlayText(TextRun& run) {
         glyph_bitmaps = true;
         grey = anti_alias_;
       }
+    }
+    if (IsTurned(font)) {
+      glyph_bitmaps = false;
+      grey = 0;
     }
     if (black) SetTextColor(dc_, 0);
     if (path) BeginPath(dc_);
