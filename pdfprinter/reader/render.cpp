@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/dcquery.h"
+#include "common/dibs.h"
 #include "common/globals.h"
 #include "jobfile/records.h"
 
@@ -295,7 +296,7 @@ void CQfRender::RealizeBrush() {
         }
       }
     } else if (head.style == BS_DIBPATTERN || head.style == BS_DIBPATTERNPT) {
-      if (!entry->pattern.empty()) brush = CreateDIBPatternBrushPt(entry->pattern.data(), DIB_RGB_COLORS);
+      brush = CreateJobPatternBrush(entry->pattern);
     } else {
       LOGBRUSH lb{head.style, head.color, 0};
       DWORD hatch = 0, background = 0;
@@ -348,6 +349,25 @@ void CQfRender::GreyPatternRows(COLORREF c, BYTE rows[8]) {
   for (int i = 0; m != 0 && i < 8; ++i, m >>= 1) {
     if (m & 1) rows[i] = static_cast<BYTE>(rows[i] | MiddleOfLongestZeroRun(rows[i]));
   }
+}
+
+// A job file's packed picture carries the whole colour table of its depth whatever its header's
+// count of colours used says; GDI reads only that count, so it gets a copy whose count says the
+// whole table. A picture larger than its record makes no brush.
+HBRUSH CQfRender::CreateJobPatternBrush(const std::vector<BYTE>& packed) {
+  if (packed.size() < sizeof(BITMAPINFOHEADER)) return nullptr;
+  std::vector<BYTE> dib(packed);
+  BITMAPINFOHEADER header;
+  std::memcpy(&header, dib.data(), sizeof header);
+  int entries = 0, table_bytes = 0, row_bytes = 0, image_bytes = 0;
+  GetDibInfo(&header, &entries, &table_bytes, &row_bytes, &image_bytes);
+  if (header.biSize < sizeof header || header.biWidth <= 0 || header.biHeight == 0 || image_bytes < 0 ||
+      static_cast<unsigned long long>(header.biSize) + static_cast<unsigned>(table_bytes) +
+              static_cast<unsigned>(image_bytes) > dib.size())
+    return nullptr;
+  header.biClrUsed = 0;
+  std::memcpy(dib.data(), &header, sizeof header);
+  return CreateDIBPatternBrushPt(dib.data(), DIB_RGB_COLORS);
 }
 
 HBRUSH CQfRender::CreateGreyPatternBrush(COLORREF color) {

@@ -72,6 +72,7 @@ class CQfRender : public CQfFileEx {
   void CreateStatePen();
   void RealizeBrush();
   HBRUSH CreateGreyPatternBrush(COLORREF color);
+  static HBRUSH CreateJobPatternBrush(const std::vector<BYTE>& packed);
 
   // Clip states, clips, paths, shapes and pattern fills (render_clip.cpp).
   int SaveState() override;

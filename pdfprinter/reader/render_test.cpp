@@ -115,6 +115,109 @@ TEST_F(Render, ScaleModeOneKeepsThePageTopLeftAndTheOthersCentreIt) {
   }
 }
 
+// Scale mode 4 places the document's content, widened to within three inches of the page's
+// edges: on a page of 12 inches whose document content is the first 6, the first 9 inches.
+TEST_F(Render, ScaleModeFourPlacesTheContentWidenedToThreeInchesFromTheEdges) {
+  JobPage page;
+  page.width = page.length = 1200;
+  page.PenAndBrush(kQfStockBlack, 1, 0, kQfStockBlack);
+  page.PathEx(OpFillPathEx, {Box(600, 600, 900, 900)});
+  const std::string job = Job({page});
+  CQfRender render;
+  ASSERT_EQ(render.Open(job.c_str(), 0, 0, nullptr), 1);
+  struct Case {
+    int mode;
+    int from, to;  // the box's pixels on the 300-pixel target
+  } cases[] = {{4, 200, 300}, {2, 150, 225}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    test::WhiteCanvas canvas(300, 300);
+    const RECT target{0, 0, 300, 300};
+    ASSERT_EQ(render.DrawPage(0, canvas.dc, &target, c.mode, 0, nullptr), 1);
+    const std::vector<DWORD> px = canvas.Pixels();
+    const int mid = (c.from + c.to) / 2;
+    EXPECT_EQ(px[static_cast<std::size_t>(mid * 300 + c.from + 2)], 0u);
+    EXPECT_EQ(px[static_cast<std::size_t>(mid * 300 + c.to - 3)], 0u);
+    EXPECT_EQ(px[static_cast<std::size_t>(mid * 300 + c.from - 3)], 0xFFFFFFu);
+    if (c.to < 297) EXPECT_EQ(px[static_cast<std::size_t>(mid * 300 + c.to + 2)], 0xFFFFFFu);
+  }
+}
+
+// A device-dependent bitmap of one bit per pixel, stretched four times across and copied: its
+// set bits white, its clear bits black.
+TEST_F(Render, DeviceDependentBitmapsAreStretchedWithTheirRasterOperation) {
+  JobPage page;
+  Bytes ddb = play_fixture::Blit(0xCC, {0, 0, 8, 1}, {100, 100, 132, 140});
+  for (DWORD v : {0u, 8u, 1u, 2u}) play_fixture::Put32(&ddb, v);  // type, width, height, row bytes
+  play_fixture::Put16(&ddb, 1);                                    // planes
+  play_fixture::Put16(&ddb, 1);                                    // bits per pixel
+  play_fixture::Put32(&ddb, 0);
+  ddb.insert(ddb.end(), {0xF0, 0x00});  // four set bits, then four clear ones
+  page.Add(OpDdb, ddb);
+  const std::string job = Job({page});
+  CQfRender render;
+  ASSERT_EQ(render.Open(job.c_str(), 0, 0, nullptr), 1);
+  test::WhiteCanvas canvas(kSide, kSide);
+  // A grey field under it shows that the bitmap's white half is drawn, not left out.
+  gdi::Brush grey(CreateSolidBrush(RGB(128, 128, 128)));
+  const RECT field{0, 0, kSide, kSide};
+  FillRect(canvas.dc, &field, grey.get());
+  const RECT target{0, 0, kSide, kSide};
+  ASSERT_EQ(render.DrawPage(0, canvas.dc, &target, 1, 0, nullptr), 1);
+  const std::vector<DWORD> px = canvas.Pixels();
+  EXPECT_EQ(px[120 * kSide + 105], 0xFFFFFFu);  // the set bits, stretched to 16 pixels
+  EXPECT_EQ(px[120 * kSide + 125], 0u);         // the clear ones
+  EXPECT_EQ(px[120 * kSide + 135], 0x808080u);  // beside it nothing drawn
+}
+
+// Hatched and picture brushes fill with their pattern. A job file's picture carries the whole
+// colour table of its depth while its header counts the colours it uses: the tile of two colours
+// used shows both (read by the header's count, its bits would be taken from the table).
+TEST_F(Render, HatchedAndPictureBrushesFillWithTheirPattern) {
+  Bytes tile_brush;
+  for (DWORD v : {2u, 5u, 0u, 0u, 0u}) play_fixture::Put32(&tile_brush, v);  // id, BS_DIBPATTERN
+  Bytes info = play_fixture::InfoHeader(8, 8, 8, BI_RGB, 64);
+  BITMAPINFOHEADER* h = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
+  h->biClrUsed = 2;
+  tile_brush.insert(tile_brush.end(), info.begin(), info.end());
+  std::vector<BYTE> table(256 * 4, 0);
+  const BYTE yellow[4] = {0, 255, 255, 0}, purple[4] = {128, 0, 128, 0};
+  std::memcpy(table.data(), yellow, 4);
+  std::memcpy(table.data() + 4, purple, 4);
+  tile_brush.insert(tile_brush.end(), table.begin(), table.end());
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) tile_brush.push_back((x < 4) != (y < 4) ? 1 : 0);
+  Bytes hatch_brush;
+  for (DWORD v : std::initializer_list<DWORD>{1, BS_HATCHED, RGB(200, 0, 0), HS_CROSS, RGB(0, 200, 0)})
+    play_fixture::Put32(&hatch_brush, v);
+  JobPage page;
+  page.Add(OpBrush, hatch_brush).Add(OpBrush, tile_brush);
+  QfGraphicsState hatch = {}, tile = {};
+  hatch.flags = tile.flags = kQfStateBrushColor;
+  hatch.brush_color = 1;
+  tile.brush_color = 2;
+  page.State(hatch).PatBlt(0xF0, {0, 0, 100, 100});
+  page.State(tile).PatBlt(0xF0, {200, 0, 300, 100});
+  const std::string job = Job({page});
+  CQfRender render;
+  ASSERT_EQ(render.Open(job.c_str(), 0, 0, nullptr), 1);
+  test::WhiteCanvas canvas(kSide, kSide);
+  const RECT target{0, 0, kSide, kSide};
+  ASSERT_EQ(render.DrawPage(0, canvas.dc, &target, 1, 0, nullptr), 1);
+  const std::vector<DWORD> px = canvas.Pixels();
+  auto count = [&](int left, DWORD colour) {
+    int n = 0;
+    for (int y = 10; y < 90; ++y)
+      for (int x = left + 10; x < left + 90; ++x) n += px[static_cast<std::size_t>(y * kSide + x)] == colour;
+    return n;
+  };
+  EXPECT_GT(count(0, 0xC80000), 400);   // the hatch's lines
+  EXPECT_GT(count(0, 0x00C800), 3000);  // its background
+  EXPECT_GT(count(200, 0xFFFF00), 2000);
+  EXPECT_GT(count(200, 0x800080), 2000);
+  canvas.Save("render_brushes.bmp");
+}
+
 TEST_F(Render, BlankAndMissingPages) {
   JobPage blank;
   blank.blank = true;
