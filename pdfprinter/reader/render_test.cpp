@@ -36,6 +36,17 @@ class Render : public ::testing::Test {
     EXPECT_EQ(WriteConvertJob(path, pages, kDpi), 1);
     return path;
   }
+  // The first page of the job drawn at the anti-alias level onto a white page of kSide pixels,
+  // unscaled; empty when it does not draw.
+  static std::vector<DWORD> DrawnPixels(const std::string& job, int anti_alias) {
+    CQfRender render;
+    if (render.Open(job.c_str(), 0, 0, nullptr) != 1) return {};
+    render.AntiAlias(anti_alias);
+    test::WhiteCanvas canvas(kSide, kSide);
+    const RECT target{0, 0, kSide, kSide};
+    if (render.DrawPage(0, canvas.dc, &target, 1, 0, nullptr) != 1) return {};
+    return canvas.Pixels();
+  }
   test::TempFolder folder;
   int jobs = 0;
 };
@@ -90,56 +101,39 @@ TEST_F(Render, PagesDrawAndTheDcIsGivenBack) {
   }
 }
 
-TEST_F(Render, ScaleModeOneKeepsThePageTopLeftAndTheOthersCentreIt) {
-  JobPage page;
-  page.PenAndBrush(kQfStockBlack, 1, 0, kQfStockBlack);
-  page.PathEx(OpFillPathEx, {Box(0, 0, kSide, kSide)});
-  const std::string job = Job({page});
-  CQfRender render;
-  ASSERT_EQ(render.Open(job.c_str(), 0, 0, nullptr), 1);
+// Scale mode 1 keeps the paper's top left on the target's, the others centre what they place:
+// the page (2), its content (3), or the document's content widened to within three inches of the
+// page's edges (4: on a page of 12 inches whose document content is the first 6, the first 9).
+TEST_F(Render, ScaleModesPlaceThePageOrItsContent) {
   struct Case {
     int mode;
-    int left;
-  } cases[] = {{1, 0}, {2, 50}, {3, 50}};
+    std::int16_t side;          // the square page, in units at 100 dpi
+    Rect16 box;                 // the black box on it
+    int width, height;          // the target
+    int from, to;               // where the box lies across the target
+  } cases[] = {{1, kSide, {0, 0, kSide, kSide}, 300, 200, 0, 200},
+               {2, kSide, {0, 0, kSide, kSide}, 300, 200, 50, 250},
+               {3, kSide, {0, 0, kSide, kSide}, 300, 200, 50, 250},
+               {4, 1200, {600, 600, 900, 900}, 300, 300, 200, 300},
+               {2, 1200, {600, 600, 900, 900}, 300, 300, 150, 225}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.mode);
-    test::WhiteCanvas canvas(300, 200);
-    const RECT target{0, 0, 300, 200};
+    SCOPED_TRACE(std::to_string(c.mode) + " on " + std::to_string(c.side));
+    JobPage page;
+    page.width = page.length = c.side;
+    page.PenAndBrush(kQfStockBlack, 1, 0, kQfStockBlack);
+    page.PathEx(OpFillPathEx, {Box(c.box.left, c.box.top, c.box.right, c.box.bottom)});
+    CQfRender render;
+    ASSERT_EQ(render.Open(Job({page}).c_str(), 0, 0, nullptr), 1);
+    test::WhiteCanvas canvas(c.width, c.height);
+    const RECT target{0, 0, c.width, c.height};
     ASSERT_EQ(render.DrawPage(0, canvas.dc, &target, c.mode, 0, nullptr), 1);
     const std::vector<DWORD> px = canvas.Pixels();
-    // The page is 200 x 200 in the target: black from its left edge for 200 pixels.
-    EXPECT_EQ(px[100 * 300 + c.left + 2], 0u);
-    EXPECT_EQ(px[100 * 300 + c.left + 197], 0u);
-    if (c.left > 2) EXPECT_EQ(px[100 * 300 + c.left - 3], 0xFFFFFFu);
-    EXPECT_EQ(px[100 * 300 + c.left + 203], 0xFFFFFFu);
-  }
-}
-
-// Scale mode 4 places the document's content, widened to within three inches of the page's
-// edges: on a page of 12 inches whose document content is the first 6, the first 9 inches.
-TEST_F(Render, ScaleModeFourPlacesTheContentWidenedToThreeInchesFromTheEdges) {
-  JobPage page;
-  page.width = page.length = 1200;
-  page.PenAndBrush(kQfStockBlack, 1, 0, kQfStockBlack);
-  page.PathEx(OpFillPathEx, {Box(600, 600, 900, 900)});
-  const std::string job = Job({page});
-  CQfRender render;
-  ASSERT_EQ(render.Open(job.c_str(), 0, 0, nullptr), 1);
-  struct Case {
-    int mode;
-    int from, to;  // the box's pixels on the 300-pixel target
-  } cases[] = {{4, 200, 300}, {2, 150, 225}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.mode);
-    test::WhiteCanvas canvas(300, 300);
-    const RECT target{0, 0, 300, 300};
-    ASSERT_EQ(render.DrawPage(0, canvas.dc, &target, c.mode, 0, nullptr), 1);
-    const std::vector<DWORD> px = canvas.Pixels();
-    const int mid = (c.from + c.to) / 2;
-    EXPECT_EQ(px[static_cast<std::size_t>(mid * 300 + c.from + 2)], 0u);
-    EXPECT_EQ(px[static_cast<std::size_t>(mid * 300 + c.to - 3)], 0u);
-    EXPECT_EQ(px[static_cast<std::size_t>(mid * 300 + c.from - 3)], 0xFFFFFFu);
-    if (c.to < 297) EXPECT_EQ(px[static_cast<std::size_t>(mid * 300 + c.to + 2)], 0xFFFFFFu);
+    // The box is as high as it is wide: its middle row.
+    const std::size_t row = static_cast<std::size_t>((c.from + c.to) / 2 * c.width);
+    EXPECT_EQ(px[row + static_cast<std::size_t>(c.from + 2)], 0u);
+    EXPECT_EQ(px[row + static_cast<std::size_t>(c.to - 3)], 0u);
+    if (c.from > 2) EXPECT_EQ(px[row + static_cast<std::size_t>(c.from - 3)], 0xFFFFFFu);
+    if (c.to < c.width - 3) EXPECT_EQ(px[row + static_cast<std::size_t>(c.to + 2)], 0xFFFFFFu);
   }
 }
 
@@ -198,13 +192,8 @@ TEST_F(Render, HatchedAndPictureBrushesFillWithTheirPattern) {
   tile.brush_color = 2;
   page.State(hatch).PatBlt(0xF0, {0, 0, 100, 100});
   page.State(tile).PatBlt(0xF0, {200, 0, 300, 100});
-  const std::string job = Job({page});
-  CQfRender render;
-  ASSERT_EQ(render.Open(job.c_str(), 0, 0, nullptr), 1);
-  test::WhiteCanvas canvas(kSide, kSide);
-  const RECT target{0, 0, kSide, kSide};
-  ASSERT_EQ(render.DrawPage(0, canvas.dc, &target, 1, 0, nullptr), 1);
-  const std::vector<DWORD> px = canvas.Pixels();
+  const std::vector<DWORD> px = DrawnPixels(Job({page}), 0);
+  ASSERT_EQ(px.size(), static_cast<std::size_t>(kSide * kSide));
   auto count = [&](int left, DWORD colour) {
     int n = 0;
     for (int y = 10; y < 90; ++y)
@@ -215,7 +204,6 @@ TEST_F(Render, HatchedAndPictureBrushesFillWithTheirPattern) {
   EXPECT_GT(count(0, 0x00C800), 3000);  // its background
   EXPECT_GT(count(200, 0xFFFF00), 2000);
   EXPECT_GT(count(200, 0x800080), 2000);
-  canvas.Save("render_brushes.bmp");
 }
 
 TEST_F(Render, BlankAndMissingPages) {
@@ -418,13 +406,8 @@ TEST_F(Render, GlyphBitmapsOrWhiteTextOntoDarkFillsAndShadeWithAntiAliasing) {
   int shades[2] = {};
   for (int level : {0, 8}) {
     SCOPED_TRACE(level);
-    CQfRender render;
-    ASSERT_EQ(render.Open(job.c_str(), 0, 0, nullptr), 1);
-    render.AntiAlias(level);
-    test::WhiteCanvas canvas(kSide, kSide);
-    const RECT target{0, 0, kSide, kSide};
-    ASSERT_EQ(render.DrawPage(0, canvas.dc, &target, 1, 0, nullptr), 1);
-    const std::vector<DWORD> px = canvas.Pixels();
+    const std::vector<DWORD> px = DrawnPixels(job, level);
+    ASSERT_EQ(px.size(), static_cast<std::size_t>(kSide * kSide));
     if (level == 0) {
       int white = 0;
       for (int i = 0; i < kSide * 200; ++i) white += px[static_cast<std::size_t>(i)] == 0xFFFFFF;
@@ -460,13 +443,8 @@ TEST_F(Render, TurnedTextIsDrawnTurned) {
   const std::string job = Job({page});
   for (int level : {0, 4}) {
     SCOPED_TRACE(level);
-    CQfRender render;
-    ASSERT_EQ(render.Open(job.c_str(), 0, 0, nullptr), 1);
-    render.AntiAlias(level);
-    test::WhiteCanvas canvas(kSide, kSide);
-    const RECT target{0, 0, kSide, kSide};
-    ASSERT_EQ(render.DrawPage(0, canvas.dc, &target, 1, 0, nullptr), 1);
-    const std::vector<DWORD> px = canvas.Pixels();
+    const std::vector<DWORD> px = DrawnPixels(job, level);
+    ASSERT_EQ(px.size(), static_cast<std::size_t>(kSide * kSide));
     int left = kSide, right = 0, top = kSide, bottom = 0;
     for (int i = 0; i < kSide * kSide; ++i) {
       if (px[static_cast<std::size_t>(i)] == 0xFFFFFF) continue;
@@ -475,7 +453,6 @@ TEST_F(Render, TurnedTextIsDrawnTurned) {
     }
     ASSERT_LT(left, right);
     EXPECT_GT(bottom - top, 3 * (right - left)) << left << "," << top << " " << right << "," << bottom;
-    canvas.Save("render_turned" + std::to_string(level) + ".bmp");
   }
 }
 
