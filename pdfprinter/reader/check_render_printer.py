@@ -5,8 +5,9 @@ Each file is rendered with Ghostscript and its pixels are compared with the page
   1. the whole page filled black under a triangular clip path;
   2. inside a saved clip state the lower half of the triangle filled black, after the restore the
      upper half grey, clipped by the triangle again;
-  3. one-bit pictures: ANDed with an all-black colour table (zero bits white, one bits black), and
-     the red brush through the zero bits (zero bits red, one bits white).
+  3. one-bit pictures: ANDed with an all-black colour table (zero bits white, one bits black); the
+     brush through the zero bits of a black-on-white picture, red (zero bits red, one bits white)
+     and white (zero bits white, one bits black).
 Usage: check_render_printer.py FOLDER (with render_escapes.ps, render_regions.ps and geometry.txt).
 """
 import os
@@ -26,8 +27,8 @@ POINTS = [
     (1, (100, 150), WHITE), (1, (520, 150), WHITE), (1, (300, 580), WHITE), (1, (60, 400), WHITE),
     (2, (300, 450), BLACK), (2, (300, 200), GREY), (2, (300, 120), GREY),
     (2, (100, 150), WHITE), (2, (80, 450), WHITE), (2, (530, 450), WHITE), (2, (300, 580), WHITE),
-    (3, (200, 175), WHITE), (3, (400, 175), BLACK), (3, (200, 425), RED), (3, (400, 425), WHITE),
-    (3, (50, 50), WHITE), (3, (550, 425), WHITE),
+    (3, (200, 110), WHITE), (3, (400, 110), BLACK), (3, (200, 290), RED), (3, (400, 290), WHITE),
+    (3, (200, 470), WHITE), (3, (400, 470), BLACK), (3, (50, 50), WHITE), (3, (550, 290), WHITE),
 ]
 
 

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -43,12 +42,21 @@ struct DcObjects {
     EXPECT_EQ(pen, o.pen);
     EXPECT_EQ(font, o.font);
     EXPECT_EQ(has_clip, o.has_clip);
-    if (has_clip == 1 && o.has_clip == 1) EXPECT_TRUE(EqualRgn(clip.get(), o.clip.get()));
+    if (has_clip == 1 && o.has_clip == 1) {
+      EXPECT_TRUE(EqualRgn(clip.get(), o.clip.get()));
+    }
   }
   HGDIOBJ brush, pen, font;
   gdi::Region clip;
   int has_clip = 0;
 };
+
+// How many states of the DC are saved.
+int SaveLevel(HDC dc) {
+  const int level = SaveDC(dc);
+  RestoreDC(dc, -1);
+  return level;
+}
 
 // A record 18 of a bottom-up one-bit DIB of w x h pixels with a two-colour table; `bit` gives each
 // pixel's bit.
@@ -88,13 +96,15 @@ std::vector<JobPage> PrintedPages() {
   nested.Add(OpRestoreState, {});
   nested.PenAndBrush(kQfStockBlack, 1, 0, Rgb(RGB(128, 128, 128)));
   nested.PathEx(OpFillPathEx, {Box(0, 0, 600, 300)});
-  // 3: one-bit pictures, left half zero bits, right half one bits. ANDed with an all-black table
-  // (top) and the brush through the zero bits with a red brush (bottom).
+  // 3: one-bit pictures, left half zero bits, right half one bits: ANDed with an all-black table;
+  // the brush through the zero bits, with a red brush and with a white one.
   JobPage pictures;
-  pictures.PenAndBrush(kQfStockBlack, 1, 0, Rgb(RGB(255, 0, 0)));
   auto right_half = [](int x, int) { return x >= 8; };
-  pictures.Add(OpDib, OneBitDib(0x88, {100, 100, 500, 250}, 16, 16, RGB(0, 0, 0), RGB(0, 0, 0), right_half));
-  pictures.Add(OpDib, OneBitDib(0xB8, {100, 350, 500, 500}, 16, 16, RGB(0, 0, 0), RGB(255, 255, 255), right_half));
+  pictures.Add(OpDib, OneBitDib(0x88, {100, 50, 500, 170}, 16, 16, RGB(0, 0, 0), RGB(0, 0, 0), right_half));
+  pictures.PenAndBrush(kQfStockBlack, 1, 0, Rgb(RGB(255, 0, 0)));
+  pictures.Add(OpDib, OneBitDib(0xB8, {100, 230, 500, 350}, 16, 16, RGB(0, 0, 0), RGB(255, 255, 255), right_half));
+  pictures.PenAndBrush(kQfStockBlack, 1, 0, Rgb(RGB(255, 255, 255)));
+  pictures.Add(OpDib, OneBitDib(0xB8, {100, 410, 500, 530}, 16, 16, RGB(0, 0, 0), RGB(255, 255, 255), right_half));
   return {clipped, nested, pictures};
 }
 
@@ -135,8 +145,8 @@ class RenderOnPrinter : public ::testing::Test {
     HDC dc = CreateDCA("WINSPOOL", kPrinter, nullptr, nullptr);
     ASSERT_NE(dc, nullptr);
     ASSERT_EQ(SupportsPostScriptPassthrough(dc), 1);
-    std::printf("escapes supported: CLIP_TO_PATH %d BEGIN_PATH %d END_PATH %d\n", QueryEscapeSupport(dc, CLIP_TO_PATH),
-                QueryEscapeSupport(dc, BEGIN_PATH), QueryEscapeSupport(dc, END_PATH));
+    // Wine's driver takes all three path escapes, so the escape clip is tried in full here.
+    for (int escape : {BEGIN_PATH, CLIP_TO_PATH, END_PATH}) EXPECT_EQ(QueryEscapeSupport(dc, escape), 1) << escape;
     // Where the pages land on the sheet, for the host check.
     dpi_ = GetDeviceCaps(dc, LOGPIXELSX);
     offset_ = {GetDeviceCaps(dc, PHYSICALOFFSETX), GetDeviceCaps(dc, PHYSICALOFFSETY)};
@@ -159,8 +169,10 @@ class RenderOnPrinter : public ::testing::Test {
       gdi::Region clip(CreateRectRgn(0, 0, target.right, target.bottom));
       SelectClipRgn(dc, clip.get());
       const DcObjects before(dc);
+      const int level = SaveLevel(dc);
       EXPECT_EQ(render.DrawPage(page, dc, &target, 1, 0, nullptr), 1);
       DcObjects(dc).ExpectSame(before);
+      EXPECT_EQ(SaveLevel(dc), level);
       EXPECT_EQ(render.GetMemoryDcKind(), 0);
       EXPECT_EQ(render.GetClipDepth(), 0);
       clip_modes->push_back(render.GetClipMode());
