@@ -23,7 +23,7 @@
 #include "dispatcher/handler.h"
 #include "dispatcher/job.h"
 #include "common/testdata/handler_log.h"
-#include "handler/testdata/mail_client.h"
+#include "common/testdata/mail_client.h"
 #include "jobfile/play_fixture.h"
 #include "jobfile/qffile.h"
 #include "tests/fresh_folder.h"

@@ -20,7 +20,7 @@
 #include "common/testdata/msgbox_recorder.h"
 #include "handler/pdf_propsheet.h"
 #include "handler/pdf_thread.h"
-#include "handler/testdata/mail_client.h"
+#include "common/testdata/mail_client.h"
 #include "jobfile/play_fixture.h"
 #include "qfx_ids.h"
 #include "tests/fresh_folder.h"
