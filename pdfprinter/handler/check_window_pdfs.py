@@ -11,8 +11,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pdf_host_check import check_pdf, main  # noqa: E402
 
-EXPECTED = ['Kept.pdf',
-            'window_converting.bmp', 'window_finished.bmp', 'window_buttons.bmp']
+EXPECTED = ['Kept.pdf', 'Gespeichert.pdf',
+            'window_converting.bmp', 'window_finished.bmp', 'window_buttons.bmp', 'window_saved.bmp']
 # Every page the test jobs draw carries these words.
 WORDS = ['Hallo', 'Ende', 'Seite']
 

@@ -8,6 +8,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -98,7 +100,11 @@ Script* Script::current_ = nullptr;
 
 class ConversionWindow : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(InitCommonLibrary(GetModuleHandle(nullptr)), 1); }
+  static void SetUpTestSuite() {
+    ASSERT_EQ(InitCommonLibrary(GetModuleHandle(nullptr)), 1);
+    // Saving sets the process's folder to the system folder: the exchange folder is held whole.
+    exchange_ = FullPath(kExchange);
+  }
   static void TearDownTestSuite() { FreeResourceDll(); }
   void SetUp() override {
     ClearSettings();
@@ -135,13 +141,15 @@ class ConversionWindow : public ::testing::Test {
            WindowText(sheet.m_hWnd).find(" pages, ") != std::string::npos;
   }
   static void Shot(HWND window, const std::string& name) {
-    EXPECT_TRUE(test::SaveWindowShot(window, kExchange + "\\" + name + ".bmp")) << name;
+    EXPECT_TRUE(test::SaveWindowShot(window, exchange_ + "\\" + name + ".bmp")) << name;
   }
 
   test::TempFolder folder_;
   std::string autosave_;
   MsgBoxRecorder boxes_;
+  static std::string exchange_;
 };
+std::string ConversionWindow::exchange_;
 
 // The window shows its first job at once and converts it; two jobs that come within a second
 // join it and are converted once, together, a little after the last; the title, the status bar and
@@ -212,7 +220,7 @@ TEST_F(ConversionWindow, ShowsItsJobsConvertsThemOnceAndKeepsThePdfAtClose) {
   ASSERT_FALSE(kept.empty());
   EXPECT_EQ(kept, autosave_ + "\\Rechnung.pdf");
   EXPECT_TRUE(Complete(kept));
-  EXPECT_TRUE(CopyFileA(kept.c_str(), (kExchange + "\\Kept.pdf").c_str(), FALSE));
+  EXPECT_TRUE(CopyFileA(kept.c_str(), (exchange_ + "\\Kept.pdf").c_str(), FALSE));
   EXPECT_TRUE(Exists(own));    // not the package's: never pruned
   EXPECT_FALSE(Exists(old1));  // the oldest of the window's files
   EXPECT_TRUE(Exists(old2));
@@ -292,6 +300,114 @@ TEST_F(ConversionWindow, LaysOutItsButtonBarAndStatusBar) {
     // AutoSave off: the unsaved PDF went at close.
     EXPECT_FALSE(Exists(autosave_ + "\\Bericht.pdf"));
   }
+}
+
+// A file kind whose "open" verb copies the file beside itself (name + ".opened"): what the shell
+// runs shows which file it was asked to open. It stands for the user's PDF viewer while it lives.
+class PdfViewer {
+ public:
+  PdfViewer() {
+    char system[MAX_PATH];
+    GetSystemDirectoryA(system, MAX_PATH);
+    const std::string command = std::string("\"") + system + "\\cmd.exe\" /c copy \"%1\" \"%1.opened\"";
+    CRegistryKey kind;
+    kind.Create(HKEY_CLASSES_ROOT, "QfWindowTest.Pdf\\shell\\open\\command");
+    kind.SetDefaultString(command.c_str());
+    CRegistryKey extension;
+    extension.Create(HKEY_CLASSES_ROOT, ".pdf");
+    had_ = extension.GetDefaultString() != nullptr;
+    if (had_) before_ = extension.GetDefaultString();
+    extension.SetDefaultString("QfWindowTest.Pdf");
+  }
+  ~PdfViewer() {
+    CRegistryKey extension;
+    if (extension.OpenWriteF(HKEY_CLASSES_ROOT, ".pdf")) {
+      if (had_) extension.SetDefaultString(before_.c_str());
+      else extension.DeleteValue(nullptr);
+    }
+    DeleteRegistryTree(HKEY_CLASSES_ROOT, "QfWindowTest.Pdf");
+  }
+  PdfViewer(const PdfViewer&) = delete;
+  PdfViewer& operator=(const PdfViewer&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string before_;
+};
+
+// The save dialog the window opened: a dialog of this thread owned by the window.
+struct DialogSearch {
+  HWND owner, found;
+};
+BOOL CALLBACK FindOwnedDialog(HWND w, LPARAM p) {
+  auto* s = reinterpret_cast<DialogSearch*>(p);
+  char name[32] = {};
+  GetClassNameA(w, name, sizeof name);
+  if (w != s->owner && IsWindowVisible(w) && std::string(name) == "#32770" && GetWindow(w, GW_OWNER) == s->owner)
+    s->found = w;
+  return s->found == nullptr;
+}
+HWND FindSaveDialog(HWND owner) {
+  DialogSearch search{owner, nullptr};
+  EnumThreadWindows(GetCurrentThreadId(), FindOwnedDialog, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// View opens the finished PDF through the shell, Send hands it to the mail client as the
+// attachment, Save writes it under the name typed into the save dialog, which becomes the
+// window's PDF: the generated one goes, and the saved one stays when the window closes.
+TEST_F(ConversionWindow, ViewsSendsAndSavesThePdf) {
+  PdfViewer viewer;
+  const std::string log = folder_.path() + "\\mapi.log";
+  test::MailClient client(log);
+  const std::string saved = FullPath(folder_.path() + "\\Gespeichert.pdf");
+  CPdfPropSheet sheet(kPrinter, 0);
+  QfJob job = Job("Angebot");
+  std::string generated;
+  Script script(&sheet, {
+      [&] {
+        if (!sheet.m_hWnd || !IsWindowVisible(sheet.m_hWnd) || !Done(sheet)) return false;
+        generated = sheet.GetOutputFile();
+        PostMessageA(sheet.m_hWnd, WM_COMMAND, CPdfPropSheet::kViewButton, 0);
+        return true;
+      },
+      [&] {
+        if (!Complete(generated + ".opened")) return false;
+        PostMessageA(sheet.m_hWnd, WM_COMMAND, CPdfPropSheet::kSendButton, 0);
+        return true;
+      },
+      [&] {
+        if (!Exists(log) || test::read_file(log).find("send ") == std::string::npos) return false;
+        PostMessageA(sheet.m_hWnd, WM_COMMAND, CPdfPropSheet::kSaveButton, 0);
+        return true;
+      },
+      [&] {
+        HWND dialog = FindSaveDialog(sheet.m_hWnd);
+        if (!dialog) return false;
+        // The file name box of the dialog (a combo box in one style, an edit box in the other).
+        for (int id : {1148, 1152}) SetDlgItemTextA(dialog, id, saved.c_str());
+        PostMessageA(dialog, WM_COMMAND, IDOK, reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+        return true;
+      },
+      [&] {
+        if (sheet.GetOutputState() != 2 || !Complete(saved)) return false;
+        Shot(sheet.m_hWnd, "window_saved");
+        PostMessageA(sheet.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+        return true;
+      },
+  });
+  int result = 0, release = 0;
+  sheet.OnEndDoc(&job, &result, &release);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(generated, autosave_ + "\\Angebot.pdf");
+  const std::string mail = Exists(log) ? test::read_file(log) : std::string();
+  EXPECT_NE(mail.find(" file=-1:\"" + generated + "\":\"Angebot.pdf\""), std::string::npos) << mail;
+  EXPECT_EQ(sheet.GetOutputFile(), saved);
+  EXPECT_EQ(sheet.GetSavedName(), saved);
+  EXPECT_FALSE(Exists(generated));  // the copy took its place
+  EXPECT_TRUE(Complete(saved));     // saved by the user: kept at close
+  EXPECT_TRUE(CopyFileA(saved.c_str(), (exchange_ + "\\Gespeichert.pdf").c_str(), FALSE));
+  EXPECT_TRUE(boxes_.calls.empty());
 }
 
 }  // namespace
