@@ -111,10 +111,14 @@ TEST_F(QfxuiLibrary, TheWideHandlerIsMadeForEveryModeAndHandsOutNoPagesYet) {
   ASSERT_NE(create, nullptr);
   ASSERT_NE(destroy, nullptr);
   ASSERT_NE(active, nullptr);
-  // The exports whose whole purpose is a window of the conversion window are not offered yet:
-  // callers treat a missing entry as "nothing to show".
-  for (const char* absent : {"HandlerPropertiesA", "EmailSettingsA", "EmailSettingsW", "OnAbortDocA"})
+  // The e-mail settings come with their dialog and are not offered yet: callers treat a missing
+  // entry as "nothing to show".
+  for (const char* absent : {"EmailSettingsA", "EmailSettingsW", "OnAbortDocA"})
     EXPECT_EQ(GetProcAddress(library_, absent), nullptr) << absent;
+  // The settings dialog has no tab to show yet: it answers as cancelled, without a window.
+  auto properties = Entry<int(WINAPI*)(HWND, const char*)>("HandlerPropertiesA");
+  ASSERT_NE(properties, nullptr);
+  EXPECT_EQ(properties(nullptr, kPrinter), IDCANCEL);
   PROPSHEETPAGEW pages[8] = {};
   for (int mode : {0, 2, 3, 4}) {
     for (PROPSHEETPAGEW* array : {static_cast<PROPSHEETPAGEW*>(nullptr), pages}) {
