@@ -27,10 +27,6 @@ namespace {
 // folder the user chose never loses PDFs of its own. The settings export leaves the key out.
 const char kWrittenFilesKey[] = "AutoSave";
 
-// Set once a window keeps its PDF at close: nothing asks from then on (the conversion's version
-// question included).
-int g_no_questions = 0;
-
 bool SameFolder(const std::string& path, const char* folder) {
   char directory[MAX_PATH] = {};
   GetPathDirectory(path.c_str(), directory);
@@ -192,7 +188,6 @@ void CPdfPropSheet::AutoSaveOnClose() {
     StopConversion(1);
     return;
   }
-  g_no_questions = 1;
   if (!FinishConversion(nullptr)) return;
   DWORD size = 0;
   GetFileSizeChecked(output_file_.c_str(), &size);

@@ -19,6 +19,7 @@
 #include "handler/pdf_propsheet.h"
 #include "handler/pdf_thread.h"
 #include "jobfile/qffile.h"
+#include "window/message_hook.h"
 #include "qfx_ids.h"
 
 CLASSLIB_IMPLEMENT_RUNTIME(CJobSummaryPage, CQfsPropertyPage)
@@ -91,6 +92,25 @@ RECT ChildRect(HWND parent, HWND child) {
   MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
   return r;
 }
+
+// Ctrl+C while the window's first page is shown puts the PDF on the clipboard (posted, so that
+// the copy runs from the window's own loop).
+class CopyShortcut : public CGetMessageHook {
+ public:
+  explicit CopyShortcut(CPdfPropSheet* sheet) : sheet_(sheet) {}
+  ~CopyShortcut() override;
+  int OnMessage(HWND, MSG* message) override {
+    if (message->message != WM_KEYDOWN || message->wParam != 'C' || !(GetKeyState(VK_CONTROL) & 0x8000)) return 1;
+    CPropertyPageExt* home = sheet_->GetHomePage();
+    if (!home || sheet_->GetActivePage() != home) return 1;
+    ::PostMessageA(sheet_->m_hWnd, CPdfPropSheet::MessageId(CPdfPropSheet::kPrivate), 0, 1);
+    return 0;
+  }
+
+ private:
+  CPdfPropSheet* sheet_;
+};
+CopyShortcut::~CopyShortcut() = default;
 
 }  // namespace
 
@@ -252,6 +272,12 @@ BOOL CPdfPropSheet::OnInitDialog() {
   }
   if (--startup_counter_ == 0) TriggerDispatcherTimer();  // jobs refused meanwhile come now
   RecalcLayout();
+  if (GetMode() == kSheetWindow && !IsTestWindow()) {
+    // The hook goes with the window.
+    if (auto* hook = new (std::nothrow) CopyShortcut(this)) {
+      if (!hook->HookMessages(m_hWnd, 1, 1)) delete hook;
+    }
+  }
   PostMessage(MessageId(kStartConversion));
   return result;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "common/testdata/mail_client.h"
 #include "jobfile/play_fixture.h"
 #include "qfx_ids.h"
+#include "tests/eingabe.h"
 #include "tests/fresh_folder.h"
 #include "tests/temp_folder.h"
 #include "tests/window_shot.h"
@@ -290,6 +292,11 @@ TEST_F(ConversionWindow, LaysOutItsButtonBarAndStatusBar) {
           SendMessageA(bar, SB_GETTEXTA, 4, reinterpret_cast<LPARAM>(part));
           EXPECT_EQ(std::string(part).rfind(" PDF 1.", 0), 0u) << part;
           if (!c.policy) Shot(w, "window_buttons");
+          // A change that affects the PDF cancels the conversion: the unsaved output goes.
+          const std::string output = sheet.GetOutputFile();
+          EXPECT_EQ(SendMessageA(w, CPdfPropSheet::MessageId(CPdfPropSheet::kCancelConversion), 0, 0), 1);
+          EXPECT_EQ(sheet.GetThread(), nullptr);
+          EXPECT_FALSE(Exists(output)) << output;
           PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
           return true;
         },
@@ -300,6 +307,46 @@ TEST_F(ConversionWindow, LaysOutItsButtonBarAndStatusBar) {
     // AutoSave off: the unsaved PDF went at close.
     EXPECT_FALSE(Exists(autosave_ + "\\Bericht.pdf"));
   }
+}
+
+// The test window of the Customize tab: shown modeless by the job's end, which returns at once
+// keeping the handler; closed, it tells the notify callback (code 204, the handler).
+HandlerHandle g_notified = 0;
+DWORD g_notify_code = 0;
+INT_PTR WINAPI RecordNotify(DWORD code, INT_PTR param) {
+  g_notify_code = code;
+  g_notified = static_cast<HandlerHandle>(param);
+  return 0;
+}
+
+TEST_F(ConversionWindow, ATestWindowIsModelessAndTellsWhenItHasClosed) {
+  CQfsPropertySheet::SetNotifyCallback(RecordNotify);
+  g_notified = 0;
+  g_notify_code = 0;
+  {
+    CPdfPropSheet sheet(kPrinter, kSheetTestWindow);
+    QfJob job = Job("Probe");
+    int result = 0, release = 1;
+    sheet.OnEndDoc(&job, &result, &release);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(release, 0);
+    ASSERT_NE(sheet.m_hWnd, nullptr);
+    EXPECT_TRUE(IsWindowVisible(sheet.m_hWnd));
+    PostMessageA(sheet.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+    const DWORD end = GetTickCount() + kStepMs;
+    while (sheet.m_hWnd && static_cast<LONG>(end - GetTickCount()) > 0) {
+      MSG msg;
+      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+      Sleep(10);
+    }
+    EXPECT_EQ(sheet.m_hWnd, nullptr);
+    EXPECT_EQ(g_notify_code, kCallbackDeleteHandler);
+    EXPECT_EQ(g_notified, reinterpret_cast<HandlerHandle>(static_cast<CQfsPropertySheet*>(&sheet)));
+  }
+  CQfsPropertySheet::SetNotifyCallback(nullptr);
 }
 
 // A file kind whose "open" verb copies the file beside itself (name + ".opened"): what the shell
@@ -392,6 +439,17 @@ TEST_F(ConversionWindow, ViewsSendsAndSavesThePdf) {
       [&] {
         if (sheet.GetOutputState() != 2 || !Complete(saved)) return false;
         Shot(sheet.m_hWnd, "window_saved");
+        // Ctrl+C on the first page puts the saved PDF on the clipboard as a file.
+        SetForegroundWindow(sheet.m_hWnd);
+        test::key_press('C', VK_CONTROL);
+        return true;
+      },
+      [&] {
+        if (!OpenClipboard(nullptr)) return false;
+        char on_clipboard[MAX_PATH] = {};
+        if (HDROP drop = static_cast<HDROP>(GetClipboardData(CF_HDROP))) DragQueryFileA(drop, 0, on_clipboard, MAX_PATH);
+        CloseClipboard();
+        if (lstrcmpiA(on_clipboard, saved.c_str()) != 0) return false;
         PostMessageA(sheet.m_hWnd, WM_COMMAND, IDCANCEL, 0);
         return true;
       },
