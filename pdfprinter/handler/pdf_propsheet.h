@@ -204,6 +204,7 @@ class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private 
   int pending_start_ = 0;
   int conversion_starts_ = 0;
   int window_shown_ = 0;  // the window took its jobs
+  int closing_ = 0;
   HWND status_bar_ = nullptr;
   HICON small_icon_ = nullptr;
   std::vector<int> status_widths_;

@@ -558,6 +558,10 @@ void CPdfPropSheet::SetStatusTexts(const ConversionStatus* status) {
 // ---- closing ----
 
 bool CPdfPropSheet::HandleClose(Message& m) {
+  // A Close pressed again while the window waits for its PDF at close is the same Close.
+  m.result = 0;
+  if (closing_) return true;
+  closing_ = 1;
   if (!IsTestWindow()) {
     AutoSaveOnClose();
     ClosePackageHelp();
@@ -565,10 +569,10 @@ bool CPdfPropSheet::HandleClose(Message& m) {
   }
   if (NotifiesOnClose()) {
     DestroyWindow();
-    m.result = 0;
-    return true;
+  } else {
+    m.result = Default();  // the sheet ends its dialog with Cancel's result
   }
-  m.result = Default();  // the sheet ends its dialog with Cancel's result
+  closing_ = 0;
   return true;
 }
 
