@@ -152,6 +152,7 @@ int CPdfPropSheet::FinishConversion(const char* name) {
   if (!StartConversion() || output_file_.empty()) return 0;
   ConversionStatus status;
   if (thread_ && thread_->IsRunning() && thread_->IsStatusMapped()) {
+    thread_->SetPriority(THREAD_PRIORITY_ABOVE_NORMAL);
     if (m_hWnd) KillTimer(kPollTimer);
     UpdateStatusFrom(nullptr);
     HMODULE resources = CommonGlobals.ResourceModule ? CommonGlobals.ResourceModule : GetModuleHandleA(nullptr);

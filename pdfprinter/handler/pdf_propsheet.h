@@ -45,6 +45,22 @@ class CJobSummaryPage : public CQfsPropertyPage {
   std::string text_;
 };
 
+// What the conversion window's title says, from what the window knows: its name (the printer's
+// or the application's), its live jobs and their pages, whether it is the active window, the
+// conversion's status (null when none is known) and the finished PDF's size.
+struct WindowTitleFacts {
+  std::string name;
+  int jobs = 0;
+  std::string first_job;  // the first live job's name
+  int pages = 0;
+  bool active = true;
+  const ConversionStatus* status = nullptr;
+  std::string size_text;
+  std::string printer;  // appended to an inactive window's title when the package has several
+  bool several_printers = false;
+};
+std::string ComposeWindowTitle(const WindowTitleFacts& facts);
+
 class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private DocumentFontSource {
   CLASSLIB_DECLARE_RUNTIME(CPdfPropSheet)
   CLASSLIB_DECLARE_MESSAGE_MAP()

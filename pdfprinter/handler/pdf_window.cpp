@@ -427,68 +427,67 @@ std::string CPdfPropSheet::WindowName() const {
 
 void CPdfPropSheet::UpdateStatus() { UpdateStatusFrom(nullptr); }
 
+std::string ComposeWindowTitle(const WindowTitleFacts& f) {
+  if (f.jobs <= 0) return f.name;
+  std::string jobs_text = f.jobs == 1 ? f.first_job.substr(0, kTitleJobChars) : Text(IDS_TITLE_JOBS, Number(f.jobs).c_str());
+  const std::string pages_text =
+      f.pages == 1 ? Text(IDS_TITLE_ONE_PAGE) : Text(IDS_TITLE_PAGES, Number(static_cast<unsigned long>(f.pages)).c_str());
+  std::string title;
+  const ConversionStatus* status = f.status;
+  if (status && status->State == ConversionRunning && status->BytesTotal > 0) {
+    const unsigned long percent =
+        static_cast<unsigned long>(static_cast<unsigned long long>(status->BytesDone) * 100 / status->BytesTotal);
+    title = Text(IDS_TITLE_CONVERTING, Number(percent).c_str());
+  } else if (status && status->State == ConversionDone) {
+    if (f.active) {
+      title = Text(IDS_TITLE_DONE_ACTIVE, f.name.c_str(), jobs_text.c_str(), pages_text.c_str(), f.size_text.c_str());
+    } else if (f.jobs == 1) {
+      title = Text(IDS_TITLE_DONE_ONE_JOB, pages_text.c_str(), f.size_text.c_str());
+    } else {
+      title = Text(IDS_TITLE_DONE_JOBS, jobs_text.c_str(), pages_text.c_str(), f.size_text.c_str());
+    }
+  } else if (f.active) {
+    title = Text(IDS_TITLE_ACTIVE, f.name.c_str(), jobs_text.c_str(), pages_text.c_str());
+  } else if (f.jobs == 1) {
+    title = pages_text;
+  } else {
+    title = Text(IDS_TITLE_INACTIVE, jobs_text.c_str(), pages_text.c_str());
+  }
+  if (!f.active && f.several_printers) title += " - " + f.printer;
+  return title;
+}
+
 void CPdfPropSheet::UpdateStatusFrom(const ConversionStatus* status) {
   if (!m_hWnd) return;
-  const std::string name = WindowName();
-  int jobs = 0;
-  const int pages = LiveJobPages(&jobs);
-  std::string title = name;
-  std::string summary;
-  if (jobs > 0) {
-    std::string jobs_text;
-    if (jobs == 1) {
-      jobs_text = FirstJobName();
-      if (jobs_text.size() > kTitleJobChars) jobs_text.resize(kTitleJobChars);
-    } else {
-      jobs_text = Text(IDS_TITLE_JOBS, Number(jobs).c_str());
-    }
-    const std::string pages_text = pages == 1 ? Text(IDS_TITLE_ONE_PAGE) : Text(IDS_TITLE_PAGES, Number(pages).c_str());
-    const bool active = IsSheetActive() != FALSE;
-    bool done = false;
-    if (status) {
-      SetStatusTexts(status);
-      if (status->State == ConversionRunning && status->BytesTotal > 0) {
-        const unsigned long percent =
-            static_cast<unsigned long>(static_cast<unsigned long long>(status->BytesDone) * 100 / status->BytesTotal);
-        title = Text(IDS_TITLE_CONVERTING, Number(percent).c_str());
-        done = true;
-      } else if (status->State == ConversionDone) {
-        char size[80] = {};
-        DWORD bytes = 0;
-        GetFileSizeChecked(output_file_.c_str(), &bytes);
-        FormatByteSize(bytes, size);
-        if (active) {
-          title = Text(IDS_TITLE_DONE_ACTIVE, name.c_str(), jobs_text.c_str(), pages_text.c_str(), size);
-        } else if (jobs == 1) {
-          title = Text(IDS_TITLE_DONE_ONE_JOB, pages_text.c_str(), size);
-        } else {
-          title = Text(IDS_TITLE_DONE_JOBS, jobs_text.c_str(), pages_text.c_str(), size);
-        }
-        done = true;
-      }
-    }
-    if (!done) {
-      if (active) {
-        title = Text(IDS_TITLE_ACTIVE, name.c_str(), jobs_text.c_str(), pages_text.c_str());
-      } else if (jobs == 1) {
-        title = pages_text;
-      } else {
-        title = Text(IDS_TITLE_INACTIVE, jobs_text.c_str(), pages_text.c_str());
-      }
-    }
-    if (!active && GetPackagePrinterCount(0) > 1) title += " - " + printer_;
-    // The summary in the Preview tab's place: each job with its pages.
-    for (const Job& job : jobs_) {
-      CQfFile file;
-      if (!file.Open(job.path.c_str(), 0, 0, nullptr)) continue;
-      const DWORD n = file.GetNumPages(0);
-      if (n == 0 && file.GetNumPages(1) > 0) continue;
-      summary += std::string(file.GetJobName()) + ", " +
-                 (n == 1 ? Text(IDS_TITLE_ONE_PAGE) : Text(IDS_TITLE_PAGES, Number(n).c_str())) + "\r\n";
+  WindowTitleFacts facts;
+  facts.name = WindowName();
+  facts.pages = LiveJobPages(&facts.jobs);
+  facts.first_job = FirstJobName();
+  facts.active = IsSheetActive() != FALSE;
+  facts.status = status;
+  facts.printer = printer_;
+  facts.several_printers = GetPackagePrinterCount(0) > 1;
+  if (status) {
+    SetStatusTexts(status);
+    if (status->State == ConversionDone) {
+      char size[80] = {};
+      DWORD bytes = 0;
+      GetFileSizeChecked(output_file_.c_str(), &bytes);
+      facts.size_text = FormatByteSize(bytes, size);
     }
   }
+  // The summary in the Preview tab's place: each job with its pages.
+  std::string summary;
+  for (const Job& job : jobs_) {
+    CQfFile file;
+    if (!file.Open(job.path.c_str(), 0, 0, nullptr)) continue;
+    const DWORD n = file.GetNumPages(0);
+    if (n == 0 && file.GetNumPages(1) > 0) continue;
+    summary += std::string(file.GetJobName()) + ", " +
+               (n == 1 ? Text(IDS_TITLE_ONE_PAGE) : Text(IDS_TITLE_PAGES, Number(n).c_str())) + "\r\n";
+  }
   summary_page_.SetText(summary);
-  ::SetWindowTextA(m_hWnd, title.c_str());
+  ::SetWindowTextA(m_hWnd, ComposeWindowTitle(facts).c_str());
 }
 
 void CPdfPropSheet::UpdateStatusBar(int last_part, int force) {

@@ -309,6 +309,79 @@ TEST_F(ConversionWindow, LaysOutItsButtonBarAndStatusBar) {
   }
 }
 
+// The window's title from what it knows: a job's name cut to 32 characters, the number of jobs,
+// the pages, the percentage while converting (none while the total is not known), the size when
+// done, shorter forms while inactive, and the printer's name after an inactive window's title when
+// the package has several printers.
+TEST_F(ConversionWindow, ItsTitleSaysWhatIsBeingConverted) {
+  ConversionStatus running{}, unknown_total{}, done{};
+  running.State = ConversionRunning;
+  running.BytesDone = 45;
+  running.BytesTotal = 100;
+  unknown_total.State = ConversionRunning;
+  done.State = ConversionDone;
+  const std::string long_name = "Ein sehr langer Dokumentname mit mehr als zweiunddreissig Zeichen";
+  struct Case {
+    int jobs, pages;
+    bool active;
+    const ConversionStatus* status;
+    bool several;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0, 0, true, nullptr, false, "Quillforge"},
+      {1, 1, true, nullptr, false, "Quillforge - Ein sehr langer Dokumentname mit, 1 page"},
+      {2, 5, true, nullptr, false, "Quillforge - 2 jobs, 5 pages"},
+      {1, 5, false, nullptr, false, "5 pages"},
+      {2, 5, false, nullptr, true, "2 jobs, 5 pages - Buero"},
+      {2, 5, true, &running, false, "Converting... 45%"},
+      {2, 5, true, &unknown_total, false, "Quillforge - 2 jobs, 5 pages"},
+      {2, 5, true, &done, false, "Quillforge - 2 jobs, 5 pages, 12 KB"},
+      {1, 5, false, &done, false, "5 pages, 12 KB"},
+      {2, 5, false, &done, true, "2 jobs, 5 pages, 12 KB - Buero"},
+  };
+  for (const Case& c : cases) {
+    WindowTitleFacts facts;
+    facts.name = "Quillforge";
+    facts.jobs = c.jobs;
+    facts.first_job = long_name;
+    facts.pages = c.pages;
+    facts.active = c.active;
+    facts.status = c.status;
+    facts.size_text = "12 KB";
+    facts.printer = "Buero";
+    facts.several_printers = c.several;
+    EXPECT_EQ(ComposeWindowTitle(facts), c.expected);
+  }
+}
+
+// With the question before keeping a large PDF (here from 0 megabytes on, so every PDF is large),
+// closing asks; Yes keeps the PDF in the automatic-save folder, No deletes it.
+TEST_F(ConversionWindow, ALargePdfIsKeptAtCloseOnlyWhenTheUserAgrees) {
+  SetDword("AskAutoSave", 1);
+  SetDword("AutoSaveMaxSize", 999999);  // less than one megabyte: a limit of 0
+  for (const int answer : {IDYES, IDNO}) {
+    SCOPED_TRACE(answer);
+    boxes_.calls.clear();
+    boxes_.answers = {answer};
+    CPdfPropSheet sheet(kPrinter, 0);
+    QfJob job = Job(answer == IDYES ? "Behalten" : "Verwerfen");
+    Script script(&sheet, {
+        [&] {
+          if (!sheet.m_hWnd || !IsWindowVisible(sheet.m_hWnd) || !Done(sheet)) return false;
+          PostMessageA(sheet.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+          return true;
+        },
+    });
+    int result = 0, release = 0;
+    sheet.OnEndDoc(&job, &result, &release);
+    EXPECT_TRUE(script.Finished());
+    ASSERT_EQ(boxes_.calls.size(), 1u);
+    EXPECT_EQ(boxes_.calls[0].id, static_cast<UINT>(IDS_KEEP_LARGE_PDF));
+    EXPECT_EQ(Exists(autosave_ + "\\" + (answer == IDYES ? "Behalten" : "Verwerfen") + ".pdf"), answer == IDYES);
+  }
+}
+
 // The test window of the Customize tab: shown modeless by the job's end, which returns at once
 // keeping the handler; closed, it tells the notify callback (code 204, the handler).
 HandlerHandle g_notified = 0;
