@@ -194,8 +194,11 @@ class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private 
   void AddTabs();
   void CreateButtonBar();
   void CenterButtonRow();
-  int LiveJobPages(int* jobs) const;
+  // The pages of the live jobs, their number, and a line per job with its name and pages.
+  int LiveJobPages(int* jobs, std::string* summary) const;
   std::string WindowName() const;
+  // The output file's size as the window shows it (kilobytes or megabytes).
+  std::string OutputSizeText() const;
   int EnumDocumentFonts(std::vector<LOGFONTA>* fonts) override;
   void GetEmbFaceNames(std::map<std::string, std::string>* names) override;
   // The job files not deleted as a whole.

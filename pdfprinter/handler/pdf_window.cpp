@@ -406,9 +406,10 @@ void CPdfPropSheet::ResizeBy(int dx, int dy) {
 
 // ---- title and status bar ----
 
-int CPdfPropSheet::LiveJobPages(int* jobs) const {
+int CPdfPropSheet::LiveJobPages(int* jobs, std::string* summary) const {
   int pages = 0;
   *jobs = 0;
+  summary->clear();
   for (const Job& job : jobs_) {
     CQfFile file;
     if (!file.Open(job.path.c_str(), 0, 0, nullptr)) continue;
@@ -416,6 +417,8 @@ int CPdfPropSheet::LiveJobPages(int* jobs) const {
     if (n == 0 && file.GetNumPages(1) > 0) continue;  // deleted as a whole
     ++*jobs;
     pages += static_cast<int>(n);
+    *summary += std::string(file.GetJobName()) + ", " +
+                (n == 1 ? Text(IDS_TITLE_ONE_PAGE) : Text(IDS_TITLE_PAGES, Number(n).c_str())) + "\r\n";
   }
   return pages;
 }
@@ -457,11 +460,19 @@ std::string ComposeWindowTitle(const WindowTitleFacts& f) {
   return title;
 }
 
+std::string CPdfPropSheet::OutputSizeText() const {
+  char size[80] = {};
+  DWORD bytes = 0;
+  GetFileSizeChecked(output_file_.c_str(), &bytes);
+  return FormatByteSize(bytes, size);
+}
+
 void CPdfPropSheet::UpdateStatusFrom(const ConversionStatus* status) {
   if (!m_hWnd) return;
   WindowTitleFacts facts;
   facts.name = WindowName();
-  facts.pages = LiveJobPages(&facts.jobs);
+  std::string summary;  // each job with its pages, on the page in the Preview tab's place
+  facts.pages = LiveJobPages(&facts.jobs, &summary);
   facts.first_job = FirstJobName();
   facts.active = IsSheetActive() != FALSE;
   facts.status = status;
@@ -469,22 +480,7 @@ void CPdfPropSheet::UpdateStatusFrom(const ConversionStatus* status) {
   facts.several_printers = GetPackagePrinterCount(0) > 1;
   if (status) {
     SetStatusTexts(status);
-    if (status->State == ConversionDone) {
-      char size[80] = {};
-      DWORD bytes = 0;
-      GetFileSizeChecked(output_file_.c_str(), &bytes);
-      facts.size_text = FormatByteSize(bytes, size);
-    }
-  }
-  // The summary in the Preview tab's place: each job with its pages.
-  std::string summary;
-  for (const Job& job : jobs_) {
-    CQfFile file;
-    if (!file.Open(job.path.c_str(), 0, 0, nullptr)) continue;
-    const DWORD n = file.GetNumPages(0);
-    if (n == 0 && file.GetNumPages(1) > 0) continue;
-    summary += std::string(file.GetJobName()) + ", " +
-               (n == 1 ? Text(IDS_TITLE_ONE_PAGE) : Text(IDS_TITLE_PAGES, Number(n).c_str())) + "\r\n";
+    if (status->State == ConversionDone) facts.size_text = OutputSizeText();
   }
   summary_page_.SetText(summary);
   ::SetWindowTextA(m_hWnd, ComposeWindowTitle(facts).c_str());
@@ -543,10 +539,7 @@ void CPdfPropSheet::SetStatusTexts(const ConversionStatus* status) {
                                                status->BytesTotal));
     }
   } else {
-    DWORD bytes = 0;
-    GetFileSizeChecked(output_file_.c_str(), &bytes);
-    text[0] = ' ';
-    FormatByteSize(bytes, text + 1);
+    std::snprintf(text, sizeof text, " %s", OutputSizeText().c_str());
   }
   ::SendMessageA(status_bar_, SB_SETTEXTA, 3, reinterpret_cast<LPARAM>(text));
   std::snprintf(text, sizeof text, " PDF %d.%d", status->PdfVersion >> 8, status->PdfVersion & 0xFF);
