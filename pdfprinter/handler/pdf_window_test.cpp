@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "common/globals.h"
+#include "common/identity.h"
 #include "common/packagefolders.h"
 #include "common/process.h"
 #include "common/registry.h"
 #include "common/testdata/handler_log.h"
 #include "common/testdata/msgbox_recorder.h"
+#include "handler/mapi_mail.h"
 #include "handler/pdf_propsheet.h"
 #include "handler/pdf_thread.h"
 #include "common/testdata/mail_client.h"
@@ -380,6 +382,65 @@ TEST_F(ConversionWindow, ALargePdfIsKeptAtCloseOnlyWhenTheUserAgrees) {
     EXPECT_EQ(boxes_.calls[0].id, static_cast<UINT>(IDS_KEEP_LARGE_PDF));
     EXPECT_EQ(Exists(autosave_ + "\\" + (answer == IDYES ? "Behalten" : "Verwerfen") + ".pdf"), answer == IDYES);
   }
+}
+
+// A mail client whose logon fails as a whole offers two repair commands: they run, once, only when
+// a user at the sending window agrees (an administrator; others are told that they cannot), never
+// for a send without a window or with the questions silenced; the send goes on after a repair.
+TEST_F(ConversionWindow, ABrokenMailClientIsRepairedOnlyWithTheUsersConsent) {
+  const std::string log = folder_.path() + "\\mapi.log";
+  test::MailClient client(log);
+  const std::string icons = folder_.path() + "\\icons.txt", reinstall = folder_.path() + "\\reinstall.txt";
+  {
+    char system[MAX_PATH];
+    GetSystemDirectoryA(system, MAX_PATH);
+    CRegistryKey info;
+    ASSERT_EQ(info.Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Clients\\Mail\\Quillforge Testpost\\InstallInfo"), 1);
+    info.SetString("ShowIconsCommand", (std::string("\"") + system + "\\cmd.exe\" /c echo x> \"" + icons + "\"").c_str());
+    info.SetString("ReinstallCommand", (std::string("\"") + system + "\\cmd.exe\" /c echo x> \"" + reinstall + "\"").c_str());
+  }
+  HWND owner = CreateWindowExA(0, "STATIC", "Sender", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  const std::string pdf = folder_.path() + "\\Anhang.pdf";
+  test::write_file(pdf, "%PDF-1.4\n");
+  struct Case {
+    bool with_owner;
+    int admin;
+    DWORD silent;
+    int answer;
+    std::vector<UINT> boxes;
+    bool repaired, sent;
+  };
+  const Case cases[] = {
+      {true, 1, 0, IDYES, {IDS_MAPI_REPAIR_QUESTION}, true, true},
+      {true, 1, 0, IDNO, {IDS_MAPI_REPAIR_QUESTION, IDS_CALL_FAILED}, false, false},
+      {true, 0, 0, IDYES, {IDS_MAPI_REPAIR_NOT_ADMIN}, false, false},
+      {false, 1, 0, IDYES, {IDS_CALL_FAILED}, false, false},
+      {true, 1, 1, IDYES, {IDS_CALL_FAILED}, false, false},
+  };
+  SetEnvironmentVariableA("QF_FAKE_MAPI_LOGON_FAILS", "1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.with_owner) + " " + std::to_string(c.admin) + " " + std::to_string(c.silent) + " " +
+                 std::to_string(c.answer));
+    DeleteFileA(icons.c_str());
+    DeleteFileA(reinstall.c_str());
+    SetUserAdminForTests(c.admin);
+    CommonGlobals.Silent = c.silent;
+    boxes_.calls.clear();
+    boxes_.answers = {c.answer};
+    EmailSettings mail;
+    mail.view_message = 0;
+    EXPECT_EQ(SendFileByMail(pdf.c_str(), c.with_owner ? owner : nullptr, mail, 0), c.sent ? 1 : 0);
+    std::vector<UINT> seen;
+    for (const MsgBoxCall& call : boxes_.calls) seen.push_back(call.id);
+    EXPECT_EQ(seen, c.boxes);
+    EXPECT_EQ(Exists(icons), c.repaired);
+    EXPECT_EQ(Exists(reinstall), c.repaired);
+  }
+  SetEnvironmentVariableA("QF_FAKE_MAPI_LOGON_FAILS", nullptr);
+  CommonGlobals.Silent = 0;
+  SetUserAdminForTests(-2);
+  boxes_.calls.clear();
+  DestroyWindow(owner);
 }
 
 // The test window of the Customize tab: shown modeless by the job's end, which returns at once

@@ -158,3 +158,10 @@ inline constexpr unsigned kQfTextIds[] = {
 #define IDD_QF_JOB_SUMMARY 1010
 #define IDC_QF_JOB_SUMMARY_TEXT 3100
 #define IDI_QF_WINDOW_SMALL 1002
+
+// The mail client's repair, offered when its logon fails as a whole.
+#define IDS_MAPI_REPAIR_NOT_ADMIN 10658   // ^1 client's display name, ^2 application title
+#define IDS_MAPI_REPAIR_QUESTION 10659    // ^1 client's display name, ^2 application title
+#define IDS_MAPI_REPAIR_DETAILS 10660     // ^1 client's display name, ^2 application title
+#define IDS_MAPI_REPAIR_SHOW_ICONS 10661  // %1 client's display name
+#define IDS_MAPI_REPAIR_REINSTALL 10662   // %1 client's display name
