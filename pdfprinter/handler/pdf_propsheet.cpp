@@ -95,6 +95,7 @@ std::string StoredExecCommand(const char* printer) {
 CPdfPropSheet::CPdfPropSheet(const char* printer, int mode, HWND parent)
     : CQfsPropertySheet(printer ? printer : "", CommonGlobals.AppTitle, parent, mode, 0),
       printer_(printer ? printer : "") {
+  InitializeCriticalSection(&offer_lock_);
   SetPrinter(printer_.c_str());
   AddTabs();
   small_icon_ = static_cast<HICON>(LoadImageA(CommonGlobals.ResourceModule, MAKEINTRESOURCEA(IDI_QF_WINDOW_SMALL),
@@ -113,6 +114,7 @@ CPdfPropSheet::~CPdfPropSheet() {
   StopConversion(0);
   if (m_hWnd) DestroyWindow();
   if (small_icon_) DestroyIcon(small_icon_);
+  DeleteCriticalSection(&offer_lock_);
   // The list closes with the object: temporary files that went into a PDF or were shown go with it.
   for (const Job& job : jobs_) {
     if (job.temporary && (job.converted || window_shown_)) DeleteFileQuiet(job.path.c_str(), 1);

@@ -153,7 +153,6 @@ UINT CPdfPropSheet::MessageId(int which) {
 
 void CPdfPropSheet::AddTabs() {
   MessageId(0);  // registered with the first window of the process
-  InitializeCriticalSection(&offer_lock_);
   // Only the Preview tab's place is filled yet: the settings tabs and the About tab come with
   // their own classes. The policy values do not count in an administrator's sheet.
   const bool policies = !ShowsCustomize();
