@@ -196,6 +196,10 @@ void CThread::Suspend(int wait_cursor) {
   WaitForMultipleObjects(2, handles, FALSE, INFINITE);
 }
 
+void CThread::SetPriority(int priority) {
+  if (thread_ && thread_->handle) SetThreadPriority(thread_->handle, priority);
+}
+
 void CThread::Resume() {
   if (!IsSuspended()) return;
   ResetEvent(suspend_request_);

@@ -32,6 +32,8 @@ class CThread {
   void WaitForExit(int wait_cursor);
   void Suspend(int wait_cursor);
   void Resume();
+  // The running thread's priority (a waiter raises it while it waits); nothing without a thread.
+  void SetPriority(int priority);
   // 1 finished, 0 cancelled through the progress window, -1 not started.
   int RunAndWait(CProgressWindow* progress, int priority, int register_thread);
 

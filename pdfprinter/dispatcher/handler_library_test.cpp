@@ -23,6 +23,7 @@
 #include "dispatcher/handler.h"
 #include "dispatcher/job.h"
 #include "common/testdata/handler_log.h"
+#include "common/testdata/mail_client.h"
 #include "jobfile/play_fixture.h"
 #include "jobfile/qffile.h"
 #include "tests/fresh_folder.h"
@@ -69,7 +70,8 @@ class BoxCatcher {
       HWND box = reinterpret_cast<HWND>(wparam);
       char name[32] = {};
       GetClassNameA(box, name, sizeof name);
-      if (std::strcmp(name, "#32770") == 0) {
+      // A message box (its text is the static control 0xFFFF), not the conversion window.
+      if (std::strcmp(name, "#32770") == 0 && GetDlgItem(box, 0xFFFF)) {
         char text[1024] = {};
         GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
         seen_->push_back(text);
@@ -174,6 +176,16 @@ class HandlerLibrary : public ::testing::Test {
   CDispatchApp app_;
 };
 
+// Closes every conversion window of this thread that is shown, as its Close button would.
+BOOL CALLBACK CloseIfShown(HWND window, LPARAM) {
+  char title[64] = {};
+  GetWindowTextA(window, title, sizeof title);
+  if (IsWindowVisible(window) && std::strncmp(title, "Quillforge", 10) == 0)
+    PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+  return TRUE;
+}
+void CALLBACK CloseShownWindows(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), CloseIfShown, 0); }
+
 TEST_F(HandlerLibrary, AnAutomaticSaveWritesThePdfUnderTheJobsName) {
   const std::string first = NewJob("Brief an Frau Mueller");
   Print(first, 4, 0);  // 4: save only
@@ -190,14 +202,16 @@ TEST_F(HandlerLibrary, AnAutomaticSaveWritesThePdfUnderTheJobsName) {
   EXPECT_TRUE(Exists(autosave_ + "\\Brief an Frau Mueller_1.pdf"));
   Print(NewJob("..\\..\\boot:ini"), 2, 0);
   EXPECT_TRUE(Exists(autosave_ + "\\_boot_ini.pdf") || Exists(autosave_ + "\\boot_ini.pdf"));
-  // Action word 1 would show the conversion window, which is not built: the job is not converted
-  // and its file is kept for the dispatcher's house-keeping.
+  // Action word 1 shows the conversion window, modal inside the job's end; closed at once, it
+  // keeps the PDF in the automatic-save folder, and the temporary job file goes with the handler.
   const std::string shown = NewJob("Gezeigt");
+  const UINT_PTR closer = SetTimer(nullptr, 0, 50, CloseShownWindows);
   Print(shown, 1, 0);
-  EXPECT_FALSE(Exists(autosave_ + "\\Gezeigt.pdf"));
-  EXPECT_TRUE(Exists(shown));
-  EXPECT_TRUE(boxes_.calls.empty());
-  EXPECT_TRUE(library_boxes_.texts.empty());
+  KillTimer(nullptr, closer);
+  EXPECT_TRUE(Exists(autosave_ + "\\Gezeigt.pdf")) << ShownBoxes();
+  EXPECT_FALSE(Exists(shown));
+  EXPECT_TRUE(boxes_.calls.empty()) << ShownBoxes();
+  EXPECT_TRUE(library_boxes_.texts.empty()) << ShownBoxes();
 }
 
 TEST_F(HandlerLibrary, CollectedJobsBecomeOnePdf) {
@@ -313,46 +327,9 @@ TEST_F(HandlerLibrary, OnlyTheStoredCommandRunsAfterSaving) {
   EXPECT_TRUE(library_boxes_.texts.empty());
 }
 
-// The mail client of these tests: a MAPI library that logs what it is asked to send, registered as
-// the default client, with Simple MAPI switched on in WIN.INI.
-class MailClient {
- public:
-  explicit MailClient(const std::string& log) {
-    SetEnvironmentVariableA("QF_FAKE_MAPI_LOG", log.c_str());
-    GetProfileStringA("Mail", "MAPI", "", before_, sizeof before_);
-    WriteProfileStringA("Mail", "MAPI", "1");
-    CRegistryKey clients;
-    clients.Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Clients\\Mail");
-    had_default_ = clients.GetDefaultString() != nullptr;
-    if (had_default_) default_ = clients.GetDefaultString();
-    clients.SetDefaultString(kClient);
-    CRegistryKey client;
-    client.CreateF(HKEY_LOCAL_MACHINE, "SOFTWARE\\Clients\\Mail\\%s", kClient);
-    client.SetString("DllPath", (TestProgramFolder() + "\\fake_mapi.dll").c_str());
-  }
-  ~MailClient() {
-    WriteProfileStringA("Mail", "MAPI", before_[0] ? before_ : nullptr);
-    CRegistryKey clients;
-    if (clients.OpenWriteF(HKEY_LOCAL_MACHINE, "SOFTWARE\\Clients\\Mail")) {
-      if (had_default_) clients.SetDefaultString(default_.c_str());
-      else clients.DeleteValue(nullptr);
-    }
-    DeleteRegistryTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Clients\\Mail\\Quillforge Testpost");
-    SetEnvironmentVariableA("QF_FAKE_MAPI_LOG", nullptr);
-  }
-  MailClient(const MailClient&) = delete;
-  MailClient& operator=(const MailClient&) = delete;
-
- private:
-  static constexpr const char* kClient = "Quillforge Testpost";
-  char before_[16] = {};
-  bool had_default_ = false;
-  std::string default_;
-};
-
 TEST_F(HandlerLibrary, AMailedPdfGoesToThePrintersRecipientsThroughTheMailClient) {
   const std::string log = folder_.path() + "\\mapi.log";
-  MailClient client(log);
+  test::MailClient client(log);
   char separator[8] = {};
   GetProfileStringA("Intl", "sList", ",", separator, sizeof separator);
   {

@@ -8,6 +8,14 @@ const StoredDword<GeneralSettings> kGeneralValues[] = {
     {"PdfLevel", &GeneralSettings::pdf_level_index},
     {"ShowMasterPassword", &GeneralSettings::show_owner_password},
     {"AutoSaveNameUnique", &GeneralSettings::auto_save_name_unique},
+    {"AutoSave", &GeneralSettings::auto_save},
+    {"AskAutoSave", &GeneralSettings::ask_auto_save},
+};
+// The values a printer may leave to the product key.
+const StoredDword<GeneralSettings> kSharedValues[] = {
+    {"AutoSaveSessions", &GeneralSettings::auto_save_sessions},
+    {"AutoSaveMaxSize", &GeneralSettings::auto_save_max_size},
+    {"SaveSettingsOnClose", &GeneralSettings::save_settings_on_close},
 };
 
 }  // namespace
@@ -15,6 +23,12 @@ const StoredDword<GeneralSettings> kGeneralValues[] = {
 void GeneralSettings::LoadSettings(const char* printer) {
   CPrinterKey key(printer, 0);
   ReadStoredDwords(key, kGeneralValues, GeneralSettings(), this);
+  CProductRegistryKey product(0);
+  for (const StoredDword<GeneralSettings>& value : kSharedValues) {
+    const DWORD fallback = product.GetKey() ? product.GetDword(value.name, GeneralSettings().*value.member)
+                                            : GeneralSettings().*value.member;
+    this->*value.member = key.GetKey() && key.ValueExists(value.name) ? key.GetDword(value.name, fallback) : fallback;
+  }
 }
 
 WORD GeneralSettings::GetPdfLevel() const {

@@ -11,8 +11,16 @@ struct GeneralSettings {
   DWORD pdf_level_index = 0;  // 0 automatic, 1 PDF 1.2, 2 PDF 1.3, 3 PDF 1.4, 4 PDF 1.5
   DWORD show_owner_password = 0;
   DWORD auto_save_name_unique = 1;
+  // What the conversion window does with its PDF at close: keep it in the automatic-save folder
+  // (with at most the number of sessions' files there), asking first from the size in bytes on.
+  DWORD auto_save = 1;
+  DWORD auto_save_sessions = 10;
+  DWORD ask_auto_save = 1;
+  DWORD auto_save_max_size = 10000000;
+  DWORD save_settings_on_close = 1;
 
-  // PdfLevel, ShowMasterPassword and AutoSaveNameUnique of the printer's key.
+  // The values of the printer's key; AutoSaveSessions, AutoSaveMaxSize and SaveSettingsOnClose
+  // from the product key when the printer's lacks them.
   void LoadSettings(const char* printer);
   // The level as the writer takes it (major << 8 | minor), 0 for automatic.
   WORD GetPdfLevel() const;

@@ -5,7 +5,10 @@
 
 #include "classlib/classlib.h"
 #include "common/arraytext.h"
+#include "common/globals.h"
+#include "common/identity.h"
 #include "common/msgbox.h"
+#include "common/process.h"
 #include "common/registry.h"
 #include "qfx_ids.h"
 
@@ -76,6 +79,40 @@ CMapiLib::CMapiLib(int quiet) {
 
 CMapiLib::~CMapiLib() { Logoff(); }
 
+int CMapiLib::OfferRepair(HWND owner) {
+  CRegistryKey info;
+  if (!info.OpenReadF(HKEY_LOCAL_MACHINE, "%s\\%s\\InstallInfo", kClientsKey, client_name_.c_str())) return 0;
+  char show_icons[1024] = {}, reinstall[1024] = {};
+  info.GetString("ShowIconsCommand", show_icons, sizeof show_icons, 1);
+  info.GetString("ReinstallCommand", reinstall, sizeof reinstall, 1);
+  if (!show_icons[0] || !reinstall[0]) return 0;
+  // The commands change the client's installation: they run only for a user who is asked at the
+  // window that sends, never unattended (no owner window) and never with the questions silenced.
+  if (!owner || CommonGlobals.Silent) return 0;
+  const char* display = display_name_.c_str();
+  if (IsUserAdmin() == 0) {
+    MsgBoxErrorId(IDS_MAPI_REPAIR_NOT_ADMIN, display, CommonGlobals.AppTitle);
+    return -1;
+  }
+  SetMsgBoxDetailsId(IDS_MAPI_REPAIR_DETAILS, display, CommonGlobals.AppTitle);
+  if (MsgBoxYesNoId(IDS_MAPI_REPAIR_QUESTION, display, CommonGlobals.AppTitle) != IDYES) return 0;
+  char cancel[64] = {};
+  LoadStringArgs(cancel, sizeof cancel, IDS_CANCEL_BUTTON);
+  const std::pair<const char*, UINT> steps[] = {{show_icons, IDS_MAPI_REPAIR_SHOW_ICONS},
+                                                {reinstall, IDS_MAPI_REPAIR_REINSTALL}};
+  for (const auto& [command, text_id] : steps) {
+    char format[256] = {};
+    LoadStringA(CommonGlobals.ResourceModule, text_id, format, sizeof format);
+    // The text's one insert, %1, is the client's display name.
+    const std::string text = format;
+    const std::size_t at = text.find("%1");
+    const std::string status = at == std::string::npos ? text : text.substr(0, at) + display + text.substr(at + 2);
+    RunProcess(command, SW_SHOWNORMAL, 1, 30000, "CMapiProgressWndClass", CommonGlobals.AppTitle, status.c_str(),
+               cancel);
+  }
+  return 1;
+}
+
 void CMapiLib::Bind() {
   HMODULE module = library_.Module();
   logoff_ = Bound<LPMAPILOGOFF>(module, "MAPILogoff");
@@ -90,12 +127,23 @@ int CMapiLib::Logon(HWND owner, const char* profile) {
   if (session_) return 1;
   const char* name = profile;
   ULONG code = 0;
+  bool repair_tried = false;
   for (;;) {
     session_ = 0;
     code = logon_(reinterpret_cast<ULONG_PTR>(owner), const_cast<char*>(name), nullptr, MAPI_LOGON_UI | MAPI_NEW_SESSION,
                   0, &session_);
     if (code == SUCCESS_SUCCESS) break;
     session_ = 0;
+    // A client that fails as a whole may offer commands that repair its installation: once.
+    if (code == MAPI_E_FAILURE && !repair_tried && !client_name_.empty()) {
+      const int repair = OfferRepair(owner);
+      if (repair < 0) return 0;
+      if (repair > 0) {
+        repair_tried = true;
+        continue;
+      }
+      break;
+    }
     // A profile the client does not know: let the user choose one.
     if (code == MAPI_E_LOGIN_FAILURE && name) {
       name = nullptr;

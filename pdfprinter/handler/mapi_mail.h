@@ -25,7 +25,9 @@ class CMapiLib {
   CMapiLib& operator=(const CMapiLib&) = delete;
 
   // 1 when a session is open afterwards. A profile the client rejects (code 3) is tried again
-  // without a profile, so that the client lets the user choose.
+  // without a profile, so that the client lets the user choose; a client that fails as a whole
+  // (code 2) and offers repair commands may be repaired once, when a user at the owner window
+  // agrees.
   int Logon(HWND owner, const char* profile);
   void Logoff();
   int ResolveName(const char* name, lpMapiRecipDesc* out);
@@ -38,6 +40,8 @@ class CMapiLib {
 
  private:
   void Bind();
+  // 1 repaired (log on again), 0 not offered or declined, -1 refused with its own message.
+  int OfferRepair(HWND owner);
   std::string client_name_;
   std::string display_name_;
   std::string library_path_;

@@ -89,6 +89,7 @@ int CBookmarkItem::EnsureId() {
 }
 
 CBookmarkWindow::~CBookmarkWindow() = default;
+void CBookmarkWindow::OfferBookmark(const CBookmarkItem*) {}
 
 void CPdfDocSettings::Assign(const CPdfDocSettings* from) {
   if (from == this) return;
@@ -298,7 +299,10 @@ int CPdfConverter::TellWindow(const CTextLineItem& line) const {
   CBookmarkItem told = line;
   told.Parent = line.Parent >= 0 ? bookmarks_[static_cast<std::size_t>(line.Parent)].WindowId : -1;
   const UINT message = RegisterWindowMessageA("Vo2Ruz_WM_ADDBOOKMARK");
-  return static_cast<int>(SendMessageA(window, message, 0, reinterpret_cast<LPARAM>(&told)));
+  settings_.Window->OfferBookmark(&told);
+  const int id = static_cast<int>(SendMessageA(window, message, 0, reinterpret_cast<LPARAM>(&told)));
+  settings_.Window->OfferBookmark(nullptr);
+  return id;
 }
 
 int CPdfConverter::AddHeadingBookmark(const CTextLineItem& heading) {

@@ -7,6 +7,7 @@
 #include "base/byte_cursor.h"
 #include "common/devmode_store.h"
 #include "common/file.h"
+#include "common/globals.h"
 #include "common/msgbox.h"
 #include "common/process.h"
 #include "common/registry.h"
@@ -91,7 +92,15 @@ std::string StoredExecCommand(const char* printer) {
   return Field(block.priv.Exec, sizeof block.priv.Exec);
 }
 
-CPdfPropSheet::CPdfPropSheet(const char* printer, int mode) : printer_(printer ? printer : ""), mode_(mode) {
+CPdfPropSheet::CPdfPropSheet(const char* printer, int mode, HWND parent)
+    : CQfsPropertySheet(printer ? printer : "", CommonGlobals.AppTitle, parent, mode, 0),
+      printer_(printer ? printer : "") {
+  InitializeCriticalSection(&offer_lock_);
+  SetPrinter(printer_.c_str());
+  AddTabs();
+  small_icon_ = static_cast<HICON>(LoadImageA(CommonGlobals.ResourceModule, MAKEINTRESOURCEA(IDI_QF_WINDOW_SMALL),
+                                              IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                              GetSystemMetrics(SM_CYSMICON), 0));
   // The Settings tab first: the levels the others offer depend on its PDF level.
   settings_tab_.LoadSettings(printer_.c_str());
   docinfo_tab_.LoadSettings(printer_.c_str());
@@ -102,24 +111,29 @@ CPdfPropSheet::CPdfPropSheet(const char* printer, int mode) : printer_(printer ?
 }
 
 CPdfPropSheet::~CPdfPropSheet() {
-  // The list closes with the object: temporary files that went into a PDF go with it.
+  StopConversion(0);
+  if (m_hWnd) DestroyWindow();
+  if (small_icon_) DestroyIcon(small_icon_);
+  DeleteCriticalSection(&offer_lock_);
+  // The list closes with the object: temporary files that went into a PDF or were shown go with it.
   for (const Job& job : jobs_) {
-    if (job.temporary && job.converted) DeleteFileQuiet(job.path.c_str(), 1);
+    if (job.temporary && (job.converted || window_shown_)) DeleteFileQuiet(job.path.c_str(), 1);
   }
 }
-
-void CPdfPropSheet::StopConversion(int) {}
 
 void CPdfPropSheet::SetAutoCommand(DWORD minutes, UINT first, UINT second, const std::string& text) {
   auto_command_.minutes = minutes;
   auto_command_.first = first;
   auto_command_.second = second;
   auto_command_.text = text;
+  CQfsPropertySheet::SetAutoCommand(minutes, first, second, text.c_str());
 }
 
-int CPdfPropSheet::IsActive() const { return jobs_.empty() ? 0 : 1; }
+int CPdfPropSheet::IsActive() const { return m_hWnd || CountLiveJobs() > 0 ? 1 : 0; }
 
 int CPdfPropSheet::AddJob(const char* path, int temporary) {
+  // A conversion of the previous list is abandoned, its unsaved output deleted.
+  StopConversion(1);
   if (!path || !*path || !HasJobFileSignature(path)) {
     MsgBoxErrorId(IDS_NOT_A_JOB_FILE, path ? path : "");
     return 0;
@@ -136,6 +150,11 @@ int CPdfPropSheet::AddJob(const char* path, int temporary) {
   // The Fonts tab has no lists to rebuild without its window; the Bookmarks tab's heading formats
   // follow the documents' fonts.
   bookmarks_tab_.ScanFonts(this);
+  if (m_hWnd) {
+    UpdateStatusFrom(nullptr);
+    // Jobs that arrive together are converted once, a little after the last.
+    SetTimer(kStartTimer, kStartDelayMs);
+  }
   return 1;
 }
 
@@ -273,7 +292,7 @@ int CPdfPropSheet::StartConversion(const std::string& output) {
 }
 
 void CPdfPropSheet::OnEndDoc(QfJob* job, int* result, int* release) {
-  const int has_window = 0;  // the conversion window is not built yet
+  const int has_window = m_hWnd != nullptr;
   if (startup_counter_) {
     *result = 0;
     *release = 0;
@@ -312,8 +331,15 @@ void CPdfPropSheet::OnEndDoc(QfJob* job, int* result, int* release) {
       SetAutoCommand(((job->action >> kAutoDelayShift) & kAutoDelayMask) + 1, first, kCommandClose,
                      StoredExecCommand(printer.c_str()));
     }
-    if (!has_window) output_name_ = setting.path;
-    return;  // the window would show the job; it stays in the list
+    if (has_window) return;  // the job joined the open window's list
+    output_name_ = setting.path;
+    ShowWindowForJobs();
+    if (NotifiesOnClose()) {
+      *release = 0;
+    } else {
+      DeleteOneShotOutputFile(printer.c_str(), setting);
+    }
+    return;
   }
   if (mode != kSaveAutomatically) return;
   if (count > 1) {

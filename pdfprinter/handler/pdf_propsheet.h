@@ -1,10 +1,10 @@
 // CPdfPropSheet, the handler object that the handler library's exports drive: one per printer,
-// holding the job list that its jobs join and the automatic output of finished jobs. The
-// conversion window that the object will show does not exist yet: what the job intake needs of it
-// is here without a window (the job list, the automatic conversion on the calling thread, the
-// window's start-up counter, and the stored values of its tabs, which every conversion gets). A
-// job meant for the window joins the list and is not converted (its automatic command and output
-// name are kept for the window); its file is left for the dispatcher's house-keeping.
+// holding the job list that its jobs join, and the conversion window that shows them. Without a
+// window it converts at once on the calling thread (automatic output); with one it converts in the
+// background on a worker, shows the progress in its title and status bar, and saves, opens or
+// mails the PDF from its button bar. The tabs of the window's settings arrive with their own
+// classes: until then their stored values (the settings objects below) are what every conversion
+// gets, and the window shows the jobs on a summary page in the Preview tab's place.
 #pragma once
 
 #include <windows.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/qfjob.h"
+#include "handler/pdf_converter.h"
 #include "handler/bookmarks_settings.h"
 #include "handler/docinfo_settings.h"
 #include "handler/fonts_settings.h"
@@ -21,23 +22,62 @@
 #include "handler/links_settings.h"
 #include "handler/pdf_settings.h"
 #include "handler/security_settings.h"
+#include "window/bitmap_button.h"
+#include "window/qfs_property_sheet.h"
 
-class CPdfPropSheet : private DocumentFontSource {
+class CPdfThread;
+class CProgressWindow;
+
+// The page the conversion window opens with while the Preview tab is not there: the jobs with
+// their page counts in a read-only text.
+class CJobSummaryPage : public CQfsPropertyPage {
+  CLASSLIB_DECLARE_RUNTIME(CJobSummaryPage)
+ public:
+  CJobSummaryPage();
+  ~CJobSummaryPage() override;
+  void SetText(const std::string& text);
+
+ protected:
+  BOOL OnInitDialog() override;
+  SIZE OnSizeDelta(int dx, int dy) override;
+
+ private:
+  std::string text_;
+};
+
+// What the conversion window's title says, from what the window knows: its name (the printer's
+// or the application's), its live jobs and their pages, whether it is the active window, the
+// conversion's status (null when none is known) and the finished PDF's size.
+struct WindowTitleFacts {
+  std::string name;
+  int jobs = 0;
+  std::string first_job;  // the first live job's name
+  int pages = 0;
+  bool active = true;
+  const ConversionStatus* status = nullptr;
+  std::string size_text;
+  std::string printer;  // appended to an inactive window's title when the package has several
+  bool several_printers = false;
+};
+std::string ComposeWindowTitle(const WindowTitleFacts& facts);
+
+class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private DocumentFontSource {
+  CLASSLIB_DECLARE_RUNTIME(CPdfPropSheet)
+  CLASSLIB_DECLARE_MESSAGE_MAP()
+
  public:
   // The tabs load their stored values for the printer at once.
-  CPdfPropSheet(const char* printer, int mode);
-  virtual ~CPdfPropSheet();
+  CPdfPropSheet(const char* printer, int mode, HWND parent = nullptr);
+  ~CPdfPropSheet() override;
   CPdfPropSheet(const CPdfPropSheet&) = delete;
   CPdfPropSheet& operator=(const CPdfPropSheet&) = delete;
 
   // The end-of-document entry: see the handler library's OnEndDocA.
   void OnEndDoc(QfJob* job, int* result, int* release);
-  // Stops a running conversion; the automatic conversion runs on the caller's thread, so there is
-  // never one running when another entry is called.
-  void StopConversion(int delete_output);
   int IsActive() const;
-  int GetMode() const { return mode_; }
-  const std::string& GetPrinter() const { return printer_; }
+  HWND GetBookmarkHandle() const override { return m_hWnd; }
+  void OfferBookmark(const CBookmarkItem* item) override;
+  const std::string& GetPrinterName() const { return printer_; }
 
   // The window's job list: 1 when the file was taken (a job file or a packed container). The
   // first live job names the document and its author, unless the stored texts do; the Bookmarks
@@ -46,6 +86,69 @@ class CPdfPropSheet : private DocumentFontSource {
   // Converts every job of the list into the file, on this thread, with the tabs' settings; 1
   // success.
   int StartConversion(const std::string& output);
+  // The background conversion of the window: nothing to do or started, 1; 0 when it could not
+  // start. A conversion that runs already and still has its file goes on.
+  int StartConversion();
+  // Ends a running conversion, waiting for the worker; with delete_output the PDF goes unless the
+  // user saved it.
+  void StopConversion(int delete_output);
+  void PauseConversion();
+  // Converts to the end, behind a progress window when the worker still runs; 1 when the output
+  // file is complete. The name is the one the progress window shows (null: the output file's).
+  int FinishConversion(const char* name);
+  // The worker's status record; 1 when one was copied.
+  int GetConversionStatus(ConversionStatus* status);
+  void RefreshStatus();
+
+  // The window: the title and status bar from a status record (or without one), the status bar's
+  // parts laid out up to the last one.
+  void UpdateStatus() override;
+  void UpdateStatusFrom(const ConversionStatus* status);
+  void UpdateStatusBar(int last_part, int force);
+  void SetStatusTexts(const ConversionStatus* status);
+  CPropertyPageExt* GetHomePage() override;
+  void SaveAllPages(int flag, int export_settings) override;
+  void ResizeBy(int dx, int dy) override;
+  BOOL OnInitDialog() override;
+  // Shows the window: modal for the dispatcher (returns when closed), modeless for a test window.
+  void ShowWindowForJobs();
+
+  // The output commands of the button bar.
+  void OnView();
+  void OnSave();
+  void OnSend();
+  void OnExec();
+  int CopyOutputToClipboard(int flash);
+  void OfferClipboardRefresh();
+  // The PDF at close: kept in the automatic-save folder or deleted.
+  void AutoSaveOnClose();
+
+  // What the window shows and keeps, for its callers and tests.
+  const std::string& GetOutputFile() const { return output_file_; }
+  const std::string& GetSavedName() const { return saved_name_; }
+  int GetOutputState() const { return output_state_; }
+  int GetStartupCounter() const { return startup_counter_; }
+  CPdfThread* GetThread() const { return thread_; }
+  HWND GetStatusBar() const { return status_bar_; }
+  int GetConversionStarts() const { return conversion_starts_; }
+  // The window's registered messages (registered once per process).
+  static UINT MessageId(int which);
+  // The timers of the window: polling the worker's status, and starting a little after a job came.
+  static constexpr UINT_PTR kPollTimer = 100;
+  static constexpr UINT_PTR kStartTimer = 101;
+  static constexpr UINT kPollMs = 250;
+  static constexpr UINT kStartDelayMs = 2000;
+  static constexpr UINT kStatusBarId = 3027;
+  // The commands of the button bar.
+  static constexpr UINT kViewButton = 287;
+  static constexpr UINT kSaveButton = 191;
+  static constexpr UINT kSendButton = 288;
+  static constexpr UINT kPrintButton = 155;
+  static constexpr UINT kExecCommand = 3211;
+  enum RegisteredMessage {
+    kAddBookmark, kCancelConversion, kPauseConversion, kScanFonts, kScrollChanged, kStartConversion,
+    kPrivate, kPageDisplayChanged, kRegisteredMessageCount
+  };
   // The document settings of a conversion from the tabs, and the Links tab's style when automatic
   // links are on (null otherwise).
   void CollectDocSettings(CPdfDocSettings& settings, const LinkStyle*& link_style);
@@ -74,7 +177,28 @@ class CPdfPropSheet : private DocumentFontSource {
   LinksSettings& LinksTab() { return links_tab_; }
   BookmarksSettings& BookmarksTab() { return bookmarks_tab_; }
 
+ protected:
+  bool OnWndMsg(Message& m) override;
+  bool HandleCreate(Message& m);
+  bool HandleTimer(Message& m);
+  bool HandleExitMenuLoop(Message& m);
+  bool HandleView(Message& m);
+  bool HandleSave(Message& m);
+  bool HandleSend(Message& m);
+  bool HandleClose(Message& m);
+  bool HandleOk(Message& m);
+  bool HandlePrint(Message& m);
+  bool HandleExec(Message& m);
+
  private:
+  void AddTabs();
+  void CreateButtonBar();
+  void CenterButtonRow();
+  // The pages of the live jobs, their number, and a line per job with its name and pages.
+  int LiveJobPages(int* jobs, std::string* summary) const;
+  std::string WindowName() const;
+  // The output file's size as the window shows it (kilobytes or megabytes).
+  std::string OutputSizeText() const;
   int EnumDocumentFonts(std::vector<LOGFONTA>* fonts) override;
   void GetEmbFaceNames(std::map<std::string, std::string>* names) override;
   // The job files not deleted as a whole.
@@ -86,9 +210,27 @@ class CPdfPropSheet : private DocumentFontSource {
     int converted = 0;  // a temporary file is deleted with the list only once it went into a PDF
   };
   std::string printer_;
-  int mode_ = 0;
   std::vector<Job> jobs_;
+  CJobSummaryPage summary_page_;
   int startup_counter_ = 0;  // non-zero while the window initialises
+  std::string output_file_;     // the PDF the conversion writes
+  std::string saved_name_;      // the last name the user saved to
+  std::string clipboard_name_;  // the name last placed on the clipboard
+  CPdfThread* thread_ = nullptr;
+  int output_state_ = 0;  // 0 not complete, 1 complete, 2 saved by the user
+  int stop_guard_ = 0;
+  CBitmapButtonEx* print_button_ = nullptr;
+  int pending_start_ = 0;
+  int conversion_starts_ = 0;
+  int window_shown_ = 0;  // the window took its jobs
+  int closing_ = 0;
+  HWND status_bar_ = nullptr;
+  HICON small_icon_ = nullptr;
+  std::vector<int> status_widths_;
+  // The one bookmark the worker offers before it sends it; a message that names another address
+  // (from another process, say) is not read.
+  CRITICAL_SECTION offer_lock_;
+  const CBookmarkItem* offered_ = nullptr;
   AutoCommand auto_command_;
   std::string output_name_;
   GeneralSettings settings_tab_;

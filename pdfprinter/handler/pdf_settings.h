@@ -53,6 +53,9 @@ class CBookmarkWindow {
  public:
   virtual ~CBookmarkWindow();
   virtual HWND GetBookmarkHandle() const = 0;
+  // The bookmark about to be sent to the handle (null once the send is over): a window that
+  // checks where its messages come from takes a bookmark only when it was offered here first.
+  virtual void OfferBookmark(const CBookmarkItem* item);
 };
 
 struct CPdfDocInfo {

@@ -24,8 +24,6 @@
 
 namespace {
 
-// The one notify callback of the process: every CreateHandlerA replaces it.
-HandlerCallbackProc g_notify = nullptr;
 // Opened (and created) at start-up; the settings export leaves this key out.
 CRegistryKey* g_suppress_key = nullptr;
 // Whether Adobe Type Manager runs, for the fonts of the job files; from start to end of the module.
@@ -65,7 +63,9 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 
 HandlerHandle WINAPI CreateHandlerA(const char* printer, HandlerCallbackProc callback, int mode, int, int* pages) {
   if (pages) *pages = 0;
-  g_notify = callback;
+  // The one notify callback of the process, which learns that a test window has closed: every
+  // CreateHandlerA replaces it.
+  CQfsPropertySheet::SetNotifyCallback(callback);
   return reinterpret_cast<HandlerHandle>(new (std::nothrow) CPdfPropSheet(printer, mode));
 }
 
@@ -142,6 +142,20 @@ int WINAPI QueueFileA(const char* printer, DWORD job_id, const char* document, c
   }
   if (printer_handle) ClosePrinter(printer_handle);
   return sent;
+}
+
+// The printer's settings as a modal dialog over the parent window. The settings tabs arrive with
+// their own classes: until then the dialog has no page to show, and the answer is that of a
+// cancelled dialog.
+int WINAPI HandlerPropertiesA(HWND parent, const char* printer) {
+  CPdfPropSheet* sheet = new (std::nothrow) CPdfPropSheet(printer, kSheetSettings, parent);
+  if (!sheet) {
+    MsgBoxInternalError("could not create CPdfPropSheet");
+    return IDCANCEL;
+  }
+  const INT_PTR result = sheet->GetPageCount() > 0 ? sheet->DoModal() : IDCANCEL;
+  delete sheet;
+  return static_cast<int>(result);
 }
 
 }  // extern "C"

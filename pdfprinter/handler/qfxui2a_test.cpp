@@ -111,10 +111,14 @@ TEST_F(QfxuiLibrary, TheWideHandlerIsMadeForEveryModeAndHandsOutNoPagesYet) {
   ASSERT_NE(create, nullptr);
   ASSERT_NE(destroy, nullptr);
   ASSERT_NE(active, nullptr);
-  // The exports whose whole purpose is a window of the conversion window are not offered yet:
-  // callers treat a missing entry as "nothing to show".
-  for (const char* absent : {"HandlerPropertiesA", "EmailSettingsA", "EmailSettingsW", "OnAbortDocA"})
+  // The e-mail settings come with their dialog and are not offered yet: callers treat a missing
+  // entry as "nothing to show".
+  for (const char* absent : {"EmailSettingsA", "EmailSettingsW", "OnAbortDocA"})
     EXPECT_EQ(GetProcAddress(library_, absent), nullptr) << absent;
+  // The settings dialog has no tab to show yet: it answers as cancelled, without a window.
+  auto properties = Entry<int(WINAPI*)(HWND, const char*)>("HandlerPropertiesA");
+  ASSERT_NE(properties, nullptr);
+  EXPECT_EQ(properties(nullptr, kPrinter), IDCANCEL);
   PROPSHEETPAGEW pages[8] = {};
   for (int mode : {0, 2, 3, 4}) {
     for (PROPSHEETPAGEW* array : {static_cast<PROPSHEETPAGEW*>(nullptr), pages}) {
@@ -132,6 +136,13 @@ TEST_F(QfxuiLibrary, TheWideHandlerIsMadeForEveryModeAndHandsOutNoPagesYet) {
   ASSERT_NE(handler, 0u);
   destroy(handler);
   destroy(0);  // ignored
+}
+
+// Closes the sheet of the test as soon as its window is shown.
+CPdfPropSheet* g_closed_sheet = nullptr;
+void CALLBACK CloseShownSheet(HWND, UINT, UINT_PTR, DWORD) {
+  if (g_closed_sheet && g_closed_sheet->m_hWnd && IsWindowVisible(g_closed_sheet->m_hWnd))
+    PostMessageA(g_closed_sheet->m_hWnd, WM_COMMAND, IDCANCEL, 0);
 }
 
 // A job for the window with the automatic-command bit: the command and its delay are kept for the
@@ -167,7 +178,14 @@ TEST_F(QfxuiLibrary, AShownJobKeepsItsAutomaticCommandForTheWindow) {
     int result = 0, release = 0;
     {
       CPdfPropSheet sheet(kPrinter, 0);
+      // The window shows the job: it is closed as soon as it is there, keeping no PDF.
+      CPrinterKey(kPrinter, 1).SetDword("AutoSave", 0);
+      g_closed_sheet = &sheet;
+      const UINT_PTR closer = SetTimer(nullptr, 0, 50, CloseShownSheet);
       sheet.OnEndDoc(&job, &result, &release);
+      KillTimer(nullptr, closer);
+      g_closed_sheet = nullptr;
+      EXPECT_EQ(release, 1);
       EXPECT_EQ(result, 1);
       EXPECT_EQ(sheet.GetJobCount(), 1u);
       const CPdfPropSheet::AutoCommand& command = sheet.GetAutoCommand();
@@ -176,7 +194,7 @@ TEST_F(QfxuiLibrary, AShownJobKeepsItsAutomaticCommandForTheWindow) {
       EXPECT_EQ(command.second, c.minutes ? 2u : 0u);
       EXPECT_EQ(command.text, c.minutes && c.stored_exec ? c.stored_exec : "");
     }
-    EXPECT_TRUE(Exists(path));  // not converted: the file stays for the dispatcher's house-keeping
+    EXPECT_FALSE(Exists(path));  // the window took the temporary file: it went with the handler
   }
 }
 

@@ -132,3 +132,36 @@ inline constexpr unsigned kQfTextIds[] = {
 #define IDD_QF_COLOR 1005
 #define IDC_QF_COLOR_BASIC_LABEL 732    // "&Basic colors:", shortened to "&Colors:" without custom colours
 #define IDC_QF_COLOR_CUSTOM_LABEL 733   // first of the custom-colour controls hidden without them
+
+// The conversion window: its button bar, title and status texts, the summary page that stands in
+// the Preview tab's place, the window's small icon, and the texts of its output commands.
+#define IDS_VIEW_BUTTON 10322
+#define IDS_SAVE_BUTTON 10323
+#define IDS_SEND_BUTTON 10324
+#define IDS_CLOSE_BUTTON 10325
+#define IDS_PRINT_BUTTON 10504          // "..." is added after it
+#define IDS_TITLE_CONVERTING 10316      // ^1 percent done
+#define IDS_TITLE_ACTIVE 10317          // ^1 name, ^2 jobs text, ^3 pages text
+#define IDS_TITLE_DONE_ACTIVE 10318     // ^1 name, ^2 jobs text, ^3 pages text, ^4 size text
+#define IDS_TITLE_JOBS 10319            // ^1 number of jobs
+#define IDS_TITLE_INACTIVE 10327        // ^1 jobs text, ^2 pages text
+#define IDS_TITLE_DONE_JOBS 10328       // ^1 jobs text, ^2 pages text, ^3 size text
+#define IDS_TITLE_DONE_ONE_JOB 10329    // ^1 pages text, ^2 size text
+#define IDS_TITLE_ONE_PAGE 10532
+#define IDS_TITLE_PAGES 10533           // ^1 number of pages
+#define IDS_STATUS_PAGE_OF 10199        // ^1 page, ^2 pages
+#define IDS_STATUS_ZOOM 10614           // ^1 percent
+#define IDS_PDF_FILES 10307             // the save dialog's file type
+#define IDS_WRITING_FILE 10311          // printf-style: %s file name (progress windows)
+#define IDS_KEEP_LARGE_PDF 10256        // ^1 size text, ^2 application title
+#define IDS_REFRESH_CLIPBOARD 10664     // no inserts
+#define IDD_QF_JOB_SUMMARY 1010
+#define IDC_QF_JOB_SUMMARY_TEXT 3100
+#define IDI_QF_WINDOW_SMALL 1002
+
+// The mail client's repair, offered when its logon fails as a whole.
+#define IDS_MAPI_REPAIR_NOT_ADMIN 10658   // ^1 client's display name, ^2 application title
+#define IDS_MAPI_REPAIR_QUESTION 10659    // ^1 client's display name, ^2 application title
+#define IDS_MAPI_REPAIR_DETAILS 10660     // ^1 client's display name, ^2 application title
+#define IDS_MAPI_REPAIR_SHOW_ICONS 10661  // %1 client's display name
+#define IDS_MAPI_REPAIR_REINSTALL 10662   // %1 client's display name

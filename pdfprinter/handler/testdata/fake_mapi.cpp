@@ -5,6 +5,7 @@
 #include <mapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -37,7 +38,17 @@ struct Resolved {
 
 extern "C" {
 
+// QF_FAKE_MAPI_LOGON_FAILS=<n>: the first n logons after the library was loaded fail as a whole
+// (code 2), as a broken installation does.
 ULONG WINAPI MAPILogon(ULONG_PTR, LPSTR profile, LPSTR, FLAGS flags, ULONG, LPLHANDLE session) {
+  static int logons = 0;
+  char fails[16] = {};
+  GetEnvironmentVariableA("QF_FAKE_MAPI_LOGON_FAILS", fails, sizeof fails);
+  if (logons++ < std::atoi(fails)) {
+    Log("logon " + Text(profile) + " " + std::to_string(flags) + " failed");
+    *session = 0;
+    return MAPI_E_FAILURE;
+  }
   Log("logon " + Text(profile) + " " + std::to_string(flags));
   *session = 77;
   return SUCCESS_SUCCESS;
