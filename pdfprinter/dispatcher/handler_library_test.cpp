@@ -19,6 +19,7 @@
 #include "common/process.h"
 #include "common/registry.h"
 #include "common/testdata/msgbox_recorder.h"
+#include "common/testdata/reader_install.h"
 #include "dispatcher/dispatchapp.h"
 #include "dispatcher/handler.h"
 #include "dispatcher/job.h"
@@ -87,8 +88,15 @@ std::vector<std::string>* BoxCatcher::seen_ = nullptr;
 
 class HandlerLibrary : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(InitCommonLibrary(GetModuleHandle(nullptr)), 1); }
-  static void TearDownTestSuite() { FreeResourceDll(); }
+  static void SetUpTestSuite() {
+    ASSERT_EQ(InitCommonLibrary(GetModuleHandle(nullptr)), 1);
+    // The handler library reads its jobs through the reader library, which it binds from there.
+    ASSERT_TRUE(InstallReaderForTests());
+  }
+  static void TearDownTestSuite() {
+    RemoveReaderForTests();
+    FreeResourceDll();
+  }
 
   void SetUp() override {
     SetHandlerFolderForTests(TestProgramFolder().c_str());

@@ -49,8 +49,8 @@ int CPdfPropSheet::StartConversion() {
     StopConversion(1);
   }
   std::vector<ConversionJob> list;
-  for (const Job& job : jobs_) list.push_back(ConversionJob{job.path, {}});
-  if (CountLiveJobs() == 0) return 1;
+  for (const LiveJob& job : LiveJobs()) list.push_back(ConversionJob{job.path, {}});
+  if (list.empty()) return 1;
   CPdfDocSettings settings;
   const LinkStyle* link_style = nullptr;
   // The window is not named to the worker: the Preview tab that keeps its bookmarks is not there,

@@ -16,6 +16,7 @@
 #include "handler/output_name.h"
 #include "handler/pdf_converter.h"
 #include "jobfile/qffile.h"
+#include "jobfile/spool_file_list.h"
 #include "qfx_ids.h"
 
 namespace {
@@ -115,6 +116,8 @@ CPdfPropSheet::~CPdfPropSheet() {
   if (m_hWnd) DestroyWindow();
   if (small_icon_) DestroyIcon(small_icon_);
   DeleteCriticalSection(&offer_lock_);
+  // The reader library lets go of the files before they are deleted.
+  list_.reset();
   // The list closes with the object: temporary files that went into a PDF or were shown go with it.
   for (const Job& job : jobs_) {
     if (job.temporary && (job.converted || window_shown_)) DeleteFileQuiet(job.path.c_str(), 1);
@@ -131,6 +134,10 @@ void CPdfPropSheet::SetAutoCommand(DWORD minutes, UINT first, UINT second, const
 
 int CPdfPropSheet::IsActive() const { return m_hWnd || CountLiveJobs() > 0 ? 1 : 0; }
 
+DWORD CPdfPropSheet::GetJobCount() const {
+  return static_cast<DWORD>(list_bound_ ? list_->GetSize() : static_cast<int>(jobs_.size()));
+}
+
 int CPdfPropSheet::AddJob(const char* path, int temporary) {
   // A conversion of the previous list is abandoned, its unsaved output deleted.
   StopConversion(1);
@@ -138,6 +145,20 @@ int CPdfPropSheet::AddJob(const char* path, int temporary) {
     MsgBoxErrorId(IDS_NOT_A_JOB_FILE, path ? path : "");
     return 0;
   }
+  // The list binds the reader library while it lives; a window that never gets a job (a settings
+  // page) does not load it.
+  if (!list_) {
+    list_.reset(new (std::nothrow) CSpoolFileList());
+    if (!list_) {
+      MsgBoxInternalError("could not create CSpoolFileList");
+      return 0;
+    }
+    list_bound_ = QfReader() ? 1 : 0;
+  }
+  // The list never deletes a handed-over file itself: a temporary one goes with the window only
+  // once it went into a PDF or was shown. Without the reader library the list cannot open files;
+  // the window then converts the files as they were handed over.
+  if (list_bound_ && !list_->AddFile(path, 0, 0, nullptr)) return 0;
   Job job;
   job.path = path;
   job.temporary = temporary;
@@ -159,31 +180,40 @@ int CPdfPropSheet::AddJob(const char* path, int temporary) {
 }
 
 int CPdfPropSheet::CountLiveJobs() const {
-  int live = 0;
+  if (list_bound_) return list_->GetFileCount(0);
+  return static_cast<int>(LiveJobs().size());
+}
+
+std::vector<CPdfPropSheet::LiveJob> CPdfPropSheet::LiveJobs() const {
+  std::vector<LiveJob> live;
+  if (list_bound_) {
+    for (int i = 0; i < list_->GetSize(); ++i) {
+      const CSpoolFile* file = list_->GetFile(i);
+      if (file->IsFileDeleted()) continue;
+      live.push_back(LiveJob{file->GetFileName(), file->GetJobName(), file->GetNumPages(0)});
+    }
+    return live;
+  }
   for (const Job& job : jobs_) {
     CQfFile file;
-    if (file.Open(job.path.c_str(), 0, 0, nullptr) && IsLiveJob(file)) ++live;
+    if (!file.Open(job.path.c_str(), 0, 0, nullptr) || !IsLiveJob(file)) continue;
+    // The pages are the reader library's to count; without it they count as none.
+    live.push_back(LiveJob{job.path, file.GetJobName(), 0});
   }
   return live;
 }
 
 std::string CPdfPropSheet::FirstJobName() const {
-  for (const Job& job : jobs_) {
-    CQfFile file;
-    if (!file.Open(job.path.c_str(), 0, 0, nullptr)) continue;
-    // A file whose pages are all deleted does not name the document.
-    if (!IsLiveJob(file)) continue;
-    return file.GetJobName();
-  }
-  return std::string();
+  // A file whose pages are all deleted does not name the document.
+  const std::vector<LiveJob> live = LiveJobs();
+  return live.empty() ? std::string() : live.front().name;
 }
 
 int CPdfPropSheet::EnumDocumentFonts(std::vector<LOGFONTA>* fonts) {
   fonts->clear();
-  for (const Job& job : jobs_) {
+  for (const LiveJob& job : LiveJobs()) {
     CQfFile file;
     if (!file.Open(job.path.c_str(), 0, 0, nullptr)) return 0;
-    if (!IsLiveJob(file)) continue;
     const WORD resolution = file.GetResolution();
     DWORD count = 0;
     if (!resolution || !file.EnumFonts(nullptr, &count)) return 0;
@@ -203,10 +233,10 @@ int CPdfPropSheet::EnumDocumentFonts(std::vector<LOGFONTA>* fonts) {
 }
 
 void CPdfPropSheet::GetEmbFaceNames(std::map<std::string, std::string>* names) {
-  for (const Job& job : jobs_) {
+  for (const LiveJob& job : LiveJobs()) {
     CQfFile file;
     // The pairs are found where the resources are read.
-    if (!file.Open(job.path.c_str(), 0, 0, nullptr) || !IsLiveJob(file) || !file.ParseObjects()) continue;
+    if (!file.Open(job.path.c_str(), 0, 0, nullptr) || !file.ParseObjects()) continue;
     HGLOBAL block = file.GetEmbFaceNames();
     if (!block) continue;
     const DWORD size = static_cast<DWORD>(GlobalSize(block));
@@ -279,7 +309,7 @@ void CPdfPropSheet::CollectDocSettings(CPdfDocSettings& settings, const LinkStyl
 
 int CPdfPropSheet::StartConversion(const std::string& output) {
   std::vector<ConversionJob> list;
-  for (const Job& job : jobs_) list.push_back(ConversionJob{job.path, {}});
+  for (const LiveJob& job : LiveJobs()) list.push_back(ConversionJob{job.path, {}});
   CPdfDocSettings settings;
   const LinkStyle* link_style = nullptr;
   CollectDocSettings(settings, link_style);

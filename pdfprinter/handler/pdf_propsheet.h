@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 
 class CPdfThread;
 class CProgressWindow;
+class CSpoolFileList;
 
 // The page the conversion window opens with while the Preview tab is not there: the jobs with
 // their page counts in a read-only text.
@@ -154,7 +156,8 @@ class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private 
   void CollectDocSettings(CPdfDocSettings& settings, const LinkStyle*& link_style);
   // The name of the first job file of the list (its title), empty without one.
   std::string FirstJobName() const;
-  DWORD GetJobCount() const { return static_cast<DWORD>(jobs_.size()); }
+  // The entries of the job list (the members of a packed job file count one by one).
+  DWORD GetJobCount() const;
 
   // The command the window runs by itself after a delay, then the second one (the window's timer
   // 1 posts them). Without a window it is only kept, for the window to start when it is made.
@@ -203,7 +206,15 @@ class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private 
   void GetEmbFaceNames(std::map<std::string, std::string>* names) override;
   // The job files not deleted as a whole.
   int CountLiveJobs() const;
+  struct LiveJob {
+    std::string path;
+    std::string name;
+    int pages = 0;
+  };
+  // The job files not deleted as a whole, in list order: what is converted, counted and named.
+  std::vector<LiveJob> LiveJobs() const;
 
+  // The files as they were handed over: without the reader library they are the job list itself.
   struct Job {
     std::string path;
     int temporary = 0;
@@ -211,6 +222,9 @@ class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private 
   };
   std::string printer_;
   std::vector<Job> jobs_;
+  // The job list, made with the first job; list_bound_ is 1 when it could bind the reader library.
+  std::unique_ptr<CSpoolFileList> list_;
+  int list_bound_ = 0;
   CJobSummaryPage summary_page_;
   int startup_counter_ = 0;  // non-zero while the window initialises
   std::string output_file_;     // the PDF the conversion writes

@@ -18,7 +18,6 @@
 #include "handler/mapi_mail.h"
 #include "handler/pdf_propsheet.h"
 #include "handler/pdf_thread.h"
-#include "jobfile/qffile.h"
 #include "window/message_hook.h"
 #include "qfx_ids.h"
 
@@ -409,14 +408,11 @@ int CPdfPropSheet::LiveJobPages(int* jobs, std::string* summary) const {
   int pages = 0;
   *jobs = 0;
   summary->clear();
-  for (const Job& job : jobs_) {
-    CQfFile file;
-    if (!file.Open(job.path.c_str(), 0, 0, nullptr)) continue;
-    const DWORD n = file.GetNumPages(0);
-    if (n == 0 && file.GetNumPages(1) > 0) continue;  // deleted as a whole
+  for (const LiveJob& job : LiveJobs()) {
+    const int n = job.pages;
     ++*jobs;
-    pages += static_cast<int>(n);
-    *summary += std::string(file.GetJobName()) + ", " +
+    pages += n;
+    *summary += job.name + ", " +
                 (n == 1 ? Text(IDS_TITLE_ONE_PAGE) : Text(IDS_TITLE_PAGES, Number(n).c_str())) + "\r\n";
   }
   return pages;

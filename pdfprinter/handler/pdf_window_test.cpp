@@ -27,6 +27,7 @@
 #include "handler/pdf_thread.h"
 #include "common/testdata/mail_client.h"
 #include "jobfile/play_fixture.h"
+#include "jobfile/reader_binding.h"
 #include "qfx_ids.h"
 #include "tests/eingabe.h"
 #include "tests/fresh_folder.h"
@@ -106,10 +107,15 @@ class ConversionWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_EQ(InitCommonLibrary(GetModuleHandle(nullptr)), 1);
+    // The job list reads the jobs through the reader library of the build.
+    SetQfReaderFolderForTests(TestProgramFolder().c_str());
     // Saving sets the process's folder to the system folder: the exchange folder is held whole.
     exchange_ = FullPath(kExchange);
   }
-  static void TearDownTestSuite() { FreeResourceDll(); }
+  static void TearDownTestSuite() {
+    SetQfReaderFolderForTests(nullptr);
+    FreeResourceDll();
+  }
   void SetUp() override {
     ClearSettings();
     autosave_ = FullPath(folder_.path() + "\\autosave");
@@ -309,6 +315,50 @@ TEST_F(ConversionWindow, LaysOutItsButtonBarAndStatusBar) {
     // AutoSave off: the unsaved PDF went at close.
     EXPECT_FALSE(Exists(autosave_ + "\\Bericht.pdf"));
   }
+}
+
+// A packed job file joins the list member by member; a member deleted as a whole is neither
+// counted nor converted and does not name the document, and a list of only such members leaves
+// the handler inactive.
+TEST_F(ConversionWindow, ItsJobListCountsOnlyJobsNotDeletedAsAWhole) {
+  const std::string members[2] = {folder_.path() + "\\eins.qf", folder_.path() + "\\zwei.qf"};
+  ASSERT_TRUE(play_fixture::WriteTitledJob(members[0], "Erster"));
+  ASSERT_TRUE(play_fixture::WriteTitledJob(members[1], "Zweiter"));
+  struct Case {
+    bool deleted[2];
+    int active;
+    const char* first_name;
+  };
+  const Case cases[] = {
+      {{false, false}, 1, "Erster"},
+      {{true, false}, 1, "Zweiter"},
+      {{true, true}, 0, ""},
+  };
+  auto PutU32 = [](std::string* out, DWORD v) { out->append(reinterpret_cast<const char*>(&v), 4); };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(++n);
+    // The stored container: head, then each member followed by its deleted pages (all: ~0).
+    std::string head = "TAVC", body;
+    PutU32(&head, 1);
+    PutU32(&head, 2);
+    const DWORD start = 12 + 8 * 2;
+    for (int i = 0; i < 2; ++i) {
+      const std::string bytes = test::read_file(members[i]);
+      PutU32(&head, start + static_cast<DWORD>(body.size()));
+      PutU32(&head, static_cast<DWORD>(bytes.size()));
+      body += bytes;
+      PutU32(&body, c.deleted[i] ? 0xFFFFFFFF : 0);
+    }
+    const std::string container = FullPath(folder_.path() + "\\packed" + std::to_string(n) + ".qf");
+    test::write_file(container, head + body);
+    CPdfPropSheet sheet(kPrinter, 0);
+    ASSERT_EQ(sheet.AddJob(container.c_str(), 0), 1);
+    EXPECT_EQ(sheet.GetJobCount(), 2u);
+    EXPECT_EQ(sheet.IsActive(), c.active);
+    EXPECT_EQ(sheet.FirstJobName(), c.first_name);
+  }
+  EXPECT_TRUE(boxes_.calls.empty());
 }
 
 // The window's title from what it knows: a job's name cut to 32 characters, the number of jobs,

@@ -30,6 +30,7 @@
 #include "handler/settings_export.h"
 #include "jobfile/play_fixture.h"
 #include "jobfile/qffile.h"
+#include "jobfile/reader_binding.h"
 #include "qfx_ids.h"
 #include "tests/fresh_folder.h"
 #include "tests/temp_folder.h"
@@ -83,12 +84,15 @@ class QfxuiLibrary : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_EQ(InitCommonLibrary(GetModuleHandle(nullptr)), 1);
+    // The job list reads the jobs through the reader library of the build.
+    SetQfReaderFolderForTests(TestProgramFolder().c_str());
     library_ = LoadLibraryA((TestProgramFolder() + "\\qfxui2a.dll").c_str());
     ASSERT_NE(library_, nullptr) << GetLastError();
   }
   static void TearDownTestSuite() {
     if (library_) FreeLibrary(library_);
     library_ = nullptr;
+    SetQfReaderFolderForTests(nullptr);
     FreeResourceDll();
   }
   void SetUp() override { ClearPrinterSettings(); }
@@ -409,7 +413,8 @@ class QueuedFile : public QfxuiLibrary {
     ASSERT_TRUE(GetDriverFilePath(CommonGlobals.HandlerFile, target));
     const std::string folder = std::string(target).substr(0, std::string(target).rfind('\\'));
     CreateDirectoryA(folder.c_str(), nullptr);
-    for (const char* name : {"qfxui2a.dll", "qfxr232.dll"}) {
+    // The handler library reads its jobs through the reader library beside it.
+    for (const char* name : {"qfxui2a.dll", "qfxr232.dll", "qfxdes2a.dll"}) {
       const std::string copy = folder + "\\" + name;
       ASSERT_TRUE(CopyFileA((TestProgramFolder() + "\\" + name).c_str(), copy.c_str(), FALSE)) << GetLastError();
       copies_.push_back(copy);

@@ -20,12 +20,14 @@
 #include "common/globals.h"
 #include "common/process.h"
 #include "common/registry.h"
+#include "common/testdata/handler_log.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "handler/convert_fixture.h"
 #include "handler/pdf_propsheet.h"
 #include "handler/pdf_test_util.h"
 #include "handler/pdf_thread.h"
 #include "handler/settings_export.h"
+#include "jobfile/reader_binding.h"
 #include "jobfile/records.h"
 #include "tests/fresh_folder.h"
 #include "tests/temp_folder.h"
@@ -127,7 +129,11 @@ std::string OwnerEntry(const std::string& path) {
 
 class TabSettings : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_EQ(InitCommonLibrary(GetModuleHandleA(nullptr)), 1); }
+  static void SetUpTestSuite() {
+    ASSERT_EQ(InitCommonLibrary(GetModuleHandleA(nullptr)), 1);
+    // The job list reads the jobs through the reader library of the build.
+    SetQfReaderFolderForTests(TestProgramFolder().c_str());
+  }
   void SetUp() override { ClearSettings(); }
   void TearDown() override { ClearSettings(); }
   static void ClearSettings() {
