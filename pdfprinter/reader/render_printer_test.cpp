@@ -18,6 +18,7 @@
 #include "jobfile/play_fixture.h"
 #include "jobfile/records.h"
 #include "reader/render.h"
+#include "reader/dc_objects_fixture.h"
 #include "tests/temp_folder.h"
 #include "tests/wine_printer.h"
 
@@ -28,28 +29,6 @@ using play_fixture::Bytes;
 
 constexpr char kPrinter[] = "Quillforge Render Test";
 
-// The DC's objects and clip, to compare before and after a page.
-struct DcObjects {
-  explicit DcObjects(HDC dc)
-      : brush(GetCurrentObject(dc, OBJ_BRUSH)),
-        pen(GetCurrentObject(dc, OBJ_PEN)),
-        font(GetCurrentObject(dc, OBJ_FONT)),
-        clip(CreateRectRgn(0, 0, 0, 0)) {
-    has_clip = GetClipRgn(dc, clip.get());
-  }
-  void ExpectSame(const DcObjects& o) const {
-    EXPECT_EQ(brush, o.brush);
-    EXPECT_EQ(pen, o.pen);
-    EXPECT_EQ(font, o.font);
-    EXPECT_EQ(has_clip, o.has_clip);
-    if (has_clip == 1 && o.has_clip == 1) {
-      EXPECT_TRUE(EqualRgn(clip.get(), o.clip.get()));
-    }
-  }
-  HGDIOBJ brush, pen, font;
-  gdi::Region clip;
-  int has_clip = 0;
-};
 
 // How many states of the DC are saved.
 int SaveLevel(HDC dc) {

@@ -2,6 +2,7 @@
 // with its objects and clip as they were. (How its pages compare with the converted PDFs is the
 // converter's test.)
 #include "reader/render.h"
+#include "reader/dc_objects_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -51,26 +52,6 @@ class Render : public ::testing::Test {
   int jobs = 0;
 };
 
-// The DC's objects and clip, to compare before and after a page.
-struct DcObjects {
-  explicit DcObjects(HDC dc)
-      : brush(GetCurrentObject(dc, OBJ_BRUSH)),
-        pen(GetCurrentObject(dc, OBJ_PEN)),
-        font(GetCurrentObject(dc, OBJ_FONT)),
-        clip(CreateRectRgn(0, 0, 0, 0)) {
-    has_clip = GetClipRgn(dc, clip.get());
-  }
-  void ExpectSame(const DcObjects& o) const {
-    EXPECT_EQ(brush, o.brush);
-    EXPECT_EQ(pen, o.pen);
-    EXPECT_EQ(font, o.font);
-    EXPECT_EQ(has_clip, o.has_clip);
-    if (has_clip == 1 && o.has_clip == 1) EXPECT_TRUE(EqualRgn(clip.get(), o.clip.get()));
-  }
-  HGDIOBJ brush, pen, font;
-  gdi::Region clip;
-  int has_clip = 0;
-};
 
 // Every kind of record drawn, each page leaving the caller's objects and clip as they were.
 TEST_F(Render, PagesDrawAndTheDcIsGivenBack) {
