@@ -1,19 +1,13 @@
 #include "jobfile/library_pages.h"
 
 #include "common/globals.h"
+#include "common/testdata/handler_log.h"
 
 namespace library_pages {
 
 namespace {
 
 constexpr const char* kProductKey = "Software\\Tavrin Software\\Quillforge2";
-
-std::string ProgramFolder() {
-  char path[MAX_PATH];
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string p = path;
-  return p.substr(0, p.rfind('\\'));
-}
 
 // An open job file of the library, closed with the object.
 class OpenJob {
@@ -94,7 +88,7 @@ bool ReaderLibrary::StartCommonLibrary() {
 }
 
 ReaderLibrary::ReaderLibrary() {
-  SetQfReaderFolderForTests(ProgramFolder().c_str());
+  SetQfReaderFolderForTests(TestProgramFolder().c_str());
   if (AcquireQfReader()) api_ = QfReader();
 }
 
