@@ -71,6 +71,27 @@ void DocInfoSettings::LoadSettings(const char* printer) {
   if (own > 0) custom_zoom = DecimalText(own);
 }
 
+int DocInfoSettings::SaveSettings(const char* printer) const {
+  CPrinterKey key(printer, 1);
+  if (!key.GetKey()) return 0;
+  key.SetString("Author", author.c_str());
+  key.SetString("Keywords", keywords.c_str());
+  key.SetString("Subject", subject.c_str());
+  key.SetString("Title", title.c_str());
+  WriteStoredDwords(key, kDocInfoValues, *this);
+  const long page = TypedNumber(initial_page);
+  if (page > 0) key.SetDword("ViewerInitialPage", static_cast<DWORD>(page));
+  else key.DeleteValue("ViewerInitialPage");
+  int type = 0, value = 0;
+  GetZoom(&type, &value);
+  key.SetDword("ViewerZoomType", static_cast<DWORD>(type));
+  if (type == static_cast<int>(kZoomPercentType)) key.SetDword("ViewerZoomPct", static_cast<DWORD>(value));
+  const long own = TypedNumber(custom_zoom);
+  if (own > 0) key.SetDword("ViewerCustomZoom", static_cast<DWORD>(own));
+  else key.DeleteValue("ViewerCustomZoom");
+  return 1;
+}
+
 void DocInfoSettings::GetZoom(int* type, int* value) const {
   *type = 0;
   *value = 0;
@@ -84,6 +105,10 @@ void DocInfoSettings::GetZoom(int* type, int* value) const {
     // Nothing usable typed: the reader's own size.
     *value = percent > 0 ? static_cast<int>(percent) : 100;
   }
+}
+
+int DocInfoSettings::ItemPercent(int index) {
+  return index >= kFirstPercentItem && index < kOwnValueItem ? kZoomPercents[index - kFirstPercentItem] : 0;
 }
 
 int DocInfoSettings::GetInitialPageIndex() const { return static_cast<int>(TypedNumber(initial_page) - 1); }

@@ -23,9 +23,15 @@ struct DocInfoSettings {
 
   // The registry values of the printer's key; a missing value keeps the default of a new object.
   void LoadSettings(const char* printer);
+  // Every value to the printer's key (created); the initial page and the own zoom value are
+  // deleted when their texts read as 0 or less, the percentage is written only for a percentage
+  // zoom. 0 when the key cannot be made.
+  int SaveSettings(const char* printer) const;
   // The zoom for the document settings: (0, 0) none, (1-3, fit content) a fitting mode, (4, per
   // cent) a percentage. A zoom index outside the list counts as none.
   void GetZoom(int* type, int* value) const;
+  // The percentage of the zoom list's item (4 to 11), else 0.
+  static int ItemPercent(int index);
   // The initial page as a zero-based page index: -1 when the text reads as 0 or nothing.
   int GetInitialPageIndex() const;
 };

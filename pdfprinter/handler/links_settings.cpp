@@ -1,5 +1,7 @@
 #include "handler/links_settings.h"
 
+#include <iterator>
+
 #include "base/byte_cursor.h"
 #include "handler/stored_dwords.h"
 
@@ -26,6 +28,19 @@ void LinksSettings::LoadSettings(const char* printer) {
   if (!product.GetBinary("CustomColors", &data, &size) || size != sizeof custom_colors) return;
   ByteCursor colors(data, size);
   for (COLORREF& color : custom_colors) color = colors.U32();
+}
+
+int LinksSettings::SaveSettings(const char* printer) const {
+  CPrinterKey key(printer, 1);
+  if (!key.GetKey()) return 0;
+  WriteStoredDwords(key, kLinksValues, *this);
+  CProductRegistryKey product(1);
+  if (!product.GetKey()) return 0;
+  BYTE bytes[sizeof custom_colors];
+  for (std::size_t i = 0; i < std::size(custom_colors); ++i) {
+    for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<BYTE>(custom_colors[i] >> (8 * b));
+  }
+  return product.SetBinary("CustomColors", bytes, sizeof bytes);
 }
 
 const LinkStyle* LinksSettings::GetLinkStyle() {

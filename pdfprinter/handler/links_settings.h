@@ -21,6 +21,9 @@ struct LinksSettings {
   // The six values of the printer's key and the product key's CustomColors (taken only when it is
   // a binary value of 64 bytes).
   void LoadSettings(const char* printer);
+  // The six values to the printer's key and the custom colours (64 bytes) to the product key,
+  // each key created; 0 when a key cannot be made.
+  int SaveSettings(const char* printer) const;
   // The link style record the conversion gets when automatic links are on; it lives as long as
   // this object.
   const LinkStyle* GetLinkStyle();

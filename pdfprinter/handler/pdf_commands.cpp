@@ -75,6 +75,21 @@ void PruneWrittenFiles(const char* folder, DWORD keep) {
   }
 }
 
+
+// Set while a window keeps its PDF at close.
+int g_asks_nothing = 0;
+
+class NothingAsked {
+ public:
+  NothingAsked() : saved_(g_asks_nothing) { g_asks_nothing = 1; }
+  ~NothingAsked() { g_asks_nothing = saved_; }
+  NothingAsked(const NothingAsked&) = delete;
+  NothingAsked& operator=(const NothingAsked&) = delete;
+
+ private:
+  int saved_;
+};
+
 }  // namespace
 
 bool CPdfPropSheet::HandleView(Message& m) {
@@ -172,6 +187,8 @@ void CPdfPropSheet::OfferClipboardRefresh() {
   if (MsgBoxYesNoId(IDS_REFRESH_CLIPBOARD) == IDYES) CopyOutputToClipboard(0);
 }
 
+int CPdfPropSheet::AsksNothing() { return g_asks_nothing; }
+
 void CPdfPropSheet::AutoSaveOnClose() {
   const GeneralSettings& settings = settings_tab_;
   if (!settings.auto_save) {
@@ -188,6 +205,9 @@ void CPdfPropSheet::AutoSaveOnClose() {
     StopConversion(1);
     return;
   }
+  // Keeping the PDF asks nothing of the conversion and the password check, for this close only:
+  // a later window of the same long-lived process asks again.
+  NothingAsked quiet;
   if (!FinishConversion(nullptr)) return;
   DWORD size = 0;
   GetFileSizeChecked(output_file_.c_str(), &size);

@@ -148,7 +148,8 @@ bool CPdfPropSheet::HandleExitMenuLoop(Message& m) {
 
 int CPdfPropSheet::FinishConversion(const char* name) {
   AllowedForNow allowed;
-  // The Security tab, which checks its repeated passwords, is not there yet.
+  // Repeated passwords that do not match keep the document from being finished (the tab says why).
+  if (HasPage(&security_page_) && !security_page_.ValidatePasswords()) return 0;
   if (!StartConversion() || output_file_.empty()) return 0;
   ConversionStatus status;
   if (thread_ && thread_->IsRunning() && thread_->IsStatusMapped()) {

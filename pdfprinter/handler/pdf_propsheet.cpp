@@ -171,6 +171,7 @@ int CPdfPropSheet::AddJob(const char* path, int temporary) {
   // The Fonts tab has no lists to rebuild without its window; the Bookmarks tab's heading formats
   // follow the documents' fonts.
   bookmarks_tab_.ScanFonts(this);
+  fonts_page_.RefreshFontLists(0);
   if (m_hWnd) {
     UpdateStatusFrom(nullptr);
     // Jobs that arrive together are converted once, a little after the last.
@@ -262,6 +263,10 @@ void CPdfPropSheet::GetEmbFaceNames(std::map<std::string, std::string>* names) {
 }
 
 void CPdfPropSheet::CollectDocSettings(CPdfDocSettings& settings, const LinkStyle*& link_style) {
+  // The shown tabs' controls hold the latest values.
+  docinfo_page_.TakeControls();
+  links_page_.TakeControls();
+  security_page_.TakeControls();
   const DocInfoSettings& info = docinfo_tab_;
   settings.Title = info.title;
   settings.Subject = info.subject;
@@ -298,9 +303,9 @@ void CPdfPropSheet::CollectDocSettings(CPdfDocSettings& settings, const LinkStyl
 
   const SecuritySettings& security = security_tab_;
   settings.Security = security.secure;
-  settings.KeyLength = static_cast<WORD>(security.GetKeyLength());
+  settings.KeyLength = static_cast<WORD>(security_page_.GetKeyLength());
   settings.Permissions = security.permissions;
-  const int have_owner = security.GetOwnerPassword(settings_tab_.show_owner_password, &settings.OwnerPassword);
+  const int have_owner = security_page_.GetOwnerPassword(&settings.OwnerPassword);
   const int have_user = security.GetUserPassword(&settings.UserPassword);
   settings.PasswordUnavailable = security.secure && !(have_owner && have_user) ? 1 : 0;
 

@@ -23,6 +23,10 @@
 #include "handler/links_settings.h"
 #include "handler/pdf_settings.h"
 #include "handler/security_settings.h"
+#include "handler/tabs/docinfo_tab.h"
+#include "handler/tabs/fonts_tab.h"
+#include "handler/tabs/links_tab.h"
+#include "handler/tabs/security_tab.h"
 #include "window/bitmap_button.h"
 #include "window/qfs_property_sheet.h"
 
@@ -133,6 +137,11 @@ class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private 
   CPdfThread* GetThread() const { return thread_; }
   HWND GetStatusBar() const { return status_bar_; }
   int GetConversionStarts() const { return conversion_starts_; }
+  // The job list when it reads its files through the reader library, else null.
+  CSpoolFileList* JobList() const { return list_bound_ ? list_.get() : nullptr; }
+  // While a window keeps its PDF at close nobody is asked anything (process-wide): neither the
+  // conversion nor the Security tab's check of the repeated passwords.
+  static int AsksNothing();
   // The window's registered messages (registered once per process).
   static UINT MessageId(int which);
   // The timers of the window: polling the worker's status, and starting a little after a job came.
@@ -179,6 +188,11 @@ class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private 
   SecuritySettings& SecurityTab() { return security_tab_; }
   LinksSettings& LinksTab() { return links_tab_; }
   BookmarksSettings& BookmarksTab() { return bookmarks_tab_; }
+  // The pages that show and edit them.
+  CFontsTab& FontsPage() { return fonts_page_; }
+  CDocInfoTab& DocInfoPage() { return docinfo_page_; }
+  CSecurityTab& SecurityPage() { return security_page_; }
+  CLinksTab& LinksPage() { return links_page_; }
 
  protected:
   bool OnWndMsg(Message& m) override;
@@ -253,6 +267,10 @@ class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private 
   SecuritySettings security_tab_;
   LinksSettings links_tab_;
   BookmarksSettings bookmarks_tab_;
+  CFontsTab fonts_page_{*this};
+  CDocInfoTab docinfo_page_{*this};
+  CSecurityTab security_page_{*this};
+  CLinksTab links_page_{*this};
 };
 
 // The Exec command of the printer's stored settings (the user's, then the printer key's

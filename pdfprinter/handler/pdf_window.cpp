@@ -158,6 +158,17 @@ void CPdfPropSheet::AddTabs() {
   if (GetMode() == kSheetWindow && !(policies && GetPolicyDword(printer_.c_str(), "NoPreviewTab", 0))) {
     AddPage(&summary_page_);
   }
+  // A tab goes when its Compatibility bit is set, or (outside an administrator's sheet) its
+  // policy value.
+  auto add = [this, policies](CPropertyPage* page, DWORD bit, const char* policy) {
+    if (GetMode() == kSheetAboutOnly || (CommonGlobals.Compatibility & bit)) return;
+    if (policies && GetPolicyDword(printer_.c_str(), policy, 0)) return;
+    AddPage(page);
+  };
+  add(&fonts_page_, 0x2, "NoFontsTab");
+  add(&docinfo_page_, 0x200, "NoDocInfoTab");
+  add(&security_page_, 0x100, "NoSecurityTab");
+  add(&links_page_, 0x8, "NoLinksTab");
 }
 
 CPropertyPageExt* CPdfPropSheet::GetHomePage() { return HasPage(&summary_page_) ? &summary_page_ : nullptr; }
@@ -186,7 +197,8 @@ bool CPdfPropSheet::OnWndMsg(Message& m) {
     RefreshStatus();
     m.result = 1;
   } else if (id == MessageId(kScanFonts)) {
-    m.result = 1;  // the Fonts tab, which keeps the lists, is not there
+    fonts_page_.RefreshFontLists(0);
+    m.result = 1;
   } else if (id == MessageId(kScrollChanged)) {
     SetStatusTexts(nullptr);
     m.result = 1;
@@ -572,8 +584,11 @@ bool CPdfPropSheet::HandleOk(Message& m) {
   return true;
 }
 
-void CPdfPropSheet::SaveAllPages(int, int) {
-  // The tabs that write their settings come with their classes; the window's place is kept.
+void CPdfPropSheet::SaveAllPages(int flag, int) {
+  // The Fonts tab writes each change at once.
+  if (HasPage(&docinfo_page_)) docinfo_page_.SaveSettings(flag);
+  if (HasPage(&security_page_)) security_page_.SaveSettings(flag);
+  if (HasPage(&links_page_)) links_page_.SaveSettings();
   SaveWindowState();
 }
 

@@ -13,8 +13,10 @@ const char* const kSecurityPasswordValues[] = {"UserPassword", "UserPassword2", 
 
 namespace {
 
-const StoredDword<SecuritySettings> kSecurityValues[] = {
+const StoredDword<SecuritySettings> kSecureValue[] = {
     {"Secure", &SecuritySettings::secure},
+};
+const StoredDword<SecuritySettings> kSecurityValues[] = {
     {"UseUserPassword", &SecuritySettings::use_user_password},
     {"Permissions", &SecuritySettings::permissions},
 };
@@ -51,6 +53,7 @@ bool RandomPassword(std::string* password) {
 
 void SecuritySettings::LoadSettings(const char* printer, WORD level) {
   CPrinterKey key(printer, 0);
+  ReadStoredDwords(key, kSecureValue, SecuritySettings(), this);
   ReadStoredDwords(key, kSecurityValues, SecuritySettings(), this);
   key_length_index = key.GetDword("Encryption", 128) == 128 && (level == 0 || level >= 0x0104) ? 1 : 0;
 
@@ -72,9 +75,10 @@ void SecuritySettings::LoadSettings(const char* printer, WORD level) {
   }
 }
 
-int SecuritySettings::SaveSettings(const char* printer) {
+int SecuritySettings::SaveSettings(const char* printer, int write_secure) {
   CPrinterKey key(printer, 1);
   if (!key.GetKey()) return 0;
+  if (write_secure) WriteStoredDwords(key, kSecureValue, *this);
   WriteStoredDwords(key, kSecurityValues, *this);
   key.SetDword("Encryption", key_length_index == 1 ? 128 : 40);
   int ok = 1;

@@ -25,9 +25,9 @@ struct SecuritySettings {
   // The values of the printer's key. With a fixed PDF level below 1.4 (level: major << 8 | minor,
   // 0 automatic) a stored 128-bit key loads as 40 bit, as any value other than 128 does.
   void LoadSettings(const char* printer, WORD level);
-  // Writes every value, passwords protected. 0 when a password could not be protected, which is
-  // then not written at all.
-  int SaveSettings(const char* printer);
+  // Writes every value, passwords protected; the switch itself (Secure) only with write_secure.
+  // 0 when a password could not be protected, which is then not written at all.
+  int SaveSettings(const char* printer, int write_secure = 1);
 
   // 0 with encryption off, else 40 or 128.
   int GetKeyLength() const;

@@ -9,19 +9,28 @@ import re
 import sys
 
 
+def with_included(folder, name):
+    """The file's text followed by the texts of the files of the folder it includes by name."""
+    text = open(os.path.join(folder, name)).read()
+    for included in re.findall(r'^\s*#include\s+"([^"/]+)"', text, re.M):
+        if os.path.exists(os.path.join(folder, included)):
+            text += '\n' + with_included(folder, included)
+    return text
+
+
 def main(root):
     here = os.path.join(root, 'pdfprinter', 'resources')
-    header = open(os.path.join(here, 'qfx_ids.h')).read()
+    header = with_included(here, 'qfx_ids.h')
     ids = dict(re.findall(r'^\s*#define\s+(IDS_\w+)\s+(\d+)\b', header, re.M))
     defined = re.findall(r'^\s*#define\s+(IDS_\w+)', header, re.M)
-    rc = open(os.path.join(here, 'qfxr232.rc')).read()
-    table = re.search(r'STRINGTABLE\s+BEGIN(.*?)\nEND', rc, re.S).group(1)
-    in_table = set(re.findall(r'^\s*(IDS_\w+)\s+"', table, re.M))
+    rc = with_included(here, 'qfxr232.rc')
+    tables = re.findall(r'STRINGTABLE\s+BEGIN(.*?)\nEND', rc, re.S)
+    in_table = set(m for table in tables for m in re.findall(r'^\s*(IDS_\w+)\s+"', table, re.M))
     used = {}
     for folder in ('pdfprinter', 'platform'):
         for dirpath, _, files in os.walk(os.path.join(root, folder)):
             for name in files:
-                if name.endswith(('.cpp', '.h')) and name != 'qfx_ids.h':
+                if name.endswith(('.cpp', '.h')) and not name.endswith('_ids.h'):
                     text = open(os.path.join(dirpath, name), encoding='utf-8', errors='replace').read()
                     for m in re.findall(r'\bIDS_\w+', text):
                         used.setdefault(m, os.path.join(dirpath, name))
