@@ -337,9 +337,11 @@ BOOL CFontsTab::OnSetActive() {
 SIZE CFontsTab::OnSizeDelta(int dx, int dy) {
   SIZE delta = CQfsPropertyPage::OnSizeDelta(dx, dy);
   if (!m_hWnd || (!delta.cx && !delta.cy)) return delta;
-  // The lists grow by whole items.
+  // The lists grow by whole items; the rest waits for the next change.
   const int item = static_cast<int>(::SendDlgItemMessageA(m_hWnd, kEmbedded, LB_GETITEMHEIGHT, 0, 0));
-  const int grow = item > 0 ? delta.cy / item * item : delta.cy;
+  const int change = delta.cy + height_rest_;
+  const int grow = item > 0 ? change / item * item : change;
+  height_rest_ = change - grow;
   HDWP batch = ::BeginDeferWindowPos(20);
   for (int id : {kAvailable, kEmbedded}) {
     RECT r = {};

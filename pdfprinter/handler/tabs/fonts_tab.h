@@ -107,5 +107,6 @@ class CFontsTab : public CQfsPropertyPage {
 
   CPdfPropSheet& sheet_;
   int refresh_pending_ = 1;
+  int height_rest_ = 0;  // the part of the height changes the lists did not take yet
   CFontList installed_{1, 1};  // enumerated the first time it is needed
 };

@@ -318,6 +318,11 @@ TEST_F(DocTabs, DocumentInfoTabShowsChangesRestartsOnceAndSaves) {
         // Continuous is offered with two columns, the fitting of content not with a percentage.
         EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, 3183)));
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(page, 3186)));
+        // The own value after the 200 % item starts as 200, shown with its edit.
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(page, 3179)));
+        Change(page, {3167, Control::kList, "", "12"});
+        EXPECT_EQ(Shown(page, {3179, Control::kEdit, "", ""}), "200");
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, 3179)));
         // The burst stopped the conversion; it starts again once, when the quiet spell ends.
         EXPECT_EQ(sheet.GetThread(), nullptr);
         EXPECT_EQ(sheet.GetConversionStarts(), starts);
@@ -350,6 +355,7 @@ TEST_F(DocTabs, DocumentInfoTabShowsChangesRestartsOnceAndSaves) {
   EXPECT_EQ(StoredDword("ViewerShowPanel", 9), 1u);
   EXPECT_EQ(StoredDword("ViewerZoomType", 9), 4u);
   EXPECT_EQ(StoredDword("ViewerZoomPct", 9), 200u);
+  EXPECT_EQ(StoredDword("ViewerCustomZoom", 9), 200u);
   EXPECT_TRUE(boxes_.calls.empty());
 }
 
@@ -496,6 +502,34 @@ TEST_F(DocTabs, LinksTabShowsChangesRestartsAndSaves) {
         CheckAndChange(page, controls);
         EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, 3036)));
         EXPECT_GE(sheet.GetConversionStarts(), starts + 1);  // at once
+        // The sample as a thick solid box: three nested frames in the link colour around it.
+        Change(page, {3035, Control::kList, "", "0"});
+        HWND sample = GetDlgItem(page, 3043);
+        RECT r;
+        GetClientRect(sample, &r);
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        DRAWITEMSTRUCT item = {};
+        item.CtlType = ODT_STATIC;
+        item.CtlID = 3043;
+        item.hwndItem = sample;
+        item.hDC = dc;
+        item.rcItem = r;
+        EXPECT_EQ(SendMessageA(page, WM_DRAWITEM, 3043, reinterpret_cast<LPARAM>(&item)), TRUE);
+        const COLORREF link = sheet.LinksTab().link_color, back = GetPixel(dc, r.right / 2, 3);
+        for (int i = 0; i < 3; ++i) {
+          EXPECT_EQ(GetPixel(dc, r.right / 2, i), link) << "top line " << i;
+          EXPECT_EQ(GetPixel(dc, r.right / 2, r.bottom - 1 - i), link) << "bottom line " << i;
+          EXPECT_EQ(GetPixel(dc, i, r.bottom / 2), link) << "left line " << i;
+          EXPECT_EQ(GetPixel(dc, r.right - 1 - i, r.bottom / 2), link) << "right line " << i;
+        }
+        EXPECT_NE(back, link);  // a fourth frame is not drawn
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
         return true;
       },
       [&] { return Done(sheet); },
@@ -521,7 +555,7 @@ TEST_F(DocTabs, LinksTabShowsChangesRestartsAndSaves) {
   EXPECT_TRUE(script.Finished());
   EXPECT_EQ(StoredDword("AutoLinks", 9), 0u);
   EXPECT_EQ(StoredDword("LinkBorder", 9), 2u);
-  EXPECT_EQ(StoredDword("LinkBorderStyle", 9), 1u);
+  EXPECT_EQ(StoredDword("LinkBorderStyle", 9), 0u);
   EXPECT_EQ(StoredDword("LinkBorderSize", 9), 2u);
   EXPECT_EQ(StoredDword("SetLinkColor", 9), 1u);
   EXPECT_TRUE(boxes_.calls.empty());
