@@ -108,6 +108,15 @@ class QfxuiLibrary : public ::testing::Test {
 };
 HMODULE QfxuiLibrary::library_ = nullptr;
 
+// Presses Cancel in every dialog this thread shows.
+BOOL CALLBACK CancelIfDialog(HWND window, LPARAM) {
+  char name[16] = {};
+  GetClassNameA(window, name, sizeof name);
+  if (IsWindowVisible(window) && lstrcmpA(name, "#32770") == 0) PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+  return TRUE;
+}
+void CALLBACK CancelShownDialogs(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), CancelIfDialog, 0); }
+
 TEST_F(QfxuiLibrary, TheWideHandlerIsMadeForEveryModeAndHandsOutNoPagesYet) {
   auto create = Entry<CreateHandlerWProc>("CreateHandlerW");
   auto destroy = Entry<DeleteHandlerProc>("DeleteHandler");
@@ -119,10 +128,12 @@ TEST_F(QfxuiLibrary, TheWideHandlerIsMadeForEveryModeAndHandsOutNoPagesYet) {
   // entry as "nothing to show".
   for (const char* absent : {"EmailSettingsA", "EmailSettingsW", "OnAbortDocA"})
     EXPECT_EQ(GetProcAddress(library_, absent), nullptr) << absent;
-  // The settings dialog has no tab to show yet: it answers as cancelled, without a window.
+  // The settings dialog shows the printer's tabs; cancelled as soon as it is shown, it answers so.
   auto properties = Entry<int(WINAPI*)(HWND, const char*)>("HandlerPropertiesA");
   ASSERT_NE(properties, nullptr);
+  const UINT_PTR closer = SetTimer(nullptr, 0, 200, CancelShownDialogs);
   EXPECT_EQ(properties(nullptr, kPrinter), IDCANCEL);
+  KillTimer(nullptr, closer);
   PROPSHEETPAGEW pages[8] = {};
   for (int mode : {0, 2, 3, 4}) {
     for (PROPSHEETPAGEW* array : {static_cast<PROPSHEETPAGEW*>(nullptr), pages}) {
