@@ -337,8 +337,10 @@ TEST_F(DocTabs, DocumentInfoTabShowsChangesRestartsOnceAndSaves) {
         Keep(sheet, "docinfo_tab.pdf",
              {"title Neuer Titel", "subject Anderer Betreff", "keywords eins zwei", "catalog /PageLayout /TwoPageLeft",
               "catalog /PageMode /UseOutlines", "viewer /CenterWindow true"});
-        // In the conversion window only Apply writes the tab's values.
+        // In the conversion window only Apply writes the tab's values: saving at close does not.
+        sheet.SaveAllPages(0, 0);
         EXPECT_EQ(StoredText("Title"), "Gespeicherter Titel");
+        EXPECT_EQ(StoredDword("ViewerZoomPct", 9), 150u);
         SendMessageA(sheet.m_hWnd, PSM_APPLY, 0, 0);
         PostMessageA(sheet.m_hWnd, WM_COMMAND, IDCANCEL, 0);
         return true;
@@ -610,6 +612,19 @@ TEST_F(DocTabs, FontsTabListsTheDocumentsFontsAndEmbedsAChosenOne) {
       [&] {
         Shot(sheet.m_hWnd, "fonts_tab");
         Keep(sheet, "fonts_tab_embedded.pdf", {"embedded DejaVu Sans"});
+        // Every font embedded: the lists stay and cannot be used; switched off again, they are
+        // rebuilt from the documents and the stored choice.
+        HWND all = GetDlgItem(page, 3025);
+        SendMessageA(all, BM_SETCHECK, BST_CHECKED, 0);
+        SendMessageA(page, WM_COMMAND, MAKEWPARAM(3025, BN_CLICKED), reinterpret_cast<LPARAM>(all));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 289)));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 290)));
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, 290)));
+        EXPECT_EQ(sheet.FontsTab().embed_all, 1u);
+        SendMessageA(all, BM_SETCHECK, BST_UNCHECKED, 0);
+        SendMessageA(page, WM_COMMAND, MAKEWPARAM(3025, BN_CLICKED), reinterpret_cast<LPARAM>(all));
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, 290)));
+        EXPECT_EQ(items(GetDlgItem(page, 290)), face);
         PostMessageA(sheet.m_hWnd, WM_COMMAND, IDCANCEL, 0);
         return true;
       },
@@ -623,6 +638,30 @@ TEST_F(DocTabs, FontsTabListsTheDocumentsFontsAndEmbedsAChosenOne) {
   EXPECT_EQ(fonts.GetDword("DejaVu Sans", 0), 1u);
   EXPECT_EQ(fonts.GetDword("AlwaysEmbed", 9), 0u);
   EXPECT_TRUE(boxes_.calls.empty());
+}
+
+// The installed fonts: a face of the system is known whatever its case, an unknown one and a job's
+// temporary font file are not; names and styles are each listed once, in order.
+TEST_F(DocTabs, TheInstalledFontListKnowsItsFaces) {
+  CFontList fonts(1, 1);
+  EXPECT_EQ(fonts.Enumerate(), 1);
+  EXPECT_EQ(fonts.Contains("DejaVu Sans"), 1);
+  EXPECT_EQ(fonts.Contains("dejavu sans"), 1);
+  EXPECT_EQ(fonts.Contains("Keine Solche Schrift"), 0);
+  EXPECT_EQ(fonts.Contains("DejaVu Sans.tmp"), 0);
+  ASSERT_GT(fonts.GetNameCount(), 0);
+  EXPECT_EQ(fonts.GetName(fonts.GetNameCount()), nullptr);
+  int names = 0;
+  for (const char* name = fonts.FirstName(), *previous = nullptr; name; previous = name, name = fonts.NextName()) {
+    if (previous) EXPECT_LT(lstrcmpiA(previous, name), 0) << previous << " " << name;
+    ++names;
+  }
+  EXPECT_EQ(names, fonts.GetNameCount());
+  ASSERT_GT(fonts.GetStyleCount(), 0);
+  for (const LOGFONTA* style = fonts.FirstStyle(); style; style = fonts.NextStyle()) {
+    EXPECT_EQ(style->lfHeight, 0);
+    EXPECT_EQ(style->lfQuality, 0);
+  }
 }
 
 // The tabs' texts are all in the resource library; a tab removed by its Compatibility bit or
