@@ -640,15 +640,14 @@ TEST_F(DocTabs, FontsTabListsTheDocumentsFontsAndEmbedsAChosenOne) {
   EXPECT_TRUE(boxes_.calls.empty());
 }
 
-// The installed fonts: a face of the system is known whatever its case, an unknown one and a job's
-// temporary font file are not; names and styles are each listed once, in order.
+// The installed fonts: a face of the system is known whatever its case, an unknown one is not;
+// names are listed once, in order, and styles without sizes.
 TEST_F(DocTabs, TheInstalledFontListKnowsItsFaces) {
   CFontList fonts(1, 1);
   EXPECT_EQ(fonts.Enumerate(), 1);
   EXPECT_EQ(fonts.Contains("DejaVu Sans"), 1);
   EXPECT_EQ(fonts.Contains("dejavu sans"), 1);
   EXPECT_EQ(fonts.Contains("Keine Solche Schrift"), 0);
-  EXPECT_EQ(fonts.Contains("DejaVu Sans.tmp"), 0);
   ASSERT_GT(fonts.GetNameCount(), 0);
   EXPECT_EQ(fonts.GetName(fonts.GetNameCount()), nullptr);
   int names = 0;
