@@ -23,6 +23,8 @@
 #include "handler/links_settings.h"
 #include "handler/pdf_settings.h"
 #include "handler/security_settings.h"
+#include "handler/tabs/about_tab.h"
+#include "handler/tabs/settings_tab.h"
 #include "window/bitmap_button.h"
 #include "window/qfs_property_sheet.h"
 
@@ -110,6 +112,9 @@ class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private 
   void SetStatusTexts(const ConversionStatus* status);
   CPropertyPageExt* GetHomePage() override;
   void SaveAllPages(int flag, int export_settings) override;
+  // The Settings tab's button: a new printer with a copy of the settings, which the window then
+  // shows.
+  int OnCopySettings() override;
   void ResizeBy(int dx, int dy) override;
   BOOL OnInitDialog() override;
   // Shows the window: modal for the dispatcher (returns when closed), modeless for a test window.
@@ -179,6 +184,8 @@ class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private 
   SecuritySettings& SecurityTab() { return security_tab_; }
   LinksSettings& LinksTab() { return links_tab_; }
   BookmarksSettings& BookmarksTab() { return bookmarks_tab_; }
+  CSettingsTab& SettingsPage() { return settings_page_; }
+  CAboutTab& AboutPage() { return about_page_; }
 
  protected:
   bool OnWndMsg(Message& m) override;
@@ -253,8 +260,16 @@ class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private 
   SecuritySettings security_tab_;
   LinksSettings links_tab_;
   BookmarksSettings bookmarks_tab_;
+  // The tabs' pages.
+  CSettingsTab settings_page_{*this, settings_tab_};
+  CAboutTab about_page_;
 };
 
 // The Exec command of the printer's stored settings (the user's, then the printer key's
 // overrides), empty when none is stored. A job's own command is never used.
 std::string StoredExecCommand(const char* printer);
+
+// The PDFs that conversion windows kept in the automatic-save folder (only those: a folder the
+// user chose keeps the PDFs of its own): their total size, and deleting them all.
+DWORD AutoSavedFilesSize(const char* folder);
+void DeleteAutoSavedFiles(const char* folder);

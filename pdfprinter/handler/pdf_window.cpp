@@ -13,11 +13,13 @@
 #include "common/globals.h"
 #include "common/identity.h"
 #include "common/msgbox.h"
+#include "common/packagefolders.h"
 #include "common/packagehelp.h"
 #include "common/titles.h"
 #include "handler/mapi_mail.h"
 #include "handler/pdf_propsheet.h"
 #include "handler/pdf_thread.h"
+#include "handler/settings_export.h"
 #include "window/message_hook.h"
 #include "qfx_ids.h"
 
@@ -158,6 +160,13 @@ void CPdfPropSheet::AddTabs() {
   if (GetMode() == kSheetWindow && !(policies && GetPolicyDword(printer_.c_str(), "NoPreviewTab", 0))) {
     AddPage(&summary_page_);
   }
+  // A tab goes when its Compatibility bit is set or (outside an administrator's sheet) its policy
+  // value is not 0.
+  auto removed = [&](DWORD bit, const char* policy) {
+    return (CommonGlobals.Compatibility & bit) || (policies && GetPolicyDword(printer_.c_str(), policy, 0));
+  };
+  if (GetMode() != kSheetAboutOnly && !removed(0x20000, "NoSettingsTab")) AddPage(&settings_page_);
+  if (!removed(0x100000, "NoAboutTab")) AddPage(&about_page_);
 }
 
 CPropertyPageExt* CPdfPropSheet::GetHomePage() { return HasPage(&summary_page_) ? &summary_page_ : nullptr; }
@@ -552,7 +561,11 @@ bool CPdfPropSheet::HandleClose(Message& m) {
   if (!IsTestWindow()) {
     AutoSaveOnClose();
     ClosePackageHelp();
-    if (settings_tab_.save_settings_on_close) SaveAllPages(0, 0);
+    if (settings_tab_.save_settings_on_close) {
+      SaveAllPages(0, 0);
+    } else if (HasPage(&settings_page_)) {
+      settings_page_.SaveSettings(0);
+    }
   }
   if (NotifiesOnClose()) {
     DestroyWindow();
@@ -572,9 +585,16 @@ bool CPdfPropSheet::HandleOk(Message& m) {
   return true;
 }
 
-void CPdfPropSheet::SaveAllPages(int, int) {
-  // The tabs that write their settings come with their classes; the window's place is kept.
+void CPdfPropSheet::SaveAllPages(int flag, int export_settings) {
+  if (HasPage(&settings_page_)) settings_page_.SaveSettings(flag);
   SaveWindowState();
+  if (export_settings) {
+    char path[MAX_PATH] = {};
+    if (GetJobsDirUser(1, path, 1) && lstrlenA(path) + 10 < MAX_PATH) {
+      lstrcatA(path, "\\qfx2.ini");
+      ExportSettingsFile(path, 1, 0);
+    }
+  }
 }
 
 bool CPdfPropSheet::HandlePrint(Message& m) {

@@ -9,14 +9,23 @@ import re
 import sys
 
 
+def with_includes(here, name, included):
+    """The file's text followed by the texts of the files of this folder it includes by a name
+    that ends as given (the numbers and texts of single windows kept in files of their own)."""
+    text = open(os.path.join(here, name)).read()
+    for other in re.findall(r'^\s*#include\s+"(\w+%s)"' % included, text, re.M):
+        text += '\n' + open(os.path.join(here, other)).read()
+    return text
+
+
 def main(root):
     here = os.path.join(root, 'pdfprinter', 'resources')
-    header = open(os.path.join(here, 'qfx_ids.h')).read()
+    header = with_includes(here, 'qfx_ids.h', r'_ids\.h')
     ids = dict(re.findall(r'^\s*#define\s+(IDS_\w+)\s+(\d+)\b', header, re.M))
     defined = re.findall(r'^\s*#define\s+(IDS_\w+)', header, re.M)
-    rc = open(os.path.join(here, 'qfxr232.rc')).read()
-    table = re.search(r'STRINGTABLE\s+BEGIN(.*?)\nEND', rc, re.S).group(1)
-    in_table = set(re.findall(r'^\s*(IDS_\w+)\s+"', table, re.M))
+    rc = with_includes(here, 'qfxr232.rc', r'\.rc')
+    tables = ''.join(re.findall(r'STRINGTABLE\s+BEGIN(.*?)\nEND', rc, re.S))
+    in_table = set(re.findall(r'^\s*(IDS_\w+)\s+"', tables, re.M))
     used = {}
     for folder in ('pdfprinter', 'platform'):
         for dirpath, _, files in os.walk(os.path.join(root, folder)):
