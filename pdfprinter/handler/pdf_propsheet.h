@@ -24,6 +24,7 @@
 #include "handler/pdf_settings.h"
 #include "handler/security_settings.h"
 #include "handler/tabs/about_tab.h"
+#include "handler/tabs/customize_tab.h"
 #include "handler/tabs/settings_tab.h"
 #include "window/bitmap_button.h"
 #include "window/qfs_property_sheet.h"
@@ -115,6 +116,7 @@ class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private 
   // The Settings tab's button: a new printer with a copy of the settings, which the window then
   // shows.
   int OnCopySettings() override;
+  CQfsPropertyPage* GetCustomizeTab() override { return &customize_page_; }
   void ResizeBy(int dx, int dy) override;
   BOOL OnInitDialog() override;
   // Shows the window: modal for the dispatcher (returns when closed), modeless for a test window.
@@ -186,6 +188,7 @@ class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private 
   BookmarksSettings& BookmarksTab() { return bookmarks_tab_; }
   CSettingsTab& SettingsPage() { return settings_page_; }
   CAboutTab& AboutPage() { return about_page_; }
+  CCustomizeTab& CustomizePage() { return customize_page_; }
 
  protected:
   bool OnWndMsg(Message& m) override;
@@ -263,6 +266,7 @@ class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private 
   // The tabs' pages.
   CSettingsTab settings_page_{*this, settings_tab_};
   CAboutTab about_page_;
+  CCustomizeTab customize_page_{*this};
 };
 
 // The Exec command of the printer's stored settings (the user's, then the printer key's

@@ -166,6 +166,7 @@ void CPdfPropSheet::AddTabs() {
     return (CommonGlobals.Compatibility & bit) || (policies && GetPolicyDword(printer_.c_str(), policy, 0));
   };
   if (GetMode() != kSheetAboutOnly && !removed(0x20000, "NoSettingsTab")) AddPage(&settings_page_);
+  if (ShowsCustomize() == 1) AddPage(&customize_page_);
   if (!removed(0x100000, "NoAboutTab")) AddPage(&about_page_);
 }
 
@@ -587,6 +588,7 @@ bool CPdfPropSheet::HandleOk(Message& m) {
 
 void CPdfPropSheet::SaveAllPages(int flag, int export_settings) {
   if (HasPage(&settings_page_)) settings_page_.SaveSettings(flag);
+  if (HasPage(&customize_page_)) customize_page_.SaveSettings();
   SaveWindowState();
   if (export_settings) {
     char path[MAX_PATH] = {};

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/globals.h"
+#include "common/identity.h"
 #include "common/packagefolders.h"
 #include "common/process.h"
 #include "common/registry.h"
@@ -491,6 +492,89 @@ TEST_F(SettingsTabs, ANewPrinterGetsACopyOfTheSettingsWithoutPasswords) {
   DeleteRegistryTree(HKEY_LOCAL_MACHINE, GetPrinterKeyPath(kCopy, path));
   lstrcpyA(CommonGlobals.DriverName, saved_driver.c_str());
   lstrcpyA(CommonGlobals.PortName, saved_port.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// An administrator's document sheet shows the Customize tab: its options show the stored policy
+// values, the test window shows the unsaved choice (without the tab unchecked) and keeps its place
+// for the next test, and only Apply writes the printer's own policy values.
+TEST_F(SettingsTabs, TheCustomizeTabTestsItsChoiceBeforeItIsSaved) {
+  EXPECT_EQ(CQfsCustomizeTab::TestPrinterName(std::string(40, 'P').c_str()), std::string(31, 'P'));
+  char path[MAX_PATH];
+  const std::string custom = std::string(GetPrinterKeyPath(kPrinter, path)) + "\\CustomSettings";
+  {
+    CRegistryKey policy;
+    ASSERT_EQ(policy.Create(HKEY_CURRENT_USER, custom.c_str()), 1);
+    policy.SetDword("NoFontsTab", 1);
+  }
+  SetUserAdminForTests(1);
+  CPdfPropSheet sheet(kPrinter, kSheetDocument);
+  CCustomizeTab& tab = sheet.CustomizePage();
+  ASSERT_EQ(sheet.ShowsCustomize(), 1);
+  ASSERT_GE(PageIndex(sheet, &tab), 0);
+  ASSERT_TRUE(sheet.Create(nullptr));
+  ASSERT_TRUE(sheet.SetActivePage(PageIndex(sheet, &tab)));
+  HWND list = GetDlgItem(tab.m_hWnd, IDC_QF_OPTIONS);
+  ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 17);
+  const int kFonts = 3, kAbout = 9;
+  for (int i = 0; i < 17; ++i) {
+    const auto* option = reinterpret_cast<const CustomizeOption*>(SendMessageA(list, LB_GETITEMDATA, i, 0));
+    ASSERT_NE(option, nullptr);
+    const bool checked = i != kFonts;
+    char text[256] = {};
+    SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+    EXPECT_FALSE(std::string(text).empty()) << i;
+    // The list's own check state, as the item draws it.
+    CCheckListBoxEx* box = static_cast<CCheckListBoxEx*>(CWnd::FromHandle(list));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetCheck(i), checked ? 1 : 0) << option->value;
+  }
+  Shot(sheet.m_hWnd, "customize_tab");
+  // The user unchecks the About tab with the keyboard and tests.
+  SendMessageA(list, LB_SETCURSEL, kAbout, 0);
+  SendMessageA(list, WM_KEYDOWN, VK_SPACE, 0);
+  Press(tab.m_hWnd, IDC_QF_TEST);
+  auto* test_window = static_cast<CPdfPropSheet*>(tab.GetTestWindow());
+  ASSERT_NE(test_window, nullptr);
+  ASSERT_NE(test_window->m_hWnd, nullptr);
+  EXPECT_STREQ(test_window->GetPrinter().c_str(), (std::string(kPrinter) + " (test)").substr(0, 31).c_str());
+  EXPECT_FALSE(test_window->HasPage(&test_window->AboutPage()));
+  EXPECT_TRUE(test_window->HasPage(&test_window->SettingsPage()));
+  {
+    CRegistryKey policy;
+    ASSERT_EQ(policy.OpenReadF(HKEY_CURRENT_USER, "%s", custom.c_str()), 1);
+    EXPECT_FALSE(policy.ValueExists("NoAboutTab"));  // nothing saved yet
+  }
+  Shot(test_window->m_hWnd, "customize_test_window");
+  // The moved test window keeps its place for the next test once the tab is left.
+  RECT r = {};
+  GetWindowRect(test_window->m_hWnd, &r);
+  SetWindowPos(test_window->m_hWnd, nullptr, r.left + 17, r.top + 11, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  ASSERT_TRUE(sheet.SetActivePage(PageIndex(sheet, &sheet.AboutPage())));
+  EXPECT_EQ(tab.GetTestWindow(), nullptr);
+  {
+    CPrinterKey printer(kPrinter, 0);
+    RECT kept = {};
+    EXPECT_EQ(printer.GetBinaryTo("WindowRectTest", &kept, sizeof kept), 1);
+    EXPECT_EQ(kept.left, r.left + 17);
+    EXPECT_EQ(kept.top, r.top + 11);
+    CPrinterKey test_key(tab.GetTestPrinter().c_str(), 0);
+    EXPECT_EQ(test_key.GetKey(), nullptr);  // the test printer's key is gone
+  }
+  // Apply writes every option of the choice.
+  SendMessageA(sheet.m_hWnd, PSM_APPLY, 0, 0);
+  {
+    CRegistryKey policy;
+    ASSERT_EQ(policy.OpenReadF(HKEY_CURRENT_USER, "%s", custom.c_str()), 1);
+    EXPECT_EQ(policy.GetDword("NoAboutTab", 7), 1u);
+    EXPECT_EQ(policy.GetDword("NoFontsTab", 7), 1u);
+    EXPECT_EQ(policy.GetDword("NoPreviewTab", 7), 0u);
+  }
+  sheet.DestroyWindow();
+  SetUserAdminForTests(-2);
 }
 
 }  // namespace
