@@ -21,6 +21,7 @@
 #include "common/testdata/msgbox_recorder.h"
 #include "handler/pdf_propsheet.h"
 #include "handler/pdf_thread.h"
+#include "handler/tabs/folders_dlg.h"
 #include "handler/tabs/new_printer.h"
 #include "jobfile/play_fixture.h"
 #include "jobfile/reader_binding.h"
@@ -575,6 +576,143 @@ TEST_F(SettingsTabs, TheCustomizeTabTestsItsChoiceBeforeItIsSaved) {
   }
   sheet.DestroyWindow();
   SetUserAdminForTests(-2);
+}
+
+}  // namespace
+
+namespace {
+
+// The button for the automatically saved files names their size and deletes only the PDFs that
+// windows kept there: a PDF of the user's own in the same folder stays.
+TEST_F(SettingsTabs, DeletingTheAutoSavedFilesKeepsTheUsersOwnPdfs) {
+  const std::string kept = autosave_ + "\\Kept.pdf", own = autosave_ + "\\Own.pdf";
+  test::write_file(kept, std::string(3000, 'k'));
+  test::write_file(own, std::string(5000, 'o'));
+  {
+    CRegistryKey written;
+    ASSERT_EQ(written.CreateF(HKEY_CURRENT_USER, QF_PRODUCT_KEY "\\AutoSave"), 1);
+    written.SetDword(kept.c_str(), 1);
+  }
+  CPdfPropSheet sheet(kPrinter, kSheetSettings);
+  ASSERT_TRUE(sheet.Create(nullptr));
+  ASSERT_TRUE(sheet.SetActivePage(PageIndex(sheet, &sheet.SettingsPage())));
+  HWND page = sheet.SettingsPage().m_hWnd;
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_QF_DELETE_AUTOSAVED)));
+  const std::string before = ItemText(page, IDC_QF_DELETE_AUTOSAVED);
+  EXPECT_NE(before.find("(3 KB)"), std::string::npos) << before;  // only the kept one counts
+  Press(page, IDC_QF_DELETE_AUTOSAVED);
+  EXPECT_FALSE(Exists(kept));
+  EXPECT_TRUE(Exists(own));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_QF_DELETE_AUTOSAVED)));
+  sheet.DestroyWindow();
+}
+
+// A PDF level below 1.4 while 128-bit encryption is on asks first: No keeps the level shown
+// before, Yes takes the level and turns the key to 40 bits.
+TEST_F(SettingsTabs, ALevelBelow14AsksBeforeItShortensTheKey) {
+  for (const int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer);
+    boxes_.calls.clear();
+    boxes_.answers = {answer};
+    CPdfPropSheet sheet(kPrinter, kSheetSettings);
+    sheet.SecurityTab().secure = 1;
+    sheet.SecurityTab().key_length_index = 1;  // 128 bit
+    ASSERT_TRUE(sheet.Create(nullptr));
+    ASSERT_TRUE(sheet.SetActivePage(PageIndex(sheet, &sheet.SettingsPage())));
+    HWND page = sheet.SettingsPage().m_hWnd;
+    Choose(page, IDC_QF_PDF_LEVEL, 2);  // PDF 1.3
+    ASSERT_EQ(boxes_.calls.size(), 1u);
+    EXPECT_EQ(boxes_.calls[0].id, static_cast<UINT>(IDS_LEVEL_NEEDS_40_BIT));
+    ASSERT_FALSE(boxes_.calls[0].inserts.empty());
+    EXPECT_EQ(boxes_.calls[0].inserts[0], "1.3");
+    const bool yes = answer == IDYES;
+    EXPECT_EQ(SendDlgItemMessageA(page, IDC_QF_PDF_LEVEL, CB_GETCURSEL, 0, 0), yes ? 2 : 0);
+    EXPECT_EQ(sheet.SettingsTab().GetPdfLevel(), yes ? 0x103 : 0);
+    EXPECT_EQ(sheet.SecurityTab().key_length_index, yes ? 0 : 1);
+    sheet.DestroyWindow();
+  }
+}
+
+// The folders dialog: opening it drops stored folders equal to the defaults (also when it is then
+// cancelled); emptying the automatic-save folder asks first and No keeps the dialog open; the
+// client folders are stored as typed, empty ones too.
+TEST_F(SettingsTabs, TheFoldersDialogStoresOnlyWhatDiffersFromTheDefaults) {
+  char default_jobs[MAX_PATH] = {};
+  ASSERT_TRUE(GetPrinterJobsDir(kPrinter, 0, default_jobs, 0));
+  ASSERT_EQ(SetPrinterJobsDir(kPrinter, default_jobs), 1);
+  struct Case {
+    int client;
+    std::vector<int> answers;
+    const char* autosave;  // typed into the field (null: left as shown)
+    bool ok;               // OK pressed (else Cancel)
+    bool stays_open;       // after OK
+  };
+  const Case cases[] = {
+      {0, {}, nullptr, false, false},
+      {0, {IDNO}, "", true, true},
+      {1, {}, "", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.client) + (c.autosave ? c.autosave : "-"));
+    boxes_.calls.clear();
+    boxes_.answers.assign(c.answers.begin(), c.answers.end());
+    CFoldersDlg dialog(nullptr, kPrinter, c.client);
+    bool open_after_ok = false;
+    Script script({
+        [&] {
+          HWND w = FindDialogWith(IDC_QF_AUTOSAVE_DIR);
+          if (!w) return false;
+          if (c.client) {
+            SetDlgItemTextA(w, IDC_QF_JOBS_DIR, "\\\\Server\\Jobs");
+            SetDlgItemTextA(w, IDC_QF_DATA_DIR, "%TEMP%\\Daten");
+          }
+          if (c.autosave) SetDlgItemTextA(w, IDC_QF_AUTOSAVE_DIR, c.autosave);
+          Press(w, c.ok ? IDOK : IDCANCEL);
+          open_after_ok = c.ok && IsWindow(w) && IsWindowVisible(w);
+          if (open_after_ok) Press(w, IDCANCEL);
+          return true;
+        },
+    });
+    dialog.DoModal();
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(open_after_ok, c.stays_open);
+    EXPECT_EQ(boxes_.calls.size(), c.answers.size());
+    if (!c.answers.empty()) EXPECT_EQ(boxes_.calls[0].id, static_cast<UINT>(IDS_EMPTY_AUTOSAVE_FOLDER));
+    if (!c.client) {
+      CPrinterKey key(kPrinter, 0);
+      EXPECT_FALSE(key.ValueExists("JobsDir"));  // equal to the default: dropped at opening
+      EXPECT_TRUE(key.ValueExists("AutoSaveDir"));  // the test's own folder stays
+    } else {
+      CProductRegistryKey product(0);
+      EXPECT_STREQ(product.GetStringPtrDef("JobsDirClient", "?"), "\\\\Server\\Jobs");
+      EXPECT_STREQ(product.GetStringPtrDef("AutoSaveDirClient", "?"), "");
+      EXPECT_STREQ(product.GetStringPtrDef("DataDirClient", "?"), "%TEMP%\\Daten");
+    }
+  }
+  CProductRegistryKey product(1);
+  for (const char* name : {"JobsDirClient", "AutoSaveDirClient", "DataDirClient"}) product.DeleteValue(name);
+}
+
+// The name proposed for a new printer: the source's name without its print server, or, when that
+// printer exists, the package's printer name, or that name numbered from 2.
+TEST_F(SettingsTabs, TheNewPrinterDialogProposesAFreeName) {
+  const std::string saved_name = CommonGlobals.PrinterName;
+  std::string error;
+  ASSERT_TRUE(test::InstallWinePrinter("Quillforge Vorschlag", "Z:\\tmp\\quillforge_proposal.out", &error)) << error;
+  lstrcpyA(CommonGlobals.PrinterName, "Quillforge Vorschlag");
+  struct Case {
+    const char* source;
+    const char* proposal;
+  };
+  const Case cases[] = {
+      {"\\\\Server\\Frei PDF", "Frei PDF"},
+      {"", "Quillforge Vorschlag (2)"},
+      {"Quillforge Vorschlag", "Quillforge Vorschlag (2)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CCopyPrinterSettingsDlg::ProposeName(c.source), c.proposal) << c.source;
+  test::RemoveWinePrinter("Quillforge Vorschlag");
+  EXPECT_EQ(CCopyPrinterSettingsDlg::ProposeName(""), "Quillforge Vorschlag");
+  lstrcpyA(CommonGlobals.PrinterName, saved_name.c_str());
 }
 
 }  // namespace
