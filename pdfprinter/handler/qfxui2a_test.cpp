@@ -119,10 +119,8 @@ TEST_F(QfxuiLibrary, TheWideHandlerIsMadeForEveryModeAndHandsOutNoPagesYet) {
   // entry as "nothing to show".
   for (const char* absent : {"EmailSettingsA", "EmailSettingsW", "OnAbortDocA"})
     EXPECT_EQ(GetProcAddress(library_, absent), nullptr) << absent;
-  // The settings dialog has no tab to show yet: it answers as cancelled, without a window.
-  auto properties = Entry<int(WINAPI*)(HWND, const char*)>("HandlerPropertiesA");
-  ASSERT_NE(properties, nullptr);
-  EXPECT_EQ(properties(nullptr, kPrinter), IDCANCEL);
+  // The settings dialog shows its tabs modally (tabs/tabs_settings_test.cpp drives it).
+  EXPECT_NE(Entry<int(WINAPI*)(HWND, const char*)>("HandlerPropertiesA"), nullptr);
   PROPSHEETPAGEW pages[8] = {};
   for (int mode : {0, 2, 3, 4}) {
     for (PROPSHEETPAGEW* array : {static_cast<PROPSHEETPAGEW*>(nullptr), pages}) {
