@@ -271,6 +271,18 @@ TEST_F(SettingsTabs, TheSettingsTabShowsAndStoresEachOfItsValues) {
   SetDlgItemInt(page, IDC_QF_MAX_SIZE, 5000, FALSE);
   ASSERT_TRUE(sheet.SetActivePage(PageIndex(sheet, &sheet.AboutPage())));
   EXPECT_EQ(StoredDword(kPrinter, "AutoSaveMaxSize"), 4294000000u);
+
+  // Saving all settings writes every tab's values and the settings file of the user's jobs folder.
+  char jobs[MAX_PATH] = {};
+  ASSERT_TRUE(GetJobsDirUser(1, jobs, 1));
+  const std::string exported = std::string(jobs) + "\\qfx2.ini";
+  DeleteFileA(exported.c_str());
+  ASSERT_TRUE(sheet.SetActivePage(PageIndex(sheet, &tab)));
+  SetDlgItemInt(page, IDC_QF_SESSIONS, 12, FALSE);
+  Press(page, IDC_QF_SAVE_SETTINGS);
+  EXPECT_EQ(StoredDword(kPrinter, "AutoSaveSessions"), 12u);
+  EXPECT_TRUE(Exists(exported)) << exported;
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_QF_SAVE_SETTINGS)));
   sheet.DestroyWindow();
   EXPECT_TRUE(boxes_.calls.empty());
 }
