@@ -728,3 +728,35 @@ TEST_F(SettingsTabs, TheNewPrinterDialogProposesAFreeName) {
 }
 
 }  // namespace
+
+namespace {
+
+// At close the window saves all its settings (its place among them) when the Settings tab says so,
+// otherwise only the Settings tab's values, also those not yet taken from its controls.
+TEST_F(SettingsTabs, ClosingSavesAllSettingsOrOnlyTheSettingsTab) {
+  for (const DWORD save_all : {1u, 0u}) {
+    SCOPED_TRACE(save_all);
+    ClearSettings();
+    ASSERT_EQ(SetPrinterAutoSaveDir(kPrinter, autosave_.c_str()), 1);
+    SetDword("SaveSettingsOnClose", save_all);
+    CPdfPropSheet sheet(kPrinter, 0);
+    QfJob job = Job(save_all ? "Alles" : "Nur");
+    Script script({
+        [&] {
+          if (!sheet.m_hWnd || !IsWindowVisible(sheet.m_hWnd) || !Done(sheet)) return false;
+          EXPECT_TRUE(sheet.SetActivePage(PageIndex(sheet, &sheet.SettingsPage())));
+          SetDlgItemInt(sheet.SettingsPage().m_hWnd, IDC_QF_SESSIONS, 3, FALSE);
+          PostMessageA(sheet.m_hWnd, WM_COMMAND, IDCANCEL, 0);  // Close, the tab still shown
+          return true;
+        },
+    });
+    int result = 0, release = 0;
+    sheet.OnEndDoc(&job, &result, &release);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(StoredDword(kPrinter, "AutoSaveSessions"), 3u);
+    CPrinterKey key(kPrinter, 0);
+    EXPECT_EQ(key.ValueExists("WindowRect"), save_all ? 1 : 0);
+  }
+}
+
+}  // namespace
