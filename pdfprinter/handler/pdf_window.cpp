@@ -154,8 +154,8 @@ UINT CPdfPropSheet::MessageId(int which) {
 
 void CPdfPropSheet::AddTabs() {
   MessageId(0);  // registered with the first window of the process
-  // Only the Preview tab's place is filled yet: the settings tabs and the About tab come with
-  // their own classes. The policy values do not count in an administrator's sheet.
+  // The summary page holds the Preview tab's place; the tabs follow in the window's order. The
+  // policy values do not count in an administrator's sheet.
   const bool policies = !ShowsCustomize();
   if (GetMode() == kSheetWindow && !(policies && GetPolicyDword(printer_.c_str(), "NoPreviewTab", 0))) {
     AddPage(&summary_page_);

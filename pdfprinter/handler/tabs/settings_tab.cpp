@@ -150,8 +150,8 @@ void CQfsSettingsTab::UpdateControls() {
     EnableChildRange(m_hWnd, IDC_QF_MAX_SIZE, IDC_QF_MAX_SIZE_UNIT,
                      IsDlgButtonChecked(m_hWnd, IDC_QF_ASK_AUTO_SAVE) == BST_CHECKED);
   }
-  // Whether the dispatcher stays resident is not stored by this tab (see the report of the
-  // logon entries); the check only shows its default.
+  // Where LoadDispatcher belongs follows the dispatcher's logon entries, which this library does
+  // not read yet: the check shows the default and cannot be changed.
   ::EnableWindow(GetDlgItem(IDC_QF_LOAD_DISPATCHER), FALSE);
 }
 
