@@ -35,3 +35,13 @@ WORD GeneralSettings::GetPdfLevel() const {
   static const WORD kLevels[] = {0x0102, 0x0103, 0x0104, 0x0105};
   return pdf_level_index >= 1 && pdf_level_index <= 4 ? kLevels[pdf_level_index - 1] : 0;
 }
+
+int GeneralSettings::SaveSettings(const char* printer) const {
+  CPrinterKey key(printer, 1);
+  if (!key.GetKey()) return 0;
+  return WriteStoredDwords(key, kGeneralValues, *this) & WriteStoredDwords(key, kSharedValues, *this);
+}
+
+void GeneralSettings::SetMaxSizeMegabytes(DWORD megabytes) {
+  auto_save_max_size = (megabytes > kMaxSizeMegabytes ? kMaxSizeMegabytes : megabytes) * 1000000;
+}

@@ -22,6 +22,14 @@ struct GeneralSettings {
   // The values of the printer's key; AutoSaveSessions, AutoSaveMaxSize and SaveSettingsOnClose
   // from the product key when the printer's lacks them.
   void LoadSettings(const char* printer);
+  // Every value into the printer's key (created); 1 when all were written.
+  int SaveSettings(const char* printer) const;
+  // The size from which keeping a file is asked, as the Settings tab shows it: whole megabytes
+  // of 1000000 bytes, rounded down. Setting it stores megabytes x 1000000; the stored DWORD holds
+  // at most kMaxSizeMegabytes, so more is kept as that many rather than wrapping to a small size.
+  static constexpr DWORD kMaxSizeMegabytes = 4294;
+  DWORD MaxSizeMegabytes() const { return auto_save_max_size / 1000000; }
+  void SetMaxSizeMegabytes(DWORD megabytes);
   // The level as the writer takes it (major << 8 | minor), 0 for automatic.
   WORD GetPdfLevel() const;
 };

@@ -92,6 +92,23 @@ class NothingAsked {
 
 }  // namespace
 
+DWORD AutoSavedFilesSize(const char* folder) {
+  CRegistryKey key;
+  if (!key.OpenReadF(HKEY_CURRENT_USER, QF_PRODUCT_KEY "\\%s", kWrittenFilesKey)) return 0;
+  unsigned long long total = 0;
+  for (int i = 0;; ++i) {
+    const char* name = key.EnumValue(i);
+    if (!name) break;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (SameFolder(name, folder) && GetFileAttributesExA(name, GetFileExInfoStandard, &data) &&
+        !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      total += (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  }
+  return total > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(total);
+}
+
+void DeleteAutoSavedFiles(const char* folder) { PruneWrittenFiles(folder, 0); }
+
 bool CPdfPropSheet::HandleView(Message& m) {
   OnView();
   m.result = 0;

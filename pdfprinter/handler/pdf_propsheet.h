@@ -27,6 +27,9 @@
 #include "handler/tabs/fonts_tab.h"
 #include "handler/tabs/links_tab.h"
 #include "handler/tabs/security_tab.h"
+#include "handler/tabs/about_tab.h"
+#include "handler/tabs/customize_tab.h"
+#include "handler/tabs/settings_tab.h"
 #include "window/bitmap_button.h"
 #include "window/qfs_property_sheet.h"
 
@@ -114,6 +117,10 @@ class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private 
   void SetStatusTexts(const ConversionStatus* status);
   CPropertyPageExt* GetHomePage() override;
   void SaveAllPages(int flag, int export_settings) override;
+  // The Settings tab's button: a new printer with a copy of the settings, which the window then
+  // shows.
+  int OnCopySettings() override;
+  CQfsPropertyPage* GetCustomizeTab() override { return &customize_page_; }
   void ResizeBy(int dx, int dy) override;
   BOOL OnInitDialog() override;
   // Shows the window: modal for the dispatcher (returns when closed), modeless for a test window.
@@ -193,6 +200,9 @@ class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private 
   CDocInfoTab& DocInfoPage() { return docinfo_page_; }
   CSecurityTab& SecurityPage() { return security_page_; }
   CLinksTab& LinksPage() { return links_page_; }
+  CSettingsTab& SettingsPage() { return settings_page_; }
+  CAboutTab& AboutPage() { return about_page_; }
+  CCustomizeTab& CustomizePage() { return customize_page_; }
 
  protected:
   bool OnWndMsg(Message& m) override;
@@ -271,8 +281,17 @@ class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private 
   CDocInfoTab docinfo_page_{*this};
   CSecurityTab security_page_{*this};
   CLinksTab links_page_{*this};
+  // The tabs' pages.
+  CSettingsTab settings_page_{*this, settings_tab_};
+  CAboutTab about_page_;
+  CCustomizeTab customize_page_{*this};
 };
 
 // The Exec command of the printer's stored settings (the user's, then the printer key's
 // overrides), empty when none is stored. A job's own command is never used.
 std::string StoredExecCommand(const char* printer);
+
+// The PDFs that conversion windows kept in the automatic-save folder (only those: a folder the
+// user chose keeps the PDFs of its own): their total size, and deleting them all.
+DWORD AutoSavedFilesSize(const char* folder);
+void DeleteAutoSavedFiles(const char* folder);

@@ -13,11 +13,13 @@
 #include "common/globals.h"
 #include "common/identity.h"
 #include "common/msgbox.h"
+#include "common/packagefolders.h"
 #include "common/packagehelp.h"
 #include "common/titles.h"
 #include "handler/mapi_mail.h"
 #include "handler/pdf_propsheet.h"
 #include "handler/pdf_thread.h"
+#include "handler/settings_export.h"
 #include "window/message_hook.h"
 #include "qfx_ids.h"
 
@@ -152,23 +154,27 @@ UINT CPdfPropSheet::MessageId(int which) {
 
 void CPdfPropSheet::AddTabs() {
   MessageId(0);  // registered with the first window of the process
-  // Only the Preview tab's place is filled yet: the settings tabs and the About tab come with
-  // their own classes. The policy values do not count in an administrator's sheet.
+  // The summary page holds the Preview tab's place; the tabs follow in the window's order. The
+  // policy values do not count in an administrator's sheet.
   const bool policies = !ShowsCustomize();
   if (GetMode() == kSheetWindow && !(policies && GetPolicyDword(printer_.c_str(), "NoPreviewTab", 0))) {
     AddPage(&summary_page_);
   }
   // A tab goes when its Compatibility bit is set, or (outside an administrator's sheet) its
-  // policy value.
-  auto add = [this, policies](CPropertyPage* page, DWORD bit, const char* policy) {
-    if (GetMode() == kSheetAboutOnly || (CommonGlobals.Compatibility & bit)) return;
-    if (policies && GetPolicyDword(printer_.c_str(), policy, 0)) return;
-    AddPage(page);
+  // policy value is not 0.
+  auto removed = [&](DWORD bit, const char* policy) {
+    return (CommonGlobals.Compatibility & bit) || (policies && GetPolicyDword(printer_.c_str(), policy, 0));
+  };
+  auto add = [&](CPropertyPage* page, DWORD bit, const char* policy) {
+    if (GetMode() != kSheetAboutOnly && !removed(bit, policy)) AddPage(page);
   };
   add(&fonts_page_, 0x2, "NoFontsTab");
   add(&docinfo_page_, 0x200, "NoDocInfoTab");
   add(&security_page_, 0x100, "NoSecurityTab");
   add(&links_page_, 0x8, "NoLinksTab");
+  add(&settings_page_, 0x20000, "NoSettingsTab");
+  if (ShowsCustomize() == 1) AddPage(&customize_page_);
+  if (!removed(0x100000, "NoAboutTab")) AddPage(&about_page_);
 }
 
 CPropertyPageExt* CPdfPropSheet::GetHomePage() { return HasPage(&summary_page_) ? &summary_page_ : nullptr; }
@@ -564,7 +570,11 @@ bool CPdfPropSheet::HandleClose(Message& m) {
   if (!IsTestWindow()) {
     AutoSaveOnClose();
     ClosePackageHelp();
-    if (settings_tab_.save_settings_on_close) SaveAllPages(0, 0);
+    if (settings_tab_.save_settings_on_close) {
+      SaveAllPages(0, 0);
+    } else if (HasPage(&settings_page_)) {
+      settings_page_.SaveSettings(0);
+    }
   }
   if (NotifiesOnClose()) {
     DestroyWindow();
@@ -584,12 +594,21 @@ bool CPdfPropSheet::HandleOk(Message& m) {
   return true;
 }
 
-void CPdfPropSheet::SaveAllPages(int flag, int) {
+void CPdfPropSheet::SaveAllPages(int flag, int export_settings) {
   // The Fonts tab writes each change at once.
+  if (HasPage(&settings_page_)) settings_page_.SaveSettings(flag);
   if (HasPage(&docinfo_page_)) docinfo_page_.SaveSettings(flag);
   if (HasPage(&security_page_)) security_page_.SaveSettings(flag);
   if (HasPage(&links_page_)) links_page_.SaveSettings();
+  if (HasPage(&customize_page_)) customize_page_.SaveSettings();
   SaveWindowState();
+  if (export_settings) {
+    char path[MAX_PATH] = {};
+    if (GetJobsDirUser(1, path, 1) && lstrlenA(path) + 10 < MAX_PATH) {
+      lstrcatA(path, "\\qfx2.ini");
+      ExportSettingsFile(path, 1, 0);
+    }
+  }
 }
 
 bool CPdfPropSheet::HandlePrint(Message& m) {

@@ -1,0 +1,84 @@
+// The Settings tab: the options of the conversion window that are not about one document. The
+// values themselves, their registry names, defaults and rules are GeneralSettings's; the tab only
+// shows and edits the object its sheet converts with.
+//
+// CQfsSettingsTab holds the automatic saving, the closing and the buttons for the folders, a new
+// printer and saving all settings; CSettingsTab, the tab of the conversion window, adds the PDF
+// level, the owner-password option and the button that deletes the automatically saved files.
+// A change of what goes into the PDF restarts the window's conversion after a quiet spell, so
+// that a burst of changes costs one conversion.
+#pragma once
+
+#include <windows.h>
+
+#include "handler/general_settings.h"
+#include "window/conversion_restart.h"
+#include "window/qfs_property_sheet.h"
+
+class CPdfPropSheet;
+
+class CQfsSettingsTab : public CQfsPropertyPage {
+  CLASSLIB_DECLARE_RUNTIME(CQfsSettingsTab)
+  CLASSLIB_DECLARE_MESSAGE_MAP()
+
+ public:
+  CQfsSettingsTab(UINT template_id, UINT caption_id, CQfsPropertySheet& sheet, GeneralSettings& settings);
+  ~CQfsSettingsTab() override;
+
+  // The object's values from the printer's key (and the controls, when they exist).
+  virtual void LoadSettings();
+  // The controls' values (when they exist) into the object and the printer's key.
+  virtual void SaveSettings(int force);
+  // Which controls can be used, by the values shown.
+  virtual void UpdateControls();
+  virtual void RefreshAndRestart();
+  virtual void RefreshAutoSaveButton();
+
+  BOOL OnApply() override;
+  BOOL OnSetActive() override;
+  BOOL OnKillActive() override;
+
+ protected:
+  void DoDataExchange(CDataExchange* dx) override;
+  BOOL OnInitDialog() override;
+  const char* Printer() const { return sheet_.GetPrinter(); }
+
+  bool HandleAutoSaveChecks(Message& m);
+  bool HandleFolders(Message& m);
+  bool HandleClientFolders(Message& m);
+  bool HandleNewPrinter(Message& m);
+  bool HandleSaveSettings(Message& m);
+
+  CQfsPropertySheet& sheet_;
+  GeneralSettings& settings_;
+};
+
+class CSettingsTab : public CQfsSettingsTab {
+  CLASSLIB_DECLARE_RUNTIME(CSettingsTab)
+  CLASSLIB_DECLARE_MESSAGE_MAP()
+
+ public:
+  // How long the window waits after a change of the PDF before it converts again.
+  static constexpr int kRestartDelayMs = 2000;
+
+  CSettingsTab(CPdfPropSheet& sheet, GeneralSettings& settings);
+  ~CSettingsTab() override;
+
+  void UpdateControls() override;
+  void RefreshAndRestart() override;
+  void RefreshAutoSaveButton() override;
+  // The level the combo holds (major << 8 | minor), 0 for automatic.
+  WORD GetPdfLevel() const { return settings_.GetPdfLevel(); }
+
+ protected:
+  BOOL OnInitDialog() override;
+  void DoDataExchange(CDataExchange* dx) override;
+  bool HandleShowOwner(Message& m);
+  bool HandleLevelChange(Message& m);
+  bool HandleDeleteAutoSaved(Message& m);
+  bool HandleTimer(Message& m);
+
+ private:
+  CPdfPropSheet& window_;
+  CConversionRestart restart_;
+};
