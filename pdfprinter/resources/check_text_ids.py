@@ -12,16 +12,23 @@ import sys
 def main(root):
     here = os.path.join(root, 'pdfprinter', 'resources')
     header = open(os.path.join(here, 'qfx_ids.h')).read()
+    # The numbers and texts of a part of the library may stand in files of their own that the two
+    # main files include.
+    for name in re.findall(r'^\s*#include\s+"(\w+_ids\.h)"', header, re.M):
+        header += '\n' + open(os.path.join(here, name)).read()
     ids = dict(re.findall(r'^\s*#define\s+(IDS_\w+)\s+(\d+)\b', header, re.M))
     defined = re.findall(r'^\s*#define\s+(IDS_\w+)', header, re.M)
     rc = open(os.path.join(here, 'qfxr232.rc')).read()
-    table = re.search(r'STRINGTABLE\s+BEGIN(.*?)\nEND', rc, re.S).group(1)
+    for name in re.findall(r'^\s*#include\s+"(\w+\.rc)"', rc, re.M):
+        if os.path.exists(os.path.join(here, name)):
+            rc += '\n' + open(os.path.join(here, name)).read()
+    table = ''.join(re.findall(r'STRINGTABLE\s+BEGIN(.*?)\nEND', rc, re.S))
     in_table = set(re.findall(r'^\s*(IDS_\w+)\s+"', table, re.M))
     used = {}
     for folder in ('pdfprinter', 'platform'):
         for dirpath, _, files in os.walk(os.path.join(root, folder)):
             for name in files:
-                if name.endswith(('.cpp', '.h')) and name != 'qfx_ids.h':
+                if name.endswith(('.cpp', '.h')) and name != 'qfx_ids.h' and not name.endswith('_ids.h'):
                     text = open(os.path.join(dirpath, name), encoding='utf-8', errors='replace').read()
                     for m in re.findall(r'\bIDS_\w+', text):
                         used.setdefault(m, os.path.join(dirpath, name))

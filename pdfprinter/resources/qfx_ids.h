@@ -2,6 +2,8 @@
 // only through these names; every IDS_ name must have a text in qfxr232.rc (a test checks it).
 #pragma once
 
+#include "preview_ids.h"
+
 // Texts read as values.
 #define IDS_DISPATCHER_TITLE 10006     // ^1 application title
 #define IDS_DEFAULT_PAPER 10046        // decimal paper number
