@@ -20,7 +20,9 @@ def pdf_facts(path):
     pages = int(re.search(r'^Pages:\s+(\d+)', info.stdout, re.M).group(1))
     sizes = re.findall(r'^Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts', info.stdout, re.M)
     text = subprocess.run(['pdftotext', '-layout', path, '-'], capture_output=True, text=True).stdout
-    words = [w for w in re.findall(r'[A-Za-z]+', text) if w in ('Alpha', 'Bravo', 'Charlie', 'Delta')]
+    # The test's text runs space their letters wider than the font: pdftotext may split a word.
+    compact = re.sub(r'[ \t]+', '', text)
+    words = re.findall(r'Alpha|Bravo|Charlie|Delta', compact)
     return pages, [(float(w), float(h)) for w, h in sizes], words
 
 

@@ -22,12 +22,14 @@
 #include "common/process.h"
 #include "common/registry.h"
 #include "common/testdata/handler_log.h"
+#include "common/testdata/msgbox_recorder.h"
 #include "handler/pdf_propsheet.h"
 #include "handler/pdf_thread.h"
 #include "handler/preview/page_display.h"
 #include "handler/preview/preview_tab.h"
 #include "jobfile/library_pages.h"
 #include "jobfile/play_fixture.h"
+#include "jobfile/qffile.h"
 #include "jobfile/reader_binding.h"
 #include "preview_ids.h"
 #include "qfx_ids.h"
@@ -189,23 +191,57 @@ DWORD WINAPI AskWhileDrawing(void* user) {
   return 0;
 }
 
+// The command ids of the display's context menu, submenus included, in menu order.
+void CollectCommands(HMENU menu, std::string* out) {
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    if (HMENU sub = GetSubMenu(menu, i)) {
+      // A submenu's items count once: the zoom levels by their first entry.
+      const UINT first = GetMenuItemID(sub, 0);
+      if (first == CPageDisplayEx::kCmdZoomFit) {
+        *out += std::to_string(first) + " ";
+      } else {
+        CollectCommands(sub, out);
+      }
+      continue;
+    }
+    const UINT id = GetMenuItemID(menu, i);
+    if (id && id != 0xFFFFFFFF) *out += std::to_string(id) + " ";
+  }
+}
+
+std::string MenuCommands(CPageDisplayEx& display) {
+  HMENU menu = CreatePopupMenu();
+  display.BuildMenu(menu);
+  std::string ids;
+  CollectCommands(menu, &ids);
+  DestroyMenu(menu);
+  return ids;
+}
+
 class PageDisplay : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_EQ(InitCommonLibrary(GetModuleHandle(nullptr)), 1);
+    // What the reader library reports about a file shows no box that would stop the test.
+    silent_ = new library_pages::SilentBoxes;
     SetQfReaderFolderForTests(TestProgramFolder().c_str());
     exchange_ = FullPath(kExchange);
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES | ICC_COOL_CLASSES | ICC_TAB_CLASSES};
     InitCommonControlsEx(&controls);
   }
   static void TearDownTestSuite() {
+    delete silent_;
+    silent_ = nullptr;
     SetQfReaderFolderForTests(nullptr);
     FreeResourceDll();
   }
   // The reader library's test binding lets go of the test folder when it ends: every test binds
   // from there again.
   void SetUp() override { SetQfReaderFolderForTests(TestProgramFolder().c_str()); }
-  void TearDown() override { SetKeys(false, false); }
+  void TearDown() override {
+    SetKeys(false, false);
+    for (const MsgBoxCall& call : boxes_.calls) ADD_FAILURE() << "box: " << call.text;
+  }
   std::string Job(const std::string& name, int first, int count) {
     const std::string path = FullPath(folder_.path() + "\\" + name + ".qf");
     EXPECT_TRUE(WritePages(path, first, count));
@@ -224,10 +260,13 @@ class PageDisplay : public ::testing::Test {
   }
 
   test::TempFolder folder_;
+  MsgBoxRecorder boxes_;
   Frame frame_;
   static std::string exchange_;
+  static library_pages::SilentBoxes* silent_;
 };
 std::string PageDisplay::exchange_;
+library_pages::SilentBoxes* PageDisplay::silent_ = nullptr;
 
 // The pages as the reader library draws them: the box of each page sits in the slot where it sits
 // on the page drawn alone, whole sheet fitted and zoomed to 100, 200 and 400 per cent; the sheet
@@ -351,7 +390,7 @@ TEST_F(PageDisplay, MouseAndKeysSelectAndEditThePages) {
   const std::string job = Job("auswahl", 0, 3);
   CSpoolFileList list;
   ASSERT_EQ(list.AddFile(job.c_str(), 1, 0, nullptr), 1);
-  CPageDisplayEx display;
+  CPreviewDisplay display;  // without a conversion window: no bookmarks, no clipboard command
   Show(display, &list);
   CSpoolFile* file = list.GetFile(0);
   const RECT slot = display.GetSlotRect();
@@ -375,10 +414,8 @@ TEST_F(PageDisplay, MouseAndKeysSelectAndEditThePages) {
   EXPECT_EQ(display.GetCurrentSheet(), 1);
   Shot(display.m_hWnd, "display_selected");
 
-  HMENU menu = CreatePopupMenu();
-  display.BuildMenu(menu);
-  EXPECT_EQ(GetMenuItemCount(menu), 0);  // the base display builds no menu of its own
-  DestroyMenu(menu);
+  // Two pages selected: delete them, the job file, and select all or none; no insertion.
+  EXPECT_EQ(MenuCommands(display), "2030 2000 2002 2040 2041 ");
 
   display.SendMessage(WM_KEYDOWN, VK_DELETE, 1);
   ASSERT_TRUE(Settle(display));
@@ -389,11 +426,20 @@ TEST_F(PageDisplay, MouseAndKeysSelectAndEditThePages) {
   // The last page left is focused and selected.
   EXPECT_EQ(display.Selection().focus.page, 2);
   ASSERT_EQ(display.Selection().selected.size(), 1u);
+  // One page selected: insertion too; and undelete all, since pages are deleted.
+  EXPECT_EQ(MenuCommands(display), "2030 2000 2002 2003 2004 2010 2011 2040 2041 ");
+  // Nothing selected: the menu still offers to undelete everything and to select.
+  SetKeys(true, true);
+  display.SendMessage(WM_KEYDOWN, 'A', 1);
+  SetKeys(false, false);
+  EXPECT_TRUE(display.Selection().selected.empty());
+  EXPECT_EQ(MenuCommands(display), "2030 2004 2040 2041 ");
+  display.Selection().Click(display.Selection().focus, FALSE, FALSE);
   {
     // Written into the file: another reader sees the deletions.
-    CSpoolFileList again;
-    ASSERT_EQ(again.AddFile(job.c_str(), 0, 0, nullptr), 1);
-    EXPECT_EQ(again.GetFile(0)->GetNumPages(0), 1);
+    CQfFile again;
+    ASSERT_EQ(again.Open(job.c_str(), 0, 0, nullptr), 1);
+    EXPECT_EQ(again.GetNumPages(0), 1u);
   }
 
   // With the page filter 1 the deleted pages are shown again (crossed out) and can be undeleted.
@@ -550,6 +596,9 @@ TEST_F(PageDisplay, ConversionWindowPreviewEditsReachThePdf) {
       [&] {
         CPreviewDisplay& display = sheet.PreviewTab().Display();
         EXPECT_EQ(display.GetPageCount(), 3);
+        CJobsListCtrl& jobs = sheet.PreviewTab().MiniSheet().JobsTab().List();
+        EXPECT_EQ(jobs.GetItemCount(), 2);
+        EXPECT_EQ(std::string(jobs.GetItemText(0, 1).c_str()), "2");
         char text[128] = {};
         SendMessageA(sheet.GetStatusBar(), SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(text));
         status_page = text;
@@ -570,6 +619,10 @@ TEST_F(PageDisplay, ConversionWindowPreviewEditsReachThePdf) {
       [&] { return Converted(sheet, starts) && sheet.PreviewTab().Display().IsSettled(); },
       [&] {
         keep("after_edit.pdf");
+        CJobsListCtrl& jobs = sheet.PreviewTab().MiniSheet().JobsTab().List();
+        EXPECT_EQ(jobs.GetItemCount(), 2);
+        EXPECT_EQ(std::string(jobs.GetItemText(0, 1).c_str()), "1");  // the moved job first
+        EXPECT_EQ(std::string(jobs.GetItemText(1, 1).c_str()), "1 of 2");
         Shot(sheet.m_hWnd, "preview_window_edited");
         PostMessageA(sheet.m_hWnd, WM_COMMAND, IDCANCEL, 0);
         return true;

@@ -380,7 +380,7 @@ void CQfsJobsMiniTab::OnSizeChanged(int, int) {
   const int width = client.right - 2 * l.left;
   HWND check = GetDlgItem(IDC_PV_SHOW_DELETED);
   int bottom = client.bottom;
-  if (check && IsWindowVisible(check)) {
+  if (check && (GetWindowLongA(check, GWL_STYLE) & WS_VISIBLE)) {
     RECT c = {};
     ::GetWindowRect(check, &c);
     MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&c), 2);
@@ -400,6 +400,7 @@ BOOL CQfsJobsMiniTab::OnSetActive(BOOL) {
   list_.SetFilter(show_deleted_);
   list_.FillItems();
   list_.FollowDisplay();
+  OnSizeChanged(0, 0);  // the list and the check box follow the page's size
   return TRUE;
 }
 
@@ -465,7 +466,15 @@ BOOL CPreviewTab::OnInitDialog() {
   template_control_.Attach(GetDlgItem(IDC_PV_TEMPLATE_CONTROL));
   if (sheet_ && sheet_->m_hWnd) display_.AddNotifyWindow(sheet_->m_hWnd, 0xFFFFFFFF);
   ApplyPendingResize();
+  if (mini_sheet_.JobsTab().m_hWnd) mini_sheet_.JobsTab().OnSizeChanged(0, 0);
   return result;
+}
+
+SIZE CPreviewTab::OnSizeDelta(int dx, int dy) {
+  const SIZE delta = CQfsPreviewTab::OnSizeDelta(dx, dy);
+  // The jobs list keeps to its page, whose size the mini sheet's band sets.
+  if (mini_sheet_.JobsTab().m_hWnd) mini_sheet_.JobsTab().OnSizeChanged(0, 0);
+  return delta;
 }
 
 BOOL CPreviewTab::OnKillActive() {

@@ -179,6 +179,7 @@ class CPreviewTab : public CQfsPreviewTab {
   CMiniPropertySheet* GetMiniSheet() override { return &mini_sheet_; }
   BOOL OnInitDialog() override;
   BOOL OnKillActive() override;
+  SIZE OnSizeDelta(int dx, int dy) override;
 
   CPreviewDisplay& Display() { return display_; }
   CPdfPreviewMiniPropertySheet& MiniSheet() { return mini_sheet_; }
