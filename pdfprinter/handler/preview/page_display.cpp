@@ -273,6 +273,34 @@ void CPageDisplayEx::SetSpoolDocument(CSpoolFileList* list) {
   RecountPages();
 }
 
+// ---- view states ----
+
+void CPageDisplayEx::PushState(DWORD mask) {
+  if (state_depth_ >= 8) return;
+  ViewState& s = states_[state_depth_++];
+  s.mask = mask;
+  s.slot = GetSlotRect();
+  s.zoom = zoom_;
+  s.colored_text = colored_text_;
+  s.destination = destination_;
+}
+
+void CPageDisplayEx::PopState() {
+  if (state_depth_ <= 0) return;
+  const ViewState s = states_[--state_depth_];
+  BeginUpdate();
+  if (s.mask & kStateLayout) {
+    SetLayout(0);
+    EnterCriticalSection(&layout_lock_);
+    slot_rect_ = s.slot;
+    LeaveCriticalSection(&layout_lock_);
+  }
+  if (s.mask & kStateZoom) zoom_ = s.zoom;
+  if (s.mask & kStateColoredText) colored_text_ = s.colored_text;
+  if (s.mask & kStateDestination) destination_ = s.destination;
+  EndUpdate(TRUE);
+}
+
 // ---- page mapping ----
 
 int CPageDisplayEx::FilePages(const CSpoolFile* file) const {
@@ -533,8 +561,12 @@ void CPageDisplayEx::RecalcScrollBars(int which) {
   ::SendMessageA(m_hWnd, WM_SETREDRAW, FALSE, 0);
   const RECT client = GetClientRect();
   const int sheets = CountSheets(0);
-  SCROLLINFO h = {sizeof h, SIF_RANGE | SIF_PAGE | SIF_POS};
-  SCROLLINFO v = {sizeof v, SIF_RANGE | SIF_PAGE | SIF_POS};
+  SCROLLINFO h = {};
+  h.cbSize = sizeof h;
+  h.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  SCROLLINFO v = {};
+  v.cbSize = sizeof v;
+  v.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   if (zoom_) {
     HDC dc = GetDC(m_hWnd);
     const int step = std::max(1, GetDeviceCaps(dc, LOGPIXELSX) * 40 / 254);
@@ -585,6 +617,19 @@ void CPageDisplayEx::RecalcScrollBars(int which) {
   Invalidate(FALSE);
 }
 
+void CPageDisplayEx::ShowScrollTip(int sheet) {
+  POINT cursor = {};
+  GetCursorPos(&cursor);
+  RECT window = GetWindowRect();
+  const int x = window.right - GetSystemMetrics(SM_CXVSCROLL);
+  if (!scroll_tip_.m_hWnd && !scroll_tip_.Create(x, cursor.y, CInfoCtrl::kRightAtAnchor)) return;
+  std::string text = Text(IDS_STATUS_PAGE_OF, std::to_string(sheet + 1).c_str(), std::to_string(CountSheets(0)).c_str());
+  PageRef page;
+  if (L()->GetFileCount(filter_) > 1 && ResolvePage(sheet, 0, &page))
+    text += "\r\n" + Text(IDS_PV_SCROLL_JOB, page.file->GetJobName());
+  scroll_tip_.SetText(text.c_str());
+}
+
 void CPageDisplayEx::SetVScroll(int pos) {
   vpos_ = pos;
   SetScrollPos(m_hWnd, SB_VERT, pos, TRUE);
@@ -592,9 +637,19 @@ void CPageDisplayEx::SetVScroll(int pos) {
 
 void CPageDisplayEx::OnScroll(UINT code, int position, BOOL vertical, BOOL snap) {
   if (code > SB_ENDSCROLL || !m_hWnd) return;
-  SCROLLINFO info = {sizeof info, SIF_ALL};
+  SCROLLINFO info = {};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_ALL;
   GetScrollInfo(m_hWnd, vertical ? SB_VERT : SB_HORZ, &info);
-  if (code == SB_THUMBTRACK || code == SB_ENDSCROLL) return;
+  if (code == SB_THUMBTRACK) {
+    if (vertical && info.nMax > info.nMin) {
+      const int track = info.nTrackPos;
+      ShowScrollTip(zoom_ ? (lines_per_sheet_ > 0 ? track / lines_per_sheet_ : 0) : track);
+    }
+    return;
+  }
+  if ((code == SB_ENDSCROLL || code == SB_THUMBPOSITION) && scroll_tip_.m_hWnd) ::ShowWindow(scroll_tip_.m_hWnd, SW_HIDE);
+  if (code == SB_ENDSCROLL) return;
   const int old = vertical ? vpos_ : hpos_;
   const int page = vertical ? (zoom_ ? client_h_steps_ : 1) : client_w_steps_;
   int pos = old;
@@ -673,7 +728,9 @@ bool CPageDisplayEx::HandleScroll(Message& m) {
   OnScroll(LOWORD(m.wparam), static_cast<short>(HIWORD(m.wparam)), m.message == WM_VSCROLL, TRUE);
   if (LOWORD(m.wparam) == SB_THUMBPOSITION || LOWORD(m.wparam) == SB_THUMBTRACK) {
     // The tracked position comes as a 16-bit value; the full one is read from the bar.
-    SCROLLINFO info = {sizeof info, SIF_TRACKPOS};
+    SCROLLINFO info = {};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_TRACKPOS;
     GetScrollInfo(m_hWnd, m.message == WM_VSCROLL ? SB_VERT : SB_HORZ, &info);
     if (LOWORD(m.wparam) == SB_THUMBPOSITION && info.nTrackPos != static_cast<short>(HIWORD(m.wparam)))
       OnScroll(SB_THUMBPOSITION, info.nTrackPos, m.message == WM_VSCROLL, TRUE);
@@ -742,7 +799,9 @@ void CPageDisplayEx::ScrollPageIntoView(int sheet, const POINT* anchor, BOOL cen
       SetVScroll(pos);
     }
     RecalcScrollBars(0);
-    SCROLLINFO h = {sizeof h, SIF_ALL};
+    SCROLLINFO h = {};
+  h.cbSize = sizeof h;
+  h.fMask = SIF_ALL;
     GetScrollInfo(m_hWnd, SB_HORZ, &h);
     if (h.nMax > h.nMin) {
       int ox = (target.x - client.left) - x_steps * hstep_;

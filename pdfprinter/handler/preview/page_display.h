@@ -18,6 +18,7 @@
 #include "classlib/window.h"
 #include "common/workerthread.h"
 #include "jobfile/spool_file_list.h"
+#include "window/info_ctrl.h"
 #include "window/preview_host.h"
 
 class CPageDisplayEx;
@@ -181,6 +182,17 @@ class CPageDisplayEx : public CWnd, public CHostedPageDisplay {
   int GetOrientation() const { return orientation_; }
   int GetPagesPortrait() const { return pages_portrait_; }
 
+  // The view-state stack: the members the mask names (0x1 layout with the slot rectangle, 0x40
+  // zoom, 0x80 coloured text, 0x400 destination printer) are saved and put back; eight deep.
+  enum : DWORD { kStateLayout = 0x1, kStateZoom = 0x40, kStateColoredText = 0x80, kStateDestination = 0x400 };
+  void PushState(DWORD mask);
+  void PopState();
+  int GetStateDepth() const { return state_depth_; }
+  void SetColoredText(int on) { colored_text_ = on; }
+  int GetColoredText() const { return colored_text_; }
+  void SetDestinationPrinter(const std::string& name) { destination_ = name; }
+  const std::string& GetDestinationPrinter() const { return destination_; }
+
   // Texts for the owner's status bar: the current page's global index or -1.
   int GetStatusTexts(std::string* page_text, std::string* paper_text);
   std::string GetPaperText(const PageRef& page);
@@ -228,6 +240,8 @@ class CPageDisplayEx : public CWnd, public CHostedPageDisplay {
   void OnRedrawFinished();
   // Whether a redraw pass is running now.
   BOOL IsRedrawing();
+  // The redraw passes started since the window was made.
+  int GetPassCount() const { return passes_; }
   // Nothing to draw: no pass runs or waits, and the window has no invalid area.
   BOOL IsSettled();
 
@@ -341,6 +355,19 @@ class CPageDisplayEx : public CWnd, public CHostedPageDisplay {
   std::string status_page_, status_paper_;
   mutable std::string tip_text_;
   int cancelling_ = 0;
+  int passes_ = 0;
+  std::string destination_;
+  struct ViewState {
+    DWORD mask = 0;
+    RECT slot = {};
+    WORD zoom = 0;
+    int colored_text = 0;
+    std::string destination;
+  };
+  ViewState states_[8];
+  int state_depth_ = 0;
+  CInfoCtrl scroll_tip_;
+  void ShowScrollTip(int sheet);
 };
 
 // The groups of the page display's context menu, for the displays that build one.

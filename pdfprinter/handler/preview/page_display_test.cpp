@@ -503,6 +503,51 @@ TEST_F(PageDisplay, AnswersWhileTheRedrawWorkerDraws) {
   EXPECT_EQ(display.GetCurrentSheet(), 20);
 }
 
+// Areas invalidated three times while a pass draws are drawn by exactly one further pass; the
+// view-state stack holds eight entries.
+TEST_F(PageDisplay, AreasInvalidatedDuringAPassGetOneFurtherPass) {
+  const std::string job = Job("drei_mal", 0, 3);
+  CSpoolFileList list;
+  ASSERT_EQ(list.AddFile(job.c_str(), 0, 0, nullptr), 1);
+  CPageDisplayEx display;
+  Show(display, &list);
+  Gate gate;
+  CPageDisplayEx::SetRecordHookForTests(
+      [](void* user) {
+        auto* g = static_cast<Gate*>(user);
+        SetEvent(g->entered);
+        WaitForSingleObject(g->open, 30000);
+        return 1;
+      },
+      &gate);
+  const int before = display.GetPassCount();
+  InvalidateRect(display.m_hWnd, nullptr, FALSE);
+  // The window's messages run until the worker is inside the page.
+  bool entered = false;
+  for (int i = 0; i < 3000 && !entered; ++i) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    entered = MsgWaitForMultipleObjects(1, &gate.entered, FALSE, 20, QS_ALLINPUT) == WAIT_OBJECT_0;
+  }
+  ASSERT_TRUE(entered);
+  for (const RECT& r : {RECT{10, 10, 30, 30}, RECT{100, 100, 140, 120}, RECT{200, 300, 260, 330}}) {
+    InvalidateRect(display.m_hWnd, &r, FALSE);
+    UpdateWindow(display.m_hWnd);  // its WM_PAINT keeps the area for later
+  }
+  EXPECT_TRUE(display.IsRedrawing());
+  SetEvent(gate.open);
+  EXPECT_TRUE(Settle(display));
+  CPageDisplayEx::SetRecordHookForTests(nullptr, nullptr);
+  EXPECT_EQ(display.GetPassCount(), before + 2);
+
+  for (int i = 0; i < 9; ++i) display.PushState(CPageDisplayEx::kStateZoom);
+  EXPECT_EQ(display.GetStateDepth(), 8);
+  display.SetZoom(0, 200, nullptr);
+  for (int i = 0; i < 9; ++i) display.PopState();
+  EXPECT_EQ(display.GetStateDepth(), 0);
+  EXPECT_EQ(display.GetZoom(), 0);
+}
+
 // ---- the conversion window with the Preview tab ----
 
 constexpr DWORD kStepMs = 90000;

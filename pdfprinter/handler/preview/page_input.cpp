@@ -39,7 +39,9 @@ void AddItem(HMENU menu, UINT id, UINT text, const std::string& shortcut = "", b
 void AddSeparator(HMENU menu) {
   const int n = GetMenuItemCount(menu);
   if (n <= 0) return;
-  MENUITEMINFOA info = {sizeof info, MIIM_FTYPE};
+  MENUITEMINFOA info = {};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_FTYPE;
   if (GetMenuItemInfoA(menu, static_cast<UINT>(n - 1), TRUE, &info) && (info.fType & MFT_SEPARATOR)) return;
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
 }

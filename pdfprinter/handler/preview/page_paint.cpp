@@ -82,6 +82,7 @@ CRedrawThread::~CRedrawThread() {
 }
 
 int CRedrawThread::DoWork() {
+  ++owner_->passes_;
   gdi::Region local(CreateRectRgn(0, 0, 0, 0));
   EnterCriticalSection(&region_lock_);
   CombineRgn(local.get(), working_, nullptr, RGN_COPY);
