@@ -413,6 +413,12 @@ TEST_F(PageDisplay, MouseAndKeysSelectAndEditThePages) {
   EXPECT_EQ(display.Selection().selected.size(), 2u);
   EXPECT_EQ(display.GetCurrentSheet(), 1);
   Shot(display.m_hWnd, "display_selected");
+  {
+    // The selected page shown has its frame in the caption colour of a focused control.
+    const COLORREF c = GetSysColor(COLOR_ACTIVECAPTION);
+    auto shown = Capture(display.m_hWnd);
+    EXPECT_GT(CountColour(*shown, (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c)), 400);
+  }
 
   // Two pages selected: delete them, the job file, and select all or none; no insertion.
   EXPECT_EQ(MenuCommands(display), "2030 2000 2002 2040 2041 ");
@@ -546,6 +552,45 @@ TEST_F(PageDisplay, AreasInvalidatedDuringAPassGetOneFurtherPass) {
   for (int i = 0; i < 9; ++i) display.PopState();
   EXPECT_EQ(display.GetStateDepth(), 0);
   EXPECT_EQ(display.GetZoom(), 0);
+}
+
+// A window told of the display's changes: it keeps the flags of each notification.
+class Listener : public CWnd {
+ public:
+  bool Make(HWND parent, bool visible) {
+    return CreateEx(0, "STATIC", "", WS_CHILD | (visible ? WS_VISIBLE : 0), RECT{0, 0, 4, 4}, parent, 0);
+  }
+  bool OnWndMsg(Message& m) override {
+    if (m.message == CPageDisplayEx::ChangedMessage()) {
+      flags.push_back(static_cast<DWORD>(m.wparam));
+      m.result = 0;
+      return true;
+    }
+    return CWnd::OnWndMsg(m);
+  }
+  std::vector<DWORD> flags;
+};
+
+// Changes inside a bracket reach a notify window once, with their flags together, when the
+// bracket closes; a hidden window and one whose mask shares no flag get nothing.
+TEST_F(PageDisplay, ChangesInABracketArriveOnceWithTheirFlagsTogether) {
+  CPageDisplayEx display;
+  Show(display, nullptr);
+  Listener shown, hidden, other;
+  ASSERT_TRUE(shown.Make(frame_.m_hWnd, true));
+  ASSERT_TRUE(hidden.Make(frame_.m_hWnd, false));
+  ASSERT_TRUE(other.Make(frame_.m_hWnd, true));
+  display.AddNotifyWindow(shown.m_hWnd, 0xFF);
+  display.AddNotifyWindow(hidden.m_hWnd, 0xFF);
+  display.AddNotifyWindow(other.m_hWnd, CPageDisplayEx::kChangeLayoutSet);
+  display.BeginUpdate();
+  display.NotifyChange(CPageDisplayEx::kChangeCopies);
+  display.NotifyChange(CPageDisplayEx::kChangeBindingEdge);
+  EXPECT_TRUE(shown.flags.empty());
+  display.EndUpdate(TRUE);
+  EXPECT_EQ(shown.flags, std::vector<DWORD>{CPageDisplayEx::kChangeCopies | CPageDisplayEx::kChangeBindingEdge});
+  EXPECT_TRUE(hidden.flags.empty());
+  EXPECT_TRUE(other.flags.empty());
 }
 
 // ---- the conversion window with the Preview tab ----

@@ -14,6 +14,7 @@
 #include "handler/pdf_propsheet.h"
 #include "preview_ids.h"
 #include "qfx_ids.h"
+#include "window/job_info_dlg.h"
 #include "window/key_names.h"
 
 CLASSLIB_IMPLEMENT_RUNTIME(CJobsListCtrl, CListCtrlEx)
@@ -25,6 +26,7 @@ CLASSLIB_IMPLEMENT_RUNTIME(CPreviewTab, CQfsPreviewTab)
 CLASSLIB_BEGIN_MESSAGE_MAP(CJobsListCtrl, CListCtrlEx)
   OnMessage(WM_KEYDOWN, &CJobsListCtrl::HandleKeyOrClick),
   OnMessage(WM_LBUTTONDOWN, &CJobsListCtrl::HandleKeyOrClick),
+  OnMessage(WM_LBUTTONDBLCLK, &CJobsListCtrl::HandleDoubleClick),
 CLASSLIB_END_MESSAGE_MAP()
 
 CLASSLIB_BEGIN_MESSAGE_MAP(CQfsJobsMiniTab, CMiniPropertyPage)
@@ -39,6 +41,31 @@ CLASSLIB_BEGIN_MESSAGE_MAP(CPreviewTab, CQfsPreviewTab)
 CLASSLIB_END_MESSAGE_MAP()
 
 namespace {
+
+// A job file of the list as the job information dialog reads it.
+class SpoolFileInfo : public CJobFileInfo {
+ public:
+  explicit SpoolFileInfo(CSpoolFile* file) : file_(file) {}
+  ~SpoolFileInfo() override;
+  int GetNumPages(int all) override { return file_->GetNumPages(all); }
+  int HasDeletedPages() override { return file_->HasDeletedPages(); }
+  int GetDeletedPageCount() override { return file_->GetDeletedPageCount(); }
+  CString GetFileName() override { return CString(file_->GetFileName()); }
+  DWORD GetFileSize() override { return file_->GetFileSize(); }
+  void GetModuleName(char* name) override {
+    name[0] = 0;
+    file_->GetModuleName(name, MAX_PATH);
+  }
+  CString GetJobName() override { return CString(file_->GetJobName()); }
+  DWORD GetFileVer() override { return file_->GetFileVer(); }
+  WORD GetDriverVer() override { return file_->GetDriverVer(); }
+  int IsUnicode() override { return file_->IsUnicode(); }
+  int EnumFonts(LOGFONTA* fonts, DWORD* count) override { return file_->EnumFonts(fonts, count); }
+
+ private:
+  CSpoolFile* file_;
+};
+SpoolFileInfo::~SpoolFileInfo() = default;
 
 std::string Res(UINT id, const char* a = "", const char* b = "") {
   char buffer[512] = {};
@@ -249,6 +276,7 @@ BOOL CJobsListCtrl::OnItemCommand(int index, UINT command) {
   switch (command) {
     case kCmdUndeleteJob: display_->UndeleteFilePages(index, filter_); return TRUE;
     case kCmdUndeleteAll: display_->UndeleteAll(); return TRUE;
+    case kCmdJobInfo: ShowJobInfo(index); return TRUE;
     default: return CListCtrlEx::OnItemCommand(index, command);
   }
 }
@@ -309,7 +337,27 @@ int CJobsListCtrl::BuildItemMenu(int index, HMENU menu) {
       AppendMenuA(menu, MF_STRING, kCmdUndeleteJob, Res(IDS_PV_UNDELETE_JOB).c_str());
   }
   if (list_ && list_->HasDeletions()) AppendMenuA(menu, MF_STRING, kCmdUndeleteAll, Res(IDS_PV_UNDELETE_ALL).c_str());
+  if (file) AppendMenuA(menu, MF_STRING, kCmdJobInfo, Res(IDS_PV_JOB_INFO).c_str());
   return 1;
+}
+
+void CJobsListCtrl::ShowJobInfo(int row) {
+  CSpoolFile* file = FileAt(row);
+  if (!file || !display_) return;
+  display_->CancelRedraw();
+  SpoolFileInfo info(file);
+  CJobInfoDlg dialog(GetAncestor(m_hWnd, GA_ROOT));
+  dialog.m_pFile = &info;
+  dialog.DoModal();
+  if (display_->m_hWnd) InvalidateRect(display_->m_hWnd, nullptr, FALSE);
+}
+
+bool CJobsListCtrl::HandleDoubleClick(Message& m) {
+  m.result = Default();
+  POINT point = {static_cast<short>(LOWORD(m.lparam)), static_cast<short>(HIWORD(m.lparam))};
+  const int row = HitTest(point);
+  if (row >= 0) ShowJobInfo(row);
+  return true;
 }
 
 bool CJobsListCtrl::HandleKeyOrClick(Message& m) {

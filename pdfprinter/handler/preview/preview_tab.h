@@ -81,6 +81,8 @@ class CJobsListCtrl : public CListCtrlEx {
   void SizeColumns(BOOL measure);
   // Selects the job of the page in view.
   void FollowDisplay();
+  // The job information dialog of the row's job, modal; the display waits meanwhile.
+  void ShowJobInfo(int row);
 
   BOOL DeleteItem(int index) override;
   BOOL OnItemCommand(int index, UINT command) override;
@@ -94,6 +96,7 @@ class CJobsListCtrl : public CListCtrlEx {
 
  protected:
   bool HandleKeyOrClick(Message& m);
+  bool HandleDoubleClick(Message& m);
   bool OnWndMsg(Message& m) override;
 
  private:
