@@ -412,12 +412,12 @@ TEST_F(PageDisplay, MouseAndKeysSelectAndEditThePages) {
   EXPECT_EQ(display.Selection().focus.page, 1);
   EXPECT_EQ(display.Selection().selected.size(), 2u);
   EXPECT_EQ(display.GetCurrentSheet(), 1);
-  Shot(display.m_hWnd, "display_selected");
   {
     // The selected page shown has its frame in the caption colour of a focused control.
     const COLORREF c = GetSysColor(COLOR_ACTIVECAPTION);
     auto shown = Capture(display.m_hWnd);
     EXPECT_GT(CountColour(*shown, (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c)), 400);
+    shown->Save(exchange_ + "\\display_selected.bmp");
   }
 
   // Two pages selected: delete them, the job file, and select all or none; no insertion.
