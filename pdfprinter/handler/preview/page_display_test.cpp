@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -333,6 +334,37 @@ TEST_F(PageDisplay, ShowsThePagesAsTheReaderDrawsThemFittedAndZoomed) {
   EXPECT_NEAR(width_at_100, MulDiv(6, GetDeviceCaps(screen, LOGPIXELSX), 1), 2);  // 6 inches at 100 %
   ReleaseDC(nullptr, screen);
   display.SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);  // Esc leaves the zoom
+  ASSERT_TRUE(Settle(display));
+  EXPECT_EQ(display.GetZoom(), 0);
+}
+
+// A double click on a page zooms in to at least half as much again as the fitted view, a second
+// one goes back; while zoomed, closing leaves the zoom instead.
+TEST_F(PageDisplay, DoubleClickTogglesTheZoom) {
+  const std::string job = Job("doppelt", 0, 2);
+  CSpoolFileList list;
+  ASSERT_EQ(list.AddFile(job.c_str(), 0, 0, nullptr), 1);
+  CPageDisplayEx display;
+  Show(display, &list);
+  const std::string fitted = display.GetZoomText();
+  const int fitted_percent = std::atoi(fitted.c_str());
+  ASSERT_GT(fitted_percent, 0);
+  const RECT slot = display.GetSlotRect();
+  const LPARAM centre = MAKELPARAM((slot.left + slot.right) / 2, (slot.top + slot.bottom) / 2);
+  display.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, centre);
+  ASSERT_TRUE(Settle(display));
+  EXPECT_GE(display.GetZoom(), 100);
+  EXPECT_GE(display.GetZoom(), fitted_percent * 3 / 2);
+  display.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+  ASSERT_TRUE(Settle(display));
+  EXPECT_EQ(display.GetZoom(), 0);
+  EXPECT_TRUE(IsWindow(display.m_hWnd));
+  display.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, centre);
+  ASSERT_TRUE(Settle(display));
+  EXPECT_NE(display.GetZoom(), 0);
+  const RECT zoomed_slot = display.GetSlotRect();
+  const LPARAM inside = MAKELPARAM(zoomed_slot.left + 5, std::max<LONG>(zoomed_slot.top, 0) + 5);
+  display.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, inside);
   ASSERT_TRUE(Settle(display));
   EXPECT_EQ(display.GetZoom(), 0);
 }
