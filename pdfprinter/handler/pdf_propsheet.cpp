@@ -98,6 +98,7 @@ CPdfPropSheet::CPdfPropSheet(const char* printer, int mode, HWND parent)
       printer_(printer ? printer : "") {
   InitializeCriticalSection(&offer_lock_);
   SetPrinter(printer_.c_str());
+  preview_tab_.SetConversionWindow(this);
   AddTabs();
   small_icon_ = static_cast<HICON>(LoadImageA(CommonGlobals.ResourceModule, MAKEINTRESOURCEA(IDI_QF_WINDOW_SMALL),
                                               IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
@@ -158,7 +159,11 @@ int CPdfPropSheet::AddJob(const char* path, int temporary) {
   // The list never deletes a handed-over file itself: a temporary one goes with the window only
   // once it went into a PDF or was shown. Without the reader library the list cannot open files;
   // the window then converts the files as they were handed over.
-  if (list_bound_ && !list_->AddFile(path, 0, 0, nullptr)) return 0;
+  // The page display reads the list on its redraw worker: it stops before the list changes. The
+  // files are opened for writing where they can be, so that page edits reach the converted file.
+  preview_tab_.Display().CancelRedraw();
+  if (list_bound_ && !list_->AddFile(path, 1, 0, nullptr) && !list_->AddFile(path, 0, 0, nullptr)) return 0;
+  if (list_bound_) preview_tab_.Display().SetSpoolDocument(list_.get());
   Job job;
   job.path = path;
   job.temporary = temporary;

@@ -4,7 +4,7 @@
 // background on a worker, shows the progress in its title and status bar, and saves, opens or
 // mails the PDF from its button bar. The tabs of the window's settings arrive with their own
 // classes: until then their stored values (the settings objects below) are what every conversion
-// gets, and the window shows the jobs on a summary page in the Preview tab's place.
+// gets. The Preview tab shows the pages of the job list.
 #pragma once
 
 #include <windows.h>
@@ -30,29 +30,13 @@
 #include "handler/tabs/about_tab.h"
 #include "handler/tabs/customize_tab.h"
 #include "handler/tabs/settings_tab.h"
+#include "handler/preview/preview_tab.h"
 #include "window/bitmap_button.h"
 #include "window/qfs_property_sheet.h"
 
 class CPdfThread;
 class CProgressWindow;
 class CSpoolFileList;
-
-// The page the conversion window opens with while the Preview tab is not there: the jobs with
-// their page counts in a read-only text.
-class CJobSummaryPage : public CQfsPropertyPage {
-  CLASSLIB_DECLARE_RUNTIME(CJobSummaryPage)
- public:
-  CJobSummaryPage();
-  ~CJobSummaryPage() override;
-  void SetText(const std::string& text);
-
- protected:
-  BOOL OnInitDialog() override;
-  SIZE OnSizeDelta(int dx, int dy) override;
-
- private:
-  std::string text_;
-};
 
 // What the conversion window's title says, from what the window knows: its name (the printer's
 // or the application's), its live jobs and their pages, whether it is the active window, the
@@ -203,6 +187,10 @@ class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private 
   CSettingsTab& SettingsPage() { return settings_page_; }
   CAboutTab& AboutPage() { return about_page_; }
   CCustomizeTab& CustomizePage() { return customize_page_; }
+  // The Preview tab with the page display of the job list.
+  CPreviewTab& PreviewTab() { return preview_tab_; }
+  // The job list (null until the first job came).
+  CSpoolFileList* GetJobList() const { return list_.get(); }
 
  protected:
   bool OnWndMsg(Message& m) override;
@@ -249,7 +237,7 @@ class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private 
   // The job list, made with the first job; list_bound_ is 1 when it could bind the reader library.
   std::unique_ptr<CSpoolFileList> list_;
   int list_bound_ = 0;
-  CJobSummaryPage summary_page_;
+  CPreviewTab preview_tab_;
   int startup_counter_ = 0;  // non-zero while the window initialises
   std::string output_file_;     // the PDF the conversion writes
   std::string saved_name_;      // the last name the user saved to

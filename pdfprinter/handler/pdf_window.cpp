@@ -23,7 +23,6 @@
 #include "window/message_hook.h"
 #include "qfx_ids.h"
 
-CLASSLIB_IMPLEMENT_RUNTIME(CJobSummaryPage, CQfsPropertyPage)
 CLASSLIB_IMPLEMENT_RUNTIME(CPdfPropSheet, CQfsPropertySheet)
 
 CLASSLIB_BEGIN_MESSAGE_MAP(CPdfPropSheet, CQfsPropertySheet)
@@ -115,34 +114,6 @@ CopyShortcut::~CopyShortcut() = default;
 
 }  // namespace
 
-// ---- the summary page in the Preview tab's place ----
-
-CJobSummaryPage::CJobSummaryPage() : CQfsPropertyPage(IDD_QF_JOB_SUMMARY, 0) {}
-CJobSummaryPage::~CJobSummaryPage() = default;
-
-void CJobSummaryPage::SetText(const std::string& text) {
-  text_ = text;
-  if (m_hWnd) ::SetDlgItemTextA(m_hWnd, IDC_QF_JOB_SUMMARY_TEXT, text_.c_str());
-}
-
-BOOL CJobSummaryPage::OnInitDialog() {
-  const BOOL result = CQfsPropertyPage::OnInitDialog();
-  ::SetDlgItemTextA(m_hWnd, IDC_QF_JOB_SUMMARY_TEXT, text_.c_str());
-  ApplyPendingResize();
-  return result;
-}
-
-SIZE CJobSummaryPage::OnSizeDelta(int dx, int dy) {
-  const SIZE delta = CQfsPropertyPage::OnSizeDelta(dx, dy);
-  if (m_hWnd && (delta.cx || delta.cy)) {
-    HWND text = GetDlgItem(IDC_QF_JOB_SUMMARY_TEXT);
-    const RECT r = ChildRect(m_hWnd, text);
-    SetWindowPos(text, nullptr, 0, 0, r.right - r.left + delta.cx, r.bottom - r.top + delta.cy,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-  return delta;
-}
-
 // ---- tabs and registered messages ----
 
 UINT CPdfPropSheet::MessageId(int which) {
@@ -154,11 +125,12 @@ UINT CPdfPropSheet::MessageId(int which) {
 
 void CPdfPropSheet::AddTabs() {
   MessageId(0);  // registered with the first window of the process
-  // The summary page holds the Preview tab's place; the tabs follow in the window's order. The
+  // The Preview tab first, then the settings tabs and the About tab in the window's order. The
   // policy values do not count in an administrator's sheet.
   const bool policies = !ShowsCustomize();
   if (GetMode() == kSheetWindow && !(policies && GetPolicyDword(printer_.c_str(), "NoPreviewTab", 0))) {
-    AddPage(&summary_page_);
+    if (list_) preview_tab_.Display().SetSpoolDocument(list_.get());
+    AddPage(&preview_tab_);
   }
   // A tab goes when its Compatibility bit is set, or (outside an administrator's sheet) its
   // policy value is not 0.
@@ -177,7 +149,7 @@ void CPdfPropSheet::AddTabs() {
   if (!removed(0x100000, "NoAboutTab")) AddPage(&about_page_);
 }
 
-CPropertyPageExt* CPdfPropSheet::GetHomePage() { return HasPage(&summary_page_) ? &summary_page_ : nullptr; }
+CPropertyPageExt* CPdfPropSheet::GetHomePage() { return HasPage(&preview_tab_) ? &preview_tab_ : nullptr; }
 
 void CPdfPropSheet::OfferBookmark(const CBookmarkItem* item) {
   EnterCriticalSection(&offer_lock_);
@@ -215,6 +187,7 @@ bool CPdfPropSheet::OnWndMsg(Message& m) {
     m.result = m.wparam == 0 ? CopyOutputToClipboard(m.lparam != 0 ? 1 : 0) : 0;
   } else if (id == MessageId(kPageDisplayChanged)) {
     RefreshStatus();
+    SetStatusTexts(nullptr);
     m.result = 0;
   } else {
     return CQfsPropertySheet::OnWndMsg(m);
@@ -484,7 +457,7 @@ void CPdfPropSheet::UpdateStatusFrom(const ConversionStatus* status) {
   if (!m_hWnd) return;
   WindowTitleFacts facts;
   facts.name = WindowName();
-  std::string summary;  // each job with its pages, on the page in the Preview tab's place
+  std::string summary;
   facts.pages = LiveJobPages(&facts.jobs, &summary);
   facts.first_job = FirstJobName();
   facts.active = IsSheetActive() != FALSE;
@@ -495,7 +468,6 @@ void CPdfPropSheet::UpdateStatusFrom(const ConversionStatus* status) {
     SetStatusTexts(status);
     if (status->State == ConversionDone) facts.size_text = OutputSizeText();
   }
-  summary_page_.SetText(summary);
   ::SetWindowTextA(m_hWnd, ComposeWindowTitle(facts).c_str());
 }
 
@@ -541,8 +513,16 @@ void CPdfPropSheet::SetStatusTexts(const ConversionStatus* status) {
     else if (status->State <= ConversionDone) last = status->Encrypted ? 5 : 4;
   }
   if (last >= 0) UpdateStatusBar(last, 0);
-  // The page, paper and zoom texts come from the page display, which is not there yet.
-  for (int i = 0; i < 3; ++i) ::SendMessageA(status_bar_, SB_SETTEXTA, i, reinterpret_cast<LPARAM>(""));
+  // The page, paper and zoom texts come from the page display.
+  std::string texts[3];
+  if (preview_tab_.Display().m_hWnd) {
+    preview_tab_.Display().GetStatusTexts(&texts[0], &texts[1]);
+    texts[2] = preview_tab_.Display().GetZoomText();
+  }
+  for (int i = 0; i < 3; ++i) {
+    const std::string text = texts[i].empty() ? std::string() : " " + texts[i];
+    ::SendMessageA(status_bar_, SB_SETTEXTA, i, reinterpret_cast<LPARAM>(text.c_str()));
+  }
   if (!status || last < 4) return;
   char text[96] = {};
   if (status->State == ConversionRunning) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tabs_settings_ids.h"
+#include "preview_ids.h"
 
 // Texts read as values.
 #define IDS_DISPATCHER_TITLE 10006     // ^1 application title
