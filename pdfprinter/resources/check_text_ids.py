@@ -9,13 +9,22 @@ import re
 import sys
 
 
+def with_included(here, name):
+    """The file's text followed by the texts of the files of this folder that it includes."""
+    text = open(os.path.join(here, name)).read()
+    for included in re.findall(r'^#include\s+"([^"]+)"', text, re.M):
+        if os.path.exists(os.path.join(here, included)):
+            text += '\n' + with_included(here, included)
+    return text
+
+
 def main(root):
     here = os.path.join(root, 'pdfprinter', 'resources')
-    header = open(os.path.join(here, 'qfx_ids.h')).read()
+    header = with_included(here, 'qfx_ids.h')
     ids = dict(re.findall(r'^\s*#define\s+(IDS_\w+)\s+(\d+)\b', header, re.M))
     defined = re.findall(r'^\s*#define\s+(IDS_\w+)', header, re.M)
-    rc = open(os.path.join(here, 'qfxr232.rc')).read()
-    table = re.search(r'STRINGTABLE\s+BEGIN(.*?)\nEND', rc, re.S).group(1)
+    rc = with_included(here, 'qfxr232.rc')
+    table = ''.join(re.findall(r'STRINGTABLE\s+BEGIN(.*?)\nEND', rc, re.S))
     in_table = set(re.findall(r'^\s*(IDS_\w+)\s+"', table, re.M))
     used = {}
     for folder in ('pdfprinter', 'platform'):

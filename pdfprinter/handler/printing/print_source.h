@@ -40,7 +40,7 @@ struct PageDrawOptions {
 // The paper of one page as the job file records it.
 struct PagePaper {
   short paper_code = 0;                    // DEVMODE paper code (0: none recorded)
-  int paper_size = 0;                      // the job file's paper size value
+  int paper_size[2] = {0, 0};              // the job file's paper size (width, length)
   short orientation = DMORIENT_PORTRAIT;   // DMORIENT_PORTRAIT or DMORIENT_LANDSCAPE
 };
 
