@@ -58,6 +58,12 @@ int DrawBlankPageFile(HDC dc, const RECT& rect) {
   return api->DrawPage(list.GetFile(0)->Handle(), 0, dc, &target, 4, 0, nullptr) ? 1 : 0;
 }
 
+void ReadStoredPrintSettings(PrintViewSettings* settings) {
+  CPrinterAppKey key(settings->source_printer.c_str(), settings->destination_printer.c_str(), 0);
+  settings->collate = static_cast<int>(key.GetDword("Collate", 1));
+  settings->reverse = static_cast<int>(key.GetDword("Reverse", 0));
+}
+
 CPrintRun::CPrintRun(PrintSource* source) : source_(source) {}
 
 CPrintRun::~CPrintRun() = default;
