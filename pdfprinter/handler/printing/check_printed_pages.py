@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the PostScript files that print_run_test printed on Wine's PostScript printer.
 
-expected.txt in the folder names each file, the document name its print job must carry (the
+expected.txt (or the list named second) in the folder names each file, the document name its print job must carry (the
 PostScript's %%Title) and the text of each sheet in order ("-" for a sheet without text). Every
 file is turned into a PDF with Ghostscript (ps2pdf) and read with pdftotext -bbox.
 """
@@ -35,8 +35,8 @@ def title_of(ps):
     return None
 
 
-def main(folder):
-    listing = os.path.join(folder, 'expected.txt')
+def main(folder, listing_name='expected.txt'):
+    listing = os.path.join(folder, listing_name)
     if not os.path.exists(listing):
         print('no list of printed files in %s' % folder)
         return 1
@@ -78,4 +78,4 @@ def main(folder):
 
 
 if __name__ == '__main__':
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(*sys.argv[1:3]))
