@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/globals.h"
+#include "common/packagefolders.h"
 #include "common/registry.h"
 #include "common/serverexists.h"
 #include "handler/printing/job_list_source.h"
@@ -144,6 +145,42 @@ TEST_F(PrintPages, SheetsReachThePrinterInOrderReversedAndTwoSided) {
   EXPECT_EQ(run_->GetCounters().sides, 4u);
   EXPECT_EQ(run_->GetCounters().sheets, 2u);
   Expect("duplex.ps", "Quarterly", {kTexts[0], kTexts[1], kTexts[2], "-"});
+}
+
+// A sheet without a page shows the first page of "blank.qf" in the user's jobs folder.
+TEST_F(PrintPages, EmptyBacksShowTheBlankPageFile) {
+  char jobs[MAX_PATH] = {};
+  ASSERT_NE(GetJobsDirUser(1, jobs, 1), 0);
+  const std::string blank = BlankPageFilePath();
+  ASSERT_FALSE(blank.empty());
+  play_fixture::JobPage form;
+  form.Add(OpFont, play_fixture::FontRecord(1, L"DejaVu Sans", 40, FW_NORMAL));
+  form.Add(OpTextAttr, play_fixture::TextAttr(1, RGB(0, 0, 0)));
+  form.Add(OpTextRun, drawing_pages::WideRun(L"Blank form", 40, 300));
+  ASSERT_EQ(play_fixture::WriteConvertJob(blank, {form}, drawing_pages::kDpi), 1);
+  SetDword("Duplex", 1);
+  const int result = Print("blankform.ps");
+  DeleteFileA(blank.c_str());
+  ASSERT_EQ(result, kPrintDone);
+  EXPECT_EQ(run_->GetCounters().sides, 4u);
+  Expect("blankform.ps", "Quarterly", {kTexts[0], kTexts[1], kTexts[2], "Blank form"});
+}
+
+// A run started from the package's driver folder moves the process into the jobs folder of the
+// PDF printer, so the job's files never land among the package's own.
+TEST_F(PrintPages, ARunLeavesThePackagesFolder) {
+  char driver[MAX_PATH] = {};
+  if (!GetDriverFilePath("", driver) || !SetCurrentDirectoryA(driver)) GTEST_SKIP() << "no driver folder";
+  char before[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, before);
+  ASSERT_EQ(Print("folder.ps"), kPrintDone);
+  char after[MAX_PATH] = {}, jobs[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, after);
+  ASSERT_NE(GetPrinterJobsDir(kSource, 0, jobs, 1), 0);
+  std::string expected = jobs;
+  while (expected.size() > 3 && expected.back() == '\\') expected.pop_back();
+  EXPECT_EQ(lstrcmpiA(after, expected.c_str()), 0) << after << " from " << before;
+  Expect("folder.ps", "Quarterly", {kTexts[0], kTexts[1], kTexts[2]});
 }
 
 TEST_F(PrintPages, DeletedPagesAreNeverPrinted) {
