@@ -183,6 +183,64 @@ TEST_F(PrintPages, ARunLeavesThePackagesFolder) {
   Expect("folder.ps", "Quarterly", {kTexts[0], kTexts[1], kTexts[2]});
 }
 
+// Pages of their own paper and orientation, drawn as plain text: the printer's device context
+// takes each sheet's paper and orientation between the pages of one job.
+class PapersSource : public PrintSource {
+ public:
+  struct Seen {
+    int page;
+    int width, height;  // the device context's printable size while the page was drawn
+  };
+  PrintViewSettings settings;
+  std::vector<PagePaper> papers;
+  std::vector<Seen> seen;
+  int filter = 1;
+  ~PapersSource() override = default;
+  PrintViewSettings GetPrintSettings() const override { return settings; }
+  int GetPageFilter() const override { return filter; }
+  void SetPageFilter(int f) override { filter = f; }
+  int CountSheets(int) const override { return static_cast<int>(papers.size()); }
+  int GetSheetPages(int, int sheet, std::vector<int>* pages) const override {
+    pages->clear();
+    if (sheet >= 0 && sheet < static_cast<int>(papers.size())) pages->push_back(sheet);
+    return static_cast<int>(pages->size());
+  }
+  int GetPagePaper(int page, PagePaper* paper) const override {
+    *paper = papers[static_cast<size_t>(page)];
+    return 1;
+  }
+  int DrawPage(HDC dc, const RECT& rect, int page, const PageDrawOptions&) override {
+    seen.push_back({page, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)});
+    const std::string text = "Paper sheet " + std::to_string(page + 1);
+    TextOutA(dc, rect.left + 300, rect.top + 300, text.c_str(), static_cast<int>(text.size()));
+    return 1;
+  }
+  int PrepareJobFiles() override { return 1; }
+  void DumpEmbFaceNames(HDC) override {}
+};
+
+TEST_F(PrintPages, EachSheetTakesItsPagesPaperAndOrientation) {
+  PapersSource source;
+  source.settings = Settings();
+  PagePaper portrait, landscape, small;
+  portrait.paper_code = DMPAPER_A4;
+  landscape.paper_code = DMPAPER_A4;
+  landscape.orientation = DMORIENT_LANDSCAPE;
+  small.paper_code = DMPAPER_A5;
+  source.papers = {portrait, landscape, small};
+  const std::string unix_path = out_ + "/papers.ps";
+  std::remove(unix_path.c_str());
+  CPrintRun run(&source);
+  ASSERT_EQ(run.PrintToPrinter(0, 0, test::WindowsPathOf(unix_path).c_str(), 0, 0x7FFFFFFF, 0), kPrintDone);
+  ASSERT_EQ(source.seen.size(), 3u);
+  EXPECT_LT(source.seen[0].width, source.seen[0].height) << "A4 upright";
+  EXPECT_GT(source.seen[1].width, source.seen[1].height) << "A4 turned";
+  EXPECT_LT(source.seen[2].width, source.seen[2].height) << "A5 upright";
+  EXPECT_LT(source.seen[2].height, source.seen[0].height) << "A5 is smaller than A4";
+  EXPECT_EQ(source.filter, 1) << "the filter comes back";
+  Expect("papers.ps", "Quarterly", {"Paper sheet 1", "Paper sheet 2", "Paper sheet 3"});
+}
+
 TEST_F(PrintPages, DeletedPagesAreNeverPrinted) {
   ASSERT_EQ(list_.GetFile(0)->DeletePage(1), 1);
   const DWORD pages_before = Total("PagesPrinted");
