@@ -1,5 +1,6 @@
 #include "handler/printing/job_list_source.h"
 
+#include "handler/printing/print_run.h"
 #include "jobfile/reader_binding.h"
 #include "jobfile/spool_file_list.h"
 
@@ -72,6 +73,8 @@ int CJobListPrintSource::DrawPage(HDC dc, const RECT& rect, int page, const Page
   RECT target = rect;
   int result = 0;
   if (api->IsBlankPage(h, file_page)) {
+    // A page left blank by the application shows the blank-page file like an empty sheet.
+    DrawBlankPageFile(dc, rect);
     result = 1;
   } else {
     api->EnablePathEscapes(h, 0);
