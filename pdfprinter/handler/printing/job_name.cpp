@@ -113,7 +113,7 @@ int SplitTextAtKeywords(const std::string& text, int, const std::vector<std::str
   }
   close_hit(text.size());
   int filled = 0;
-  for (const std::string& piece : *out) filled += piece.empty() ? 0 : 1;
+  for (const std::string& found : *out) filled += found.empty() ? 0 : 1;
   return filled;
 }
 
@@ -152,11 +152,11 @@ void Stamp::Assign(const Stamp* other) {
 
 void Stamp::SetText(const std::string& text) {
   const std::vector<std::string>& sections = Keywords().sections;
-  std::vector<std::string> pieces;
-  SplitTextAtKeywords(sections[1] + text, 0, sections, &pieces);
+  std::vector<std::string> section_texts;
+  SplitTextAtKeywords(sections[1] + text, 0, sections, &section_texts);
   text_.clear();
   for (std::size_t k = 0; k < sections.size(); ++k) {
-    if (!pieces[k].empty()) text_ += sections[k] + pieces[k];
+    if (!section_texts[k].empty()) text_ += sections[k] + section_texts[k];
   }
 }
 

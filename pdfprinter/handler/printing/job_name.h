@@ -41,7 +41,7 @@ class Stamp : public CObject {
   // A copy of the other's members, or (null) page 1 of 1 with the default title and printer and
   // the text kept.
   void Assign(const Stamp* other);
-  // Stores the text in section form: text before any marker belongs to the centre, the pieces of
+  // Stores the text in section form: text before any marker belongs to the centre, the texts of
   // a repeated marker gather, empty sections vanish; the sections follow the list's order.
   void SetText(const std::string& text);
   const std::string& GetText() const { return text_; }
