@@ -18,6 +18,10 @@
 #include "common/titles.h"
 #include "handler/mapi_mail.h"
 #include "handler/pdf_propsheet.h"
+#include "handler/printing/job_list_source.h"
+#include "handler/printing/print_pages_dlg.h"
+#include "handler/printing/print_run.h"
+#include "jobfile/spool_file_list.h"
 #include "qfx_ids.h"
 
 namespace {
@@ -148,6 +152,27 @@ void CPdfPropSheet::OnExec() {
   if (output_file_.empty()) return;
   // The command is the printer's stored one, never one that came with a job.
   RunExecCommand(GetAutoText(), output_file_.c_str());
+}
+
+void CPdfPropSheet::OnPrint() {
+  if (IsTestWindow() || !list_ || !list_bound_) return;
+  CPrintPagesDialog dialog(m_hWnd, printer_.c_str());
+  if (dialog.DoModal() != IDOK) return;
+  PrintViewSettings view;
+  view.source_printer = printer_;
+  view.destination_printer = dialog.GetDestination();
+  view.document_title = FirstJobName();
+  ReadStoredPrintSettings(&view);
+  {
+    // Two-sided printing as the destination's DEVMODE says.
+    CPrinterAppKey pair(printer_.c_str(), view.destination_printer.c_str(), 1);
+    pair.SetDword("Duplex", 0xFFFFFFFF);
+  }
+  view.binding_edge = -1;
+  view.copies = dialog.GetCopies();
+  CJobListPrintSource source(list_.get(), view);
+  CPrintRun run(&source);
+  run.PrintToPrinter(1, 1, nullptr, 0, 0x7FFFFFFF, 0);
 }
 
 void CPdfPropSheet::OnSave() {

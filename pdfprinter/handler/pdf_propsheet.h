@@ -115,6 +115,8 @@ class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private 
   void OnSave();
   void OnSend();
   void OnExec();
+  // The pages of the window's jobs on a real printer, after the print dialog.
+  void OnPrint();
   int CopyOutputToClipboard(int flash);
   void OfferClipboardRefresh();
   // The PDF at close: kept in the automatic-save folder or deleted.

@@ -334,8 +334,8 @@ void CPdfPropSheet::CreateButtonBar() {
       if (font) ::SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
       SetWindowPos(button, nullptr, x, ok_rect.top, std::max(width, print_width), height,
                    SWP_NOZORDER | SWP_NOACTIVATE);
-      // Printing pages comes with the page printing: the button is there and cannot be pressed.
-      ::EnableWindow(button, FALSE);
+      // A test window has no pages to print.
+      ::EnableWindow(button, !IsTestWindow());
       break;
     }
     if (!button && !hidden) {
@@ -592,6 +592,7 @@ void CPdfPropSheet::SaveAllPages(int flag, int export_settings) {
 }
 
 bool CPdfPropSheet::HandlePrint(Message& m) {
-  m.result = 0;  // printing pages comes with the page printing; the button is disabled
+  OnPrint();
+  m.result = 0;
   return true;
 }

@@ -238,7 +238,7 @@ TEST_F(ConversionWindow, ShowsItsJobsConvertsThemOnceAndKeepsThePdfAtClose) {
 }
 
 // The status bar and the button bar of a shown window: six parts, View, Save, Send (with a mail
-// client), Help, Close and Print from left to right on one row, centred, Print disabled; the
+// client), Help, Close and Print from left to right on one row, centred, Print enabled; the
 // sheet's OK and Apply buttons are hidden. A policy value hides a button and the ones after it
 // move left.
 TEST_F(ConversionWindow, LaysOutItsButtonBarAndStatusBar) {
@@ -292,7 +292,7 @@ TEST_F(ConversionWindow, LaysOutItsButtonBarAndStatusBar) {
             const int left = rects.front().left, right = client.right - rects.back().right;
             EXPECT_LE(std::abs(left - right), 2) << left << " " << right;  // centred
           }
-          EXPECT_FALSE(IsWindowEnabled(GetDlgItem(w, 155)));  // printing pages is not there yet
+          EXPECT_TRUE(IsWindowEnabled(GetDlgItem(w, 155)));  // it opens the print dialog
           HWND bar = GetDlgItem(w, CPdfPropSheet::kStatusBarId);
           EXPECT_NE(bar, nullptr);
           EXPECT_GE(SendMessageA(bar, SB_GETPARTS, 0, 0), 5);

@@ -170,3 +170,4 @@ inline constexpr unsigned kQfTextIds[] = {
 #define IDS_MAPI_REPAIR_REINSTALL 10662   // %1 client's display name
 
 #include "tabs_doc_ids.h"
+#include "page_print_ids.h"

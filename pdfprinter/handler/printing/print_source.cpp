@@ -1,0 +1,3 @@
+#include "handler/printing/print_source.h"
+
+PrintSource::~PrintSource() = default;
