@@ -2,9 +2,6 @@
 // only through these names; every IDS_ name must have a text in qfxr232.rc (a test checks it).
 #pragma once
 
-#include "tabs_settings_ids.h"
-#include "preview_ids.h"
-
 // Texts read as values.
 #define IDS_DISPATCHER_TITLE 10006     // ^1 application title
 #define IDS_DEFAULT_PAPER 10046        // decimal paper number
@@ -169,5 +166,8 @@ inline constexpr unsigned kQfTextIds[] = {
 #define IDS_MAPI_REPAIR_SHOW_ICONS 10661  // %1 client's display name
 #define IDS_MAPI_REPAIR_REINSTALL 10662   // %1 client's display name
 
+// The numbers of single windows and their texts, kept in files of their own.
 #include "tabs_doc_ids.h"
+#include "tabs_settings_ids.h"
+#include "preview_ids.h"
 #include "page_print_ids.h"
