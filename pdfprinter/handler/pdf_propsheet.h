@@ -16,6 +16,7 @@
 
 #include "common/qfjob.h"
 #include "handler/pdf_converter.h"
+#include "handler/bookmarks/preview_bookmarks.h"
 #include "handler/bookmarks_settings.h"
 #include "handler/docinfo_settings.h"
 #include "handler/fonts_settings.h"
@@ -63,7 +64,10 @@ struct WindowTitleFacts {
 };
 std::string ComposeWindowTitle(const WindowTitleFacts& facts);
 
-class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private DocumentFontSource {
+class CPdfPropSheet : public CQfsPropertySheet,
+                      public CBookmarkWindow,
+                      private DocumentFontSource,
+                      private CPreviewBookmarksHost {
   CLASSLIB_DECLARE_RUNTIME(CPdfPropSheet)
   CLASSLIB_DECLARE_MESSAGE_MAP()
 
@@ -179,6 +183,10 @@ class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private 
   SecuritySettings& SecurityTab() { return security_tab_; }
   LinksSettings& LinksTab() { return links_tab_; }
   BookmarksSettings& BookmarksTab() { return bookmarks_tab_; }
+  // The bookmarks of the Preview tab: the worker's bookmarks reach their tree.
+  CPreviewBookmarks& PreviewBookmarks() { return preview_bookmarks_; }
+  // The process-wide permission to start background conversions (bookmark editing clears it).
+  static void SetConversionsAllowed(int allowed);
 
  protected:
   bool OnWndMsg(Message& m) override;
@@ -204,6 +212,11 @@ class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private 
   std::string OutputSizeText() const;
   int EnumDocumentFonts(std::vector<LOGFONTA>* fonts) override;
   void GetEmbFaceNames(std::map<std::string, std::string>* names) override;
+  HWND GetConversionWindow() override { return m_hWnd; }
+  void FinishConversionForBookmarks() override;
+  void StartConversionForBookmarks() override;
+  void AllowConversions(int allowed) override;
+  int IsConversionRunning() override;
   // The job files not deleted as a whole.
   int CountLiveJobs() const;
   struct LiveJob {
@@ -253,6 +266,7 @@ class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private 
   SecuritySettings security_tab_;
   LinksSettings links_tab_;
   BookmarksSettings bookmarks_tab_;
+  CPreviewBookmarks preview_bookmarks_{this};
 };
 
 // The Exec command of the printer's stored settings (the user's, then the printer key's

@@ -173,11 +173,12 @@ bool CPdfPropSheet::OnWndMsg(Message& m) {
   if (id < 0xC000) return CQfsPropertySheet::OnWndMsg(m);
   if (id == MessageId(kAddBookmark)) {
     // The address is read only when it is the bookmark this process's worker offered; the
-    // Preview tab that keeps bookmarks is not there, so the worker learns no id for it.
+    // worker learns the bookmark's index in the tree (-1 when it is not shown).
     EnterCriticalSection(&offer_lock_);
-    const bool ours = offered_ && reinterpret_cast<LPARAM>(offered_) == m.lparam;
+    const CBookmarkItem* offered = offered_ && reinterpret_cast<LPARAM>(offered_) == m.lparam ? offered_ : nullptr;
     LeaveCriticalSection(&offer_lock_);
-    m.result = ours ? -1 : 0;
+    constexpr WPARAM kModes = CPreviewBookmarks::kEdit | CPreviewBookmarks::kPageOrder | CPreviewBookmarks::kWaitToEdit;
+    m.result = offered ? preview_bookmarks_.AddBookmark(*offered, static_cast<int>(m.wparam & kModes)) : 0;
   } else if (id == MessageId(kCancelConversion)) {
     StopConversion(1);
     m.result = 1;

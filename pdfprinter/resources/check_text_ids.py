@@ -9,19 +9,29 @@ import re
 import sys
 
 
+def with_includes(here, name):
+    """The file's text with the text of the files it includes from its own folder."""
+    text = open(os.path.join(here, name)).read()
+    for included in re.findall(r'^#include\s+"([^"]+)"', text, re.M):
+        if os.path.exists(os.path.join(here, included)) and included != name:
+            text += '\n' + with_includes(here, included)
+    return text
+
+
 def main(root):
     here = os.path.join(root, 'pdfprinter', 'resources')
-    header = open(os.path.join(here, 'qfx_ids.h')).read()
+    header = with_includes(here, 'qfx_ids.h')
     ids = dict(re.findall(r'^\s*#define\s+(IDS_\w+)\s+(\d+)\b', header, re.M))
     defined = re.findall(r'^\s*#define\s+(IDS_\w+)', header, re.M)
-    rc = open(os.path.join(here, 'qfxr232.rc')).read()
-    table = re.search(r'STRINGTABLE\s+BEGIN(.*?)\nEND', rc, re.S).group(1)
-    in_table = set(re.findall(r'^\s*(IDS_\w+)\s+"', table, re.M))
+    rc = with_includes(here, 'qfxr232.rc')
+    in_table = set()
+    for table in re.findall(r'STRINGTABLE\s+BEGIN(.*?)\nEND', rc, re.S):
+        in_table |= set(re.findall(r'^\s*(IDS_\w+)\s+"', table, re.M))
     used = {}
     for folder in ('pdfprinter', 'platform'):
         for dirpath, _, files in os.walk(os.path.join(root, folder)):
             for name in files:
-                if name.endswith(('.cpp', '.h')) and name != 'qfx_ids.h':
+                if name.endswith(('.cpp', '.h')) and not name.endswith('_ids.h'):
                     text = open(os.path.join(dirpath, name), encoding='utf-8', errors='replace').read()
                     for m in re.findall(r'\bIDS_\w+', text):
                         used.setdefault(m, os.path.join(dirpath, name))

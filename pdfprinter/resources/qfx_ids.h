@@ -165,3 +165,5 @@ inline constexpr unsigned kQfTextIds[] = {
 #define IDS_MAPI_REPAIR_DETAILS 10660     // ^1 client's display name, ^2 application title
 #define IDS_MAPI_REPAIR_SHOW_ICONS 10661  // %1 client's display name
 #define IDS_MAPI_REPAIR_REINSTALL 10662   // %1 client's display name
+
+#include "bookmarks_mail_ids.h"
