@@ -115,10 +115,11 @@ TEST_F(QfxuiLibrary, TheWideHandlerIsMadeForEveryModeAndHandsOutNoPagesYet) {
   ASSERT_NE(create, nullptr);
   ASSERT_NE(destroy, nullptr);
   ASSERT_NE(active, nullptr);
-  // The e-mail settings come with their dialog and are not offered yet: callers treat a missing
-  // entry as "nothing to show".
-  for (const char* absent : {"EmailSettingsA", "EmailSettingsW", "OnAbortDocA"})
-    EXPECT_EQ(GetProcAddress(library_, absent), nullptr) << absent;
+  // The e-mail settings are offered with their dialog; callers treat a missing entry as
+  // "nothing to show".
+  for (const char* present : {"EmailSettingsA", "EmailSettingsW"})
+    EXPECT_NE(GetProcAddress(library_, present), nullptr) << present;
+  EXPECT_EQ(GetProcAddress(library_, "OnAbortDocA"), nullptr);
   // The settings dialog has no tab to show yet: it answers as cancelled, without a window.
   auto properties = Entry<int(WINAPI*)(HWND, const char*)>("HandlerPropertiesA");
   ASSERT_NE(properties, nullptr);

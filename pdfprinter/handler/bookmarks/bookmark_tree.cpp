@@ -1,5 +1,6 @@
 #include "handler/bookmarks/bookmark_tree.h"
 
+#include <cstring>
 #include <vector>
 
 #include "common/msgbox.h"
@@ -99,6 +100,12 @@ HTREEITEM CTreeCtrlEx::InsertItem(const char* text, HTREEITEM parent, HTREEITEM 
   insert.item.pszText = const_cast<char*>(text);
   insert.item.lParam = data;
   return reinterpret_cast<HTREEITEM>(SendMessage(TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+}
+
+BOOL CTreeCtrlEx::ItemRect(HTREEITEM item, BOOL text_only, RECT* rect) const {
+  // The message takes the item in the rectangle's place.
+  std::memcpy(rect, &item, sizeof item);
+  return static_cast<BOOL>(SendMessage(TVM_GETITEMRECT, text_only, reinterpret_cast<LPARAM>(rect)));
 }
 
 void CTreeCtrlEx::Expand(HTREEITEM item) {
@@ -309,16 +316,14 @@ bool CTreeCtrlEx::HandleContextMenu(Message& m) {
   if (!item) return false;
   POINT at = {static_cast<short>(LOWORD(m.lparam)), static_cast<short>(HIWORD(m.lparam))};
   RECT label = {};
-  *reinterpret_cast<HTREEITEM*>(&label) = item;
   if (at.x == -1 && at.y == -1) {
     SendMessage(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
     ::SetFocus(m_hWnd);
-    *reinterpret_cast<HTREEITEM*>(&label) = item;
-    if (!SendMessage(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label))) return true;
+    if (!ItemRect(item, TRUE, &label)) return true;
     at = {label.left + static_cast<int>(SendMessage(TVM_GETINDENT)), (label.top + label.bottom) / 2};
     ClientToScreen(m_hWnd, &at);
   } else {
-    if (!SendMessage(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&label))) return true;
+    if (!ItemRect(item, TRUE, &label)) return true;
     POINT client = at;
     ScreenToClient(m_hWnd, &client);
     if (!PtInRect(&label, client)) return true;
@@ -379,9 +384,8 @@ bool CTreeCtrlEx::HandleMouseMove(Message& m) {
       if (next == mark_) next = GetNextItem(next, TVGN_NEXT);
       if (next == dragged_) valid = false;
       RECT row = {};
-      *reinterpret_cast<HTREEITEM*>(&row) = over;
-      if (!parent && over == GetNextItem(nullptr, TVGN_ROOT) &&
-          SendMessage(TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&row)) && hit.pt.y < (row.top + row.bottom) / 2) {
+      if (!parent && over == GetNextItem(nullptr, TVGN_ROOT) && ItemRect(over, FALSE, &row) &&
+          hit.pt.y < (row.top + row.bottom) / 2) {
         after = TVI_FIRST;
         valid = true;
       }

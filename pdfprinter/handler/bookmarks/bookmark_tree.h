@@ -62,6 +62,8 @@ class CTreeCtrlEx : public CWnd {
   std::string GetItemText(HTREEITEM item) const;
   HTREEITEM InsertItem(const char* text, HTREEITEM parent, HTREEITEM after, LPARAM data);
   void Expand(HTREEITEM item);
+  // The item's rectangle (its text only when asked); FALSE when it is not shown.
+  BOOL ItemRect(HTREEITEM item, BOOL text_only, RECT* rect) const;
   void SelectItem(HTREEITEM item);
 
  protected:

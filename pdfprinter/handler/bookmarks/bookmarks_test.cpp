@@ -192,8 +192,7 @@ void Rename(CTreeCtrlEx& tree, HTREEITEM item, const char* text) {
 
 POINT LabelPoint(CTreeCtrlEx& tree, HTREEITEM item) {
   RECT r = {};
-  *reinterpret_cast<HTREEITEM*>(&r) = item;
-  tree.SendMessage(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+  tree.ItemRect(item, TRUE, &r);
   return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
