@@ -170,7 +170,11 @@ int CPdfPropSheet::AddJob(const char* path, int temporary) {
   }
   // The Fonts tab has no lists to rebuild without its window; the Bookmarks tab's heading formats
   // follow the documents' fonts.
-  bookmarks_tab_.ScanFonts(this);
+  if (bookmarks_page_.m_hWnd) {
+    bookmarks_page_.FillFontList();
+  } else {
+    bookmarks_tab_.ScanFonts(this);
+  }
   if (m_hWnd) {
     UpdateStatusFrom(nullptr);
     // Jobs that arrive together are converted once, a little after the last.
@@ -260,6 +264,8 @@ void CPdfPropSheet::GetEmbFaceNames(std::map<std::string, std::string>* names) {
     GlobalFree(block);
   }
 }
+
+void CPdfPropSheet::ScanDocumentFonts() { bookmarks_tab_.ScanFonts(this); }
 
 void CPdfPropSheet::CollectDocSettings(CPdfDocSettings& settings, const LinkStyle*& link_style) {
   const DocInfoSettings& info = docinfo_tab_;

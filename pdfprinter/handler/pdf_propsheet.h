@@ -16,6 +16,7 @@
 
 #include "common/qfjob.h"
 #include "handler/pdf_converter.h"
+#include "handler/bookmarks/bookmarks_tab.h"
 #include "handler/bookmarks/preview_bookmarks.h"
 #include "handler/bookmarks_settings.h"
 #include "handler/docinfo_settings.h"
@@ -187,6 +188,9 @@ class CPdfPropSheet : public CQfsPropertySheet,
   CPreviewBookmarks& PreviewBookmarks() { return preview_bookmarks_; }
   // The process-wide permission to start background conversions (bookmark editing clears it).
   static void SetConversionsAllowed(int allowed);
+  // The Bookmarks tab's heading formats follow the documents' fonts.
+  void ScanDocumentFonts();
+  CBookmarksTab& BookmarksPage() { return bookmarks_page_; }
 
  protected:
   bool OnWndMsg(Message& m) override;
@@ -267,6 +271,7 @@ class CPdfPropSheet : public CQfsPropertySheet,
   LinksSettings links_tab_;
   BookmarksSettings bookmarks_tab_;
   CPreviewBookmarks preview_bookmarks_{this};
+  CBookmarksTab bookmarks_page_{this};
 };
 
 // The Exec command of the printer's stored settings (the user's, then the printer key's

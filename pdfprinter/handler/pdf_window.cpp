@@ -158,6 +158,10 @@ void CPdfPropSheet::AddTabs() {
   if (GetMode() == kSheetWindow && !(policies && GetPolicyDword(printer_.c_str(), "NoPreviewTab", 0))) {
     AddPage(&summary_page_);
   }
+  if (GetMode() != kSheetAboutOnly && !(CommonGlobals.Compatibility & 0x10) &&
+      !(policies && GetPolicyDword(printer_.c_str(), "NoBookmarksTab", 0))) {
+    AddPage(&bookmarks_page_);
+  }
 }
 
 CPropertyPageExt* CPdfPropSheet::GetHomePage() { return HasPage(&summary_page_) ? &summary_page_ : nullptr; }
@@ -573,7 +577,8 @@ bool CPdfPropSheet::HandleOk(Message& m) {
   return true;
 }
 
-void CPdfPropSheet::SaveAllPages(int, int) {
+void CPdfPropSheet::SaveAllPages(int flag, int) {
+  if (HasPage(&bookmarks_page_)) bookmarks_page_.SaveSettings(flag);
   // The tabs that write their settings come with their classes; the window's place is kept.
   SaveWindowState();
 }

@@ -108,6 +108,15 @@ class QfxuiLibrary : public ::testing::Test {
 };
 HMODULE QfxuiLibrary::library_ = nullptr;
 
+// Cancels every dialog window this thread shows.
+BOOL CALLBACK CancelDialog(HWND window, LPARAM) {
+  char name[16] = {};
+  GetClassNameA(window, name, sizeof name);
+  if (IsWindowVisible(window) && lstrcmpA(name, "#32770") == 0) PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+  return TRUE;
+}
+void CALLBACK CancelShownDialogs(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), CancelDialog, 0); }
+
 TEST_F(QfxuiLibrary, TheWideHandlerIsMadeForEveryModeAndHandsOutNoPagesYet) {
   auto create = Entry<CreateHandlerWProc>("CreateHandlerW");
   auto destroy = Entry<DeleteHandlerProc>("DeleteHandler");
@@ -120,10 +129,12 @@ TEST_F(QfxuiLibrary, TheWideHandlerIsMadeForEveryModeAndHandsOutNoPagesYet) {
   for (const char* present : {"EmailSettingsA", "EmailSettingsW"})
     EXPECT_NE(GetProcAddress(library_, present), nullptr) << present;
   EXPECT_EQ(GetProcAddress(library_, "OnAbortDocA"), nullptr);
-  // The settings dialog has no tab to show yet: it answers as cancelled, without a window.
+  // The settings dialog shows its tabs; cancelled, it answers so.
   auto properties = Entry<int(WINAPI*)(HWND, const char*)>("HandlerPropertiesA");
   ASSERT_NE(properties, nullptr);
+  const UINT_PTR closer = SetTimer(nullptr, 0, 100, CancelShownDialogs);
   EXPECT_EQ(properties(nullptr, kPrinter), IDCANCEL);
+  KillTimer(nullptr, closer);
   PROPSHEETPAGEW pages[8] = {};
   for (int mode : {0, 2, 3, 4}) {
     for (PROPSHEETPAGEW* array : {static_cast<PROPSHEETPAGEW*>(nullptr), pages}) {

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "common/testdata/handler_log.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "handler/bookmarks/bookmarks_mini_tab.h"
+#include "handler/bookmarks/bookmarks_tab.h"
 #include "handler/bookmarks/preview_bookmarks.h"
 #include "handler/pdf_propsheet.h"
 #include "handler/pdf_test_util.h"
@@ -292,6 +294,22 @@ class Bookmarks : public ::testing::Test {
     CRegistryKey product;
     if (product.OpenProductKey(HKEY_CURRENT_USER, 1)) product.DeleteValue("DeleteChildBookmarks");
   }
+  // A job of three pages with headings of two levels, for the window.
+  QfJob HeadingJob() {
+    const std::string job_path = FullPath(folder_.path() + "\\Bericht.qf");
+    QfResourceId id = 1;
+    const std::vector<play_fixture::JobPage> pages = {
+        HeadingPage({{0, L"1 Einleitung", 80}, {1, L"1.1 Ziel", 200}, {1, L"1.2 Umfang", 280}, {2, L"Absatz", 330}}, &id),
+        HeadingPage({{0, L"2 Methode", 80}, {1, L"2.1 Ablauf", 200}, {1, L"2.2 Auswertung", 300}}, &id),
+        HeadingPage({{0, L"3 Ergebnis", 80}, {2, L"Absatz", 200}}, &id)};
+    EXPECT_EQ(play_fixture::WriteConvertJob(job_path, pages, 150), 1);
+    EXPECT_TRUE(play_fixture::SetJobTitle(job_path, "Bericht"));
+    QfJob job{};
+    job.end_value2 = 1;
+    lstrcpynA(job.printer_name, kPrinter, sizeof job.printer_name);
+    lstrcpynA(job.job_file, job_path.c_str(), sizeof job.job_file);
+    return job;
+  }
   test::TempFolder folder_;
   std::string autosave_;
   MsgBoxRecorder boxes_;
@@ -312,18 +330,7 @@ TEST_F(Bookmarks, TheTreesEditsMakeThePdfsOutline) {
     LOGFONTA formats[9] = {Format("DejaVu Sans", 120, 700), Format("DejaVu Sans", 100, 700)};
     ASSERT_EQ(key.SetBinary("HeadingFormats", formats, sizeof formats), 1);
   }
-  const std::string job_path = FullPath(folder_.path() + "\\Bericht.qf");
-  QfResourceId id = 1;
-  const std::vector<play_fixture::JobPage> pages = {
-      HeadingPage({{0, L"1 Einleitung", 80}, {1, L"1.1 Ziel", 200}, {1, L"1.2 Umfang", 280}, {2, L"Absatz", 330}}, &id),
-      HeadingPage({{0, L"2 Methode", 80}, {1, L"2.1 Ablauf", 200}, {1, L"2.2 Auswertung", 300}}, &id),
-      HeadingPage({{0, L"3 Ergebnis", 80}, {2, L"Absatz", 200}}, &id)};
-  ASSERT_EQ(play_fixture::WriteConvertJob(job_path, pages, 150), 1);
-  ASSERT_TRUE(play_fixture::SetJobTitle(job_path, "Bericht"));
-  QfJob job{};
-  job.end_value2 = 1;
-  lstrcpynA(job.printer_name, kPrinter, sizeof job.printer_name);
-  lstrcpynA(job.job_file, job_path.c_str(), sizeof job.job_file);
+  QfJob job = HeadingJob();
 
   TreeWindow window;
   ASSERT_TRUE(window.Make());
@@ -383,6 +390,205 @@ TEST_F(Bookmarks, TheTreesEditsMakeThePdfsOutline) {
   // The new conversion made the edited bookmarks again, in the tree's order.
   EXPECT_EQ(reconverted, expected);
   EXPECT_TRUE(boxes_.calls.empty());
+}
+
+// ---- the Bookmarks tab ----
+
+HWND Item(HWND page, int id) { return GetDlgItem(page, id); }
+bool Shown(HWND page, int id) { return IsWindowVisible(GetDlgItem(page, id)) != FALSE; }
+std::string Text(HWND page, int id) {
+  char text[256] = {};
+  GetDlgItemTextA(page, id, text, sizeof text);
+  return text;
+}
+void Command(HWND page, int id, UINT code) {
+  SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
+}
+
+// The settings dialog: automatic bookmarks off hide everything below them; on, the levels, the
+// fonts of the current level and their size and weight can be set; 12 levels are 9. OK writes
+// the values, and the document-fonts choice is not touched without a document.
+TEST_F(Bookmarks, TheTabEditsTheHeadingFormatsOfTheSettings) {
+  CPdfPropSheet sheet(kPrinter, kSheetSettings);
+  CBookmarksTab& tab = sheet.BookmarksPage();
+  bool hidden_when_off = false, shown_when_on = false, doc_fonts_hidden = false;
+  std::string first_row, third_row, levels_shown;
+  int rows_at_nine = 0;
+  Script script(&sheet, {
+      [&] {
+        if (!sheet.m_hWnd || !tab.m_hWnd || !IsWindowVisible(tab.m_hWnd)) return false;
+        HWND page = tab.m_hWnd;
+        hidden_when_off = !Shown(page, CBookmarksTab::kEachJob) && !Shown(page, CBookmarksTab::kLevels) &&
+                          !Shown(page, CBookmarksTab::kFonts);
+        SendMessageA(Item(page, CBookmarksTab::kAuto), BM_CLICK, 0, 0);
+        shown_when_on = Shown(page, CBookmarksTab::kEachJob) && Shown(page, CBookmarksTab::kFonts) &&
+                        Shown(page, CBookmarksTab::kSize) && Shown(page, CBookmarksTab::kFirstLevel) &&
+                        !Shown(page, CBookmarksTab::kFirstLevel + 1);
+        doc_fonts_hidden = !Shown(page, CBookmarksTab::kDocFonts);
+        first_row = Text(page, CBookmarksTab::kFirstLevel);
+        SetDlgItemTextA(page, CBookmarksTab::kLevels, "12");
+        levels_shown = Text(page, CBookmarksTab::kLevels);
+        for (int r = 0; r < 9; ++r) rows_at_nine += Shown(page, CBookmarksTab::kFirstLevel + r) ? 1 : 0;
+        Command(page, CBookmarksTab::kFirstLevel + 2, BN_CLICKED);
+        HWND fonts = Item(page, CBookmarksTab::kFonts);
+        SendMessageA(fonts, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("DejaVu Sans"));
+        Command(page, CBookmarksTab::kFonts, CBN_SELCHANGE);
+        SetDlgItemTextA(page, CBookmarksTab::kSize, "13.5");
+        SendMessageA(Item(page, CBookmarksTab::kBold), BM_CLICK, 0, 0);
+        Command(page, CBookmarksTab::kFirstLevel, BN_CLICKED);
+        third_row = Text(page, CBookmarksTab::kFirstLevel + 2);
+        EXPECT_TRUE(test::SaveWindowShot(sheet.m_hWnd, exchange_ + "\\bookmarks_tab_settings.bmp"));
+        PostMessageA(sheet.m_hWnd, WM_COMMAND, IDOK, 0);
+        return true;
+      },
+  });
+  sheet.DoModal();
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(hidden_when_off);
+  EXPECT_TRUE(shown_when_on);
+  EXPECT_TRUE(doc_fonts_hidden);
+  EXPECT_EQ(first_row, "Level 1:");
+  EXPECT_EQ(rows_at_nine, 9);
+  EXPECT_EQ(levels_shown, "9");
+  EXPECT_EQ(third_row, "Level 3: DejaVu Sans 13.5 pt");
+
+  CPrinterKey key(kPrinter, 0);
+  EXPECT_EQ(key.GetDword("AutoBookmarks", 0), 1u);
+  EXPECT_EQ(key.GetDword("MaxBookmarkLevel", 0), 9u);
+  EXPECT_FALSE(key.ValueExists("DocFonts"));
+  LOGFONTA formats[9] = {};
+  ASSERT_EQ(key.GetBinaryTo("HeadingFormats", formats, sizeof formats), 1);
+  EXPECT_STREQ(formats[2].lfFaceName, "DejaVu Sans");
+  EXPECT_EQ(formats[2].lfHeight, 135);
+  EXPECT_EQ(formats[2].lfWeight, 400);
+  EXPECT_EQ(formats[2].lfItalic, 0);
+  EXPECT_STREQ(formats[0].lfFaceName, "Arial");  // the built-in table otherwise
+  EXPECT_EQ(formats[0].lfHeight, 160);
+}
+
+// Heading formats as a file: saved and loaded again; a file of another version or level count
+// is refused with its message and changes nothing; a face name is cut inside its field.
+TEST_F(Bookmarks, HeadingFormatFilesKeepTheirFormats) {
+  BookmarksSettings saved;
+  saved.doc_fonts = 0;
+  saved.max_bookmark_level = 9;
+  lstrcpynA(saved.heading_formats[8].lfFaceName, "DejaVu Serif", LF_FACESIZE);
+  const std::string nine = folder_.path() + "\\neun.fmt";
+  ASSERT_EQ(saved.SaveFormatFile(nine.c_str()), 1);
+  BookmarksSettings loaded;
+  loaded.doc_fonts = 0;
+  loaded.max_bookmark_level = 2;
+  ASSERT_EQ(loaded.LoadFormatFile(nine.c_str()), 1);
+  EXPECT_EQ(loaded.max_bookmark_level, 9u);
+  EXPECT_EQ(std::memcmp(loaded.heading_formats, saved.heading_formats, sizeof saved.heading_formats), 0);
+
+  auto write = [&](const char* name, DWORD version, DWORD count, DWORD formats, char fill) {
+    std::string bytes(8 + formats * sizeof(LOGFONTA), fill);
+    std::memcpy(&bytes[0], &version, 4);
+    std::memcpy(&bytes[4], &count, 4);
+    const std::string path = folder_.path() + "\\" + name;
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(f);
+    return path;
+  };
+  const struct {
+    const char* name;
+    DWORD version, count, formats;
+  } refused[] = {{"version2.fmt", 2, 1, 1, }, {"none.fmt", 1, 0, 0}, {"ten.fmt", 1, 10, 10}, {"short.fmt", 1, 3, 2}};
+  for (const auto& c : refused) {
+    boxes_.calls.clear();
+    BookmarksSettings before;
+    before.doc_fonts = 0;
+    before.max_bookmark_level = 4;
+    BookmarksSettings s = before;
+    EXPECT_EQ(s.LoadFormatFile(write(c.name, c.version, c.count, c.formats, 'A').c_str()), 0) << c.name;
+    ASSERT_EQ(boxes_.calls.size(), 1u) << c.name;
+    EXPECT_EQ(boxes_.calls[0].id, static_cast<UINT>(IDS_FORMAT_FILE_BAD)) << c.name;
+    EXPECT_EQ(s.max_bookmark_level, 4u) << c.name;
+    EXPECT_EQ(std::memcmp(s.heading_formats, before.heading_formats, sizeof s.heading_formats), 0) << c.name;
+  }
+  boxes_.calls.clear();
+  BookmarksSettings filled;
+  filled.doc_fonts = 0;
+  ASSERT_EQ(filled.LoadFormatFile(write("voll.fmt", 1, 1, 1, 'A').c_str()), 1);
+  EXPECT_EQ(std::string(filled.heading_formats[0].lfFaceName), std::string(LF_FACESIZE - 1, 'A'));
+  EXPECT_TRUE(boxes_.calls.empty());
+}
+
+// In the conversion window the tab offers the document's fonts; switching automatic bookmarks
+// off drops the user's edits of automatic bookmarks (not the user's own) and converts again.
+TEST_F(Bookmarks, SwitchingAutomaticBookmarksConvertsAgainWithoutTheirEdits) {
+  {
+    CPrinterKey key(kPrinter, 1);
+    ASSERT_EQ(key.SetDword("AutoBookmarks", 1), 1);
+    key.SetDword("BookmarkEachJob", 0);
+    key.SetDword("MaxBookmarkLevel", 2);
+    LOGFONTA formats[9] = {Format("DejaVu Sans", 120, 700), Format("DejaVu Sans", 100, 700)};
+    ASSERT_EQ(key.SetBinary("HeadingFormats", formats, sizeof formats), 1);
+  }
+  QfJob job = HeadingJob();
+  TreeWindow window;
+  ASSERT_TRUE(window.Make());
+  CBookmarkTreeCtrl& tree = window.tab.GetTree();
+  CPdfPropSheet sheet(kPrinter, 0);
+  CPreviewBookmarks& marks = sheet.PreviewBookmarks();
+  marks.SetTree(&tree);
+  CBookmarksTab& tab = sheet.BookmarksPage();
+  auto done = [&] {
+    ConversionStatus status;
+    return sheet.GetConversionStatus(&status) && status.State == ConversionDone && !sheet.GetThread()->IsRunning();
+  };
+  int starts = 0;
+  std::size_t kept_before = 0;
+  std::string shown_font, tree_after;
+  int font_items = 0;
+  Script script(&sheet, {
+      [&] { return sheet.m_hWnd && done(); },
+      [&] {
+        Rename(tree, FindItem(tree, nullptr, "1.1 Ziel"), "1.1 Zweck");
+        CBookmarkItem own = marks.GetShown()[0].item;
+        own.Title = "Eigenes";
+        own.Y = 0;
+        own.Flags = kBookmarkAddedByUser;
+        own.EnsureId();
+        marks.AddBookmark(own, CPreviewBookmarks::kPageOrder);
+        kept_before = marks.GetKept().size();
+        marks.SetBookmarkEditing(0, 0);
+        SendMessageA(sheet.m_hWnd, PSM_SETCURSEL, 1, 0);
+        return tab.m_hWnd && IsWindowVisible(tab.m_hWnd);
+      },
+      [&] {
+        HWND page = tab.m_hWnd;
+        // The document's heading fonts are offered for the level.
+        font_items = static_cast<int>(SendMessageA(Item(page, CBookmarksTab::kFonts), CB_GETCOUNT, 0, 0));
+        shown_font = Text(page, CBookmarksTab::kFonts);
+        EXPECT_TRUE(Shown(page, CBookmarksTab::kDocFonts));
+        EXPECT_FALSE(Shown(page, CBookmarksTab::kSize));
+        EXPECT_TRUE(test::SaveWindowShot(sheet.m_hWnd, exchange_ + "\\bookmarks_tab_window.bmp"));
+        starts = sheet.GetConversionStarts();
+        SendMessageA(Item(page, CBookmarksTab::kAuto), BM_CLICK, 0, 0);
+        return true;
+      },
+      [&] { return sheet.GetConversionStarts() > starts && done(); },
+      [&] {
+        tree_after = TreeText(tree);
+        PostMessageA(sheet.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+        return true;
+      },
+  });
+  int result = 0, release = 0;
+  sheet.OnEndDoc(&job, &result, &release);
+  EXPECT_TRUE(script.Finished());
+  marks.SetTree(nullptr);
+  EXPECT_EQ(kept_before, 2u);
+  ASSERT_EQ(marks.GetKept().size(), 1u);
+  EXPECT_EQ(marks.GetKept()[0].Title, "Eigenes");
+  // Without automatic bookmarks the user's own bookmark is the outline.
+  EXPECT_EQ(tree_after, "Eigenes\n");
+  EXPECT_GE(font_items, 3);  // none, and the two heading fonts at least
+  EXPECT_EQ(shown_font, "DejaVu Sans 12 pt bold");
 }
 
 // ---- the list behind the tree, without a conversion ----

@@ -5,6 +5,7 @@
 #include "common/arraytext.h"
 #include "common/combo.h"
 #include "common/dlgfields.h"
+#include "common/wndplace.h"
 #include "common/globals.h"
 #include "common/msgbox.h"
 #include "common/registry.h"
@@ -37,10 +38,9 @@ CString JoinNameList(const std::vector<std::string>& names) {
   return JoinStringList(array);
 }
 
-RECT RectIn(HWND parent, HWND child) {
+RECT DialogChildRect(HWND parent, HWND child) {
   RECT r = {};
-  GetWindowRect(child, &r);
-  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+  GetChildRect(parent, child, &r);
   return r;
 }
 
@@ -117,18 +117,18 @@ BOOL CEmailSettingsDlg::OnInitDialog() {
 
   // The list shows its longest profile; the frame holds the profile controls.
   const int scroll = GetSystemMetrics(SM_CXVSCROLL);
-  RECT c = RectIn(m_hWnd, combo);
+  RECT c = DialogChildRect(m_hWnd, combo);
   const int wider = GetComboExtraDropWidth(combo) + scroll / 2;
   if (wider > 0) {
     SetWindowPos(combo, nullptr, 0, 0, c.right - c.left + wider, c.bottom - c.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
-  RECT bound = RectIn(m_hWnd, GetDlgItem(kDefaultProfile));
+  RECT bound = DialogChildRect(m_hWnd, GetDlgItem(kDefaultProfile));
   for (int id : {kDefaultProfile, kNamedProfile, kNoProfile, kProfiles}) {
-    const RECT r = RectIn(m_hWnd, GetDlgItem(id));
+    const RECT r = DialogChildRect(m_hWnd, GetDlgItem(id));
     UnionRect(&bound, &bound, &r);
   }
   HWND group = GetDlgItem(kGroup);
-  const RECT g = RectIn(m_hWnd, group);
+  const RECT g = DialogChildRect(m_hWnd, group);
   SetWindowPos(group, nullptr, 0, 0, bound.right + scroll - g.left, g.bottom - g.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   UpdateProfileControls();
@@ -144,7 +144,7 @@ void CEmailSettingsDlg::UpdateProfileControls() {
   HWND group = GetDlgItem(kGroup), below = GetDlgItem(kFirstBelow);
   if (!group || !below || !(::GetWindowLongA(group, GWL_STYLE) & WS_VISIBLE)) return;
   // Without profiles the profile controls go and what was below them moves up into their place.
-  const int distance = RectIn(m_hWnd, below).top - RectIn(m_hWnd, group).top;
+  const int distance = DialogChildRect(m_hWnd, below).top - DialogChildRect(m_hWnd, group).top;
   HWND profiles = GetDlgItem(kProfiles);
   for (HWND w = group; w; w = ::GetWindow(w, GW_HWNDNEXT)) {
     ::ShowWindow(w, SW_HIDE);
@@ -152,7 +152,7 @@ void CEmailSettingsDlg::UpdateProfileControls() {
   }
   HWND last = GetDlgItem(IDCANCEL);
   for (HWND w = below; w; w = ::GetWindow(w, GW_HWNDNEXT)) {
-    const RECT r = RectIn(m_hWnd, w);
+    const RECT r = DialogChildRect(m_hWnd, w);
     SetWindowPos(w, nullptr, r.left, r.top - distance, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     if (w == last) break;
   }
