@@ -739,4 +739,56 @@ TEST_F(Bookmarks, TheListFollowsTheTree) {
   marks.SetTree(nullptr);
 }
 
+// Deleting a bookmark but not its children: they join the end of the previous sibling's children,
+// or take the bookmark's place at the start of its parent's list; the choice is kept.
+TEST_F(Bookmarks, ADeletedBookmarksChildrenCanStay) {
+  {
+    CRegistryKey product;
+    ASSERT_EQ(product.OpenProductKey(HKEY_CURRENT_USER, 1), 1);
+    product.SetDword("DeleteChildBookmarks", 0);
+  }
+  TreeWindow window;
+  ASSERT_TRUE(window.Make());
+  CBookmarkTreeCtrl& tree = window.tab.GetTree();
+  const struct {
+    std::vector<CBookmarkItem> shown;
+    const char* deleted;
+    std::string tree;
+  } cases[] = {
+      {{Mark("P", 0, 10), Mark("C", 0, 20, 0), Mark("C1", 0, 30, 1), Mark("C2", 0, 40, 1), Mark("D", 0, 50, 0),
+        Mark("Q", 1, 10)},
+       "C",
+       "P\n  C1\n  C2\n  D\nQ\n"},
+      {{Mark("R", 0, 10), Mark("S", 0, 20, 0), Mark("S1", 0, 30, 1), Mark("T", 0, 40, 0), Mark("T1", 0, 50, 3)},
+       "T",
+       "R\n  S\n    S1\n    T1\n"},
+  };
+  for (const auto& c : cases) {
+    QuietHost host;
+    CPreviewBookmarks marks(&host);
+    marks.SetTree(&tree);
+    marks.ClearBookmarkTree(0);
+    for (const CBookmarkItem& b : c.shown) marks.AddBookmark(b, 0);
+    tree.SelectItem(FindItem(tree, nullptr, c.deleted));
+    {
+      DialogAnswer answer("Delete Bookmark", IDOK);
+      SendKey(tree.m_hWnd, VK_DELETE);
+      EXPECT_EQ(answer.Answered(), 1);
+    }
+    EXPECT_EQ(TreeText(tree), c.tree);
+    // Only the deleted bookmark is marked deleted; its children are kept as moved.
+    int deleted = 0, moved = 0;
+    for (const CBookmarkItem& k : marks.GetKept()) {
+      deleted += (k.Flags & kBookmarkDeleted) ? 1 : 0;
+      moved += (k.Flags & kBookmarkMoved) ? 1 : 0;
+    }
+    EXPECT_EQ(deleted, 1);
+    EXPECT_GE(moved, 1);
+    marks.SetTree(nullptr);
+  }
+  CRegistryKey product;
+  ASSERT_EQ(product.OpenProductKey(HKEY_CURRENT_USER, 0), 1);
+  EXPECT_EQ(product.GetDword("DeleteChildBookmarks", 1), 0u);
+}
+
 }  // namespace
