@@ -15,6 +15,7 @@
 #include "common/wndplace.h"
 #include "common/msgbox.h"
 #include "handler/pdf_propsheet.h"
+#include "handler/pdf_settings.h"
 #include "qfx_ids.h"
 
 CLASSLIB_IMPLEMENT_RUNTIME(CBookmarksTab, CQfsPropertyPage)
@@ -33,6 +34,8 @@ CLASSLIB_BEGIN_MESSAGE_MAP(CBookmarksTab, CQfsPropertyPage)
   OnCommandRange(CBookmarksTab::kFirstLevel, CBookmarksTab::kFirstLevel + 8, &CBookmarksTab::HandleLevelButton),
   OnMessage(WM_TIMER, &CBookmarksTab::HandleTimer),
   OnCommand(CBookmarksTab::kLoad, &CBookmarksTab::HandleLoad, BN_CLICKED),
+  OnCommand(CBookmarksTab::kClipboard, &CBookmarksTab::HandleClipboardButton, BN_CLICKED),
+  OnMessage(WM_DRAWCLIPBOARD, &CBookmarksTab::HandleDrawClipboard),
   OnCommand(CBookmarksTab::kSave, &CBookmarksTab::HandleSave, BN_CLICKED),
 CLASSLIB_END_MESSAGE_MAP()
 
@@ -135,6 +138,7 @@ BOOL CBookmarksTab::OnInitDialog() {
   restart_.Attach(sheet_->m_hWnd, m_hWnd, [this] { return sheet_->GetMode(); });
   ::SendMessageA(GetDlgItem(kLevelSpin), UDM_SETRANGE32, 1, 9);
   ::SendMessageA(GetDlgItem(kSizeSpin), UDM_SETRANGE32, 4, 128);
+  group_rect_ = TabChildRect(m_hWnd, GetDlgItem(kGroup));
   if (!InConversionWindow() || !sheet_->m_hWnd) {
     Settings().doc_fonts = 0;
     doc_fonts_available_ = 0;
@@ -146,7 +150,14 @@ BOOL CBookmarksTab::OnInitDialog() {
   return result;
 }
 
+BOOL CBookmarksTab::OnSetActive() {
+  // The clipboard button follows what is copied while the page is shown.
+  if (!InTestWindow()) clipboard_watcher_.Start(m_hWnd, 0, 1);
+  return CQfsPropertyPage::OnSetActive();
+}
+
 BOOL CBookmarksTab::OnKillActive() {
+  clipboard_watcher_.Stop();
   UpdateData(TRUE);
   restart_.Flush();
   return CQfsPropertyPage::OnKillActive();
@@ -356,8 +367,92 @@ void CBookmarksTab::UpdateVisibility() {
   ::EnableWindow(GetDlgItem(kFonts), TRUE);
   if (!s.doc_fonts) ShowRun(kSize, kItalic, true);
   ShowRun(kSave, kLoad, true);
-  // Formats are not taken from the clipboard here.
-  ::ShowWindow(GetDlgItem(kClipboard), SW_HIDE);
+  UpdateClipboardButton();
+}
+
+void CBookmarksTab::UpdateClipboardButton() {
+  if (!m_hWnd) return;
+  const BookmarksSettings& s = Settings();
+  HWND button = GetDlgItem(kClipboard), group = GetDlgItem(kGroup);
+  bool offered = false;
+  CHARFORMATA rich = {};
+  rich.cbSize = sizeof rich;
+  if (s.auto_bookmarks && s.bookmark_text && CClipboard(m_hWnd).GetRtfCharFormat(&rich)) {
+    LOGFONTA format = {};
+    lstrcpynA(format.lfFaceName, rich.szFaceName, LF_FACESIZE);
+    // Twips to points, rounded to half points, kept in tenths.
+    format.lfHeight = static_cast<LONG>(std::lround(std::round(rich.yHeight * 72.0 / 1440.0 * 2.0) / 2.0 * 10.0));
+    format.lfWeight = (rich.dwEffects & CFE_BOLD) ? 700 : 400;
+    format.lfItalic = (rich.dwEffects & CFE_ITALIC) ? 1 : 0;
+    NormalizeLogFont(&format);
+    LOGFONTA current = s.heading_formats[level_ - 1];
+    NormalizeLogFont(&current);
+    const bool differs = std::memcmp(&format, &current, sizeof format) != 0;
+    const bool in_document = !s.doc_fonts || std::any_of(s.document_fonts.begin(), s.document_fonts.end(), [&](const LOGFONTA& f) {
+                               return std::memcmp(&f, &format, sizeof f) == 0;
+                             });
+    if (format.lfFaceName[0] && differs && in_document) {
+      offered = true;
+      clipboard_format_ = format;
+    }
+  }
+  if (offered) {
+    const std::string text = TabText(IDS_CLIPBOARD_FORMAT, DescribeHeadingFormat(clipboard_format_).c_str());
+    ::SetWindowTextA(button, text.c_str());
+    HDC dc = GetDC(m_hWnd);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)));
+    SIZE size = {};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+    SelectObject(dc, old);
+    ReleaseDC(m_hWnd, dc);
+    const RECT b = TabChildRect(m_hWnd, button);
+    SetWindowPos(button, nullptr, 0, 0, size.cx + dpi / 4, b.bottom - b.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const int right = std::max<int>(group_rect_.right, b.left + size.cx + dpi / 4 + dpi / 8);
+    SetWindowPos(group, nullptr, 0, 0, right - group_rect_.left, group_rect_.bottom - group_rect_.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::ShowWindow(button, SW_SHOW);
+    ::EnableWindow(button, TRUE);
+  } else {
+    SetWindowPos(group, nullptr, 0, 0, group_rect_.right - group_rect_.left, group_rect_.bottom - group_rect_.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::ShowWindow(button, SW_HIDE);
+  }
+}
+
+bool CBookmarksTab::HandleDrawClipboard(Message& m) {
+  UpdateClipboardButton();
+  if (HWND next = clipboard_watcher_.GetNextViewer()) ::SendMessageA(next, WM_DRAWCLIPBOARD, m.wparam, m.lparam);
+  m.result = 0;
+  return true;
+}
+
+bool CBookmarksTab::HandleClipboardButton(Message& m) {
+  m.result = 0;
+  const BookmarksSettings& s = Settings();
+  HWND combo = GetDlgItem(kFonts);
+  const std::string description = DescribeHeadingFormat(clipboard_format_);
+  ++filling_;
+  if (s.doc_fonts) {
+    ::SendMessageA(combo, CB_SETCURSEL, 0, 0);
+    ::SendMessageA(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(description.c_str()));
+  } else {
+    const std::string face = Face(clipboard_format_);
+    LRESULT at = ::SendMessageA(combo, CB_FINDSTRINGEXACT, 0, reinterpret_cast<LPARAM>(face.c_str()));
+    if (at == CB_ERR) at = ::SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(face.c_str()));
+    ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+    size_ = clipboard_format_.lfHeight / 10.0;
+    bold_ = clipboard_format_.lfWeight >= 700 ? 1 : 0;
+    italic_ = clipboard_format_.lfItalic ? 1 : 0;
+    SetDlgItemDouble(m_hWnd, kSize, size_, 1);
+    CheckDlgButton(m_hWnd, kBold, bold_ ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(m_hWnd, kItalic, italic_ ? BST_CHECKED : BST_UNCHECKED);
+  }
+  --filling_;
+  ApplyControls();
+  RefreshRows();
+  UpdateClipboardButton();
+  return true;
 }
 
 bool CBookmarksTab::HandleAuto(Message& m) {
@@ -404,6 +499,7 @@ bool CBookmarksTab::HandleLevelButton(Message& m) {
   UpdateData(TRUE);
   level_ = static_cast<int>(LOWORD(m.wparam)) - kFirstLevel + 1;
   RefreshRows();
+  UpdateClipboardButton();
   m.result = 0;
   return true;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "handler/bookmarks_settings.h"
+#include "window/clipboard.h"
 #include "window/conversion_restart.h"
 #include "window/property_page_ext.h"
 
@@ -45,6 +46,7 @@ class CBookmarksTab : public CQfsPropertyPage {
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnApply() override;
   BOOL OnKillActive() override;
+  BOOL OnSetActive() override;
 
   bool HandleAuto(Message& m);
   bool HandleFromText(Message& m);
@@ -56,6 +58,8 @@ class CBookmarksTab : public CQfsPropertyPage {
   bool HandleFormatChange(Message& m);
   bool HandleTimer(Message& m);
   bool HandleLoad(Message& m);
+  bool HandleClipboardButton(Message& m);
+  bool HandleDrawClipboard(Message& m);
   bool HandleSave(Message& m);
 
  private:
@@ -65,6 +69,8 @@ class CBookmarksTab : public CQfsPropertyPage {
   void ApplyControls();
   void UpdateVisibility();
   void ShowRun(int first, int last, bool show);
+  // Offers the rich text's format on the clipboard for the current level, when it is one to take.
+  void UpdateClipboardButton();
   // The formats were loaded from a file: level 1 is current and takes them.
   void FormatsLoaded();
 
@@ -75,4 +81,7 @@ class CBookmarksTab : public CQfsPropertyPage {
   int doc_fonts_available_ = 1;
   int filling_ = 0;
   CConversionRestart restart_;
+  CClipboardWatcher clipboard_watcher_;
+  LOGFONTA clipboard_format_ = {};
+  RECT group_rect_ = {};  // the frame as the template made it
 };

@@ -30,6 +30,7 @@
 #include "tests/fresh_folder.h"
 #include "tests/temp_folder.h"
 #include "tests/window_shot.h"
+#include "window/clipboard.h"
 #include "window/mini_sheet_fixture.h"
 
 namespace {
@@ -394,6 +395,19 @@ TEST_F(Bookmarks, TheTreesEditsMakeThePdfsOutline) {
 
 // ---- the Bookmarks tab ----
 
+void PutOnClipboard(const std::vector<std::pair<UINT, std::string>>& items) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  for (const auto& [format, data] : items) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, data.size() + 1);
+    ASSERT_NE(block, nullptr);
+    std::memcpy(GlobalLock(block), data.c_str(), data.size() + 1);
+    GlobalUnlock(block);
+    ASSERT_NE(SetClipboardData(format, block), nullptr);
+  }
+  CloseClipboard();
+}
+
 HWND Item(HWND page, int id) { return GetDlgItem(page, id); }
 bool Shown(HWND page, int id) { return IsWindowVisible(GetDlgItem(page, id)) != FALSE; }
 std::string Text(HWND page, int id) {
@@ -409,6 +423,10 @@ void Command(HWND page, int id, UINT code) {
 // fonts of the current level and their size and weight can be set; 12 levels are 9. OK writes
 // the values, and the document-fonts choice is not touched without a document.
 TEST_F(Bookmarks, TheTabEditsTheHeadingFormatsOfTheSettings) {
+  PutOnClipboard({{CClipboard::RtfFormat(), R"({\rtf1\ansi\deff0{\fonttbl{\f0 DejaVu Sans Mono;}}\f0\i\fs22 Titel\par})"},
+                  {CF_TEXT, "Titel"}});
+  std::string clipboard_offer;
+  bool offered_after_taking = true, offered_for_level_2 = false, offered_for_plain_text = true;
   CPdfPropSheet sheet(kPrinter, kSheetSettings);
   CBookmarksTab& tab = sheet.BookmarksPage();
   bool hidden_when_off = false, shown_when_on = false, doc_fonts_hidden = false;
@@ -426,9 +444,18 @@ TEST_F(Bookmarks, TheTabEditsTheHeadingFormatsOfTheSettings) {
                         !Shown(page, CBookmarksTab::kFirstLevel + 1);
         doc_fonts_hidden = !Shown(page, CBookmarksTab::kDocFonts);
         first_row = Text(page, CBookmarksTab::kFirstLevel);
+        // Rich text on the clipboard offers its format; taken, it is the level's.
+        clipboard_offer = Shown(page, CBookmarksTab::kClipboard) ? Text(page, CBookmarksTab::kClipboard) : "";
+        Command(page, CBookmarksTab::kClipboard, BN_CLICKED);
+        offered_after_taking = Shown(page, CBookmarksTab::kClipboard);
         SetDlgItemTextA(page, CBookmarksTab::kLevels, "12");
         levels_shown = Text(page, CBookmarksTab::kLevels);
         for (int r = 0; r < 9; ++r) rows_at_nine += Shown(page, CBookmarksTab::kFirstLevel + r) ? 1 : 0;
+        Command(page, CBookmarksTab::kFirstLevel + 1, BN_CLICKED);
+        offered_for_level_2 = Shown(page, CBookmarksTab::kClipboard);
+        PutOnClipboard({{CF_TEXT, "Titel"}});
+        for (MSG msg; PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);) DispatchMessageA(&msg);
+        offered_for_plain_text = Shown(page, CBookmarksTab::kClipboard);
         Command(page, CBookmarksTab::kFirstLevel + 2, BN_CLICKED);
         HWND fonts = Item(page, CBookmarksTab::kFonts);
         SendMessageA(fonts, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("DejaVu Sans"));
@@ -447,6 +474,10 @@ TEST_F(Bookmarks, TheTabEditsTheHeadingFormatsOfTheSettings) {
   EXPECT_TRUE(hidden_when_off);
   EXPECT_TRUE(shown_when_on);
   EXPECT_TRUE(doc_fonts_hidden);
+  EXPECT_EQ(clipboard_offer, "&Use DejaVu Sans Mono 11 pt italic");
+  EXPECT_FALSE(offered_after_taking);
+  EXPECT_TRUE(offered_for_level_2);
+  EXPECT_FALSE(offered_for_plain_text);
   EXPECT_EQ(first_row, "Level 1:");
   EXPECT_EQ(rows_at_nine, 9);
   EXPECT_EQ(levels_shown, "9");
@@ -462,8 +493,11 @@ TEST_F(Bookmarks, TheTabEditsTheHeadingFormatsOfTheSettings) {
   EXPECT_EQ(formats[2].lfHeight, 135);
   EXPECT_EQ(formats[2].lfWeight, 400);
   EXPECT_EQ(formats[2].lfItalic, 0);
-  EXPECT_STREQ(formats[0].lfFaceName, "Arial");  // the built-in table otherwise
-  EXPECT_EQ(formats[0].lfHeight, 160);
+  EXPECT_STREQ(formats[0].lfFaceName, "DejaVu Sans Mono");  // from the clipboard
+  EXPECT_EQ(formats[0].lfHeight, 110);
+  EXPECT_EQ(formats[0].lfItalic, 1);
+  EXPECT_STREQ(formats[1].lfFaceName, "Arial");  // the built-in table otherwise
+  EXPECT_EQ(formats[1].lfHeight, 140);
 }
 
 // Heading formats as a file: saved and loaded again; a file of another version or level count
