@@ -195,4 +195,61 @@ TEST_F(EmailSettingsExport, SavesTheDialogsValuesThatASendThenUses) {
   EXPECT_TRUE(boxes_.calls.empty());
 }
 
+// With mail profiles the list offers them: a stored profile that no longer exists gives way to
+// the default one, the list is usable only for the chosen profile, OK stores the chosen name, and
+// the address book logs on with it.
+TEST_F(EmailSettingsExport, OffersTheMailProfiles) {
+  const std::string log = folder_.path() + "\\mapi.log";
+  test::MailClient client(log);
+  const char kProfiles[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging Subsystem\\Profiles";
+  {
+    CRegistryKey profiles;
+    ASSERT_EQ(profiles.Create(HKEY_CURRENT_USER, kProfiles), 1);
+    profiles.SetString("DefaultProfile", "Buero");
+    for (const char* name : {"Archiv", "Buero", "Zuhause"}) {
+      CRegistryKey sub;
+      sub.CreateF(HKEY_CURRENT_USER, "%s\\%s", kProfiles, name);
+    }
+    CPrinterKey key(kPrinter, 1);
+    key.SetDword("EmailUseProfile", 1);
+    key.SetString("EmailProfile", "Verschwunden");
+  }
+  auto settings_a = reinterpret_cast<EmailSettingsProc>(reinterpret_cast<void*>(GetProcAddress(library_, "EmailSettingsA")));
+  ASSERT_NE(settings_a, nullptr);
+  std::string selected;
+  bool group_shown = false, list_enabled_named = false, list_enabled_default = true;
+  {
+    WhenShown edit("E-mail Settings", [&](HWND dialog) {
+      HWND list = GetDlgItem(dialog, CEmailSettingsDlg::kProfiles);
+      group_shown = IsWindowVisible(GetDlgItem(dialog, CEmailSettingsDlg::kGroup)) != FALSE;
+      selected = ItemText(dialog, CEmailSettingsDlg::kProfiles);
+      list_enabled_named = IsWindowEnabled(list) != FALSE;
+      CheckRadioButton(dialog, CEmailSettingsDlg::kDefaultProfile, CEmailSettingsDlg::kNoProfile,
+                       CEmailSettingsDlg::kDefaultProfile);
+      Click(dialog, CEmailSettingsDlg::kDefaultProfile);
+      list_enabled_default = IsWindowEnabled(list) != FALSE;
+      CheckRadioButton(dialog, CEmailSettingsDlg::kDefaultProfile, CEmailSettingsDlg::kNoProfile,
+                       CEmailSettingsDlg::kNamedProfile);
+      Click(dialog, CEmailSettingsDlg::kNamedProfile);
+      SendMessageA(list, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Zuhause"));
+      SetDlgItemTextA(dialog, CEmailSettingsDlg::kTo, "Anna Muster");
+      Click(dialog, CEmailSettingsDlg::kAddressBook);
+      EXPECT_TRUE(test::SaveWindowShot(dialog, "email_settings_profiles.bmp"));
+      Click(dialog, IDOK);
+    });
+    settings_a(nullptr, kPrinter);
+    EXPECT_TRUE(edit.Done());
+  }
+  DeleteRegistryTree(HKEY_CURRENT_USER, kProfiles);
+  EXPECT_TRUE(group_shown);
+  EXPECT_EQ(selected, "Buero");
+  EXPECT_TRUE(list_enabled_named);
+  EXPECT_FALSE(list_enabled_default);
+  const EmailSettings saved = LoadEmailSettings(kPrinter);
+  EXPECT_EQ(saved.use_profile, 1u);
+  EXPECT_EQ(saved.profile, "Zuhause");
+  EXPECT_NE(Read(log).find("logon \"Zuhause\" 3"), std::string::npos) << Read(log);
+  EXPECT_TRUE(boxes_.calls.empty());
+}
+
 }  // namespace
