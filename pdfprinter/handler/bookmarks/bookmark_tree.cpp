@@ -459,7 +459,9 @@ CBookmarkTreeOwner::~CBookmarkTreeOwner() = default;
 HWND CBookmarkTreeOwner::GetOwnerWindow() const { return nullptr; }
 
 CBookmarkTreeCtrl::CBookmarkTreeCtrl() = default;
-CBookmarkTreeCtrl::~CBookmarkTreeCtrl() = default;
+CBookmarkTreeCtrl::~CBookmarkTreeCtrl() {
+  if (owner_) owner_->TreeGone(this);
+}
 
 CBookmarkTreeOwner* CBookmarkTreeCtrl::Told() const {
   if (!owner_) return nullptr;

@@ -94,6 +94,8 @@ class CTreeCtrlEx : public CWnd {
   DWORD restore_style_ = 0;
 };
 
+class CBookmarkTreeCtrl;
+
 // What the bookmark tree asks of the list that owns the bookmarks.
 class CBookmarkTreeOwner {
  public:
@@ -110,6 +112,8 @@ class CBookmarkTreeOwner {
   virtual BOOL BeginLabelEdit(HTREEITEM item) = 0;
   virtual BOOL EndLabelEdit(HTREEITEM item, const char* text) = 0;
   virtual void SelectionChanged(HTREEITEM item) = 0;
+  // The tree object is going: the owner forgets it.
+  virtual void TreeGone(CBookmarkTreeCtrl* tree) = 0;
 };
 
 class CBookmarkTreeCtrl : public CTreeCtrlEx {

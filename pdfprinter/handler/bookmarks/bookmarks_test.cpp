@@ -770,6 +770,24 @@ TEST_F(Bookmarks, TheListFollowsTheTree) {
   marks.OnStartConversion();
   EXPECT_EQ(TreeText(tree), "");
   EXPECT_TRUE(marks.GetShown().empty());
+
+  // A bookmark the user adds to be named: editing begins (after the conversion) on its label.
+  CBookmarkItem named = Mark("Seite 3", 3, 0, -1, kBookmarkAddedByUser);
+  named.EnsureId();
+  const int n = marks.AddBookmark(named, CPreviewBookmarks::kEdit | CPreviewBookmarks::kPageOrder |
+                                             CPreviewBookmarks::kWaitToEdit);
+  ASSERT_EQ(n, 0);
+  EXPECT_EQ(host.finishes, 2);
+  EXPECT_EQ(host.allowed, 0);
+  HWND edit = reinterpret_cast<HWND>(tree.SendMessage(TVM_GETEDITCONTROL));
+  ASSERT_NE(edit, nullptr);
+  SetWindowTextA(edit, "Fazit");
+  tree.SendMessage(TVM_ENDEDITLABELNOW, FALSE, 0);
+  EXPECT_EQ(TreeText(tree), "Fazit\n");
+  EXPECT_EQ(marks.GetShown()[0].item.Title, "Fazit");
+  const int k = marks.FindKeptBookmark(marks.GetShown()[0].item);
+  ASSERT_GE(k, 0);
+  EXPECT_TRUE(marks.GetKept()[static_cast<std::size_t>(k)].Flags & kBookmarkMoved);
   marks.SetTree(nullptr);
 }
 

@@ -340,3 +340,9 @@ void CPreviewBookmarks::SelectionChanged(HTREEITEM item) {
   const CBookmarkItem& b = shown_[static_cast<std::size_t>(n)].item;
   if (!b.JobPath.empty()) host_->ScrollPageIntoView(b.OutputPage);
 }
+
+void CPreviewBookmarks::TreeGone(CBookmarkTreeCtrl* tree) {
+  if (tree_ != tree) return;
+  tree_ = nullptr;
+  for (Shown& s : shown_) s.tree = nullptr;
+}

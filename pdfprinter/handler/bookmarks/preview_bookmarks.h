@@ -84,6 +84,7 @@ class CPreviewBookmarks : public CBookmarkTreeOwner {
   BOOL BeginLabelEdit(HTREEITEM item) override;
   BOOL EndLabelEdit(HTREEITEM item, const char* text) override;
   void SelectionChanged(HTREEITEM item) override;
+  void TreeGone(CBookmarkTreeCtrl* tree) override;
 
  private:
   int ShownIndexOf(HTREEITEM item) const;
