@@ -193,7 +193,12 @@ void CThread::Suspend(int wait_cursor) {
   SetEvent(suspend_request_);
   CWaitCursor cursor(wait_cursor);
   HANDLE handles[2] = {suspended_, thread_->handle};
-  WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+  // A worker may be sending a message to this thread's windows: it reaches its suspension only
+  // once the message was taken, so sent messages are let in while it is awaited.
+  while (MsgWaitForMultipleObjects(2, handles, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 2) {
+    MSG msg;
+    PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
 }
 
 void CThread::SetPriority(int priority) {

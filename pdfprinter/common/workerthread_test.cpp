@@ -108,6 +108,55 @@ TEST(WorkerThread, SuspendsFromOutsideAfterTheStepAndFromItself) {
   EXPECT_EQ(worker.IsRunning(), 0);
 }
 
+// A worker that sends a message to the owner's window while the owner asks it to suspend: the
+// message is taken during the wait, and the worker suspends after its step.
+class Sending : public CThread {
+ public:
+  Sending(HWND window, HANDLE sending) : window_(window), sending_(sending) {}
+  ~Sending() override;
+  int DoWork() override {
+    if (sent_++ == 0) {
+      SetEvent(sending_);
+      SendMessage(window_, WM_USER + 7, 0, 0);
+    }
+    return 1;
+  }
+
+ private:
+  HWND window_;
+  HANDLE sending_;
+  int sent_ = 0;
+};
+Sending::~Sending() = default;
+
+int g_taken = 0;
+LRESULT CALLBACK TakingProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_USER + 7) ++g_taken;
+  return DefWindowProc(window, message, wparam, lparam);
+}
+
+TEST(WorkerThread, SuspendingLetsTheWorkersSentMessageIn) {
+  WNDCLASS wc = {};
+  wc.lpfnWndProc = TakingProc;
+  wc.hInstance = GetModuleHandle(nullptr);
+  wc.lpszClassName = TEXT("WorkerThreadTaker");
+  RegisterClass(&wc);
+  HWND window = CreateWindow(wc.lpszClassName, TEXT(""), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(window, nullptr);
+  HANDLE sending = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  Sending worker(window, sending);
+  g_taken = 0;
+  ASSERT_EQ(worker.Start(THREAD_PRIORITY_NORMAL, 0, nullptr, nullptr), 1);
+  // The worker is on its way into the send; nothing here takes it but the wait for its suspension.
+  WaitForSingleObject(sending, INFINITE);
+  worker.Suspend(0);
+  EXPECT_EQ(g_taken, 1);
+  EXPECT_EQ(worker.IsSuspended(), 1);
+  worker.Stop(1, 0);
+  CloseHandle(sending);
+  DestroyWindow(window);
+}
+
 TEST(WorkerThread, RegisteredThreadsArePendingUntilTheyEnd) {
   ASSERT_EQ(PendingThreadCount(1), 0);
   HANDLE gate = CreateEventA(nullptr, TRUE, FALSE, nullptr);

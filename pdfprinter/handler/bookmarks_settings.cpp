@@ -7,9 +7,12 @@
 
 #include "base/byte_cursor.h"
 #include "codec/report.h"
+#include "common/file.h"
+#include "common/msgbox.h"
 #include "common/strings.h"
 #include "handler/pdf_settings.h"
 #include "handler/stored_dwords.h"
+#include "qfx_ids.h"
 
 namespace {
 
@@ -64,6 +67,51 @@ void BookmarksSettings::LoadSettings(const char* printer) {
     if (const BYTE* bytes = stored.Take(taken)) std::memcpy(heading_formats, bytes, taken);
   }
   MarkMissingFormats();
+}
+
+int BookmarksSettings::SaveSettings(const char* printer, int with_doc_fonts) const {
+  CPrinterKey key(printer, 1);
+  if (!key.GetKey()) return 0;
+  int ok = 1;
+  for (const StoredDword<Bookmarks>& value : kBookmarksValues) {
+    if (value.member == &Bookmarks::doc_fonts && !with_doc_fonts) continue;
+    ok &= key.SetDword(value.name, this->*value.member);
+  }
+  ok &= key.SetBinary("HeadingFormats", heading_formats, sizeof heading_formats);
+  return ok;
+}
+
+int BookmarksSettings::LoadFormatFile(const char* path) {
+  File file;
+  DWORD size = 0;
+  if (!file.OpenRead(path) || !file.GetSize(&size)) return 0;  // the file layer reported it
+  constexpr DWORD kLargest = 8 + 9 * sizeof(LOGFONTA);
+  std::vector<BYTE> bytes(std::min(size, kLargest));
+  if (!bytes.empty() && !file.Read(bytes.data(), static_cast<DWORD>(bytes.size()))) return 0;
+  ByteCursor in(bytes.data(), static_cast<DWORD>(bytes.size()));
+  const DWORD version = in.U32(), count = in.U32();
+  const BYTE* formats = in.ok() && version == 1 && count >= 1 && count <= 9 ? in.Take(count * sizeof(LOGFONTA)) : nullptr;
+  if (!formats) {
+    MsgBoxErrorId(IDS_FORMAT_FILE_BAD, path);
+    return 0;
+  }
+  std::memcpy(heading_formats, formats, count * sizeof(LOGFONTA));
+  // A face name from a file ends inside its field.
+  for (DWORD k = 0; k < count; ++k) heading_formats[k].lfFaceName[LF_FACESIZE - 1] = 0;
+  max_bookmark_level = count;
+  return 1;
+}
+
+int BookmarksSettings::SaveFormatFile(const char* path) const {
+  File file;
+  if (!file.Create(path)) return 0;
+  const DWORD count = GetLevelCount();
+  if (!file.WriteDword(1) || !file.WriteDword(count) || !file.Write(heading_formats, count * sizeof(LOGFONTA))) {
+    file.CloseAndDelete(1);
+    return 0;
+  }
+  file.Close();
+  return 1;
 }
 
 void BookmarksSettings::ScanFonts(DocumentFontSource* source) {

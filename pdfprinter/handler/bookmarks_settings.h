@@ -40,6 +40,15 @@ struct BookmarksSettings {
   // The six values and HeadingFormats of the printer's key (the built-in table where it is
   // missing or not binary), then the marks.
   void LoadSettings(const char* printer);
+  // The five values and HeadingFormats into the printer's key, DocFonts only when asked (the
+  // property pages have no document and never change it); 1 when every write succeeded.
+  int SaveSettings(const char* printer, int with_doc_fonts) const;
+  // A set of heading formats as a file (extension "fmt"): u32 version 1, u32 level count n (1 to
+  // 9), n formats of 60 bytes, little-endian. Loading takes the formats and the level count; a
+  // file of another version or count is refused (reported) and changes nothing. A file that
+  // cannot be written completely is deleted. 1 on success.
+  int LoadFormatFile(const char* path);
+  int SaveFormatFile(const char* path) const;
   // Reads the documents' fonts again and marks the heading formats they do not use. A source
   // that fails or has no fonts leaves the marks as they are.
   void ScanFonts(DocumentFontSource* source);

@@ -120,6 +120,9 @@ void CMapiLib::Bind() {
   resolve_name_ = Bound<LPMAPIRESOLVENAME>(module, "MAPIResolveName");
   send_mail_ = Bound<LPMAPISENDMAIL>(module, "MAPISendMail");
   free_buffer_ = Bound<LPMAPIFREEBUFFER>(module, "MAPIFreeBuffer");
+  address_ = Bound<LPMAPIADDRESS>(module, "MAPIAddress");
+  details_ = Bound<LPMAPIDETAILS>(module, "MAPIDetails");
+  send_documents_ = Bound<LPMAPISENDDOCUMENTS>(module, "MAPISendDocuments");
 }
 
 int CMapiLib::Logon(HWND owner, const char* profile) {
@@ -173,6 +176,22 @@ int CMapiLib::ResolveName(const char* name, lpMapiRecipDesc* out) {
   if (code == SUCCESS_SUCCESS && *out) return 1;
   *out = nullptr;
   ReportCall("MAPIResolveName", code);
+  return 0;
+}
+
+int CMapiLib::Address(MapiRecipDesc* recipients, ULONG count, lpMapiRecipDesc* chosen, ULONG* chosen_count) {
+  *chosen = nullptr;
+  *chosen_count = 0;
+  if (!address_) return 0;
+  // Three edit fields: To, Cc and Bcc.
+  const ULONG code = address_(session_, reinterpret_cast<ULONG_PTR>(owner_), nullptr, 3, nullptr, count,
+                              count ? recipients : nullptr, 0, 0, chosen_count, chosen);
+  if (code == SUCCESS_SUCCESS) return 1;
+  if (code == MAPI_USER_ABORT) {
+    *chosen_count = 0;
+    return 1;
+  }
+  ReportCall("MAPIAddress", code);
   return 0;
 }
 
@@ -281,6 +300,38 @@ EmailSettings LoadEmailSettings(const char* printer) {
   s.message = read("EmailMessage");
   s.view_message = key.GetDword("EmailViewMessage", 1);
   return s;
+}
+
+int SaveEmailSettings(const char* printer, const EmailSettings& s) {
+  CPrinterKey key(printer, 1);
+  if (!key.GetKey()) return 0;
+  auto join = [](const std::vector<std::string>& names) {
+    CStringArray array;
+    for (const std::string& name : names) array.Add(name.c_str());
+    return std::string(static_cast<const char*>(JoinStringList(array)));
+  };
+  key.SetDword("EmailUseProfile", s.use_profile);
+  key.SetString("EmailProfile", s.profile.c_str());
+  key.SetString("EmailTo", join(s.to).c_str());
+  key.SetString("EmailCc", join(s.cc).c_str());
+  key.SetString("EmailBcc", join(s.bcc).c_str());
+  key.SetString("EmailSubject", s.subject.c_str());
+  key.SetString("EmailMessage", s.message.c_str());
+  key.SetDword("EmailViewMessage", s.view_message);
+  return 1;
+}
+
+void SplitMapiRecipients(const MapiRecipDesc* records, ULONG count, std::vector<std::string>* to,
+                         std::vector<std::string>* cc, std::vector<std::string>* bcc) {
+  to->clear();
+  cc->clear();
+  bcc->clear();
+  for (ULONG i = 0; i < count; ++i) {
+    const MapiRecipDesc& r = records[i];
+    std::vector<std::string>* list = r.ulRecipClass == MAPI_TO ? to : r.ulRecipClass == MAPI_CC ? cc
+                                     : r.ulRecipClass == MAPI_BCC ? bcc : nullptr;
+    if (list) list->push_back(r.lpszName ? r.lpszName : "");
+  }
 }
 
 std::string GetMailProfileName(DWORD mode, const std::string& profile) {

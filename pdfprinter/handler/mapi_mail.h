@@ -31,10 +31,14 @@ class CMapiLib {
   int Logon(HWND owner, const char* profile);
   void Logoff();
   int ResolveName(const char* name, lpMapiRecipDesc* out);
+  // The client's address book with the recipients; its choice (given back with FreeBuffer) and
+  // their number. A cancelled address book gives 1 with no recipients.
+  int Address(MapiRecipDesc* recipients, ULONG count, lpMapiRecipDesc* chosen, ULONG* chosen_count);
   int SendMail(MapiMessage* message, int dialog);
   void FreeBuffer(void* pointer);
 
   int CanSend() const { return send_mail_ != nullptr; }
+  int HasSession() const { return session_ != 0; }
   const std::string& GetClientName() const { return client_name_; }
   const std::string& GetLibraryPath() const { return library_path_; }
 
@@ -53,6 +57,10 @@ class CMapiLib {
   LPMAPIRESOLVENAME resolve_name_ = nullptr;
   LPMAPISENDMAIL send_mail_ = nullptr;
   LPMAPIFREEBUFFER free_buffer_ = nullptr;
+  LPMAPIADDRESS address_ = nullptr;
+  // Bound with the others; nothing here calls them.
+  LPMAPIDETAILS details_ = nullptr;
+  LPMAPISENDDOCUMENTS send_documents_ = nullptr;
 };
 
 // One message; it is sent once and never outlives its library object.
@@ -90,6 +98,12 @@ struct EmailSettings {
   DWORD view_message = 1;  // the client shows the message before it goes
 };
 EmailSettings LoadEmailSettings(const char* printer);
+// Writes the eight values into the printer's key; 1 when it could be opened.
+int SaveEmailSettings(const char* printer, const EmailSettings& settings);
+// The names of the records by their class into To, Cc and Bcc (emptied first); other classes
+// are left out.
+void SplitMapiRecipients(const MapiRecipDesc* records, ULONG count, std::vector<std::string>* to,
+                         std::vector<std::string>* cc, std::vector<std::string>* bcc);
 
 // The profile for the logon: the default profile for mode 0, the given one for mode 1, else empty.
 std::string GetMailProfileName(DWORD mode, const std::string& profile);

@@ -37,6 +37,12 @@ class AllowedForNow {
 
 }  // namespace
 
+void CPdfPropSheet::SetConversionsAllowed(int allowed) { g_conversion_allowed = allowed ? 1 : 0; }
+void CPdfPropSheet::AllowConversions(int allowed) { SetConversionsAllowed(allowed); }
+void CPdfPropSheet::FinishConversionForBookmarks() { FinishConversion(nullptr); }
+void CPdfPropSheet::StartConversionForBookmarks() { StartConversion(); }
+int CPdfPropSheet::IsConversionRunning() { return thread_ && thread_->IsRunning() ? 1 : 0; }
+
 int CPdfPropSheet::StartConversion() {
   if (!g_conversion_allowed) return 1;
   if (m_hWnd) KillTimer(kStartTimer);
@@ -53,9 +59,12 @@ int CPdfPropSheet::StartConversion() {
   if (list.empty()) return 1;
   CPdfDocSettings settings;
   const LinkStyle* link_style = nullptr;
-  // The window is not named to the worker: the Preview tab that keeps its bookmarks is not there,
-  // and a worker that sends while the window waits for it would wait for ever.
   CollectDocSettings(settings, link_style);
+  // The worker offers its bookmarks to the window and applies the user's edits of them; the
+  // tree is filled again by the new conversion.
+  settings.Window = this;
+  settings.BookmarkDefinitions = &preview_bookmarks_.GetKept();
+  preview_bookmarks_.OnStartConversion();
   const int unique = settings_tab_.auto_save_name_unique ? 1 : 0;
   const std::string output = MakeOutputFileName(printer_.c_str(), output_name_, FirstJobName().c_str(), unique);
   thread_ = new (std::nothrow) CPdfThread(printer_, list, output, settings, link_style);
@@ -78,7 +87,14 @@ void CPdfPropSheet::StopConversion(int delete_output) {
   if (!thread_ || stop_guard_) return;
   ++stop_guard_;
   if (m_hWnd) KillTimer(kPollTimer);
-  // The worker may be waiting for the window to take a bookmark: the wait lets sent messages in.
+  // The worker may be waiting for the window to take a bookmark: the wait lets sent messages in,
+  // or neither would ever go on.
+  thread_->Stop(0, 0);
+  while (thread_->IsRunning()) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_SENDMESSAGE);
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
   thread_->Stop(1, 0);
   delete thread_;
   thread_ = nullptr;

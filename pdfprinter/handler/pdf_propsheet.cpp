@@ -173,9 +173,12 @@ int CPdfPropSheet::AddJob(const char* path, int temporary) {
     if (docinfo_tab_.title.empty()) docinfo_tab_.title = FirstJobName();
     if (docinfo_tab_.author.empty()) docinfo_tab_.author = static_cast<const char*>(GetUserNameCS());
   }
-  // The Fonts tab has no lists to rebuild without its window; the Bookmarks tab's heading formats
-  // follow the documents' fonts.
-  bookmarks_tab_.ScanFonts(this);
+  // The Fonts tab's lists and the Bookmarks tab's heading formats follow the documents' fonts.
+  if (bookmarks_page_.m_hWnd) {
+    bookmarks_page_.FillFontList();
+  } else {
+    bookmarks_tab_.ScanFonts(this);
+  }
   fonts_page_.RefreshFontLists(0);
   if (m_hWnd) {
     UpdateStatusFrom(nullptr);
@@ -266,6 +269,8 @@ void CPdfPropSheet::GetEmbFaceNames(std::map<std::string, std::string>* names) {
     GlobalFree(block);
   }
 }
+
+void CPdfPropSheet::ScanDocumentFonts() { bookmarks_tab_.ScanFonts(this); }
 
 void CPdfPropSheet::CollectDocSettings(CPdfDocSettings& settings, const LinkStyle*& link_style) {
   // The shown tabs' controls hold the latest values.

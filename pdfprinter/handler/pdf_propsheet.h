@@ -16,6 +16,8 @@
 
 #include "common/qfjob.h"
 #include "handler/pdf_converter.h"
+#include "handler/bookmarks/bookmarks_tab.h"
+#include "handler/bookmarks/preview_bookmarks.h"
 #include "handler/bookmarks_settings.h"
 #include "handler/docinfo_settings.h"
 #include "handler/fonts_settings.h"
@@ -54,7 +56,10 @@ struct WindowTitleFacts {
 };
 std::string ComposeWindowTitle(const WindowTitleFacts& facts);
 
-class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private DocumentFontSource {
+class CPdfPropSheet : public CQfsPropertySheet,
+                      public CBookmarkWindow,
+                      private DocumentFontSource,
+                      private CPreviewBookmarksHost {
   CLASSLIB_DECLARE_RUNTIME(CPdfPropSheet)
   CLASSLIB_DECLARE_MESSAGE_MAP()
 
@@ -193,6 +198,13 @@ class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private 
   CPreviewTab& PreviewTab() { return preview_tab_; }
   // The job list (null until the first job came).
   CSpoolFileList* GetJobList() const { return list_.get(); }
+  // The bookmarks of the Preview tab: the worker's bookmarks reach their tree.
+  CPreviewBookmarks& PreviewBookmarks() { return preview_bookmarks_; }
+  // The process-wide permission to start background conversions (bookmark editing clears it).
+  static void SetConversionsAllowed(int allowed);
+  // The Bookmarks tab's heading formats follow the documents' fonts.
+  void ScanDocumentFonts();
+  CBookmarksTab& BookmarksPage() { return bookmarks_page_; }
 
  protected:
   bool OnWndMsg(Message& m) override;
@@ -218,6 +230,11 @@ class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private 
   std::string OutputSizeText() const;
   int EnumDocumentFonts(std::vector<LOGFONTA>* fonts) override;
   void GetEmbFaceNames(std::map<std::string, std::string>* names) override;
+  HWND GetConversionWindow() override { return m_hWnd; }
+  void FinishConversionForBookmarks() override;
+  void StartConversionForBookmarks() override;
+  void AllowConversions(int allowed) override;
+  int IsConversionRunning() override;
   // The job files not deleted as a whole.
   int CountLiveJobs() const;
   struct LiveJob {
@@ -275,6 +292,8 @@ class CPdfPropSheet : public CQfsPropertySheet, public CBookmarkWindow, private 
   CSettingsTab settings_page_{*this, settings_tab_};
   CAboutTab about_page_;
   CCustomizeTab customize_page_{*this};
+  CPreviewBookmarks preview_bookmarks_{this};
+  CBookmarksTab bookmarks_page_{this};
 };
 
 // The Exec command of the printer's stored settings (the user's, then the printer key's

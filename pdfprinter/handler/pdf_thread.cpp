@@ -12,6 +12,10 @@ CPdfThread::CPdfThread(const std::string& printer, const std::vector<ConversionJ
       link_detection_(link_style != nullptr),
       link_style_(link_style ? *link_style : LinkStyle()),
       converter_(printer) {
+  if (settings.BookmarkDefinitions) {
+    definitions_ = *settings.BookmarkDefinitions;
+    settings_.BookmarkDefinitions = &definitions_;
+  }
   File file;
   if (file.Create(output_.c_str())) file.Close();
 }

@@ -40,6 +40,9 @@ class CPdfThread : public CThread {
   std::vector<ConversionJob> jobs_;
   std::string output_;
   CPdfDocSettings settings_;
+  // The window's bookmark edits as they were when the conversion started: the window changes its
+  // own list while the worker runs.
+  std::vector<CBookmarkItem> definitions_;
   int link_detection_ = 0;
   LinkStyle link_style_;
   CPdfConverter converter_;

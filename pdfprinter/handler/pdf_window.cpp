@@ -144,6 +144,7 @@ void CPdfPropSheet::AddTabs() {
   add(&docinfo_page_, 0x200, "NoDocInfoTab");
   add(&security_page_, 0x100, "NoSecurityTab");
   add(&links_page_, 0x8, "NoLinksTab");
+  add(&bookmarks_page_, 0x10, "NoBookmarksTab");
   add(&settings_page_, 0x20000, "NoSettingsTab");
   if (ShowsCustomize() == 1) AddPage(&customize_page_);
   if (!removed(0x100000, "NoAboutTab")) AddPage(&about_page_);
@@ -162,11 +163,12 @@ bool CPdfPropSheet::OnWndMsg(Message& m) {
   if (id < 0xC000) return CQfsPropertySheet::OnWndMsg(m);
   if (id == MessageId(kAddBookmark)) {
     // The address is read only when it is the bookmark this process's worker offered; the
-    // Preview tab that keeps bookmarks is not there, so the worker learns no id for it.
+    // worker learns the bookmark's index in the tree (-1 when it is not shown).
     EnterCriticalSection(&offer_lock_);
-    const bool ours = offered_ && reinterpret_cast<LPARAM>(offered_) == m.lparam;
+    const CBookmarkItem* offered = offered_ && reinterpret_cast<LPARAM>(offered_) == m.lparam ? offered_ : nullptr;
     LeaveCriticalSection(&offer_lock_);
-    m.result = ours ? -1 : 0;
+    constexpr WPARAM kModes = CPreviewBookmarks::kEdit | CPreviewBookmarks::kPageOrder | CPreviewBookmarks::kWaitToEdit;
+    m.result = offered ? preview_bookmarks_.AddBookmark(*offered, static_cast<int>(m.wparam & kModes)) : 0;
   } else if (id == MessageId(kCancelConversion)) {
     StopConversion(1);
     m.result = 1;
@@ -580,6 +582,7 @@ void CPdfPropSheet::SaveAllPages(int flag, int export_settings) {
   if (HasPage(&docinfo_page_)) docinfo_page_.SaveSettings(flag);
   if (HasPage(&security_page_)) security_page_.SaveSettings(flag);
   if (HasPage(&links_page_)) links_page_.SaveSettings();
+  if (HasPage(&bookmarks_page_)) bookmarks_page_.SaveSettings(flag);
   if (HasPage(&customize_page_)) customize_page_.SaveSettings();
   SaveWindowState();
   if (export_settings) {

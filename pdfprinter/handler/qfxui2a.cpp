@@ -19,6 +19,7 @@
 #include "common/registry.h"
 #include "common/strconv.h"
 #include "common/workerthread.h"
+#include "handler/mail/email_settings_dlg.h"
 #include "handler/pdf_propsheet.h"
 #include "handler/settings_export.h"
 
@@ -156,6 +157,25 @@ int WINAPI HandlerPropertiesA(HWND parent, const char* printer) {
   const INT_PTR result = sheet->GetPageCount() > 0 ? sheet->DoModal() : IDCANCEL;
   delete sheet;
   return static_cast<int>(result);
+}
+
+// The printer's e-mail settings in their dialog over the parent window; saved when it is
+// confirmed. The conversion window itself is never shown.
+void WINAPI EmailSettingsA(HWND parent, const char* printer) {
+  CPdfPropSheet* sheet = new (std::nothrow) CPdfPropSheet(printer, kSheetWindow, parent);
+  if (!sheet) {
+    MsgBoxInternalError("could not create CPdfPropSheet");
+    return;
+  }
+  EmailSettings settings = LoadEmailSettings(sheet->GetPrinterName().c_str());
+  if (RunEmailSettings(parent, &settings)) SaveEmailSettings(sheet->GetPrinterName().c_str(), settings);
+  delete sheet;
+}
+
+void WINAPI EmailSettingsW(HWND parent, const wchar_t* printer) {
+  char name[MAX_PATH] = {};
+  if (printer) WideToAnsi(name, MAX_PATH, printer, CP_ACP);
+  EmailSettingsA(parent, name);
 }
 
 }  // extern "C"

@@ -108,14 +108,14 @@ class QfxuiLibrary : public ::testing::Test {
 };
 HMODULE QfxuiLibrary::library_ = nullptr;
 
-// Presses Cancel in every dialog this thread shows.
-BOOL CALLBACK CancelIfDialog(HWND window, LPARAM) {
+// Cancels every dialog window this thread shows.
+BOOL CALLBACK CancelDialog(HWND window, LPARAM) {
   char name[16] = {};
   GetClassNameA(window, name, sizeof name);
   if (IsWindowVisible(window) && lstrcmpA(name, "#32770") == 0) PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
   return TRUE;
 }
-void CALLBACK CancelShownDialogs(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), CancelIfDialog, 0); }
+void CALLBACK CancelShownDialogs(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), CancelDialog, 0); }
 
 TEST_F(QfxuiLibrary, TheWideHandlerIsMadeForEveryModeAndHandsOutNoPagesYet) {
   auto create = Entry<CreateHandlerWProc>("CreateHandlerW");
@@ -124,14 +124,15 @@ TEST_F(QfxuiLibrary, TheWideHandlerIsMadeForEveryModeAndHandsOutNoPagesYet) {
   ASSERT_NE(create, nullptr);
   ASSERT_NE(destroy, nullptr);
   ASSERT_NE(active, nullptr);
-  // The e-mail settings come with their dialog and are not offered yet: callers treat a missing
-  // entry as "nothing to show".
-  for (const char* absent : {"EmailSettingsA", "EmailSettingsW", "OnAbortDocA"})
-    EXPECT_EQ(GetProcAddress(library_, absent), nullptr) << absent;
-  // The settings dialog shows the printer's tabs; cancelled as soon as it is shown, it answers so.
+  // The e-mail settings are offered with their dialog; callers treat a missing entry as
+  // "nothing to show".
+  for (const char* present : {"EmailSettingsA", "EmailSettingsW"})
+    EXPECT_NE(GetProcAddress(library_, present), nullptr) << present;
+  EXPECT_EQ(GetProcAddress(library_, "OnAbortDocA"), nullptr);
+  // The settings dialog shows its tabs; cancelled, it answers so.
   auto properties = Entry<int(WINAPI*)(HWND, const char*)>("HandlerPropertiesA");
   ASSERT_NE(properties, nullptr);
-  const UINT_PTR closer = SetTimer(nullptr, 0, 200, CancelShownDialogs);
+  const UINT_PTR closer = SetTimer(nullptr, 0, 100, CancelShownDialogs);
   EXPECT_EQ(properties(nullptr, kPrinter), IDCANCEL);
   KillTimer(nullptr, closer);
   PROPSHEETPAGEW pages[8] = {};

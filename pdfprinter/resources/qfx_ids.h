@@ -171,3 +171,4 @@ inline constexpr unsigned kQfTextIds[] = {
 #include "tabs_settings_ids.h"
 #include "preview_ids.h"
 #include "page_print_ids.h"
+#include "bookmarks_mail_ids.h"

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,7 +75,45 @@ ULONG WINAPI MAPIResolveName(LHANDLE, ULONG_PTR, LPSTR name, FLAGS flags, ULONG,
   return SUCCESS_SUCCESS;
 }
 
+// The address book's answers: arrays of resolved records.
+std::set<void*> g_address_lists;
+
+// The address book gives back the recipients it was given and, with QF_FAKE_MAPI_ADDRESS_ADD set,
+// one more as Cc; with QF_FAKE_MAPI_ADDRESS_CANCEL set the user cancels it.
+ULONG WINAPI MAPIAddress(LHANDLE session, ULONG_PTR, LPSTR, ULONG fields, LPSTR, ULONG count, lpMapiRecipDesc recips,
+                         FLAGS flags, ULONG, LPULONG new_count, lpMapiRecipDesc* new_recips) {
+  std::string line = "address " + std::to_string(session) + " " + std::to_string(fields) + " " + std::to_string(flags);
+  for (ULONG i = 0; i < count; ++i)
+    line += " in=" + std::to_string(recips[i].ulRecipClass) + ":" + Text(recips[i].lpszName) + ":" +
+            Text(recips[i].lpszAddress);
+  Log(line);
+  char added[128] = {}, cancel[8] = {};
+  GetEnvironmentVariableA("QF_FAKE_MAPI_ADDRESS_ADD", added, sizeof added);
+  if (GetEnvironmentVariableA("QF_FAKE_MAPI_ADDRESS_CANCEL", cancel, sizeof cancel)) return MAPI_USER_ABORT;
+  const ULONG total = count + (added[0] ? 1 : 0);
+  Resolved* list = new Resolved[total ? total : 1]{};
+  for (ULONG i = 0; i < total; ++i) {
+    const bool extra = i == count;
+    lstrcpynA(list[i].name, extra ? added : recips[i].lpszName ? recips[i].lpszName : "", sizeof list[i].name);
+    std::snprintf(list[i].address, sizeof list[i].address, "SMTP:%s", list[i].name);
+    list[i].record.ulRecipClass = extra ? MAPI_CC : recips[i].ulRecipClass;
+    list[i].record.lpszName = list[i].name;
+    list[i].record.lpszAddress = list[i].address;
+  }
+  // The caller walks the records one after the other: they are copied into one array.
+  lpMapiRecipDesc records = new MapiRecipDesc[total ? total : 1]{};
+  for (ULONG i = 0; i < total; ++i) records[i] = list[i].record;
+  g_address_lists.insert(records);
+  *new_count = total;
+  *new_recips = records;
+  return SUCCESS_SUCCESS;
+}
+
 ULONG WINAPI MAPIFreeBuffer(LPVOID pointer) {
+  if (g_address_lists.erase(pointer)) {
+    delete[] static_cast<lpMapiRecipDesc>(pointer);  // its texts stay: the test's process is short
+    return SUCCESS_SUCCESS;
+  }
   delete static_cast<Resolved*>(pointer);  // the record is the first member
   return SUCCESS_SUCCESS;
 }
