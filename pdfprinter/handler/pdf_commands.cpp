@@ -154,6 +154,28 @@ void CPdfPropSheet::OnExec() {
   RunExecCommand(GetAutoText(), output_file_.c_str());
 }
 
+namespace {
+
+// The window's job list, printed while its Preview tab shows it: the display's background drawing
+// stops before the run reads pages through the same reader, and the display is not redrawn while
+// the run prints.
+class ShownJobListSource : public CJobListPrintSource {
+ public:
+  ShownJobListSource(CSpoolFileList* list, const PrintViewSettings& settings, CPageDisplayEx* display)
+      : CJobListPrintSource(list, settings), display_(display) {}
+  ~ShownJobListSource() override;
+  void CancelRedraw() override {
+    if (display_->m_hWnd) display_->CancelRedraw();
+  }
+  HWND GetRedrawWindow() const override { return display_->m_hWnd; }
+
+ private:
+  CPageDisplayEx* display_;
+};
+ShownJobListSource::~ShownJobListSource() = default;
+
+}  // namespace
+
 void CPdfPropSheet::OnPrint() {
   if (IsTestWindow() || !list_ || !list_bound_) return;
   CPrintPagesDialog dialog(m_hWnd, printer_.c_str());
@@ -170,7 +192,7 @@ void CPdfPropSheet::OnPrint() {
   }
   view.binding_edge = -1;
   view.copies = dialog.GetCopies();
-  CJobListPrintSource source(list_.get(), view);
+  ShownJobListSource source(list_.get(), view, &preview_tab_.Display());
   CPrintRun run(&source);
   run.PrintToPrinter(1, 1, nullptr, 0, 0x7FFFFFFF, 0);
 }

@@ -99,6 +99,7 @@ CPdfPropSheet::CPdfPropSheet(const char* printer, int mode, HWND parent)
   InitializeCriticalSection(&offer_lock_);
   SetPrinter(printer_.c_str());
   preview_tab_.SetConversionWindow(this);
+  preview_tab_.SetBookmarks(this);
   AddTabs();
   small_icon_ = static_cast<HICON>(LoadImageA(CommonGlobals.ResourceModule, MAKEINTRESOURCEA(IDI_QF_WINDOW_SMALL),
                                               IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),

@@ -16,6 +16,7 @@
 
 #include "common/qfjob.h"
 #include "handler/pdf_converter.h"
+#include "handler/bookmarks/bookmarks_mini_tab.h"
 #include "handler/bookmarks/bookmarks_tab.h"
 #include "handler/bookmarks/preview_bookmarks.h"
 #include "handler/bookmarks_settings.h"
@@ -59,7 +60,8 @@ std::string ComposeWindowTitle(const WindowTitleFacts& facts);
 class CPdfPropSheet : public CQfsPropertySheet,
                       public CBookmarkWindow,
                       private DocumentFontSource,
-                      private CPreviewBookmarksHost {
+                      private CPreviewBookmarksHost,
+                      private PreviewTabBookmarks {
   CLASSLIB_DECLARE_RUNTIME(CPdfPropSheet)
   CLASSLIB_DECLARE_MESSAGE_MAP()
 
@@ -235,6 +237,15 @@ class CPdfPropSheet : public CQfsPropertySheet,
   void StartConversionForBookmarks() override;
   void AllowConversions(int allowed) override;
   int IsConversionRunning() override;
+  void ShowBookmarksMiniTab(int wait) override;
+  void ScrollPageIntoView(int page_index) override;
+  // The Preview tab's bookmark half: the bookmarks mini tab with its tree, and the bookmark
+  // list behind it.
+  int AddBookmarksTab(CMiniPropertySheet* sheet) override;
+  int AddBookmark(const CBookmarkItem& item, int mode) override;
+  void ShiftPageRefs(int position) override;
+  void ClearBookmarkTree(BOOL keep_tree) override;
+  void OnTabKillActive() override;
   // The job files not deleted as a whole.
   int CountLiveJobs() const;
   struct LiveJob {
@@ -293,6 +304,7 @@ class CPdfPropSheet : public CQfsPropertySheet,
   CAboutTab about_page_;
   CCustomizeTab customize_page_{*this};
   CPreviewBookmarks preview_bookmarks_{this};
+  CBookmarksMiniTab bookmarks_mini_tab_;
   CBookmarksTab bookmarks_page_{this};
 };
 

@@ -152,6 +152,34 @@ void CPdfPropSheet::AddTabs() {
 
 CPropertyPageExt* CPdfPropSheet::GetHomePage() { return HasPage(&preview_tab_) ? &preview_tab_ : nullptr; }
 
+// ---- the Preview tab's bookmark half ----
+
+int CPdfPropSheet::AddBookmarksTab(CMiniPropertySheet* sheet) {
+  for (int i = 0; i < sheet->GetPageCount(); ++i) {
+    if (sheet->GetPage(i) == &bookmarks_mini_tab_) return i;
+  }
+  const int index = sheet->AddPage(&bookmarks_mini_tab_, CBookmarksMiniTab::kTemplate, IDS_BOOKMARKS_CAPTION);
+  if (index >= 0) preview_bookmarks_.SetTree(&bookmarks_mini_tab_.GetTree());
+  return index;
+}
+
+int CPdfPropSheet::AddBookmark(const CBookmarkItem& item, int mode) { return preview_bookmarks_.AddBookmark(item, mode); }
+void CPdfPropSheet::ShiftPageRefs(int position) { preview_bookmarks_.ShiftPageRefs(position); }
+void CPdfPropSheet::ClearBookmarkTree(BOOL keep_tree) { preview_bookmarks_.ClearBookmarkTree(keep_tree); }
+// Leaving the Preview tab ends bookmark editing; the conversion starts again.
+void CPdfPropSheet::OnTabKillActive() { preview_bookmarks_.SetBookmarkEditing(0, 1); }
+
+void CPdfPropSheet::ShowBookmarksMiniTab(int) {
+  const int index = preview_tab_.ShowBookmarksTab();
+  CMiniPropertySheet& sheet = preview_tab_.MiniSheet();
+  // The tab is selected unless the user is already working inside the mini sheet.
+  if (index >= 0 && sheet.m_hWnd && !::IsChild(sheet.m_hWnd, ::GetFocus())) sheet.SetActivePage(index);
+}
+
+void CPdfPropSheet::ScrollPageIntoView(int page_index) {
+  if (preview_tab_.Display().m_hWnd) preview_tab_.Display().ScrollPageIntoView(page_index, nullptr, FALSE);
+}
+
 void CPdfPropSheet::OfferBookmark(const CBookmarkItem* item) {
   EnterCriticalSection(&offer_lock_);
   offered_ = item;

@@ -333,12 +333,10 @@ TEST_F(Bookmarks, TheTreesEditsMakeThePdfsOutline) {
   }
   QfJob job = HeadingJob();
 
-  TreeWindow window;
-  ASSERT_TRUE(window.Make());
-  CBookmarkTreeCtrl& tree = window.tab.GetTree();
   CPdfPropSheet sheet(kPrinter, 0);
   CPreviewBookmarks& marks = sheet.PreviewBookmarks();
-  marks.SetTree(&tree);
+  // The bookmarks mini tab of the window's Preview tab shows the worker's bookmarks.
+  CBookmarkTreeCtrl* shown = nullptr;
   auto done = [&] {
     ConversionStatus status;
     return sheet.GetConversionStatus(&status) && status.State == ConversionDone && !sheet.GetThread()->IsRunning();
@@ -346,10 +344,14 @@ TEST_F(Bookmarks, TheTreesEditsMakeThePdfsOutline) {
   std::string automatic, edited, reconverted;
   int starts = 0;
   Script script(&sheet, {
-      [&] { return sheet.m_hWnd && done(); },
       [&] {
+        shown = sheet.m_hWnd && done() ? marks.GetTree() : nullptr;
+        return shown && shown->m_hWnd;
+      },
+      [&] {
+        CBookmarkTreeCtrl& tree = *shown;
         automatic = TreeText(tree);
-        test::SaveWindowShot(window.frame.m_hWnd, exchange_ + "\\tree_automatic.bmp");
+        test::SaveWindowShot(sheet.m_hWnd, exchange_ + "\\tree_automatic.bmp");
         Rename(tree, FindItem(tree, nullptr, "1.1 Ziel"), "1.1 Zweck");
         tree.SelectItem(FindItem(tree, nullptr, "1.2 Umfang"));
         SendKey(tree.m_hWnd, VK_DELETE);
@@ -369,8 +371,9 @@ TEST_F(Bookmarks, TheTreesEditsMakeThePdfsOutline) {
       },
       [&] { return sheet.GetConversionStarts() > starts && done(); },
       [&] {
+        CBookmarkTreeCtrl& tree = *shown;
         reconverted = TreeText(tree);
-        test::SaveWindowShot(window.frame.m_hWnd, exchange_ + "\\tree_edited.bmp");
+        test::SaveWindowShot(sheet.m_hWnd, exchange_ + "\\tree_edited.bmp");
         const std::string pdf = exchange_ + "\\edited.pdf";
         EXPECT_TRUE(CopyFileA(sheet.GetOutputFile().c_str(), pdf.c_str(), FALSE));
         std::vector<pdftest::OutlineLine> outline;
@@ -383,7 +386,6 @@ TEST_F(Bookmarks, TheTreesEditsMakeThePdfsOutline) {
   int result = 0, release = 0;
   sheet.OnEndDoc(&job, &result, &release);
   EXPECT_TRUE(script.Finished());
-  marks.SetTree(nullptr);
   EXPECT_EQ(automatic,
             "1 Einleitung\n  1.1 Ziel\n  1.2 Umfang\n2 Methode\n  2.1 Ablauf\n  2.2 Auswertung\n3 Ergebnis\n");
   const char expected[] = "1 Einleitung\n  3 Ergebnis\n  1.1 Zweck\n2 Methode\n2.1 Ablauf\n  2.2 Auswertung\n";
@@ -563,12 +565,9 @@ TEST_F(Bookmarks, SwitchingAutomaticBookmarksConvertsAgainWithoutTheirEdits) {
     ASSERT_EQ(key.SetBinary("HeadingFormats", formats, sizeof formats), 1);
   }
   QfJob job = HeadingJob();
-  TreeWindow window;
-  ASSERT_TRUE(window.Make());
-  CBookmarkTreeCtrl& tree = window.tab.GetTree();
   CPdfPropSheet sheet(kPrinter, 0);
   CPreviewBookmarks& marks = sheet.PreviewBookmarks();
-  marks.SetTree(&tree);
+  CBookmarkTreeCtrl* shown = nullptr;
   CBookmarksTab& tab = sheet.BookmarksPage();
   auto done = [&] {
     ConversionStatus status;
@@ -579,8 +578,12 @@ TEST_F(Bookmarks, SwitchingAutomaticBookmarksConvertsAgainWithoutTheirEdits) {
   std::string shown_font, tree_after;
   int font_items = 0;
   Script script(&sheet, {
-      [&] { return sheet.m_hWnd && done(); },
       [&] {
+        shown = sheet.m_hWnd && done() ? marks.GetTree() : nullptr;
+        return shown && shown->m_hWnd;
+      },
+      [&] {
+        CBookmarkTreeCtrl& tree = *shown;
         Rename(tree, FindItem(tree, nullptr, "1.1 Ziel"), "1.1 Zweck");
         CBookmarkItem own = marks.GetShown()[0].item;
         own.Title = "Eigenes";
@@ -590,7 +593,7 @@ TEST_F(Bookmarks, SwitchingAutomaticBookmarksConvertsAgainWithoutTheirEdits) {
         marks.AddBookmark(own, CPreviewBookmarks::kPageOrder);
         kept_before = marks.GetKept().size();
         marks.SetBookmarkEditing(0, 0);
-        SendMessageA(sheet.m_hWnd, PSM_SETCURSEL, 1, 0);
+        SendMessageA(sheet.m_hWnd, PSM_SETCURSEL, sheet.GetPageIndex(&tab), 0);
         return tab.m_hWnd && IsWindowVisible(tab.m_hWnd);
       },
       [&] {
@@ -607,7 +610,7 @@ TEST_F(Bookmarks, SwitchingAutomaticBookmarksConvertsAgainWithoutTheirEdits) {
       },
       [&] { return sheet.GetConversionStarts() > starts && done(); },
       [&] {
-        tree_after = TreeText(tree);
+        tree_after = TreeText(*shown);
         PostMessageA(sheet.m_hWnd, WM_COMMAND, IDCANCEL, 0);
         return true;
       },
@@ -615,7 +618,6 @@ TEST_F(Bookmarks, SwitchingAutomaticBookmarksConvertsAgainWithoutTheirEdits) {
   int result = 0, release = 0;
   sheet.OnEndDoc(&job, &result, &release);
   EXPECT_TRUE(script.Finished());
-  marks.SetTree(nullptr);
   EXPECT_EQ(kept_before, 2u);
   ASSERT_EQ(marks.GetKept().size(), 1u);
   EXPECT_EQ(marks.GetKept()[0].Title, "Eigenes");

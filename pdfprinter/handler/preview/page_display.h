@@ -235,8 +235,6 @@ class CPageDisplayEx : public CWnd, public CHostedPageDisplay {
   int DrawSlot(HDC dc, const RECT& slot, int index, HRGN clip);
   int DrawPage(HDC dc, const RECT& rect, int index, int print);
   void DrawFocusFrame(HDC dc);
-  static void DrawPageFrame(HDC dc, const RECT& page, BOOL fill);
-  static void DrawSamplePage(HDC dc, const RECT& slot, int index);
   void OnRedrawFinished();
   // Whether a redraw pass is running now.
   BOOL IsRedrawing();

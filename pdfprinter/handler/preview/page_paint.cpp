@@ -13,6 +13,7 @@
 #include "common/strings.h"
 #include "common/banding.h"
 #include "handler/preview/page_display.h"
+#include "handler/printing/sheet_frames.h"
 
 namespace {
 
@@ -278,10 +279,10 @@ int CPageDisplayEx::RenderPage(HDC dc, int sheet, HRGN clip) {
     FillRect(dc, &sheet_rect, white.get());
     FrameRect(dc, &sheet_rect, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   } else {
-    DrawPageFrame(dc, sheet_rect, TRUE);
+    ::DrawPageFrame(dc, sheet_rect, 1);
   }
   const int result = DrawSheetOnScreen(dc, inner, sheet, clip);
-  if (!zoom_) DrawPageFrame(dc, sheet_rect, FALSE);
+  if (!zoom_) ::DrawPageFrame(dc, sheet_rect, 0);
   paper_code_ = code;
   paper_size_[0] = size[0];
   paper_size_[1] = size[1];
@@ -308,7 +309,7 @@ int CPageDisplayEx::DrawSheetOnScreen(HDC dc, const RECT& content, int sheet, HR
 int CPageDisplayEx::DrawSlot(HDC dc, const RECT& slot, int index, HRGN clip) {
   if (clip && !RectInRegion(clip, &slot)) return 1;
   if (page_count_ > 0) return DrawPage(dc, slot, index, 0);
-  if (dc) DrawSamplePage(dc, slot, index);
+  if (dc) ::DrawSamplePage(dc, slot, index, CommonGlobals.DefaultFontFace);
   return 1;
 }
 
@@ -391,84 +392,7 @@ int CPageDisplayEx::DrawPage(HDC dc, const RECT& rect, int index, int print) {
 // ---- frames ----
 
 void CPageDisplayEx::DrawFocusFrame(HDC given) {
-  if (!m_hWnd || IsRectEmpty(&sheet_rect_)) return;
-  RECT client = GetClientRect();
-  RECT frame = sheet_rect_;
-  InflateRect(&frame, 10, 10);
-  IntersectRect(&frame, &frame, &client);
-  HDC dc = given ? given : GetDC(m_hWnd);
-  gdi::Region saved(CreateRectRgn(0, 0, 0, 0));
-  const int had_clip = GetClipRgn(dc, saved.get());
-  RECT inside = sheet_rect_;
-  IntersectRect(&inside, &inside, &client);
-  ExcludeClipRect(dc, inside.left, inside.top, inside.right, inside.bottom);
-  FrameRect(dc, &frame, BackgroundBrush(m_hWnd));
-  if (has_focus_) DrawFocusRect(dc, &frame);
-  SelectClipRgn(dc, had_clip == 1 ? saved.get() : nullptr);
-  if (!given) ReleaseDC(m_hWnd, dc);
-}
-
-void CPageDisplayEx::DrawPageFrame(HDC dc, const RECT& r, BOOL fill) {
-  gdi::Selection pen(dc, GetStockObject(BLACK_PEN));
-  gdi::Selection brush(dc, GetStockObject(fill ? WHITE_BRUSH : NULL_BRUSH));
-  const POINT outline[7] = {{r.left, r.top},          {r.left, r.bottom - 1},   {r.right - 1, r.bottom - 1},
-                            {r.right - 1, r.top + 9}, {r.right - 10, r.top + 9}, {r.right - 10, r.top},
-                            {r.left, r.top}};
-  if (fill) Polygon(dc, outline, 7);
-  else Polyline(dc, outline, 7);
-  {
-    gdi::Selection white(dc, GetStockObject(WHITE_BRUSH));
-    const POINT fold[3] = {{r.right - 10, r.top}, {r.right - 10, r.top + 9}, {r.right - 1, r.top + 9}};
-    Polygon(dc, fold, 3);
-  }
-  gdi::Brush face(CreateSolidBrush(GetSysColor(COLOR_BTNFACE)));
-  gdi::Selection face_brush(dc, face.get());
-  gdi::Selection no_pen(dc, GetStockObject(NULL_PEN));
-  const POINT corner[3] = {{r.right - 9, r.top}, {r.right + 1, r.top}, {r.right + 1, r.top + 10}};
-  Polygon(dc, corner, 3);
-}
-
-void CPageDisplayEx::DrawSamplePage(HDC dc, const RECT& slot, int index) {
-  const int width = slot.right - slot.left, height = slot.bottom - slot.top;
-  const int b = width / 10, d = height / 10;
-  const int s = (height - 2 * d) / 14;
-  if (s > 0) {
-    gdi::Pen grey(CreatePen(PS_SOLID, 1, 0x808080));
-    gdi::Selection pen(dc, grey.get());
-    for (int y = slot.top + d; y < slot.bottom - d; y += s) {
-      MoveToEx(dc, slot.left + b, y, nullptr);
-      LineTo(dc, slot.right - b, y);
-    }
-  }
-  int font_height = MulDiv(GetDeviceCaps(dc, LOGPIXELSY), 9, 72);
-  int shift = 0;
-  if (s / 2 > font_height) {
-    font_height = s / 2;
-    shift = s / 8;
-  }
-  LOGFONTA lf = {};
-  lf.lfHeight = -font_height;
-  lf.lfWeight = FW_NORMAL;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  lf.lfQuality = PROOF_QUALITY;
-  lstrcpynA(lf.lfFaceName, CommonGlobals.DefaultFontFace, LF_FACESIZE);
-  gdi::Font font(CreateFontIndirectA(&lf));
-  gdi::Selection font_selection(dc, font.get());
-  const std::string label = std::to_string(index + 1);
-  SIZE text = {};
-  GetTextExtentPoint32A(dc, label.c_str(), static_cast<int>(label.size()), &text);
-  RECT box = {slot.left + b, slot.top + d + shift, slot.left + b + text.cx * 7 / 4,
-              slot.top + d + shift + text.cy * 11 / 8};
-  {
-    gdi::Selection black(dc, GetStockObject(BLACK_BRUSH));
-    gdi::Selection pen(dc, GetStockObject(BLACK_PEN));
-    RoundRect(dc, box.left, box.top, box.right, box.bottom, 3, 3);
-  }
-  const int old_mode = SetBkMode(dc, TRANSPARENT);
-  const COLORREF old_colour = SetTextColor(dc, 0xFFFFFF);
-  DrawTextA(dc, label.c_str(), -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-  SetTextColor(dc, old_colour);
-  SetBkMode(dc, old_mode);
+  if (m_hWnd) ::DrawFocusFrame(m_hWnd, given, sheet_rect_, has_focus_ ? 1 : 0);
 }
 
 bool CPageDisplayEx::HandleFocus(Message& m) {

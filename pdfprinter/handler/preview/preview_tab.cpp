@@ -75,7 +75,7 @@ std::string Res(UINT id, const char* a = "", const char* b = "") {
 
 }  // namespace
 
-PreviewBookmarks::~PreviewBookmarks() = default;
+PreviewTabBookmarks::~PreviewTabBookmarks() = default;
 
 // ---- the preview's page display ----
 

@@ -3,7 +3,7 @@
 // makes to the pages stops the running conversion and starts it again, so that the PDF follows.
 //
 // The bookmark half of the tab (the kept and shown bookmark lists, their editing and the bookmarks
-// mini tab with its tree) is a component of its own that plugs in through PreviewBookmarks; while
+// mini tab with its tree) is a component of its own that plugs in through PreviewTabBookmarks; while
 // none is attached the tab shows the jobs mini tab alone and page bookmarks are not offered.
 #pragma once
 
@@ -21,9 +21,9 @@ class CPdfPropSheet;
 class CPreviewTab;
 
 // What the Preview tab asks of its bookmark half.
-class PreviewBookmarks {
+class PreviewTabBookmarks {
  public:
-  virtual ~PreviewBookmarks();
+  virtual ~PreviewTabBookmarks();
   // Adds the bookmarks mini tab to the tab's mini sheet; its index or -1.
   virtual int AddBookmarksTab(CMiniPropertySheet* sheet) = 0;
   // A bookmark for the tree (mode bits: 1 edit it, 2 place it in page order, 4 wait for the
@@ -172,9 +172,9 @@ class CPreviewTab : public CQfsPreviewTab {
 
   void SetConversionWindow(CPdfPropSheet* sheet);
   CPdfPropSheet* GetConversionWindow() const { return sheet_; }
-  // The bookmark half; none for now (not owned).
-  void SetBookmarks(PreviewBookmarks* bookmarks) { bookmarks_ = bookmarks; }
-  PreviewBookmarks* GetBookmarks() const { return bookmarks_; }
+  // The bookmark half (not owned; the conversion window is it).
+  void SetBookmarks(PreviewTabBookmarks* bookmarks) { bookmarks_ = bookmarks; }
+  PreviewTabBookmarks* GetBookmarks() const { return bookmarks_; }
 
   CHostedPageDisplay* GetPageDisplay() override { return &display_; }
   CWnd* GetRebar(BOOL create) override;
@@ -200,5 +200,5 @@ class CPreviewTab : public CQfsPreviewTab {
   CWnd rebar_;
   CWnd template_control_;
   CPdfPropSheet* sheet_ = nullptr;
-  PreviewBookmarks* bookmarks_ = nullptr;
+  PreviewTabBookmarks* bookmarks_ = nullptr;
 };

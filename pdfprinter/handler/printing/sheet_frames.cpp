@@ -86,7 +86,8 @@ RECT DrawFocusFrame(HWND window, HDC given, const RECT& sheet, int focused) {
   ExcludeClipRect(dc, inside.left, inside.top, inside.right, inside.bottom);
   HBRUSH background = reinterpret_cast<HBRUSH>(GetClassLongPtrA(window, GCLP_HBRBACKGROUND));
   if (!background) background = GetSysColorBrush(COLOR_BTNFACE);
-  FillRect(dc, &frame, background);
+  // Outlined only: an old frame goes, and whatever the display drew between frame and sheet stays.
+  FrameRect(dc, &frame, background);
   if (focused) DrawFocusRect(dc, &frame);
   RestoreDC(dc, saved);
   return frame;

@@ -17,7 +17,7 @@ void DrawPageFrame(HDC dc, const RECT& page, int fill);
 void DrawSamplePage(HDC dc, const RECT& page, int index, const char* face);
 
 // The frame 10 pixels around the sheet, held inside the window's client area: an old frame is
-// erased with the window class's background brush, and a dotted focus rectangle is drawn when the
+// erased by outlining it with the window class's background brush, and a dotted focus rectangle is drawn when the
 // window has the focus. On the given DC, or the window's own when none is given. The frame's
 // rectangle, empty for an empty sheet.
 RECT DrawFocusFrame(HWND window, HDC dc, const RECT& sheet, int focused);

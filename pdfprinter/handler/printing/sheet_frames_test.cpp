@@ -92,7 +92,8 @@ TEST(SheetFrames, TheFocusFrameStaysInsideTheWindow) {
   EXPECT_EQ(frame.top, 10);
   EXPECT_EQ(frame.right, 110);
   EXPECT_EQ(frame.bottom, 110);
-  EXPECT_EQ(canvas.At(105, 50), RGB(255, 255, 255)) << "the band is erased with the class's brush";
+  EXPECT_EQ(canvas.At(109, 50), RGB(255, 255, 255)) << "the old frame is erased with the class's brush";
+  EXPECT_EQ(canvas.At(105, 50), kRed) << "what lies between frame and sheet stays";
   EXPECT_EQ(canvas.At(50, 50), kRed) << "the sheet itself is left alone";
   EXPECT_EQ(canvas.At(150, 150), kRed) << "nothing outside the frame";
   frame = DrawFocusFrame(window, canvas.dc(), RECT{0, 0, 0, 0}, 1);
