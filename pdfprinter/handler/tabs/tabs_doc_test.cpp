@@ -471,8 +471,11 @@ TEST_F(DocTabs, NothingIsAskedOnlyWhileTheWindowKeepsItsPdf) {
 
   EXPECT_EQ(sheet.FinishConversion(nullptr), 0);
   EXPECT_EQ(boxes_.calls.size(), 2u);
+  // A job file belongs to one window (which may edit its pages): the next window gets a copy.
+  const std::string copy = path + ".next.qf";
+  ASSERT_TRUE(CopyFileA(path.c_str(), copy.c_str(), FALSE));
   CPdfPropSheet next(kPrinter, 0);
-  ASSERT_EQ(next.AddJob(path.c_str(), 0), 1);
+  ASSERT_EQ(next.AddJob(copy.c_str(), 0), 1);
   mismatch(next);
   EXPECT_EQ(next.FinishConversion(nullptr), 0);
   EXPECT_EQ(boxes_.calls.size(), 3u);
