@@ -436,7 +436,12 @@ TEST_F(Bookmarks, TheTabEditsTheHeadingFormatsOfTheSettings) {
   int rows_at_nine = 0;
   Script script(&sheet, {
       [&] {
-        if (!sheet.m_hWnd || !tab.m_hWnd || !IsWindowVisible(tab.m_hWnd)) return false;
+        if (!sheet.m_hWnd) return false;
+        // The settings sheet opens on its first tab.
+        if (!tab.m_hWnd || !IsWindowVisible(tab.m_hWnd)) {
+          sheet.SetActivePage(sheet.GetPageIndex(&tab));
+          return false;
+        }
         HWND page = tab.m_hWnd;
         hidden_when_off = !Shown(page, CBookmarksTab::kEachJob) && !Shown(page, CBookmarksTab::kLevels) &&
                           !Shown(page, CBookmarksTab::kFonts);
