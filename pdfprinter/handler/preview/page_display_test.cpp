@@ -28,6 +28,7 @@
 #include "handler/pdf_thread.h"
 #include "handler/preview/page_display.h"
 #include "handler/preview/preview_tab.h"
+#include "handler/testdata/window_script.h"
 #include "jobfile/library_pages.h"
 #include "jobfile/play_fixture.h"
 #include "jobfile/qffile.h"
@@ -627,48 +628,7 @@ TEST_F(PageDisplay, ChangesInABracketArriveOnceWithTheirFlagsTogether) {
 
 // ---- the conversion window with the Preview tab ----
 
-constexpr DWORD kStepMs = 90000;
-
-// Steps a thread timer runs one after the other while the window's modal loop runs.
-class Script {
- public:
-  Script(CPdfPropSheet* sheet, std::vector<std::function<bool()>> steps) : sheet_(sheet), steps_(std::move(steps)) {
-    current_ = this;
-    deadline_ = GetTickCount() + kStepMs;
-    timer_ = SetTimer(nullptr, 0, 100, Tick);
-  }
-  ~Script() {
-    KillTimer(nullptr, timer_);
-    current_ = nullptr;
-  }
-  Script(const Script&) = delete;
-  Script& operator=(const Script&) = delete;
-  bool Finished() const { return next_ >= steps_.size(); }
-
- private:
-  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    Script* s = current_;
-    if (!s || s->busy_ || s->Finished()) return;
-    s->busy_ = true;
-    if (static_cast<LONG>(GetTickCount() - s->deadline_) > 0) {
-      ADD_FAILURE() << "step " << s->next_ << " was not done in time";
-      s->next_ = s->steps_.size();
-      if (s->sheet_->m_hWnd) PostMessageA(s->sheet_->m_hWnd, WM_COMMAND, IDCANCEL, 0);
-    } else if (s->steps_[s->next_]()) {
-      ++s->next_;
-      s->deadline_ = GetTickCount() + kStepMs;
-    }
-    s->busy_ = false;
-  }
-  static Script* current_;
-  CPdfPropSheet* sheet_;
-  std::vector<std::function<bool()>> steps_;
-  std::size_t next_ = 0;
-  DWORD deadline_ = 0;
-  UINT_PTR timer_ = 0;
-  bool busy_ = false;
-};
-Script* Script::current_ = nullptr;
+using windowtest::Script;
 
 bool Converted(CPdfPropSheet& sheet, int starts) {
   ConversionStatus status;

@@ -23,6 +23,7 @@
 #include "handler/convert_fixture.h"
 #include "handler/pdf_propsheet.h"
 #include "handler/pdf_thread.h"
+#include "handler/testdata/window_script.h"
 #include "jobfile/reader_binding.h"
 #include "jobfile/records.h"
 #include "qfx_ids.h"
@@ -38,7 +39,6 @@ const char kPrinter[] = "Quillforge Reiter Test";
 const std::string kExchange = "tabs_doc_pdfs";
 const auto* const kFreshExchange = test::EmptiedBeforeTheTests(kExchange);
 constexpr WORD kDpi = 720;
-constexpr DWORD kStepMs = 90000;
 
 std::string FullPath(const std::string& path) {
   char full[MAX_PATH];
@@ -100,48 +100,7 @@ std::string WriteJob(const std::string& path, const std::string& name) {
   return path;
 }
 
-// Steps that a thread timer runs one after the other while the window's modal loop runs; a step
-// answers true when it is done. A step not done within its time fails the test and closes the
-// window.
-class Script {
- public:
-  Script(CPdfPropSheet* sheet, std::vector<std::function<bool()>> steps) : sheet_(sheet), steps_(std::move(steps)) {
-    current_ = this;
-    deadline_ = GetTickCount() + kStepMs;
-    timer_ = SetTimer(nullptr, 0, 100, Tick);
-  }
-  ~Script() {
-    KillTimer(nullptr, timer_);
-    current_ = nullptr;
-  }
-  Script(const Script&) = delete;
-  Script& operator=(const Script&) = delete;
-  bool Finished() const { return next_ >= steps_.size(); }
-
- private:
-  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    Script* s = current_;
-    if (!s || s->busy_ || s->Finished()) return;
-    s->busy_ = true;
-    if (static_cast<LONG>(GetTickCount() - s->deadline_) > 0) {
-      ADD_FAILURE() << "step " << s->next_ << " was not done in time";
-      s->next_ = s->steps_.size();
-      if (s->sheet_->m_hWnd) PostMessageA(s->sheet_->m_hWnd, WM_COMMAND, IDCANCEL, 0);
-    } else if (s->steps_[s->next_]()) {
-      ++s->next_;
-      s->deadline_ = GetTickCount() + kStepMs;
-    }
-    s->busy_ = false;
-  }
-  static Script* current_;
-  CPdfPropSheet* sheet_;
-  std::vector<std::function<bool()>> steps_;
-  std::size_t next_ = 0;
-  DWORD deadline_ = 0;
-  UINT_PTR timer_ = 0;
-  bool busy_ = false;
-};
-Script* Script::current_ = nullptr;
+using windowtest::Script;
 
 // One control of a tab: what it shows first and what the test makes of it, as text (edits) or
 // as a number (checks: 0/1; lists: the item index; radio buttons: 1 for the one chosen).

@@ -23,6 +23,7 @@
 #include "handler/pdf_thread.h"
 #include "handler/tabs/folders_dlg.h"
 #include "handler/tabs/new_printer.h"
+#include "handler/testdata/window_script.h"
 #include "jobfile/play_fixture.h"
 #include "jobfile/reader_binding.h"
 #include "qfx_ids.h"
@@ -36,7 +37,6 @@ namespace {
 const char kPrinter[] = "Quillforge Einstellungen Test";
 const std::string kExchange = "tabs_settings_pdfs";
 const auto* const kFreshExchange = test::EmptiedBeforeTheTests(kExchange);
-constexpr DWORD kStepMs = 60000;
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -52,45 +52,7 @@ std::string ItemText(HWND dialog, int id) {
   return text;
 }
 
-// Steps that a thread timer runs one after the other while a modal loop runs: a step answers
-// true when it is done. A step not done within a minute fails the test and ends the steps.
-class Script {
- public:
-  explicit Script(std::vector<std::function<bool()>> steps) : steps_(std::move(steps)) {
-    current_ = this;
-    deadline_ = GetTickCount() + kStepMs;
-    timer_ = SetTimer(nullptr, 0, 100, Tick);
-  }
-  ~Script() {
-    KillTimer(nullptr, timer_);
-    current_ = nullptr;
-  }
-  Script(const Script&) = delete;
-  Script& operator=(const Script&) = delete;
-  bool Finished() const { return next_ >= steps_.size(); }
-
- private:
-  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    Script* s = current_;
-    if (!s || s->busy_ || s->Finished()) return;
-    s->busy_ = true;
-    if (static_cast<LONG>(GetTickCount() - s->deadline_) > 0) {
-      ADD_FAILURE() << "step " << s->next_ << " was not done in time";
-      s->next_ = s->steps_.size();
-    } else if (s->steps_[s->next_]()) {
-      ++s->next_;
-      s->deadline_ = GetTickCount() + kStepMs;
-    }
-    s->busy_ = false;
-  }
-  static Script* current_;
-  std::vector<std::function<bool()>> steps_;
-  std::size_t next_ = 0;
-  DWORD deadline_ = 0;
-  UINT_PTR timer_ = 0;
-  bool busy_ = false;
-};
-Script* Script::current_ = nullptr;
+using windowtest::Script;
 
 // The visible dialog of this thread that has the control, null while there is none.
 struct DialogSearch {

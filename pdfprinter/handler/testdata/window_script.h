@@ -1,0 +1,61 @@
+// Steps that a thread timer runs one after the other while a window's modal loop runs: a step
+// answers true when it is done. A step that is not done within a minute and a half fails the test
+// and closes the window it names (its Cancel command), so that the modal loop ends.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstddef>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "classlib/window.h"
+
+namespace windowtest {
+
+class Script {
+ public:
+  static constexpr DWORD kStepMs = 90000;
+
+  // The window may have no handle yet: it is looked at only when a step runs late.
+  Script(CWnd* window, std::vector<std::function<bool()>> steps) : window_(window), steps_(std::move(steps)) {
+    current_ = this;
+    deadline_ = GetTickCount() + kStepMs;
+    timer_ = SetTimer(nullptr, 0, 100, Tick);
+  }
+  explicit Script(std::vector<std::function<bool()>> steps) : Script(nullptr, std::move(steps)) {}
+  ~Script() {
+    KillTimer(nullptr, timer_);
+    current_ = nullptr;
+  }
+  Script(const Script&) = delete;
+  Script& operator=(const Script&) = delete;
+  bool Finished() const { return next_ >= steps_.size(); }
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    Script* s = current_;
+    if (!s || s->busy_ || s->Finished()) return;
+    s->busy_ = true;
+    if (static_cast<LONG>(GetTickCount() - s->deadline_) > 0) {
+      ADD_FAILURE() << "step " << s->next_ << " was not done in time";
+      s->next_ = s->steps_.size();
+      if (s->window_ && s->window_->m_hWnd) PostMessageA(s->window_->m_hWnd, WM_COMMAND, IDCANCEL, 0);
+    } else if (s->steps_[s->next_]()) {
+      ++s->next_;
+      s->deadline_ = GetTickCount() + kStepMs;
+    }
+    s->busy_ = false;
+  }
+  static inline Script* current_ = nullptr;
+  CWnd* window_;
+  std::vector<std::function<bool()>> steps_;
+  std::size_t next_ = 0;
+  DWORD deadline_ = 0;
+  UINT_PTR timer_ = 0;
+  bool busy_ = false;
+};
+
+}  // namespace windowtest
