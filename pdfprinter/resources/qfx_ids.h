@@ -155,8 +155,6 @@ inline constexpr unsigned kQfTextIds[] = {
 #define IDS_WRITING_FILE 10311          // printf-style: %s file name (progress windows)
 #define IDS_KEEP_LARGE_PDF 10256        // ^1 size text, ^2 application title
 #define IDS_REFRESH_CLIPBOARD 10664     // no inserts
-#define IDD_QF_JOB_SUMMARY 1010
-#define IDC_QF_JOB_SUMMARY_TEXT 3100
 #define IDI_QF_WINDOW_SMALL 1002
 
 // The mail client's repair, offered when its logon fails as a whole.
