@@ -18,7 +18,6 @@
 #include "common/titles.h"
 #include "handler/mapi_mail.h"
 #include "handler/pdf_propsheet.h"
-#include "handler/printing/job_list_source.h"
 #include "handler/printing/print_pages_dlg.h"
 #include "handler/printing/print_run.h"
 #include "jobfile/spool_file_list.h"
@@ -154,47 +153,28 @@ void CPdfPropSheet::OnExec() {
   RunExecCommand(GetAutoText(), output_file_.c_str());
 }
 
-namespace {
-
-// The window's job list, printed while its Preview tab shows it: the display's background drawing
-// stops before the run reads pages through the same reader, and the display is not redrawn while
-// the run prints.
-class ShownJobListSource : public CJobListPrintSource {
- public:
-  ShownJobListSource(CSpoolFileList* list, const PrintViewSettings& settings, CPageDisplayEx* display)
-      : CJobListPrintSource(list, settings), display_(display) {}
-  ~ShownJobListSource() override;
-  void CancelRedraw() override {
-    if (display_->m_hWnd) display_->CancelRedraw();
-  }
-  HWND GetRedrawWindow() const override { return display_->m_hWnd; }
-
- private:
-  CPageDisplayEx* display_;
-};
-ShownJobListSource::~ShownJobListSource() = default;
-
-}  // namespace
-
 void CPdfPropSheet::OnPrint() {
   if (IsTestWindow() || !list_ || !list_bound_) return;
   CPrintPagesDialog dialog(m_hWnd, printer_.c_str());
   if (dialog.DoModal() != IDOK) return;
-  PrintViewSettings view;
-  view.source_printer = printer_;
-  view.destination_printer = dialog.GetDestination();
-  view.document_title = FirstJobName();
-  ReadStoredPrintSettings(&view);
+  // The pages are printed as the Preview tab's display maps and draws them; what the run changes
+  // on the display comes back afterwards.
+  CPageDisplayEx& display = preview_tab_.Display();
+  const std::string destination = dialog.GetDestination();
+  display.PushState(0xFFFFFFFF);
+  display.SetSourcePrinter(printer_);
+  if (!display.ApplyPrinterSettings(destination.c_str())) display.SetDestinationPrinter(destination);
   {
     // Two-sided printing as the destination's DEVMODE says.
-    CPrinterAppKey pair(printer_.c_str(), view.destination_printer.c_str(), 1);
+    CPrinterAppKey pair(printer_.c_str(), destination.c_str(), 1);
     pair.SetDword("Duplex", 0xFFFFFFFF);
   }
-  view.binding_edge = -1;
-  view.copies = dialog.GetCopies();
-  ShownJobListSource source(list_.get(), view, &preview_tab_.Display());
-  CPrintRun run(&source);
+  display.SetOrientationMode(-1);
+  display.SetLayout(0);
+  display.SetCopies(dialog.GetCopies());
+  CPrintRun run(&display);
   run.PrintToPrinter(1, 1, nullptr, 0, 0x7FFFFFFF, 0);
+  display.PopState();
 }
 
 void CPdfPropSheet::OnSave() {

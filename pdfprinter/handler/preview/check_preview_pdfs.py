@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The PDFs the Preview tab's test kept: before the edits the three pages of two jobs in order
 (Alpha, Bravo, Charlie); after deleting the second page and moving the second job first, two pages
-(Charlie, Alpha), each 6 x 8 inches. The screenshots of the display lie beside them.
+(Charlie, Alpha), each 6 x 8 inches; then a bookmark added for the first page. The screenshots of the display lie beside them.
 
 Usage: check_preview_pdfs.py <preview_pdfs folder>
 """
@@ -45,6 +45,16 @@ def main(folder):
                 failures.append('%s: a page of %g x %g pt, not 432 x 576' % (name, w, h))
         if got_words != words:
             failures.append('%s: words %s, not %s' % (name, got_words, words))
+    # The bookmark the user added for the first page with Ctrl+B is in the PDF's outline.
+    marked = os.path.join(folder, 'bookmarked.pdf')
+    if not os.path.exists(marked):
+        failures.append('missing bookmarked.pdf')
+    else:
+        outline = subprocess.run(['mutool', 'show', marked, 'outline'], capture_output=True, text=True).stdout
+        if 'Bookmark (page 1)' not in outline:
+            failures.append('bookmarked.pdf: no "Bookmark (page 1)" in the outline: %r' % outline)
+        elif '#page=1' not in outline and '#1' not in outline:
+            failures.append('bookmarked.pdf: the bookmark does not lead to page 1: %r' % outline)
     for f in failures:
         print(f)
     print('%d problems' % len(failures))

@@ -13,6 +13,9 @@
 #include "common/globals.h"
 #include "common/msgbox.h"
 #include "common/papers.h"
+#include "common/printer.h"
+#include "common/process.h"
+#include "common/registry.h"
 #include "preview_ids.h"
 #include "qfx_ids.h"
 
@@ -136,7 +139,7 @@ bool CPageDisplayEx::HandleCreate(Message& m) {
 
 bool CPageDisplayEx::HandleDestroy(Message& m) {
   CancelRedraw();
-  selection_.Markers().Forget();
+  selection_.Markers().RemoveAll();
   m.result = Default();
   return true;
 }
@@ -273,6 +276,73 @@ void CPageDisplayEx::SetSpoolDocument(CSpoolFileList* list) {
   RecountPages();
 }
 
+// ---- the print run's page source ----
+
+PrintViewSettings CPageDisplayEx::GetPrintSettings() const {
+  PrintViewSettings v;
+  v.source_printer = source_printer_;
+  v.destination_printer = destination_;
+  v.document_title = title_;
+  v.copies = copies_;
+  v.collate = collate_;
+  v.reverse = reverse_;
+  v.binding_edge = binding_edge_;
+  v.sheet_orientation = orientation_;
+  v.sheet_paper = paper_code_;
+  v.pages_portrait = pages_portrait_;
+  v.colored_text = colored_text_;
+  v.emb_font_graphics = emb_font_graphics_;
+  return v;
+}
+
+int CPageDisplayEx::GetPagePaper(int index, PagePaper* paper) const {
+  PageRef page;
+  if (!ResolvePage(index, 1, &page)) return 0;
+  // The file's own page numbers, whatever the filter.
+  page.file->GetPaperSize(page.page, 1, &paper->paper_code, paper->paper_size);
+  paper->orientation = page.file->GetOrientation(page.page, 1) == 1 ? DMORIENT_PORTRAIT : DMORIENT_LANDSCAPE;
+  return 1;
+}
+
+int CPageDisplayEx::PrepareJobFiles() { return L() && L()->ParseObjects(); }
+
+void CPageDisplayEx::DumpEmbFaceNames(HDC dc) {
+  if (L()) L()->DumpEmbFaceNames(dc);
+}
+
+int CPageDisplayEx::ApplyPrinterSettings(const char* destination) {
+  if (!destination || !PrinterExists(destination)) return 0;
+  CPrinterAppKey key(source_printer_.c_str(), destination, 0);
+  if (!key.GetKey()) return 0;
+  CPrinter printer(destination, 0, key.GetDevmode(), nullptr);
+  if (!printer.GetDevMode()) return 0;
+  CancelRedraw();
+  colored_text_ = static_cast<int>(key.GetDword("ColoredText", 0));
+  emb_font_graphics_ = static_cast<int>(key.GetDword("EmbFontGraphics", 0));
+  reverse_ = static_cast<int>(key.GetDword("Reverse", 0));
+  collate_ = static_cast<int>(key.GetDword("Collate", 1));
+  path_escapes_ = static_cast<int>(key.GetDword("PathEscapes", 0));
+  if (copies_from_printer_) copies_ = printer.GetCopies();
+  short code = 0;
+  SIZE device = {}, micrometres = {};
+  printer.GetPaperInfo(&code, &device, &micrometres);
+  if (code || micrometres.cx) {
+    paper_code_ = code;
+    paper_size_[0] = micrometres.cx;
+    paper_size_[1] = micrometres.cy;
+  }
+  destination_ = destination;
+  // 1 portrait, 2 landscape, 3 as the pages are; anything else leaves the sheet as it is.
+  switch (key.GetDword("Orientation", 3)) {
+    case 1: orientation_ = 1; break;
+    case 2: orientation_ = 2; break;
+    case 3: orientation_ = pages_portrait_ ? 1 : 2; break;
+    default: break;
+  }
+  Invalidate();
+  return 1;
+}
+
 // ---- view states ----
 
 void CPageDisplayEx::PushState(DWORD mask) {
@@ -341,10 +411,9 @@ int CPageDisplayEx::PageIndex(const PageRef& page, int) const {
   return -1;
 }
 
-int CPageDisplayEx::CountSheets(int print, int pages) const {
-  if (pages < 0) pages = page_count_;
-  if (pages == 0) return print ? 0 : 1;
-  return pages;
+int CPageDisplayEx::CountSheets(int print) const {
+  if (page_count_ == 0) return print ? 0 : 1;
+  return page_count_;
 }
 
 int CPageDisplayEx::GetSheetPages(int, int sheet, std::vector<int>* pages) const {
@@ -710,7 +779,7 @@ void CPageDisplayEx::OnScroll(UINT code, int position, BOOL vertical, BOOL snap)
   UpdateOrigins();
   NotifyChange(kChangeSelection);
   if (new_sheet != old_sheet || std::abs(pos - old) >= page || !zoom_) {
-    selection_.Markers().Forget();
+    selection_.Markers().RemoveAll();
     Invalidate(FALSE);
   } else {
     const int dx = origin_x_ - old_x, dy = origin_y_ - old_y;
@@ -816,7 +885,7 @@ void CPageDisplayEx::ScrollPageIntoView(int sheet, const POINT* anchor, BOOL cen
     if (zoom_) RecalcScrollBars(0);
   }
   UpdateOrigins();
-  selection_.Markers().Forget();
+  selection_.Markers().RemoveAll();
   NotifyChange(kChangeLayout);
   Invalidate();
 }
@@ -831,7 +900,7 @@ void CPageDisplayEx::GoToPage(int position, int filter) {
   SetVScroll(zoom_ ? first * lines_per_sheet_ : first);
   if (zoom_) RecalcScrollBars(0);
   UpdateOrigins();
-  selection_.Markers().Forget();
+  selection_.Markers().RemoveAll();
   NotifyChange(kChangeLayout);
   Invalidate();
 }

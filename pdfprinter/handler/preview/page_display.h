@@ -17,11 +17,20 @@
 
 #include "classlib/window.h"
 #include "common/workerthread.h"
+#include "handler/printing/page_markers.h"
+#include "handler/printing/print_source.h"
 #include "jobfile/spool_file_list.h"
 #include "window/info_ctrl.h"
 #include "window/preview_host.h"
 
 class CPageDisplayEx;
+class CGlobalMem;
+struct QfTextCallbackRecord;
+
+// How the text of pages is collected (RenderPage's text output).
+struct PageTextOptions {
+  int line_breaks = 1;  // 0: text on a new line follows without "\r\n"
+};
 
 // The background painter: one pass draws the working region into the window's DC; areas
 // invalidated meanwhile are collected and drawn by exactly one further pass.
@@ -56,28 +65,6 @@ class CRedrawThread : public CThread {
   CRITICAL_SECTION region_lock_;
 };
 
-// Screen areas saved before the selection frames are drawn over them, put back to remove the
-// frames without a redraw.
-class SavedAreas {
- public:
-  SavedAreas() = default;
-  ~SavedAreas();
-  SavedAreas(const SavedAreas&) = delete;
-  SavedAreas& operator=(const SavedAreas&) = delete;
-  void Save(HDC dc, const RECT& rect);
-  void Restore(HDC dc);
-  void Forget();
-  void Offset(int dx, int dy);
-  bool Empty() const { return areas_.empty(); }
-
- private:
-  struct Area {
-    RECT rect;
-    HBITMAP bits;
-  };
-  std::vector<Area> areas_;
-};
-
 // The selected pages of a display, its focus page and the anchor of Shift ranges.
 class CPageSelection {
  public:
@@ -97,7 +84,7 @@ class CPageSelection {
   int OnKey(UINT key, BOOL ctrl, BOOL shift);
   void DrawFrames();
   void HideFrames();
-  SavedAreas& Markers() { return markers_; }
+  CPageMarkers& Markers() { return markers_; }
 
   PageRef focus;
   PageRef anchor;
@@ -106,10 +93,12 @@ class CPageSelection {
  private:
   void Changed();
   CPageDisplayEx* owner_;
-  SavedAreas markers_;
+  CPageMarkers markers_;
 };
 
-class CPageDisplayEx : public CWnd, public CHostedPageDisplay {
+// It is also the page source of a print run (PrintSource): printing reads the same page mapping
+// and draws pages through the same code as the screen.
+class CPageDisplayEx : public CWnd, public CHostedPageDisplay, public PrintSource {
   CLASSLIB_DECLARE_RUNTIME(CPageDisplayEx)
   CLASSLIB_DECLARE_MESSAGE_MAP()
 
@@ -170,11 +159,11 @@ class CPageDisplayEx : public CWnd, public CHostedPageDisplay {
   void SetOrientation(int orientation);
   void SetPaper(short code, int width_um, int height_um);
   void SetPagesPortrait(int portrait);
-  void SetPageFilter(int filter);
+  void SetPageFilter(int filter) override;
   void SetSpoolDocument(CSpoolFileList* list);
   void SetOwnerWindow(HWND owner) { owner_window_ = owner; }
   CSpoolFileList* GetSpoolDocument() const { return L(); }
-  int GetPageFilter() const { return filter_; }
+  int GetPageFilter() const override { return filter_; }
   int GetPageCount() const { return page_count_; }
   WORD GetZoom() const { return zoom_; }
   DWORD GetStyleWord() const { return style_; }
@@ -202,8 +191,8 @@ class CPageDisplayEx : public CWnd, public CHostedPageDisplay {
   // document differs).
   int ResolvePage(int index, int print, PageRef* page) const;
   int PageIndex(const PageRef& page, int print) const;
-  int CountSheets(int print, int pages = -1) const;
-  int GetSheetPages(int print, int sheet, std::vector<int>* pages) const;
+  int CountSheets(int print) const override;
+  int GetSheetPages(int print, int sheet, std::vector<int>* pages) const override;
   int SheetOfPage(const PageRef& page, int print) const;
   int NeighbourPage(const PageRef& page, int direction, PageRef* out) const;
   int FileSheetRange(const CSpoolFile* file, int print, int* first, int* end) const;
@@ -230,18 +219,53 @@ class CPageDisplayEx : public CWnd, public CHostedPageDisplay {
 
   // Drawing.
   void PaintSheet(HDC dc, HRGN clip);
-  int RenderPage(HDC dc, int sheet, HRGN clip);
+  // What RenderPage draws into: the given DC, a monochrome bitmap, a bitmap like the DC, an
+  // enhanced metafile (a file when named) or the text of the pages.
+  enum RenderKind { kRenderScreen = 0, kRenderMonoBitmap = 1, kRenderBitmap = 2, kRenderMetafile = 3, kRenderText = 4 };
+  // Draws the sheet. With `out` the made object is handed over (HBITMAP, HENHMETAFILE, or the
+  // moveable HGLOBAL of the zero-ended text), else bitmaps and metafiles are put on the DC at the
+  // sheet's place. 0 when the object could not be made (a named metafile says so in a box) or a
+  // pass was stopped.
+  int RenderPage(HDC dc, int sheet, HRGN clip, int kind = kRenderScreen, const char* file_name = nullptr,
+                 const PageTextOptions* text_options = nullptr, HANDLE* out = nullptr);
   int DrawSheetOnScreen(HDC dc, const RECT& content, int sheet, HRGN clip);
   int DrawSlot(HDC dc, const RECT& slot, int index, HRGN clip);
-  int DrawPage(HDC dc, const RECT& rect, int index, int print);
+  // One page into a rectangle, for the screen or a printer, as the options say; what the reader
+  // answered (1 for a blank page), 0 when nothing was drawn.
+  int DrawPage(HDC dc, const RECT& rect, int index, const PageDrawOptions& options) override;
   void DrawFocusFrame(HDC dc);
   void OnRedrawFinished();
+  // The scale in per cent at which the current page was last drawn on the screen.
+  double GetPageScale() const { return page_scale_; }
   // Whether a redraw pass is running now.
   BOOL IsRedrawing();
   // The redraw passes started since the window was made.
   int GetPassCount() const { return passes_; }
   // Nothing to draw: no pass runs or waits, and the window has no invalid area.
   BOOL IsSettled();
+
+  // The print run's page source (with the page mapping, drawing and filter above).
+  PrintViewSettings GetPrintSettings() const override;
+  int GetPagePaper(int page, PagePaper* paper) const override;
+  int PrepareJobFiles() override;
+  void DumpEmbFaceNames(HDC dc) override;
+  HWND GetRedrawWindow() const override { return m_hWnd; }
+
+  // The PDF printer whose settings key (DestPrinters of that printer) applies to printing.
+  void SetSourcePrinter(const std::string& name) { source_printer_ = name; }
+  const std::string& GetSourcePrinter() const { return source_printer_; }
+  // Reads the stored settings of the source printer for the destination printer and takes the
+  // destination's copies (when asked), paper and orientation; 0 when the printer does not exist or
+  // its settings cannot be read, with nothing changed.
+  int ApplyPrinterSettings(const char* destination);
+  int GetCopies() const { return copies_; }
+  void SetCopiesFromPrinter(int on) { copies_from_printer_ = on; }
+  int GetCollate() const { return collate_; }
+  int GetReverse() const { return reverse_; }
+  int GetBindingEdgeSetting() const { return binding_edge_; }
+  short GetPaperCode() const { return paper_code_; }
+  int GetEmbFontGraphics() const { return emb_font_graphics_; }
+  int GetPathEscapes() const { return path_escapes_; }
 
   // Page edits.
   void RecountPages();
@@ -308,6 +332,18 @@ class CPageDisplayEx : public CWnd, public CHostedPageDisplay {
   int FilePages(const CSpoolFile* file) const;
   static int CALLBACK WorkerRecordFilter(void* handle, const void* record, DWORD user);
   static int CALLBACK WindowRecordFilter(void* handle, const void* record, DWORD user);
+  static int CALLBACK TextCollector(void* handle, const void* item, DWORD user);
+  void CollectText(const QfTextCallbackRecord& run);
+  // The text being collected by RenderPage (block set only while it runs).
+  struct TextCollection {
+    CGlobalMem* block = nullptr;
+    const PageTextOptions* options = nullptr;
+    int items = 0;
+    int x = 0, y = 0, end_x = 0;
+    char last = 0;
+  };
+  TextCollection text_;
+  double page_scale_ = 100.0;
   void LeaveZoomWhenEmpty();
 
   int page_count_ = 0;
@@ -345,6 +381,9 @@ class CPageDisplayEx : public CWnd, public CHostedPageDisplay {
   BOOL has_focus_ = FALSE;
   CRITICAL_SECTION layout_lock_;
   int copies_ = 1;
+  int copies_from_printer_ = 1;
+  int collate_ = 1, reverse_ = 0;
+  std::string source_printer_;
   int binding_edge_ = 0;
   int reader_ref_ = 0;
   POINT menu_point_ = {0, 0};

@@ -330,6 +330,9 @@ TEST_F(PageDisplay, ShowsThePagesAsTheReaderDrawsThemFittedAndZoomed) {
     Shot(display.m_hWnd, "display_zoom" + std::to_string(zoom));
     EXPECT_GT(CountColour(*shown, kColours[0]), 100);
     EXPECT_EQ(display.GetZoomText(), std::to_string(zoom) + "%");
+    // The page fills the sheet less its narrow margins: a little below the zoom.
+    EXPECT_LE(display.GetPageScale(), zoom + 1.0);
+    EXPECT_GE(display.GetPageScale(), zoom * 0.9);
   }
   HDC screen = GetDC(nullptr);
   EXPECT_NEAR(width_at_100, MulDiv(6, GetDeviceCaps(screen, LOGPIXELSX), 1), 2);  // 6 inches at 100 %
@@ -402,10 +405,12 @@ TEST_F(PageDisplay, TurnsAPageWhoseOrientationDiffersFromTheSheets) {
   display.SetSpoolDocument(&list);
   ASSERT_EQ(display.GetPageCount(), 1);
   test::WhiteCanvas upright(300, 400), turned(400, 300);
+  PageDrawOptions screen;
+  screen.print_order = 0;
   display.SetPagesPortrait(1);
-  EXPECT_EQ(display.DrawPage(upright.dc, RECT{0, 0, 300, 400}, 0, 0), 1);
+  EXPECT_EQ(display.DrawPage(upright.dc, RECT{0, 0, 300, 400}, 0, screen), 1);
   display.SetPagesPortrait(0);
-  EXPECT_EQ(display.DrawPage(turned.dc, RECT{0, 0, 400, 300}, 0, 0), 1);
+  EXPECT_EQ(display.DrawPage(turned.dc, RECT{0, 0, 400, 300}, 0, screen), 1);
   const RECT a = ColourBox(upright, kColours[0]), b = ColourBox(turned, kColours[0]);
   ASSERT_FALSE(IsRectEmpty(&a));
   ASSERT_FALSE(IsRectEmpty(&b));
@@ -661,7 +666,7 @@ TEST_F(PageDisplay, ConversionWindowPreviewEditsReachThePdf) {
   CPdfPropSheet sheet(kPrinter, 0);
   int starts = 0;
   std::string status_page, status_zoom, before_pdf, after_pdf;
-  std::string copy_error;
+  std::string copy_error, bookmark_title, kept_pages;
   auto keep = [&](const std::string& name) {
     const std::string target = exchange_ + "\\" + name;
     if (!CopyFileA(sheet.GetOutputFile().c_str(), target.c_str(), FALSE)) copy_error += name + " ";
@@ -706,6 +711,27 @@ TEST_F(PageDisplay, ConversionWindowPreviewEditsReachThePdf) {
         EXPECT_EQ(std::string(jobs.GetItemText(0, 1).c_str()), "1");  // the moved job first
         EXPECT_EQ(std::string(jobs.GetItemText(1, 1).c_str()), "1 of 2");
         Shot(sheet.m_hWnd, "preview_window_edited");
+        // Ctrl+B on the first page: a bookmark of the user for it, edited in the tree at once;
+        // ending the edit lets the conversion write it.
+        CPreviewDisplay& display = sheet.PreviewTab().Display();
+        display.SendMessage(WM_KEYDOWN, VK_HOME, 1);
+        SetKeys(false, true);
+        display.SendMessage(WM_KEYDOWN, 'B', 1);
+        SetKeys(false, false);
+        CPreviewBookmarks& marks = sheet.PreviewBookmarks();
+        EXPECT_EQ(marks.IsEditing(), 1);
+        for (const CPreviewBookmarks::Shown& shown : marks.GetShown()) {
+          if (shown.item.Flags & kBookmarkAddedByUser) bookmark_title = shown.item.Title;
+        }
+        for (const CBookmarkItem& kept : marks.GetKept()) kept_pages += std::to_string(kept.OutputPage) + " ";
+        if (marks.GetTree()) marks.GetTree()->SendMessage(TVM_ENDEDITLABELNOW, FALSE, 0);
+        starts = sheet.GetConversionStarts();
+        marks.SetBookmarkEditing(0, 1);
+        return true;
+      },
+      [&] { return Converted(sheet, starts) && sheet.PreviewTab().Display().IsSettled(); },
+      [&] {
+        keep("bookmarked.pdf");
         PostMessageA(sheet.m_hWnd, WM_COMMAND, IDCANCEL, 0);
         return true;
       },
@@ -716,8 +742,118 @@ TEST_F(PageDisplay, ConversionWindowPreviewEditsReachThePdf) {
   EXPECT_EQ(copy_error, "");
   EXPECT_EQ(status_page, " Page 1 of 3") << status_page;
   EXPECT_NE(status_zoom.find('%'), std::string::npos) << status_zoom;
+  EXPECT_EQ(bookmark_title, "Bookmark (page 1)");
+  EXPECT_EQ(kept_pages, "0 ");
   char path[MAX_PATH];
   DeleteRegistryTree(HKEY_CURRENT_USER, GetPrinterKeyPath(kPrinter, path));
+}
+
+// The sheet rendered into output objects: a monochrome bitmap, a bitmap like the screen whose
+// page box sits where the reader library puts it on the page drawn alone, an enhanced metafile
+// file that plays back the same page, and the text of the page in reading order.
+TEST_F(PageDisplay, RendersTheSheetIntoBitmapsMetafilesAndText) {
+  const std::string job = Job("ausgabe", 0, 2);
+  // A third page of three words: two on one line, one on the next.
+  const std::string words = FullPath(folder_.path() + "\\woerter.qf");
+  {
+    std::vector<JobPage> pages(1);
+    JobPage& p = pages[0];
+    p.width = 600;
+    p.length = 800;
+    p.Add(OpFont, FontRecord(7, L"Arial", 40, FW_NORMAL));
+    p.Add(OpTextAttr, TextAttr(7, 0));
+    p.Add(OpTextRun, TextRun(true, "Echo", 100, 500, 24));
+    p.Add(OpTextRun, TextRun(true, "Foxtrot", 300, 500, 24));
+    p.Add(OpTextRun, TextRun(true, "Golf", 100, 600, 24));
+    ASSERT_EQ(WriteConvertJob(words, pages, 100), 1);
+  }
+  CSpoolFileList list;
+  ASSERT_EQ(list.AddFile(job.c_str(), 0, 0, nullptr), 1);
+  ASSERT_EQ(list.AddFile(words.c_str(), 0, 0, nullptr), 1);
+  CPageDisplayEx display;
+  Show(display, &list);
+  ASSERT_EQ(display.GetPageCount(), 3);
+  HDC dc = GetDC(display.m_hWnd);
+  const RECT sheet = display.GetSheetRect();
+  const int sw = sheet.right - sheet.left, sh = sheet.bottom - sheet.top;
+
+  HANDLE out = nullptr;
+  ASSERT_EQ(display.RenderPage(dc, 0, nullptr, CPageDisplayEx::kRenderMonoBitmap, nullptr, nullptr, &out), 1);
+  BITMAP mono = {};
+  ASSERT_NE(GetObjectA(out, sizeof mono, &mono), 0);
+  EXPECT_EQ(mono.bmBitsPixel, 1);
+  EXPECT_EQ(mono.bmWidth, sw);
+  EXPECT_EQ(mono.bmHeight, sh);
+  DeleteObject(out);
+
+  // The page box against the reader library's drawing of page 2 alone, as parts of the sheet.
+  std::string error;
+  auto alone = library_pages::DrawPage(job, 1, 100, &error);
+  SetQfReaderFolderForTests(TestProgramFolder().c_str());
+  ASSERT_TRUE(alone) << error;
+  const RECT expected = ColourBox(*alone, kColours[1]);
+  auto check_box = [&](const test::WhiteCanvas& canvas, const char* what) {
+    SCOPED_TRACE(what);
+    const RECT got = ColourBox(canvas, kColours[1]);
+    ASSERT_FALSE(IsRectEmpty(&got));
+    EXPECT_EQ(CountColour(canvas, kColours[0]), 0);
+    const double cx = (got.left + got.right) / 2.0 / sw, cy = (got.top + got.bottom) / 2.0 / sh;
+    EXPECT_NEAR(cx, (expected.left + expected.right) / 2.0 / alone->width, 0.04);
+    EXPECT_NEAR(cy, (expected.top + expected.bottom) / 2.0 / alone->height, 0.04);
+    EXPECT_NEAR(double(got.right - got.left) / sw, double(expected.right - expected.left) / alone->width, 0.06);
+  };
+  ASSERT_EQ(display.RenderPage(dc, 1, nullptr, CPageDisplayEx::kRenderBitmap, nullptr, nullptr, &out), 1);
+  {
+    test::WhiteCanvas canvas(sw, sh);
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, out);
+    BitBlt(canvas.dc, 0, 0, sw, sh, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(out);
+    check_box(canvas, "bitmap");
+  }
+
+  const std::string emf = exchange_ + "\\sheet2.emf";
+  DeleteFileA(emf.c_str());
+  ASSERT_EQ(display.RenderPage(dc, 1, nullptr, CPageDisplayEx::kRenderMetafile, emf.c_str(), nullptr, &out), 1);
+  {
+    ENHMETAHEADER header = {};
+    ASSERT_NE(GetEnhMetaFileHeader(static_cast<HENHMETAFILE>(out), sizeof header, &header), 0u);
+    EXPECT_EQ(header.dSignature, static_cast<DWORD>(ENHMETA_SIGNATURE));
+    test::WhiteCanvas canvas(sw, sh);
+    const RECT all = {0, 0, sw, sh};
+    ASSERT_TRUE(PlayEnhMetaFile(canvas.dc, static_cast<HENHMETAFILE>(out), &all));
+    DeleteEnhMetaFile(static_cast<HENHMETAFILE>(out));
+    check_box(canvas, "metafile");
+  }
+  EXPECT_NE(GetFileAttributesA(emf.c_str()), INVALID_FILE_ATTRIBUTES);
+  // A file that cannot be made is said in a box.
+  const std::string nowhere = folder_.path() + "\\no\\such\\folder\\sheet.emf";
+  EXPECT_EQ(display.RenderPage(dc, 1, nullptr, CPageDisplayEx::kRenderMetafile, nowhere.c_str(), nullptr, &out), 0);
+  ASSERT_EQ(boxes_.calls.size(), 1u);
+  EXPECT_EQ(boxes_.calls[0].id, static_cast<UINT>(IDS_FILE_CREATE_FAILED));
+  boxes_.calls.clear();
+
+  struct TextCase {
+    int sheet;
+    int line_breaks;
+    const char* text;
+  };
+  for (const TextCase& c : {TextCase{0, 1, "Alpha"}, TextCase{2, 1, "Echo Foxtrot\r\nGolf"},
+                            TextCase{2, 0, "Echo FoxtrotGolf"}}) {
+    SCOPED_TRACE(c.text);
+    PageTextOptions options;
+    options.line_breaks = c.line_breaks;
+    out = nullptr;
+    ASSERT_EQ(display.RenderPage(dc, c.sheet, nullptr, CPageDisplayEx::kRenderText, nullptr, &options, &out), 1);
+    ASSERT_NE(out, nullptr);
+    const char* text = static_cast<const char*>(GlobalLock(out));
+    EXPECT_STREQ(text, c.text);
+    GlobalUnlock(out);
+    GlobalFree(out);
+  }
+  ReleaseDC(display.m_hWnd, dc);
 }
 
 // Every text the page display and the Preview tab name is in the resource library.

@@ -56,7 +56,7 @@ void CPageDisplayEx::RecountPages() {
   }
   if (m_hWnd) {
     RecalcScrollBars(3);
-    selection_.Markers().Forget();
+    selection_.Markers().RemoveAll();
     InvalidateRect(m_hWnd, nullptr, TRUE);
     if (owner_window_) InvalidateRect(owner_window_, nullptr, TRUE);
   }

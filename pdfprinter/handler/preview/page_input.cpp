@@ -125,9 +125,10 @@ void CPageSelection::RightClick(const PageRef& page, BOOL ctrl, BOOL shift) {
 }
 
 void CPageSelection::HideFrames() {
-  if (markers_.Empty() || !owner_->m_hWnd) return;
-  gdi::WindowDC dc(owner_->m_hWnd);
-  markers_.Restore(dc.get());
+  if (markers_.GetCount() == 0 || !owner_->m_hWnd) return;
+  // Called from the paint handler too, so the window is not updated from here.
+  markers_.Redraw(0);
+  markers_.RemoveAll();
 }
 
 void CPageSelection::DrawFrames() {
@@ -138,14 +139,14 @@ void CPageSelection::DrawFrames() {
   const BOOL focused = owner_->HasFocus();
   gdi::Brush colour(CreateSolidBrush(GetSysColor(focused ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION)));
   auto strips = [&](const RECT& r, int width, bool fill) {
+    // The whole frame is kept before any of it is drawn, so every strip holds the page alone.
+    markers_.SaveFrame(window, dc.get(), r, width);
+    if (!fill) return;
     const RECT edges[4] = {{r.left, r.top, r.right, r.top + width},
                            {r.left, r.bottom - width, r.right, r.bottom},
                            {r.left, r.top + width, r.left + width, r.bottom - width},
                            {r.right - width, r.top + width, r.right, r.bottom - width}};
-    for (const RECT& e : edges) {
-      markers_.Save(dc.get(), e);
-      if (fill) FillRect(dc.get(), &e, colour.get());
-    }
+    for (const RECT& e : edges) FillRect(dc.get(), &e, colour.get());
   };
   const int shown = owner_->CurrentSheetPage();
   for (auto it = selected.rbegin(); it != selected.rend(); ++it) {

@@ -12,6 +12,12 @@
 #include "common/offscreen.h"
 #include "common/strings.h"
 #include "common/banding.h"
+#include "common/dcquery.h"
+#include "common/memory.h"
+#include "common/msgbox.h"
+#include "handler/printing/print_run.h"
+#include "jobfile/qffile.h"
+#include "qfx_ids.h"
 #include "handler/preview/page_display.h"
 #include "handler/printing/sheet_frames.h"
 
@@ -25,45 +31,6 @@ HBRUSH BackgroundBrush(HWND window) {
 }
 
 }  // namespace
-
-// ---- saved screen areas ----
-
-SavedAreas::~SavedAreas() { Forget(); }
-
-void SavedAreas::Save(HDC dc, const RECT& rect) {
-  const int w = rect.right - rect.left, h = rect.bottom - rect.top;
-  if (w <= 0 || h <= 0) return;
-  HBITMAP bits = CreateCompatibleBitmap(dc, w, h);
-  if (!bits) return;
-  HDC memory = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(memory, bits);
-  BitBlt(memory, 0, 0, w, h, dc, rect.left, rect.top, SRCCOPY);
-  SelectObject(memory, old);
-  DeleteDC(memory);
-  areas_.push_back(Area{rect, bits});
-}
-
-void SavedAreas::Restore(HDC dc) {
-  // Last saved first: overlapping strips come back in the order they were covered.
-  for (auto it = areas_.rbegin(); it != areas_.rend(); ++it) {
-    HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(memory, it->bits);
-    BitBlt(dc, it->rect.left, it->rect.top, it->rect.right - it->rect.left, it->rect.bottom - it->rect.top, memory, 0,
-           0, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-  }
-  Forget();
-}
-
-void SavedAreas::Forget() {
-  for (Area& a : areas_) DeleteObject(a.bits);
-  areas_.clear();
-}
-
-void SavedAreas::Offset(int dx, int dy) {
-  for (Area& a : areas_) OffsetRect(&a.rect, dx, dy);
-}
 
 // ---- the redraw worker ----
 
@@ -260,7 +227,24 @@ void CPageDisplayEx::PaintSheet(HDC dc, HRGN clip) {
   RenderPage(dc, GetCurrentSheet(), clip);
 }
 
-int CPageDisplayEx::RenderPage(HDC dc, int sheet, HRGN clip) {
+namespace {
+
+// What RenderPage draws into besides the given DC, and gives back or puts on that DC.
+struct RenderTarget {
+  HDC dc = nullptr;
+  HDC memory = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old_bitmap = nullptr;
+  HENHMETAFILE metafile = nullptr;
+};
+
+}  // namespace
+
+int CPageDisplayEx::RenderPage(HDC dc, int sheet, HRGN clip, int kind, const char* file_name,
+                               const PageTextOptions* text_options, HANDLE* out) {
+  if (out) *out = nullptr;
+  // Output objects are made on the window thread with the reader that the worker also uses.
+  if (kind != kRenderScreen) CancelRedraw();
   const short code = paper_code_;
   const int size[2] = {paper_size_[0], paper_size_[1]};
   const short orientation = orientation_;
@@ -275,14 +259,94 @@ int CPageDisplayEx::RenderPage(HDC dc, int sheet, HRGN clip) {
   if (zoom_) {
     OffsetRect(&sheet_rect, origin_x_, origin_y_);
     OffsetRect(&inner, origin_x_, origin_y_);
-    gdi::Brush white(CreateSolidBrush(0xFFFFFF));
-    FillRect(dc, &sheet_rect, white.get());
-    FrameRect(dc, &sheet_rect, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  } else {
-    ::DrawPageFrame(dc, sheet_rect, 1);
   }
-  const int result = DrawSheetOnScreen(dc, inner, sheet, clip);
-  if (!zoom_) ::DrawPageFrame(dc, sheet_rect, 0);
+  const RECT placed = sheet_rect;
+  RenderTarget t;
+  t.dc = dc;
+  int result = 1;
+  CGlobalMem text;
+  if (kind != kRenderScreen) {
+    // Output objects hold the sheet alone, from their origin.
+    OffsetRect(&inner, -sheet_rect.left, -sheet_rect.top);
+    OffsetRect(&sheet_rect, -sheet_rect.left, -sheet_rect.top);
+  }
+  const int w = sheet_rect.right - sheet_rect.left, h = sheet_rect.bottom - sheet_rect.top;
+  if (kind == kRenderMonoBitmap || kind == kRenderBitmap || kind == kRenderText) {
+    t.memory = CreateCompatibleDC(dc);
+    // A memory DC starts with a one-bit bitmap: a bitmap made for it is monochrome.
+    if (t.memory) t.bitmap = CreateCompatibleBitmap(kind == kRenderBitmap ? dc : t.memory, std::max(w, 1), std::max(h, 1));
+    if (!t.memory || !t.bitmap) {
+      if (t.memory) DeleteDC(t.memory);
+      result = 0;
+    } else {
+      t.old_bitmap = SelectObject(t.memory, t.bitmap);
+      PatBlt(t.memory, 0, 0, w, h, WHITENESS);
+      t.dc = t.memory;
+    }
+  } else if (kind == kRenderMetafile) {
+    t.dc = CreateEnhMetaFileA(dc, file_name, nullptr, nullptr);
+    if (!t.dc) {
+      if (file_name) MsgBoxErrorId(IDS_FILE_CREATE_FAILED, file_name, GetLastErrorText());
+      result = 0;
+    }
+  }
+  if (result && kind == kRenderText) {
+    if (!text.Alloc(4096, GMEM_MOVEABLE, 4096)) {
+      result = 0;
+    } else {
+      text_ = TextCollection();
+      text_.block = &text;
+      text_.options = text_options;
+    }
+  }
+  if (result) {
+    if (zoom_) {
+      if (!out && t.dc) {
+        gdi::Brush white(CreateSolidBrush(0xFFFFFF));
+        FillRect(t.dc, &sheet_rect, white.get());
+        FrameRect(t.dc, &sheet_rect, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      }
+    } else {
+      ::DrawPageFrame(t.dc, sheet_rect, 1);
+    }
+    result = DrawSheetOnScreen(t.dc, inner, sheet, kind == kRenderScreen ? clip : nullptr);
+    if (!zoom_) ::DrawPageFrame(t.dc, sheet_rect, 0);
+  }
+  text_.block = nullptr;
+  text_.options = nullptr;
+
+  if (kind == kRenderMonoBitmap || kind == kRenderBitmap) {
+    if (t.memory) {
+      if (!out) BitBlt(dc, placed.left, placed.top, w, h, t.memory, 0, 0, SRCCOPY);
+      SelectObject(t.memory, t.old_bitmap);
+      DeleteDC(t.memory);
+      if (out) {
+        *out = t.bitmap;
+      } else {
+        DeleteObject(t.bitmap);
+      }
+    }
+  } else if (kind == kRenderMetafile) {
+    if (t.dc) {
+      t.metafile = CloseEnhMetaFile(t.dc);
+      if (!t.metafile) {
+        if (file_name) MsgBoxErrorId(IDS_FILE_CREATE_FAILED, file_name, GetLastErrorText());
+        result = 0;
+      } else if (out) {
+        *out = t.metafile;
+      } else {
+        PlayEnhMetaFile(dc, t.metafile, &placed);
+        DeleteEnhMetaFile(t.metafile);
+      }
+    }
+  } else if (kind == kRenderText) {
+    if (t.memory) {
+      SelectObject(t.memory, t.old_bitmap);
+      DeleteDC(t.memory);
+      DeleteObject(t.bitmap);
+    }
+    if (result && out && text.AppendByte(0)) *out = text.Detach();
+  }
   paper_code_ = code;
   paper_size_[0] = size[0];
   paper_size_[1] = size[1];
@@ -308,7 +372,11 @@ int CPageDisplayEx::DrawSheetOnScreen(HDC dc, const RECT& content, int sheet, HR
 
 int CPageDisplayEx::DrawSlot(HDC dc, const RECT& slot, int index, HRGN clip) {
   if (clip && !RectInRegion(clip, &slot)) return 1;
-  if (page_count_ > 0) return DrawPage(dc, slot, index, 0);
+  if (page_count_ > 0) {
+    PageDrawOptions screen;
+    screen.print_order = 0;
+    return DrawPage(dc, slot, index, screen);
+  }
   if (dc) ::DrawSamplePage(dc, slot, index, CommonGlobals.DefaultFontFace);
   return 1;
 }
@@ -321,26 +389,82 @@ int CALLBACK CPageDisplayEx::WorkerRecordFilter(void*, const void*, DWORD user) 
 
 int CALLBACK CPageDisplayEx::WindowRecordFilter(void*, const void*, DWORD) { return 1; }
 
-int CPageDisplayEx::DrawPage(HDC dc, const RECT& rect, int index, int print) {
+int CALLBACK CPageDisplayEx::TextCollector(void*, const void* item, DWORD user) {
+  auto* self = reinterpret_cast<CPageDisplayEx*>(static_cast<UINT_PTR>(user));
+  const auto* run = static_cast<const QfTextCallbackRecord*>(item);
+  if (!self || !run || !self->text_.block) return 0;
+  self->CollectText(*run);
+  return 0;
+}
+
+void CPageDisplayEx::CollectText(const QfTextCallbackRecord& run) {
+  TextCollection& c = text_;
+  const char* text = run.ansi;
+  int count = run.ansi_count;
+  const int* advances = run.ansi_advances;
+  char converted[512];
+  if (!text || count == 0) {
+    if (!run.wide || run.wide_count == 0) return;
+    // The text in the code page of the font's character set.
+    UINT code_page = CP_ACP;
+    CHARSETINFO charset = {};
+    if (run.font && TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<UINT_PTR>(run.font->lfCharSet)), &charset,
+                                         TCI_SRCCHARSET)) {
+      code_page = charset.ciACP;
+    }
+    count = WideCharToMultiByte(code_page, 0, run.wide, run.wide_count, converted, sizeof converted, nullptr, nullptr);
+    text = converted;
+    advances = run.wide_advances;
+    if (count <= 0) return;
+  }
+  int width = 0;
+  const int advance_count = advances ? (text == converted ? run.wide_count : count) : 0;
+  for (int i = 0; i < advance_count; ++i) width += advances[i];
+  const char last = text[count - 1];
+  if (c.items > 0) {
+    if (run.position.y != c.y) {
+      if (!c.options || c.options->line_breaks) c.block->Append("\r\n", 2);
+    } else if (c.end_x < run.position.x && c.last != ' ' && last != ' ') {
+      c.block->AppendByte(' ');
+    }
+  }
+  c.block->Append(text, static_cast<DWORD>(count));
+  c.x = run.position.x;
+  c.y = run.position.y;
+  c.end_x = run.position.x + width;
+  c.last = last;
+  ++c.items;
+}
+
+int CPageDisplayEx::DrawPage(HDC dc, const RECT& rect, int index, const PageDrawOptions& options) {
   CQfReaderApi* api = QfReader();
   if (!api) return 0;
   PageRef page;
-  if (!ResolvePage(index, print, &page)) return 0;
+  if (!ResolvePage(index, options.print_order, &page)) return 0;
   QfReaderHandle h = page.file->Handle();
+  const int print = options.print_order;
   const int w = rect.right - rect.left, ht = rect.bottom - rect.top;
+  const int sheet_portrait = options.pages_portrait >= 0 ? options.pages_portrait : pages_portrait_;
   const int page_portrait = api->GetOrientation(h, page.page) == 1 ? 1 : 0;
-  const bool turn = page_portrait != (pages_portrait_ ? 1 : 0);
+  // A monochrome PostScript printer cannot combine a page that reads what is under it: such a
+  // page is drawn into a bitmap first.
+  const bool raster = print && dc && SupportsPostScriptPassthrough(dc) && !IsColorDC(dc) && (api->GetPageFlags(h, page.page) & 1);
+  const bool turn = dc && page_portrait != (sheet_portrait ? 1 : 0) && options.page_rotation != 2;
   HDC target = dc;
   RECT target_rect = rect;
   HDC memory = nullptr;
   HBITMAP bitmap = nullptr;
   HGDIOBJ old = nullptr;
-  if (turn) {
+  bool turned = false;
+  if (raster || turn) {
     memory = CreateCompatibleDC(dc);
-    if (memory && CreateBitmapForDC(dc, SIZE{ht, w}, memory, &bitmap, &old)) {
+    const SIZE size = turn ? SIZE{ht, w} : SIZE{w, ht};
+    if (memory && CreateBitmapForDC(dc, size, memory, &bitmap, &old)) {
       target = memory;
-      target_rect = RECT{0, 0, ht, w};
+      target_rect = RECT{0, 0, size.cx, size.cy};
+      turned = turn;
     } else if (memory) {
+      // Without the bitmap the page is drawn straight into its place, not turned.
       DeleteDC(memory);
       memory = nullptr;
     }
@@ -348,7 +472,11 @@ int CPageDisplayEx::DrawPage(HDC dc, const RECT& rect, int index, int print) {
   api->SetColoredTextType(h, colored_text_);
   api->SetEmbFontGraphics(h, emb_font_graphics_);
   api->SetRespaceText(h, 1);
-  const bool on_worker = worker_ && GetCurrentThreadId() != GetWindowThreadProcessId(m_hWnd, nullptr);
+  if (text_.block) {
+    api->SetCallback(h, 1, reinterpret_cast<QfReaderCallback>(&TextCollector),
+                     static_cast<DWORD>(reinterpret_cast<UINT_PTR>(this)));
+  }
+  const bool on_worker = worker_ && m_hWnd && GetCurrentThreadId() != GetWindowThreadProcessId(m_hWnd, nullptr);
   if (on_worker) {
     api->SetCallback(h, 0, reinterpret_cast<QfReaderCallback>(&WorkerRecordFilter),
                      static_cast<DWORD>(reinterpret_cast<UINT_PTR>(worker_)));
@@ -356,35 +484,62 @@ int CPageDisplayEx::DrawPage(HDC dc, const RECT& rect, int index, int print) {
     api->SetCallback(h, 0, reinterpret_cast<QfReaderCallback>(&WindowRecordFilter), 0);
   }
   int result = 1;
-  if (!api->IsBlankPage(h, page.page)) {
+  if (api->IsBlankPage(h, page.page)) {
+    // A page the application left empty shows the blank-page file, as an empty sheet does.
+    DrawBlankPageFile(target, target_rect);
+  } else {
     api->EnablePathEscapes(h, 0);
     api->EnableXorReduction(h, 0);
+    // A foreign printer gets clip paths through its escapes; the package's own printer records
+    // the drawing as it is.
+    if (print && !memory && !options.target_is_pdf_printer) {
+      api->EnablePathEscapes(h, 1);
+      api->EnableXorReduction(h, 6);
+    }
     result = api->DrawPage(h, page.page, target, &target_rect, 1, 0, nullptr);
   }
   api->ClearCallback(h, 0);
   api->ClearCallback(h, 1);
+  if (dc && api->IsDeletedPage(h, page.page)) {
+    const int width = std::max(1, GetDeviceCaps(target, LOGPIXELSX) / 40);
+    gdi::Pen red(CreatePen(PS_SOLID, width, 0x0000FF));
+    gdi::Selection pen(target, red.get());
+    const RECT& r = target_rect;
+    const int mx = (r.right - r.left) / 5, my = (r.bottom - r.top) / 5;
+    MoveToEx(target, r.left + mx, r.top + my, nullptr);
+    LineTo(target, r.right - mx, r.bottom - my);
+    MoveToEx(target, r.right - mx, r.top + my, nullptr);
+    LineTo(target, r.left + mx, r.bottom - my);
+  }
   if (memory) {
     SelectObject(memory, old);
-    void* bits = nullptr;
-    BITMAPINFO* info = nullptr;
-    if (GetDIBitsRotate90(dc, bitmap, &bits, &info)) {
-      StretchDIBitsBanded(dc, rect.left, rect.top, w, ht, 0, 0, info->bmiHeader.biWidth,
-                          std::abs(info->bmiHeader.biHeight), bits, info, DIB_RGB_COLORS, SRCCOPY, 0);
-      std::free(bits);
-      std::free(info);
+    if (turned) {
+      void* bits = nullptr;
+      BITMAPINFO* info = nullptr;
+      if (GetDIBitsRotate90(dc, bitmap, &bits, &info)) {
+        StretchDIBitsBanded(dc, rect.left, rect.top, w, ht, 0, 0, info->bmiHeader.biWidth,
+                            std::abs(info->bmiHeader.biHeight), bits, info, DIB_RGB_COLORS, SRCCOPY,
+                            options.page_rotation == 1 ? 0xFFFF : 0);
+        std::free(bits);
+        std::free(info);
+      }
+    } else {
+      old = SelectObject(memory, bitmap);
+      BitBlt(dc, rect.left, rect.top, w, ht, memory, 0, 0, SRCCOPY);
+      SelectObject(memory, old);
     }
     DeleteObject(bitmap);
     DeleteDC(memory);
   }
-  if (dc && api->IsDeletedPage(h, page.page)) {
-    const int width = std::max(1, GetDeviceCaps(dc, LOGPIXELSX) / 40);
-    gdi::Pen red(CreatePen(PS_SOLID, width, 0x0000FF));
-    gdi::Selection pen(dc, red.get());
-    const int mx = w / 5, my = ht / 5;
-    MoveToEx(dc, rect.left + mx, rect.top + my, nullptr);
-    LineTo(dc, rect.right - mx, rect.bottom - my);
-    MoveToEx(dc, rect.right - mx, rect.top + my, nullptr);
-    LineTo(dc, rect.left + mx, rect.bottom - my);
+  if (!print && dc) {
+    // The scale of the drawn page against its own size at the resolution of the target.
+    RECT source = {}, drawn = {};
+    RECT fit = turned ? RECT{0, 0, ht, w} : rect;
+    api->ScalePage(h, page.page, &fit, 1, &source, &drawn);
+    const int dpi = page.file->GetResolution();
+    const int sw = source.right - source.left, dw = drawn.right - drawn.left;
+    const int screen_dpi = GetDeviceCaps(dc, LOGPIXELSX);
+    if (sw > 0 && dpi > 0 && screen_dpi > 0) page_scale_ = 100.0 * dw * dpi / (static_cast<double>(sw) * screen_dpi);
   }
   return result;
 }

@@ -98,6 +98,8 @@ void CPreviewDisplay::OnBeforeChange(int code, void* data) {
       item.Title = Res(IDS_PV_BOOKMARK_PAGE) + " (" + Res(IDS_PV_PAGE_NUMBER, std::to_string(PageIndex(p, 0) + 1).c_str()) + ")";
       item.JobPath = p.file->GetFileName();
       item.Page = p.page;
+      // The page in the PDF: the tree places page bookmarks in this order.
+      item.OutputPage = PageIndex(p, 0);
       item.Flags = 2;
       tab_->AddBookmark(item, mode);
       mode = 2;

@@ -58,12 +58,6 @@ int DrawBlankPageFile(HDC dc, const RECT& rect) {
   return api->DrawPage(list.GetFile(0)->Handle(), 0, dc, &target, 4, 0, nullptr) ? 1 : 0;
 }
 
-void ReadStoredPrintSettings(PrintViewSettings* settings) {
-  CPrinterAppKey key(settings->source_printer.c_str(), settings->destination_printer.c_str(), 0);
-  settings->collate = static_cast<int>(key.GetDword("Collate", 1));
-  settings->reverse = static_cast<int>(key.GetDword("Reverse", 0));
-}
-
 CPrintRun::CPrintRun(PrintSource* source) : source_(source) {}
 
 CPrintRun::~CPrintRun() = default;
@@ -274,6 +268,7 @@ int CPrintRun::DrawSheet(CPrinter& printer, int sheet) {
     options.print_order = 1;
     options.target_is_pdf_printer = target_is_pdf_printer_;
     options.page_rotation = page_rotation_;
+    options.pages_portrait = view_.pages_portrait;
     source_->DrawPage(dc, content_rect_, pages[0], options);
     EndPage(dc);
     counters_.pages += static_cast<DWORD>(pages.size());

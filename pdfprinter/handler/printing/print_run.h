@@ -31,10 +31,6 @@ std::string BlankPageFilePath();
 // Draws the first page of "blank.qf" into the rectangle when the file exists; 1 when drawn.
 int DrawBlankPageFile(HDC dc, const RECT& rect);
 
-// Collation ("Collate", default 1) and reverse order ("Reverse", default 0) of the settings key of
-// the settings' source and destination printers, as the view takes them before a run.
-void ReadStoredPrintSettings(PrintViewSettings* settings);
-
 class CPrintRun {
  public:
   explicit CPrintRun(PrintSource* source);

@@ -15,10 +15,11 @@
 #include <vector>
 
 #include "common/globals.h"
+#include "common/printer.h"
 #include "common/packagefolders.h"
 #include "common/registry.h"
 #include "common/serverexists.h"
-#include "handler/printing/job_list_source.h"
+#include "handler/preview/page_display.h"
 #include "handler/printing/print_run.h"
 #include "jobfile/drawing_pages.h"
 #include "jobfile/library_pages.h"
@@ -62,6 +63,7 @@ class PrintPages : public testing::Test {
     ASSERT_EQ(play_fixture::WriteConvertJob(job_, TextPages(), drawing_pages::kDpi), 1);
     DWORD signature = 0;
     ASSERT_EQ(list_.AddFile(job_.c_str(), 1, 0, &signature), 1);
+    ASSERT_EQ(list_.GetFile(0)->SetJobName("Quarterly"), 1);
     std::string error;
     ASSERT_TRUE(test::InstallWinePrinter(kPrinter, test::WindowsPathOf(out_ + "/port.ps"), &error)) << error;
     ClearKeys();
@@ -80,20 +82,22 @@ class PrintPages : public testing::Test {
     CPrinterAppKey key(kSource, kPrinter, 1);
     ASSERT_EQ(key.SetDword(name, value), 1);
   }
-  PrintViewSettings Settings() const {
-    PrintViewSettings settings;
-    settings.source_printer = kSource;
-    settings.destination_printer = kPrinter;
-    settings.document_title = "Quarterly";
-    ReadStoredPrintSettings(&settings);
-    return settings;
+  // The pages of a list as a display without a window shows them, with the stored settings of
+  // the destination printer applied.
+  static std::unique_ptr<CPageDisplayEx> Display(CSpoolFileList* list, const char* destination = kPrinter) {
+    auto display = std::make_unique<CPageDisplayEx>();
+    display->SetSourcePrinter(kSource);
+    display->SetSpoolDocument(list);
+    CPrinterAppKey(kSource, kPrinter, 1);
+    if (!display->ApplyPrinterSettings(destination)) display->SetDestinationPrinter(destination);
+    return display;
   }
   // Prints the list into the file named, with the settings the key holds now.
   int Print(const std::string& file) {
     const std::string unix_path = out_ + "/" + file;
     std::remove(unix_path.c_str());
-    CJobListPrintSource source(&list_, Settings());
-    run_ = std::make_unique<CPrintRun>(&source);
+    auto display = Display(&list_);
+    run_ = std::make_unique<CPrintRun>(display.get());
     const int result = run_->PrintToPrinter(0, 1, test::WindowsPathOf(unix_path).c_str(), 0, 0x7FFFFFFF, 0);
     return result;
   }
@@ -221,7 +225,7 @@ class PapersSource : public PrintSource {
 
 TEST_F(PrintPages, EachSheetTakesItsPagesPaperAndOrientation) {
   PapersSource source;
-  source.settings = Settings();
+  source.settings = Display(&list_)->GetPrintSettings();
   PagePaper portrait, landscape, small;
   portrait.paper_code = DMPAPER_A4;
   landscape.paper_code = DMPAPER_A4;
@@ -247,27 +251,77 @@ TEST_F(PrintPages, DeletedPagesAreNeverPrinted) {
   // Without counting, the totals stay.
   const std::string unix_path = out_ + "/deleted.ps";
   std::remove(unix_path.c_str());
-  CJobListPrintSource source(&list_, Settings());
-  source.SetPageFilter(1);
-  CPrintRun printing(&source);
+  auto display = Display(&list_);
+  display->SetPageFilter(1);
+  CPrintRun printing(display.get());
   ASSERT_EQ(printing.PrintToPrinter(0, 0, test::WindowsPathOf(unix_path).c_str(), 0, 0x7FFFFFFF, 0), kPrintDone);
   EXPECT_EQ(printing.GetCounters().pages, 2u);
-  EXPECT_EQ(source.GetPageFilter(), 1) << "the view's filter comes back";
+  EXPECT_EQ(display->GetPageFilter(), 1) << "the view's filter comes back";
   EXPECT_EQ(Total("PagesPrinted"), pages_before);
   Expect("deleted.ps", "Quarterly", {kTexts[0], kTexts[2]});
 }
 
+// The stored settings of the destination printer reach the display before a run: the sheet's
+// orientation as "Orientation" says (3 follows the pages), collation, order, coloured text, the
+// printer's copies and paper; an unknown printer or one without stored settings changes nothing.
+TEST_F(PrintPages, TheDestinationsStoredSettingsReachTheDisplay) {
+  CPageDisplayEx display;
+  display.SetSourcePrinter(kSource);
+  display.SetSpoolDocument(&list_);
+  EXPECT_EQ(display.ApplyPrinterSettings(kPrinter), 0) << "no settings stored yet";
+  EXPECT_EQ(display.GetDestinationPrinter(), "");
+  struct Case {
+    DWORD orientation;  // 99: the value is not stored
+    int pages_portrait;
+    int sheet;
+  };
+  for (const Case& c : {Case{99, 1, 1}, Case{99, 0, 2}, Case{1, 0, 1}, Case{2, 1, 2}, Case{0, 1, 2}, Case{0, 0, 1}}) {
+    SCOPED_TRACE(std::to_string(c.orientation) + " " + std::to_string(c.pages_portrait));
+    // Values that change nothing leave the sheet as it was: the other orientation before.
+    display.SetOrientation(c.sheet == 1 ? 2 : 1);
+    if (c.orientation == 0) display.SetOrientation(c.sheet);
+    display.SetPagesPortrait(c.pages_portrait);
+    CPrinterAppKey key(kSource, kPrinter, 1);
+    if (c.orientation == 99) {
+      key.DeleteValue("Orientation");
+    } else {
+      key.SetDword("Orientation", c.orientation);
+    }
+    ASSERT_EQ(display.ApplyPrinterSettings(kPrinter), 1);
+    EXPECT_EQ(display.GetOrientation(), c.sheet);
+  }
+  SetDword("Collate", 0);
+  SetDword("Reverse", 1);
+  SetDword("ColoredText", 1);
+  display.SetCopies(5);
+  ASSERT_EQ(display.ApplyPrinterSettings(kPrinter), 1);
+  EXPECT_EQ(display.GetCollate(), 0);
+  EXPECT_EQ(display.GetReverse(), 1);
+  EXPECT_EQ(display.GetColoredText(), 1);
+  EXPECT_EQ(display.GetDestinationPrinter(), kPrinter);
+  CPrinter printer(kPrinter, 0, nullptr, nullptr);
+  ASSERT_NE(printer.GetDevMode(), nullptr);
+  EXPECT_EQ(display.GetCopies(), printer.GetCopies());
+  EXPECT_EQ(display.GetPaperCode(), printer.GetDevMode()->dmPaperSize);
+  const PrintViewSettings settings = display.GetPrintSettings();
+  EXPECT_EQ(settings.collate, 0);
+  EXPECT_EQ(settings.reverse, 1);
+  EXPECT_EQ(settings.source_printer, kSource);
+
+  EXPECT_EQ(display.ApplyPrinterSettings("No Such Printer Anywhere"), 0);
+  EXPECT_EQ(display.GetDestinationPrinter(), kPrinter);
+}
+
 TEST_F(PrintPages, NothingIsPrintedWithoutPagesOrPrinter) {
   CSpoolFileList empty;
-  CJobListPrintSource none(&empty, Settings());
-  CPrintRun run(&none);
+  auto none = Display(&empty);
+  CPrintRun run(none.get());
   EXPECT_EQ(run.PrintToPrinter(0, 1, nullptr, 0, 0x7FFFFFFF, 0), kPrintDone);
   EXPECT_EQ(run.GetCounters().sides, 0u);
 
-  PrintViewSettings missing = Settings();
-  missing.destination_printer = "No Such Printer Anywhere";
-  CJobListPrintSource source(&list_, missing);
-  CPrintRun lost(&source);
+  auto missing = Display(&list_, "No Such Printer Anywhere");
+  EXPECT_EQ(missing->GetDestinationPrinter(), "No Such Printer Anywhere");
+  CPrintRun lost(missing.get());
   EXPECT_EQ(lost.PrintToPrinter(0, 1, nullptr, 0, 0x7FFFFFFF, 0), kPrintNoJob);
 }
 

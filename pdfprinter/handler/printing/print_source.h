@@ -2,7 +2,7 @@
 // a page's paper and orientation, drawing a page into a rectangle of a device context through the
 // reader library, preparing the job files, handing the embedded face names to a printer, the page
 // filter, and the view settings the run reads. The page display implements it for the Preview
-// tab; the job list of a conversion window implements it without a display (CJobListPrintSource).
+// tab, with or without its window.
 // Page numbers here are global page indexes: the counted pages of the job files end to end.
 #pragma once
 
@@ -35,6 +35,9 @@ struct PageDrawOptions {
   int print_order = 1;            // 1 printing, 0 the screen
   int target_is_pdf_printer = 0;  // the destination is the package's own printer
   DWORD page_rotation = 0;        // "PageRotation" of the settings key (2: never turn a page)
+  // The orientation the page is fitted to (1 portrait): a page of the other orientation is
+  // turned. -1: the source's own.
+  int pages_portrait = -1;
 };
 
 // The paper of one page as the job file records it.
