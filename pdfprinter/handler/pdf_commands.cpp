@@ -172,8 +172,7 @@ void CPdfPropSheet::OnPrint() {
   display.SetOrientationMode(-1);
   display.SetLayout(0);
   display.SetCopies(dialog.GetCopies());
-  CPrintRun run(&display);
-  run.PrintToPrinter(1, 1, nullptr, 0, 0x7FFFFFFF, 0);
+  display.PrintToPrinter(1, 1, nullptr, 0, 0x7FFFFFFF, 0);
   display.PopState();
 }
 

@@ -16,6 +16,7 @@
 #include "common/printer.h"
 #include "common/process.h"
 #include "common/registry.h"
+#include "handler/printing/print_run.h"
 #include "preview_ids.h"
 #include "qfx_ids.h"
 
@@ -308,6 +309,16 @@ int CPageDisplayEx::PrepareJobFiles() { return L() && L()->ParseObjects(); }
 
 void CPageDisplayEx::DumpEmbFaceNames(HDC dc) {
   if (L()) L()->DumpEmbFaceNames(dc);
+}
+
+int CPageDisplayEx::PrintToPrinter(int show_progress, int count, const char* output_file, int first_sheet,
+                                   int end_sheet, int reserved) {
+  if (!print_run_) print_run_.reset(new (std::nothrow) CPrintRun(this));
+  if (!print_run_) {
+    MsgBoxInternalError("could not allocate a CPrinter");
+    return kPrintNoJob;
+  }
+  return print_run_->PrintToPrinter(show_progress, count, output_file, first_sheet, end_sheet, reserved);
 }
 
 int CPageDisplayEx::ApplyPrinterSettings(const char* destination) {

@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 
 class CPageDisplayEx;
 class CGlobalMem;
+class CPrintRun;
 struct QfTextCallbackRecord;
 
 // How the text of pages is collected (RenderPage's text output).
@@ -258,6 +260,12 @@ class CPageDisplayEx : public CWnd, public CHostedPageDisplay, public PrintSourc
   // destination's copies (when asked), paper and orientation; 0 when the printer does not exist or
   // its settings cannot be read, with nothing changed.
   int ApplyPrinterSettings(const char* destination);
+  // Prints sheets first to end - 1 on the destination printer as one print job (see CPrintRun);
+  // kPrintDone, kPrintNotPrepared or kPrintNoJob. The run's progress window stays with the display.
+  int PrintToPrinter(int show_progress, int count, const char* output_file, int first_sheet, int end_sheet,
+                     int reserved);
+  // The last print run, for its caller and tests; null before the first.
+  const CPrintRun* GetLastPrintRun() const { return print_run_.get(); }
   int GetCopies() const { return copies_; }
   void SetCopiesFromPrinter(int on) { copies_from_printer_ = on; }
   int GetCollate() const { return collate_; }
@@ -384,6 +392,7 @@ class CPageDisplayEx : public CWnd, public CHostedPageDisplay, public PrintSourc
   int copies_from_printer_ = 1;
   int collate_ = 1, reverse_ = 0;
   std::string source_printer_;
+  std::unique_ptr<CPrintRun> print_run_;
   int binding_edge_ = 0;
   int reader_ref_ = 0;
   POINT menu_point_ = {0, 0};

@@ -28,6 +28,7 @@
 #include "handler/pdf_thread.h"
 #include "handler/preview/page_display.h"
 #include "handler/preview/preview_tab.h"
+#include "handler/printing/print_run.h"
 #include "handler/testdata/window_script.h"
 #include "jobfile/library_pages.h"
 #include "jobfile/play_fixture.h"
@@ -853,6 +854,48 @@ TEST_F(PageDisplay, RendersTheSheetIntoBitmapsMetafilesAndText) {
     GlobalUnlock(out);
     GlobalFree(out);
   }
+  ReleaseDC(display.m_hWnd, dc);
+}
+
+// A blank page (inserted into the job) shows the first page of "blank.qf" in the user's jobs
+// folder while that file exists, and nothing without it.
+TEST_F(PageDisplay, BlankPagesShowTheBlankPageFile) {
+  const std::string job = Job("leer", 0, 1);
+  CSpoolFileList list;
+  ASSERT_EQ(list.AddFile(job.c_str(), 1, 0, nullptr), 1);
+  char jobs[MAX_PATH] = {};
+  ASSERT_NE(GetJobsDirUser(1, jobs, 1), 0);
+  const std::string blank = BlankPageFilePath();
+  ASSERT_FALSE(blank.empty());
+  ASSERT_TRUE(WritePages(blank, 3, 1));
+  CPageDisplayEx display;
+  Show(display, &list);
+  PageRef first;
+  ASSERT_EQ(display.ResolvePage(0, 0, &first), 1);
+  display.InsertPageAfter(first);
+  ASSERT_EQ(display.GetPageCount(), 2);
+  HDC dc = GetDC(display.m_hWnd);
+  const RECT sheet = display.GetSheetRect();
+  const int sw = sheet.right - sheet.left, sh = sheet.bottom - sheet.top;
+  auto render = [&](int index) {
+    auto canvas = std::make_unique<test::WhiteCanvas>(sw, sh);
+    HANDLE out = nullptr;
+    EXPECT_EQ(display.RenderPage(dc, index, nullptr, CPageDisplayEx::kRenderBitmap, nullptr, nullptr, &out), 1);
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, out);
+    BitBlt(canvas->dc, 0, 0, sw, sh, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(out);
+    return canvas;
+  };
+  auto with_file = render(1);
+  EXPECT_GT(CountColour(*with_file, kColours[3]), 100);
+  EXPECT_EQ(CountColour(*with_file, kColours[0]), 0);
+  DeleteFileA(blank.c_str());
+  auto without = render(1);
+  EXPECT_EQ(CountColour(*without, kColours[3]), 0);
+  EXPECT_EQ(CountColour(*without, kColours[0]), 0);
   ReleaseDC(display.m_hWnd, dc);
 }
 
