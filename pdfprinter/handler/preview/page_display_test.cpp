@@ -854,6 +854,15 @@ TEST_F(PageDisplay, RendersTheSheetIntoBitmapsMetafilesAndText) {
     GlobalUnlock(out);
     GlobalFree(out);
   }
+  // A display without a window, as a job list uses one to copy pages, collects the same text.
+  CPageDisplayEx bare;
+  bare.SetSpoolDocument(&list);
+  out = nullptr;
+  ASSERT_EQ(bare.RenderPage(dc, 2, nullptr, CPageDisplayEx::kRenderText, nullptr, nullptr, &out), 1);
+  ASSERT_NE(out, nullptr);
+  EXPECT_STREQ(static_cast<const char*>(GlobalLock(out)), "Echo Foxtrot\r\nGolf");
+  GlobalUnlock(out);
+  GlobalFree(out);
   ReleaseDC(display.m_hWnd, dc);
 }
 
