@@ -11,10 +11,12 @@
 #include "common/identity.h"
 #include "common/msgbox.h"
 #include "common/packagefolders.h"
+#include "common/registry.h"
 #include "common/textfit.h"
 #include "common/titles.h"
 #include "common/wndgeometry.h"
 #include "common/wndplace.h"
+#include "handler/mail/email_settings_dlg.h"
 #include "handler/pdf_propsheet.h"
 #include "handler/settings_export.h"
 #include "handler/tabs/folders_dlg.h"
@@ -36,6 +38,7 @@ CLASSLIB_BEGIN_MESSAGE_MAP(CSettingsTab, CQfsSettingsTab)
   OnCommand(IDC_QF_SHOW_OWNER, &CSettingsTab::HandleShowOwner, BN_CLICKED),
   OnCommand(IDC_QF_PDF_LEVEL, &CSettingsTab::HandleLevelChange, CBN_SELCHANGE),
   OnCommand(IDC_QF_DELETE_AUTOSAVED, &CSettingsTab::HandleDeleteAutoSaved, BN_CLICKED),
+  OnCommand(IDC_QF_EMAIL, &CSettingsTab::HandleEmail, BN_CLICKED),
   OnMessage(WM_TIMER, &CSettingsTab::HandleTimer),
 CLASSLIB_END_MESSAGE_MAP()
 
@@ -232,6 +235,24 @@ CSettingsTab::CSettingsTab(CPdfPropSheet& sheet, GeneralSettings& settings)
     : CQfsSettingsTab(IDD_QF_SETTINGS_TAB, IDS_SETTINGS_TAB, sheet, settings), window_(sheet) {}
 CSettingsTab::~CSettingsTab() = default;
 
+void CSettingsTab::LoadSettings() {
+  CQfsSettingsTab::LoadSettings();
+  email_ = LoadEmailSettings(Printer());
+  CPrinterKey key(Printer(), 0);
+  if (!key.GetKey() || !key.ValueExists("EmailProfile")) email_.profile = InitialMailProfile();
+}
+
+void CSettingsTab::SaveSettings(int force) {
+  CQfsSettingsTab::SaveSettings(force);
+  SaveEmailSettings();
+}
+
+int CSettingsTab::RunEmailSettings(HWND parent) {
+  return ::RunEmailSettings(parent ? parent : m_hWnd, &email_);
+}
+
+int CSettingsTab::SaveEmailSettings() { return ::SaveEmailSettings(Printer(), email_); }
+
 BOOL CSettingsTab::OnInitDialog() {
   HWND combo = GetDlgItem(IDC_QF_PDF_LEVEL);
   for (int i = 0; i < kLevelCount; ++i) {
@@ -267,8 +288,6 @@ void CSettingsTab::UpdateControls() {
   const int left = std::min(a.left, b.left), right = std::max(a.right, b.right);
   SetWindowPos(new_printer, nullptr, left, a.top, right - left, a.bottom - a.top, SWP_NOZORDER | SWP_NOACTIVATE);
   SetWindowPos(email, nullptr, left, b.top, right - left, b.bottom - b.top, SWP_NOZORDER | SWP_NOACTIVATE);
-  // The e-mail values belong to the e-mail settings dialog, which this tab does not open yet.
-  ::EnableWindow(email, FALSE);
   ShowDlgItem(m_hWnd, IDC_QF_SHOW_OWNER, FindPage(window_, "CSecurityTab") != nullptr, 1);
   ShowDlgItem(m_hWnd, IDC_QF_PDF_LEVEL_LABEL, 1, 1);
   ShowDlgItem(m_hWnd, IDC_QF_PDF_LEVEL, 1, 1);
@@ -343,16 +362,34 @@ bool CSettingsTab::HandleLevelChange(Message& m) {
   const DWORD previous = settings_.pdf_level_index;
   UpdateData(TRUE);
   const WORD level = settings_.GetPdfLevel();
-  SecuritySettings& security = window_.SecurityTab();
-  if (level && level < 0x104 && security.secure && security.key_length_index == 1) {
+  // A lower level cannot hold what the other tabs chose for the PDF: each such choice is given up
+  // only after the user agreed, otherwise the level stays as it was.
+  auto keep_previous = [&] {
+    settings_.pdf_level_index = previous;
+    ::SendDlgItemMessageA(m_hWnd, IDC_QF_PDF_LEVEL, CB_SETCURSEL, previous, 0);
+    return true;
+  };
+  if (level) {
     char version[16];
     std::snprintf(version, sizeof version, "%d.%d", level >> 8, level & 0xFF);
-    if (MsgBoxYesNoId(IDS_LEVEL_NEEDS_40_BIT, version) != IDYES) {
-      settings_.pdf_level_index = previous;
-      ::SendDlgItemMessageA(m_hWnd, IDC_QF_PDF_LEVEL, CB_SETCURSEL, previous, 0);
-      return true;
+    SecuritySettings& security = window_.SecurityTab();
+    if (level < 0x104 && security.secure && security.key_length_index == 1) {
+      if (MsgBoxYesNoId(IDS_LEVEL_NEEDS_40_BIT, version) != IDYES) return keep_previous();
+      security.key_length_index = 0;
     }
-    security.key_length_index = 0;
+    DocInfoSettings& docinfo = window_.DocInfoTab();
+    char item[128] = {}, tab[128] = {};
+    LoadStringArgs(tab, sizeof tab, IDS_DOCINFO_TAB);
+    if (level <= 0x104 && docinfo.panel > 2) {
+      LoadStringArgs(item, sizeof item, IDS_PANEL_NONE + docinfo.panel);
+      if (MsgBoxYesNoId(IDS_LEVEL_DROPS_PANEL, version, item, tab) != IDYES) return keep_previous();
+      docinfo.panel = 0;
+    }
+    if (level < 0x104 && docinfo.caption > 0) {
+      LoadStringArgs(item, sizeof item, IDS_CAPTION_FILE_NAME + docinfo.caption);
+      if (MsgBoxYesNoId(IDS_LEVEL_DROPS_CAPTION, version, item, tab) != IDYES) return keep_previous();
+      docinfo.caption = 0;
+    }
   }
   restart_.Schedule(kRestartDelayMs);
   return true;
@@ -367,6 +404,13 @@ bool CSettingsTab::HandleDeleteAutoSaved(Message& m) {
   // Only the PDFs that windows kept there go: a folder chosen by the user keeps files of its own.
   DeleteAutoSavedFiles(folder);
   RefreshAutoSaveButton();
+  return true;
+}
+
+bool CSettingsTab::HandleEmail(Message& m) {
+  m.result = 0;
+  if (InTestWindow()) return true;
+  RunEmailSettings(nullptr);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/arraytext.h"
 #include "common/globals.h"
 #include "common/identity.h"
 #include "common/packagefolders.h"
@@ -19,6 +20,8 @@
 #include "common/registry.h"
 #include "common/testdata/handler_log.h"
 #include "common/testdata/msgbox_recorder.h"
+#include "handler/mail/email_settings_dlg.h"
+#include "handler/mapi_mail.h"
 #include "handler/pdf_propsheet.h"
 #include "handler/pdf_thread.h"
 #include "handler/tabs/folders_dlg.h"
@@ -584,28 +587,53 @@ TEST_F(SettingsTabs, DeletingTheAutoSavedFilesKeepsTheUsersOwnPdfs) {
   sheet.DestroyWindow();
 }
 
-// A PDF level below 1.4 while 128-bit encryption is on asks first: No keeps the level shown
-// before, Yes takes the level and turns the key to 40 bits.
-TEST_F(SettingsTabs, ALevelBelow14AsksBeforeItShortensTheKey) {
-  for (const int answer : {IDNO, IDYES}) {
-    SCOPED_TRACE(answer);
+// A lower PDF level that cannot hold what another tab chose asks first: No keeps the level shown
+// before and the choice; Yes takes the level and gives the choice up (128-bit key to 40 bits, the
+// layers panel or the title in the reader's title bar to the first item). A level that holds the
+// choice asks nothing.
+TEST_F(SettingsTabs, ALowerLevelAsksBeforeItGivesUpWhatOtherTabsChose) {
+  struct Case {
+    int level;  // combo index: 1 PDF 1.2, 2 PDF 1.3, 3 PDF 1.4, 4 PDF 1.5
+    DWORD key_length, panel, caption;
+    int answer;
+    UINT question;  // 0: none
+    std::vector<std::string> inserts;
+    DWORD kept_key_length, kept_panel, kept_caption;
+  };
+  const Case cases[] = {
+      {2, 1, 0, 0, IDNO, IDS_LEVEL_NEEDS_40_BIT, {"1.3"}, 1, 0, 0},
+      {2, 1, 0, 0, IDYES, IDS_LEVEL_NEEDS_40_BIT, {"1.3"}, 0, 0, 0},
+      {3, 1, 3, 0, IDNO, IDS_LEVEL_DROPS_PANEL, {"1.4", "Layers", "Document"}, 1, 3, 0},
+      {3, 1, 3, 0, IDYES, IDS_LEVEL_DROPS_PANEL, {"1.4", "Layers", "Document"}, 1, 0, 0},
+      {4, 1, 3, 1, IDYES, 0, {}, 1, 3, 1},
+      {2, 0, 2, 1, IDNO, IDS_LEVEL_DROPS_CAPTION, {"1.3", "Document title", "Document"}, 0, 2, 1},
+      {1, 0, 2, 1, IDYES, IDS_LEVEL_DROPS_CAPTION, {"1.2", "Document title", "Document"}, 0, 2, 0},
+      {3, 0, 2, 1, IDYES, 0, {}, 0, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.level) + " " + std::to_string(c.answer) + " " + std::to_string(c.question));
     boxes_.calls.clear();
-    boxes_.answers = {answer};
+    boxes_.answers = {c.answer};
     CPdfPropSheet sheet(kPrinter, kSheetSettings);
     sheet.SecurityTab().secure = 1;
-    sheet.SecurityTab().key_length_index = 1;  // 128 bit
+    sheet.SecurityTab().key_length_index = c.key_length;  // 1: 128 bit
+    sheet.DocInfoTab().panel = c.panel;
+    sheet.DocInfoTab().caption = c.caption;
     ASSERT_TRUE(sheet.Create(nullptr));
     ASSERT_TRUE(sheet.SetActivePage(PageIndex(sheet, &sheet.SettingsPage())));
     HWND page = sheet.SettingsPage().m_hWnd;
-    Choose(page, IDC_QF_PDF_LEVEL, 2);  // PDF 1.3
-    ASSERT_EQ(boxes_.calls.size(), 1u);
-    EXPECT_EQ(boxes_.calls[0].id, static_cast<UINT>(IDS_LEVEL_NEEDS_40_BIT));
-    ASSERT_FALSE(boxes_.calls[0].inserts.empty());
-    EXPECT_EQ(boxes_.calls[0].inserts[0], "1.3");
-    const bool yes = answer == IDYES;
-    EXPECT_EQ(SendDlgItemMessageA(page, IDC_QF_PDF_LEVEL, CB_GETCURSEL, 0, 0), yes ? 2 : 0);
-    EXPECT_EQ(sheet.SettingsTab().GetPdfLevel(), yes ? 0x103 : 0);
-    EXPECT_EQ(sheet.SecurityTab().key_length_index, yes ? 0 : 1);
+    Choose(page, IDC_QF_PDF_LEVEL, c.level);
+    ASSERT_EQ(boxes_.calls.size(), c.question ? 1u : 0u);
+    if (c.question) {
+      EXPECT_EQ(boxes_.calls[0].id, c.question);
+      EXPECT_EQ(boxes_.calls[0].inserts, c.inserts);
+    }
+    const bool taken = !c.question || c.answer == IDYES;
+    EXPECT_EQ(SendDlgItemMessageA(page, IDC_QF_PDF_LEVEL, CB_GETCURSEL, 0, 0), taken ? c.level : 0);
+    EXPECT_EQ(sheet.SettingsTab().pdf_level_index, taken ? static_cast<DWORD>(c.level) : 0u);
+    EXPECT_EQ(sheet.SecurityTab().key_length_index, c.kept_key_length);
+    EXPECT_EQ(sheet.DocInfoTab().panel, c.kept_panel);
+    EXPECT_EQ(sheet.DocInfoTab().caption, c.kept_caption);
     sheet.DestroyWindow();
   }
 }
@@ -722,6 +750,103 @@ TEST_F(SettingsTabs, ClosingSavesAllSettingsOrOnlyTheSettingsTab) {
     CPrinterKey key(kPrinter, 0);
     EXPECT_EQ(key.ValueExists("WindowRect"), save_all ? 1 : 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+const char kProfiles[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging Subsystem\\Profiles";
+
+// A printer without a profile of its own mails with the messaging profiles' default one when it
+// exists, else with the first profile, and with none when there are no profiles.
+TEST_F(SettingsTabs, APrinterWithoutItsOwnProfileTakesTheDefaultOrTheFirst) {
+  struct Case {
+    const char* default_profile;  // null: no profiles key
+    const char* stored;           // null: no EmailProfile value
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Buero", nullptr, "Buero"},
+      {"Verschwunden", nullptr, "Archiv"},
+      {nullptr, nullptr, ""},
+      {"Buero", "Eigenes", "Eigenes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.default_profile ? c.default_profile : "-") + " " + (c.stored ? c.stored : "-"));
+    ClearSettings();
+    DeleteRegistryTree(HKEY_CURRENT_USER, kProfiles);
+    if (c.default_profile) {
+      CRegistryKey profiles;
+      ASSERT_EQ(profiles.Create(HKEY_CURRENT_USER, kProfiles), 1);
+      profiles.SetString("DefaultProfile", c.default_profile);
+      for (const char* name : {"Archiv", "Buero"}) {
+        CRegistryKey sub;
+        sub.CreateF(HKEY_CURRENT_USER, "%s\\%s", kProfiles, name);
+      }
+    }
+    if (c.stored) {
+      CPrinterKey key(kPrinter, 1);
+      key.SetString("EmailProfile", c.stored);
+    }
+    CPdfPropSheet sheet(kPrinter, kSheetSettings);
+    EXPECT_EQ(sheet.SettingsPage().GetEmailSettings().profile, c.expected);
+  }
+  DeleteRegistryTree(HKEY_CURRENT_USER, kProfiles);
+}
+
+// The e-mail button opens the e-mail settings on the tab's values; OK takes what the dialog shows
+// into the tab, and the printer's key holds it once the tab is left (not before).
+TEST_F(SettingsTabs, TheEmailButtonEditsTheTabsEmailValues) {
+  {
+    CPrinterKey key(kPrinter, 1);
+    key.SetString("EmailTo", "Anna Muster");
+    key.SetString("EmailSubject", "Alt");
+    key.SetDword("EmailViewMessage", 0);
+  }
+  CStringArray two;
+  two.Add("Anna Muster");
+  two.Add("Bernd");
+  const std::string joined = static_cast<const char*>(JoinStringList(two));
+  CPdfPropSheet sheet(kPrinter, kSheetSettings);
+  ASSERT_TRUE(sheet.Create(nullptr));
+  ASSERT_TRUE(sheet.SetActivePage(PageIndex(sheet, &sheet.SettingsPage())));
+  HWND page = sheet.SettingsPage().m_hWnd;
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_QF_EMAIL)));
+  std::string shown_to, shown_subject;
+  UINT shown_view = 7;
+  Script script({
+      [&] {
+        HWND dialog = FindDialogWith(CEmailSettingsDlg::kTo);
+        if (!dialog) return false;
+        shown_to = ItemText(dialog, CEmailSettingsDlg::kTo);
+        shown_subject = ItemText(dialog, CEmailSettingsDlg::kSubject);
+        shown_view = IsDlgButtonChecked(dialog, CEmailSettingsDlg::kViewMessage);
+        SetDlgItemTextA(dialog, CEmailSettingsDlg::kTo, joined.c_str());
+        SetDlgItemTextA(dialog, CEmailSettingsDlg::kSubject, "Neu");
+        Click(dialog, CEmailSettingsDlg::kViewMessage);
+        Shot(dialog, "email_from_settings_tab");
+        Press(dialog, IDOK);
+        return true;
+      },
+  });
+  Press(page, IDC_QF_EMAIL);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(shown_to, "Anna Muster");
+  EXPECT_EQ(shown_subject, "Alt");
+  EXPECT_EQ(shown_view, static_cast<UINT>(BST_UNCHECKED));
+  const EmailSettings& tab = sheet.SettingsPage().GetEmailSettings();
+  EXPECT_EQ(tab.to, (std::vector<std::string>{"Anna Muster", "Bernd"}));
+  EXPECT_EQ(tab.subject, "Neu");
+  EXPECT_EQ(tab.view_message, 1u);
+  EXPECT_EQ(LoadEmailSettings(kPrinter).subject, "Alt");  // the dialog itself writes nothing
+  ASSERT_TRUE(sheet.SetActivePage(PageIndex(sheet, &sheet.AboutPage())));
+  const EmailSettings stored = LoadEmailSettings(kPrinter);
+  EXPECT_EQ(stored.to, tab.to);
+  EXPECT_EQ(stored.subject, "Neu");
+  EXPECT_EQ(stored.view_message, 1u);
+  sheet.DestroyWindow();
+  EXPECT_TRUE(boxes_.calls.empty());
 }
 
 }  // namespace
