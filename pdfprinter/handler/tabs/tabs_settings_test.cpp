@@ -19,6 +19,7 @@
 #include "common/process.h"
 #include "common/registry.h"
 #include "common/testdata/handler_log.h"
+#include "common/testdata/mail_client.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "handler/mail/email_settings_dlg.h"
 #include "handler/mapi_mail.h"
@@ -360,10 +361,13 @@ TEST_F(SettingsTabs, HandlerPropertiesShowsTheSettingsModally) {
 }
 
 // While the window shows a job, two changes of the PDF level within two seconds cost one new
-// conversion, and the PDF has the level chosen last. The folders dialog then moves the automatic
-// save folder (after the question about the new folder): the PDF kept at close lands there.
+// conversion, and the PDF has the level chosen last. A subject given in the e-mail settings goes
+// with the next Send at once. The folders dialog then moves the automatic save folder (after the
+// question about the new folder): the PDF kept at close lands there.
 TEST_F(SettingsTabs, ChangesOnTheSettingsTabReachTheWindowsPdf) {
   const std::string moved = FullPath(folder_.path() + "\\moved");
+  const std::string log = folder_.path() + "\\mapi.log";
+  test::MailClient client(log);
   boxes_.answers = {IDYES};
   CPdfPropSheet sheet(kPrinter, 0);
   QfJob job = Job("Einstellungen");
@@ -386,6 +390,19 @@ TEST_F(SettingsTabs, ChangesOnTheSettingsTabReachTheWindowsPdf) {
         EXPECT_EQ(sheet.GetConversionStarts(), starts + 1);  // one conversion for both changes
         level_pdf = sheet.GetOutputFile();
         EXPECT_TRUE(CopyFileA(level_pdf.c_str(), (exchange_ + "\\level_13.pdf").c_str(), FALSE));
+        Press(sheet.SettingsPage().m_hWnd, IDC_QF_EMAIL, true);
+        return true;
+      },
+      [&] {
+        HWND mail = FindDialogWith(CEmailSettingsDlg::kSubject);
+        if (!mail) return false;
+        SetDlgItemTextA(mail, CEmailSettingsDlg::kSubject, "Frisch eingestellt");
+        Press(mail, IDOK);
+        PostMessageA(sheet.m_hWnd, WM_COMMAND, CPdfPropSheet::kSendButton, 0);
+        return true;
+      },
+      [&] {
+        if (!Exists(log) || test::read_file(log).find("send ") == std::string::npos) return false;
         Press(sheet.SettingsPage().m_hWnd, IDC_QF_FOLDERS, true);
         return true;
       },
@@ -410,6 +427,7 @@ TEST_F(SettingsTabs, ChangesOnTheSettingsTabReachTheWindowsPdf) {
   EXPECT_TRUE(script.Finished());
   EXPECT_EQ(StoredDword(kPrinter, "PdfLevel"), 2u);
   EXPECT_EQ(test::read_file(exchange_ + "\\level_13.pdf").substr(0, 8), "%PDF-1.3");
+  EXPECT_NE(test::read_file(log).find("subject=\"Frisch eingestellt\""), std::string::npos) << test::read_file(log);
   ASSERT_EQ(boxes_.calls.size(), 1u) << boxes_.calls[0].id << " " << boxes_.calls[0].text << " / "
                                      << boxes_.calls.back().id << " " << boxes_.calls.back().text;
   EXPECT_EQ(boxes_.calls[0].id, static_cast<UINT>(IDS_OTHER_AUTOSAVE_FOLDER));
