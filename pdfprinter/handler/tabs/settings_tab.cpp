@@ -9,6 +9,7 @@
 #include "common/dlgitem.h"
 #include "common/globals.h"
 #include "common/identity.h"
+#include "common/installation.h"
 #include "common/msgbox.h"
 #include "common/packagefolders.h"
 #include "common/registry.h"
@@ -86,6 +87,15 @@ CPropertyPage* FindPage(CPropertySheet& sheet, const char* class_name) {
   return nullptr;
 }
 
+// The root whose logon Run key starts the dispatcher, the machine's first; null when neither does.
+// The dispatcher reads LoadDispatcher from the product key under the root it was started from.
+HKEY DispatcherRunRoot() {
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    if (CQfInstallation::FindRunEntry(root, CommonGlobals.DispatcherFile, nullptr, 0, nullptr, 0)) return root;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // ---- the base: automatic saving, closing, folders, new printer, saving ----
@@ -97,6 +107,7 @@ CQfsSettingsTab::~CQfsSettingsTab() = default;
 
 void CQfsSettingsTab::LoadSettings() {
   settings_.LoadSettings(Printer());
+  LoadDispatcherSetting();
   if (m_hWnd) {
     UpdateData(FALSE);
     UpdateControls();
@@ -106,6 +117,25 @@ void CQfsSettingsTab::LoadSettings() {
 void CQfsSettingsTab::SaveSettings(int) {
   if (m_hWnd && !UpdateData(TRUE)) return;
   settings_.SaveSettings(Printer());
+  // Only a user who may change it writes it.
+  if (m_hWnd && ::IsWindowEnabled(GetDlgItem(IDC_QF_LOAD_DISPATCHER))) SaveDispatcherSetting();
+}
+
+void CQfsSettingsTab::LoadDispatcherSetting() {
+  load_dispatcher_ = 1;
+  const HKEY root = DispatcherRunRoot();
+  if (!root) return;
+  CProductRegistryKey product(0, root);
+  if (product.GetKey()) load_dispatcher_ = product.GetDword("LoadDispatcher", 1);
+}
+
+void CQfsSettingsTab::SaveDispatcherSetting() {
+  // Beside the logon start that runs the dispatcher; without one, the machine's, and the machine's
+  // logon start is made when the dispatcher is to stay.
+  const HKEY root = DispatcherRunRoot();
+  CProductRegistryKey product(1, root ? root : HKEY_LOCAL_MACHINE);
+  if (product.GetKey()) product.SetDword("LoadDispatcher", load_dispatcher_);
+  if (!root && load_dispatcher_ == 1) CQfInstallation::WriteRunEntry(HKEY_LOCAL_MACHINE, 1);
 }
 
 void CQfsSettingsTab::DoDataExchange(CDataExchange* dx) {
@@ -118,6 +148,7 @@ void CQfsSettingsTab::DoDataExchange(CDataExchange* dx) {
   if (dx->m_bSaveAndValidate && !dx->m_bFailed) settings_.SetMaxSizeMegabytes(megabytes);
   ExchangeCheck(dx, IDC_QF_UNIQUE_NAMES, settings_.auto_save_name_unique);
   ExchangeCheck(dx, IDC_QF_SAVE_ON_CLOSE, settings_.save_settings_on_close);
+  ExchangeCheck(dx, IDC_QF_LOAD_DISPATCHER, load_dispatcher_);
 }
 
 BOOL CQfsSettingsTab::OnInitDialog() {
@@ -153,9 +184,12 @@ void CQfsSettingsTab::UpdateControls() {
     EnableChildRange(m_hWnd, IDC_QF_MAX_SIZE, IDC_QF_MAX_SIZE_UNIT,
                      IsDlgButtonChecked(m_hWnd, IDC_QF_ASK_AUTO_SAVE) == BST_CHECKED);
   }
-  // Where LoadDispatcher belongs follows the dispatcher's logon entries, which this library does
-  // not read yet: the check shows the default and cannot be changed.
-  ::EnableWindow(GetDlgItem(IDC_QF_LOAD_DISPATCHER), FALSE);
+  // An administrator may change it; a user only for the logon start of his own.
+  const BOOL may = IsUserAdmin() > 0 || (!CQfInstallation::FindRunEntry(HKEY_LOCAL_MACHINE, CommonGlobals.DispatcherFile,
+                                                                         nullptr, 0, nullptr, 0) &&
+                                         CQfInstallation::FindRunEntry(HKEY_CURRENT_USER, CommonGlobals.DispatcherFile,
+                                                                       nullptr, 0, nullptr, 0));
+  ::EnableWindow(GetDlgItem(IDC_QF_LOAD_DISPATCHER), may);
 }
 
 void CQfsSettingsTab::RefreshAndRestart() {}

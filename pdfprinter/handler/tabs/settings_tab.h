@@ -40,6 +40,10 @@ class CQfsSettingsTab : public CQfsPropertyPage {
   BOOL OnSetActive() override;
   BOOL OnKillActive() override;
 
+  // Whether the dispatcher started at logon stays resident: the value of the product key beside
+  // the logon start (the machine's before the user's); 1 without any.
+  DWORD GetLoadDispatcher() const { return load_dispatcher_; }
+
  protected:
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnInitDialog() override;
@@ -53,6 +57,11 @@ class CQfsSettingsTab : public CQfsPropertyPage {
 
   CQfsPropertySheet& sheet_;
   GeneralSettings& settings_;
+  DWORD load_dispatcher_ = 1;
+
+ private:
+  void LoadDispatcherSetting();
+  void SaveDispatcherSetting();
 };
 
 class CSettingsTab : public CQfsSettingsTab {

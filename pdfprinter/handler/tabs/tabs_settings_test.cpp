@@ -15,6 +15,7 @@
 #include "common/arraytext.h"
 #include "common/globals.h"
 #include "common/identity.h"
+#include "common/installation.h"
 #include "common/packagefolders.h"
 #include "common/process.h"
 #include "common/registry.h"
@@ -137,6 +138,12 @@ class SettingsTabs : public ::testing::Test {
     DeleteRegistryTree(HKEY_CURRENT_USER, QF_PRODUCT_KEY "\\AutoSave");
     CProductRegistryKey product(1);
     product.DeleteValue("AutoSaveSessions");
+    // Leaving the Settings tab as an administrator keeps the dispatcher's logon start.
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+      CQfInstallation::RemoveRunEntries(root, CommonGlobals.DispatcherFile);
+      CProductRegistryKey key(1, root);
+      key.DeleteValue("LoadDispatcher");
+    }
   }
   static void SetDword(const char* name, DWORD value) {
     CPrinterKey key(kPrinter, 1);
@@ -864,6 +871,70 @@ TEST_F(SettingsTabs, TheEmailButtonEditsTheTabsEmailValues) {
   EXPECT_EQ(stored.subject, "Neu");
   EXPECT_EQ(stored.view_message, 1u);
   sheet.DestroyWindow();
+  EXPECT_TRUE(boxes_.calls.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The check whether the dispatcher stays resident shows the value beside its logon start (the
+// machine's before the user's, 1 without one); an administrator may change it, a user only for a
+// logon start of his own. Leaving the tab writes it beside that logon start; without one it goes
+// to the machine, which then starts the dispatcher at logon when it is to stay.
+TEST_F(SettingsTabs, TheDispatchersStayFollowsItsLogonStart) {
+  constexpr int kNone = -1;
+  struct Case {
+    int admin;
+    bool machine_run, user_run;
+    int machine_value, user_value;  // stored before (kNone: no value)
+    UINT shown;
+    bool enabled;
+    bool click;
+    int machine_after, user_after;
+    bool machine_run_after;
+  };
+  const Case cases[] = {
+      {1, false, false, kNone, kNone, BST_CHECKED, true, false, 1, kNone, true},
+      {1, false, false, kNone, kNone, BST_CHECKED, true, true, 0, kNone, false},
+      {1, true, true, 0, 1, BST_UNCHECKED, true, true, 1, 1, true},
+      {0, false, true, 1, 0, BST_UNCHECKED, true, true, 1, 1, false},
+      {0, false, false, 0, kNone, BST_CHECKED, false, false, 0, kNone, false},
+      {0, true, true, 0, 1, BST_UNCHECKED, false, false, 0, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(&c - cases));
+    ClearSettings();
+    SetUserAdminForTests(c.admin);
+    const HKEY roots[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER};
+    const bool runs[] = {c.machine_run, c.user_run};
+    const int values[] = {c.machine_value, c.user_value};
+    for (int i = 0; i < 2; ++i) {
+      if (runs[i]) ASSERT_EQ(CQfInstallation::WriteRunEntry(roots[i], 0), 1);
+      CProductRegistryKey product(1, roots[i]);
+      if (values[i] != kNone) product.SetDword("LoadDispatcher", static_cast<DWORD>(values[i]));
+    }
+    CPdfPropSheet sheet(kPrinter, kSheetSettings);
+    ASSERT_TRUE(sheet.Create(nullptr));
+    ASSERT_TRUE(sheet.SetActivePage(PageIndex(sheet, &sheet.SettingsPage())));
+    HWND page = sheet.SettingsPage().m_hWnd;
+    EXPECT_EQ(IsDlgButtonChecked(page, IDC_QF_LOAD_DISPATCHER), c.shown);
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(page, IDC_QF_LOAD_DISPATCHER)) != FALSE, c.enabled);
+    if (c.click) Click(page, IDC_QF_LOAD_DISPATCHER);
+    ASSERT_TRUE(sheet.SetActivePage(PageIndex(sheet, &sheet.AboutPage())));
+    sheet.DestroyWindow();
+    const int after[] = {c.machine_after, c.user_after};
+    for (int i = 0; i < 2; ++i) {
+      CProductRegistryKey product(0, roots[i]);
+      const int stored = product.GetKey() && product.ValueExists("LoadDispatcher")
+                             ? static_cast<int>(product.GetDword("LoadDispatcher", 7))
+                             : kNone;
+      EXPECT_EQ(stored, after[i]) << i;
+    }
+    EXPECT_EQ(CQfInstallation::FindRunEntry(HKEY_LOCAL_MACHINE, CommonGlobals.DispatcherFile, nullptr, 0, nullptr, 0) != 0,
+              c.machine_run_after);
+  }
+  SetUserAdminForTests(-2);
   EXPECT_TRUE(boxes_.calls.empty());
 }
 
