@@ -87,11 +87,17 @@ CPropertyPage* FindPage(CPropertySheet& sheet, const char* class_name) {
   return nullptr;
 }
 
+// Whether the root's logon Run key starts the dispatcher.
+bool StartsDispatcher(HKEY root) {
+  const char* program = CommonGlobals.DispatcherFile;
+  return program && CQfInstallation::FindRunEntry(root, program, nullptr, 0, nullptr, 0);
+}
+
 // The root whose logon Run key starts the dispatcher, the machine's first; null when neither does.
 // The dispatcher reads LoadDispatcher from the product key under the root it was started from.
 HKEY DispatcherRunRoot() {
   for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-    if (CQfInstallation::FindRunEntry(root, CommonGlobals.DispatcherFile, nullptr, 0, nullptr, 0)) return root;
+    if (StartsDispatcher(root)) return root;
   }
   return nullptr;
 }
@@ -185,10 +191,7 @@ void CQfsSettingsTab::UpdateControls() {
                      IsDlgButtonChecked(m_hWnd, IDC_QF_ASK_AUTO_SAVE) == BST_CHECKED);
   }
   // An administrator may change it; a user only for the logon start of his own.
-  const BOOL may = IsUserAdmin() > 0 || (!CQfInstallation::FindRunEntry(HKEY_LOCAL_MACHINE, CommonGlobals.DispatcherFile,
-                                                                         nullptr, 0, nullptr, 0) &&
-                                         CQfInstallation::FindRunEntry(HKEY_CURRENT_USER, CommonGlobals.DispatcherFile,
-                                                                       nullptr, 0, nullptr, 0));
+  const BOOL may = IsUserAdmin() > 0 || (!StartsDispatcher(HKEY_LOCAL_MACHINE) && StartsDispatcher(HKEY_CURRENT_USER));
   ::EnableWindow(GetDlgItem(IDC_QF_LOAD_DISPATCHER), may);
 }
 
