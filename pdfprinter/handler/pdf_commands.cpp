@@ -143,7 +143,8 @@ void CPdfPropSheet::OnView() {
 
 void CPdfPropSheet::OnSend() {
   if (CountLiveJobs() == 0 || !FinishConversion(nullptr)) return;
-  const EmailSettings mail = LoadEmailSettings(printer_.c_str());
+  // The Settings tab's values: a change in the e-mail dialog counts before the tab is saved.
+  const EmailSettings& mail = settings_page_.GetEmailSettings();
   SendFileByMail(output_file_.c_str(), m_hWnd, mail, mail.view_message ? 1 : 0);
 }
 

@@ -105,7 +105,7 @@ CPdfPropSheet::CPdfPropSheet(const char* printer, int mode, HWND parent)
                                               IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                                               GetSystemMetrics(SM_CYSMICON), 0));
   // The Settings tab first: the levels the others offer depend on its PDF level.
-  settings_tab_.LoadSettings(printer_.c_str());
+  settings_page_.LoadSettings();  // with the e-mail values the window mails with
   docinfo_tab_.LoadSettings(printer_.c_str());
   fonts_tab_.LoadSettings(printer_.c_str());
   security_tab_.LoadSettings(printer_.c_str(), settings_tab_.GetPdfLevel());

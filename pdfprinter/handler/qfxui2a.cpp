@@ -167,8 +167,8 @@ void WINAPI EmailSettingsA(HWND parent, const char* printer) {
     MsgBoxInternalError("could not create CPdfPropSheet");
     return;
   }
-  EmailSettings settings = LoadEmailSettings(sheet->GetPrinterName().c_str());
-  if (RunEmailSettings(parent, &settings)) SaveEmailSettings(sheet->GetPrinterName().c_str(), settings);
+  CSettingsTab& tab = sheet->SettingsPage();
+  if (tab.RunEmailSettings(parent)) tab.SaveEmailSettings();
   delete sheet;
 }
 

@@ -12,6 +12,8 @@
 #define IDS_PDF_LEVEL_14 10463
 #define IDS_PDF_LEVEL_15 10464
 #define IDS_LEVEL_NEEDS_40_BIT 10465      // ^1 chosen PDF level (major.minor)
+#define IDS_LEVEL_DROPS_PANEL 10610       // ^1 chosen PDF level, ^2 the panel chosen, ^3 the tab that chose it
+#define IDS_LEVEL_DROPS_CAPTION 10611     // ^1 chosen PDF level, ^2 the window caption chosen, ^3 that tab
 #define IDS_PUBLISH_QUESTION 10704
 #define IDS_PUBLISH_DETAILS 10705         // ^1 application title
 #define IDC_QF_AUTO_SAVE 3133

@@ -254,6 +254,16 @@ bool CEmailSettingsDlg::HandleDefaults(Message& m) {
   return true;
 }
 
+std::string InitialMailProfile() {
+  CMessagingProfilesKey key(0);
+  if (!key.GetKey()) return std::string();
+  char name[MAX_PATH] = {};
+  key.GetString("DefaultProfile", name, sizeof name, 0);
+  if (name[0] && key.SubKeyExists(name)) return name;
+  const char* first = key.FirstSubKey();
+  return first ? first : "";
+}
+
 int RunEmailSettings(HWND parent, EmailSettings* settings) {
   CEmailSettingsDlg dialog(parent);
   dialog.SetFrom(*settings);

@@ -57,5 +57,9 @@ class CEmailSettingsDlg : public CDialog {
   CString default_profile_;
 };
 
+// The profile a printer mails with until it names one: the messaging profiles' default when a
+// profile of that name exists, else the first profile; empty when there are none.
+std::string InitialMailProfile();
+
 // Runs the dialog over the parent with the settings; 1 (the settings changed) after OK.
 int RunEmailSettings(HWND parent, EmailSettings* settings);

@@ -33,7 +33,7 @@ const char kJobsClient[] = "JobsDirClient";
 const char kAutoSaveClient[] = "AutoSaveDirClient";
 const char kDataClient[] = "DataDirClient";
 
-std::string Folder(int (*lookup)(int, char*, int)) {
+std::string UserFolder(int (*lookup)(int, char*, int)) {
   char out[MAX_PATH] = {};
   lookup(0, out, 0);
   return out;
@@ -67,8 +67,8 @@ void CFoldersDlg::LoadFolders() {
       m_jobs = jobs;
       m_autosave = autosave;
       autosave_at_opening_ = autosave;
-      const std::string user_jobs = Folder(GetJobsDirUser), user_autosave = Folder(GetAutoSaveDirUser);
-      m_data = Folder(GetDataDirUser).c_str();
+      const std::string user_jobs = UserFolder(GetJobsDirUser), user_autosave = UserFolder(GetAutoSaveDirUser);
+      m_data = UserFolder(GetDataDirUser).c_str();
       // Without any stored value the lookups answer the defaults.
       SetPrinterJobsDir(printer, nullptr);
       SetJobsDir(nullptr);
@@ -80,7 +80,7 @@ void CFoldersDlg::LoadFolders() {
       GetPrinterAutoSaveDir(printer, 0, d_autosave, 0);
       default_jobs_ = d_jobs;
       default_autosave_ = d_autosave;
-      default_data_ = Folder(GetDataDirUser);
+      default_data_ = UserFolder(GetDataDirUser);
       // Only what differs from the defaults is stored again.
       if (const char* v = IfNotDefault(jobs, default_jobs_)) SetPrinterJobsDir(printer, v);
       if (const char* v = IfNotDefault(user_jobs.c_str(), default_jobs_)) SetJobsDir(v);

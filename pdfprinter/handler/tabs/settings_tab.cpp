@@ -9,12 +9,15 @@
 #include "common/dlgitem.h"
 #include "common/globals.h"
 #include "common/identity.h"
+#include "common/installation.h"
 #include "common/msgbox.h"
 #include "common/packagefolders.h"
+#include "common/registry.h"
 #include "common/textfit.h"
 #include "common/titles.h"
 #include "common/wndgeometry.h"
 #include "common/wndplace.h"
+#include "handler/mail/email_settings_dlg.h"
 #include "handler/pdf_propsheet.h"
 #include "handler/settings_export.h"
 #include "handler/tabs/folders_dlg.h"
@@ -36,6 +39,7 @@ CLASSLIB_BEGIN_MESSAGE_MAP(CSettingsTab, CQfsSettingsTab)
   OnCommand(IDC_QF_SHOW_OWNER, &CSettingsTab::HandleShowOwner, BN_CLICKED),
   OnCommand(IDC_QF_PDF_LEVEL, &CSettingsTab::HandleLevelChange, CBN_SELCHANGE),
   OnCommand(IDC_QF_DELETE_AUTOSAVED, &CSettingsTab::HandleDeleteAutoSaved, BN_CLICKED),
+  OnCommand(IDC_QF_EMAIL, &CSettingsTab::HandleEmail, BN_CLICKED),
   OnMessage(WM_TIMER, &CSettingsTab::HandleTimer),
 CLASSLIB_END_MESSAGE_MAP()
 
@@ -83,6 +87,21 @@ CPropertyPage* FindPage(CPropertySheet& sheet, const char* class_name) {
   return nullptr;
 }
 
+// Whether the root's logon Run key starts the dispatcher.
+bool StartsDispatcher(HKEY root) {
+  const char* program = CommonGlobals.DispatcherFile;
+  return program && CQfInstallation::FindRunEntry(root, program, nullptr, 0, nullptr, 0);
+}
+
+// The root whose logon Run key starts the dispatcher, the machine's first; null when neither does.
+// The dispatcher reads LoadDispatcher from the product key under the root it was started from.
+HKEY DispatcherRunRoot() {
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    if (StartsDispatcher(root)) return root;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // ---- the base: automatic saving, closing, folders, new printer, saving ----
@@ -94,6 +113,7 @@ CQfsSettingsTab::~CQfsSettingsTab() = default;
 
 void CQfsSettingsTab::LoadSettings() {
   settings_.LoadSettings(Printer());
+  LoadDispatcherSetting();
   if (m_hWnd) {
     UpdateData(FALSE);
     UpdateControls();
@@ -103,6 +123,25 @@ void CQfsSettingsTab::LoadSettings() {
 void CQfsSettingsTab::SaveSettings(int) {
   if (m_hWnd && !UpdateData(TRUE)) return;
   settings_.SaveSettings(Printer());
+  // Only a user who may change it writes it.
+  if (m_hWnd && ::IsWindowEnabled(GetDlgItem(IDC_QF_LOAD_DISPATCHER))) SaveDispatcherSetting();
+}
+
+void CQfsSettingsTab::LoadDispatcherSetting() {
+  load_dispatcher_ = 1;
+  const HKEY root = DispatcherRunRoot();
+  if (!root) return;
+  CProductRegistryKey product(0, root);
+  if (product.GetKey()) load_dispatcher_ = product.GetDword("LoadDispatcher", 1);
+}
+
+void CQfsSettingsTab::SaveDispatcherSetting() {
+  // Beside the logon start that runs the dispatcher; without one, the machine's, and the machine's
+  // logon start is made when the dispatcher is to stay.
+  const HKEY root = DispatcherRunRoot();
+  CProductRegistryKey product(1, root ? root : HKEY_LOCAL_MACHINE);
+  if (product.GetKey()) product.SetDword("LoadDispatcher", load_dispatcher_);
+  if (!root && load_dispatcher_ == 1) CQfInstallation::WriteRunEntry(HKEY_LOCAL_MACHINE, 1);
 }
 
 void CQfsSettingsTab::DoDataExchange(CDataExchange* dx) {
@@ -115,6 +154,7 @@ void CQfsSettingsTab::DoDataExchange(CDataExchange* dx) {
   if (dx->m_bSaveAndValidate && !dx->m_bFailed) settings_.SetMaxSizeMegabytes(megabytes);
   ExchangeCheck(dx, IDC_QF_UNIQUE_NAMES, settings_.auto_save_name_unique);
   ExchangeCheck(dx, IDC_QF_SAVE_ON_CLOSE, settings_.save_settings_on_close);
+  ExchangeCheck(dx, IDC_QF_LOAD_DISPATCHER, load_dispatcher_);
 }
 
 BOOL CQfsSettingsTab::OnInitDialog() {
@@ -150,9 +190,9 @@ void CQfsSettingsTab::UpdateControls() {
     EnableChildRange(m_hWnd, IDC_QF_MAX_SIZE, IDC_QF_MAX_SIZE_UNIT,
                      IsDlgButtonChecked(m_hWnd, IDC_QF_ASK_AUTO_SAVE) == BST_CHECKED);
   }
-  // Where LoadDispatcher belongs follows the dispatcher's logon entries, which this library does
-  // not read yet: the check shows the default and cannot be changed.
-  ::EnableWindow(GetDlgItem(IDC_QF_LOAD_DISPATCHER), FALSE);
+  // An administrator may change it; a user only for the logon start of his own.
+  const BOOL may = IsUserAdmin() > 0 || (!StartsDispatcher(HKEY_LOCAL_MACHINE) && StartsDispatcher(HKEY_CURRENT_USER));
+  ::EnableWindow(GetDlgItem(IDC_QF_LOAD_DISPATCHER), may);
 }
 
 void CQfsSettingsTab::RefreshAndRestart() {}
@@ -232,6 +272,24 @@ CSettingsTab::CSettingsTab(CPdfPropSheet& sheet, GeneralSettings& settings)
     : CQfsSettingsTab(IDD_QF_SETTINGS_TAB, IDS_SETTINGS_TAB, sheet, settings), window_(sheet) {}
 CSettingsTab::~CSettingsTab() = default;
 
+void CSettingsTab::LoadSettings() {
+  CQfsSettingsTab::LoadSettings();
+  email_ = LoadEmailSettings(Printer());
+  CPrinterKey key(Printer(), 0);
+  if (!key.GetKey() || !key.ValueExists("EmailProfile")) email_.profile = InitialMailProfile();
+}
+
+void CSettingsTab::SaveSettings(int force) {
+  CQfsSettingsTab::SaveSettings(force);
+  SaveEmailSettings();
+}
+
+int CSettingsTab::RunEmailSettings(HWND parent) {
+  return ::RunEmailSettings(parent ? parent : m_hWnd, &email_);
+}
+
+int CSettingsTab::SaveEmailSettings() { return ::SaveEmailSettings(Printer(), email_); }
+
 BOOL CSettingsTab::OnInitDialog() {
   HWND combo = GetDlgItem(IDC_QF_PDF_LEVEL);
   for (int i = 0; i < kLevelCount; ++i) {
@@ -267,8 +325,6 @@ void CSettingsTab::UpdateControls() {
   const int left = std::min(a.left, b.left), right = std::max(a.right, b.right);
   SetWindowPos(new_printer, nullptr, left, a.top, right - left, a.bottom - a.top, SWP_NOZORDER | SWP_NOACTIVATE);
   SetWindowPos(email, nullptr, left, b.top, right - left, b.bottom - b.top, SWP_NOZORDER | SWP_NOACTIVATE);
-  // The e-mail values belong to the e-mail settings dialog, which this tab does not open yet.
-  ::EnableWindow(email, FALSE);
   ShowDlgItem(m_hWnd, IDC_QF_SHOW_OWNER, FindPage(window_, "CSecurityTab") != nullptr, 1);
   ShowDlgItem(m_hWnd, IDC_QF_PDF_LEVEL_LABEL, 1, 1);
   ShowDlgItem(m_hWnd, IDC_QF_PDF_LEVEL, 1, 1);
@@ -343,16 +399,34 @@ bool CSettingsTab::HandleLevelChange(Message& m) {
   const DWORD previous = settings_.pdf_level_index;
   UpdateData(TRUE);
   const WORD level = settings_.GetPdfLevel();
-  SecuritySettings& security = window_.SecurityTab();
-  if (level && level < 0x104 && security.secure && security.key_length_index == 1) {
+  // A lower level cannot hold what the other tabs chose for the PDF: each such choice is given up
+  // only after the user agreed, otherwise the level stays as it was.
+  auto keep_previous = [&] {
+    settings_.pdf_level_index = previous;
+    ::SendDlgItemMessageA(m_hWnd, IDC_QF_PDF_LEVEL, CB_SETCURSEL, previous, 0);
+    return true;
+  };
+  if (level) {
     char version[16];
     std::snprintf(version, sizeof version, "%d.%d", level >> 8, level & 0xFF);
-    if (MsgBoxYesNoId(IDS_LEVEL_NEEDS_40_BIT, version) != IDYES) {
-      settings_.pdf_level_index = previous;
-      ::SendDlgItemMessageA(m_hWnd, IDC_QF_PDF_LEVEL, CB_SETCURSEL, previous, 0);
-      return true;
+    SecuritySettings& security = window_.SecurityTab();
+    if (level < 0x104 && security.secure && security.key_length_index == 1) {
+      if (MsgBoxYesNoId(IDS_LEVEL_NEEDS_40_BIT, version) != IDYES) return keep_previous();
+      security.key_length_index = 0;
     }
-    security.key_length_index = 0;
+    DocInfoSettings& docinfo = window_.DocInfoTab();
+    char item[128] = {}, tab[128] = {};
+    LoadStringArgs(tab, sizeof tab, IDS_DOCINFO_TAB);
+    if (level <= 0x104 && docinfo.panel > 2) {
+      LoadStringArgs(item, sizeof item, IDS_PANEL_NONE + docinfo.panel);
+      if (MsgBoxYesNoId(IDS_LEVEL_DROPS_PANEL, version, item, tab) != IDYES) return keep_previous();
+      docinfo.panel = 0;
+    }
+    if (level < 0x104 && docinfo.caption > 0) {
+      LoadStringArgs(item, sizeof item, IDS_CAPTION_FILE_NAME + docinfo.caption);
+      if (MsgBoxYesNoId(IDS_LEVEL_DROPS_CAPTION, version, item, tab) != IDYES) return keep_previous();
+      docinfo.caption = 0;
+    }
   }
   restart_.Schedule(kRestartDelayMs);
   return true;
@@ -367,6 +441,13 @@ bool CSettingsTab::HandleDeleteAutoSaved(Message& m) {
   // Only the PDFs that windows kept there go: a folder chosen by the user keeps files of its own.
   DeleteAutoSavedFiles(folder);
   RefreshAutoSaveButton();
+  return true;
+}
+
+bool CSettingsTab::HandleEmail(Message& m) {
+  m.result = 0;
+  if (InTestWindow()) return true;
+  RunEmailSettings(nullptr);
   return true;
 }
 

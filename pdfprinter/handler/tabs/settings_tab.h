@@ -4,7 +4,8 @@
 //
 // CQfsSettingsTab holds the automatic saving, the closing and the buttons for the folders, a new
 // printer and saving all settings; CSettingsTab, the tab of the conversion window, adds the PDF
-// level, the owner-password option and the button that deletes the automatically saved files.
+// level, the owner-password option, the e-mail values (edited in their own dialog) and the button
+// that deletes the automatically saved files.
 // A change of what goes into the PDF restarts the window's conversion after a quiet spell, so
 // that a burst of changes costs one conversion.
 #pragma once
@@ -12,6 +13,7 @@
 #include <windows.h>
 
 #include "handler/general_settings.h"
+#include "handler/mapi_mail.h"
 #include "window/conversion_restart.h"
 #include "window/qfs_property_sheet.h"
 
@@ -38,6 +40,10 @@ class CQfsSettingsTab : public CQfsPropertyPage {
   BOOL OnSetActive() override;
   BOOL OnKillActive() override;
 
+  // Whether the dispatcher started at logon stays resident: the value of the product key beside
+  // the logon start (the machine's before the user's); 1 without any.
+  DWORD GetLoadDispatcher() const { return load_dispatcher_; }
+
  protected:
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnInitDialog() override;
@@ -51,6 +57,11 @@ class CQfsSettingsTab : public CQfsPropertyPage {
 
   CQfsPropertySheet& sheet_;
   GeneralSettings& settings_;
+  DWORD load_dispatcher_ = 1;
+
+ private:
+  void LoadDispatcherSetting();
+  void SaveDispatcherSetting();
 };
 
 class CSettingsTab : public CQfsSettingsTab {
@@ -64,11 +75,22 @@ class CSettingsTab : public CQfsSettingsTab {
   CSettingsTab(CPdfPropSheet& sheet, GeneralSettings& settings);
   ~CSettingsTab() override;
 
+  // Also the e-mail values: the printer's, and for a printer that names no profile of its own
+  // the profile the messaging profiles offer first.
+  void LoadSettings() override;
+  void SaveSettings(int force) override;
   void UpdateControls() override;
   void RefreshAndRestart() override;
   void RefreshAutoSaveButton() override;
   // The level the combo holds (major << 8 | minor), 0 for automatic.
   WORD GetPdfLevel() const { return settings_.GetPdfLevel(); }
+  // The e-mail values the window mails with.
+  const EmailSettings& GetEmailSettings() const { return email_; }
+  // The e-mail settings dialog over the parent (the tab when null) on the tab's values; 1 after
+  // OK, which takes the dialog's values. Nothing is written to the printer's key here.
+  int RunEmailSettings(HWND parent);
+  // The e-mail values into the printer's key (created); 1 when it could be opened.
+  int SaveEmailSettings();
 
  protected:
   BOOL OnInitDialog() override;
@@ -76,9 +98,11 @@ class CSettingsTab : public CQfsSettingsTab {
   bool HandleShowOwner(Message& m);
   bool HandleLevelChange(Message& m);
   bool HandleDeleteAutoSaved(Message& m);
+  bool HandleEmail(Message& m);
   bool HandleTimer(Message& m);
 
  private:
   CPdfPropSheet& window_;
   CConversionRestart restart_;
+  EmailSettings email_;
 };

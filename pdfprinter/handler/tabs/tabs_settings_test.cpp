@@ -12,13 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "common/arraytext.h"
 #include "common/globals.h"
 #include "common/identity.h"
+#include "common/installation.h"
 #include "common/packagefolders.h"
 #include "common/process.h"
 #include "common/registry.h"
 #include "common/testdata/handler_log.h"
+#include "common/testdata/mail_client.h"
 #include "common/testdata/msgbox_recorder.h"
+#include "handler/mail/email_settings_dlg.h"
+#include "handler/mapi_mail.h"
 #include "handler/pdf_propsheet.h"
 #include "handler/pdf_thread.h"
 #include "handler/tabs/folders_dlg.h"
@@ -133,6 +138,12 @@ class SettingsTabs : public ::testing::Test {
     DeleteRegistryTree(HKEY_CURRENT_USER, QF_PRODUCT_KEY "\\AutoSave");
     CProductRegistryKey product(1);
     product.DeleteValue("AutoSaveSessions");
+    // Leaving the Settings tab as an administrator keeps the dispatcher's logon start.
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+      CQfInstallation::RemoveRunEntries(root, CommonGlobals.DispatcherFile);
+      CProductRegistryKey key(1, root);
+      key.DeleteValue("LoadDispatcher");
+    }
   }
   static void SetDword(const char* name, DWORD value) {
     CPrinterKey key(kPrinter, 1);
@@ -357,10 +368,13 @@ TEST_F(SettingsTabs, HandlerPropertiesShowsTheSettingsModally) {
 }
 
 // While the window shows a job, two changes of the PDF level within two seconds cost one new
-// conversion, and the PDF has the level chosen last. The folders dialog then moves the automatic
-// save folder (after the question about the new folder): the PDF kept at close lands there.
+// conversion, and the PDF has the level chosen last. A subject given in the e-mail settings goes
+// with the next Send at once. The folders dialog then moves the automatic save folder (after the
+// question about the new folder): the PDF kept at close lands there.
 TEST_F(SettingsTabs, ChangesOnTheSettingsTabReachTheWindowsPdf) {
   const std::string moved = FullPath(folder_.path() + "\\moved");
+  const std::string log = folder_.path() + "\\mapi.log";
+  test::MailClient client(log);
   boxes_.answers = {IDYES};
   CPdfPropSheet sheet(kPrinter, 0);
   QfJob job = Job("Einstellungen");
@@ -383,6 +397,19 @@ TEST_F(SettingsTabs, ChangesOnTheSettingsTabReachTheWindowsPdf) {
         EXPECT_EQ(sheet.GetConversionStarts(), starts + 1);  // one conversion for both changes
         level_pdf = sheet.GetOutputFile();
         EXPECT_TRUE(CopyFileA(level_pdf.c_str(), (exchange_ + "\\level_13.pdf").c_str(), FALSE));
+        Press(sheet.SettingsPage().m_hWnd, IDC_QF_EMAIL, true);
+        return true;
+      },
+      [&] {
+        HWND mail = FindDialogWith(CEmailSettingsDlg::kSubject);
+        if (!mail) return false;
+        SetDlgItemTextA(mail, CEmailSettingsDlg::kSubject, "Frisch eingestellt");
+        Press(mail, IDOK);
+        PostMessageA(sheet.m_hWnd, WM_COMMAND, CPdfPropSheet::kSendButton, 0);
+        return true;
+      },
+      [&] {
+        if (!Exists(log) || test::read_file(log).find("send ") == std::string::npos) return false;
         Press(sheet.SettingsPage().m_hWnd, IDC_QF_FOLDERS, true);
         return true;
       },
@@ -407,6 +434,7 @@ TEST_F(SettingsTabs, ChangesOnTheSettingsTabReachTheWindowsPdf) {
   EXPECT_TRUE(script.Finished());
   EXPECT_EQ(StoredDword(kPrinter, "PdfLevel"), 2u);
   EXPECT_EQ(test::read_file(exchange_ + "\\level_13.pdf").substr(0, 8), "%PDF-1.3");
+  EXPECT_NE(test::read_file(log).find("subject=\"Frisch eingestellt\""), std::string::npos) << test::read_file(log);
   ASSERT_EQ(boxes_.calls.size(), 1u) << boxes_.calls[0].id << " " << boxes_.calls[0].text << " / "
                                      << boxes_.calls.back().id << " " << boxes_.calls.back().text;
   EXPECT_EQ(boxes_.calls[0].id, static_cast<UINT>(IDS_OTHER_AUTOSAVE_FOLDER));
@@ -584,28 +612,53 @@ TEST_F(SettingsTabs, DeletingTheAutoSavedFilesKeepsTheUsersOwnPdfs) {
   sheet.DestroyWindow();
 }
 
-// A PDF level below 1.4 while 128-bit encryption is on asks first: No keeps the level shown
-// before, Yes takes the level and turns the key to 40 bits.
-TEST_F(SettingsTabs, ALevelBelow14AsksBeforeItShortensTheKey) {
-  for (const int answer : {IDNO, IDYES}) {
-    SCOPED_TRACE(answer);
+// A lower PDF level that cannot hold what another tab chose asks first: No keeps the level shown
+// before and the choice; Yes takes the level and gives the choice up (128-bit key to 40 bits, the
+// layers panel or the title in the reader's title bar to the first item). A level that holds the
+// choice asks nothing.
+TEST_F(SettingsTabs, ALowerLevelAsksBeforeItGivesUpWhatOtherTabsChose) {
+  struct Case {
+    int level;  // combo index: 1 PDF 1.2, 2 PDF 1.3, 3 PDF 1.4, 4 PDF 1.5
+    DWORD key_length, panel, caption;
+    int answer;
+    UINT question;  // 0: none
+    std::vector<std::string> inserts;
+    DWORD kept_key_length, kept_panel, kept_caption;
+  };
+  const Case cases[] = {
+      {2, 1, 0, 0, IDNO, IDS_LEVEL_NEEDS_40_BIT, {"1.3"}, 1, 0, 0},
+      {2, 1, 0, 0, IDYES, IDS_LEVEL_NEEDS_40_BIT, {"1.3"}, 0, 0, 0},
+      {3, 1, 3, 0, IDNO, IDS_LEVEL_DROPS_PANEL, {"1.4", "Layers", "Document"}, 1, 3, 0},
+      {3, 1, 3, 0, IDYES, IDS_LEVEL_DROPS_PANEL, {"1.4", "Layers", "Document"}, 1, 0, 0},
+      {4, 1, 3, 1, IDYES, 0, {}, 1, 3, 1},
+      {2, 0, 2, 1, IDNO, IDS_LEVEL_DROPS_CAPTION, {"1.3", "Document title", "Document"}, 0, 2, 1},
+      {1, 0, 2, 1, IDYES, IDS_LEVEL_DROPS_CAPTION, {"1.2", "Document title", "Document"}, 0, 2, 0},
+      {3, 0, 2, 1, IDYES, 0, {}, 0, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.level) + " " + std::to_string(c.answer) + " " + std::to_string(c.question));
     boxes_.calls.clear();
-    boxes_.answers = {answer};
+    boxes_.answers = {c.answer};
     CPdfPropSheet sheet(kPrinter, kSheetSettings);
     sheet.SecurityTab().secure = 1;
-    sheet.SecurityTab().key_length_index = 1;  // 128 bit
+    sheet.SecurityTab().key_length_index = c.key_length;  // 1: 128 bit
+    sheet.DocInfoTab().panel = c.panel;
+    sheet.DocInfoTab().caption = c.caption;
     ASSERT_TRUE(sheet.Create(nullptr));
     ASSERT_TRUE(sheet.SetActivePage(PageIndex(sheet, &sheet.SettingsPage())));
     HWND page = sheet.SettingsPage().m_hWnd;
-    Choose(page, IDC_QF_PDF_LEVEL, 2);  // PDF 1.3
-    ASSERT_EQ(boxes_.calls.size(), 1u);
-    EXPECT_EQ(boxes_.calls[0].id, static_cast<UINT>(IDS_LEVEL_NEEDS_40_BIT));
-    ASSERT_FALSE(boxes_.calls[0].inserts.empty());
-    EXPECT_EQ(boxes_.calls[0].inserts[0], "1.3");
-    const bool yes = answer == IDYES;
-    EXPECT_EQ(SendDlgItemMessageA(page, IDC_QF_PDF_LEVEL, CB_GETCURSEL, 0, 0), yes ? 2 : 0);
-    EXPECT_EQ(sheet.SettingsTab().GetPdfLevel(), yes ? 0x103 : 0);
-    EXPECT_EQ(sheet.SecurityTab().key_length_index, yes ? 0 : 1);
+    Choose(page, IDC_QF_PDF_LEVEL, c.level);
+    ASSERT_EQ(boxes_.calls.size(), c.question ? 1u : 0u);
+    if (c.question) {
+      EXPECT_EQ(boxes_.calls[0].id, c.question);
+      EXPECT_EQ(boxes_.calls[0].inserts, c.inserts);
+    }
+    const bool taken = !c.question || c.answer == IDYES;
+    EXPECT_EQ(SendDlgItemMessageA(page, IDC_QF_PDF_LEVEL, CB_GETCURSEL, 0, 0), taken ? c.level : 0);
+    EXPECT_EQ(sheet.SettingsTab().pdf_level_index, taken ? static_cast<DWORD>(c.level) : 0u);
+    EXPECT_EQ(sheet.SecurityTab().key_length_index, c.kept_key_length);
+    EXPECT_EQ(sheet.DocInfoTab().panel, c.kept_panel);
+    EXPECT_EQ(sheet.DocInfoTab().caption, c.kept_caption);
     sheet.DestroyWindow();
   }
 }
@@ -722,6 +775,167 @@ TEST_F(SettingsTabs, ClosingSavesAllSettingsOrOnlyTheSettingsTab) {
     CPrinterKey key(kPrinter, 0);
     EXPECT_EQ(key.ValueExists("WindowRect"), save_all ? 1 : 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+const char kProfiles[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows Messaging Subsystem\\Profiles";
+
+// A printer without a profile of its own mails with the messaging profiles' default one when it
+// exists, else with the first profile, and with none when there are no profiles.
+TEST_F(SettingsTabs, APrinterWithoutItsOwnProfileTakesTheDefaultOrTheFirst) {
+  struct Case {
+    const char* default_profile;  // null: no profiles key
+    const char* stored;           // null: no EmailProfile value
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Buero", nullptr, "Buero"},
+      {"Verschwunden", nullptr, "Archiv"},
+      {nullptr, nullptr, ""},
+      {"Buero", "Eigenes", "Eigenes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.default_profile ? c.default_profile : "-") + " " + (c.stored ? c.stored : "-"));
+    ClearSettings();
+    DeleteRegistryTree(HKEY_CURRENT_USER, kProfiles);
+    if (c.default_profile) {
+      CRegistryKey profiles;
+      ASSERT_EQ(profiles.Create(HKEY_CURRENT_USER, kProfiles), 1);
+      profiles.SetString("DefaultProfile", c.default_profile);
+      for (const char* name : {"Archiv", "Buero"}) {
+        CRegistryKey sub;
+        sub.CreateF(HKEY_CURRENT_USER, "%s\\%s", kProfiles, name);
+      }
+    }
+    if (c.stored) {
+      CPrinterKey key(kPrinter, 1);
+      key.SetString("EmailProfile", c.stored);
+    }
+    CPdfPropSheet sheet(kPrinter, kSheetSettings);
+    EXPECT_EQ(sheet.SettingsPage().GetEmailSettings().profile, c.expected);
+  }
+  DeleteRegistryTree(HKEY_CURRENT_USER, kProfiles);
+}
+
+// The e-mail button opens the e-mail settings on the tab's values; OK takes what the dialog shows
+// into the tab, and the printer's key holds it once the tab is left (not before).
+TEST_F(SettingsTabs, TheEmailButtonEditsTheTabsEmailValues) {
+  {
+    CPrinterKey key(kPrinter, 1);
+    key.SetString("EmailTo", "Anna Muster");
+    key.SetString("EmailSubject", "Alt");
+    key.SetDword("EmailViewMessage", 0);
+  }
+  CStringArray two;
+  two.Add("Anna Muster");
+  two.Add("Bernd");
+  const std::string joined = static_cast<const char*>(JoinStringList(two));
+  CPdfPropSheet sheet(kPrinter, kSheetSettings);
+  ASSERT_TRUE(sheet.Create(nullptr));
+  ASSERT_TRUE(sheet.SetActivePage(PageIndex(sheet, &sheet.SettingsPage())));
+  HWND page = sheet.SettingsPage().m_hWnd;
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_QF_EMAIL)));
+  std::string shown_to, shown_subject;
+  UINT shown_view = 7;
+  Script script({
+      [&] {
+        HWND dialog = FindDialogWith(CEmailSettingsDlg::kTo);
+        if (!dialog) return false;
+        shown_to = ItemText(dialog, CEmailSettingsDlg::kTo);
+        shown_subject = ItemText(dialog, CEmailSettingsDlg::kSubject);
+        shown_view = IsDlgButtonChecked(dialog, CEmailSettingsDlg::kViewMessage);
+        SetDlgItemTextA(dialog, CEmailSettingsDlg::kTo, joined.c_str());
+        SetDlgItemTextA(dialog, CEmailSettingsDlg::kSubject, "Neu");
+        Click(dialog, CEmailSettingsDlg::kViewMessage);
+        Shot(dialog, "email_from_settings_tab");
+        Press(dialog, IDOK);
+        return true;
+      },
+  });
+  Press(page, IDC_QF_EMAIL);
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(shown_to, "Anna Muster");
+  EXPECT_EQ(shown_subject, "Alt");
+  EXPECT_EQ(shown_view, static_cast<UINT>(BST_UNCHECKED));
+  const EmailSettings& tab = sheet.SettingsPage().GetEmailSettings();
+  EXPECT_EQ(tab.to, (std::vector<std::string>{"Anna Muster", "Bernd"}));
+  EXPECT_EQ(tab.subject, "Neu");
+  EXPECT_EQ(tab.view_message, 1u);
+  EXPECT_EQ(LoadEmailSettings(kPrinter).subject, "Alt");  // the dialog itself writes nothing
+  ASSERT_TRUE(sheet.SetActivePage(PageIndex(sheet, &sheet.AboutPage())));
+  const EmailSettings stored = LoadEmailSettings(kPrinter);
+  EXPECT_EQ(stored.to, tab.to);
+  EXPECT_EQ(stored.subject, "Neu");
+  EXPECT_EQ(stored.view_message, 1u);
+  sheet.DestroyWindow();
+  EXPECT_TRUE(boxes_.calls.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The check whether the dispatcher stays resident shows the value beside its logon start (the
+// machine's before the user's, 1 without one); an administrator may change it, a user only for a
+// logon start of his own. Leaving the tab writes it beside that logon start; without one it goes
+// to the machine, which then starts the dispatcher at logon when it is to stay.
+TEST_F(SettingsTabs, TheDispatchersStayFollowsItsLogonStart) {
+  constexpr int kNone = -1;
+  struct Case {
+    int admin;
+    bool machine_run, user_run;
+    int machine_value, user_value;  // stored before (kNone: no value)
+    UINT shown;
+    bool enabled;
+    bool click;
+    int machine_after, user_after;
+    bool machine_run_after;
+  };
+  const Case cases[] = {
+      {1, false, false, kNone, kNone, BST_CHECKED, true, false, 1, kNone, true},
+      {1, false, false, kNone, kNone, BST_CHECKED, true, true, 0, kNone, false},
+      {1, true, true, 0, 1, BST_UNCHECKED, true, true, 1, 1, true},
+      {0, false, true, 1, 0, BST_UNCHECKED, true, true, 1, 1, false},
+      {0, false, false, 0, kNone, BST_CHECKED, false, false, 0, kNone, false},
+      {0, true, true, 0, 1, BST_UNCHECKED, false, false, 0, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(&c - cases));
+    ClearSettings();
+    SetUserAdminForTests(c.admin);
+    const HKEY roots[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER};
+    const bool runs[] = {c.machine_run, c.user_run};
+    const int values[] = {c.machine_value, c.user_value};
+    for (int i = 0; i < 2; ++i) {
+      if (runs[i]) ASSERT_EQ(CQfInstallation::WriteRunEntry(roots[i], 0), 1);
+      CProductRegistryKey product(1, roots[i]);
+      if (values[i] != kNone) product.SetDword("LoadDispatcher", static_cast<DWORD>(values[i]));
+    }
+    CPdfPropSheet sheet(kPrinter, kSheetSettings);
+    ASSERT_TRUE(sheet.Create(nullptr));
+    ASSERT_TRUE(sheet.SetActivePage(PageIndex(sheet, &sheet.SettingsPage())));
+    HWND page = sheet.SettingsPage().m_hWnd;
+    EXPECT_EQ(IsDlgButtonChecked(page, IDC_QF_LOAD_DISPATCHER), c.shown);
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(page, IDC_QF_LOAD_DISPATCHER)) != FALSE, c.enabled);
+    if (c.click) Click(page, IDC_QF_LOAD_DISPATCHER);
+    ASSERT_TRUE(sheet.SetActivePage(PageIndex(sheet, &sheet.AboutPage())));
+    sheet.DestroyWindow();
+    const int after[] = {c.machine_after, c.user_after};
+    for (int i = 0; i < 2; ++i) {
+      CProductRegistryKey product(0, roots[i]);
+      const int stored = product.GetKey() && product.ValueExists("LoadDispatcher")
+                             ? static_cast<int>(product.GetDword("LoadDispatcher", 7))
+                             : kNone;
+      EXPECT_EQ(stored, after[i]) << i;
+    }
+    EXPECT_EQ(CQfInstallation::FindRunEntry(HKEY_LOCAL_MACHINE, CommonGlobals.DispatcherFile, nullptr, 0, nullptr, 0) != 0,
+              c.machine_run_after);
+  }
+  SetUserAdminForTests(-2);
+  EXPECT_TRUE(boxes_.calls.empty());
 }
 
 }  // namespace
