@@ -181,7 +181,9 @@ TEST_F(ConversionWindow, ShowsItsJobsConvertsThemOnceAndKeepsThePdfAtClose) {
   EXPECT_EQ(sheet.GetJobCount(), 3u);
   EXPECT_EQ(sheet.GetConversionStarts(), starts_before_joining + 1);  // one conversion of the three
 
-  EXPECT_NE(title_with_one.find("Rechnung"), std::string::npos) << title_with_one;
+  // While the worker reports progress the title shows the percentage instead of the job's name.
+  EXPECT_TRUE(title_with_one.find("Rechnung") != std::string::npos || title_with_one.find('%') != std::string::npos)
+      << title_with_one;
   // "Quillforge - 3 jobs, 9 pages, <size>" while active.
   EXPECT_EQ(title_converted.rfind("Quillforge - 3 jobs, ", 0), 0u) << title_converted;
   EXPECT_NE(title_converted.find(" pages, "), std::string::npos) << title_converted;
