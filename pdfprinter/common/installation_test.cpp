@@ -307,7 +307,7 @@ TEST_F(InstallationTest, SharedFilesAreCountedOnceAndReleasedByMode) {
     EXPECT_EQ(CQfInstallation::ReleaseSharedDllReferences(kTestRecordKey, c.mode), 1 + c.released);
     CloseHandle(hold);
     EXPECT_EQ(boxes.calls.size(), c.boxes);
-    if (c.boxes) {
+    if (c.boxes && !boxes.calls.empty()) {
       EXPECT_EQ(boxes.calls[0].id, static_cast<UINT>(IDS_FILE_DELETE_FAILED));
       EXPECT_EQ(boxes.calls[0].inserts.at(0), busy);
     }

@@ -2,17 +2,25 @@
 
 #include <tchar.h>
 
+#include <cstring>
 #include <utility>
 
+#include "common/dcquery.h"
+#include "common/devmode.h"
+#include "common/devmode_store.h"
 #include "common/file.h"
 #include "common/msgbox.h"
 #include "common/packagefind.h"
 #include "common/packagefolders.h"
+#include "common/printer.h"
+#include "common/printerdrivers.h"
 #include "common/printer_profile.h"
 #include "common/printer_strings.h"
+#include "common/process.h"
 #include "common/registry.h"
 #include "common/serverprobe.h"
 #include "common/strconv.h"
+#include "common/strings.h"
 #include "common/titles.h"
 #include "qfx_ids.h"
 
@@ -203,4 +211,140 @@ int InstallPortMonitor() {
   TStrCopyBounded(text, 512, GetSystemErrorTextPlain(error));
   MsgBoxErrorId(IDS_CALL_FAILED_APP, TEXT("AddMonitor"), text, CommonGlobals.AppTitleFull);
   return 0;
+}
+
+namespace {
+
+// The text the package's driver answers the technology escape with.
+const char kPackageTechnology[] = "Tavrin";
+constexpr int kGetTechnology = 20;
+
+}  // namespace
+
+int IsPackagePrinter(const TCHAR* device, HDC dc) {
+  if (!device || !*device) return 0;
+  const tstring base = DriverFileBaseName(GetPrinterDriverFileName(device).c_str());
+  if (base.empty() || !MatchWildcard(IsNineX() ? TEXT("qfxdr?") : TEXT("qfxgraf?"), base.c_str())) return 0;
+  HDC own = nullptr;
+  if (!dc) {
+    own = CreateDC(nullptr, device, nullptr, nullptr);
+    if (!own) return 0;
+    dc = own;
+  }
+  int version = 0;
+  if (QueryEscapeSupport(dc, kGetTechnology)) {
+    char answer[260] = {};
+    if (ExtEscape(dc, kGetTechnology, 0, nullptr, sizeof answer, answer) > 0) {
+      answer[sizeof answer - 1] = 0;
+      tstring port;
+      if (std::strcmp(answer, kPackageTechnology) == 0 && GetPrinterPortFromWinIni(device, &port) && !port.empty()) {
+        const int v = DeviceCapabilities(device, port.c_str(), DC_DRIVER, nullptr, nullptr);
+        version = v > 0 ? v : 0;
+      }
+    }
+  }
+  if (own) DeleteDC(own);
+  return version;
+}
+
+int HasLocalPackagePrinter() {
+  TCHAR name[MAX_PATH];
+  for (int i = 0; FindPackagePrinter(i, name); ++i)
+    if (!IsUnc(name)) return 1;
+  return 0;
+}
+
+DWORD GetInstalledDriverVersions(DWORD* installed, DWORD* version2, DWORD* version3) {
+  const DWORD flags = GetInstalledDriverFlags();
+  if (installed) *installed = flags & 1;
+  if (version2) *version2 = flags & 4;
+  if (version3) *version3 = flags & 8;
+  return flags;
+}
+
+int AddPackagePrinter(const TCHAR* name, const TCHAR* port) {
+  if (!name || !*name || !port) return 0;
+  if (!IsUncName(port) && !PortExists(port)) InstallPortMonitor();
+  HANDLE printer = nullptr;
+#ifndef UNICODE
+  if (IsNineX()) {
+    PRINTER_INFO_2A info{};
+    info.pPrinterName = const_cast<char*>(name);
+    info.pPortName = const_cast<char*>(port);
+    info.pDriverName = CommonGlobals.DriverName;
+    info.pPrintProcessor = const_cast<char*>("winprint");
+    info.pDatatype = const_cast<char*>("RAW");
+    printer = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&info));
+  } else
+#endif
+  {
+    wchar_t wide_name[256], wide_port[64], wide_driver[64];
+#ifdef UNICODE
+    WStrCopyBounded(wide_name, 256, name);
+    WStrCopyBounded(wide_port, 64, port);
+    WStrCopyBounded(wide_driver, 64, CommonGlobals.DriverName);
+#else
+    AnsiToWide(wide_name, 256, name, CP_ACP);
+    AnsiToWide(wide_port, 64, port, CP_ACP);
+    AnsiToWide(wide_driver, 64, CommonGlobals.DriverName, CP_ACP);
+#endif
+    PRINTER_INFO_2W info{};
+    info.pPrinterName = wide_name;
+    info.pPortName = wide_port;
+    info.pDriverName = wide_driver;
+    info.pPrintProcessor = const_cast<wchar_t*>(L"winprint");
+    info.pDatatype = const_cast<wchar_t*>(L"RAW");
+    // A bare settings record naming the printer: the spooler completes it from the driver's
+    // defaults and need not ask the driver for a whole one while the printer is being added.
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    WStrCopyBounded(mode.dmDeviceName, CCHDEVICENAME, wide_name);
+    info.pDevMode = &mode;
+    printer = AddPrinterW(nullptr, 2, reinterpret_cast<BYTE*>(&info));
+  }
+  if (!printer) {
+    const DWORD error = GetLastError();
+    MsgBoxErrorId(IDS_PRINTER_NOT_ADDED, name, FormatSystemErrorText(error));
+    return 0;
+  }
+  ClosePrinter(printer);
+  return 1;
+}
+
+int AddPrinterOrConnection(const TCHAR* name, const TCHAR* port, DWORD paper) {
+  if (!name || !*name || PrinterExists(name)) return 0;
+  if (IsUncName(name)) return AddPrinterConnection(const_cast<TCHAR*>(name)) ? 1 : 0;
+  if (!AddPackagePrinter(name, port)) return 0;
+  const short size = static_cast<short>(paper & 0xFFFF);
+  if (size != 0) SetDefaultPaper(name, size);
+  return 1;
+}
+
+int CopyPrinterMargins(const TCHAR* target, const TCHAR* source, const DEVMODE* source_devmode) {
+  CPrinter printer(source, 0, source_devmode, nullptr);
+  HDC dc = printer.GetDC();
+  if (!printer.GetHandle() || !dc) return 0;
+  DriverDevMode block;
+  LoadUserDriverDevMode(nullptr, target, 0, &block);
+  const int r = GetDeviceCaps(dc, LOGPIXELSY);
+  if (r <= 0) return 1;
+  const int ox = GetDeviceCaps(dc, PHYSICALOFFSETX), oy = GetDeviceCaps(dc, PHYSICALOFFSETY);
+  const int pw = GetDeviceCaps(dc, PHYSICALWIDTH), ph = GetDeviceCaps(dc, PHYSICALHEIGHT);
+  const int w = GetDeviceCaps(dc, HORZRES), h = GetDeviceCaps(dc, VERTRES);
+  const SHORT left = static_cast<SHORT>(ox * 1000 / r), top = static_cast<SHORT>(oy * 1000 / r);
+  const SHORT right = static_cast<SHORT>((pw - ox - w) * 1000 / r), bottom = static_cast<SHORT>((ph - oy - h) * 1000 / r);
+  DriverDevModePrivate& p = block.priv;
+  if (p.Resolution == r && p.MarginLeft == left && p.MarginTop == top && p.MarginRight == right &&
+      p.MarginBottom == bottom)
+    return 1;
+  block.dm.dmFields = 0;
+  p.ValidFlags = kValidResolution | kValidMarginLeft | kValidMarginTop | kValidMarginRight | kValidMarginBottom;
+  p.Resolution = static_cast<WORD>(r);
+  p.MarginLeft = left;
+  p.MarginTop = top;
+  p.MarginRight = right;
+  p.MarginBottom = bottom;
+  SaveUserDriverDevMode(target, &block);
+  PublishPrinterSettings(target);
+  return 1;
 }

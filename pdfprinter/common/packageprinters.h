@@ -45,3 +45,22 @@ int PublishPrinterSettings(const TCHAR* printer);
 // the resource library are first copied from the driver file folder into the system folder when
 // missing there. A failure other than "already installed" is reported.
 int InstallPortMonitor();
+
+// The driver version (DeviceCapabilities DC_DRIVER) when the device is one of the package's
+// printers: its driver file is the package's kind and its driver answers the technology escape
+// with the package's own text; else 0. A given device context stays the caller's.
+int IsPackagePrinter(const TCHAR* device, HDC dc);
+// 1 when one of the package's printers is local (its name is not a \\server\printer name).
+int HasLocalPackagePrinter();
+// The installed-driver flags (GetInstalledDriverFlags) split into the Windows 9x driver and the
+// NT drivers of versions 2 and 3 (each out may be null); returns the flags.
+DWORD GetInstalledDriverVersions(DWORD* installed, DWORD* version2, DWORD* version3);
+// Adds a local printer on the package's driver and the given port (the package's port monitor is
+// installed first when a local port is missing); 1 added. A failure is reported (10081).
+int AddPackagePrinter(const TCHAR* name, const TCHAR* port);
+// Adds the printer unless it exists: a \\server\printer name as a connection, any other as a
+// printer of the package, which then gets the paper size (when not 0) as its per-user setting.
+int AddPrinterOrConnection(const TCHAR* name, const TCHAR* port, DWORD paper);
+// The source printer's hardware margins and resolution into the target's per-user settings, which
+// then count as changed; 0 when the source cannot be opened with a device context.
+int CopyPrinterMargins(const TCHAR* target, const TCHAR* source, const DEVMODE* source_devmode);

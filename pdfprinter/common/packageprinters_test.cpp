@@ -12,10 +12,13 @@
 #include <cstring>
 #include <string>
 
+#include "common/devmode.h"
+#include "common/devmode_store.h"
 #include "common/globals.h"
 #include "common/packagefind.h"
 #include "common/packagefolders.h"
 #include "common/packageprinters.h"
+#include "common/printerdrivers.h"
 #include "common/process.h"
 #include "common/registry.h"
 #include "common/serverprobe.h"
@@ -398,6 +401,130 @@ TEST_F(PackagePrinterListTest, PackagePrintersAreFoundByTheirPlace) {
   EXPECT_EQ(FindPackagePrinter(count, out), 0);
   EXPECT_EQ(out[0], 0);
   EXPECT_EQ(FindPackagePrinter(-1, out), 0);
+}
+
+TEST_F(PackagePrinterListTest, APrinterIsThePackagesOnlyWhenItsDriverAnswersWithThePackagesText) {
+  // Wine's PostScript driver answers the escape with its own text, also behind a driver file of
+  // the package's kind; a driver file of another kind is not asked.
+  for (const tstring& printer : {Name(0), Name(2), tstring(kPrinter)}) {
+    SCOPED_TRACE(std::string(printer.begin(), printer.end()));
+    EXPECT_EQ(IsPackagePrinter(printer.c_str(), nullptr), 0);
+    HDC dc = CreateDC(nullptr, printer.c_str(), nullptr, nullptr);
+    ASSERT_TRUE(dc);
+    EXPECT_EQ(IsPackagePrinter(printer.c_str(), dc), 0);
+    EXPECT_GT(GetDeviceCaps(dc, LOGPIXELSY), 0);  // the caller's DC is still there
+    EXPECT_TRUE(DeleteDC(dc));
+  }
+  EXPECT_EQ(IsPackagePrinter(TEXT("Quillforge No Such Printer"), nullptr), 0);
+}
+
+TEST_F(PackagePrinterListTest, LocalPackagePrintersAndInstalledDriverVersions) {
+  Use(kDriverByName, kDriverFile, "");
+  EXPECT_EQ(HasLocalPackagePrinter(), 1);
+  DWORD installed = 7, v2 = 7, v3 = 7;
+  const DWORD flags = GetInstalledDriverVersions(&installed, &v2, &v3);
+  EXPECT_EQ(flags, GetInstalledDriverFlags());
+  EXPECT_EQ(flags & 8, 8u);  // the stand-in driver is a version-3 driver
+  EXPECT_EQ(installed, flags & 1);
+  EXPECT_EQ(v2, flags & 4);
+  EXPECT_EQ(v3, 8u);
+  Use("Quillforge No Such Driver", kDriverFile, "");
+  EXPECT_EQ(GetInstalledDriverVersions(nullptr, nullptr, nullptr), 0u);
+}
+
+// The spooler's record of a printer: driver, port, print processor and data type.
+std::vector<tstring> SpoolerRecord(const TCHAR* name) {
+  HANDLE h = nullptr;
+  if (!OpenPrinter(const_cast<TCHAR*>(name), &h, nullptr)) return {};
+  DWORD needed = 0;
+  GetPrinter(h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed ? needed : 1);
+  std::vector<tstring> record;
+  if (GetPrinter(h, 2, buffer.data(), needed, &needed)) {
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2*>(buffer.data());
+    for (const TCHAR* t : {info->pDriverName, info->pPortName, info->pPrintProcessor, info->pDatatype})
+      record.push_back(t ? t : TEXT(""));
+  }
+  ClosePrinter(h);
+  return record;
+}
+
+TEST_F(PackagePrinterListTest, PrintersAreAddedOnThePackagesDriverUnlessTheyExist) {
+  // A port the spooler lists: the package's monitor is not asked for.
+  const tstring added = TEXT("Quillforge Added") QF_TEXT_BUILD, port = TEXT("FILE:");
+  Use(kDriverByName, kDriverFile, "");
+  // The added printer goes again however the test ends: the other tests count the package's printers.
+  struct Remove {
+    tstring name;
+    ~Remove() {
+      test::RemoveWinePrinter(std::string(name.begin(), name.end()));
+      TCHAR path[MAX_PATH];
+      DeleteRegistryTree(HKEY_CURRENT_USER, GetPrinterKeyPath(name.c_str(), path));
+    }
+  } remove{added};
+  test::RemoveWinePrinter(std::string(added.begin(), added.end()));
+  EXPECT_EQ(AddPrinterOrConnection(kPrinter, port.c_str(), DMPAPER_A4), 0);  // exists already
+  EXPECT_EQ(AddPrinterOrConnection(added.c_str(), port.c_str(), 0x10000 | DMPAPER_A4), 1);
+  EXPECT_EQ(SpoolerRecord(added.c_str()),
+            (std::vector<tstring>{T(kDriverByName), port, TEXT("winprint"), TEXT("RAW")}));
+  DriverDevMode block;
+  LoadUserDriverDevMode(nullptr, added.c_str(), kLoadOnlyFound, &block);
+  EXPECT_EQ(block.dm.dmFields, static_cast<DWORD>(DM_PAPERSIZE));  // the paper is the only setting
+  EXPECT_EQ(block.dm.dmPaperSize, DMPAPER_A4);
+  EXPECT_TRUE(boxes_.calls.empty());
+  // A connection to a server that does not answer adds nothing, and sets no paper.
+  const TCHAR* connection = TEXT("\\\\quillforge-no-server\\Quillforge");
+  EXPECT_EQ(AddPrinterOrConnection(connection, port.c_str(), DMPAPER_A4), 0);
+  CRegistryKey key;
+  TCHAR path[MAX_PATH];
+  EXPECT_FALSE(key.Open(KEY_READ, HKEY_CURRENT_USER, GetPrinterKeyPath(connection, path)));
+  // A driver that is not installed: reported with the printer's name.
+  Use("Quillforge No Such Driver", kDriverFile, "");
+  const tstring other = TEXT("Quillforge Not Added") QF_TEXT_BUILD;
+  EXPECT_EQ(AddPackagePrinter(other.c_str(), port.c_str()), 0);
+  ASSERT_EQ(boxes_.calls.size(), 1u);
+  EXPECT_EQ(boxes_.calls[0].id, static_cast<UINT>(IDS_PRINTER_NOT_ADDED));
+  EXPECT_EQ(boxes_.calls[0].inserts.at(0), other);
+  EXPECT_FALSE(PrinterExists(other.c_str()));
+}
+
+TEST_F(PackagePrinterListTest, MarginsOfTheSourcePrinterBecomeTheTargetsSettings) {
+  const tstring target = Name(0);
+  TCHAR path[MAX_PATH];
+  DeleteRegistryTree(HKEY_CURRENT_USER, GetPrinterKeyPath(target.c_str(), path));
+  HDC dc = CreateDC(nullptr, kPrinter, nullptr, nullptr);
+  ASSERT_TRUE(dc);
+  const int r = GetDeviceCaps(dc, LOGPIXELSY), ox = GetDeviceCaps(dc, PHYSICALOFFSETX),
+            oy = GetDeviceCaps(dc, PHYSICALOFFSETY), pw = GetDeviceCaps(dc, PHYSICALWIDTH),
+            ph = GetDeviceCaps(dc, PHYSICALHEIGHT), w = GetDeviceCaps(dc, HORZRES), h = GetDeviceCaps(dc, VERTRES);
+  DeleteDC(dc);
+  ASSERT_GT(r, 0);
+  ASSERT_GT(ox, 0);  // Wine's PostScript printer has unprintable margins
+  // The target's settings hold other margins.
+  DriverDevMode block;
+  LoadUserDriverDevMode(nullptr, target.c_str(), 0, &block);
+  block.dm.dmFields = 0;
+  block.priv.ValidFlags = kValidMarginLeft | kValidResolution;
+  block.priv.MarginLeft = 0;
+  block.priv.Resolution = 1200;
+  SaveUserDriverDevMode(target.c_str(), &block);
+  EXPECT_EQ(CopyPrinterMargins(target.c_str(), kPrinter, nullptr), 1);
+  LoadUserDriverDevMode(nullptr, target.c_str(), kLoadOnlyFound, &block);
+  EXPECT_EQ(block.priv.ValidFlags, 0x1Fu);
+  EXPECT_EQ(block.priv.Resolution, r);
+  EXPECT_EQ(block.priv.MarginLeft, ox * 1000 / r);
+  EXPECT_EQ(block.priv.MarginTop, oy * 1000 / r);
+  EXPECT_EQ(block.priv.MarginRight, (pw - ox - w) * 1000 / r);
+  EXPECT_EQ(block.priv.MarginBottom, (ph - oy - h) * 1000 / r);
+  CRegistryKey marks;
+  ASSERT_TRUE(marks.OpenWriteF(HKEY_CURRENT_USER, TEXT("%s\\PublishSettings"), QF_PRODUCT_KEY));
+  EXPECT_EQ(marks.GetDword(target.c_str(), 0), 1u);
+  // The same margins again: nothing is saved or marked.
+  marks.DeleteValue(target.c_str());
+  EXPECT_EQ(CopyPrinterMargins(target.c_str(), kPrinter, nullptr), 1);
+  EXPECT_FALSE(marks.ValueExists(target.c_str()));
+  EXPECT_EQ(CopyPrinterMargins(target.c_str(), TEXT("Quillforge No Such Printer"), nullptr), 0);
+  DeleteRegistryTree(HKEY_CURRENT_USER, GetPrinterKeyPath(target.c_str(), path));
 }
 
 // The port monitor under a test port name, so that the package's own stays untouched.

@@ -2,7 +2,7 @@
 // driver files (Wine): installs the package's printer for unattended saving of PDFs, or removes
 // it again.
 //   qfxsetup /install /driver=<module> /autosave=<folder> [/jobs=<folder>] [/dependent=<file>]...
-//            [/port=<port>] [/default]
+//            [/port=<port>] [/default] [/logon]
 //   qfxsetup /remove
 // Paths are Windows paths (Z:\... for the Unix side); relative ones count from the current
 // folder. The package's own files are taken from this program's folder. Exit code 0 done,
@@ -21,7 +21,7 @@ namespace {
 
 const char kUsage[] =
     "usage: qfxsetup /install /driver=<module> /autosave=<folder> [/jobs=<folder>] [/dependent=<file>]...\n"
-    "                [/port=<port>] [/default]\n"
+    "                [/port=<port>] [/default] [/logon]\n"
     "       qfxsetup /remove\n";
 
 std::string FullPath(const char* path) {
@@ -52,6 +52,8 @@ int main(int argc, char** argv) {
       remove = true;
     } else if (_stricmp(a, "/default") == 0) {
       options.make_default = true;
+    } else if (_stricmp(a, "/logon") == 0) {
+      options.start_at_logon = true;
     } else if (Value(a, "/driver", &value)) {
       options.driver_module = FullPath(value);
     } else if (Value(a, "/autosave", &value)) {

@@ -10,10 +10,13 @@
 #include "common/devmode_store.h"
 #include "common/dispatcherclient.h"
 #include "common/file.h"
+#include "common/folders.h"
 #include "common/globals.h"
+#include "common/installation.h"
 #include "common/packagefolders.h"
 #include "common/process.h"
 #include "common/registry.h"
+#include "common/shelllink.h"
 
 namespace printer_setup {
 
@@ -225,6 +228,74 @@ bool WriteSettings(const Options& options, std::string* error) {
   return true;
 }
 
+// COM for the shell's links, on this thread while the object lives.
+class ComScope {
+ public:
+  ComScope() : initialised_(SUCCEEDED(CoInitialize(nullptr))) {}
+  ~ComScope() {
+    if (initialised_) CoUninitialize();
+  }
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
+
+ private:
+  bool initialised_;
+};
+
+// The package's Start-menu link: the dispatcher in the user's program group of the package.
+std::string StartMenuLinkPath() {
+  char group[MAX_PATH] = {};
+  if (!CQfInstallation::GetUserProgramsGroupPath(group)) return {};
+  return std::string(group) + "\\" + CommonGlobals.DispatcherTitle + ".lnk";
+}
+
+// The places where Windows and the shell look for an installed program.
+bool WriteRecords(const Options& options, std::string* error) {
+  if (!CQfInstallation::WriteAppPaths()) return Fail(error, "writing the dispatcher's application paths");
+  if (!CQfInstallation::WriteUninstallEntry()) return Fail(error, "writing the uninstall entry");
+  CQfInstallation::AddSharedDllReferences();
+  CQfInstallation::NormalizeUserFolderSettings();
+  if (options.start_at_logon && !CQfInstallation::WriteRunEntry(HKEY_CURRENT_USER, 0))
+    return Fail(error, "writing the dispatcher's start at logon");
+  char dispatcher[MAX_PATH] = {};
+  if (!BuildDispatcherCommandLine(nullptr, dispatcher)) return Fail(error, "finding the dispatcher's path");
+  std::string folder = dispatcher;
+  folder.resize(folder.rfind('\\'));
+  const std::string link = StartMenuLinkPath();
+  if (link.empty() || !CreateDirectoryPath(link.substr(0, link.rfind('\\')).c_str(), 0))
+    return Fail(error, "making the package's Start-menu folder");
+  ComScope com;
+  if (!CreateShortcut(dispatcher, link.c_str(), CommonGlobals.DispatcherTitle, folder.c_str(), SW_SHOWNORMAL, nullptr,
+                      nullptr, 0))
+    return Fail(error, "making the Start-menu link " + link);
+  return true;
+}
+
+// Everything WriteRecords wrote, and links of the package that an earlier version left.
+void RemoveRecords() {
+  ComScope com;
+  CQfInstallation::RemoveSendToShortcuts(HKEY_CURRENT_USER, CommonGlobals.PrinterName);
+  {
+    // The Start-menu links of this version, its logon starts and then its emptied folders.
+    CShortcutV2 links;
+    links.SetVersion(2);
+    links.RemoveQfxShortcuts(HKEY_CURRENT_USER);
+    links.RemoveCommonProgramsShortcuts();
+  }
+  CQfInstallation::RemoveRunEntries(HKEY_CURRENT_USER, CommonGlobals.DispatcherFile);
+  CQfInstallation::RemoveAppPaths(CommonGlobals.DispatcherFile);
+  CQfInstallation::RemoveUninstall("dududed2.exe");
+  CQfInstallation::ReleaseSharedDllReferences(QF_PRODUCT_KEY, 1);
+  // The package's record of counted files goes once it is empty.
+  CRegistryKey record;
+  if (record.OpenReadF(HKEY_LOCAL_MACHINE, "%s\\SharedDlls", QF_PRODUCT_KEY) && record.GetValueCount() == 0 &&
+      record.GetSubKeyCount() == 0) {
+    record.Close();
+    CRegistryKey product;
+    if (product.Open(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, QF_PRODUCT_KEY)) DeleteRegistryTree(product.GetKey(), "SharedDlls");
+  }
+}
+
 }  // namespace
 
 std::vector<PackageFile> PackageFiles() {
@@ -268,7 +339,8 @@ bool Install(const Options& options, const std::string& source_folder, std::stri
   if (!EndDispatcher()) return Fail(error, "ending the running dispatcher", ERROR_BUSY);
   // Installed afresh: an earlier printer may have another port, an earlier driver other files.
   if (!RemovePrinter(error) || !RemoveDriver(error)) return false;
-  if (!AddDriver(options, source_folder, error) || !AddPrinter(options, error) || !WriteSettings(options, error))
+  if (!AddDriver(options, source_folder, error) || !AddPrinter(options, error) || !WriteSettings(options, error) ||
+      !WriteRecords(options, error))
     return false;
   if (options.make_default && !SetDefaultPrinterA(CommonGlobals.PrinterName))
     return Fail(error, std::string("SetDefaultPrinter of ") + CommonGlobals.PrinterName);
@@ -277,6 +349,8 @@ bool Install(const Options& options, const std::string& source_folder, std::stri
 
 bool Remove(std::string* error) {
   if (!EndDispatcher()) return Fail(error, "ending the running dispatcher", ERROR_BUSY);
+  // The links are read while the files they name are still there.
+  RemoveRecords();
   if (!RemovePrinter(error) || !RemoveDriver(error)) return false;
   // The printer's settings: its folders and settings block.
   char key[MAX_PATH];

@@ -25,6 +25,7 @@ struct Options {
   std::string jobs_folder;              // the printer's jobs folder; empty: the package's default
   std::string port = kDiscardPort;
   bool make_default = false;            // the printer becomes the user's default printer
+  bool start_at_logon = false;          // the dispatcher starts when the user logs on
 };
 
 // The package's files that lie beside the program that installs them: the dispatcher, the handler
@@ -35,6 +36,10 @@ struct PackageFile {
 };
 std::vector<PackageFile> PackageFiles();
 
+// Beside the printer, the installation records where Windows and the shell look for installed
+// programs: the dispatcher's application paths, the uninstall entry, the shared-file counts, the
+// user's folder settings, the dispatcher's link in the user's Start menu and, when asked, its start
+// at logon. Removal takes these away with the rest.
 // Both need the common library's start (InitCommonLibrary) for the package's names. On failure
 // `error` says which step failed and why; a failed installation leaves what it did so far.
 bool Install(const Options& options, const std::string& source_folder, std::string* error);

@@ -47,29 +47,6 @@ void CopyPrinterKey(HKEY root, const char* source, const char* target) {
 
 }  // namespace
 
-int AddPackagePrinter(const char* name, const char* port) {
-  PRINTER_INFO_2A info{};
-  info.pPrinterName = const_cast<char*>(name);
-  info.pDriverName = CommonGlobals.DriverName;
-  info.pPortName = const_cast<char*>(port);
-  info.pPrintProcessor = const_cast<char*>("winprint");
-  info.pDatatype = const_cast<char*>("RAW");
-  info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
-  // The printer starts with the driver's defaults; the spooler completes the bare record.
-  DEVMODEA mode{};
-  mode.dmSize = sizeof mode;
-  lstrcpynA(reinterpret_cast<char*>(mode.dmDeviceName), name, CCHDEVICENAME);
-  info.pDevMode = &mode;
-  HANDLE printer = AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&info));
-  if (!printer) {
-    const DWORD error = GetLastError();
-    MsgBoxErrorId(IDS_PRINTER_NOT_ADDED, name, FormatSystemErrorText(error));
-    return 0;
-  }
-  ClosePrinter(printer);
-  return 1;
-}
-
 CCopyPrinterSettingsDlg::CCopyPrinterSettingsDlg(HWND parent) : CDialog(IDD_QF_NEW_PRINTER, parent) {}
 CCopyPrinterSettingsDlg::~CCopyPrinterSettingsDlg() = default;
 

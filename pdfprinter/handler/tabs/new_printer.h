@@ -32,7 +32,3 @@ class CCopyPrinterSettingsDlg : public CDialog {
   void OnOK() override;
   void DoDataExchange(CDataExchange* dx) override;
 };
-
-// Adds a printer of the package (its driver, the given port, the standard print processor); 1
-// added. On failure message 10081 names the printer and the system's error.
-int AddPackagePrinter(const char* name, const char* port);
