@@ -171,3 +171,4 @@ inline constexpr unsigned kQfTextIds[] = {
 #include "page_print_ids.h"
 #include "bookmarks_mail_ids.h"
 #include "rimport_ids.h"
+#include "install_ids.h"
