@@ -317,7 +317,10 @@ int CDispatchApp::StartDispatcher(const CDispatchCommandLineInfo& info, CWtsApi*
   if (info.housekeeping == 2 && local_house && ((!info.files.empty() && !info.runonce) || !left_over.empty()) &&
       !resident)
     resident = local_dispatcher_ && WaitForSingleObject(local_dispatcher_, 0) != WAIT_TIMEOUT;
-  if (go_on) CQfInstallationDisp::Recalc(global_house, local_house);
+  if (go_on) {
+    CQfInstallationSteps steps;
+    CQfInstallationDisp::Recalc(global_house, local_house, &steps);
+  }
   if (info.housekeeping == 2 && go_on) go_on = CallDispatcherStartup(global_house, local_house, resident);
   if (go_on && resident && CreateMainWindow(session, info.pipe)) {
     if (local_house) QueueFilesForHandler(info.files, main_window_, info.printer, info.show_dialog, left_over);

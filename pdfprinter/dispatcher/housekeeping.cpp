@@ -9,10 +9,14 @@
 #include "common/fileversion.h"
 #include "common/folders.h"
 #include "common/globals.h"
+#include "common/devmode.h"
+#include "common/devmode_store.h"
 #include "common/identity.h"
+#include "common/installation.h"
 #include "common/msgbox.h"
 #include "common/packagefolders.h"
 #include "common/packageprinters.h"
+#include "common/papers.h"
 #include "common/registry.h"
 #include "common/services.h"
 #include "common/settings_import.h"
@@ -22,6 +26,7 @@
 namespace {
 
 constexpr DWORD kVersion = 558;  // 2.46
+constexpr DWORD kCompatNoProgramGroup = 0x4000000;
 const char kSettingsFile[] = "qfx2.ini";
 const char kInstaller[] = "dududed2.exe";
 
@@ -125,6 +130,25 @@ int Changed(const char* file, HKEY root, const char* printer) {
   return file[0] ? SettingsFileChanged(file, root, printer) : 0;
 }
 
+// A printer keeps its own folders only where they differ from what it would have without them.
+void NormalizePrinterFolders(const char* printer) {
+  char jobs[MAX_PATH] = {}, autosave[MAX_PATH] = {};
+  GetJobsDir(HKEY_CURRENT_USER, printer, 0, jobs, 0);
+  GetAutoSaveDir(HKEY_CURRENT_USER, printer, 0, autosave, 0);
+  {
+    CPrinterKey key(printer, 1, HKEY_CURRENT_USER);
+    if (!key.GetKey()) return;
+    key.DeleteValue("JobsDir");
+    key.DeleteValue("AutoSaveDir");
+  }
+  char jobs_default[MAX_PATH] = {}, autosave_default[MAX_PATH] = {};
+  GetJobsDir(HKEY_CURRENT_USER, printer, 0, jobs_default, 0);
+  GetAutoSaveDir(HKEY_CURRENT_USER, printer, 0, autosave_default, 0);
+  CPrinterKey key(printer, 1, HKEY_CURRENT_USER);
+  if (jobs[0] && lstrcmpiA(jobs, jobs_default) != 0) key.SetString("JobsDir", jobs, REG_EXPAND_SZ);
+  if (autosave[0] && lstrcmpiA(autosave, autosave_default) != 0) key.SetString("AutoSaveDir", autosave, REG_EXPAND_SZ);
+}
+
 }  // namespace
 
 CInstallationSteps::~CInstallationSteps() = default;
@@ -135,6 +159,59 @@ void CInstallationSteps::PrinterSetUp(const char*, const char*, const char*) {}
 void CInstallationSteps::PrinterKeyRemoved(const char*) {}
 void CInstallationSteps::LastPrinterRemoved() {}
 void CInstallationSteps::MachinePrintersPresent() {}
+
+CQfInstallationSteps::~CQfInstallationSteps() = default;
+
+void CQfInstallationSteps::MachineSetUp() {
+  CQfInstallation::WriteUninstallEntry();
+  CQfInstallation::NormalizeFolderSettings(HKEY_LOCAL_MACHINE, nullptr);
+}
+
+void CQfInstallationSteps::UserSetUp() { AddExtraPapers(); }
+
+void CQfInstallationSteps::NormalizeUserFolders() { CQfInstallation::NormalizeUserFolderSettings(); }
+
+void CQfInstallationSteps::PrinterKeyRemoved(const char* key_name) {
+  CQfInstallation::RemoveSendToShortcuts(HKEY_CURRENT_USER, key_name);
+}
+
+void CQfInstallationSteps::LastPrinterRemoved() {
+  CShortcutV2 shortcuts;
+  if (shortcuts.IsValid()) shortcuts.RemoveQfxShortcuts(HKEY_CURRENT_USER);
+  CQfInstallation::RemoveSendToShortcuts(HKEY_CURRENT_USER, nullptr);
+  CloseWindowsOfClass(CommonGlobals.Names.DispWndClass, 0);  // the resident dispatcher ends
+}
+
+void CQfInstallationSteps::MachinePrintersPresent() { CQfInstallation::AddSharedDllReferences(); }
+
+void AddExtraPapers() {
+  struct Extra {
+    WORD id;
+    const char* name;
+    DWORD width, height;
+    WORD units;
+  };
+  static const Extra kExtra[] = {
+      {270, "A0", 841000, 1189000, 2},      {271, "A1", 594000, 841000, 2},
+      {272, "ANSI A", 215900, 279400, 1},   {273, "ANSI B", 279400, 431800, 1},
+      {274, "ANSI C", 431800, 558800, 1},   {275, "ANSI D", 558800, 863600, 1},
+      {276, "ANSI E", 863600, 1117600, 1},  {277, "ARCH A", 228600, 304800, 1},
+      {278, "ARCH B", 304800, 457200, 1},   {279, "ARCH C", 457200, 609600, 1},
+      {280, "ARCH D", 609600, 914400, 1},   {281, "ARCH E", 914400, 1219200, 1},
+  };
+  CCustomPaperList& papers = CustomPapers();
+  papers.Load(0);
+  for (const Extra& e : kExtra) {
+    if (BuiltinPapers().FindByName(e.name) || papers.FindByName(e.name)) continue;
+    PaperEntry entry{};
+    entry.id = e.id;
+    lstrcpynA(entry.name, e.name, kPaperNameSize);
+    entry.width = e.width;
+    entry.height = e.height;
+    entry.units = e.units;
+    papers.AddOrUpdate(entry);
+  }
+}
 
 int RunPendingFileOperations() {
   const std::vector<std::string> folders = PackageFolders();
@@ -281,6 +358,26 @@ void CQfInstallationDisp::Recalc(int global_house, int local_house, CInstallatio
     MsgBoxInternalError(TEXT("CQfInstallationDisp::Recalc could not access user settings"));
     return;
   }
+  // Users of versions that took Arial as the default font get Courier New instead.
+  if (local && lstrcmpiA(CommonGlobals.DefaultFontFace, "Arial") == 0) {
+    const DWORD version = user.GetDword("Version", 0);
+    if (version >= 1 && version <= 295) {
+      CPackagePrinters list;
+      const int count = list.GetSelectedCount();
+      for (int i = 0; i < count; ++i) {
+        const char* name = nullptr;
+        if (!list.GetSelected(i, &name, nullptr, nullptr) || !name) continue;
+        DriverDevMode block{};
+        LoadUserDriverDevMode("", name, 0, &block);
+        if (!(block.priv.ValidFlags & kValidDefaultFont) || lstrcmpiA(block.priv.DefaultFont, "Arial") == 0) {
+          lstrcpynA(block.priv.DefaultFont, "Courier New", sizeof block.priv.DefaultFont);
+          block.dm.dmFields = 0;
+          block.priv.ValidFlags = kValidDefaultFont;
+          SaveUserDriverDevMode(name, &block);
+        }
+      }
+    }
+  }
   // Marks of another version are void.
   if (global && machine.ValueExists("Version") && machine.GetDword("Version", 0) != kVersion)
     machine.DeleteValue("Version");
@@ -343,6 +440,11 @@ void CQfInstallationDisp::Recalc(int global_house, int local_house, CInstallatio
     if (file[0]) ImportSettingsFile(file, HKEY_LOCAL_MACHINE, nullptr);
   }
   if (local) {
+    // A program group the policy or the Compatibility setting forbids goes.
+    char group[MAX_PATH] = {};
+    if (installed && CQfInstallation::GetProgramsGroupPath(HKEY_CURRENT_USER, group) && DirectoryExists(group) &&
+        (GetProductPolicyDword("NoProgramGroup", 0) || (CommonGlobals.Compatibility & kCompatNoProgramGroup)))
+      DeleteDirectoryTree(group, 0);
     if (!installed) {
       if (file[0]) ImportSettingsFile(file, HKEY_CURRENT_USER, nullptr);
       LoadCompatibilitySettings();
@@ -355,6 +457,7 @@ void CQfInstallationDisp::Recalc(int global_house, int local_house, CInstallatio
   }
   if (local && spooler) {
     for (const Printer& p : printers) {
+      NormalizePrinterFolders(p.name.c_str());
       CPrinterKey existing(p.name.c_str(), 0, HKEY_CURRENT_USER);
       if (existing.GetKey() && existing.ValueExists("Installed")) continue;
       existing.Close();

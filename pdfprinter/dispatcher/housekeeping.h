@@ -52,8 +52,24 @@ class CInstallationSteps {
   virtual void MachinePrintersPresent();
 };
 
+// The steps as the installation library does them (what it does not offer yet is left out).
+class CQfInstallationSteps : public CInstallationSteps {
+ public:
+  ~CQfInstallationSteps() override;
+  void MachineSetUp() override;
+  void UserSetUp() override;
+  void NormalizeUserFolders() override;
+  void PrinterKeyRemoved(const char* key_name) override;
+  void LastPrinterRemoved() override;
+  void MachinePrintersPresent() override;
+};
+
+// The papers a user gets at the per-user installation, unless a paper of the name exists.
+void AddExtraPapers();
+
 class CQfInstallationDisp {
  public:
-  // The installation check; global only for an administrator. steps may be null.
+  // The installation check; global only for an administrator. Without steps none of the
+  // installation library's steps is done (the registry and the settings file are).
   static void Recalc(int global_house, int local_house, CInstallationSteps* steps = nullptr);
 };

@@ -224,4 +224,25 @@ TEST_F(HouseKeeping, TheUsersCheckImportsTheDriverFoldersFileOncePerChange) {
     DeleteFileA(file);
 }
 
+TEST_F(HouseKeeping, AUserGetsTheExtraPapersWhoseNamesAreFree) {
+  const std::string list = kProduct + "\\CustomPapers";
+  RegDeleteTreeA(HKEY_CURRENT_USER, list.c_str());
+  // A paper of the user's own under one of the names keeps its size.
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (list + "\\ANSI C").c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  const DWORD width = 1000;
+  RegSetValueExA(key, "Width", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&width), 4);
+  RegCloseKey(key);
+  AddExtraPapers();
+  EXPECT_EQ(GetDword(HKEY_CURRENT_USER, list + "\\ANSI C", "Width"), 1000u);
+  EXPECT_EQ(GetDword(HKEY_CURRENT_USER, list + "\\ARCH E", "Width"), 914400u);
+  EXPECT_EQ(GetDword(HKEY_CURRENT_USER, list + "\\ARCH E", "Height"), 1219200u);
+  EXPECT_EQ(GetDword(HKEY_CURRENT_USER, list + "\\A1", "Units"), 2u);
+  EXPECT_EQ(GetDword(HKEY_CURRENT_USER, list + "\\ANSI A", "Units"), 1u);
+  EXPECT_EQ(GetDword(HKEY_CURRENT_USER, list + "\\A0", "Width"), 841000u);
+  RegDeleteTreeA(HKEY_CURRENT_USER, list.c_str());
+}
+
 }  // namespace
