@@ -178,6 +178,17 @@ TEST_F(SettingsImport, TheRecordedDigestTellsWhetherTheFileChanged) {
   EXPECT_FALSE(Read(HKEY_CURRENT_USER, kProduct + "\\IniHash", lower).present);
   EXPECT_EQ(Read(HKEY_CURRENT_USER, kTestKey, "A").bytes, Dword(1));
   EXPECT_EQ(SettingsFileChanged(path.c_str(), HKEY_CURRENT_USER, nullptr), 0);
+  // A server's file: its record goes under both forms of its name (the one with commas is older).
+  HKEY server_record;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (kProduct + "\\IniHash").c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                            &server_record, nullptr),
+            ERROR_SUCCESS);
+  for (const char* name : {"\\\\qfnoserver\\share\\qfx2.ini", ",,qfnoserver,share,qfx2.ini"})
+    RegSetValueExA(server_record, name, 0, REG_BINARY, reinterpret_cast<const BYTE*>("0123456789abcdef"), 16);
+  RegCloseKey(server_record);
+  ImportSettingsFile("\\\\QfNoServer\\Share\\QFX2.INI", HKEY_CURRENT_USER, nullptr);
+  EXPECT_FALSE(Read(HKEY_CURRENT_USER, kProduct + "\\IniHash", "\\\\qfnoserver\\share\\qfx2.ini").present);
+  EXPECT_FALSE(Read(HKEY_CURRENT_USER, kProduct + "\\IniHash", ",,qfnoserver,share,qfx2.ini").present);
 }
 
 }  // namespace
