@@ -23,6 +23,7 @@
 #include "common/registry.h"
 #include "common/services.h"
 #include "common/strconv.h"
+#include "common/tempfiles.h"
 #include "common/workerthread.h"
 #include "dispatcher/dispatchwnd.h"
 #include "dispatcher/pipeserver.h"
@@ -304,14 +305,25 @@ int CDispatchApp::StartDispatcher(const CDispatchCommandLineInfo& info, CWtsApi*
   }
   int result = 0;
   int go_on = 1;
-  // The house-keeping steps of the full level (pending file operations, the server's version,
-  // left-over job files) and the installation check of every level run here once they exist.
-  // Files named for a dispatcher of the full level make it stay until they are handled.
-  if (info.housekeeping == 2 && local_house && !info.files.empty() && !resident && !info.runonce)
+  std::vector<LeftOverJob> left_over;
+  if (info.housekeeping == 2 && global_house) {
+    RunPendingFileOperations();
+    // A re-install from the print server was prepared: it runs once this process ends.
+    if (!CheckServerVersion(&reinstall_command_)) go_on = 0;
+  }
+  if (info.housekeeping == 2 && go_on && local_house) left_over = RecoverTempFiles();
+  // Files named for a dispatcher of the full level, or left from an earlier run, make it stay
+  // until they are handled.
+  if (info.housekeeping == 2 && local_house && ((!info.files.empty() && !info.runonce) || !left_over.empty()) &&
+      !resident)
     resident = local_dispatcher_ && WaitForSingleObject(local_dispatcher_, 0) != WAIT_TIMEOUT;
+  if (go_on) {
+    CQfInstallationSteps steps;
+    CQfInstallationDisp::Recalc(global_house, local_house, &steps);
+  }
   if (info.housekeeping == 2 && go_on) go_on = CallDispatcherStartup(global_house, local_house, resident);
   if (go_on && resident && CreateMainWindow(session, info.pipe)) {
-    if (local_house) QueueFilesForHandler(info.files, main_window_, info.printer, info.show_dialog);
+    if (local_house) QueueFilesForHandler(info.files, main_window_, info.printer, info.show_dialog, left_over);
     result = 1;
   }
   if (global_house) ReleaseMutex(global_house_);
@@ -372,24 +384,35 @@ void CDispatchApp::StartPipeServer() {
 }
 
 int CDispatchApp::QueueFilesForHandler(const std::vector<std::string>& files, HWND window, const std::string& printer,
-                                       int show_dialog) {
-  if (files.empty()) return 0;
+                                       int show_dialog, const std::vector<LeftOverJob>& left_over) {
+  if (files.empty() && left_over.empty()) return 0;
   TCHAR resolved[MAX_PATH];
   if (!ResolvePackagePrinterName(printer.c_str(), resolved, MAX_PATH)) {
     MsgBoxError(TEXT("%s"), TEXT("could not find a handler for the QF file."));
     return 0;
   }
   int accepted = 0;
-  for (const std::string& file : files) {
+  // Command-line files are shown as asked and end as printed; a left-over file is shown, and its
+  // flags say whether it was open for writing and whether it is temporary.
+  struct Entry {
+    std::string file;
+    std::uint32_t action, end1, end2;
+  };
+  std::vector<Entry> entries;
+  for (const std::string& file : files) entries.push_back({file, static_cast<std::uint32_t>(show_dialog), 1, 0});
+  for (const LeftOverJob& j : left_over)
+    entries.push_back({j.path, 1, (j.flags & CTempFilesKey::kReadWrite) >> 16, (j.flags & CTempFilesKey::kTemporary) >> 16});
+  for (const Entry& entry : entries) {
+    const std::string& file = entry.file;
     CJob* job = new (std::nothrow) CJob;
     if (!job) {
       MsgBoxInternalError(TEXT("could not allocate a CJob"));
       break;
     }
     job->kind = kRequestKindStartDoc;
-    job->action = static_cast<std::uint32_t>(show_dialog);
-    job->end_value1 = 1;
-    job->end_value2 = 0;
+    job->action = entry.action;
+    job->end_value1 = entry.end1;
+    job->end_value2 = entry.end2;
     job->printer_name = resolved;
     job->handler_library = CommonGlobals.HandlerFile;
     char full[MAX_PATH] = {};
@@ -505,6 +528,10 @@ int CDispatchApp::ExitInstance() {
   FreeResourceDll();
   if (com_initialised_) CoUninitialize();
   com_initialised_ = 0;
+  if (!reinstall_command_.empty()) {
+    MyCreateProcess(reinstall_command_.c_str(), SW_SHOWNORMAL, 1, 0, 0, 1);
+    reinstall_command_.clear();
+  }
   return 0;
 }
 

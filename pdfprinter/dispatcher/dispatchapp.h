@@ -16,6 +16,7 @@
 #include "common/wtsapi.h"
 #include "dispatcher/commandline.h"
 #include "dispatcher/handler.h"
+#include "dispatcher/housekeeping.h"
 #include "dispatcher/job.h"
 
 class CPipeServerDispatch;
@@ -53,7 +54,9 @@ class CDispatchApp {
   std::vector<std::string> PrintFilesToDispatcher(const std::vector<std::string>& files, HWND window, HANDLE pipe,
                                                   const std::string& printer, int show_dialog);
   int CreateMainWindow(CWtsApi* session, int pipe);
-  int QueueFilesForHandler(const std::vector<std::string>& files, HWND window, const std::string& printer, int show_dialog);
+  // Files named on the command line, then job files left from an earlier run (in their order).
+  int QueueFilesForHandler(const std::vector<std::string>& files, HWND window, const std::string& printer, int show_dialog,
+                           const std::vector<LeftOverJob>& left_over = {});
 
   // The Compatibility and Silent settings afresh, before each request.
   void ReloadSettings();
@@ -144,6 +147,8 @@ class CDispatchApp {
   int com_initialised_ = 0;
   int command_line_silent_ = 0;
   TCHAR pipe_name_[256] = {};
+  // The re-install from a print server that the version check prepared; run at the end.
+  std::string reinstall_command_;
 };
 
 // The process's application object (set by its constructor).

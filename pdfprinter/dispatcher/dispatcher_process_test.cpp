@@ -22,6 +22,7 @@
 #include "common/globals.h"
 #include "common/identity.h"
 #include "common/packagefolders.h"
+#include "common/tempfiles.h"
 #include "common/testdata/allowed_sids.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "dispatcher/dispatchapp.h"
@@ -42,6 +43,8 @@ class DispatcherProcess : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_EQ(InitCommonLibrary(GetModuleHandle(nullptr)), 1);
+    // Job files that other tests left listed would be offered by every start of the program.
+    CleanupTempFiles();
     // The package's handler library is the test handler, where the dispatcher looks for it.
     char target[MAX_PATH];
     ASSERT_TRUE(GetDriverFilePath(CommonGlobals.HandlerFile, target));

@@ -613,13 +613,7 @@ void CPdfPropSheet::SaveAllPages(int flag, int export_settings) {
   if (HasPage(&bookmarks_page_)) bookmarks_page_.SaveSettings(flag);
   if (HasPage(&customize_page_)) customize_page_.SaveSettings();
   SaveWindowState();
-  if (export_settings) {
-    char path[MAX_PATH] = {};
-    if (GetJobsDirUser(1, path, 1) && lstrlenA(path) + 10 < MAX_PATH) {
-      lstrcatA(path, "\\qfx2.ini");
-      ExportSettingsFile(path, 1, 0);
-    }
-  }
+  if (export_settings) ExportSettingsToJobsFolder(0);
 }
 
 bool CPdfPropSheet::HandlePrint(Message& m) {

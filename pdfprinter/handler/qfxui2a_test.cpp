@@ -23,6 +23,7 @@
 #include "common/printerdrivers.h"
 #include "common/process.h"
 #include "common/registry.h"
+#include "common/tempfiles.h"
 #include "common/testdata/fake_dispatcher_launch.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "common/testdata/handler_log.h"
@@ -34,6 +35,7 @@
 #include "qfx_ids.h"
 #include "tests/fresh_folder.h"
 #include "tests/temp_folder.h"
+#include "tests/window_shot.h"
 #include "tests/wine_printer.h"
 
 namespace {
@@ -433,7 +435,7 @@ class QueuedFile : public QfxuiLibrary {
     }
     CreateDirectoryA("queued_pdfs", nullptr);
     autosave_ = FullPath("queued_pdfs");
-    for (const char* name : {"Eingereiht.pdf", "Vorgegeben.pdf"}) DeleteFileA((autosave_ + "\\" + name).c_str());
+    for (const std::string& name : own_pdfs_) DeleteFileA((autosave_ + "\\" + name).c_str());
     ASSERT_EQ(SetPrinterAutoSaveDir(kPrinter, autosave_.c_str()), 1);
     StoreUserSettings(2, nullptr);  // save automatically
     kill_ = CreateEventA(nullptr, TRUE, FALSE, CommonGlobals.Names.DispEvtLocalKill);
@@ -468,6 +470,8 @@ class QueuedFile : public QfxuiLibrary {
   }
 
   std::vector<std::string> copies_;
+  // The PDFs of this fixture's tests, removed before each of them (others stay for the host check).
+  std::vector<std::string> own_pdfs_ = {"Eingereiht.pdf", "Vorgegeben.pdf"};
   std::string autosave_;
   HANDLE kill_ = nullptr;
   HANDLE dispatcher_ = nullptr;
@@ -490,6 +494,93 @@ TEST_F(QueuedFile, ArrivesAtTheHandlerThroughTheDispatcherAndIsSaved) {
     EXPECT_TRUE(WaitForPdf(pdf, job)) << pdf;
     EXPECT_EQ(test::read_file(pdf).rfind("%PDF-1.", 0), 0u);
   }
+}
+
+// ---- a job file left from an earlier run ----
+
+struct ProcessWindow {
+  DWORD process;
+  bool dialog;  // a message box, else the conversion window
+  HWND found;
+};
+BOOL CALLBACK FindProcessWindow(HWND window, LPARAM lparam) {
+  auto* wanted = reinterpret_cast<ProcessWindow*>(lparam);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process != wanted->process || !IsWindowVisible(window)) return TRUE;
+  char name[16] = {}, title[64] = {};
+  GetClassNameA(window, name, sizeof name);
+  GetWindowTextA(window, title, sizeof title);
+  const bool box = lstrcmpA(name, "#32770") == 0 && GetDlgItem(window, 0xFFFF) != nullptr;
+  if (box == wanted->dialog && (box || std::strncmp(title, "Quillforge", 10) == 0)) {
+    wanted->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+HWND WaitForProcessWindow(DWORD process, bool dialog) {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < kWaitMs) {
+    ProcessWindow wanted{process, dialog, nullptr};
+    EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&wanted));
+    if (wanted.found) return wanted.found;
+    Sleep(100);
+  }
+  return nullptr;
+}
+
+// A package printer of its own: the dispatcher hands left-over files to the package's printer.
+class LeftOverFile : public QueuedFile {
+ protected:
+  LeftOverFile() { own_pdfs_ = {"Liegengeblieben.pdf"}; }
+  void SetUp() override {
+    QueuedFile::SetUp();
+    std::string error;
+    ASSERT_TRUE(test::InstallWinePrinter("Quillforge Left PS", "Z:\\tmp\\quillforge_left.ps", &error)) << error;
+    ASSERT_TRUE(test::InstallStandInDriver(CommonGlobals.DriverName, TestProgramFolder() + "\\qfdrv_none.dll", &error))
+        << error;
+    ASSERT_TRUE(test::InstallStandInPrinter(kPrinter, CommonGlobals.DriverName, "Z:\\tmp\\quillforge_left.ps", &error))
+        << error;
+    CleanupTempFiles();
+  }
+  void TearDown() override {
+    QueuedFile::TearDown();
+    test::RemoveWinePrinter(kPrinter);
+    test::RemoveWinePrinter("Quillforge Left PS");
+    DeletePrinterDriverA(nullptr, const_cast<char*>("Windows NT x86"), CommonGlobals.DriverName);
+    CleanupTempFiles();
+  }
+};
+
+TEST_F(LeftOverFile, IsOfferedAtTheNextStartAndBecomesAPdf) {
+  const std::string job = WriteJobFile(folder_.path() + "\\Liegengeblieben.qf", "Liegengeblieben");
+  ASSERT_EQ(CTempFilesKey().Add(job.c_str(), 1, 0, 1), 1);  // temporary: it goes once converted
+  const std::string line = "\"" + TestProgramFolder() + "\\qfxdis2a.exe\" /autoexit=0";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::string command = line;
+  ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  CloseHandle(pi.hThread);
+  dispatcher_ = pi.hProcess;
+  // The start asks whether to convert the file; Yes.
+  HWND question = WaitForProcessWindow(pi.dwProcessId, true);
+  ASSERT_NE(question, nullptr);
+  char text[512] = {};
+  GetDlgItemTextA(question, 0xFFFF, text, sizeof text);
+  EXPECT_NE(std::string(text).find("earlier session"), std::string::npos) << text;
+  test::SaveWindowShot(question, "leftover_question.bmp");
+  PostMessageA(question, WM_COMMAND, IDYES, 0);
+  // The file opens in the conversion window; closed, it keeps the PDF in the automatic-save folder.
+  HWND window = WaitForProcessWindow(pi.dwProcessId, false);
+  ASSERT_NE(window, nullptr);
+  Sleep(500);  // let it paint for the picture
+  test::SaveWindowShot(window, "leftover_window.bmp");
+  PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+  const std::string pdf = autosave_ + "\\Liegengeblieben.pdf";
+  EXPECT_TRUE(WaitForPdf(pdf, job)) << pdf;
+  EXPECT_EQ(test::read_file(pdf).rfind("%PDF-1.", 0), 0u);
+  EXPECT_EQ(CTempFilesKey().CountExisting(), 0);
 }
 
 }  // namespace

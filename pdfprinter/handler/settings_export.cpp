@@ -223,6 +223,15 @@ int ExportSettingsFile(const char* path, int check, DWORD kind) {
   return WriteSettingsFileHash(path) ? 1 : -1;
 }
 
+int ExportSettingsToJobsFolder(int force) {
+  if (!force && (CommonGlobals.Compatibility & kCompatNoJobsFolderExport)) return 0;
+  char path[MAX_PATH] = {};
+  if (!GetJobsDirUser(1, path, 1) || lstrlenA(path) + 1 + lstrlenA(kFileName) >= MAX_PATH) return -1;
+  lstrcatA(path, "\\");
+  lstrcatA(path, kFileName);
+  return ExportSettingsFile(path, 0, 0);
+}
+
 int GetDriverSettingsFilePath(DWORD kind, char* path) {
   const DriverKind* k = FindKind(kind);
   path[0] = 0;

@@ -31,3 +31,10 @@ int PublishSettingsToDriverFolders(DWORD flags, DWORD installed);
 // The file's path for a driver kind: the spooler's driver folder of the kind's environment, its
 // sub-folder and "qfx2.ini". 0 when the spooler names no folder.
 int GetDriverSettingsFilePath(DWORD kind, char* path /* MAX_PATH */);
+
+// Compatibility bit that keeps the user's own copy from being written when the settings are saved.
+inline constexpr DWORD kCompatNoJobsFolderExport = 0x10000000;
+// The file into the user's jobs folder (made when missing), with every folder value and without
+// asking about changes: the result of ExportSettingsFile, or 0 when the Compatibility bit above
+// stops it (unless force is set), -1 without a jobs folder.
+int ExportSettingsToJobsFolder(int force);

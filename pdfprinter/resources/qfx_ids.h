@@ -170,4 +170,5 @@ inline constexpr unsigned kQfTextIds[] = {
 #include "preview_ids.h"
 #include "page_print_ids.h"
 #include "bookmarks_mail_ids.h"
+#include "rimport_ids.h"
 #include "install_ids.h"
