@@ -352,6 +352,11 @@ bool Remove(std::string* error) {
   // The links are read while the files they name are still there.
   RemoveRecords();
   if (!RemovePrinter(error) || !RemoveDriver(error)) return false;
+  // The settings published into the driver folder are no driver file, yet the package's: left
+  // there, a later installation would hand them to every user as if just published.
+  char published[MAX_PATH];
+  if (GetDriverFilePath("qfx2.ini", published) && !DeleteFileA(published) && GetLastError() != ERROR_FILE_NOT_FOUND)
+    return Fail(error, std::string("deleting ") + published);
   // The printer's settings: its folders and settings block.
   char key[MAX_PATH];
   DeleteRegistryTree(HKEY_CURRENT_USER, GetPrinterKeyPath(CommonGlobals.PrinterName, key));

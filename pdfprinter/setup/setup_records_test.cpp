@@ -7,16 +7,12 @@
 #include <string>
 
 #include "common/globals.h"
-#include "setup/testdata/package_records.h"
+#include "tests/package_records.h"
 #include "tests/temp_folder.h"
 
 namespace {
 
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
+using package_records::Lines;
 
 TEST(SetupRecords, InstallWritesTheRecordsAndRemoveLeavesNothingOfThePackage) {
   ASSERT_EQ(InitCommonLibrary(GetModuleHandleA(nullptr)), 1);

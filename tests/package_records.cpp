@@ -1,8 +1,9 @@
-#include "setup/testdata/package_records.h"
+#include "tests/package_records.h"
 
 #include <windows.h>
 #include <objidl.h>
 #include <shlobj.h>
+#include <wincrypt.h>
 #include <winspool.h>
 
 #include <algorithm>
@@ -217,6 +218,12 @@ std::vector<std::string> Differences(const Listing& before, const Listing& after
   return lines;
 }
 
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
 std::vector<std::string> CheckInstalledRecords() {
   std::vector<std::string> problems;
   const std::string folder = DriverDirectory(nullptr) + "\\3";
@@ -269,5 +276,76 @@ std::vector<std::string> CheckInstalledRecords() {
   CoUninitialize();
   return problems;
 }
+
+std::string FileMd5(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  std::string text;
+  HCRYPTPROV provider = 0;
+  HCRYPTHASH hash = 0;
+  if (CryptAcquireContextA(&provider, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT) &&
+      CryptCreateHash(provider, CALG_MD5, 0, 0, &hash)) {
+    BYTE buffer[4096];
+    DWORD n = 0;
+    bool read = true;
+    while ((read = ReadFile(file, buffer, sizeof buffer, &n, nullptr) != 0) && n > 0) CryptHashData(hash, buffer, n, 0);
+    BYTE digest[16];
+    DWORD size = sizeof digest;
+    if (read && CryptGetHashParam(hash, HP_HASHVAL, digest, &size, 0) && size == 16) {
+      char hex[3];
+      for (BYTE b : digest) {
+        std::snprintf(hex, sizeof hex, "%02X", b);
+        text += hex;
+      }
+    }
+  }
+  if (hash) CryptDestroyHash(hash);
+  if (provider) CryptReleaseContext(provider, 0);
+  CloseHandle(file);
+  return text;
+}
+
+namespace {
+
+bool EnablePrivilege(const char* name) {
+  HANDLE token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return false;
+  TOKEN_PRIVILEGES p = {};
+  p.PrivilegeCount = 1;
+  p.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+  const bool ok = LookupPrivilegeValueA(nullptr, name, &p.Privileges[0].Luid) &&
+                  AdjustTokenPrivileges(token, FALSE, &p, 0, nullptr, nullptr) && GetLastError() == ERROR_SUCCESS;
+  CloseHandle(token);
+  return ok;
+}
+
+}  // namespace
+
+OtherUser::OtherUser(const std::string& folder, const char* name) : name_(name) {
+  if (!EnablePrivilege(SE_BACKUP_NAME) || !EnablePrivilege(SE_RESTORE_NAME)) return;
+  RegUnLoadKeyA(HKEY_USERS, name);
+  // An empty hive: saved from an empty key of the current user, which goes again at once.
+  const std::string hive = folder + "\\" + name + ".hiv";
+  const std::string seed_path = std::string("Software\\") + name + "Seed";
+  HKEY seed = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, seed_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &seed, nullptr) !=
+      ERROR_SUCCESS)
+    return;
+  const LONG saved = RegSaveKeyA(seed, hive.c_str(), nullptr);
+  RegCloseKey(seed);
+  RegDeleteKeyA(HKEY_CURRENT_USER, seed_path.c_str());
+  if (saved != ERROR_SUCCESS || RegLoadKeyA(HKEY_USERS, name, hive.c_str()) != ERROR_SUCCESS) return;
+  if (RegOpenKeyExA(HKEY_USERS, name, 0, KEY_ALL_ACCESS, &key_) != ERROR_SUCCESS) key_ = nullptr;
+}
+
+OtherUser::~OtherUser() {
+  Leave();
+  if (key_) RegCloseKey(key_);
+  RegUnLoadKeyA(HKEY_USERS, name_.c_str());
+}
+
+bool OtherUser::Become() { return key_ && RegOverridePredefKey(HKEY_CURRENT_USER, key_) == ERROR_SUCCESS; }
+
+bool OtherUser::Leave() { return RegOverridePredefKey(HKEY_CURRENT_USER, nullptr) == ERROR_SUCCESS; }
 
 }  // namespace package_records

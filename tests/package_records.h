@@ -4,6 +4,8 @@
 // own registry and shell-link calls and with Wine's reg.exe, not with the package's helpers.
 #pragma once
 
+#include <windows.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -26,7 +28,31 @@ Listing ListPackagePlaces();
 // The entries that differ between two listings, as "+ added", "- removed", "* changed" lines.
 std::vector<std::string> Differences(const Listing& before, const Listing& after);
 
+// The lines one under the other, each ended by a newline (for test messages).
+std::string Lines(const std::vector<std::string>& lines);
+
 // The installation records after InstallPackage; the lines say what is wrong (empty: all right).
 std::vector<std::string> CheckInstalledRecords();
+
+// The MD5 digest of the file's bytes as 32 upper-case hexadecimal digits, computed with the
+// platform's cryptographic provider; empty when the file cannot be read.
+std::string FileMd5(const std::string& path);
+
+// A second user of the prefix: an empty registry hive saved into the folder and loaded under
+// HKEY_USERS\name. While Become is in force, this process's HKEY_CURRENT_USER is that user's.
+class OtherUser {
+ public:
+  OtherUser(const std::string& folder, const char* name);
+  ~OtherUser();
+  OtherUser(const OtherUser&) = delete;
+  OtherUser& operator=(const OtherUser&) = delete;
+  bool Loaded() const { return key_ != nullptr; }
+  bool Become();
+  bool Leave();
+
+ private:
+  std::string name_;
+  HKEY key_ = nullptr;
+};
 
 }  // namespace package_records
