@@ -12,6 +12,8 @@
 
 #include "common/globals.h"
 #include "common/packagefolders.h"
+#include "common/packageprinters.h"
+#include "common/registry.h"
 #include "common/services.h"
 #include "dispatcher/handler.h"
 #include "dispatcher/housekeeping.h"
@@ -202,6 +204,54 @@ TEST(PackageSequence, PublishedSettingsReachAnotherUserOncePerChangeUntilTheRemo
   ASSERT_EQ(package_records::RemovePackage(), 0);
   const std::vector<std::string> left = package_records::Differences(before, package_records::ListPackagePlaces());
   EXPECT_TRUE(left.empty()) << Lines(left);
+  FreeResourceDll();
+}
+
+// Users of the versions that took Arial as the default font get Courier New at their check,
+// unless the printer's font is another one the user chose.
+TEST(PackageSequence, UsersOfArialVersionsGetCourierNewForTheirPrinters) {
+  ASSERT_EQ(InitCommonLibrary(GetModuleHandleA(nullptr)), 1);
+  test::TempFolder temp;
+  ASSERT_EQ(package_records::InstallPackage(temp.path() + "\\PDF"), 0);
+  ASSERT_GE(CountPackagePrinters(), 1);
+  char key_path[MAX_PATH];
+  const std::string data = std::string(GetPrinterKeyPath(CommonGlobals.PrinterName, key_path)) + "\\PrinterDriverData";
+  char face[32];
+  lstrcpynA(face, CommonGlobals.DefaultFontFace, sizeof face);
+  {
+    package_records::OtherUser user(temp.path(), "QfFontUser");
+    ASSERT_TRUE(user.Loaded());
+    ASSERT_TRUE(user.Become());
+    struct Case {
+      const char* default_face;
+      DWORD version;
+      const char* stored;  // empty: none stored
+      const char* after;
+    } cases[] = {
+        {"Arial", 295, "Arial", "Courier New"},
+        {"Arial", 1, "", "Courier New"},
+        {"Arial", 295, "Times New Roman", "Times New Roman"},
+        {"Arial", 296, "Arial", "Arial"},
+        {"Arial", 0, "Arial", "Arial"},
+        {"Courier New", 295, "Arial", "Arial"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.default_face) + " " + std::to_string(c.version) + " " + c.stored);
+      lstrcpynA(CommonGlobals.DefaultFontFace, c.default_face, sizeof CommonGlobals.DefaultFontFace);
+      RegDeleteKeyValueA(HKEY_CURRENT_USER, data.c_str(), "DefaultFont");
+      if (*c.stored)
+        ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, data.c_str(), "DefaultFont", REG_SZ, c.stored,
+                                  static_cast<DWORD>(lstrlenA(c.stored) + 1)),
+                  ERROR_SUCCESS);
+      ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, kProduct, "Version", REG_DWORD, &c.version, sizeof c.version),
+                ERROR_SUCCESS);
+      UsersCheck();
+      EXPECT_EQ(Get(HKEY_CURRENT_USER, data, "DefaultFont"), c.after);
+    }
+    ASSERT_TRUE(user.Leave());
+  }
+  lstrcpynA(CommonGlobals.DefaultFontFace, face, sizeof CommonGlobals.DefaultFontFace);
+  ASSERT_EQ(package_records::RemovePackage(), 0);
   FreeResourceDll();
 }
 
