@@ -123,6 +123,41 @@ std::vector<std::string> NotTaken(const std::string& file, HKEY root, const std:
   return missing;
 }
 
+// The entries of the Registry section that a file for the driver folders must not carry: this
+// machine's folders at every level, the machine's and the user's own marks, and the sub-keys that
+// belong to one user.
+std::vector<std::string> NotForOtherMachines(const std::string& file) {
+  std::vector<char> section(1 << 16);
+  GetPrivateProfileSectionA("Registry", section.data(), static_cast<DWORD>(section.size()), file.c_str());
+  const std::vector<std::string> folders = {"autosavedir", "datadir", "jobsdir"};
+  const std::vector<std::string> machine = {"appdir", "nextjobid", "oldversion", "silent", "version"};
+  const std::vector<std::string> user = {"checkserver", "installed", "oldversion", "ordersupplies",
+                                         "programgroupversion", "publishto", "version", "windowrect"};
+  const std::vector<std::string> user_keys = {"autosave", "inihash", "publishsettings", "suppress", "tempfiles"};
+  const std::string product = Lower(kProduct);
+  auto in = [](const std::vector<std::string>& list, const std::string& name) {
+    for (const std::string& item : list)
+      if (item == name) return true;
+    return false;
+  };
+  std::vector<std::string> wrong;
+  for (const char* line = section.data(); *line; line += lstrlenA(line) + 1) {
+    const std::string entry = Lower(line);
+    const std::string key = entry.substr(0, entry.find('='));
+    const size_t last = key.rfind('\\');
+    if (key.size() < 5 || last == std::string::npos) continue;
+    const std::string name = key.substr(last + 1), path = key.substr(5, last - 5), root = key.substr(0, 4);
+    bool bad = in(folders, name) || (root == "hklm" && path == product && in(machine, name)) ||
+               (root == "hkcu" && path.rfind(product, 0) == 0 && in(user, name));
+    if (root == "hkcu" && path.rfind(product + "\\", 0) == 0) {
+      const std::string sub = path.substr(product.size() + 1);
+      bad = bad || in(user_keys, sub.substr(0, sub.find('\\')));
+    }
+    if (bad) wrong.push_back(line);
+  }
+  return wrong;
+}
+
 // The differences that lie outside the current user's product key (and the vendor key above it).
 std::vector<std::string> OutsideProductKey(const std::vector<std::string>& differences) {
   std::vector<std::string> outside;
@@ -151,6 +186,7 @@ TEST(PackageSequence, PublishedSettingsReachAnotherUserOncePerChangeUntilTheRemo
   const package_records::Listing published = package_records::ListPackagePlaces();
   EXPECT_EQ(Lines(package_records::Differences(installed, published)), "+ " + Lower(file) + " = file\n");
   EXPECT_EQ(HashProblem(file, temp.path()), "");
+  EXPECT_EQ(Lines(NotForOtherMachines(file)), "");
   EXPECT_TRUE(package_records::CheckInstalledRecords().empty());
 
   // The second user's first check takes the file over, product-wide and for the printer.
