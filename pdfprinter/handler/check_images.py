@@ -30,7 +30,7 @@ EXPECTED = (['%s.pdf%s' % (n, ext) for n in ['brushed', 'brushes', 'masked', 'pi
              ['jpeg-codec-%d%s' % (c, lowered) for c in (1, 2, 3) for lowered in ('', '-150dpi')]
              for ext in ('', '.expect')] +
             ['jpeg-codec-%d.qf' % c for c in (1, 2, 3)] + ['jpeg-codec-%d-1.ppm' % c for c in (1, 2)] +
-            ['xorpattern.pdf'] +
+            ['xorpattern.pdf', 'pictures-uncached.pdf'] +
             ['%s.qf' % n for n in ('brushed', 'brushes', 'pictures', 'pictures-old-driver', 'xormask', 'xorpattern')] +
             ['pictures-%d.ppm' % n for n in range(1, 5)] + ['xormask-%d.ppm' % n for n in range(1, 3)])
 

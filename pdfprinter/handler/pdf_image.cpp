@@ -5,6 +5,7 @@
 // The cache compares an image's size, depth and dictionary entries as well as its bytes: two
 // images with equal bytes but another shape must not share one object.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
@@ -24,7 +25,8 @@ namespace {
 using pdf_format::D;
 using pdf_format::Int;
 
-constexpr DWORD kImageCacheBudget = 1000000;
+// Set by the conversion window's thread, read by the worker's.
+std::atomic<DWORD> image_cache_budget{kDefaultImageCacheBudget};
 constexpr DWORD kInlineLimit = 2048;
 
 bool IsWhite(const BYTE* c) { return c[0] == 0xFF && c[1] == 0xFF && c[2] == 0xFF; }
@@ -63,11 +65,16 @@ int CPdfFile::FindCachedImage(const std::string& shape, const BYTE* bits, DWORD 
   return -1;
 }
 
+void SetImageCacheBudget(DWORD bytes) { image_cache_budget.store(bytes); }
+
+DWORD GetImageCacheBudget() { return image_cache_budget.load(); }
+
 int CPdfFile::CacheImage(const std::string& shape, const BYTE* bits, DWORD bits_length, const BYTE* palette,
                          DWORD palette_length, int index, int object) {
   if (!image_cache_on_) return 1;
   const DWORD size = bits_length + palette_length;
-  while (image_cache_total_ + size > kImageCacheBudget) {
+  const DWORD budget = image_cache_budget.load();
+  while (image_cache_total_ + size > budget) {
     auto once = std::find_if(image_cache_.begin(), image_cache_.end(), [](const ImageCacheEntry& e) { return e.uses < 2; });
     if (once == image_cache_.end()) {
       image_cache_on_ = 0;  // every copy held was used again: keep them, cache nothing more

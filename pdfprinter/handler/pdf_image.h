@@ -11,5 +11,11 @@
 // the bits follow the header and its colour table.
 int PackDibForPdf(const BITMAPINFOHEADER* header, const BYTE* bits, std::vector<BYTE>* rows,
                   std::vector<BYTE>* palette, int* depth);
+// How many bytes of pictures one document keeps to find them again when they are drawn once more
+// (each kept picture is written once and referred to again); the user's "ImageCacheSize", which
+// the Settings tab hands over, for every conversion of the process after it.
+constexpr DWORD kDefaultImageCacheBudget = 1000000;
+void SetImageCacheBudget(DWORD bytes);
+DWORD GetImageCacheBudget();
 // The first run of palette entries equal to the colour (red in the low byte), 0-based.
 int FindPaletteRun(COLORREF colour, const BYTE* palette, DWORD length, int* first, int* last);

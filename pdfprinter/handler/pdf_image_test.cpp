@@ -24,6 +24,7 @@
 #include "common/testdata/test_dib.h"
 #include "handler/convert_fixture.h"
 #include "handler/pdf_converter.h"
+#include "handler/pdf_image.h"
 #include "handler/pdf_test_util.h"
 #include "jobfile/library_pages.h"
 #include "tests/code39.h"
@@ -263,6 +264,12 @@ TEST_F(Images, PicturesOfEveryKindBecomeImagesOnceEach) {
   const std::vector<std::string> symbols = {kBarcodeText, kLoweredBarcodeText};
   WriteExpectations(Exchange("pictures.pdf"), recorded, symbols, 2);
   DrawWithLibrary(job, "pictures");
+  // Without a budget for pictures kept to be found again, the logo is written for each of its pages.
+  SetImageCacheBudget(0);
+  const pdftest::ParsedPdf uncached = Convert(job, Exchange("pictures-uncached.pdf"));
+  SetImageCacheBudget(kDefaultImageCacheBudget);
+  ASSERT_EQ(uncached.error, "");
+  EXPECT_EQ(CountImageObjects(uncached), 15);
 
   // Lowered to 150 dpi: the photos and the second symbol stand at 300 dpi on the page and shrink
   // to half; the JPEG is made again at the quality cap. The grey JPEG, at 150 dpi already, is

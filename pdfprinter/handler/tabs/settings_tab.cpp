@@ -18,6 +18,7 @@
 #include "common/wndgeometry.h"
 #include "common/wndplace.h"
 #include "handler/mail/email_settings_dlg.h"
+#include "handler/pdf_image.h"
 #include "handler/pdf_propsheet.h"
 #include "handler/settings_export.h"
 #include "handler/tabs/folders_dlg.h"
@@ -277,6 +278,9 @@ void CSettingsTab::LoadSettings() {
   email_ = LoadEmailSettings(Printer());
   CPrinterKey key(Printer(), 0);
   if (!key.GetKey() || !key.ValueExists("EmailProfile")) email_.profile = InitialMailProfile();
+  CProductRegistryKey product(0, HKEY_CURRENT_USER);
+  SetImageCacheBudget(product.GetKey() ? product.GetDword("ImageCacheSize", kDefaultImageCacheBudget)
+                                       : kDefaultImageCacheBudget);
 }
 
 void CSettingsTab::SaveSettings(int force) {

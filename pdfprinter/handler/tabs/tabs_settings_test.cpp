@@ -24,6 +24,7 @@
 #include "common/testdata/msgbox_recorder.h"
 #include "handler/mail/email_settings_dlg.h"
 #include "handler/mapi_mail.h"
+#include "handler/pdf_image.h"
 #include "handler/pdf_propsheet.h"
 #include "handler/pdf_thread.h"
 #include "handler/tabs/folders_dlg.h"
@@ -818,6 +819,30 @@ TEST_F(SettingsTabs, APrinterWithoutItsOwnProfileTakesTheDefaultOrTheFirst) {
     EXPECT_EQ(sheet.SettingsPage().GetEmailSettings().profile, c.expected);
   }
   DeleteRegistryTree(HKEY_CURRENT_USER, kProfiles);
+}
+
+// The user's "ImageCacheSize" becomes the PDF writer's budget for pictures kept to be found again
+// once the Settings tab has read its values.
+TEST_F(SettingsTabs, TheUsersImageCacheSizeBecomesTheWritersBudget) {
+  struct Case {
+    bool stored;
+    DWORD value;
+    DWORD expected;
+  };
+  const Case cases[] = {{true, 5000000, 5000000}, {true, 0, 0}, {false, 0, kDefaultImageCacheBudget}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored ? std::to_string(c.value) : "absent");
+    {
+      CProductRegistryKey product(1);
+      if (c.stored) product.SetDword("ImageCacheSize", c.value);
+      else product.DeleteValue("ImageCacheSize");
+    }
+    SetImageCacheBudget(12345);
+    CPdfPropSheet sheet(kPrinter, kSheetSettings);
+    EXPECT_EQ(GetImageCacheBudget(), c.expected);
+  }
+  CProductRegistryKey(1).DeleteValue("ImageCacheSize");
+  SetImageCacheBudget(kDefaultImageCacheBudget);
 }
 
 // The e-mail button opens the e-mail settings on the tab's values; OK takes what the dialog shows
