@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "common/testdata/msgbox_recorder.h"
 #include "handler/settings_export.h"
 #include "qfx_ids.h"
+#include "tests/package_records.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -21,18 +23,6 @@ namespace {
 const char kProduct[] = "Software\\Tavrin Software\\Quillforge2";
 const char kPrinterKey[] = "Software\\Tavrin Software\\Quillforge2\\Tavriners\\QfTransfer";
 const char kHiveName[] = "QfOtherUser";
-
-bool EnablePrivilege(const char* name) {
-  HANDLE token;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return false;
-  TOKEN_PRIVILEGES p = {};
-  p.PrivilegeCount = 1;
-  p.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-  const bool ok = LookupPrivilegeValueA(nullptr, name, &p.Privileges[0].Luid) &&
-                  AdjustTokenPrivileges(token, FALSE, &p, 0, nullptr, nullptr) && GetLastError() == ERROR_SUCCESS;
-  CloseHandle(token);
-  return ok;
-}
 
 void SetDword(HKEY root, const char* path, const char* name, DWORD value) {
   HKEY key;
@@ -61,26 +51,11 @@ class SettingsTransfer : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_EQ(InitCommonLibrary(GetModuleHandleA(nullptr)), 1); }
   void SetUp() override {
-    ASSERT_TRUE(EnablePrivilege(SE_BACKUP_NAME));
-    ASSERT_TRUE(EnablePrivilege(SE_RESTORE_NAME));
-    RegUnLoadKeyA(HKEY_USERS, kHiveName);
-    // An empty hive of a second user: saved from an empty key, then loaded beside the others.
-    hive_ = folder_.path() + "\\other.hiv";
-    HKEY seed;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\QfHiveSeed", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &seed,
-                              nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSaveKeyA(seed, hive_.c_str(), nullptr), ERROR_SUCCESS);
-    RegCloseKey(seed);
-    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\QfHiveSeed");
-    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\QfHiveSeed");
-    ASSERT_EQ(RegLoadKeyA(HKEY_USERS, kHiveName, hive_.c_str()), ERROR_SUCCESS);
-    ASSERT_EQ(RegOpenKeyExA(HKEY_USERS, kHiveName, 0, KEY_ALL_ACCESS, &other_), ERROR_SUCCESS);
+    other_ = std::make_unique<package_records::OtherUser>(folder_.path(), kHiveName);
+    ASSERT_TRUE(other_->Loaded());
   }
   void TearDown() override {
-    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-    RegCloseKey(other_);
-    RegUnLoadKeyA(HKEY_USERS, kHiveName);
+    other_.reset();
     RegDeleteTreeA(HKEY_CURRENT_USER, kPrinterKey);
     HKEY product;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kProduct, 0, KEY_WRITE, &product) == ERROR_SUCCESS) {
@@ -90,12 +65,11 @@ class SettingsTransfer : public ::testing::Test {
     CommonGlobals.Compatibility = 0;
   }
   // This process works as the second user until AsFirstUser.
-  void AsOtherUser() { ASSERT_EQ(RegOverridePredefKey(HKEY_CURRENT_USER, other_), ERROR_SUCCESS); }
-  void AsFirstUser() { ASSERT_EQ(RegOverridePredefKey(HKEY_CURRENT_USER, nullptr), ERROR_SUCCESS); }
+  void AsOtherUser() { ASSERT_TRUE(other_->Become()); }
+  void AsFirstUser() { ASSERT_TRUE(other_->Leave()); }
 
   test::TempFolder folder_;
-  std::string hive_;
-  HKEY other_ = nullptr;
+  std::unique_ptr<package_records::OtherUser> other_;
   MsgBoxRecorder boxes_;
 };
 
