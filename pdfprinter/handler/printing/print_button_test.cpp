@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "common/testdata/handler_log.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "handler/pdf_propsheet.h"
+#include "handler/testdata/window_script.h"
 #include "jobfile/drawing_pages.h"
 #include "jobfile/play_fixture.h"
 #include "jobfile/reader_binding.h"
@@ -32,7 +32,6 @@ namespace {
 const char kPrinter[] = "Quillforge Print Button Test";
 const char kDestination[] = "Quillforge Button Printer";
 const char* const kTexts[] = {"Delta sheet", "Echo sheet"};
-constexpr DWORD kStepMs = 60000;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -53,49 +52,6 @@ HWND FindPrintDialog() {
   EnumThreadWindows(GetCurrentThreadId(), IsPrintDialog, reinterpret_cast<LPARAM>(&found));
   return found;
 }
-
-// Steps that a thread timer runs one after the other while the window's loops run; a step that is
-// not done within a minute fails the test and closes the window.
-class Steps {
- public:
-  Steps(HWND* window, std::vector<std::function<bool()>> steps) : window_(window), steps_(std::move(steps)) {
-    current_ = this;
-    deadline_ = GetTickCount() + kStepMs;
-    timer_ = SetTimer(nullptr, 0, 100, Tick);
-  }
-  ~Steps() {
-    KillTimer(nullptr, timer_);
-    current_ = nullptr;
-  }
-  Steps(const Steps&) = delete;
-  Steps& operator=(const Steps&) = delete;
-  bool Finished() const { return next_ >= steps_.size(); }
-
- private:
-  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    Steps* s = current_;
-    if (!s || s->busy_ || s->Finished()) return;
-    s->busy_ = true;
-    if (static_cast<LONG>(GetTickCount() - s->deadline_) > 0) {
-      ADD_FAILURE() << "step " << s->next_ << " was not done in time";
-      s->next_ = s->steps_.size();
-      if (HWND dialog = FindPrintDialog()) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-      if (*s->window_) PostMessageA(*s->window_, WM_COMMAND, IDCANCEL, 0);
-    } else if (s->steps_[s->next_]()) {
-      ++s->next_;
-      s->deadline_ = GetTickCount() + kStepMs;
-    }
-    s->busy_ = false;
-  }
-  static Steps* current_;
-  HWND* window_;
-  std::vector<std::function<bool()>> steps_;
-  std::size_t next_ = 0;
-  DWORD deadline_ = 0;
-  UINT_PTR timer_ = 0;
-  bool busy_ = false;
-};
-Steps* Steps::current_ = nullptr;
 
 TEST(PrintButton, PrintsTheWindowsJobsOnThePrinterChosenInTheDialog) {
   ASSERT_EQ(InitCommonLibrary(GetModuleHandleA(nullptr)), 1);
@@ -140,7 +96,7 @@ TEST(PrintButton, PrintsTheWindowsJobsOnThePrinterChosenInTheDialog) {
   CPdfPropSheet sheet(kPrinter, 0);
   HWND window = nullptr;
   bool dialog_seen = false;
-  Steps steps(&window, {
+  windowtest::Script steps(&sheet, {
       [&] {
         if (!sheet.m_hWnd || !IsWindowVisible(sheet.m_hWnd)) return false;
         window = sheet.m_hWnd;
@@ -167,6 +123,8 @@ TEST(PrintButton, PrintsTheWindowsJobsOnThePrinterChosenInTheDialog) {
         PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
         return true;
       },
+  }, [] {
+    if (HWND dialog = FindPrintDialog()) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
   });
   int result = 0, release = 0;
   sheet.OnEndDoc(&job, &result, &release);

@@ -20,7 +20,9 @@ class Script {
   static constexpr DWORD kStepMs = 90000;
 
   // The window may have no handle yet: it is looked at only when a step runs late.
-  Script(CWnd* window, std::vector<std::function<bool()>> steps) : window_(window), steps_(std::move(steps)) {
+  // `on_late` closes what else a late step leaves open (a dialog the window's loop waits for).
+  Script(CWnd* window, std::vector<std::function<bool()>> steps, std::function<void()> on_late = {})
+      : window_(window), steps_(std::move(steps)), on_late_(std::move(on_late)) {
     current_ = this;
     deadline_ = GetTickCount() + kStepMs;
     timer_ = SetTimer(nullptr, 0, 100, Tick);
@@ -42,6 +44,7 @@ class Script {
     if (static_cast<LONG>(GetTickCount() - s->deadline_) > 0) {
       ADD_FAILURE() << "step " << s->next_ << " was not done in time";
       s->next_ = s->steps_.size();
+      if (s->on_late_) s->on_late_();
       if (s->window_ && s->window_->m_hWnd) PostMessageA(s->window_->m_hWnd, WM_COMMAND, IDCANCEL, 0);
     } else if (s->steps_[s->next_]()) {
       ++s->next_;
@@ -52,6 +55,7 @@ class Script {
   static inline Script* current_ = nullptr;
   CWnd* window_;
   std::vector<std::function<bool()>> steps_;
+  std::function<void()> on_late_;
   std::size_t next_ = 0;
   DWORD deadline_ = 0;
   UINT_PTR timer_ = 0;
