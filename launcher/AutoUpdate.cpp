@@ -230,6 +230,26 @@ void AutoUpdate::Command1_Click() {
   Archive_entpacken(dateien);
   dateien = Dateien_auflisten();
 
+  // Program files only with a valid signature, what the archives held included, and the update
+  // only whole: one file without it installs nothing and empties the folder of the untrusted files.
+  std::vector<std::string> zu_pruefen;
+  for (const auto& name : dateien)
+    if (!gleich_ohne_gross(name, Starterdatei)) zu_pruefen.push_back(name);
+  if (const auto ohne = helfer::Unsignierte_Programmdateien(Updateordner() + "\\", zu_pruefen); !ohne.empty()) {
+    std::string liste;
+    for (const auto& n : ohne) liste += (liste.empty() ? "" : ", ") + n;
+    Command1.Caption("Update");
+    Label_status.Caption("");
+    Label1.Caption("Bitte drücken Sie [Update] um die neueren Dateien zu aktualisieren.");
+    forms::MsgBox("Folgende Programmdateien im Update Ordner sind nicht gültig signiert: " + liste +
+                      "\r\rDie Aktualisierung der Anwendung wurde daher nicht durchgeführt.",
+                  forms::vbCritical, " ");
+    for (const auto& name : Dateien_auflisten()) DeleteFileA((Updateordner() + "\\" + name).c_str());
+    if (!Kommandozeile.empty()) Programm_starten();
+    Ende();
+    return;
+  }
+
   Fehler = "";
   for (const auto& name : dateien) {
     // The starter never replaces itself.

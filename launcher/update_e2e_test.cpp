@@ -33,7 +33,9 @@ TEST(UpdateEndToEnd, NewerVersionIsInstalledAndTheProgramRestarted) {
   ASSERT_TRUE(st::copy(st::starter_exe(), p + "\\varo_launch.exe"));
   ASSERT_TRUE(st::copy(st::stand_in_exe(), p + "\\varo.exe"));
   const std::string old_program = test::read_file(p + "\\varo.exe");
-  const std::string new_program = old_program + "Version 16";
+  // The new program is signed: an update installs program files only with a valid signature.
+  const std::string new_program = test::read_file(test::WindowsPathOf(SIGNIERT_DIR) + "\\varo_neu.exe");
+  ASSERT_GT(new_program.size(), 1000u);
   test::write_file(served + "\\upd_start_dat_list.htm",
                    "[GLOBAL]\r\nversion=16\r\n[16]\r\nanzahl=2\r\nfile1=varo.exe\r\nfile2=liesmich.txt\r\n");
   test::write_file(served + "\\varo.exe", new_program);

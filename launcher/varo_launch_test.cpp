@@ -5,6 +5,7 @@
 
 #include "launcher/starter_testutil.h"
 #include "tests/temp_folder.h"
+#include "tests/wine_printer.h"
 
 namespace {
 
@@ -20,8 +21,9 @@ class Starter : public ::testing::Test {
     ASSERT_TRUE(st::copy(st::starter_exe(), p + "\\varo_launch.exe"));
     ASSERT_TRUE(st::copy(st::stand_in_exe(), p + "\\varo.exe"));
     old_program = test::read_file(p + "\\varo.exe");
-    // The new program: the same stand-in with bytes behind it, which Windows ignores.
-    new_program = old_program + "neue Version";
+    // The new program: the same stand-in, signed, as every program file of an update must be.
+    new_program = test::read_file(test::WindowsPathOf(SIGNIERT_DIR) + "\\varo_neu.exe");
+    ASSERT_GT(new_program.size(), 1000u);
   }
   void TearDown() override {
     st::close(starter);
@@ -111,12 +113,12 @@ TEST_F(Starter, WithoutTheMainProgramNothingIsInstalled) {
 TEST_F(Starter, ArchivesAreUnpackedOnlyByThePresentArchiver) {
   for (bool archiver : {true, false}) {
     SCOPED_TRACE(archiver ? "with rar.exe" : "without rar.exe");
-    DeleteFileA((p + "\\x.dll").c_str());
+    DeleteFileA((p + "\\x.txt").c_str());
     DeleteFileA((p + "\\rar.exe").c_str());
     DeleteFileA((p + "\\paket.rar").c_str());
     if (archiver) ASSERT_TRUE(st::copy(st::stand_in_exe(), p + "\\rar.exe"));
     test::write_file(upd + "\\varo.exe", new_program);
-    test::write_file(upd + "\\paket.rar", "x.dll=aus dem Archiv\n");
+    test::write_file(upd + "\\paket.rar", "x.txt=aus dem Archiv\n");
     st::close(starter);
     start_starter("");
     ASSERT_TRUE(st::press(starter.id, "Update starten", 120000));
@@ -124,15 +126,38 @@ TEST_F(Starter, ArchivesAreUnpackedOnlyByThePresentArchiver) {
     st::answer(last, IDOK);
     ASSERT_TRUE(st::ended(starter, 120000));
     EXPECT_EQ(test::read_file(p + "\\varo.exe"), new_program);
-    EXPECT_EQ(st::exists(p + "\\x.dll"), archiver);
+    EXPECT_EQ(st::exists(p + "\\x.txt"), archiver);
     if (archiver) {
-      EXPECT_EQ(test::read_file(p + "\\x.dll"), "aus dem Archiv");
+      EXPECT_EQ(test::read_file(p + "\\x.txt"), "aus dem Archiv");
       EXPECT_EQ(test::read_file(p + "\\rar_calls.txt"), "\"" + p + "\\rar.exe\" -y e \"" + upd + "\\paket.rar\" \"" +
                                                            upd + "\\\\\"\n");
     }
-    EXPECT_EQ(test::read_file(p + "\\paket.rar"), "x.dll=aus dem Archiv\n");
+    EXPECT_EQ(test::read_file(p + "\\paket.rar"), "x.txt=aus dem Archiv\n");
     EXPECT_EQ(started(), "") << "started by hand: no restart";
   }
+}
+
+// One program file without a valid signature, here a library beside the signed program, and
+// nothing of the update is installed; the untrusted files go and the label program starts again.
+TEST_F(Starter, AnUnsignedProgramFileRefusesTheWholeUpdate) {
+  test::write_file(upd + "\\varo.exe", new_program);
+  test::write_file(upd + "\\bib.dll", "keine Signatur");
+  test::write_file(upd + "\\notiz.txt", "neu");
+  start_starter("varo");
+  ASSERT_TRUE(st::press(starter.id, "Update starten", 120000));
+  const std::string meldung = next_box();
+  EXPECT_EQ(meldung.rfind("Folgende Programmdateien im Update Ordner sind nicht gültig signiert: bib.dll", 0), 0u)
+      << meldung;
+  EXPECT_NE(meldung.find("Die Aktualisierung der Anwendung wurde daher nicht durchgeführt."), std::string::npos);
+  st::answer(last, IDOK);
+  ASSERT_TRUE(st::ended(starter, 120000));
+  EXPECT_TRUE(test::read_file(p + "\\varo.exe") == old_program) << "the installed program stays";
+  EXPECT_FALSE(st::exists(p + "\\bib.dll"));
+  EXPECT_FALSE(st::exists(p + "\\notiz.txt"));
+  EXPECT_FALSE(st::exists(upd + "\\varo.exe"));
+  EXPECT_FALSE(st::exists(upd + "\\bib.dll"));
+  for (int i = 0; i < 1200 && started().empty(); ++i) Sleep(100);
+  EXPECT_EQ(started(), "\"" + p + "\\varo.exe\"\n") << "the label program runs on, not updated";
 }
 
 TEST_F(Starter, AFileThatCannotBeReplacedKeepsTheUpdate) {

@@ -11,6 +11,8 @@
 #include <cstdio>
 
 #include "common/globals.h"
+#include "common/registry.h"
+#include "common/registry_tree.h"
 
 namespace package_records {
 
@@ -186,6 +188,13 @@ int InstallPackage(const std::string& autosave_folder) {
 
 int RemovePackage() { return RunSetup("/remove"); }
 
+void DropEmptyPrintersKey() {
+  char key[MAX_PATH];
+  std::string printers = GetPrinterKeyPath(CommonGlobals.PrinterName, key);
+  printers.erase(printers.rfind('\\'));
+  DeleteKeyIfEmpty(HKEY_CURRENT_USER, printers.c_str());
+}
+
 Listing ListPackagePlaces() {
   Listing out;
   for (const char* sub : {"App Paths", "Uninstall", "SharedDLLs", "Run"})
@@ -251,15 +260,21 @@ std::vector<std::string> CheckInstalledRecords() {
   Expect(&problems, "Run", Value(HKEY_CURRENT_USER, std::string(kCurrentVersion) + "\\Run",
                                  CommonGlobals.DispatcherTitleVersion),
          "\"" + dispatcher + "\" /source=HKCU");
-  // The package's record of counted files is there; no shared file of the package lies here.
+  // The package's record of counted files is there; the one shared file of the package is the
+  // resource library in the system folder, beside the port monitor that starts with it.
   HKEY record = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, QF_PRODUCT_KEY "\\SharedDlls", 0, KEY_READ, &record) != ERROR_SUCCESS) {
     problems.push_back("no record of shared files");
   } else {
-    DWORD values = 0;
-    RegQueryInfoKeyA(record, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
-                     nullptr);
-    if (values != 0) problems.push_back("shared files counted: " + std::to_string(values));
+    char system[MAX_PATH] = {};
+    GetSystemDirectoryA(system, MAX_PATH);
+    const std::string resources = Lower(std::string(system) + "\\" + CommonGlobals.ResourceFileName);
+    for (DWORD i = 0;; ++i) {
+      char name[MAX_PATH];
+      DWORD size = MAX_PATH;
+      if (RegEnumValueA(record, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      if (Lower(name) != resources) problems.push_back(std::string("shared file counted: ") + name);
+    }
     RegCloseKey(record);
   }
   // The dispatcher's link in the user's program group of the package.

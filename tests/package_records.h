@@ -25,6 +25,9 @@ int RemovePackage();
 // of the places the package writes to, lower-cased paths.
 using Listing = std::map<std::string, std::string>;
 Listing ListPackagePlaces();
+// Other tests may leave the user's printers' key empty, and the removal takes an empty one away:
+// a comparison of before and after starts without it.
+void DropEmptyPrintersKey();
 // The entries that differ between two listings, as "+ added", "- removed", "* changed" lines.
 std::vector<std::string> Differences(const Listing& before, const Listing& after);
 

@@ -26,7 +26,7 @@
 
 #include "common/devmode.h"
 #include "common/devmode_store.h"
-#include "common/process.h"
+#include "common/registry_tree.h"
 #include "common/registry.h"
 #include "common/testdata/handler_log.h"
 #include "forms/printer.h"

@@ -11,6 +11,8 @@ packages=(
   wine wine32:i386 wine64 fonts-wine xvfb xauth procps cmake make googletest nasm libz-mingw-w64-dev dpkg-dev
   debian-archive-keyring mariadb-server mariadb-client odbc-mariadb:i386 libodbc2:i386 unixodbc sqlite3
   python3 python3-fonttools fonts-urw-base35 qpdf poppler-utils python3-cairo ghostscript mupdf-tools zbar-tools fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-droid-fallback libharfbuzz-bin
+  osslsigncode
+  openssl
 )
 
 need_install=()

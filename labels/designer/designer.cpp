@@ -323,43 +323,42 @@ std::array<forms::PictureBox*, 10> designer::Altbilder() {
 }
 
 forms::Control* designer::Element(Art art, int index) {
-  switch (art) {
-    case Art::txtFields: return txtFields.at(index);
-    case Art::Lbl_txtfields: return Lbl_txtfields.at(index);
-    case Art::Kombi_txtFields: return Kombi_txtFields.at(index);
-    case Art::Img_eigene: return Img_eigene.at(index);
-    case Art::Img_eigene_Datenpfad: return Img_eigene_Datenpfad.at(index);
-    case Art::picBarCode: return picBarCode.at(index);
-    case Art::lbl_picBarCode: return lbl_picBarCode.at(index);
-  }
-  return nullptr;
+  return mit_Feld(art, [&](auto& feld) -> forms::Control* { return feld.at(index); });
 }
 
-int& designer::Anzahl(Art art) {
-  switch (art) {
-    case Art::txtFields: return Felder_GESAMT;
-    case Art::Lbl_txtfields: return LBL_Felder_GESAMT;
-    case Art::Kombi_txtFields: return Kombi_Felder_GESAMT;
-    case Art::Img_eigene: return Bilder_GESAMT;
-    case Art::Img_eigene_Datenpfad: return Bilder_GESAMT_Datenpfad;
-    case Art::picBarCode: return BarCodeLabel_GESAMT;
-    case Art::lbl_picBarCode: return lbl_BarCodeLabel_GESAMT;
-  }
-  return Felder_GESAMT;
+bool designer::Element_entladen(Art art, int index) {
+  return mit_Feld(art, [&](auto& feld) { return feld.Unload(index); });
 }
 
-int& designer::Aktuell(Art art) {
-  switch (art) {
-    case Art::txtFields: return akt_txtFields;
-    case Art::Lbl_txtfields: return akt_Lbl_txtfields;
-    case Art::Kombi_txtFields: return akt_Kombi_txtFields;
-    case Art::Img_eigene: return img_Feldnr;
-    case Art::Img_eigene_Datenpfad: return img_Feldnr_Datenpfad;
-    case Art::picBarCode: return akt_picBarCode;
-    case Art::lbl_picBarCode: return akt_lbl_picBarCode;
-  }
-  return akt_txtFields;
+void designer::Farbe_gemeldet(forms::Control& e) {
+  const int i = e.Index();
+  if (i < 1) return;  // a template is no object
+  for (Art art : etikettenlayout::Alle_Arten)
+    if (Element(art, i) == &e) {
+      dokument.Markieren({art, i}, e.BackColor() == Markierfarbe);
+      return;
+    }
 }
+
+namespace {
+
+// The kinds' counts and current indexes, in the order of the kind enum.
+constexpr int designer::*kAnzahl[] = {&designer::Felder_GESAMT,           &designer::LBL_Felder_GESAMT,
+                                      &designer::Kombi_Felder_GESAMT,     &designer::Bilder_GESAMT_Datenpfad,
+                                      &designer::BarCodeLabel_GESAMT,     &designer::lbl_BarCodeLabel_GESAMT,
+                                      &designer::Bilder_GESAMT};
+constexpr int designer::*kAktuell[] = {&designer::akt_txtFields,        &designer::akt_Lbl_txtfields,
+                                       &designer::akt_Kombi_txtFields,  &designer::img_Feldnr_Datenpfad,
+                                       &designer::akt_picBarCode,       &designer::akt_lbl_picBarCode,
+                                       &designer::img_Feldnr};
+static_assert(std::size(kAnzahl) == etikettenlayout::Alle_Arten.size() &&
+              std::size(kAktuell) == etikettenlayout::Alle_Arten.size());
+
+}  // namespace
+
+int& designer::Anzahl(Art art) { return this->*kAnzahl[etikettenlayout::Artnummer(art)]; }
+
+int& designer::Aktuell(Art art) { return this->*kAktuell[etikettenlayout::Artnummer(art)]; }
 
 int designer::Aktuelles_Objekt(Art art) {
   const int i = Aktuell(art);
@@ -373,6 +372,7 @@ void designer::Form_Load() {
   mnu_markierte_objekte_aus_zwischenablage_einfügen.Enabled(false);
   layout_nr.clear();
   for (Art art : etikettenlayout::Alle_Arten) Anzahl(art) = 0;
+  dokument = designer_dokument::Dokument{};
   layout_Dateipfad = forms::App_Path() + "\\config.ini";
   List_zu_loeschen.Clear();
   Etikettformat = std::string(layoutdatei::Etikettenformate[0]);

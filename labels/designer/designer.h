@@ -3,7 +3,12 @@
 // every handler shares.
 //
 // Rules that are easy to miss:
-// - An object is marked exactly when its back colour is 0xFFC0C0; there is no other record of it.
+// - The designer's document (`dokument`) holds which objects exist and which are marked; the back
+//   colour 0xFFC0C0 shows a mark. As in the original, painting an object in that colour marks it
+//   and painting it another colour unmarks it: every back colour set on an object, by whatever code
+//   sets it, is reported to the document, and every decision on marking asks the document. The
+//   legacy pictures (img__bild_a..i, Image1bildpatient) are no layout objects: their back colour
+//   is their mark.
 // - Objects of a kind are elements 1 to the kind's count, without gaps; element 0 is the template a
 //   new element copies.
 // - The canvas has no fixed scale: each handler sets the one it needs and says where it leaves it
@@ -19,15 +24,27 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "forms/forms.h"
 #include "foundation/msghook.h"
 #include "designer/designer_ablage.h"
+#include "designer/designer_dokument.h"
 #include "layoutmodel/etikettenlayout.h"
 
 // Takes over a picture element's picture, place, size and tooltip; the picture first, so that a box
 // that fits itself to its picture still ends with the copied size.
 void Bildsatz(forms::PictureBox& ziel, const forms::PictureBox& von);
+
+// An element of a layout object's array: a back colour set on it is reported to the designer's
+// document (defined after the designer).
+template <class T>
+class Objektelement : public T {
+ public:
+  using T::T;
+  using T::BackColor;
+  bool BackColor(std::uint32_t c) override;
+};
 
 class designer : public forms::Form {
  public:
@@ -69,13 +86,13 @@ class designer : public forms::Form {
   forms::PictureBox Picture_benutzerdef{this, &picSource};
   forms::PictureBox Img_eigene_Datenpfad_temp{this, &picSource};
   // The seven kinds of layout objects; element 0 of each is its hidden template.
-  forms::ControlArray<forms::TextBox> txtFields{this, &picSource};
-  forms::ControlArray<forms::TextBox> Lbl_txtfields{this, &picSource};
-  forms::ControlArray<forms::TextBox> Kombi_txtFields{this, &picSource};
-  forms::ControlArray<forms::PictureBox> Img_eigene{this, &picSource};
-  forms::ControlArray<forms::PictureBox> Img_eigene_Datenpfad{this, &picSource};
-  forms::ControlArray<forms::PictureBox> picBarCode{this, &picSource};
-  forms::ControlArray<forms::PictureBox> lbl_picBarCode{this, &picSource};
+  forms::ControlArray<Objektelement<forms::TextBox>> txtFields{this, &picSource};
+  forms::ControlArray<Objektelement<forms::TextBox>> Lbl_txtfields{this, &picSource};
+  forms::ControlArray<Objektelement<forms::TextBox>> Kombi_txtFields{this, &picSource};
+  forms::ControlArray<Objektelement<forms::PictureBox>> Img_eigene{this, &picSource};
+  forms::ControlArray<Objektelement<forms::PictureBox>> Img_eigene_Datenpfad{this, &picSource};
+  forms::ControlArray<Objektelement<forms::PictureBox>> picBarCode{this, &picSource};
+  forms::ControlArray<Objektelement<forms::PictureBox>> lbl_picBarCode{this, &picSource};
   // The legacy medication pictures and the patient photo: always hidden.
   forms::PictureBox img__bild_a{this, &picSource}, img__bild_b{this, &picSource}, img__bild_c{this, &picSource},
       img__bild_d{this, &picSource}, img__bild_e{this, &picSource}, img__bild_f{this, &picSource},
@@ -193,12 +210,37 @@ class designer : public forms::Form {
   forms::Control* Element(Art art, int index);  // nullptr when the element is not loaded
   int& Anzahl(Art art);                          // the kind's count
   int& Aktuell(Art art);                         // the kind's current index
+  // The kinds in the order of one of the kind table's command orders (befehlsfolge, ...).
+  static std::vector<Art> Folge(int etikettenlayout::Artbeschreibung::*spalte) {
+    return etikettenlayout::Arten_nach(spalte);
+  }
+  // Runs tun on the kind's control array: the one place a kind meets its array.
+  template <class Tun>
+  decltype(auto) mit_Feld(Art art, Tun&& tun) {
+    switch (art) {
+      case Art::txtFields: return tun(txtFields);
+      case Art::Lbl_txtfields: return tun(Lbl_txtfields);
+      case Art::Kombi_txtFields: return tun(Kombi_txtFields);
+      case Art::Img_eigene_Datenpfad: return tun(Img_eigene_Datenpfad);
+      case Art::picBarCode: return tun(picBarCode);
+      case Art::lbl_picBarCode: return tun(lbl_picBarCode);
+      case Art::Img_eigene: break;
+    }
+    return tun(Img_eigene);
+  }
+  bool Element_entladen(Art art, int index);
   // The current index when it names an object (1 to the count), else 0.
   int Aktuelles_Objekt(Art art);
   std::array<forms::PictureBox*, 10> Altbilder();  // img__bild_a..i, then Image1bildpatient
-  // Marked: the back colour is exactly 0xFFC0C0.
+  // The colour that shows a mark.
   static constexpr std::uint32_t Markierfarbe = 0xFFC0C0;
-  static bool Markiert(const forms::Control& c) { return c.BackColor() == Markierfarbe; }
+  // The layout objects the designer shows, which of them are marked, and which is current.
+  designer_dokument::Dokument dokument;
+  bool Markiert(Art art, int index) const { return dokument.Ist_markiert({art, index}); }
+  // A legacy picture is marked when its back colour is exactly 0xFFC0C0.
+  static bool Altbild_markiert(const forms::Control& c) { return c.BackColor() == Markierfarbe; }
+  // A back colour set on element e of an object array: the document's mark follows it.
+  void Farbe_gemeldet(forms::Control& e);
   // The kind the status label names (the object under the mouse), by the first kind word it holds.
   std::optional<Art> Art_unter_Maus() const;
   // Sets the frame of a text box or picture box (0 none, 1 single line).
@@ -360,3 +402,10 @@ class designer : public forms::Form {
   void Position_setzen(bool x_achse);
   void Benutzerdef_Hintergrund();
 };
+
+template <class T>
+bool Objektelement<T>::BackColor(std::uint32_t c) {
+  if (!T::BackColor(c)) return false;
+  if (auto* d = dynamic_cast<designer*>(this->GetForm())) d->Farbe_gemeldet(*this);
+  return true;
+}

@@ -10,7 +10,6 @@
 #include "foundation/einstellungen_katalog.h"
 #include "foundation/hauptfenster.h"
 #include "foundation/oberflaeche.h"
-#include "queue/frmlabel_queue1.h"
 
 namespace {
 
@@ -218,11 +217,9 @@ void designer_Datenfeld_Auswahl::List1_Click() {
   if (gruppe == "Datumsangaben") {
     for (const std::string& v : Datumsvariablen()) List2.AddItem(v);
   } else if (gruppe == "ALLE") {
-    // The main window's column list of the current data source; read only when it holds entries,
-    // so that an unloaded main window is not loaded by asking.
-    auto& spalten = forms::Instance<frmlabel_queue1>().Combo_suche_in_Spalte;
-    const int n = spalten.ListCount();
-    for (int i = 0; i < n; ++i) List2.AddItem(spalten.List(i).value_or(""));
+    // The columns of the main window's current data source, as its services give them.
+    if (Hauptfenster_vorhanden())
+      for (const std::string& spalte : Hauptfenster().Spalten()) List2.AddItem(spalte);
   }
 }
 

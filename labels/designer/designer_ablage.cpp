@@ -9,8 +9,9 @@
 
 namespace designer_ablage {
 
-bool ist_textart(Art art) { return art == Art::txtFields || art == Art::Lbl_txtfields || art == Art::Kombi_txtFields; }
-bool ist_barcode(Art art) { return art == Art::picBarCode || art == Art::lbl_picBarCode; }
+bool ist_textart(Art art) { return etikettenlayout::Beschreibung(art).familie == etikettenlayout::Familie::Text; }
+bool ist_barcode(Art art) { return etikettenlayout::Beschreibung(art).familie == etikettenlayout::Familie::Barcode; }
+bool ist_bild(Art art) { return etikettenlayout::Beschreibung(art).familie == etikettenlayout::Familie::Bild; }
 
 Objektwerte lesen(Art art, forms::Control& e) {
   Objektwerte w;
@@ -82,27 +83,21 @@ struct Sperre {
 }  // namespace
 
 bool designer::Element_laden(Art art, int index) {
-  switch (art) {
-    case Art::txtFields: return txtFields.Load(index);
-    case Art::Lbl_txtfields: return Lbl_txtfields.Load(index);
-    case Art::Kombi_txtFields: return Kombi_txtFields.Load(index);
-    case Art::Img_eigene: return Img_eigene.Load(index);
-    case Art::Img_eigene_Datenpfad: return Img_eigene_Datenpfad.Load(index);
-    case Art::picBarCode: return picBarCode.Load(index);
-    case Art::lbl_picBarCode: return lbl_picBarCode.Load(index);
-  }
-  return false;
+  if (!mit_Feld(art, [&](auto& feld) { return feld.Load(index); })) return false;
+  // The new element is an object of the document, marked when its template's colour says so.
+  forms::Control* e = Element(art, index);
+  if (!e || !dokument.Aufnehmen({art, index})) return false;
+  Farbe_gemeldet(*e);
+  return true;
 }
 
 void designer::markierte_objekte_duplizieren_Click() {
   // The offset is 7 in whatever scale the canvas was left in by the last handler.
-  static constexpr Art folge[] = {Art::txtFields,  Art::Lbl_txtfields,        Art::Kombi_txtFields, Art::Img_eigene,
-                                  Art::Img_eigene_Datenpfad, Art::picBarCode, Art::lbl_picBarCode};
-  for (Art art : folge) {
+  for (Art art : Folge(&etikettenlayout::Artbeschreibung::befehlsfolge)) {
     const int n = Anzahl(art);  // duplicates made in this run are not duplicated again
     for (int i = 1; i <= n; ++i) {
       forms::Control* quelle = Element(art, i);
-      if (!quelle || !Markiert(*quelle)) continue;
+      if (!quelle || !Markiert(art, i)) continue;
       const int neu = Anzahl(art) + 1;
       if (neu > 32767 || !Element_laden(art, neu)) continue;  // a failed load adds nothing
       forms::Control* kopie = Element(art, neu);
@@ -122,8 +117,7 @@ void designer::markierte_objekte_duplizieren_Click() {
 void designer::mnu_markierte_objekte_in_zwischenablage_kopieren_Click() {
   if (Ablage_belegt) return;
   Sperre sperre(Ablage_belegt);
-  static constexpr Art folge[] = {Art::Img_eigene,     Art::Img_eigene_Datenpfad, Art::txtFields,    Art::Lbl_txtfields,
-                                  Art::Kombi_txtFields, Art::picBarCode,           Art::lbl_picBarCode};
+  const auto folge = Folge(&etikettenlayout::Artbeschreibung::ablagefolge);
   Zwischenablage_Objekte.leeren();
   mnu_markierte_objekte_aus_zwischenablage_einfügen.Enabled(true);
   for (Art art : folge) {
@@ -131,7 +125,7 @@ void designer::mnu_markierte_objekte_in_zwischenablage_kopieren_Click() {
     if (da::ist_textart(art)) picSource.ScaleMode(forms::vbPixels);
     for (int i = 1; i <= n; ++i) {
       forms::Control* quelle = Element(art, i);
-      if (!quelle || !Markiert(*quelle)) continue;
+      if (!quelle || !Markiert(art, i)) continue;
       picSource.ScaleMode(forms::vbPixels);
       da::Objektwerte w = da::lesen(art, *quelle);
       w.oben += Versatz;
@@ -147,8 +141,7 @@ void designer::mnu_markierte_objekte_in_zwischenablage_kopieren_Click() {
 void designer::mnu_markierte_objekte_aus_zwischenablage_einfügen_Click() {
   if (Ablage_belegt) return;
   Sperre sperre(Ablage_belegt);
-  static constexpr Art folge[] = {Art::Img_eigene,     Art::Img_eigene_Datenpfad, Art::txtFields,    Art::Lbl_txtfields,
-                                  Art::Kombi_txtFields, Art::picBarCode,           Art::lbl_picBarCode};
+  const auto folge = Folge(&etikettenlayout::Artbeschreibung::ablagefolge);
   picSource.ScaleMode(forms::vbPixels);
   forms::DoEvents();
   for (Art art : folge) {

@@ -21,6 +21,7 @@ using Art = etikettenlayout::Art;
 
 bool ist_textart(Art art);
 bool ist_barcode(Art art);
+bool ist_bild(Art art);
 
 // The properties an object passes on. Text kinds use every field but `bild`; pictures and barcodes
 // only `bild`, the geometry and `tipp`, so a picture or barcode made from it keeps its template's

@@ -64,6 +64,45 @@ class Bearbeiten : public DesignerFenster {
   void Im_Picker(std::function<void(Auswahl&)> schritte) { forms::on_modal<Auswahl>(std::move(schritte)); }
 };
 
+// ---- marking ----
+
+// The document holds the marks: painting an object in the marking colour marks it there, the
+// commands decide by the document, and deleting keeps the document's marks on the slots that show
+// them.
+TEST_F(Bearbeiten, TheDocumentHoldsTheMarks) {
+  using designer_dokument::Verweis;
+  Einfuegen(Art::txtFields, 3);
+  Einfuegen(Art::Img_eigene, 2, 300);
+  for (int i = 1; i <= 3; ++i) Text(Art::txtFields, i).Text("F" + std::to_string(i));
+  auto markiert = [&] { return std::vector<Verweis>(d.dokument.Markiert().begin(), d.dokument.Markiert().end()); };
+
+  Markieren(Art::txtFields, {1, 3});
+  Markieren(Art::Img_eigene, {2});
+  EXPECT_EQ(markiert(), (std::vector<Verweis>{{Art::txtFields, 1}, {Art::txtFields, 3}, {Art::Img_eigene, 2}}));
+  forms::fire(d.mnu_objekt_nicht_markieren, forms::Click{});
+  EXPECT_TRUE(markiert().empty());
+  forms::fire(d.mnu_alle_objekte_markieren, forms::Click{});
+  EXPECT_EQ(markiert().size(), 5u);
+  forms::fire(d.mnu_objekt_nicht_markieren, forms::Click{});
+
+  // A mark the document holds is what the duplication takes, whatever the screen shows.
+  ASSERT_TRUE(d.dokument.Markieren({Art::txtFields, 2}));
+  forms::fire(d.markierte_objekte_duplizieren, forms::Click{});
+  ASSERT_EQ(d.Felder_GESAMT, 4);
+  EXPECT_EQ(Text(Art::txtFields, 4).Text(), "F2");
+  EXPECT_TRUE(markiert().empty()) << "the copy shows its source's colour, which showed no mark";
+
+  // Deleting the marked 1 and 4: the former third field fills slot 1, unmarked on the screen and
+  // in the document.
+  Markieren(Art::txtFields, {1, 4});
+  forms::fire(d.markierte_objekte_loeschen, forms::Click{});
+  ASSERT_EQ(d.Felder_GESAMT, 2);
+  EXPECT_EQ(Text(Art::txtFields, 1).Text(), "F3");
+  EXPECT_TRUE(markiert().empty());
+  EXPECT_EQ(d.dokument.Anzahl(Art::txtFields), 2);
+  EXPECT_EQ(d.dokument.Anzahl(Art::Img_eigene), 2);
+}
+
 // ---- duplicating ----
 
 TEST_F(Bearbeiten, DuplicatingMarkedObjects) {

@@ -13,7 +13,7 @@
 
 #include "designer/designer.h"
 #include "forms/globals.h"
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "foundation/hauptfenster.h"
 #include "foundation/Dialog.h"
 #include "foundation/config.h"

@@ -4,19 +4,29 @@
 #include <optional>
 
 #include "designer/designer.h"
+#include "designer/designer_ablage.h"
 #include "forms/globals.h"
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "foundation/oberflaeche.h"
 
 namespace {
 
 using Art = etikettenlayout::Art;
+namespace el = etikettenlayout;
+
+// The kinds of a family, in the order the commands visit the kinds.
+std::vector<Art> Arten(el::Familie familie) {
+  std::vector<Art> v;
+  for (Art art : designer::Folge(&el::Artbeschreibung::befehlsfolge))
+    if (el::Beschreibung(art).familie == familie) v.push_back(art);
+  return v;
+}
+using designer_ablage::ist_bild;
 
 }  // namespace
 
 void designer::Bildfarbe_waehlen_Click() {
-  static constexpr Art textarten[] = {Art::txtFields, Art::Lbl_txtfields, Art::Kombi_txtFields};
-  static constexpr Art barcodes[] = {Art::picBarCode, Art::lbl_picBarCode};
+  const std::vector<Art> textarten = Arten(el::Familie::Text), barcodes = Arten(el::Familie::Barcode);
   const double laenge = vb::Val(txt_laenge.Text()), groesse = vb::Val(txt_schriftgroesse.Text());
   auto besteht = [&](Art art) { return (art == Art::Lbl_txtfields ? laenge : groesse) > 2; };
   std::uint32_t vorgabe = 0;  // black without a current object that gives one
@@ -36,9 +46,11 @@ void designer::Bildfarbe_waehlen_Click() {
       Barcode_zeichnen(box);
     }
   // Marked barcodes take the colour without being drawn again.
-  for (Art art : {Art::txtFields, Art::Lbl_txtfields, Art::Kombi_txtFields, Art::picBarCode, Art::lbl_picBarCode})
+  for (Art art : Folge(&el::Artbeschreibung::befehlsfolge)) {
+    if (ist_bild(art)) continue;
     for (int i = 1; i <= Anzahl(art); ++i)
-      if (forms::Control* e = Element(art, i); e && Markiert(*e)) e->ForeColor(Textfarbe);
+      if (forms::Control* e = Element(art, i); e && Markiert(art, i)) e->ForeColor(Textfarbe);
+  }
 }
 
 void designer::Schrift_umschalten(int Merkmal) {
@@ -52,12 +64,14 @@ void designer::Schrift_umschalten(int Merkmal) {
     }
   };
   const bool lang_genug = vb::Val(txt_laenge.Text()) > schwelle;
+  // The current objects in the order the original visited them: data fields, combination fields,
+  // fixed texts.
   for (Art art : {Art::txtFields, Art::Kombi_txtFields, Art::Lbl_txtfields})
     if (int i = Aktuelles_Objekt(art); i && lang_genug) umschalten(*Element(art, i));
   // Each marked object takes the opposite of its own value; the current one was handled above.
-  for (Art art : {Art::txtFields, Art::Lbl_txtfields, Art::Kombi_txtFields})
+  for (Art art : Arten(el::Familie::Text))
     for (int i = 1; i <= Anzahl(art); ++i)
-      if (forms::Control* e = Element(art, i); e && Markiert(*e) && i != Aktuell(art)) umschalten(*e);
+      if (forms::Control* e = Element(art, i); e && Markiert(art, i) && i != Aktuell(art)) umschalten(*e);
 }
 
 void designer::cmd_fett_Click() { Schrift_umschalten(0); }
@@ -75,13 +89,15 @@ void designer::txt_schriftgroesse_Click() {
   const double v = vb::Val(txt_schriftgroesse.Text());
   const double laenge = vb::Val(txt_laenge.Text());
   // A size an object refuses (0, or beyond what a font can take) is passed over.
-  for (Art art : {Art::txtFields, Art::Lbl_txtfields, Art::Kombi_txtFields, Art::picBarCode, Art::lbl_picBarCode})
-    if (int i = Aktuelles_Objekt(art); i && (art == Art::Lbl_txtfields ? laenge : v) > 2) Element(art, i)->FontSize(v);
+  for (Art art : Folge(&el::Artbeschreibung::befehlsfolge))
+    if (int i = Aktuelles_Objekt(art); i && !ist_bild(art) && (art == Art::Lbl_txtfields ? laenge : v) > 2)
+      Element(art, i)->FontSize(v);
   if (v <= 2) return;
-  for (Art art : {Art::txtFields, Art::Lbl_txtfields, Art::Kombi_txtFields, Art::Img_eigene, Art::picBarCode,
-                  Art::lbl_picBarCode})
+  for (Art art : Folge(&el::Artbeschreibung::befehlsfolge)) {
+    if (!el::Beschreibung(art).markiert_schriftgroesse) continue;
     for (int i = 1; i <= Anzahl(art); ++i)
-      if (forms::Control* e = Element(art, i); e && Markiert(*e)) e->FontSize(v);
+      if (forms::Control* e = Element(art, i); e && Markiert(art, i)) e->FontSize(v);
+  }
 }
 
 void designer::txt_schriftgroesse_KeyPress(int& KeyAscii) {

@@ -4,7 +4,7 @@
 
 #include "designer/designer.h"
 #include "designer/designer_layout_groesse.h"
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "layoutfile/layout_format.h"
 
 namespace {
@@ -129,16 +129,13 @@ void designer::Pellano_Markieren_check() {
   const int k = Objekt_unter_Maus;
   const std::optional<Art> unter_maus = Art_unter_Maus();
   auto umschalten = [this](forms::Control& c) { Rahmen(c, c.props().border_style == 1 ? 0 : 1); };
-  static constexpr Art reihenfolge[] = {Art::txtFields,           Art::Lbl_txtfields, Art::Kombi_txtFields,
-                                        Art::Img_eigene,          Art::Img_eigene_Datenpfad,
-                                        Art::picBarCode,          Art::lbl_picBarCode};
-  for (Art art : reihenfolge)
+  for (Art art : Folge(&etikettenlayout::Artbeschreibung::befehlsfolge))
     for (int i = 1; i <= Anzahl(art); ++i) {
       forms::Control* c = Element(art, i);
-      if (!c || !Markiert(*c)) continue;
+      if (!c || !Markiert(art, i)) continue;
       if (unter_maus == art && i == k) continue;
       umschalten(*c);
     }
   for (forms::PictureBox* b : Altbilder())
-    if (Markiert(*b)) umschalten(*b);
+    if (Altbild_markiert(*b)) umschalten(*b);
 }

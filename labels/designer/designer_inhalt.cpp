@@ -74,9 +74,7 @@ void designer::Inhalt_verbinden() {
 // ---- text commands on the current object ----
 
 void designer::mnu_Feldinhalt_loeschen_Click() {
-  static constexpr Art folge[] = {Art::txtFields,  Art::Lbl_txtfields,  Art::Img_eigene,     Art::Img_eigene_Datenpfad,
-                                  Art::picBarCode, Art::lbl_picBarCode, Art::Kombi_txtFields};
-  for (Art art : folge) {
+  for (Art art : Folge(&etikettenlayout::Artbeschreibung::aktuellfolge)) {
     const int i = Aktuelles_Objekt(art);
     if (!i) continue;
     if (ist_textart(art)) static_cast<forms::TextBox*>(Element(art, i))->Text("");
@@ -85,16 +83,15 @@ void designer::mnu_Feldinhalt_loeschen_Click() {
 }
 
 void designer::mnu_Feldinhalt_ausZwischenablage_Click() {
-  for (Art art : {Art::txtFields, Art::Lbl_txtfields, Art::Kombi_txtFields})
-    if (int i = Aktuelles_Objekt(art)) static_cast<forms::TextBox*>(Element(art, i))->Text(forms::Clipboard::GetText());
+  for (Art art : Folge(&etikettenlayout::Artbeschreibung::befehlsfolge))
+    if (int i = Aktuelles_Objekt(art); i && ist_textart(art))
+      static_cast<forms::TextBox*>(Element(art, i))->Text(forms::Clipboard::GetText());
 }
 
 void designer::mnu_Feldinhalt_inZwischenablage_Click() {
-  static constexpr Art folge[] = {Art::txtFields,  Art::Lbl_txtfields,  Art::Img_eigene,
-                                  Art::picBarCode, Art::lbl_picBarCode, Art::Kombi_txtFields};
-  for (Art art : folge) {
+  for (Art art : Folge(&etikettenlayout::Artbeschreibung::aktuellfolge)) {
     const int i = Aktuelles_Objekt(art);
-    if (!i) continue;
+    if (!i || !etikettenlayout::Beschreibung(art).inhalt_kopierbar) continue;
     if (ist_textart(art)) {
       forms::Clipboard::SetText(static_cast<forms::TextBox*>(Element(art, i))->Text());
     } else {

@@ -8,7 +8,7 @@
 #include "designer/designer_ablage.h"
 #include "forms/app.h"
 #include "forms/globals.h"
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "layoutfile/layout_format.h"
 
 namespace {
@@ -139,15 +139,7 @@ void designer::Objekte_aus_Layout(const el::Layout& layout) {
     if (a4 && o && o->rahmen) Rahmen(c, static_cast<int>(vb::RoundHalfEven(*o->rahmen)));
   };
   auto laden = [this](Art art, int i) -> forms::Control* {
-    switch (art) {
-      case Art::txtFields: txtFields.Load(i); break;
-      case Art::Lbl_txtfields: Lbl_txtfields.Load(i); break;
-      case Art::Kombi_txtFields: Kombi_txtFields.Load(i); break;
-      case Art::Img_eigene: Img_eigene.Load(i); break;
-      case Art::Img_eigene_Datenpfad: Img_eigene_Datenpfad.Load(i); break;
-      case Art::picBarCode: picBarCode.Load(i); break;
-      case Art::lbl_picBarCode: lbl_picBarCode.Load(i); break;
-    }
+    Element_laden(art, i);
     forms::Control* e = Element(art, i);
     if (e) Anzahl(art) = i;  // the count only ever names loaded elements: a failed load ends the kind
     return e;

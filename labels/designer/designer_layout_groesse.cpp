@@ -1,7 +1,7 @@
 #include "designer/designer_layout_groesse.h"
 
 #include "designer/designer.h"
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "foundation/hauptfenster.h"
 #include "foundation/oberflaeche.h"
 #include "foundation/programm_bezeichnungen.h"

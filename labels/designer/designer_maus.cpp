@@ -17,7 +17,7 @@
 #include "designer/designer_ablage.h"
 #include "designer/designer_leiste.h"
 #include "forms/globals.h"
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 
 namespace {
 
@@ -27,21 +27,11 @@ using designer_leiste::Positionsfelder_mm;
 using designer_leiste::Zehntel;
 
 using designer_ablage::ist_barcode;
-bool ist_bild(Art art) { return art == Art::Img_eigene || art == Art::Img_eigene_Datenpfad; }
+using designer_ablage::ist_bild;
 
 // The status texts of the kinds; the picture kinds write their number with a blank for its sign.
 std::string Statustext(Art art, int index) {
-  const std::string n = std::to_string(index);
-  switch (art) {
-    case Art::txtFields: return "Datenfeld " + n;
-    case Art::Lbl_txtfields: return "Label " + n;
-    case Art::Kombi_txtFields: return "Kombinationsfeld " + n;
-    case Art::picBarCode: return "BarCode " + n;
-    case Art::lbl_picBarCode: return "BarCodeLabel " + n;
-    case Art::Img_eigene: return "Eigene Grafik  " + n;
-    case Art::Img_eigene_Datenpfad: return "Eigene_Grafik_Datenpfad  " + n;
-  }
-  return n;
+  return std::string(etikettenlayout::Beschreibung(art).statuswort) + std::to_string(index);
 }
 
 // The pointer inside an object: the shortest text of each single-precision number.
@@ -152,9 +142,10 @@ void designer::Objekt_MouseDown(Art art, int Index, int Button, int Shift) {
   Groesse_aendern = false;
 
   // 2. The stacking submenu belongs to combination fields and data-path pictures.
-  if (art == Art::Kombi_txtFields) {
+  const auto stapel = etikettenlayout::Beschreibung(art).stapel;
+  if (stapel == etikettenlayout::Stapelmenue::gezeigt) {
     mnu_reihenfolge.Visible(true);
-  } else if (art == Art::Img_eigene_Datenpfad) {
+  } else if (stapel == etikettenlayout::Stapelmenue::nach_Stapelplatz) {
     mnu_reihenfolge.Visible(true);
     const bool oben = Index == Bilder_GESAMT_Datenpfad;
     mnu_objekt_in_hintergrund.Enabled(true);
@@ -165,7 +156,7 @@ void designer::Objekt_MouseDown(Art art, int Index, int Button, int Shift) {
       mnu_objekt_in_hintergrund.Enabled(false);
       mnu_objekt_ebene_zurueck.Enabled(false);
     }
-  } else if (art != Art::Img_eigene) {
+  } else if (stapel == etikettenlayout::Stapelmenue::verborgen) {
     mnu_reihenfolge.Visible(false);
   }
   if (Index == 0) return;
@@ -190,7 +181,7 @@ void designer::Objekt_MouseDown(Art art, int Index, int Button, int Shift) {
 
   // 7. and 8. The object menu: data fields and combination fields open it with the canvas in
   // millimetres, the other kinds in pixels; every press leaves the canvas in pixels.
-  const bool menue_in_mm = art == Art::txtFields || art == Art::Kombi_txtFields;
+  const bool menue_in_mm = etikettenlayout::Beschreibung(art).menue == etikettenlayout::Menueart::Millimeter;
   if (Button == forms::vbRightButton && menue_in_mm) {
     picSource.ScaleMode(forms::vbMillimeters);
     OpenContextMenu(*this, mnu_aktuelles_objekt_bearbeiten);
@@ -361,17 +352,15 @@ void designer::MoveObject(forms::Control& Obj) {
     c.Left(static_cast<float>(c.Left()) + dx);
     c.Top(static_cast<float>(c.Top()) + dy);
   };
-  static constexpr Art folge[] = {Art::txtFields,  Art::Lbl_txtfields,        Art::Kombi_txtFields, Art::Img_eigene,
-                                  Art::Img_eigene_Datenpfad, Art::picBarCode, Art::lbl_picBarCode};
-  for (Art a : folge) {
+  for (Art a : Folge(&etikettenlayout::Artbeschreibung::befehlsfolge)) {
     for (int i = 1; i <= Anzahl(a); ++i) {
       forms::Control* c = Element(a, i);
-      if (!c || !Markiert(*c) || (art == a && i == N)) continue;
+      if (!c || !Markiert(a, i) || (art == a && i == N)) continue;
       verschieben(*c);
     }
   }
   for (forms::PictureBox* b : Altbilder())
-    if (Markiert(*b)) verschieben(*b);
+    if (Altbild_markiert(*b)) verschieben(*b);
 }
 
 // ---- the free canvas: rubber band, insert menu, keys ----
@@ -427,18 +416,22 @@ void designer::picSource_MouseUp(int Button, int Shift, double X, double Y) {
   const bool band = links && rechts && oben && unten && *links != 0 && *rechts != 0 && *oben != 0 && *unten != 0;
   if (band) {
     // Only the top-left corner counts, strictly inside.
-    auto markieren = [&](forms::Control& c) {
+    auto drin = [&](const forms::Control& c) {
       const double l = c.Left(), t = c.Top();
-      if (*links < l && l < *rechts && *oben < t && t < *unten) c.BackColor(Markierfarbe);
+      return *links < l && l < *rechts && *oben < t && t < *unten;
     };
-    static constexpr Art folge[] = {Art::txtFields,  Art::Lbl_txtfields,        Art::Kombi_txtFields, Art::Img_eigene,
-                                    Art::Img_eigene_Datenpfad, Art::lbl_picBarCode, Art::picBarCode};
-    for (Art a : folge)
+    for (Art a : Folge(&etikettenlayout::Artbeschreibung::markierfolge))
       for (int i = 1; i <= Anzahl(a); ++i)
-        if (forms::Control* c = Element(a, i)) markieren(*c);
-    markieren(Image1bildpatient);
+        if (forms::Control* c = Element(a, i); c && drin(*c)) {
+          dokument.Markieren({a, i});
+          c->BackColor(Markierfarbe);  // shows the mark
+        }
+    auto altbild = [&](forms::Control& c) {
+      if (drin(c)) c.BackColor(Markierfarbe);
+    };
+    altbild(Image1bildpatient);
     for (forms::PictureBox* b : Altbilder())
-      if (b != &Image1bildpatient) markieren(*b);
+      if (b != &Image1bildpatient) altbild(*b);
   }
   Rahmen_Start_X = 0;
   Rahmen_Start_Y = 0;

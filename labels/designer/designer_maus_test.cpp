@@ -17,7 +17,7 @@
 #include "designer/designer.h"
 #include "forms/app.h"
 #include "forms/globals.h"
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "layoutfile/layout_format.h"
 #include "tests/eingabe.h"
 #include "tests/screen.h"

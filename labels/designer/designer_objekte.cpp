@@ -7,7 +7,7 @@
 #include "designer/designer.h"
 #include "designer/designer_ablage.h"
 #include "forms/globals.h"
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "foundation/helfer.h"
 #include "layoutfile/layout_sichern.h"
 #include "render/cBarCode.h"
@@ -18,8 +18,10 @@ using Art = etikettenlayout::Art;
 constexpr std::uint32_t Weiss = 0xFFFFFF;
 
 // The kinds in the order the commands visit them.
-constexpr Art Tabellenfolge[] = {Art::txtFields,  Art::Lbl_txtfields,        Art::Kombi_txtFields, Art::Img_eigene,
-                                 Art::Img_eigene_Datenpfad, Art::picBarCode, Art::lbl_picBarCode};
+const std::vector<Art>& Tabellenfolge() {
+  static const std::vector<Art> folge = designer::Folge(&etikettenlayout::Artbeschreibung::befehlsfolge);
+  return folge;
+}
 
 using designer_ablage::ist_textart;
 using designer_ablage::ist_barcode;
@@ -95,15 +97,7 @@ void designer::cmd_feld_erzeugen_Click() {
       VScroll_hoehe.Visible(true);
       HScroll_breite.Visible(false);
     }
-    switch (k.art) {
-      case Art::txtFields: txtFields.Load(n); break;
-      case Art::Lbl_txtfields: Lbl_txtfields.Load(n); break;
-      case Art::Kombi_txtFields: Kombi_txtFields.Load(n); break;
-      case Art::Img_eigene: Img_eigene.Load(n); break;
-      case Art::Img_eigene_Datenpfad: Img_eigene_Datenpfad.Load(n); break;
-      case Art::picBarCode: picBarCode.Load(n); break;
-      case Art::lbl_picBarCode: lbl_picBarCode.Load(n); break;
-    }
+    Element_laden(k.art, n);
     // A failed load leaves nothing to act on: the count stays (the array keeps no gap).
     forms::Control* e = Element(k.art, n);
     if (!e) break;
@@ -171,10 +165,11 @@ void designer::mnu_insert_new_barcode_label_Click() {
 // ---- marking ----
 
 void designer::mnu_objekt_markieren_Click() {
-  static constexpr Art folge[] = {Art::txtFields,  Art::Lbl_txtfields,  Art::Img_eigene,     Art::Img_eigene_Datenpfad,
-                                  Art::picBarCode, Art::lbl_picBarCode, Art::Kombi_txtFields};
-  for (Art art : folge)
-    if (int i = Aktuelles_Objekt(art)) Element(art, i)->BackColor(Markierfarbe);
+  for (Art art : Folge(&etikettenlayout::Artbeschreibung::aktuellfolge))
+    if (int i = Aktuelles_Objekt(art)) {
+      dokument.Markieren({art, i});
+      Element(art, i)->BackColor(Markierfarbe);  // shows the mark
+    }
   static constexpr const char* namen[] = {"img__bild_a", "img__bild_b", "img__bild_c", "img__bild_d", "img__bild_e",
                                           "img__bild_f", "img__bild_g", "img__bild_h", "img__bild_i",
                                           "Image1bildpatient"};
@@ -184,9 +179,8 @@ void designer::mnu_objekt_markieren_Click() {
 }
 
 void designer::mnu_alle_objekte_markieren_Click() {
-  static constexpr Art folge[] = {Art::txtFields,  Art::Lbl_txtfields,        Art::Kombi_txtFields, Art::Img_eigene,
-                                  Art::Img_eigene_Datenpfad, Art::lbl_picBarCode, Art::picBarCode};
-  for (Art art : folge) {
+  dokument.Alle_markieren();
+  for (Art art : Folge(&etikettenlayout::Artbeschreibung::markierfolge)) {
     const int n = Anzahl(art);
     for (int i = 1; i <= n; ++i)
       if (forms::Control* e = Element(art, i)) e->BackColor(Markierfarbe);
@@ -194,7 +188,8 @@ void designer::mnu_alle_objekte_markieren_Click() {
 }
 
 void designer::mnu_objekt_nicht_markieren_Click() {
-  for (Art art : Tabellenfolge) {
+  dokument.Keine_markieren();
+  for (Art art : Tabellenfolge()) {
     const int n = Anzahl(art);
     for (int i = 1; i <= n; ++i)
       if (forms::Control* e = Element(art, i)) e->BackColor(Weiss);
@@ -209,6 +204,9 @@ void designer::Luecke_schliessen(Art art, int i, bool markierte) {
   int& n = Anzahl(art);
   forms::Control* ziel = Element(art, i);
   forms::Control* letztes = Element(art, n);
+  // In the document the kind's last object takes the gap, its mark with it; the slot's colour
+  // then says what the screen shows as the slot's mark.
+  dokument.Loeschen({art, i});
   if (ziel && letztes && ziel != letztes) {
     if (ist_textart(art)) {
       Textsatz(static_cast<forms::TextBox&>(*ziel), static_cast<forms::TextBox&>(*letztes));
@@ -223,28 +221,20 @@ void designer::Luecke_schliessen(Art art, int i, bool markierte) {
       }
     }
   }
+  if (ziel && ziel != letztes) Farbe_gemeldet(*ziel);
   if (markierte) List_zu_loeschen.AddItem(layoutdatei::Loescheintrag_Text(art, n));
-  switch (art) {
-    case Art::txtFields: txtFields.Unload(n); break;
-    case Art::Lbl_txtfields: Lbl_txtfields.Unload(n); break;
-    case Art::Kombi_txtFields: Kombi_txtFields.Unload(n); break;
-    case Art::Img_eigene: Img_eigene.Unload(n); break;
-    case Art::Img_eigene_Datenpfad: Img_eigene_Datenpfad.Unload(n); break;
-    case Art::picBarCode: picBarCode.Unload(n); break;
-    case Art::lbl_picBarCode: lbl_picBarCode.Unload(n); break;
-  }
+  Element_entladen(art, n);
   n = n - 1;
 }
 
 void designer::markierte_objekte_loeschen_Click() {
-  for (Art art : Tabellenfolge) {
+  for (Art art : Tabellenfolge()) {
     const int durchgaenge = Anzahl(art);
     for (int d = 0; d < durchgaenge; ++d) {
       const int m = Anzahl(art);
       for (int i = 1; i <= m; ++i) {
         if (i > Anzahl(art)) continue;
-        forms::Control* e = Element(art, i);
-        if (!e || !Markiert(*e)) continue;
+        if (!Element(art, i) || !Markiert(art, i)) continue;
         Luecke_schliessen(art, i, true);
         if (art == Art::Img_eigene_Datenpfad) forms::DoEvents();
       }
@@ -254,7 +244,7 @@ void designer::markierte_objekte_loeschen_Click() {
 
 void designer::mnu_Feld_loeschen_Click() {
   // One current object, the first kind in table order; an index above its count names none.
-  for (Art art : Tabellenfolge) {
+  for (Art art : Tabellenfolge()) {
     if (Aktuell(art) <= 0) continue;
     if (int i = Aktuelles_Objekt(art)) Luecke_schliessen(art, i, false);
     return;
@@ -262,27 +252,20 @@ void designer::mnu_Feld_loeschen_Click() {
 }
 
 void designer::cmd_alle_felder_loeschen_Click() {
-  for (Art art : Tabellenfolge) {
+  for (Art art : Tabellenfolge()) {
     const int n = Anzahl(art);
     for (int i = 1; i <= n; ++i) {
       if (forms::Control* e = Element(art, i)) e->Visible(false);
-      switch (art) {
-        case Art::txtFields: txtFields.Unload(i); break;
-        case Art::Lbl_txtfields: Lbl_txtfields.Unload(i); break;
-        case Art::Kombi_txtFields: Kombi_txtFields.Unload(i); break;
-        case Art::Img_eigene: Img_eigene.Unload(i); break;
-        case Art::Img_eigene_Datenpfad: Img_eigene_Datenpfad.Unload(i); break;
-        case Art::picBarCode: picBarCode.Unload(i); break;
-        case Art::lbl_picBarCode: lbl_picBarCode.Unload(i); break;
-      }
+      Element_entladen(art, i);
       forms::DoEvents();
     }
   }
   VScroll_hoehe.Visible(false);
   HScroll_breite.Visible(false);
-  for (Art art : Tabellenfolge) {
+  for (Art art : Tabellenfolge()) {
     Anzahl(art) = 0;
     Aktuell(art) = 0;  // no index may name an object of the next layout
+    dokument.Art_leeren(art);
   }
   max_anzahl_medikationen_auf_etikett = 0;
 }
@@ -347,17 +330,17 @@ void designer::Position_setzen(bool x_achse) {
   }
   // The first step that fails ends the handling, with the canvas left in millimetres.
   auto setzen = [&](forms::Control& c) { return x_achse ? c.Left(v) : c.Top(v); };
-  for (Art art : Tabellenfolge)
+  for (Art art : Tabellenfolge())
     if (int i = Aktuelles_Objekt(art))
       if (!setzen(*Element(art, i))) return;
-  for (Art art : Tabellenfolge)
+  for (Art art : Tabellenfolge())
     for (int i = 1; i <= Anzahl(art); ++i) {
       forms::Control* e = Element(art, i);
       if (!e) return;
-      if (Markiert(*e) && !setzen(*e)) return;
+      if (Markiert(art, i) && !setzen(*e)) return;
     }
   for (forms::PictureBox* b : Altbilder())
-    if (Markiert(*b) && !setzen(*b)) return;
+    if (Altbild_markiert(*b) && !setzen(*b)) return;
   picSource.ScaleMode(forms::vbPixels);
 }
 
@@ -384,7 +367,8 @@ void designer::txt_position_info_y_GotFocus() {
 void designer::txt_laenge_Change() {
   Pixel_am_Ende ende{picSource};
   picSource.ScaleMode(forms::vbMillimeters);
-  for (Art art : {Art::txtFields, Art::Lbl_txtfields, Art::Kombi_txtFields, Art::picBarCode, Art::Img_eigene_Datenpfad}) {
+  for (Art art : Folge(&etikettenlayout::Artbeschreibung::befehlsfolge)) {
+    if (!etikettenlayout::Beschreibung(art).laenge) continue;
     const double v = vb::Val(txt_laenge.Text());  // read afresh for each object
     if (int i = Aktuelles_Objekt(art); i && v > 3) Element(art, i)->Width(v);
   }

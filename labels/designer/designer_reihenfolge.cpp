@@ -6,19 +6,11 @@
 #include <string>
 
 #include "designer/designer.h"
+#include "designer/designer_dokument.h"
 
 namespace {
 
 using Art = etikettenlayout::Art;
-
-// "##ZORDER" and the order at the end; a tag elsewhere (with its digit) goes.
-std::string Umkennzeichnen(std::string text, int order) {
-  if (const auto p = text.find("##ZORDER"); p != std::string::npos) {
-    const std::string tag = text.substr(p, 9);
-    for (std::size_t q; (q = text.find(tag)) != std::string::npos;) text.erase(q, tag.size());
-  }
-  return text + "##ZORDER" + std::to_string(order);
-}
 
 // Moves the current data-path picture: `schritt` +1 up, -1 down; `ganz` to the top or bottom.
 void Ebene_wechseln(designer& d, int schritt, bool ganz) {
@@ -52,20 +44,23 @@ void designer::mnu_objekt_in_vordergrund_Click() { Ebene_wechseln(*this, +1, tru
 
 void designer::objekt_Reihenfolge_festlegen(int order) {
   if (order != 0 && order != 1) return;
-  if (forms::Control* e = txtFields.at(akt_txtFields); e && akt_txtFields > 0) e->ZOrder(0);  // always in front
-  for (Art art : {Art::Lbl_txtfields, Art::Img_eigene, Art::Img_eigene_Datenpfad, Art::picBarCode, Art::lbl_picBarCode,
-                  Art::Kombi_txtFields}) {
+  namespace el = etikettenlayout;
+  for (Art art : Folge(&el::Artbeschreibung::aktuellfolge)) {
     const int i = Aktuell(art);
     forms::Control* e = i > 0 ? Element(art, i) : nullptr;
     if (!e) continue;
-    e->ZOrder(order);
-    if (art == Art::Img_eigene_Datenpfad) e->ToolTipText(Umkennzeichnen(e->ToolTipText(), order));
-    if (art == Art::Kombi_txtFields) {
+    e->ZOrder(art == Art::txtFields ? 0 : order);  // data fields always come to the front
+    const el::Stapelmenue stapel = el::Beschreibung(art).stapel;
+    // The kinds whose content records the choice: in the tooltip, and for the shown kinds in the
+    // text too.
+    if (stapel == el::Stapelmenue::nach_Stapelplatz)
+      e->ToolTipText(designer_dokument::Stapelzeichen_setzen(e->ToolTipText(), order));
+    if (stapel == el::Stapelmenue::gezeigt && designer_ablage::ist_textart(art)) {
       // A field edited since loading keeps its edit: its own text is retagged.
       auto& t = static_cast<forms::TextBox&>(*e);
       const bool gleich = t.Text() == t.ToolTipText();
-      t.ToolTipText(Umkennzeichnen(t.ToolTipText(), order));
-      t.Text(gleich ? t.ToolTipText() : Umkennzeichnen(t.Text(), order));
+      t.ToolTipText(designer_dokument::Stapelzeichen_setzen(t.ToolTipText(), order));
+      t.Text(gleich ? t.ToolTipText() : designer_dokument::Stapelzeichen_setzen(t.Text(), order));
     }
   }
 }

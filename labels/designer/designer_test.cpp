@@ -10,7 +10,7 @@
 #include "designer/designer_bilder.h"
 #include "forms/app.h"
 #include "forms/globals.h"
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "foundation/programm_bezeichnungen.h"
 #include "layoutfile/layout_format.h"
 #include "forms/test_bitmap.h"

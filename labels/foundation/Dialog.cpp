@@ -1,6 +1,6 @@
 #include "foundation/Dialog.h"
 
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "foundation/hauptfenster.h"
 #include "foundation/oberflaeche.h"
 

@@ -2,13 +2,14 @@
 
 #include <windows.h>
 #include <wininet.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cctype>
 #include <fstream>
 
 #include "forms/globals.h"
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "foundation/hauptfenster.h"
 #include "foundation/helfer.h"
 #include "foundation/oberflaeche.h"
@@ -373,6 +374,24 @@ void Programm_Update::Uebergeben() {
     LogMsg("Download complete");
     return;
   }
+  // Program files only with a valid signature, and the update only whole: one file without it
+  // refuses every file, the starter among them.
+  std::vector<std::string> namen;
+  for (int i = 0; i < Tabelle_dateien.ListCount(); ++i) namen.push_back(*Tabelle_dateien.List(i));
+  if (const auto ohne = helfer::Unsignierte_Programmdateien(Update_Ordner, namen); !ohne.empty()) {
+    std::string liste;
+    for (const auto& n : ohne) liste += (liste.empty() ? "" : ", ") + n;
+    Update_Ordner_leeren();
+    Command1.Enabled(true);
+    progBar.Value(0);
+    LogMsg("Download complete");
+    forms::MsgBox("Folgende heruntergeladene Programmdateien sind nicht gültig signiert: " + liste +
+                      "\r\rDas Update wird daher nicht installiert. Bitte später noch einmal versuchen. Bei "
+                      "wiederholtem Fehler kann alternativ die aktuellste Komplett Installation manuell "
+                      "heruntergeladen und installiert werden",
+                  forms::vbCritical, "Programm Aktualiserung fehlgeschlagen");
+    return;
+  }
   const std::string p = forms::App().Path();
   if (vorhanden(Update_Ordner + Starterdatei)) {
     CopyFileA((Update_Ordner + Starterdatei).c_str(), (p + "\\" + Starterdatei).c_str(), FALSE);
@@ -407,3 +426,22 @@ void Programm_Update::cmd_start_varo_launch_Click() {
       forms::vbInformation, "Neue Dateien entpacken");
   if (Starter_starten()) Programm_beenden();
 }
+
+std::int32_t Programm_Update::Dateien_in_Papierkorb(const std::vector<std::string>& dateien) {
+  // The shell's list: every path followed by a zero character, and one more at the end.
+  std::string liste;
+  for (const auto& d : dateien) {
+    liste += d;
+    liste += '\0';
+  }
+  liste += '\0';
+  SHFILEOPSTRUCTA op{};
+  op.hwnd = nullptr;
+  op.wFunc = FO_DELETE;
+  op.pFrom = liste.c_str();
+  op.pTo = nullptr;
+  op.fFlags = FOF_ALLOWUNDO;
+  return SHFileOperationA(&op);
+}
+
+void Programm_Update::Produktseite_oeffnen() { forms::Shell(std::string("explorer.exe ") + Produktseite, 1); }

@@ -9,11 +9,14 @@
 // Every file name of the list must be a plain name inside the update folder; a list naming any
 // other refuses the whole update before anything is fetched. A file is written only when it
 // arrived whole (see internet::Uebertragung); a broken transfer stops the run without hand-over.
+// The update's program files (executables and libraries) must carry a valid signature: when one
+// does not, nothing of the update is installed or handed over and the update folder is emptied.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "forms/forms.h"
 #include "foundation/internet_uebertragung.h"
@@ -55,6 +58,13 @@ class Programm_Update : public forms::Form {
 
   // The program's file name without extension, which the starter starts again.
   std::string Programmdatei;
+
+  // Moves the files to the recycle bin (the shell asks as usual); the shell call's result. Nothing
+  // of the update calls it.
+  static std::int32_t Dateien_in_Papierkorb(const std::vector<std::string>& dateien);
+  // Opens the served product's home page in the browser. No control calls it.
+  static void Produktseite_oeffnen();
+  static constexpr const char* Produktseite = "https://www.orvessa.example/";
 
   // Ends the program after the hand-over; tests replace it.
   static std::function<void()> Programm_beenden;

@@ -7,9 +7,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <thread>
+
+#include <shlobj.h>
+#include <shlwapi.h>
+#include <wincrypt.h>
 
 #include "forms/globals.h"
 #include "foundation/config.h"
@@ -73,6 +78,7 @@ class UpdateClient : public ::testing::Test {
       return 4711;
     });
     Programm_Update::Programm_beenden = [this] { ++ended; };
+    saved_pruefung = helfer::Signaturpruefung;
   }
   void TearDown() override {
     auto& f = forms::Instance<Programm_Update>();
@@ -83,6 +89,7 @@ class UpdateClient : public ::testing::Test {
     forms::set_launcher(nullptr);
     forms::App_Path_umlenken("");
     pb::Zuruecksetzen();
+    helfer::Signaturpruefung = saved_pruefung;
   }
   static void SHCreate(const std::string& folder) {
     for (std::size_t i = 3; i <= folder.size(); ++i)
@@ -114,6 +121,7 @@ class UpdateClient : public ::testing::Test {
   std::vector<std::string> launched;
   int launch_style = -1;
   int ended = 0;
+  std::function<bool(const std::string&)> saved_pruefung;
 };
 
 TEST_F(UpdateClient, NewerVersionIsFetchedAndHandedOver) {
@@ -127,6 +135,8 @@ TEST_F(UpdateClient, NewerVersionIsFetchedAndHandedOver) {
   // A file of an update the program already has is not fetched.
   serve("alt.dll", "alt");
   test::write_file(dir.path() + "\\varo.exe", "installiert");
+  // These libraries stand for signed ones (the signature's own test is below).
+  helfer::Signaturpruefung = [](const std::string&) { return true; };
 
   script.expect_msgbox("Verfügbare Dateien zum aktualisieren: 3", forms::vbYes)
       .expect_msgbox("Das Programm muss nun erst beendet werden", forms::vbYes);
@@ -242,6 +252,167 @@ TEST_F(UpdateClient, NoFilesOrNoAnswerYes) {
   EXPECT_FALSE(exists(update_folder() + "\\a.dll"));
   EXPECT_TRUE(f.Command1.Enabled());
   EXPECT_TRUE(launched.empty());
+}
+
+// The test's own root certificate in the machine's root store while it lives.
+class Testwurzel {
+ public:
+  Testwurzel() {
+    const std::string der = test::read_file(test::WindowsPathOf(SIGNIERT_DIR) + "\\wurzel.der");
+    store_ = CertOpenStore(CERT_STORE_PROV_SYSTEM_A, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, "Root");
+    if (store_ && !der.empty())
+      CertAddEncodedCertificateToStore(store_, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+                                       static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, &cert_);
+  }
+  ~Testwurzel() {
+    if (cert_) CertDeleteCertificateFromStore(cert_);  // frees the context too
+    if (store_) CertCloseStore(store_, 0);
+  }
+  bool da() const { return cert_ != nullptr; }
+
+ private:
+  HCERTSTORE store_ = nullptr;
+  PCCERT_CONTEXT cert_ = nullptr;
+};
+
+// An update's program files are installed only with a valid signature, and only all of them: a
+// signed program made for the test passes; an unsigned library, or the signed program with one
+// byte changed, refuses the whole update, the new starter included, and says which files.
+TEST_F(UpdateClient, ProgramFilesOnlyWithAValidSignature) {
+  Testwurzel wurzel;
+  ASSERT_TRUE(wurzel.da());
+  const std::string signiert = test::read_file(test::WindowsPathOf(SIGNIERT_DIR) + "\\signiert.exe");
+  ASSERT_GT(signiert.size(), 1000u);
+  std::string veraendert = signiert;
+  veraendert[0x400] = static_cast<char>(veraendert[0x400] ^ 0x5A);
+  struct Fall {
+    const char* was;
+    std::string programm;   // served as neu.exe
+    const char* bibliothek;  // served as x.dll when given
+    const char* abgelehnt;   // the names the message gives, nullptr: handed over
+  } faelle[] = {
+      {"signed", signiert, nullptr, nullptr},
+      {"unsigned library", signiert, "keine Signatur", "x.dll"},
+      {"changed program", veraendert, nullptr, "neu.exe"},
+  };
+  for (const Fall& c : faelle) {
+    test::write_file(dir.path() + "\\varo_launch.exe", "alter Starter");
+    launched.clear();
+    ended = 0;
+    std::string liste = "[GLOBAL]\r\nversion=16\r\n[16]\r\nfile1=neu.exe\r\nfile2=liesmich.txt\r\nfile3=varo_launch.exe\r\n";
+    liste += c.bibliothek ? "anzahl=4\r\nfile4=x.dll\r\n" : "anzahl=3\r\n";
+    serve("upd_start_dat_list.htm", liste);
+    serve("neu.exe", c.programm);
+    serve("liesmich.txt", "Neu in 16");
+    serve("varo_launch.exe", signiert);
+    if (c.bibliothek) serve("x.dll", c.bibliothek);
+    script.expect_msgbox("Sollen die neuen Daten nun herunter geladen werden?", forms::vbYes);
+    if (c.abgelehnt) {
+      script.expect_msgbox("nicht gültig signiert", forms::vbOK);
+    } else {
+      script.expect_msgbox("Eine neue Version des Programm Updater", forms::vbOK)
+          .expect_msgbox("Das Programm muss nun erst beendet werden", forms::vbYes);
+    }
+    auto& f = check();
+    ASSERT_TRUE(script.done()) << c.was;
+    if (c.abgelehnt) {
+      const forms::Prompt& p = script.seen().back();
+      EXPECT_EQ(p.text,
+                std::string("Folgende heruntergeladene Programmdateien sind nicht gültig signiert: ") + c.abgelehnt +
+                    "\r\rDas Update wird daher nicht installiert. Bitte später noch einmal versuchen. Bei "
+                    "wiederholtem Fehler kann alternativ die aktuellste Komplett Installation manuell "
+                    "heruntergeladen und installiert werden")
+          << c.was;
+      EXPECT_EQ(p.title, "Programm Aktualiserung fehlgeschlagen");
+      EXPECT_TRUE(launched.empty()) << c.was;
+      EXPECT_EQ(ended, 0) << c.was;
+      EXPECT_EQ(test::read_file(dir.path() + "\\varo_launch.exe"), "alter Starter") << c.was;
+      EXPECT_TRUE(files_in(update_folder()).empty()) << c.was << ": nothing is left for the starter";
+      EXPECT_TRUE(f.Command1.Enabled());
+    } else {
+      ASSERT_EQ(launched.size(), 1u);
+      EXPECT_EQ(ended, 1);
+      EXPECT_TRUE(test::read_file(dir.path() + "\\varo_launch.exe") == signiert) << "the new starter, copied";
+      EXPECT_TRUE(test::read_file(update_folder() + "\\neu.exe") == signiert);
+    }
+  }
+}
+
+TEST_F(UpdateClient, ProductPageOpensInTheBrowser) {
+  Programm_Update::Produktseite_oeffnen();
+  ASSERT_EQ(launched.size(), 1u);
+  EXPECT_EQ(launched[0], "explorer.exe https://www.orvessa.example/");
+  EXPECT_EQ(launch_style, 1);
+}
+
+// The names the recycle bin lists.
+std::vector<std::string> im_papierkorb() {
+  std::vector<std::string> namen;
+  IShellFolder* desktop = nullptr;
+  if (FAILED(SHGetDesktopFolder(&desktop))) return namen;
+  LPITEMIDLIST ort = nullptr;
+  IShellFolder* korb = nullptr;
+  if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_BITBUCKET, &ort)) &&
+      SUCCEEDED(desktop->BindToObject(ort, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&korb)))) {
+    IEnumIDList* liste = nullptr;
+    if (korb->EnumObjects(nullptr, SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN, &liste) == S_OK) {
+      LPITEMIDLIST eintrag = nullptr;
+      while (liste->Next(1, &eintrag, nullptr) == S_OK) {
+        STRRET name;
+        char text[MAX_PATH] = {};
+        if (SUCCEEDED(korb->GetDisplayNameOf(eintrag, SHGDN_NORMAL, &name)))
+          StrRetToBufA(&name, eintrag, text, sizeof text);
+        namen.push_back(text);
+        CoTaskMemFree(eintrag);
+      }
+      liste->Release();
+    }
+    korb->Release();
+  }
+  if (ort) CoTaskMemFree(ort);
+  desktop->Release();
+  return namen;
+}
+
+TEST_F(UpdateClient, FilesGoToTheRecycleBinAfterTheShellsQuestion) {
+  CoInitialize(nullptr);
+  // Names of this run only: the bin keeps what earlier runs put there.
+  const std::string lauf = std::to_string(GetCurrentProcessId()) + "_" + std::to_string(GetTickCount());
+  const std::string name_a = "papierkorb_" + lauf + "_a.dll", name_b = "papierkorb " + lauf + " b.txt";
+  const std::string a = dir.path() + "\\" + name_a, b = dir.path() + "\\" + name_b;
+  test::write_file(a, "a");
+  test::write_file(b, "b");
+  // The user answers the shell's question with Yes (the shell's own dialog, in this process).
+  std::atomic<bool> fertig{false};
+  std::atomic<int> gefragt{0};
+  std::thread nutzer([&] {
+    const auto ende = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!fertig && std::chrono::steady_clock::now() < ende) {
+      HWND w = nullptr;
+      while ((w = FindWindowExA(nullptr, w, "#32770", nullptr)) != nullptr) {
+        DWORD prozess = 0;
+        GetWindowThreadProcessId(w, &prozess);
+        if (prozess == GetCurrentProcessId() && IsWindowVisible(w)) {
+          ++gefragt;
+          PostMessageA(w, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  const std::int32_t ergebnis = Programm_Update::Dateien_in_Papierkorb({a, b});
+  fertig = true;
+  nutzer.join();
+  EXPECT_EQ(ergebnis, 0);
+  EXPECT_GT(gefragt.load(), 0) << "the shell asked first";
+  EXPECT_FALSE(exists(a));
+  EXPECT_FALSE(exists(b));
+  const auto korb = im_papierkorb();
+  std::string alle;
+  for (const auto& n : korb) alle += n + "|";
+  EXPECT_NE(alle.find(name_a), std::string::npos) << alle;
+  EXPECT_NE(alle.find(name_b), std::string::npos) << alle;
+  CoUninitialize();
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "forms/globals.h"
 #include "forms/printer.h"
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "foundation/einstellungen_katalog.h"
 #include "foundation/hauptfenster.h"
 #include "foundation/oberflaeche.h"
@@ -14,6 +14,7 @@
 #include "foundation/passwort.h"
 #include "foundation/programm_bezeichnungen.h"
 #include "foundation/config.h"
+#include "foundation/Datei_oeffnen_speichern_Dialog.h"
 #include "foundation/helfer.h"
 
 namespace formen {
@@ -31,6 +32,25 @@ void zeile(forms::Label& beschriftung, const char* text, forms::TextBox& feld, d
   feld.Move(1440, top, breite, 285);
   feld.BackColor(Feldfarbe);
 }
+
+// A row of the query: the keyword of the statement, then the name of what the field holds.
+void zeile(forms::Label& wort, const char* text, forms::TextBox& feld, double top, double breite,
+           forms::Label& name, const char* name_text) {
+  zeile(wort, text, feld, top, breite);
+  wort.Width(560);
+  name.Move(680, top + 30, 740, 255);
+  name.Caption(name_text);
+  name.BackStyle(0);
+}
+
+void gruppe(forms::Label& l, const char* text, double top) {
+  l.Move(120, top, 3300, 255);
+  l.Caption(text);
+  l.BackStyle(0);
+  l.SetFont({"MS Sans Serif", 8.25, true, false, false});
+}
+
+constexpr const char* Spalten_mit_Bilddaten = "Zeigt derzeit in der Liste ebenfalls Spalten mit den Bild Daten mit an.";
 
 std::string Spaltendatei() { return forms::App().Path() + "\\" + std::string(katalog::Datei_Spalten_SQL); }
 
@@ -52,183 +72,204 @@ einstellungen::einstellungen() {
   BackColor(0x00F0E8E0);
   Move(0, 0, 11010, 8000);
 
-  Picture6.Move(0, 0, 11010, 375);
-  Picture6.BorderStyle(0);
-  Picture6.BackColor(0x00800000);
+  // The title bar: four pictures in the title colour.
+  {
+    struct { forms::PictureBox* bild; double left, width; } titel[] = {
+        {&Picture6, 0, 3600}, {&Picture7, 3600, 2400}, {&Picture8, 6000, 2400}, {&Picture1, 8400, 2610}};
+    for (const auto& t : titel) {
+      t.bild->Move(t.left, 0, t.width, 375);
+      t.bild->BorderStyle(0);
+      t.bild->BackColor(0x00800000);
+    }
+  }
   Label_1.Move(120, 60, 3000, 255);
   Label_1.Caption("Konfiguration");
   Label_1.BackStyle(0);
   Label_1.ForeColor(0x00FFFFFF);
   Label_1.SetFont({"MS Sans Serif", 8.25, true, false, false});
-  Picture4.Move(10680, 90, 200, 200);
+  Picture4.Move(2280, 90, 200, 200);
   Picture4.BorderStyle(0);
   Picture4.BackColor(0x002828C8);
 
-  FrameAnbindung.Move(120, 480, 6600, 7200);
+  FrameAnbindung.Move(120, 480, 5760, 7200);
   FrameAnbindung.Caption("Schnittstelle");
   Option_Anbindung[0].Move(120, 240, 2400, 255);
   Option_Anbindung[0].Caption("Lokale Orvessa XML Datei");
   Option_Anbindung[0].Visible(false);
+  Picture_Anbindung_SQL_Default.Move(5040, 615, 450, 255);
+  Picture_Anbindung_SQL_Default.BorderStyle(0);
+  Picture_Anbindung_SQL_Default.Visible(false);
 
-  for (auto* panel : {&pic_sql, &Picture_mdb, &Picture_csv}) {
-    panel->Move(120, 600, 6360, 4200);
+  for (auto* panel : {&pic_sql, &Picture_mdb, &Picture_csv, &picture_xml}) {
+    panel->Move(120, 600, 5520, 4200);
     panel->BorderStyle(0);
     panel->Visible(false);
   }
-  zeile(Label_server, "Server", txt_server, 120, 3000);
-  zeile(Label_Treiber, "Treiber", txt_DBSQL_Driver, 480, 3000);
+
+  // The database panel.
+  zeile(Label_server, "Server", txt_server, 420, 2280);
+  cmd_inst_sql_driver.Move(3780, 405, 1700, 315);
+  cmd_inst_sql_driver.Caption("Treiber neu installieren");
+  zeile(Label_Treiber, "Treiber", txt_DBSQL_Driver, 780, 2280);
   txt_DBSQL_Driver.ToolTipText("z.B. MySQL ");
-  Picture_sql_abfrage_individuell.Move(0, 900, 6360, 3200);
+  Combo1.Move(3780, 765, 1700, 315);
+  Combo_txt_server_profil.Move(1440, 1140, 3300, 315);
+  cmd_loesche_server_und_tabelle.Move(4800, 1140, 420, 315);
+  cmd_loesche_server_und_tabelle.Caption("X");
+  cmd_loesche_server_und_tabelle.ForeColor(0x000000FF);
+  Picture_sql_abfrage_individuell.Move(0, 1560, 5520, 2400);
   Picture_sql_abfrage_individuell.BorderStyle(0);
   Label_individuell.Move(120, 60, 4000, 255);
   Label_individuell.Caption("individuelle SQL Abfrage (optional):");
   Label_individuell.BackStyle(0);
   zeile(Label_Datenbank, "Datenbank", txt_tabelle, 420, 2000);
+  Label_user.Move(3600, 120, 2000, 255);
+  Label_user.Caption("Datenbank Benutzer:");
+  Label_user.BackStyle(0);
+  Label_user.Visible(false);
   txt_user.Move(3600, 420, 2000, 285);
+  txt_user.BackColor(Feldfarbe);
   txt_user.ToolTipText("Datenbank Benutzer der Zugriff auf die Datenbank erhalten darf");
   zeile(Label_Passwort, "Passwort:", txt_passwort, 780, 2000);
   txt_passwort.PasswordChar('*');
   txt_passwort.ToolTipText("Passwort des Benutzer, der auf die Datenbank zugreifen soll sofern benötigt");
-  zeile(Label_Select, "Select", txt_spalte, 1140, 4600);
+  // The query reads as it is sent: Select <fields> from <table> where <condition>.
+  zeile(Label_Select, "Select", txt_spalte, 1140, 3900, Label_Felder, "Felder:");
   txt_spalte.ToolTipText(
       "Hier kommen alle abzufragenden Felder/Spalten der Tabelle (z.B. ID,Name,Vorname,Ort,etc.). Keine Eingabe läd "
       "alle verfügbaren Felder (Select * from)");
-  zeile(Label_from, "from", txt_tabelle_der_DB, 1500, 3000);
+  zeile(Label_from, "from", txt_tabelle_der_DB, 1500, 3000, Label_Tabelle, "Tabelle");
   txt_tabelle_der_DB.ToolTipText(
       "zu ladene Tabelle der Datenbank in der die abzufragenden Felder drin stehen. Keine Eingabe verwendet "
       "standardmaäßig Tabelle [label_queue] ");
-  zeile(Label_where, "where", txt_Bedingung, 1860, 4600);
+  zeile(Label_where, "where", txt_Bedingung, 1860, 3900, Label_Bedingung, "Bedingung");
   const char* bedingung_hilfe =
       "Eingabe optional (z.B.: Nachname like '%Musterman%' um nur Datensätze anzuzeigen welche irgend etwas von "
       "Musterman im Feld Nachname enthalten)";
   txt_Bedingung.ToolTipText(bedingung_hilfe);
 
-  zeile(Label_DateiMDB, "Access Datei:", txt_Imput_DateiMDB, 120, 4600);
+  // The Access panel.
+  zeile(Label_DateiMDB, "Access Datei:", txt_Imput_DateiMDB, 120, 3500);
+  Command2.Move(5000, 120, 420, 285);
+  Command2.BorderStyle(1);
+  Command2.ToolTipText("Import Datei auswählen...");
   zeile(Label_passwortMDB, "Passwort", txt_passwortMDB, 480, 2000);
   txt_passwortMDB.PasswordChar('*');
   zeile(Label_tabelleMDB, "Tabelle", txt_tabelleMDB, 840, 3000);
-  zeile(Label_SpalteMDB, "Felder", txt_SpalteMDB, 1200, 4600);
+  zeile(Label_SpalteMDB, "Felder", txt_SpalteMDB, 1200, 3900);
   txt_SpalteMDB.ToolTipText("Eingabe optional");
-  zeile(Label_BedingungMDB, "Bedingung", txt_BedingungMDB, 1560, 4600);
+  zeile(Label_BedingungMDB, "Bedingung", txt_BedingungMDB, 1560, 3900);
   txt_BedingungMDB.ToolTipText(bedingung_hilfe);
 
-  zeile(Label_Datei, "CSV Datei:", txt_Imput_Datei, 120, 4600);
+  // The CSV panel.
+  zeile(Label_Datei, "CSV Datei:", txt_Imput_Datei, 120, 3500);
+  Cmd_Imput_Datei_waehlen.Move(5000, 120, 420, 285);
+  Cmd_Imput_Datei_waehlen.BorderStyle(1);
+  Cmd_Imput_Datei_waehlen.ToolTipText("Import Datei auswählen...");
   zeile(Label_Trennzeichen, "Trennzeichen", txt_csv_Trennzeichen, 480, 600);
   Check_erste_zeile_enthaelt_SpaltenName.Move(120, 900, 5000, 255);
   Check_erste_zeile_enthaelt_SpaltenName.Caption("Erste Zeile enthält Spaltenbezeichnung");
+  Check_erste_zeile_enthaelt_SpaltenName.ToolTipText(
+      "Nach Möglichkeit sollte die erte Zeile der CSV Datei die Spaltenüberschriften enthalten und dann dieser Haken "
+      "hier aktiviert werden. Dann lassen sich leichter Textvariablen in den Layouts verwalten.");
   Check_Variablen_in_Grossbuchstaben_konvertieren.Move(120, 1200, 5000, 255);
   Check_Variablen_in_Grossbuchstaben_konvertieren.Caption("Variablen in Grossbuchstaben konvertieren");
   Check_Variablen_in_Grossbuchstaben_konvertieren.ToolTipText("Standard Wert: deaktiviert.");
   Check_Leereichnen_filtern_csv.Move(120, 1500, 5000, 255);
   Check_Leereichnen_filtern_csv.Caption("Leerzeichnen rausfiltern");
 
-  Picture_Bilder_quelle.Move(120, 4920, 6360, 900);
+  txt_xml_pfad.Move(120, 120, 3900, 285);
+
+  // Below the source panels, whichever is shown.
+  Picture_Bilder_quelle.Move(120, 4920, 5520, 1200);
   Picture_Bilder_quelle.BorderStyle(0);
-  Label_Layoutspalte.Move(120, 60, 6000, 255);
+  Label_Bilder_quelle.Move(120, 60, 4000, 255);
+  Label_Bilder_quelle.Caption("Einstellungen  Bilder (Quelle, Daten Art)");
+  Label_Bilder_quelle.BackStyle(0);
+  Label_Bilder_quelle.SetFont({"MS Sans Serif", 8.25, true, false, false});
+  Picture_Anbindung_Bilder_quelle_Default.Move(4920, 45, 450, 255);
+  Picture_Anbindung_Bilder_quelle_Default.BorderStyle(0);
+  Label_Layoutspalte.Move(120, 420, 5300, 255);
   Label_Layoutspalte.Caption("Spalte die Dateiname für benutzerdef. Layout enthält:");
   Label_Layoutspalte.BackStyle(0);
-  etiketten_benutzerDefiniertlayout_Spaltenname.Move(120, 420, 3000, 285);
+  etiketten_benutzerDefiniertlayout_Spaltenname.Move(120, 720, 3000, 285);
   etiketten_benutzerDefiniertlayout_Spaltenname.BackColor(Feldfarbe);
+  etiketten_benutzerDefiniertlayout_Spaltenname.ToolTipText(
+      "Wenn in diesem Feld ein gültiger Dateiname eines vorh. Layouts steht, wird bei diesem Datensatz es zu laden.");
 
-  Frame2.Move(6840, 480, 4050, 3000);
+  // The general settings, in groups under their labels.
+  Frame2.Move(6000, 480, 4890, 7200);
   Frame2.Caption("Allgemeine Programm Einstellungen");
-  Label_Verbinden.Move(120, 300, 3800, 255);
-  Label_Verbinden.Caption("Automatisches Verbinden");
-  Label_Verbinden.BackStyle(0);
-  Check_DB_auto_reconnect.Move(120, 600, 3200, 255);
+  gruppe(Label_Drucker, "Standard Drucker", 300);
+  Combo_Drucker_Auswahl.Move(120, 555, 4620, 315);
+  gruppe(Label_Schriftart, "Standardschriftart", 960);
+  Combo_Schriftart.Move(120, 1215, 4620, 315);
+  gruppe(Label_Verbinden, "Automatisches Verbinden", 1620);
+  Check_DB_auto_reconnect.Move(120, 1875, 4080, 255);
   Check_DB_auto_reconnect.Caption("Datenbank automatisch aktualisieren nach  Minuten:");
-  DB_auto_reconnect.Move(3360, 585, 500, 285);
+  DB_auto_reconnect.Move(4220, 1860, 520, 285);
   DB_auto_reconnect.BackColor(Feldfarbe);
   DB_auto_reconnect.Visible(false);
-  Label_diverses.Move(120, 1080, 3800, 255);
-  Label_diverses.Caption("diverses");
-  Label_diverses.BackStyle(0);
-  Check_suchfenster_spalteBez_nicht_auslesen_und_anzeigen.Move(120, 1380, 3800, 255);
+  Label4.Move(360, 2145, 3500, 255);
+  Label4.Caption("(nur unter Windows funktionsfähig)");
+  Label4.BackStyle(0);
+  gruppe(Label_Browser, "Firefox Browser", 2520);
+  Command1.Move(4290, 2505, 450, 255);
+  Command1.BorderStyle(0);
+  txt_mozilla.Move(120, 2790, 4620, 285);
+  txt_mozilla.BackColor(Feldfarbe);
+  gruppe(Label_Datensicherung, "Datensicherung", 3180);
+  Picture3.Move(4290, 3165, 450, 255);
+  Picture3.BorderStyle(0);
+  Label_Zielordner.Move(120, 3480, 1300, 255);
+  Label_Zielordner.Caption("Dasi Zielordner:");
+  Label_Zielordner.BackStyle(0);
+  txt_dasi_ziel_verz.Move(1440, 3450, 3300, 285);
+  txt_dasi_ziel_verz.BackColor(Feldfarbe);
+  Check_dasi.Move(120, 3810, 2800, 255);
+  Check_dasi.Caption("Bei Programmende durchführen?");
+  cmd_dasi.Move(3820, 3780, 920, 315);
+  cmd_dasi.Caption("&Test");
+  gruppe(Label_diverses, "diverses", 4260);
+  Check_online_upd.Move(120, 4530, 4620, 255);
+  Check_online_upd.Caption("Keine Online Updates alle           Programmstarts suchen");
+  Check_online_upd.ToolTipText(Spalten_mit_Bilddaten);
+  txt_update_intervall.Move(2400, 4515, 420, 285);
+  txt_update_intervall.BackColor(Feldfarbe);
+  txt_update_intervall.ToolTipText("Nach Updates alle X Tage suchen");
+  Check_debug.Move(120, 4860, 4620, 255);
+  Check_debug.Caption("Debug Modus");
+  Check_debug.ToolTipText(Spalten_mit_Bilddaten);
+  Check_suchfenster_spalteBez_nicht_auslesen_und_anzeigen.Move(120, 5190, 4700, 255);
   Check_suchfenster_spalteBez_nicht_auslesen_und_anzeigen.Caption(
       "Suchfenster: Spaltenbezeichnung nicht aus Datenquelle auslesen");
   Check_suchfenster_spalteBez_nicht_auslesen_und_anzeigen.ToolTipText(
       "Wenn aktivert, wird im Suchfenster die Auswahl der Suchspalte nicht ausgelesen und angezeigt und ermöglicht "
       "die Eingabe von eigenen Suchspalten");
+  // Checked: the program does not force running copies of itself to end at exit.
+  Check_taskkill.Move(120, 5520, 4620, 255);
+  Check_taskkill.Caption("\"alle Fenster schließen\" bei Exit deaktivieren");
+  Check_taskkill.ToolTipText(
+      "Mit dierser Option wird beim beenden das schließen aller Fenster nicht erzwungen (Taskkill deaktiv) Bei Win 7 "
+      "bitte kein Taskkill Befehl nutzen");
 
-  Label_Profil.Move(120, 870, 1300, 255);
-  Label_Profil.Caption("Serverprofil");
-  Label_Profil.BackStyle(0);
-  Combo_txt_server_profil.Move(1440, 840, 3800, 315);
-  Combo_txt_server_profil.ToolTipText("gespeicherte Verbindungen: <<Server>> Datenbank");
-  cmd_loesche_server_und_tabelle.Move(5320, 840, 900, 315);
-  cmd_loesche_server_und_tabelle.Caption("löschen");
-  Combo1.Move(4560, 480, 1660, 315);
-  Combo1.ToolTipText("installierte ODBC Treiber");
-  cmd_inst_sql_driver.Move(4560, 120, 1660, 315);
-  cmd_inst_sql_driver.Caption("Treiber install.");
-  Picture_sql_abfrage_individuell.Move(0, 1260, 6360, 2900);
-  Picture_Anbindung_SQL_Default.Move(5640, 240, 800, 255);
-  Picture_Anbindung_SQL_Default.BorderStyle(0);
-  Picture_Anbindung_SQL_Default.ToolTipText("Standard Server eintragen");
-  Picture_Anbindung_SQL_Default.Visible(false);
-  Picture_Anbindung_Bilder_quelle_Default.Move(3240, 420, 1200, 285);
-  Picture_Anbindung_Bilder_quelle_Default.BorderStyle(0);
-  Picture_Anbindung_Bilder_quelle_Default.ToolTipText("Standard Spalte eintragen");
-  txt_xml_pfad.Visible(false);
-
-  Check_debug.Move(120, 1680, 3800, 255);
-  Check_debug.Caption("Debug Modus");
-  NOT_auto_convert_layouts.Move(120, 1980, 3800, 255);
-  NOT_auto_convert_layouts.Caption("Layouts nicht automatisch konvertieren");
-  Check_taskkill.Move(120, 2280, 3800, 255);
-  Check_taskkill.Caption("laufende Programme beim Beenden schließen");
-
-  Frame3.Move(6840, 3600, 4050, 2160);
-  Frame3.Caption("Drucker, Schrift und Browser");
-  Label_Drucker.Move(120, 300, 3800, 255);
-  Label_Drucker.Caption("Standard Drucker");
-  Label_Drucker.BackStyle(0);
-  Combo_Drucker_Auswahl.Move(120, 540, 3800, 315);
-  Label_Schriftart.Move(120, 900, 3800, 255);
-  Label_Schriftart.Caption("Standard Schriftart");
-  Label_Schriftart.BackStyle(0);
-  Combo_Schriftart.Move(120, 1140, 3800, 315);
-  Label_Browser.Move(120, 1500, 900, 255);
-  Label_Browser.Caption("Browser");
-  Label_Browser.BackStyle(0);
-  txt_mozilla.Move(1020, 1500, 2300, 285);
-  txt_mozilla.BackColor(Feldfarbe);
-  Command1.Move(3380, 1500, 540, 285);
-  Command1.Caption("Std.");
-  Command1.ToolTipText("Mozilla Firefox");
-
-  Frame4.Move(6840, 5880, 4050, 2300);
-  Frame4.Caption("Datensicherung und Update");
-  Check_dasi.Move(120, 300, 3800, 255);
-  Check_dasi.Caption("Datensicherung beim Beenden");
-  txt_dasi_ziel_verz.Move(120, 600, 2900, 285);
-  txt_dasi_ziel_verz.BackColor(Feldfarbe);
-  Picture3.Move(3060, 600, 300, 285);
-  Picture3.BorderStyle(0);
-  Picture3.ToolTipText("Standard Ziel eintragen");
-  cmd_dasi.Move(3400, 600, 520, 285);
-  cmd_dasi.Caption("Test");
-  Check_online_upd.Move(120, 1020, 3800, 255);
-  Check_online_upd.Caption("keine automatische Online Update Prüfung");
-  Label_Intervall.Move(120, 1380, 2800, 255);
-  Label_Intervall.Caption("Update Prüfung bei jedem n. Start:");
-  Label_Intervall.BackStyle(0);
-  txt_update_intervall.Move(3000, 1350, 600, 285);
-  txt_update_intervall.BackColor(Feldfarbe);
+  Frame_Layoutfelder.Move(11400, 480, 5000, 600);
+  Frame_Layoutfelder.Visible(false);
+  NOT_auto_convert_layouts.Move(120, 240, 4700, 255);
+  NOT_auto_convert_layouts.Caption("Alte Layouts nicht an neue Feldnamen anpassen (bei OrvessaVer. < 2.8.20)");
 
   picture_Status_Leiste_unten.Move(0, 8355, 11010, 480);
   picture_Status_Leiste_unten.BorderStyle(0);
   picture_Status_Leiste_unten.BackColor(0x00808080);
   cmd_SPEICHERN_exit.Move(9480, 60, 1400, 360);
   cmd_SPEICHERN_exit.BorderStyle(0);
-  cmd_SPEICHERN_exit.ToolTipText("Speichern und schließen");
   cmd_update.Move(120, 60, 1400, 360);
   cmd_update.BorderStyle(0);
-  cmd_update.ToolTipText("Programm aktualisieren");
 
   cmd_SPEICHERN_exit.on.Click = [this] { cmd_SPEICHERN_exit_Click(); };
   Picture4.on.Click = [this] { Picture4_Click(); };
-  Picture6.on.MouseDown = [this](int Button, int, double, double) { Titelleiste_MouseDown(Button); };
+  for (auto* bild : {&Picture1, &Picture6, &Picture8})
+    bild->on.MouseDown = [this](int Button, int, double, double) { Titelleiste_MouseDown(Button); };
   Option_Anbindung.on.Click = [this](int Index) { Option_Anbindung_Click(Index); };
   Check_DB_auto_reconnect.on.Click = [this] { Check_DB_auto_reconnect_Click(); };
   DB_auto_reconnect.on.Change = [this] { DB_auto_reconnect_Change(); };
@@ -241,6 +282,8 @@ einstellungen::einstellungen() {
   Picture_Anbindung_SQL_Default.on.Click = [this] { Picture_Anbindung_SQL_Default_Click(); };
   Picture_Anbindung_Bilder_quelle_Default.on.Click = [this] { Picture_Anbindung_Bilder_quelle_Default_Click(); };
   Command1.on.Click = [this] { Command1_Click(); };
+  Cmd_Imput_Datei_waehlen.on.Click = [this] { Cmd_Imput_Datei_waehlen_Click(); };
+  Command2.on.Click = [this] { Command2_Click(); };
   Picture3.on.Click = [this] { Picture3_Click(); };
   cmd_dasi.on.Click = [this] { cmd_dasi_Click(); };
   cmd_update.on.Click = [this] { cmd_update_Click(); };
@@ -251,8 +294,8 @@ einstellungen::~einstellungen() = default;
 void einstellungen::Form_Load() {
   // The source options beside the hidden XML option (element 0).
   static const struct { int nr; const char* text; double left, width; } optionen[] = {
-      {1, "SQL Connect zu Datenbank", 120, 2400}, {2, "CSV Datei", 2640, 1200},
-      {3, "Access Datei", 3960, 1300}, {4, "keine", 5400, 1000}};
+      {1, "SQL Connect zu Datenbank", 120, 2300}, {2, "CSV Datei", 2460, 1000},
+      {3, "Access Datei", 3480, 1250}, {4, "keine", 4760, 800}};
   for (const auto& o : optionen) {
     if (!Option_Anbindung.Load(o.nr)) continue;
     Option_Anbindung[o.nr].Move(o.left, 240, o.width, 255);
@@ -262,8 +305,14 @@ void einstellungen::Form_Load() {
 
   if (Hauptfenster_vorhanden()) Icon(Hauptfenster().Fenster().Icon());
   Height(8835);
-  for (auto* panel : {&pic_sql, &Picture_mdb, &Picture_csv}) panel->Move(120, 600);
+  for (auto* panel : {&pic_sql, &Picture_mdb, &Picture_csv, &picture_xml}) panel->Move(120, 600);
+  Picture_Anbindung_SQL_Default.ZOrder(0);  // in the head of the database panel, over it
   oberflaeche::Knopfbild_malen(cmd_SPEICHERN_exit, "Speichern");
+  oberflaeche::Knopfbild_malen(cmd_update, "Update");
+  for (auto* knopf : {&Cmd_Imput_Datei_waehlen, &Command2}) oberflaeche::Knopfbild_malen(*knopf, "...");
+  for (auto* knopf : {&Picture_Anbindung_SQL_Default, &Picture_Anbindung_Bilder_quelle_Default, &Command1, &Picture3})
+    oberflaeche::Knopfbild_malen(*knopf, "Std.");
+  Intervall_in_die_Luecke();
   oberflaeche::Fenster_abrunden(*this, 12);
 
   txt_server.Text(katalog::Einstellung_roh(katalog::txt_server));
@@ -309,7 +358,9 @@ void einstellungen::Form_Load() {
   Zustand_setzen(Check_debug, katalog::DEBUG);
   Zustand_setzen(NOT_auto_convert_layouts, katalog::NOT_auto_convert_layouts);
   NOT_auto_convert_layouts.ToolTipText(
-      "Wenn aktiviert, werden Layouts mit festen Bildern beim Laden nicht in Bilder aus der Datenquelle umgewandelt");
+      "Ältere Layouts funktionieren mit der Orvessa Version 2.8.20 unverändert weiter.\r\n"
+      "In neueren Orvessa Versionen wurden einige Feldnamen der Dosierung geändert.\r\n"
+      "Diese Option konvertiert die Layouts automatisch auf die neuen Feldnamen.");
   Zustand_setzen(Check_dasi, katalog::Check_dasi);
   Zustand_setzen(Check_suchfenster_spalteBez_nicht_auslesen_und_anzeigen,
                  katalog::Check_suchfenster_spalteBez_nicht_auslesen_und_anzeigen);
@@ -433,12 +484,14 @@ void einstellungen::Option_Anbindung_Click(int Index) {
   switch (Index) {
     case 1:
       pic_sql.Visible(true);
+      Picture_Anbindung_SQL_Default.Visible(true);
       Picture_sql_abfrage_individuell.Visible(true);
       Picture_csv.Visible(false);
       Picture_mdb.Visible(false);
       break;
     case 2:
       Picture_csv.Visible(true);
+      Picture_Anbindung_SQL_Default.Visible(false);
       pic_sql.Visible(false);
       Picture_mdb.Visible(false);
       break;
@@ -548,6 +601,10 @@ void einstellungen::Picture_Anbindung_Bilder_quelle_Default_Click() {
 
 void einstellungen::Command1_Click() { txt_mozilla.Text(Firefox); }
 
+// The file dialogs put the chosen file straight into their fields.
+void einstellungen::Cmd_Imput_Datei_waehlen_Click() { dateidialog::Datei_oeffnen_nach_Zweck("DatenimportCSV"); }
+void einstellungen::Command2_Click() { dateidialog::Datei_oeffnen_nach_Zweck("DatenimportMDB"); }
+
 void einstellungen::Picture3_Click() { txt_dasi_ziel_verz.Text(Standard_Sicherungsziel); }
 
 void einstellungen::cmd_dasi_Click() {
@@ -573,6 +630,30 @@ void einstellungen::cmd_update_Click() {
     return;
   }
   Aktualisierung_zeigen();
+}
+
+// The interval field stands in the blanks of "Keine Online Updates alle ... Programmstarts suchen",
+// wherever the check box's font puts them.
+void einstellungen::Intervall_in_die_Luecke() {
+  HWND box = Check_online_upd.window();
+  HDC dc = box ? GetDC(box) : nullptr;
+  if (!dc) return;
+  HGDIOBJ vorher = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(box, WM_GETFONT, 0, 0)));
+  const std::string text = Check_online_upd.Caption();
+  const auto luecke = text.find("   ");
+  const auto nach = text.find_first_not_of(' ', luecke);
+  SIZE vor{}, mit{};
+  const bool gemessen = luecke != std::string::npos && nach != std::string::npos &&
+                        GetTextExtentPoint32A(dc, text.data(), static_cast<int>(luecke), &vor) &&
+                        GetTextExtentPoint32A(dc, text.data(), static_cast<int>(nach), &mit);
+  SelectObject(dc, vorher);
+  ReleaseDC(box, dc);
+  if (!gemessen || mit.cx <= vor.cx) return;
+  // The caption starts after the box's mark and a small gap.
+  const int anfang = GetSystemMetrics(SM_CXMENUCHECK) + 4;
+  const double twips = forms::TwipsPerPixel();
+  const double links = Check_online_upd.Left() + (anfang + vor.cx + 2) * twips;
+  txt_update_intervall.Move(links, txt_update_intervall.Top(), (mit.cx - vor.cx - 4) * twips);
 }
 
 void einstellungen::Aktualisierung_zeigen() {

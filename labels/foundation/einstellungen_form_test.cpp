@@ -20,6 +20,7 @@
 #include "foundation/Programm_Update.h"
 #include "foundation/passwort.h"
 #include "tests/temp_folder.h"
+#include "tests/window_shot.h"
 
 namespace {
 
@@ -411,6 +412,214 @@ TEST_F(SettingsWindow, UpdateButtonWithoutOrThroughAProxy) {
   forms::fire(f.cmd_update, forms::Click{});
   forms::on_modal<Programm_Update>(nullptr);
   EXPECT_EQ(shown, 1);
+}
+
+// What the window shows of a control: its live window text where it has a window, and whether the
+// user can see it (the control and every container up to the form shown).
+std::string gezeigt(const forms::Control& c) {
+  if (HWND h = c.window()) {
+    char text[512] = {};
+    GetWindowTextA(h, text, sizeof text);
+    return text;
+  }
+  return c.props().caption;
+}
+bool sichtbar(const forms::Control& c) {
+  if (HWND h = c.window()) return IsWindowVisible(h) != FALSE;
+  for (const forms::Control* x = &c; x; x = x->GetContainer()) {
+    if (!x->Visible()) return false;
+    if (x == x->GetForm()) break;
+  }
+  return true;
+}
+
+TEST_F(SettingsWindow, CaptionsTooltipsAndVisibilityAsTheUserSeesThem) {
+  ini("Einstellungen", "Option_Anbindung", "SQL");
+  auto& f = forms::Loaded<F>();
+  f.Show(forms::vbModeless);
+  forms::DoEvents();
+  const std::string bedingung =
+      "Eingabe optional (z.B.: Nachname like '%Musterman%' um nur Datensätze anzuzeigen welche irgend etwas von "
+      "Musterman im Feld Nachname enthalten)";
+  const std::string bilddaten = "Zeigt derzeit in der Liste ebenfalls Spalten mit den Bild Daten mit an.";
+  const std::string auswaehlen = "Import Datei auswählen...";
+  struct Zeile {
+    const char* name;
+    const forms::Control& c;
+    std::string caption;
+    std::string tooltip;
+    bool sichtbar;
+  } zeilen[] = {
+      {"Label_1", f.Label_1, "Konfiguration", "", true},
+      {"FrameAnbindung", f.FrameAnbindung, "Schnittstelle", "", true},
+      {"Option_Anbindung(0)", f.Option_Anbindung[0], "Lokale Orvessa XML Datei", "", false},
+      {"Option_Anbindung(1)", f.Option_Anbindung[1], "SQL Connect zu Datenbank", "", true},
+      {"Option_Anbindung(2)", f.Option_Anbindung[2], "CSV Datei", "", true},
+      {"Option_Anbindung(3)", f.Option_Anbindung[3], "Access Datei", "", true},
+      {"Option_Anbindung(4)", f.Option_Anbindung[4], "keine", "", true},
+      {"Label_server", f.Label_server, "Server", "", true},
+      {"Combo_txt_server_profil", f.Combo_txt_server_profil, "", "", true},
+      {"cmd_lösche_server_und_tabelle", f.cmd_loesche_server_und_tabelle, "X", "", true},
+      {"Label_Treiber", f.Label_Treiber, "Treiber", "", true},
+      {"txt_DBSQL_Driver", f.txt_DBSQL_Driver, "MySQL ODBC 5.1 Driver", "z.B. MySQL ", true},
+      {"Combo1", f.Combo1, "", "", true},
+      {"cmd_inst_sql_driver", f.cmd_inst_sql_driver, "Treiber neu installieren", "", true},
+      {"Picture_Anbindung_SQL_Default", f.Picture_Anbindung_SQL_Default, "", "", true},
+      {"Label_individuell", f.Label_individuell, "individuelle SQL Abfrage (optional):", "", true},
+      {"Label_Datenbank", f.Label_Datenbank, "Datenbank", "", true},
+      {"Label_user", f.Label_user, "Datenbank Benutzer:", "", false},
+      {"txt_user", f.txt_user, "", "Datenbank Benutzer der Zugriff auf die Datenbank erhalten darf", true},
+      {"Label_Passwort", f.Label_Passwort, "Passwort:", "", true},
+      {"txt_passwort", f.txt_passwort, "", "Passwort des Benutzer, der auf die Datenbank zugreifen soll sofern benötigt",
+       true},
+      {"Label_Select", f.Label_Select, "Select", "", true},
+      {"Label_Felder", f.Label_Felder, "Felder:", "", true},
+      {"txt_spalte", f.txt_spalte, "",
+       "Hier kommen alle abzufragenden Felder/Spalten der Tabelle (z.B. ID,Name,Vorname,Ort,etc.). Keine Eingabe läd "
+       "alle verfügbaren Felder (Select * from)",
+       true},
+      {"Label_from", f.Label_from, "from", "", true},
+      {"Label_Tabelle", f.Label_Tabelle, "Tabelle", "", true},
+      {"txt_tabelle_der_DB", f.txt_tabelle_der_DB, "",
+       "zu ladene Tabelle der Datenbank in der die abzufragenden Felder drin stehen. Keine Eingabe verwendet "
+       "standardmaäßig Tabelle [label_queue] ",
+       true},
+      {"Label_where", f.Label_where, "where", "", true},
+      {"Label_Bedingung", f.Label_Bedingung, "Bedingung", "", true},
+      {"txt_Bedingung", f.txt_Bedingung, "", bedingung, true},
+      // The Access and CSV panels wait hidden under the database panel.
+      {"Label_DateiMDB", f.Label_DateiMDB, "Access Datei:", "", false},
+      {"Command2", f.Command2, "", auswaehlen, false},
+      {"Label_passwortMDB", f.Label_passwortMDB, "Passwort", "", false},
+      {"Label_tabelleMDB", f.Label_tabelleMDB, "Tabelle", "", false},
+      {"Label_SpalteMDB", f.Label_SpalteMDB, "Felder", "", false},
+      {"txt_SpalteMDB", f.txt_SpalteMDB, "", "Eingabe optional", false},
+      {"Label_BedingungMDB", f.Label_BedingungMDB, "Bedingung", "", false},
+      {"txt_BedingungMDB", f.txt_BedingungMDB, "", bedingung, false},
+      {"Label_Datei", f.Label_Datei, "CSV Datei:", "", false},
+      {"Cmd_Imput_Datei_waehlen", f.Cmd_Imput_Datei_waehlen, "", auswaehlen, false},
+      {"Label_Trennzeichen", f.Label_Trennzeichen, "Trennzeichen", "", false},
+      {"Check_erste_zeile_enthält_SpaltenName", f.Check_erste_zeile_enthaelt_SpaltenName,
+       "Erste Zeile enthält Spaltenbezeichnung",
+       "Nach Möglichkeit sollte die erte Zeile der CSV Datei die Spaltenüberschriften enthalten und dann dieser Haken "
+       "hier aktiviert werden. Dann lassen sich leichter Textvariablen in den Layouts verwalten.",
+       false},
+      {"Check_Variablen_in_Grossbuchstaben_konvertieren", f.Check_Variablen_in_Grossbuchstaben_konvertieren,
+       "Variablen in Grossbuchstaben konvertieren", "Standard Wert: deaktiviert.", false},
+      {"Check_Leereichnen_filtern_csv", f.Check_Leereichnen_filtern_csv, "Leerzeichnen rausfiltern", "", false},
+      {"picture_xml", f.picture_xml, "", "", false},
+      {"Label_Bilder_quelle", f.Label_Bilder_quelle, "Einstellungen  Bilder (Quelle, Daten Art)", "", true},
+      {"Picture_Anbindung_Bilder_quelle_Default", f.Picture_Anbindung_Bilder_quelle_Default, "", "", true},
+      {"Label_Layoutspalte", f.Label_Layoutspalte, "Spalte die Dateiname für benutzerdef. Layout enthält:", "", true},
+      {"etiketten_benutzerDefiniertlayout_Spaltenname", f.etiketten_benutzerDefiniertlayout_Spaltenname, "",
+       "Wenn in diesem Feld ein gültiger Dateiname eines vorh. Layouts steht, wird bei diesem Datensatz es zu laden.",
+       true},
+      {"Frame2", f.Frame2, "Allgemeine Programm Einstellungen", "", true},
+      {"Label_Drucker", f.Label_Drucker, "Standard Drucker", "", true},
+      {"Label_Schriftart", f.Label_Schriftart, "Standardschriftart", "", true},
+      {"Label_Verbinden", f.Label_Verbinden, "Automatisches Verbinden", "", true},
+      {"Check_DB_auto_reconnect", f.Check_DB_auto_reconnect, "Datenbank automatisch aktualisieren nach  Minuten:", "",
+       true},
+      {"Label4", f.Label4, "(nur unter Windows funktionsfähig)", "", true},
+      {"Label_Browser", f.Label_Browser, "Firefox Browser", "", true},
+      {"Command1", f.Command1, "", "", true},
+      {"Label_Datensicherung", f.Label_Datensicherung, "Datensicherung", "", true},
+      {"Picture3", f.Picture3, "", "", true},
+      {"Label_Zielordner", f.Label_Zielordner, "Dasi Zielordner:", "", true},
+      {"Check_dasi", f.Check_dasi, "Bei Programmende durchführen?", "", true},
+      {"cmd_dasi", f.cmd_dasi, "&Test", "", true},
+      {"Label_diverses", f.Label_diverses, "diverses", "", true},
+      {"Check_online_upd", f.Check_online_upd, "Keine Online Updates alle           Programmstarts suchen", bilddaten,
+       true},
+      {"txt_update_intervall", f.txt_update_intervall, "", "Nach Updates alle X Tage suchen", true},
+      {"Check_debug", f.Check_debug, "Debug Modus", bilddaten, true},
+      {"Check_suchfenster_spalteBez_nicht_auslesen_und_anzeigen", f.Check_suchfenster_spalteBez_nicht_auslesen_und_anzeigen,
+       "Suchfenster: Spaltenbezeichnung nicht aus Datenquelle auslesen",
+       "Wenn aktivert, wird im Suchfenster die Auswahl der Suchspalte nicht ausgelesen und angezeigt und ermöglicht "
+       "die Eingabe von eigenen Suchspalten",
+       true},
+      {"Check_taskkill", f.Check_taskkill, "\"alle Fenster schließen\" bei Exit deaktivieren",
+       "Mit dierser Option wird beim beenden das schließen aller Fenster nicht erzwungen (Taskkill deaktiv) Bei Win 7 "
+       "bitte kein Taskkill Befehl nutzen",
+       true},
+      {"NOT_auto_convert_layouts", f.NOT_auto_convert_layouts,
+       "Alte Layouts nicht an neue Feldnamen anpassen (bei OrvessaVer. < 2.8.20)", f.NOT_auto_convert_layouts.ToolTipText(),
+       false},
+      {"cmd_SPEICHERN_exit", f.cmd_SPEICHERN_exit, "", "", true},
+      {"cmd_update", f.cmd_update, "", "", true},
+  };
+  for (const Zeile& z : zeilen) {
+    EXPECT_EQ(gezeigt(z.c), z.caption) << z.name;
+    EXPECT_EQ(z.c.ToolTipText(), z.tooltip) << z.name;
+    EXPECT_EQ(sichtbar(z.c), z.sichtbar) << z.name;
+  }
+
+  // The old layouts' switch lies in a frame out of sight, right of the window; its tooltip has
+  // three lines about the field names of the dosage.
+  EXPECT_GE(f.Frame_Layoutfelder.Left(), f.Width());
+  const std::string tip = f.NOT_auto_convert_layouts.ToolTipText();
+  EXPECT_EQ(std::count(tip.begin(), tip.end(), '\n'), 2) << tip;
+  EXPECT_NE(tip.find("2.8.20"), std::string::npos);
+  EXPECT_NE(tip.find("Dosierung"), std::string::npos);
+  EXPECT_NE(tip.find("automatisch"), std::string::npos);
+
+  // The interval field stands in the gap of its check box's caption.
+  RECT box{}, feld{};
+  GetWindowRect(f.Check_online_upd.window(), &box);
+  GetWindowRect(f.txt_update_intervall.window(), &feld);
+  EXPECT_GT(feld.left, box.left + 40);
+  EXPECT_LT(feld.right, box.right);
+  EXPECT_LT(feld.top, box.bottom);
+  EXPECT_GT(feld.bottom, box.top);
+
+  EXPECT_TRUE(test::SaveWindowShot(f.hWnd(), "einstellungen.bmp"));
+}
+
+TEST_F(SettingsWindow, TaskkillCheckBoxStoresThatTheForcedEndIsOff) {
+  // Checked means "no forced end at exit", which the main window reads as 1.
+  auto& f = forms::Loaded<F>();
+  SendMessageA(f.Check_taskkill.window(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+  SendMessageA(f.Check_taskkill.window(), WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+  EXPECT_EQ(f.Check_taskkill.Value(), 1);
+  forms::fire(f.cmd_SPEICHERN_exit, forms::Click{});
+  EXPECT_EQ(stored("Check_taskkill"), "1");
+}
+
+TEST_F(SettingsWindow, BrowseButtonsPutTheChosenFileIntoTheirField) {
+  struct Fall {
+    int option;
+    forms::PictureBox F::*knopf;
+    forms::TextBox F::*feld;
+    const char* filter;
+    const char* datei;
+  } faelle[] = {
+      {2, &F::Cmd_Imput_Datei_waehlen, &F::txt_Imput_Datei, "*.csv (Importdateien)|*.csv|", "\\export.csv"},
+      {3, &F::Command2, &F::txt_Imput_DateiMDB, "*.mdb (Importdateien)|*.mdb|", "\\daten.mdb"},
+  };
+  auto& f = forms::Loaded<F>();
+  f.Show(forms::vbModeless);
+  for (const Fall& c : faelle) {
+    // The user picks the source and clicks the button beside the file field.
+    HWND option = f.Option_Anbindung[c.option].window();
+    SendMessageA(option, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    SendMessageA(option, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    HWND knopf = (f.*c.knopf).window();
+    ASSERT_TRUE(knopf && IsWindowVisible(knopf)) << c.filter;
+    forms::Answer antwort;
+    antwort.text = dir.path() + c.datei;
+    script.expect(forms::Prompt::OpenFile, "Importdatei öffnen", antwort);
+    SendMessageA(knopf, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    SendMessageA(knopf, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+    ASSERT_TRUE(script.done()) << c.filter;
+    const forms::Prompt& gesehen = script.seen().back();
+    EXPECT_EQ(gesehen.owner, f.hWnd());
+    EXPECT_EQ(gesehen.filter, c.filter);
+    EXPECT_EQ((f.*c.feld).Text(), dir.path() + c.datei);
+  }
+  // Saved like a typed name.
+  forms::fire(f.cmd_SPEICHERN_exit, forms::Click{});
+  EXPECT_EQ(stored("txt_Imput_Datei", "Datenimport"), dir.path() + "\\export.csv");
+  EXPECT_EQ(stored("txt_Imput_DateiMDB"), dir.path() + "\\daten.mdb");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "foundation/config.h"
 
 namespace einstellungen {

@@ -49,6 +49,8 @@ Hauptfenster_Dienste::~Hauptfenster_Dienste() {
   programm_bezeichnungen::Spendenknopf_zeigen = nullptr;
 }
 
+std::vector<std::string> Hauptfenster_Dienste::Spalten() { return {}; }
+
 Hauptfenster_Dienste& Hauptfenster() { return *angemeldet; }
 bool Hauptfenster_vorhanden() { return angemeldet != nullptr; }
 void Hauptfenster_anmelden(Hauptfenster_Dienste* fenster) { angemeldet = fenster; }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "forms/forms.h"
 
@@ -17,6 +18,8 @@ class Hauptfenster_Dienste {
   Hauptfenster_Dienste& operator=(const Hauptfenster_Dienste&) = delete;
 
   forms::Form& Fenster() { return *fenster_; }  // icon, inner size, handle
+  // The columns of the queue's current data source, as its column search offers them.
+  virtual std::vector<std::string> Spalten();
 
   // Public variables that other forms set.
   bool AUTO_DB_CONNECT_print_now = false;  // answer of the auto-print question

@@ -1,5 +1,7 @@
 #include "foundation/helfer.h"
 
+#include <cstring>
+
 #include <softpub.h>
 #include <wininet.h>
 #include <wintrust.h>
@@ -9,7 +11,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 
 namespace helfer {
 
@@ -97,6 +99,24 @@ bool Signatur_gueltig(const std::string& pfad) {
   daten.dwStateAction = WTD_STATEACTION_CLOSE;
   WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &aktion, &daten);
   return ergebnis == ERROR_SUCCESS;
+}
+
+bool Programmdatei(const std::string& name) {
+  static const char* const endungen[] = {".exe", ".dll", ".ocx", ".com", ".scr", ".cpl", ".sys"};
+  for (const char* e : endungen) {
+    const std::size_t n = std::strlen(e);
+    if (name.size() >= n && _stricmp(name.c_str() + name.size() - n, e) == 0) return true;
+  }
+  return false;
+}
+
+std::function<bool(const std::string& pfad)> Signaturpruefung = Signatur_gueltig;
+
+std::vector<std::string> Unsignierte_Programmdateien(const std::string& ordner, const std::vector<std::string>& namen) {
+  std::vector<std::string> ohne;
+  for (const auto& name : namen)
+    if (Programmdatei(name) && !(Signaturpruefung && Signaturpruefung(ordner + name))) ohne.push_back(name);
+  return ohne;
 }
 
 bool Online_pruefen() { return Verbindung_abfragen().verbunden; }

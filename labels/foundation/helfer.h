@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace helfer {
 
@@ -33,6 +34,15 @@ bool Dateiname_zulaessig(const std::string& name);
 // True when the file carries a valid Authenticode signature that the system trusts (WinVerifyTrust);
 // a program that the user fetched from the internet is started only then.
 bool Signatur_gueltig(const std::string& pfad);
+
+// --- program files of an update ---
+// A file that Windows runs or loads as program code, by its ending in any letter case: .exe, .dll,
+// .ocx, .com, .scr, .cpl, .sys.
+bool Programmdatei(const std::string& name);
+// How an update's program files are checked: Signatur_gueltig; tests replace it.
+extern std::function<bool(const std::string& pfad)> Signaturpruefung;
+// The program files among `namen` (plain names in `ordner`) that lack a valid signature.
+std::vector<std::string> Unsignierte_Programmdateien(const std::string& ordner, const std::vector<std::string>& namen);
 
 // --- internet connection (Module1) ---
 struct Verbindung {

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "forms/globals.h"
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "foundation/einstellungen_katalog.h"
 #include "foundation/helfer.h"
 #include "foundation/programm_bezeichnungen.h"

@@ -7,40 +7,20 @@
 #include <optional>
 #include <vector>
 
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 
 namespace layoutdatei {
 
 std::string ebene::Info(int zeile) { return zeile <= 1 ? std::string("_Info") : "_Info" + std::to_string(zeile); }
 
 std::string_view Schluesselwort(Art art, std::string_view eigenschaft) {
-  switch (art) {
-    case Art::txtFields: return "_txtFields";
-    case Art::Lbl_txtfields:
-      if (eigenschaft == eig::FontSize || eigenschaft == eig::ForeColor || eigenschaft == eig::Borderstyle)
-        return "_Lbl_txtFields";
-      return "_Lbl_txtfields";
-    case Art::Kombi_txtFields: return "_Kombi_txtFields";
-    case Art::Img_eigene_Datenpfad: return "_Img_eigene_Datenpfad";
-    case Art::picBarCode: return "_picBarCode";
-    case Art::lbl_picBarCode: return "_lbl_picBarCode";
-    case Art::Img_eigene: return "_Img_eigene";
-  }
-  return {};
+  const auto& b = etikettenlayout::Beschreibung(art);
+  if (eigenschaft == eig::FontSize || eigenschaft == eig::ForeColor || eigenschaft == eig::Borderstyle)
+    return b.schriftwort;
+  return b.schluesselwort;
 }
 
-std::string_view Anzahl_Suffix(Art art) {
-  switch (art) {
-    case Art::txtFields: return ebene::Felder;
-    case Art::Lbl_txtfields: return ebene::LBL_Felder;
-    case Art::Kombi_txtFields: return ebene::Kombi_Felder;
-    case Art::Img_eigene_Datenpfad: return ebene::Bilder_GESAMT_Datenpfad;
-    case Art::picBarCode: return ebene::picBarCode;
-    case Art::lbl_picBarCode: return ebene::lbl_picBarCode;
-    case Art::Img_eigene: return ebene::Bilder_GESAMT;
-  }
-  return {};
-}
+std::string_view Anzahl_Suffix(Art art) { return etikettenlayout::Beschreibung(art).anzahl_suffix; }
 
 std::string Schluessel(std::string_view name, std::string_view suffix) {
   std::string key(name);
@@ -192,22 +172,7 @@ bool Layoutdatei::loeschen(Art art, std::string_view eigenschaft, int index) {
   return config::INI_loeschen(Abschnitt_Designer, Objektschluessel(name_, art, eigenschaft, index));
 }
 
-std::vector<std::string_view> Eigenschaften(Art art) {
-  switch (art) {
-    case Art::txtFields:
-    case Art::Lbl_txtfields:
-    case Art::Kombi_txtFields:
-      return {eig::Inhalt, eig::TOP, eig::LEFT, eig::WIDTH, eig::HEIGHT, eig::FontSize,
-              eig::ForeColor, eig::BOLD, eig::KURSIV, eig::UNDERLINE, eig::Borderstyle};
-    case Art::Img_eigene_Datenpfad: return {eig::TOP, eig::LEFT, eig::WIDTH, eig::HEIGHT, eig::PFAD, eig::Borderstyle};
-    case Art::picBarCode:
-    case Art::lbl_picBarCode:
-      return {eig::Inhalt,        eig::TOP,          eig::LEFT,          eig::WIDTH,      eig::HEIGHT,
-              eig::ForeColor,     eig::VScroll_hoehe, eig::PICBAR_Hoehe, eig::PICBAR_Breite, eig::Borderstyle};
-    case Art::Img_eigene: return {eig::PFAD, eig::TOP, eig::LEFT, eig::WIDTH, eig::Borderstyle};
-  }
-  return {};
-}
+std::span<const std::string_view> Eigenschaften(Art art) { return etikettenlayout::Beschreibung(art).eigenschaften; }
 
 std::optional<std::string> Eigenschaft_Text(const etikettenlayout::Objekt& o, std::string_view e) {
   auto ort = [](const std::optional<double>& v) { return v ? std::optional(Ortszahl_schreiben(*v)) : std::nullopt; };

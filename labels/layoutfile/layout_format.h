@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,13 +36,20 @@ inline constexpr std::string_view Combo_varo_hoehe = "_Combo_varo_hoehe";
 inline constexpr std::string_view txt_einzug_oben = "_txt_einzug_oben";
 inline constexpr std::string_view txt_einzug_links = "_txt_einzug_links";
 inline constexpr std::string_view Schriftart = "_Schriftart";
-inline constexpr std::string_view Felder = "_Felder";
-inline constexpr std::string_view Kombi_Felder = "_Kombi_Felder";
-inline constexpr std::string_view LBL_Felder = "_LBL_Felder";
-inline constexpr std::string_view Bilder_GESAMT_Datenpfad = "_Bilder_GESAMT_Datenpfad";
-inline constexpr std::string_view picBarCode = "_picBarCode";
-inline constexpr std::string_view lbl_picBarCode = "_lbl_picBarCode";
-inline constexpr std::string_view Bilder_GESAMT = "_Bilder_GESAMT";
+// The kinds' count keys, as the kind table names them.
+inline constexpr std::string_view Felder = etikettenlayout::Beschreibung(etikettenlayout::Art::txtFields).anzahl_suffix;
+inline constexpr std::string_view Kombi_Felder =
+    etikettenlayout::Beschreibung(etikettenlayout::Art::Kombi_txtFields).anzahl_suffix;
+inline constexpr std::string_view LBL_Felder =
+    etikettenlayout::Beschreibung(etikettenlayout::Art::Lbl_txtfields).anzahl_suffix;
+inline constexpr std::string_view Bilder_GESAMT_Datenpfad =
+    etikettenlayout::Beschreibung(etikettenlayout::Art::Img_eigene_Datenpfad).anzahl_suffix;
+inline constexpr std::string_view picBarCode =
+    etikettenlayout::Beschreibung(etikettenlayout::Art::picBarCode).anzahl_suffix;
+inline constexpr std::string_view lbl_picBarCode =
+    etikettenlayout::Beschreibung(etikettenlayout::Art::lbl_picBarCode).anzahl_suffix;
+inline constexpr std::string_view Bilder_GESAMT =
+    etikettenlayout::Beschreibung(etikettenlayout::Art::Img_eigene).anzahl_suffix;
 // The five info lines: _Info, _Info2 ... _Info5 (zeile 1 to 5).
 std::string Info(int zeile);
 }  // namespace ebene
@@ -49,24 +57,8 @@ std::string Info(int zeile);
 using etikettenlayout::Alle_Arten;
 using etikettenlayout::Art;
 
-// Property suffixes of object keys; the content key has none.
-namespace eig {
-inline constexpr std::string_view Inhalt = "";
-inline constexpr std::string_view TOP = "_TOP";
-inline constexpr std::string_view LEFT = "_LEFT";
-inline constexpr std::string_view WIDTH = "_WIDTH";
-inline constexpr std::string_view HEIGHT = "_HEIGHT";
-inline constexpr std::string_view FontSize = "_FontSize";
-inline constexpr std::string_view ForeColor = "_ForeColor";
-inline constexpr std::string_view BOLD = "_BOLD";
-inline constexpr std::string_view KURSIV = "_KURSIV";
-inline constexpr std::string_view UNDERLINE = "_UNDERLINE";
-inline constexpr std::string_view PFAD = "_PFAD";
-inline constexpr std::string_view VScroll_hoehe = "_VScroll_hoehe";
-inline constexpr std::string_view PICBAR_Hoehe = "_PICBAR_Hoehe";
-inline constexpr std::string_view PICBAR_Breite = "_PICBAR_Breite";
-inline constexpr std::string_view Borderstyle = "_Borderstyle";
-}  // namespace eig
+// Property suffixes of object keys (the layout model names them).
+namespace eig = etikettenlayout::eig;
 
 // Key word of a kind as written before the given property suffix (the fixed texts spell theirs
 // "_Lbl_txtFields" before _FontSize, _ForeColor and _Borderstyle).
@@ -77,7 +69,7 @@ std::string_view Anzahl_Suffix(Art art);
 std::string Schluessel(std::string_view name, std::string_view suffix);
 std::string Objektschluessel(std::string_view name, Art art, std::string_view eigenschaft, int index);
 // The properties each kind keeps in the file, in the order the designer writes them.
-std::vector<std::string_view> Eigenschaften(Art art);
+std::span<const std::string_view> Eigenschaften(Art art);
 // The text a property of the object is written as; nothing when the object holds no value for it.
 std::optional<std::string> Eigenschaft_Text(const etikettenlayout::Objekt& o, std::string_view eigenschaft);
 // Older fixed picture slots (read only): letter 'a' to 'i', and the patient photo.

@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
-#include "forms/vb_convert.h"
+#include <algorithm>
+#include <vector>
+
+#include "base/vb_convert.h"
 #include "layoutfile/layout_format.h"
 
 namespace layoutdatei {
@@ -19,18 +22,6 @@ bool Ordner_vorhanden(const std::string& pfad) {
   const DWORD a = GetFileAttributesA(ordner.c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
-
-// The kind words of the deletion list, as the designer records them.
-struct Wort {
-  std::string_view wort;
-  el::Art art;
-};
-constexpr Wort kWoerter[] = {
-    {"txtFields", el::Art::txtFields},          {"Lbl_txtFields", el::Art::Lbl_txtfields},
-    {"Kombi_txtFields", el::Art::Kombi_txtFields}, {"Grafik", el::Art::Img_eigene},
-    {"Img_eigene_Datenpfad", el::Art::Img_eigene_Datenpfad}, {"picBarCode", el::Art::picBarCode},
-    {"lbl_picBarCode", el::Art::lbl_picBarCode},
-};
 
 std::string Trimmen(std::string_view t) {
   const auto a = t.find_first_not_of(' ');
@@ -68,15 +59,13 @@ std::optional<Loescheintrag> Loescheintrag_lesen(std::string_view eintrag) {
   const std::string wort = Trimmen(eintrag.substr(0, doppelpunkt));
   const auto index = vb::CInt(vb::Val(eintrag.substr(doppelpunkt + 1)));
   if (!index || *index < 1) return std::nullopt;
-  for (const auto& w : kWoerter)
-    if (w.wort == wort) return Loescheintrag{w.art, *index};
+  for (el::Art art : el::Alle_Arten)
+    if (el::Beschreibung(art).loeschwort == wort) return Loescheintrag{art, *index};
   return std::nullopt;
 }
 
 std::string Loescheintrag_Text(el::Art art, int index) {
-  for (const auto& w : kWoerter)
-    if (w.art == art) return std::string(w.wort) + " :" + std::to_string(index);
-  return {};
+  return std::string(el::Beschreibung(art).loeschwort) + " :" + std::to_string(index);
 }
 
 int Sicherung_Schritte(const Sicherung& s) {
@@ -122,7 +111,7 @@ bool Layout_sichern(const std::string& pfad, const Sicherung& s) {
             std::to_string(s.geloescht.size()) + " [" + maximum + "]");
   }
 
-  auto objekte = [&](el::Art art, std::string_view was) {
+  auto objekte = [&](el::Art art) {
     const int n = el::Schleifengrenze(anzahl(art));
     for (int i = 1; i <= n; ++i) {
       if (const el::Objekt* o = l.objekt(art, i))
@@ -130,28 +119,28 @@ bool Layout_sichern(const std::string& pfad, const Sicherung& s) {
           if (eigenschaft == eig::Borderstyle && !a4) continue;
           if (auto t = Eigenschaft_Text(*o, eigenschaft)) ok &= datei.schreiben(art, eigenschaft, i, *t);
         }
+      const std::string_view was = el::Beschreibung(art).sichertext;
       schritt(was.empty() ? std::string()
                           : std::string(was) + vb::Str(i) + "/" + vb::CStr(anzahl(art)) + " [" + maximum + "]");
     }
   };
   auto zaehler = [&](el::Art art) { ok &= datei.schreiben(Anzahl_Suffix(art), Zahl_schreiben(anzahl(art))); };
 
-  zaehler(el::Art::Img_eigene_Datenpfad);
-  objekte(el::Art::Img_eigene_Datenpfad, "Sichere Einstellungen für Bild ");
+  // The kinds in the table's save order. New keys are appended in the order they are written, so
+  // the head keeps the order files have always had: the first kind, the format and the feeds, the
+  // next two kinds' counts, the font, those two kinds' objects; then each further kind, its count
+  // and its objects.
+  const std::vector<el::Art> folge = el::Arten_nach(&el::Artbeschreibung::sicherfolge);
+  std::size_t k = 0;
+  if (k < folge.size()) zaehler(folge[k]), objekte(folge[k]), ++k;
   ok &= datei.schreiben(ebene::Combo_varo_hoehe, format);
   ok &= datei.schreiben(ebene::txt_einzug_oben, Ortszahl_schreiben(l.einzug_oben));
   ok &= datei.schreiben(ebene::txt_einzug_links, Ortszahl_schreiben(l.einzug_links));
-  zaehler(el::Art::txtFields);
-  zaehler(el::Art::Kombi_txtFields);
+  const std::size_t mit_schrift = std::min(folge.size(), k + 2);
+  for (std::size_t j = k; j < mit_schrift; ++j) zaehler(folge[j]);
   ok &= datei.schreiben(ebene::Schriftart, l.schriftart);
-  objekte(el::Art::txtFields, "Sichere Einstellungen für Datenfeld ");
-  objekte(el::Art::Kombi_txtFields, "Sichere Einstellungen für Kombinationsfeld ");
-  zaehler(el::Art::Lbl_txtfields);
-  objekte(el::Art::Lbl_txtfields, "Sichere Einstellungen für Label ");
-  zaehler(el::Art::picBarCode);
-  objekte(el::Art::picBarCode, "");
-  zaehler(el::Art::lbl_picBarCode);
-  objekte(el::Art::lbl_picBarCode, "");
+  for (; k < mit_schrift; ++k) objekte(folge[k]);
+  for (; k < folge.size(); ++k) zaehler(folge[k]), objekte(folge[k]);
   return ok;
 }
 

@@ -2,8 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace etikettenlayout {
+
+std::vector<Art> Arten_nach(int Artbeschreibung::*rang) {
+  std::vector<Art> v;
+  for (const auto& a : tafel::kArten)
+    if (a.*rang > 0) v.push_back(a.art);
+  std::stable_sort(v.begin(), v.end(), [&](Art x, Art y) { return Beschreibung(x).*rang < Beschreibung(y).*rang; });
+  return v;
+}
 
 int Objekt::Werte() const {
   int n = 0;

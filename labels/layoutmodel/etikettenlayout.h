@@ -6,18 +6,157 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace etikettenlayout {
 
-// The seven kinds of layout objects, one control array each in the designer.
-enum class Art { txtFields, Lbl_txtfields, Kombi_txtFields, Img_eigene_Datenpfad, picBarCode, lbl_picBarCode, Img_eigene };
-inline constexpr std::array<Art, 7> Alle_Arten = {Art::txtFields,      Art::Lbl_txtfields, Art::Kombi_txtFields,
-                                                 Art::Img_eigene_Datenpfad, Art::picBarCode, Art::lbl_picBarCode,
-                                                 Art::Img_eigene};
+// The kinds of layout objects, one control array each in the designer; their facts are the table
+// below.
+// A test build (QF_PROBEART) adds one kind of its own to show that a kind's row is all the layout
+// file, the binding and the painter need.
+enum class Art {
+  txtFields, Lbl_txtfields, Kombi_txtFields, Img_eigene_Datenpfad, picBarCode, lbl_picBarCode, Img_eigene,
+#ifdef QF_PROBEART
+  Probe,
+#endif
+};
+inline constexpr std::array Alle_Arten = {Art::txtFields,      Art::Lbl_txtfields, Art::Kombi_txtFields,
+                                          Art::Img_eigene_Datenpfad, Art::picBarCode, Art::lbl_picBarCode,
+                                          Art::Img_eigene,
+#ifdef QF_PROBEART
+                                          Art::Probe,
+#endif
+};
 constexpr int Artnummer(Art art) { return static_cast<int>(art); }
+
+// Property suffixes of the object keys a layout file holds; the content key has none.
+namespace eig {
+inline constexpr std::string_view Inhalt = "";
+inline constexpr std::string_view TOP = "_TOP";
+inline constexpr std::string_view LEFT = "_LEFT";
+inline constexpr std::string_view WIDTH = "_WIDTH";
+inline constexpr std::string_view HEIGHT = "_HEIGHT";
+inline constexpr std::string_view FontSize = "_FontSize";
+inline constexpr std::string_view ForeColor = "_ForeColor";
+inline constexpr std::string_view BOLD = "_BOLD";
+inline constexpr std::string_view KURSIV = "_KURSIV";
+inline constexpr std::string_view UNDERLINE = "_UNDERLINE";
+inline constexpr std::string_view PFAD = "_PFAD";
+inline constexpr std::string_view VScroll_hoehe = "_VScroll_hoehe";
+inline constexpr std::string_view PICBAR_Hoehe = "_PICBAR_Hoehe";
+inline constexpr std::string_view PICBAR_Breite = "_PICBAR_Breite";
+inline constexpr std::string_view Borderstyle = "_Borderstyle";
+}  // namespace eig
+
+// What an object of a kind is drawn as.
+enum class Familie { Text, Barcode, Bild };
+// Where an object's shown content comes from: a column of the record, its own fixed text, a
+// template of columns and dates, a picture source (file template or picture field); or nothing
+// bound at all (the designer's own pictures, which no label shows).
+enum class Inhaltsart { Spalte, Fest, Vorlage, Bildquelle, keiner };
+// How the designer's object menu opens: with the canvas in millimetres or in pixels; and what the
+// stacking submenu does when an object of the kind is pressed.
+enum class Menueart { Millimeter, Bildpunkte };
+enum class Stapelmenue { verborgen, gezeigt, nach_Stapelplatz, unveraendert };
+
+// Every fact of a kind in one row: adding a kind is adding a row here (a static check below holds
+// the table to the enum), a paint routine for a new family, and its control arrays in the
+// designer and the preview.
+struct Artbeschreibung {
+  Art art;
+  std::string_view name;             // the control array's name, as tooltips and tests know it
+  std::string_view schluesselwort;   // key word before a property suffix ("_txtFields")
+  std::string_view schriftwort;      // key word before _FontSize, _ForeColor and _Borderstyle
+  std::string_view anzahl_suffix;    // the count key's suffix ("_Felder")
+  Familie familie;
+  Inhaltsart inhalt;
+  std::span<const std::string_view> eigenschaften;  // stored properties, in the order they are written
+  int ladefolge;                     // the order the binding makes objects in; 0: never bound
+  int malrang;                       // the order the painter draws in (lower first); 0: never drawn
+  std::string_view loeschwort;       // the kind's word in the designer's deletion list
+  std::string_view statuswort;       // the designer's status text before the index
+  Menueart menue;
+  Stapelmenue stapel;
+  double vorlage_breite, vorlage_hoehe;  // millimetres, where a layout gives no size
+  std::string_view vorlage_text;     // the template's text where the layout gives no content
+  // The orders the designer's commands visit the kinds in (lower first; 0: not visited). Most
+  // commands (deleting, moving, duplicating, frames); marking by band or all at once; the object
+  // clipboard; the commands on the current object.
+  int befehlsfolge, markierfolge, ablagefolge, aktuellfolge;
+  bool inhalt_kopierbar;             // "Text Inhalt in Zwischenablage kopieren" takes its content
+  bool markiert_schriftgroesse;      // a marked object takes the toolbar's font size
+  bool laenge;                       // the current object takes the toolbar's length as its width
+  // The designer's save: the order it writes the kinds in (0: never written) and the progress
+  // text before an object's number ("": the box shows none).
+  int sicherfolge;
+  std::string_view sichertext;
+};
+
+namespace tafel {
+
+inline constexpr std::string_view kTexteigenschaften[] = {eig::Inhalt,   eig::TOP,       eig::LEFT,      eig::WIDTH,
+                                                   eig::HEIGHT,   eig::FontSize,  eig::ForeColor, eig::BOLD,
+                                                   eig::KURSIV,   eig::UNDERLINE, eig::Borderstyle};
+inline constexpr std::string_view kDatenbildeigenschaften[] = {eig::TOP, eig::LEFT, eig::WIDTH, eig::HEIGHT, eig::PFAD,
+                                                        eig::Borderstyle};
+inline constexpr std::string_view kBarcodeeigenschaften[] = {eig::Inhalt,        eig::TOP,          eig::LEFT,
+                                                      eig::WIDTH,         eig::HEIGHT,       eig::ForeColor,
+                                                      eig::VScroll_hoehe, eig::PICBAR_Hoehe, eig::PICBAR_Breite,
+                                                      eig::Borderstyle};
+inline constexpr std::string_view kBildeigenschaften[] = {eig::PFAD, eig::TOP, eig::LEFT, eig::WIDTH, eig::Borderstyle};
+
+using F = Familie;
+using I = Inhaltsart;
+using M = Menueart;
+using S = Stapelmenue;
+
+// In the order of the enum. The fixed texts spell their key word "_Lbl_txtFields" before the font,
+// colour and frame suffixes: files written that way exist.
+inline constexpr Artbeschreibung kArten[] = {
+    {Art::txtFields, "txtFields", "_txtFields", "_txtFields", "_Felder", F::Text, I::Spalte, kTexteigenschaften, 3,
+     4, "txtFields", "Datenfeld ", M::Millimeter, S::verborgen, 30, 5, "txtFields", 1, 1, 3, 1,
+     true, true, true, 2, "Sichere Einstellungen für Datenfeld "},
+    {Art::Lbl_txtfields, "Lbl_txtfields", "_Lbl_txtfields", "_Lbl_txtFields", "_LBL_Felder", F::Text, I::Fest,
+     kTexteigenschaften, 4, 5, "Lbl_txtFields", "Label ", M::Bildpunkte, S::verborgen, 30, 5, "", 2, 2, 4, 2, true, true, true, 4,
+     "Sichere Einstellungen für Label "},
+    {Art::Kombi_txtFields, "Kombi_txtFields", "_Kombi_txtFields", "_Kombi_txtFields", "_Kombi_Felder", F::Text,
+     I::Vorlage, kTexteigenschaften, 5, 6, "Kombi_txtFields", "Kombinationsfeld ", M::Millimeter, S::gezeigt, 30, 5,
+     "", 3, 3, 5, 7, true, true, true, 3, "Sichere Einstellungen für Kombinationsfeld "},
+    {Art::Img_eigene_Datenpfad, "Img_eigene_Datenpfad", "_Img_eigene_Datenpfad", "_Img_eigene_Datenpfad",
+     "_Bilder_GESAMT_Datenpfad", F::Bild, I::Bildquelle, kDatenbildeigenschaften, 6, 1, "Img_eigene_Datenpfad",
+     "Eigene_Grafik_Datenpfad  ", M::Bildpunkte, S::nach_Stapelplatz, 20, 20, "", 5, 5, 2, 4, false, false, true, 1,
+     "Sichere Einstellungen für Bild "},
+    {Art::picBarCode, "picBarCode", "_picBarCode", "_picBarCode", "_picBarCode", F::Barcode, I::Spalte,
+     kBarcodeeigenschaften, 1, 2, "picBarCode", "BarCode ", M::Bildpunkte, S::verborgen, 60, 15, "", 6, 7, 6, 5, true, true, true, 5, ""},
+    {Art::lbl_picBarCode, "lbl_picBarCode", "_lbl_picBarCode", "_lbl_picBarCode", "_lbl_picBarCode", F::Barcode,
+     I::Fest, kBarcodeeigenschaften, 2, 3, "lbl_picBarCode", "BarCodeLabel ", M::Bildpunkte, S::verborgen, 60, 15,
+     "", 7, 6, 7, 6, true, true, false, 6, ""},
+    {Art::Img_eigene, "Img_eigene", "_Img_eigene", "_Img_eigene", "_Bilder_GESAMT", F::Bild, I::keiner,
+     kBildeigenschaften, 0, 0, "Grafik", "Eigene Grafik  ", M::Bildpunkte, S::unveraendert, 20, 20, "", 4, 4, 1, 3, true, true, false, 0, ""},
+#ifdef QF_PROBEART
+    {Art::Probe, "Probe", "_Probe", "_Probe", "_Probe_Felder", F::Text, I::Fest, kTexteigenschaften, 7, 7, "Probe",
+     "Probe ", M::Bildpunkte, S::verborgen, 30, 5, "", 8, 8, 8, 8, true, true, true, 7, "Probe "},
+#endif
+};
+static_assert(std::size(kArten) == Alle_Arten.size(), "one row per kind");
+
+constexpr bool in_Reihe() {
+  for (std::size_t i = 0; i < std::size(kArten); ++i)
+    if (Artnummer(kArten[i].art) != static_cast<int>(i) || Alle_Arten[i] != kArten[i].art) return false;
+  return true;
+}
+static_assert(in_Reihe(), "the rows in the order of the enum");
+
+}  // namespace tafel
+
+constexpr const Artbeschreibung& Beschreibung(Art art) { return tafel::kArten[Artnummer(art)]; }
+// The kinds in the order of a column of the table (ladefolge or malrang), leaving out the 0s.
+std::vector<Art> Arten_nach(int Artbeschreibung::*rang);
 
 // One object as the file holds it. A value the file does not hold, or holds in a form that is not
 // a number, is empty: whoever shows the object keeps its own default for it.
@@ -51,7 +190,7 @@ struct Layout {
   double einzug_oben = 0, einzug_links = 0;  // millimetres
   std::array<std::string, 5> info;
   // The count each kind's count key states (leading number, fraction kept).
-  std::array<double, 7> anzahl{};
+  std::array<double, Alle_Arten.size()> anzahl{};
   // The objects whose keys the file holds, kind by kind in the order of Alle_Arten, each by index.
   std::vector<Objekt> objekte;
 

@@ -8,7 +8,7 @@
 
 #include "forms/globals.h"
 #include "forms/printer.h"
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "foundation/einstellungen_katalog.h"
 #include "foundation/hauptfenster.h"
 #include "foundation/oberflaeche.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "forms/globals.h"
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "print/etikettendruck.h"
 
 namespace etikettendruck {

@@ -1,19 +1,15 @@
 #include "print/druckplan.h"
 
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "layoutfile/layout_format.h"
 #include "print/etikettendruck.h"
 
 namespace etikettendruck {
 
-int Bogenmass::Zeilen() const { return Zeilen_pro_Bogen(benutzerdef_anzahl_zeilen, vb::Val(Varohoehe)); }
-double Bogenmass::Spalten() const { return vb::Val(benutzerdef_anzahl_spalten); }
-bool Bogenmass::A4_Karte() const { return layoutdatei::ist_A4_Format(Etikettenformat); }
-
 Etikettenort Ort(const Bogenmass& m, int zeile, int spalte) {
-  const double H = vb::Val(m.Varohoehe);
-  const Punkt v = Etikettenversatz(m.Etikettenformat, H, vb::Val(m.Varobreite), m.Faktor_oben_spezial, zeile, spalte);
-  return {v.x, zeile * (H + 3) + v.y};
+  const Bogen b = m.Zahlen();
+  const Punkt v = Etikettenversatz(b, zeile, spalte);
+  return {v.x, zeile * (b.hoehe + 3) + v.y};
 }
 
 Layoutfolge::~Layoutfolge() = default;

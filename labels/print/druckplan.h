@@ -12,19 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "layoutfile/bogen.h"
+
 namespace etikettendruck {
 
-// What the run reads of a layout's sheet, as the preview holds it after loading the layout.
-struct Bogenmass {
-  std::string Etikettenformat;
-  std::string Varohoehe, Varobreite;  // label height and width (millimetres, as text)
-  std::string benutzerdef_anzahl_zeilen, benutzerdef_anzahl_spalten;
-  double Faktor_oben_spezial = 0;  // the A4 card's shift of its second row
-
-  int Zeilen() const;      // R
-  double Spalten() const;  // C, read as a number
-  bool A4_Karte() const;
-};
+// A layout's sheet, as the sheet function works it out (the preview holds it after loading the
+// layout).
+using layoutdatei::Bogen;
+using layoutdatei::Bogenmass;
 
 // The place of a label's top-left corner on the page (millimetres across, the printer's units
 // down), before the layout's indents: where an unmarked text at the label's origin lands. Pictures

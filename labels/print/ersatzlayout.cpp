@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "layoutfile/layout_format.h"
 
 namespace etikettendruck {
@@ -86,24 +86,6 @@ Ersatzlayout_Ergebnis Ersatzlayout_wahl(const std::string& layout, const std::st
 
 Layoutwahl::~Layoutwahl() = default;
 
-namespace {
-
-// The sheet a layout file gives the preview when it is loaded (a format the program does not know
-// keeps no height of its own: taken as 75 mm).
-Bogenmass Bogenmass_aus(const etikettenlayout::Layout& l) {
-  Bogenmass m;
-  m.Etikettenformat = l.format;
-  if (const auto g = ld::Etikettengroesse_von(l.format, l.benutzerdef_X, l.benutzerdef_Y))
-    m.Varohoehe = g->hoehe, m.Varobreite = g->breite;
-  if (const auto h = vb::CDbl(m.Varohoehe); !h || *h == 0) m.Varohoehe = "75";
-  m.benutzerdef_anzahl_zeilen = l.benutzerdef_zeilen;
-  m.benutzerdef_anzahl_spalten = vb::Val(l.benutzerdef_spalten) == 0 ? "1" : l.benutzerdef_spalten;
-  if (ld::ist_A4_Format(l.format)) m.Faktor_oben_spezial = vb::Val(l.spezial_oben_Faktor);
-  return m;
-}
-
-}  // namespace
-
 const Layoutwahl::Gelesen& Layoutwahl::Lesen(const std::string& layout) {
   auto it = gelesen_.find(layout);
   if (it != gelesen_.end()) return it->second;
@@ -112,7 +94,7 @@ const Layoutwahl::Gelesen& Layoutwahl::Lesen(const std::string& layout) {
     g = {d_.mass, d_.maximum};
   } else {
     const auto l = ld::Layout_laden(layout, ld::Layoutdatei(layout).Name());
-    g = {Bogenmass_aus(l), l.max_medikationen};
+    g = {ld::Bogenmass_aus(l), l.max_medikationen};
   }
   return gelesen_.emplace(layout, std::move(g)).first->second;
 }

@@ -3,63 +3,40 @@
 #include <cmath>
 
 #include "forms/globals.h"
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 
 namespace etikettendruck {
 
-namespace {
+int Zeilen_pro_Bogen(const Etikettenvorschau& v) { return v.Bogen().Zeilen(); }
 
-bool enthaelt(const std::string& text, const char* wort) { return text.find(wort) != std::string::npos; }
-
-}  // namespace
-
-int Zeilen_pro_Bogen(const std::string& benutzerdef_anzahl_zeilen, double hoehe) {
-  const double z = vb::Val(benutzerdef_anzahl_zeilen);
-  if (z > 0) {
-    // A fraction counts as its whole rows; a count beyond any sheet is limited so the loops stay
-    // in range.
-    const double r = vb::RoundHalfEven(z - 1) + 1;
-    return r > 32767 ? 32767 : static_cast<int>(r);
-  }
-  if (hoehe == 75) return 4;
-  if (hoehe == 150 || hoehe == 116 || hoehe == 210) return 2;
-  return 1;
-}
-
-int Zeilen_pro_Bogen(const Etikettenvorschau& v) {
-  return Zeilen_pro_Bogen(v.benutzerdef_anzahl_zeilen, vb::Val(v.Varohoehe));
-}
-
-Vorschaurand Rand(const Etikettenvorschau& v) {
-  return {v.picSource.ScaleLeft() + v.picSource.ScaleWidth(), v.picSource.ScaleTop() + v.picSource.ScaleHeight()};
-}
+Vorschaurand Rand(const Etikettenvorschau& v) { return v.Vorschaurand(); }
 
 std::optional<Punkt> Position(const Etikettenvorschau& v, double links, double oben, int rahmen, Objektart art,
                               bool pruefen, int zeile, int spalte) {
-  return Position(v, Rand(v), links, oben, rahmen, art, pruefen, zeile, spalte);
+  return Position(v.Bogen().Zahlen(v.einzug_oben, v.einzug_links), v.Vorschaurand(), links, oben, rahmen, art, pruefen,
+                  zeile, spalte);
 }
 
-std::optional<Punkt> Position(const Etikettenvorschau& v, const Vorschaurand& rand, double links, double oben,
+std::optional<Punkt> Position(const layoutdatei::Bogen& b, const Vorschaurand& rand, double links, double oben,
                               int rahmen, Objektart art, bool pruefen, int zeile, int spalte) {
   if (pruefen) {
-    if (links + v.einzug_links > rand.rechts) return std::nullopt;
-    if (oben + v.einzug_oben > rand.unten + v.einzug_oben) return std::nullopt;
+    if (links + b.einzug_links > rand.rechts) return std::nullopt;
+    if (oben + b.einzug_oben > rand.unten + b.einzug_oben) return std::nullopt;
   }
-  const double H = vb::Val(v.Varohoehe), W = vb::Val(v.Varobreite), F = v.Faktor_oben_spezial;
-  auto [dx, dy] = Etikettenversatz(v.Etikettenformat, H, W, F, zeile, spalte);
+  const double H = b.hoehe, F = b.faktor_oben;
+  auto [dx, dy] = Etikettenversatz(b, zeile, spalte);
   // On the A4 card's second row, pictures sit a millimetre further right and framed objects are
   // placed from the card's frame line.
-  if (enthaelt(v.Etikettenformat, "Pellano") && zeile == 1) {
+  if (b.a4_karte && zeile == 1) {
     if (rahmen == 1) dx = 146, dy = 27 + F - (H + 3);
     else if (art == Objektart::Bild) dx = 146;
   }
-  return Punkt{links + dx + v.einzug_links, oben + dy + v.einzug_oben + zeile * (H + 3)};
+  return Punkt{links + dx + b.einzug_links, oben + dy + b.einzug_oben + zeile * (H + 3)};
 }
 
-Punkt Etikettenversatz(const std::string& format, double hoehe, double breite, double faktor_oben, int zeile,
-                       int spalte) {
-  if (enthaelt(format, "Pellano") && zeile == 1) return {145, -faktor_oben - (hoehe + 3)};
-  if (enthaelt(format, "Benutzerdefiniert")) return {breite * spalte, 0};
+Punkt Etikettenversatz(const layoutdatei::Bogen& b, int zeile, int spalte) {
+  if (b.a4_karte && zeile == 1) return {145, -b.faktor_oben - (b.hoehe + 3)};
+  if (b.benutzerdefiniert) return {b.breite * spalte, 0};
   return {0, 0};
 }
 
@@ -78,7 +55,7 @@ Etikettendrucker::Etikettendrucker(Etikettenvorschau& vorschau, forms::PrinterOb
 void Etikettendrucker::Einrichten() {
   alter_massstab_ = p_.ScaleMode();
   p_.ScaleMode(forms::vbMillimeters);
-  p_.Orientation(v_.Ausrichtung == "quer" ? forms::vbPRORLandscape : forms::vbPRORPortrait);
+  p_.Orientation(v_.Bogen().quer ? forms::vbPRORLandscape : forms::vbPRORPortrait);
   // Every text prints in the layout's font.
   p_.FontName(v_.Etikett().schriftart);
   p_.ScaleHeight(p_.ScaleHeight() + 20);
@@ -107,11 +84,12 @@ void Druckflaeche::Bild(const forms::Picture& bild, const Punkt& pos, std::optio
 
 void Etikettendrucker::Zeichnen(int zeile, int spalte) {
   const etikettenbindung::Etikett& e = v_.Etikett();
-  const Vorschaurand rand = Rand(v_);
+  const layoutdatei::Bogen bogen = v_.Bogen().Zahlen(v_.einzug_oben, v_.einzug_links);
+  const Vorschaurand rand = v_.Vorschaurand();
   etikettenmaler::Zeichnen(
       flaeche_, e, v_.Hintergrund(),
       [&](double links, double oben, int rahmen, Objektart art, bool pruefen) {
-        return Position(v_, rand, links, oben, rahmen, art, pruefen, zeile, spalte);
+        return Position(bogen, rand, links, oben, rahmen, art, pruefen, zeile, spalte);
       },
       bilder_);
 }

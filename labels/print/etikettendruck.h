@@ -1,5 +1,6 @@
 // Labels on the printer: how many labels a sheet holds, where the label at a row and column lies,
-// and the copy of the preview's objects onto the printer's page. The printer's scale for a label
+// and the bound label drawn onto the printer's page. The run reads the sheet as numbers (the
+// preview's Bogen) and nothing of the preview's windows. The printer's scale for a label
 // is millimetres across and Hp / (Hp + 20) millimetres down (Hp: printable height), the origin the
 // printable area's top left corner.
 #pragma once
@@ -9,13 +10,14 @@
 #include <string>
 
 #include "forms/printer.h"
+#include "layoutfile/bogen.h"
 #include "render/etikettenmaler.h"
 #include "render/etikettenvorschau.h"
 
 namespace etikettendruck {
 
 // Rows per sheet: the custom row count when it is above 0, else by the label height.
-int Zeilen_pro_Bogen(const std::string& benutzerdef_anzahl_zeilen, double hoehe);
+using layoutdatei::Zeilen_pro_Bogen;
 int Zeilen_pro_Bogen(const Etikettenvorschau& v);
 
 using etikettenmaler::Objektart;
@@ -24,22 +26,21 @@ using etikettenmaler::Punkt;
 // How far the label at (zeile, spalte) lies from the first one, apart from its row (the rows go
 // down by the label height and 3 mm each): the A4 card's second row lies beside the first, 145 mm
 // across and lifted by its factor; the custom formats set their columns side by side.
-Punkt Etikettenversatz(const std::string& format, double hoehe, double breite, double faktor_oben, int zeile,
-                       int spalte);
+Punkt Etikettenversatz(const layoutdatei::Bogen& b, int zeile, int spalte);
 
-// The printer position of an object at Left/Top of the preview, on the label at (zeile, spalte);
-// nothing when the object lies beyond the preview's right or bottom edge (pruefen: the
+// The edges objects are checked against: the preview's right and bottom edge in millimetres, as
+// the preview gives them.
+using Vorschaurand = Etikettenvorschau::Rand;
+Vorschaurand Rand(const Etikettenvorschau& v);
+
+// The printer position of an object at Left/Top of the label, on the label at (zeile, spalte) of
+// the sheet; nothing when the object lies beyond the right or bottom edge (pruefen: the
 // background is never tested).
+std::optional<Punkt> Position(const layoutdatei::Bogen& b, const Vorschaurand& rand, double links, double oben,
+                              int rahmen, Objektart art, bool pruefen, int zeile, int spalte);
+// The same with the sheet and edges of the layout the preview holds.
 std::optional<Punkt> Position(const Etikettenvorschau& v, double links, double oben, int rahmen, Objektart art,
                               bool pruefen, int zeile, int spalte);
-// The preview's right and bottom edges in its scale, which Position checks objects against. Read
-// from the preview's picture box, so a label's objects are placed against edges read once.
-struct Vorschaurand {
-  double rechts = 0, unten = 0;
-};
-Vorschaurand Rand(const Etikettenvorschau& v);
-std::optional<Punkt> Position(const Etikettenvorschau& v, const Vorschaurand& rand, double links, double oben,
-                              int rahmen, Objektart art, bool pruefen, int zeile, int spalte);
 
 // Pending window messages during a run: let run at most every 50 ms, so the cancel button and
 // repainting keep working without the message loop's cost after every text.

@@ -9,7 +9,7 @@
 #include "forms/globals.h"
 #include "forms/printer_recording.h"
 #include "forms/units.h"
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "print/druckablauf.h"
 #include "print/etikettendruck.h"
 #include "tests/code39.h"

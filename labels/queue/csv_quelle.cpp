@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "foundation/einstellungen_katalog.h"
 
 namespace csv_quelle {

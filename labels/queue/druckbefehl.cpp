@@ -3,7 +3,7 @@
 #include <string>
 
 #include "forms/globals.h"
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "foundation/einstellungen_katalog.h"
 #include "print/Druck.h"
 #include "queue/frmlabel_queue1.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "forms/globals.h"
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "foundation/Dialog.h"
 #include "foundation/config.h"
 #include "foundation/debug1.h"
@@ -41,6 +41,12 @@ void Zeile_schreiben(const std::string& pfad, const std::string& zeile) {
 }
 
 }  // namespace
+
+std::vector<std::string> frmlabel_queue1::Spalten() {
+  std::vector<std::string> v;
+  for (int i = 0, n = Combo_suche_in_Spalte.ListCount(); i < n; ++i) v.push_back(Combo_suche_in_Spalte.List(i).value_or(""));
+  return v;
+}
 
 frmlabel_queue1::frmlabel_queue1() : Hauptfenster_Dienste(this), Etikettenvorschau(this, &Picture_Menu) {
   Caption("Orvessa Ruduvuvaduvuru");
@@ -490,7 +496,7 @@ void frmlabel_queue1::Warteschlange_zeigen() {
   if (adoPrimaryRS.IsOpen()) grid.DataSource(&adoPrimaryRS);
 }
 
-void frmlabel_queue1::Daten_laden() {
+bool frmlabel_queue1::Daten_laden() {
   Anbindung_lesen();
   cmd_suche_oeffnen.Enabled(Anbindung != "CSV");
   const std::string spalte = Einstellung_roh(etiketten_benutzerDefiniertlayout_Spaltenname);
@@ -521,14 +527,14 @@ void frmlabel_queue1::Daten_laden() {
         Warteschlange_zeigen();
         Server_fehlt_melden();
         forms::Instance<formen::einstellungen>().Show(forms::vbModal);
-        return;
+        return true;
       case sql_quelle::Ausgang::Fehler:
         Warteschlange_zeigen();
         Fehlerbericht(schrittmarke, r.fehler);
-        return;
+        return true;
       case sql_quelle::Ausgang::Leere_Tabelle:
         letzte_max_ID = r.max_id;
-        return;
+        return true;
       case sql_quelle::Ausgang::Weiter:
         break;
     }
@@ -561,12 +567,12 @@ void frmlabel_queue1::Daten_laden() {
     schrittmarke = r.Schrittmarke;
     if (r.ausgang == csv_quelle::Ausgang::Ladeende) {
       Warteschlange_zeigen();
-      return;
+      return true;
     }
     if (r.ausgang == csv_quelle::Ausgang::Fehler) {
       Warteschlange_zeigen();
       Fehlerbericht(schrittmarke, r.fehler);
-      return;
+      return true;
     }
     if (r.Spaltenliste_neu) {
       Combo_suche_in_Spalte.Clear();
@@ -585,11 +591,11 @@ void frmlabel_queue1::Daten_laden() {
         Warteschlange_zeigen();
         Server_fehlt_melden();
         forms::Instance<formen::einstellungen>().Show(forms::vbModal);
-        return;
+        return true;
       case mdb_quelle::Ausgang::Fehler:
         Warteschlange_zeigen();
         Fehlerbericht(schrittmarke, r.fehler);
-        return;
+        return true;
       case mdb_quelle::Ausgang::Weiter:
         break;
     }
@@ -603,7 +609,7 @@ void frmlabel_queue1::Daten_laden() {
     if (auto fehler = mdb_quelle::Leer_laden(adoPrimaryRS)) {
       Warteschlange_zeigen();
       Fehlerbericht("KEINE-ANBINDUNG -A2", fehler);
-      return;
+      return true;
     }
   }
 
@@ -617,6 +623,9 @@ void frmlabel_queue1::Daten_laden() {
         benutzerdefiniertes_druckformular.DataField("");
       }
     }
+    // After the query's own message the record set holds no queue: binding it fails, and that
+    // second failure is the caller's to report.
+    if (!adoPrimaryRS.IsOpen()) return false;
     grid.DataSource(&adoPrimaryRS);
     Datensatz_loeschen();
     forms::DoEvents();
@@ -627,9 +636,10 @@ void frmlabel_queue1::Daten_laden() {
   }
   DRUCKER = Einstellung_roh(Combo_Drucker_Auswahl);
   if (letzter_Import.empty() || letzter_Import == "00:00:00") letzter_Import = zeitgeber::Jetzt_text();
+  return true;
 }
 
-void frmlabel_queue1::Daten_aktualisieren() {
+bool frmlabel_queue1::Daten_aktualisieren() {
   auto& d = forms::Loaded<Dialog>();
   d.Show(forms::vbModeless);
   d.cmd_ok.Visible(false);
@@ -638,8 +648,9 @@ void frmlabel_queue1::Daten_aktualisieren() {
   d.Label1.Caption("Aktualisiere Daten...");
   d.Label2.Caption("Bitte warten");
   forms::DoEvents();
-  Daten_laden();
+  if (!Daten_laden()) return false;
   d.Unload();
+  return true;
 }
 
 void frmlabel_queue1::cmd_refresh_Click() {
@@ -651,7 +662,10 @@ void frmlabel_queue1::cmd_refresh_Click() {
     SQL_STRING_sortierung.clear();
   }
   Combo_suche_in_Spalte.Text("");
-  Daten_aktualisieren();
+  if (Daten_aktualisieren()) return;
+  if (auto& d = forms::Instance<Dialog>(); d.Loaded()) d.Hide();
+  forms::MsgBox("Die Daten konnten nicht vollständig geladen werden. Bitte starten Sie das Programm einmal neu.",
+                forms::vbInformation);
 }
 
 void frmlabel_queue1::cmd_suche_Click() {

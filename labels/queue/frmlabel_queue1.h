@@ -24,6 +24,7 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
  public:
   frmlabel_queue1();
   ~frmlabel_queue1() override;
+  std::vector<std::string> Spalten() override;  // the entries of Combo_suche_in_Spalte
 
   forms::VScrollBar VScroll_picsource{this};
   forms::VScrollBar VScroll_grid{this};
@@ -149,7 +150,9 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   void Wait(float Seconds);
   void Msg_Before(UINT& uMsg, WPARAM& wParam, LPARAM& lParam, LRESULT& retVal);
   void Anbindung_lesen();
-  void Daten_laden();
+  // False when a failure that the load did not report itself goes to its caller: a second failure
+  // after the load had already reported one (the grid cannot take a queue whose query failed).
+  bool Daten_laden();
   void Warteschlange_zeigen();
   void Datensatz_loeschen();
   // Prints the queue's rows Druck_DS_VON to Druck_DS_BIS - 1 on the printer DRUCKER.
@@ -184,7 +187,7 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   void cmd_variablen_ausfuellen_Click();
 
   // Queue operations.
-  void Daten_aktualisieren();
+  bool Daten_aktualisieren();  // false as the load's, the waiting box then left as it is
   void cmd_refresh_Click();
   void cmd_suche_Click();
   void cmd_suche_oeffnen_Click();

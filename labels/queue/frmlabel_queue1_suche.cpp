@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "forms/globals.h"
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "foundation/einstellungen_katalog.h"
 #include "foundation/oberflaeche.h"
 #include "queue/csv_quelle.h"

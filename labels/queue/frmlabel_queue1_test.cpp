@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "foundation/Dialog.h"
 #include "foundation/frmSplash.h"
 
@@ -427,6 +427,54 @@ TEST_F(MainWindow, EveryFailedLoadLeavesTheGridShowingWhatWouldBePrinted) {
   EXPECT_EQ(druckbar, 0);
   EXPECT_EQ(w.grid.RowCount(), 0);
   EXPECT_EQ(w.grid.DataSource(), nullptr);
+}
+
+// A field list naming a column the queue lacks: the query's own message, then the grid cannot take
+// the failed query's record set, and the refresh says that the data is not complete. A search that
+// meets the same failure has no message of its own.
+TEST_F(MainWindow, RefreshTellsWhenTheQueueCouldNotBeLoadedCompletely) {
+  oberflaeche::Heute = [] { return 2020y / June / 1; };
+  ini("Check_online_upd", "1");
+  Datenbank_waehlen();
+  auto& w = forms::Loaded<frmlabel_queue1>();
+  ASSERT_EQ(w.grid.RowCount(), 3);
+  test::write_file(dir.path() + "\\txt_spalte_SQL", "id, Unbekannt\r\n");
+  const std::string unvollstaendig =
+      "Die Daten konnten nicht vollständig geladen werden. Bitte starten Sie das Programm einmal neu.";
+  struct Fall {
+    const char* was;
+    std::function<void()> ausloesen;
+    bool meldung;
+  } faelle[] = {
+      {"refresh", [&] { forms::fire(w.cmd_refresh, forms::Click{}); }, true},
+      {"search", [&] {
+         w.Combo_suche_in_Spalte.Text("Name");
+         w.txt_Suchstring.Text("e");
+         w.cmd_suche_Click();
+       }, false},
+  };
+  for (const Fall& f : faelle) {
+    script.expect_msgbox("konnte nicht ausgeführt werden", forms::vbOK);
+    if (f.meldung) script.expect_msgbox(unvollstaendig, forms::vbOK);
+    const size_t vorher = script.seen().size();
+    f.ausloesen();
+    EXPECT_TRUE(script.done()) << f.was;
+    ASSERT_EQ(script.seen().size(), vorher + (f.meldung ? 2u : 1u)) << f.was;
+    if (f.meldung) {
+      const forms::Prompt& p = script.seen().back();
+      EXPECT_EQ(p.text, unvollstaendig);
+      EXPECT_EQ(p.buttons, forms::vbInformation);
+      EXPECT_EQ(p.title, forms::App().title());
+    }
+    EXPECT_EQ(w.grid.RowCount(), 0) << f.was;
+    auto& d = forms::Instance<Dialog>();
+    EXPECT_FALSE(d.Loaded() && d.Visible()) << f.was;
+  }
+
+  // With the field list mended the refresh loads the queue again, without a message.
+  DeleteFileA((dir.path() + "\\txt_spalte_SQL").c_str());
+  w.cmd_refresh_Click();
+  EXPECT_EQ(w.grid.RowCount(), 3);
 }
 
 // A server that stops answering in the middle of a load (the relay in front of it freezes at the

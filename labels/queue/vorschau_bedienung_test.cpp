@@ -11,7 +11,7 @@
 #include "forms/globals.h"
 #include "forms/picture.h"
 #include "forms/printer_recording.h"
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "foundation/config.h"
 #include "foundation/oberflaeche.h"
 #include "layoutfile/layout_format.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "forms/globals.h"
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "foundation/config.h"
 #include "foundation/oberflaeche.h"
 #include "foundation/programm_bezeichnungen.h"

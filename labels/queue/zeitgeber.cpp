@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "queue/sql_quelle.h"
 
 namespace zeitgeber {

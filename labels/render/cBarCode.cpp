@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 
 namespace {
 

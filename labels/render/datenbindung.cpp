@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 
 namespace datenbindung {
 

@@ -1,6 +1,6 @@
 #include "render/etikettenbindung.h"
 
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "layoutfile/layout_format.h"
 #include "render/datumsvariablen.h"
 
@@ -19,19 +19,9 @@ namespace {
 
 // The place and size an object takes where the layout holds none: its kind's template.
 void Vorgabe(Objekt& o) {
-  switch (o.art) {
-    case Art::picBarCode:
-    case Art::lbl_picBarCode:
-      o.breite = 60, o.hoehe = 15;
-      break;
-    case Art::Img_eigene_Datenpfad:
-    case Art::Img_eigene:
-      o.breite = 20, o.hoehe = 20;
-      break;
-    default:
-      o.breite = 30, o.hoehe = 5;
-  }
-  if (o.art == Art::txtFields) o.text = "txtFields";
+  const auto& b = el::Beschreibung(o.art);
+  o.breite = b.vorlage_breite, o.hoehe = b.vorlage_hoehe;
+  o.text = b.vorlage_text;
 }
 
 // Bold, italic and underline only when the layout says exactly 1; a frame only on blister cards,
@@ -54,21 +44,16 @@ Objekt Objekt_anlegen(const el::Layout& l, Art art, int index, bool blister) {
   o.unterstrichen = m->unterstrichen.value_or(false);
   if (blister) {
     const double r = m->rahmen.value_or(0);
-    if (art == Art::picBarCode || art == Art::lbl_picBarCode) {
-      const int n = vb::CInt(r).value_or(0);
-      o.rahmen = n == 1 ? 1 : 0;
-    } else if (art != Art::Img_eigene_Datenpfad && art != Art::Img_eigene) {
-      o.rahmen = r == 1 ? 1 : 0;
+    switch (el::Beschreibung(art).familie) {
+      case el::Familie::Barcode: o.rahmen = vb::CInt(r).value_or(0) == 1 ? 1 : 0; break;
+      case el::Familie::Text: o.rahmen = r == 1 ? 1 : 0; break;
+      case el::Familie::Bild: break;
     }
   }
   o.strichhoehe = m->strichhoehe.value_or("");
   o.strichbreite = m->strichbreite.value_or("");
   return o;
 }
-
-// The kinds in the order a load makes them.
-constexpr Art kReihenfolge[] = {Art::picBarCode, Art::lbl_picBarCode, Art::txtFields, Art::Lbl_txtfields,
-                                Art::Kombi_txtFields, Art::Img_eigene_Datenpfad};
 
 }  // namespace
 
@@ -77,28 +62,27 @@ Etikett Anlegen(const el::Layout& l, const Datumskontext& datum, const Optionen&
   e.schriftart = l.schriftart.empty() ? kSchrift_vorgabe : l.schriftart;
   e.rahmen = layoutdatei::ist_A4_Format(l.format);
   auto umstellen = [&](std::string s) { return optionen.Dosierung_umstellen ? db_::Dosierung_umstellen(std::move(s)) : s; };
-  for (Art art : kReihenfolge) {
+  static const std::vector<Art> reihenfolge = el::Arten_nach(&el::Artbeschreibung::ladefolge);
+  for (Art art : reihenfolge) {
     const int n = l.Elemente(art);
     for (int i = 1; i <= n; ++i) {
       if (!l.Element(art, i)) continue;
       Objekt o = Objekt_anlegen(l, art, i, e.rahmen);
       const el::Objekt* m = l.objekt(art, i);
       const std::string inhalt = m && m->inhalt ? *m->inhalt : std::string();
-      switch (art) {
-        case Art::picBarCode:
+      const el::Familie familie = el::Beschreibung(art).familie;
+      switch (el::Beschreibung(art).inhalt) {
+        case el::Inhaltsart::Spalte:
+          // A data field shows its template's text only while it names no column.
+          if (!inhalt.empty() || familie != el::Familie::Text) o.text.clear();
           o.quelle = umstellen(inhalt);
           o.gebunden = !o.quelle.empty();
           break;
-        case Art::lbl_picBarCode:
-          o.quelle = o.text = inhalt;
-          break;
-        case Art::txtFields:
-          if (!inhalt.empty()) o.quelle = umstellen(inhalt), o.gebunden = true, o.text.clear();
-          break;
-        case Art::Lbl_txtfields:
+        case el::Inhaltsart::Fest:
           o.text = inhalt;
+          if (familie == el::Familie::Barcode) o.quelle = inhalt;  // the code is its tooltip too
           break;
-        case Art::Kombi_txtFields: {
+        case el::Inhaltsart::Vorlage: {
           auto t = db_::ZOrder_lesen(umstellen(inhalt));
           o.z = t.z;
           std::string vorlage = std::move(t.text);
@@ -108,14 +92,14 @@ Etikett Anlegen(const el::Layout& l, const Datumskontext& datum, const Optionen&
           o.quelle = std::move(vorlage);
           break;
         }
-        case Art::Img_eigene_Datenpfad: {
+        case el::Inhaltsart::Bildquelle: {
           auto t = db_::ZOrder_lesen(inhalt);
           o.z = t.z;
           o.quelle = db_::Programmordner_einsetzen(std::move(t.text), optionen.programmordner);
           o.blob = db_::ist_BLOB(o.quelle);
           break;
         }
-        default:
+        case el::Inhaltsart::keiner:
           break;
       }
       e.objekte.push_back(std::move(o));
@@ -128,22 +112,22 @@ void Fuellen(Etikett& e, const Datensatz& satz) {
   const db_::Nachschlagen leer = [](const std::string&) { return std::string(); };
   const db_::Nachschlagen& wert = satz.wert ? satz.wert : leer;
   for (Objekt& o : e.objekte) {
-    switch (o.art) {
-      case Art::picBarCode:
-      case Art::txtFields:
+    switch (el::Beschreibung(o.art).inhalt) {
+      case el::Inhaltsart::Spalte:
         if (o.gebunden) o.text = wert(o.quelle);
         break;
-      case Art::Kombi_txtFields:
+      case el::Inhaltsart::Vorlage:
         o.text = db_::Kombitext(o.quelle, wert);
         break;
-      case Art::Img_eigene_Datenpfad:
+      case el::Inhaltsart::Bildquelle:
         if (o.blob) {
           o.bildbytes = satz.bytes ? satz.bytes(db_::BLOB_Spalte(o.quelle)) : std::nullopt;
         } else {
           o.bildpfad = db_::Bildpfad(o.quelle, wert);
         }
         break;
-      default:
+      case el::Inhaltsart::Fest:
+      case el::Inhaltsart::keiner:
         break;
     }
   }
@@ -157,7 +141,7 @@ Etikett Binden(const el::Layout& l, const Datensatz& satz, const Datumskontext& 
 
 bool Braucht_Datum(const Etikett& e) {
   for (const Objekt& o : e.objekte)
-    if (o.art == Art::Kombi_txtFields && db_::Braucht_Datum(o.quelle)) return true;
+    if (el::Beschreibung(o.art).inhalt == el::Inhaltsart::Vorlage && db_::Braucht_Datum(o.quelle)) return true;
   return false;
 }
 

@@ -5,7 +5,7 @@
 
 #include "forms/forms.h"
 #include "forms/units.h"
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "foundation/helfer.h"
 #include "render/cBarCode.h"
 
@@ -15,19 +15,41 @@ using el = eb::el::Art;
 
 Flaeche::~Flaeche() = default;
 
+struct Schriftvorrat::Eintrag {
+  std::string name;
+  int hoehe;
+  bool fett, kursiv, unterstrichen;
+  gdi::Font font;
+};
+
+Schriftvorrat::Schriftvorrat() = default;
+Schriftvorrat::~Schriftvorrat() = default;
+
+HFONT Schriftvorrat::Schrift(const etikettenmaler::Schrift& s, int hoehe) {
+  for (auto it = schriften_.begin(); it != schriften_.end(); ++it)
+    if (it->hoehe == hoehe && it->fett == s.fett && it->kursiv == s.kursiv && it->unterstrichen == s.unterstrichen &&
+        it->name == s.name) {
+      schriften_.splice(schriften_.begin(), schriften_, it);
+      return schriften_.front().font.get();
+    }
+  HFONT font = CreateFontA(-hoehe, 0, 0, 0, s.fett ? FW_BOLD : FW_NORMAL, s.kursiv, s.unterstrichen, FALSE,
+                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                           DEFAULT_PITCH | FF_DONTCARE, s.name.c_str());
+  schriften_.push_front({s.name, hoehe, s.fett, s.kursiv, s.unterstrichen, gdi::Font(font)});
+  // A font no text used for a while goes; it is never selected by then (Text selects it back out).
+  if (schriften_.size() > 16) schriften_.pop_back();
+  return font;
+}
+
 void DC_Flaeche::Text(const Punkt& p, const std::string& text, const Schrift& s) {
-  HFONT font = CreateFontA(-static_cast<int>(std::lround(s.groesse * 25.4 / 72 * sy_)), 0, 0, 0, s.fett ? FW_BOLD : FW_NORMAL,
-                           s.kursiv, s.unterstrichen, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                           DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, s.name.c_str());
-  HGDIOBJ alt = SelectObject(dc_, font);
+  const HFONT font = schriften_->Schrift(s, static_cast<int>(std::lround(s.groesse * 25.4 / 72 * sy_)));
+  gdi::Selection mit_schrift(dc_, font);
   const int modus = SetBkMode(dc_, TRANSPARENT);
   const COLORREF farbe = SetTextColor(dc_, forms::ResolveColor(s.farbe));
   TextOutA(dc_, x0_ + static_cast<int>(std::lround(p.x * sx_)), y0_ + static_cast<int>(std::lround(p.y * sy_)), text.data(),
            static_cast<int>(text.size()));
   SetTextColor(dc_, farbe);
   SetBkMode(dc_, modus);
-  SelectObject(dc_, alt);
-  DeleteObject(font);
 }
 
 void DC_Flaeche::Bild(const forms::Picture& bild, const Punkt& p, std::optional<double> breite, std::optional<double> hoehe) {
@@ -106,26 +128,25 @@ forms::Picture Bilder::von(const eb::Objekt& b) {
 void Zeichnen(Flaeche& f, const eb::Etikett& e, const forms::Picture& hintergrund, const Platzierung& platz, Bilder& bilder) {
   if (hintergrund)
     if (auto p = platz(0, 0, 0, Objektart::Hintergrund, false)) f.Bild(hintergrund, *p);
-  auto jede = [&](el art, auto tun) {
-    for (const auto& o : e.objekte)
-      if (o.art == art) tun(o);
-  };
-  jede(el::Img_eigene_Datenpfad, [&](const eb::Objekt& o) {
-    auto p = platz(o.links, o.oben, o.rahmen, Objektart::Bild, true);
-    if (!p) return;
-    if (forms::Picture b = bilder.von(o)) f.Bild(b, *p, o.breite, o.hoehe);
-  });
-  for (el art : {el::picBarCode, el::lbl_picBarCode})
-    jede(art, [&](const eb::Objekt& o) {
-      if (auto p = platz(o.links, o.oben, o.rahmen, Objektart::Barcode, true)) f.Bild(bilder.Barcode(o), *p);
-    });
-  for (el art : {el::txtFields, el::Lbl_txtfields, el::Kombi_txtFields})
-    jede(art, [&](const eb::Objekt& o) {
-      if (o.text.empty()) return;
-      auto p = platz(o.links, o.oben, o.rahmen, Objektart::Text, true);
-      if (!p) return;
-      f.Text(*p, o.text, {e.schriftart, o.schriftgroesse, o.fett, o.kursiv, o.unterstrichen, o.farbe});
-    });
+  static const std::vector<el> folge = eb::el::Arten_nach(&eb::el::Artbeschreibung::malrang);
+  for (el art : folge)
+    for (const auto& o : e.objekte) {
+      if (o.art != art) continue;
+      switch (eb::el::Beschreibung(art).familie) {
+        case eb::el::Familie::Bild:
+          if (auto p = platz(o.links, o.oben, o.rahmen, Objektart::Bild, true))
+            if (forms::Picture b = bilder.von(o)) f.Bild(b, *p, o.breite, o.hoehe);
+          break;
+        case eb::el::Familie::Barcode:
+          if (auto p = platz(o.links, o.oben, o.rahmen, Objektart::Barcode, true)) f.Bild(bilder.Barcode(o), *p);
+          break;
+        case eb::el::Familie::Text:
+          if (o.text.empty()) break;
+          if (auto p = platz(o.links, o.oben, o.rahmen, Objektart::Text, true))
+            f.Text(*p, o.text, {e.schriftart, o.schriftgroesse, o.fett, o.kursiv, o.unterstrichen, o.farbe});
+          break;
+      }
+    }
 }
 
 }  // namespace etikettenmaler

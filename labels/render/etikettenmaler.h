@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "base/gdi.h"
 #include "forms/picture.h"
 #include "render/etikettenbindung.h"
 
@@ -48,11 +49,30 @@ class Flaeche {
                     std::optional<double> hoehe = {}) = 0;
 };
 
-// A device context in millimetres: device units per millimetre each way, from an origin.
+// The fonts a run of labels draws its texts in, made once each and kept for the next label (the
+// last few of them).
+class Schriftvorrat {
+ public:
+  Schriftvorrat();
+  ~Schriftvorrat();
+  Schriftvorrat(const Schriftvorrat&) = delete;
+  Schriftvorrat& operator=(const Schriftvorrat&) = delete;
+  // The font of the style at a character height in device units.
+  HFONT Schrift(const Schrift& s, int hoehe);
+
+ private:
+  struct Eintrag;
+  std::list<Eintrag> schriften_;
+};
+
+// A device context in millimetres: device units per millimetre each way, from an origin. Its
+// fonts come from the store given, which may outlive the surface (none: a store of its own).
 class DC_Flaeche : public Flaeche {
  public:
-  DC_Flaeche(HDC dc, double je_mm_x, double je_mm_y, int bildschirm_dpi, int x0 = 0, int y0 = 0)
-      : dc_(dc), sx_(je_mm_x), sy_(je_mm_y), dpi_(bildschirm_dpi), x0_(x0), y0_(y0) {}
+  DC_Flaeche(HDC dc, double je_mm_x, double je_mm_y, int bildschirm_dpi, int x0 = 0, int y0 = 0,
+             Schriftvorrat* schriften = nullptr)
+      : dc_(dc), sx_(je_mm_x), sy_(je_mm_y), dpi_(bildschirm_dpi), x0_(x0), y0_(y0),
+        schriften_(schriften ? schriften : &eigene_) {}
   void Text(const Punkt& p, const std::string& text, const Schrift& schrift) override;
   void Bild(const forms::Picture& bild, const Punkt& p, std::optional<double> breite,
             std::optional<double> hoehe) override;
@@ -62,6 +82,8 @@ class DC_Flaeche : public Flaeche {
   double sx_, sy_;
   int dpi_;
   int x0_, y0_;
+  Schriftvorrat eigene_;
+  Schriftvorrat* schriften_;
 };
 
 // A barcode object as its box shows it: the box's pixels, white, the bars from the top left

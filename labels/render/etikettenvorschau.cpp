@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "forms/globals.h"
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 #include "foundation/menueleiste.h"
 #include "foundation/Dialog.h"
 #include "foundation/debug1.h"
@@ -25,12 +25,6 @@ namespace eig = ld::eig;
 namespace {
 
 constexpr const char* kSchrift_vorgabe = "MS Sans Serif";
-
-// A count key: its leading number taken to a 16-bit integer; a value that does not fit is a step
-// that fails, and the count stays as it was.
-void Anzahl_lesen(const std::string& text, std::int16_t& anzahl) {
-  if (auto n = vb::CInt(vb::Val(text))) anzahl = *n;
-}
 
 std::string Zahltext(double v) { return vb::CStr(v); }
 
@@ -257,8 +251,9 @@ void Etikettenvorschau::Layout_einlesen() {
     anzahl_BarCodeLabels = static_cast<std::int16_t>(l.Elemente(Art::lbl_picBarCode));
     Etikettenformat = l.format;
     const bool pellano = ld::ist_A4_Format(Etikettenformat);
-    Faktor_oben_spezial = 0;
-    if (pellano) Anzahl_lesen(l.spezial_oben_Faktor, Faktor_oben_spezial);
+    const layoutdatei::Bogenmass vorher = Bogen();
+    const layoutdatei::Bogenmass bogen = layoutdatei::Bogenmass_aus(l, &vorher);
+    Faktor_oben_spezial = static_cast<std::int16_t>(bogen.Faktor_oben_spezial);
     check_max_med_anzahl.Text(l.max_medikationen);
 
     // 9: progress.
@@ -275,25 +270,16 @@ void Etikettenvorschau::Layout_einlesen() {
     // 10: the objects.
     Objekte_lesen(l, pellano);
 
-    // 11: format and sheet.
-    Etikettenformat = l.format;
-    Ausrichtung.clear();
-    benutzerdef_anzahl_spalten = "1";
-    benutzerdef_anzahl_zeilen = "0";
-    // A format the program does not know keeps the size the last layout gave.
-    if (const auto g = ld::Etikettengroesse_von(Etikettenformat, l.benutzerdef_X, l.benutzerdef_Y)) {
-      Varohoehe = g->hoehe;
-      Varobreite = g->breite;
-      if (g->quer) Ausrichtung = "quer";
-    }
-    benutzerdef_anzahl_zeilen = l.benutzerdef_zeilen;
-    benutzerdef_anzahl_spalten = l.benutzerdef_spalten;
-    if (vb::Val(benutzerdef_anzahl_spalten) == 0) benutzerdef_anzahl_spalten = "1";
+    // 11: format and sheet; a format the program does not know keeps the size the last layout gave.
+    Etikettenformat = bogen.Etikettenformat;
+    Ausrichtung = bogen.quer ? "quer" : "";
+    Varohoehe = bogen.Varohoehe;
+    Varobreite = bogen.Varobreite;
+    benutzerdef_anzahl_zeilen = bogen.benutzerdef_anzahl_zeilen;
+    benutzerdef_anzahl_spalten = bogen.benutzerdef_anzahl_spalten;
 
     // 12, 13: the preview's size.
     forms::DoEvents();
-    const auto hoehe = vb::CDbl(Varohoehe);
-    if (!hoehe || *hoehe == 0) Varohoehe = "75";
     if (auto h = vb::CDbl(Varohoehe); h && *h > 0 && *h < 100000) picSource.Height(*h * 55);
     if (auto b = vb::CDbl(Varobreite); b && *b >= 0 && *b < 100000) picSource.Width(*b * 57);
 
@@ -445,6 +431,17 @@ void Etikettenvorschau::Objekte_lesen(const el::Layout& l, bool pellano) {
   });
   for (int i = anzahl_Bilder_Datenpfad; i >= 1; --i)
     if (auto* b = Img_eigene_Datenpfad_teilfeld_show.at(i)) b->ZOrder(1);
+}
+
+layoutdatei::Bogenmass Etikettenvorschau::Bogen() const {
+  return {Etikettenformat,           Varohoehe,
+          Varobreite,                benutzerdef_anzahl_zeilen,
+          benutzerdef_anzahl_spalten, static_cast<double>(Faktor_oben_spezial),
+          Ausrichtung == "quer"};
+}
+
+Etikettenvorschau::Rand Etikettenvorschau::Vorschaurand() const {
+  return {picSource.ScaleLeft() + picSource.ScaleWidth(), picSource.ScaleTop() + picSource.ScaleHeight()};
 }
 
 void Etikettenvorschau::Fensterhoehe_anpassen() {

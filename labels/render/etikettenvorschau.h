@@ -19,6 +19,7 @@
 #include "forms/datagrid.h"
 #include "forms/forms.h"
 
+#include "layoutfile/bogen.h"
 #include "layoutmodel/etikettenlayout.h"
 #include "render/etikettenbindung.h"
 #include "render/etikettenmaler.h"
@@ -117,6 +118,14 @@ class Etikettenvorschau {
   // the preview shows it and the print run prints it, for every record, until the next load reads
   // the layout again. Nothing is written to the layout file. Other kinds are not changed.
   void Text_voruebergehend(etikettenlayout::Art art, int index, const std::string& text);
+  // The sheet of the layout shown, as the public variables above hold it.
+  layoutdatei::Bogenmass Bogen() const;
+  // The right and bottom edge of the label area the preview shows, in millimetres: objects beyond
+  // them are not printed.
+  struct Rand {
+    double rechts = 0, unten = 0;
+  };
+  Rand Vorschaurand() const;
   // The layout's background picture (none: empty).
   const forms::Picture& Hintergrund() const { return hintergrund_; }
 

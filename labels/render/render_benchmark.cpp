@@ -1,16 +1,18 @@
 // Rendering the preview for 1,000 records in a row: a layout of 40 objects (data fields, fixed
 // texts, combination fields, data and fixed-text barcodes) and two pictures (one from a file named
 // by the record, one from the record's picture field), moved through by the grid as the user does.
-// Prints records per second beside a reference measured in the same run: the bare cost of drawing
-// the same objects' texts with GDI into a memory bitmap; and, for the share that no window costs,
-// the same records bound and drawn by the label painter alone. Needs a display: run it through
-// tools/benchmark.sh.
+// Prints records per second for the preview and for the label painter alone (the share that no
+// window costs), beside a reference measured in the same run: the same bound content (texts in
+// their fonts, barcodes as their bars, pictures) drawn with plain GDI into a memory bitmap. Needs a
+// display: run it through tools/benchmark.sh.
 #include <windows.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
+#include <map>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "forms/datagrid.h"
 #include "forms/globals.h"
 #include "layoutfile/layout_format.h"
+#include "render/cBarCode.h"
 #include "render/etikettenmaler.h"
 #include "render/etikettenvorschau.h"
 
@@ -174,8 +177,8 @@ int main(int argc, char** argv) {
   f.Datenbindung_loesen();
 
   // The share of the record change that no window costs: the same records bound and drawn by the
-  // label painter alone into a memory bitmap at the screen's scale (pictures and barcodes made
-  // once per file and code, as the painter keeps them).
+  // label painter alone into a memory bitmap at the screen's scale (pictures, barcodes and fonts
+  // made once per file, code and style, as the painter keeps them).
   HDC screen = GetDC(nullptr);
   HDC mem = CreateCompatibleDC(screen);
   HBITMAP bild = CreateCompatibleBitmap(screen, 800, 600);
@@ -183,6 +186,7 @@ int main(int argc, char** argv) {
   ReleaseDC(nullptr, screen);
   HGDIOBJ alt = SelectObject(mem, bild);
   etikettenmaler::Bilder bilder;
+  etikettenmaler::Schriftvorrat schriftvorrat;
   const auto hier = [](double links, double oben, int, etikettenmaler::Objektart, bool) {
     return std::optional<etikettenmaler::Punkt>({links, oben});
   };
@@ -191,41 +195,98 @@ int main(int argc, char** argv) {
   for (f.rs.MoveFirst(); !f.rs.Eof(); f.rs.MoveNext()) {
     RECT r{0, 0, 800, 600};
     FillRect(mem, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    etikettenmaler::DC_Flaeche flaeche(mem, dpi / 25.4, dpi / 25.4, dpi);
+    etikettenmaler::DC_Flaeche flaeche(mem, dpi / 25.4, dpi / 25.4, dpi, 0, 0, &schriftvorrat);
     etikettenmaler::Zeichnen(flaeche, f.Etikett(), f.Hintergrund(), hier, bilder);
     ++gemalt;
   }
   const double s_maler = sekunden_seit(t0);
 
-  // Reference: the same objects' texts drawn with GDI, record after record.
-  HFONT schrift = CreateFontA(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
-  HGDIOBJ alte_schrift = SelectObject(mem, schrift);
+  // Reference: the same bound content drawn with plain GDI, record after record, with what a
+  // hand-written drawing would keep ready: one font per text style made once, the pictures decoded
+  // once, the barcodes' bars drawn straight onto the bitmap. Only the drawing is timed; the labels
+  // are bound beforehand.
+  std::vector<etikettenbindung::Etikett> gebunden;
+  gebunden.reserve(kSaetze);
+  for (f.rs.MoveFirst(); !f.rs.Eof(); f.rs.MoveNext()) gebunden.push_back(f.Etikett());
+  std::map<std::string, HFONT> schriften;
+  auto schluessel = [](const std::string& name, const etikettenbindung::Objekt& o) {
+    return name + '|' + std::to_string(o.schriftgroesse) + '|' + std::to_string(o.fett) + std::to_string(o.kursiv) +
+           std::to_string(o.unterstrichen);
+  };
+  std::map<std::string, forms::Picture> bildvorrat;
+  auto bild_von = [&](const etikettenbindung::Objekt& o) -> const forms::Picture& {
+    const std::string k = o.blob ? "B" + o.bildbytes.value_or("") : "D" + o.bildpfad;
+    auto it = bildvorrat.find(k);
+    if (it == bildvorrat.end())
+      it = bildvorrat
+               .emplace(k, (o.blob ? forms::LoadPictureFromMemory(o.bildbytes.value_or(""))
+                                   : forms::LoadPicture(o.bildpfad))
+                               .value_or(forms::Picture{}))
+               .first;
+    return it->second;
+  };
+  const double je_mm = dpi / 25.4;
+  for (const auto& e : gebunden)
+    for (const auto& o : e.objekte) {
+      if (o.art == Art::Img_eigene_Datenpfad) bild_von(o);
+      if (o.art != Art::txtFields && o.art != Art::Lbl_txtfields && o.art != Art::Kombi_txtFields) continue;
+      auto& h = schriften[schluessel(e.schriftart, o)];
+      if (!h)
+        h = CreateFontA(-static_cast<int>(std::lround(o.schriftgroesse * 25.4 / 72 * je_mm)), 0, 0, 0,
+                        o.fett ? FW_BOLD : FW_NORMAL, o.kursiv, o.unterstrichen, FALSE, DEFAULT_CHARSET,
+                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                        e.schriftart.c_str());
+    }
+  HDC quelle = CreateCompatibleDC(mem);
+  const HGDIOBJ alte_schrift = GetCurrentObject(mem, OBJ_FONT);
+  SetBkMode(mem, TRANSPARENT);
+  auto px = [&](double mm) { return static_cast<int>(std::lround(mm * je_mm)); };
   t0 = std::chrono::steady_clock::now();
   int gezeichnet = 0;
-  for (const auto& satz : texte) {
+  for (const auto& e : gebunden) {
     RECT r{0, 0, 800, 600};
     FillRect(mem, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    int y = 0;
-    for (const std::string& s : satz) {
-      TextOutA(mem, 0, y, s.data(), static_cast<int>(s.size()));
-      y = (y + 14) % 580;
+    for (const auto& o : e.objekte) {
+      if (o.art == Art::Img_eigene_Datenpfad) {
+        const forms::Picture& b = bild_von(o);
+        if (!b) continue;
+        const HGDIOBJ vorher = SelectObject(quelle, b.Bitmap());
+        StretchBlt(mem, px(o.links), px(o.oben), px(o.breite), px(o.hoehe), quelle, 0, 0, b.Width(), b.Height(), SRCCOPY);
+        SelectObject(quelle, vorher);
+      } else if (o.art == Art::picBarCode || o.art == Art::lbl_picBarCode) {
+        if (o.text.empty()) continue;
+        cBarCode code;
+        code.barcode(o.text);
+        code.barcodefarbe = static_cast<std::int32_t>(o.farbe);
+        code.hdc(mem);
+        code.BarHeight(std::atoi(o.strichhoehe.c_str()));
+        code.NarrowBarWidth(std::atoi(o.strichbreite.c_str()));
+        std::int32_t links = px(o.links), oben = px(o.oben);
+        code.CreateBarCode(links, oben);
+      } else if (!o.text.empty()) {
+        SelectObject(mem, schriften[schluessel(e.schriftart, o)]);
+        SetTextColor(mem, forms::ResolveColor(o.farbe));
+        TextOutA(mem, px(o.links), px(o.oben), o.text.data(), static_cast<int>(o.text.size()));
+      }
     }
     ++gezeichnet;
   }
   const double s_referenz = sekunden_seit(t0);
   SelectObject(mem, alte_schrift);
-  DeleteObject(schrift);
+  for (auto& [k, h] : schriften) DeleteObject(h);
+  DeleteDC(quelle);
   SelectObject(mem, alt);
   DeleteObject(bild);
   DeleteDC(mem);
 
   std::printf("preview of a record, %d objects and 2 pictures  %5d records  %8.3f s  %9.1f records/s\n", 40,
               gerendert, s_vorschau, gerendert / s_vorschau);
-  std::printf("reference: the same texts drawn with GDI          %5d records  %8.3f s  %9.1f records/s\n", gezeichnet,
-              s_referenz, gezeichnet / s_referenz);
-  std::printf("the preview takes %.1f times the reference\n", s_vorschau / s_referenz);
   std::printf("the bound label by the painter alone, no windows   %5d records  %8.3f s  %9.1f records/s\n", gemalt,
               s_maler, gemalt / s_maler);
+  std::printf("reference: the same bound content in plain GDI     %5d records  %8.3f s  %9.1f records/s\n",
+              gezeichnet, s_referenz, gezeichnet / s_referenz);
+  std::printf("the painter runs at %.2f of the reference's speed (aim: at least 0.50)\n", s_referenz / s_maler);
+  std::printf("the preview's record change takes %.2f times the painter's (aim: at most 2.00)\n", s_vorschau / s_maler);
   f.Unload();
 
   // A layout of 300 data fields with every property as a model, beside the reference of reading

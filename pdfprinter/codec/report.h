@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// Texts are in the reporting module's own 8-bit form: the ANSI code page in 8-bit modules, UTF-8
+// in the wide ones (their box sink turns them back).
+
 enum class QfErrorCode {
   kInternal,    // a step of the library failed; detail names the step
   kCallFailed,  // a platform call failed; detail names the call, system_code holds its error
@@ -19,6 +22,8 @@ enum class QfErrorCode {
                 // library, detail: its insert
   kMessage,     // an error the library words itself (font programs); detail: the whole text
   kNumbered,    // an error worded by the resource library; number: the text's id, detail: its insert
+  kInfo,        // a notice, not an error: number: the text's id (detail and more_inserts its
+                // inserts), or 0 when detail is the whole text
 };
 
 struct QfError {
@@ -29,6 +34,10 @@ struct QfError {
   std::string detail;
   DWORD system_code = 0;
   std::string system_text;
+  // kNumbered, kWarning, kInfo: the inserts after detail (^2, ^3, ...).
+  std::vector<std::string> more_inserts;
+  // Behind the box's details button; empty: none.
+  std::string details;
 };
 
 class QfErrorSink {
@@ -37,10 +46,21 @@ class QfErrorSink {
   virtual void Report(const QfError& error) = 0;
 };
 
-// Questions a library asks while it works. The answer is IDYES or IDNO; without an installed
+// Questions a library asks while it works. The answer is IDYES or IDNO (IDRETRY or IDCANCEL where
+// said); without an installed
 // interface every question gets its default answer.
 enum class QfQuestion {
   kPdfLevel,  // a feature needs a higher PDF version than the fixed one: raise it? inserts: needed, fixed
+  // No dispatcher answers: try again? Answer IDRETRY or another (give up). inserts: dispatcher
+  // title, product title.
+  kDispatcherRetry,
+  // A server's package differs from this one: update from it? inserts: server, local version,
+  // server version, product title.
+  kServerVersion,
+  // Job files of earlier sessions are left in the jobs folder: convert them now? insert: product title.
+  kLeftoverJobs,
+  // A settings file was edited since it was written: overwrite it? insert: its path.
+  kSettingsFileChanged,
 };
 
 class QfQuestions {

@@ -12,6 +12,7 @@
 #include "common/papers.h"
 #include "common/printer.h"
 #include "common/registry.h"
+#include "common/reports.h"
 #include "common/strconv.h"
 #include "common/titles.h"
 #include "qfx_ids.h"
@@ -229,7 +230,8 @@ void LoadUserDriverDevMode(const TCHAR* user, const TCHAR* printer, int flags, D
       root = user_key;
     } else {
       user_key = nullptr;
-      MsgBoxInfoId(IDS_PLAIN_MESSAGE, TEXT("HKCU is not valid, but cannot find a subkey in HKEY_USERS."));
+      ReportNumbered(QfErrorCode::kInfo, IDS_PLAIN_MESSAGE,
+                     {TEXT("HKCU is not valid, but cannot find a subkey in HKEY_USERS.")});
     }
   }
   if (flags & kLoadOverrides) {

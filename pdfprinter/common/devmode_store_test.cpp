@@ -17,7 +17,6 @@
 #include "common/globals.h"
 #include "common/papers.h"
 #include "common/printer.h"
-#include "common/process.h"
 #include "common/registry.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "common/testdata/printer_key.h"

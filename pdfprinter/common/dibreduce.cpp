@@ -6,7 +6,7 @@
 
 #include "common/dibs.h"
 #include "common/numbers.h"
-#include "common/process.h"
+#include "common/memory.h"
 
 namespace {
 

@@ -12,6 +12,9 @@
 #include "common/globals.h"
 #include "common/msgbox.h"
 #include "common/process.h"
+#include "common/pipes.h"
+#include "common/driver_versions.h"
+#include "common/reports.h"
 #include "common/strconv.h"
 #include "qfx_ids.h"
 
@@ -185,7 +188,8 @@ int TransactPipeDword(HANDLE pipe, DWORD code, const void* data, DWORD length, D
 int SendDispatcherRequest(DWORD code, const void* data, DWORD length, DWORD* reply, HWND window, HANDLE pipe) {
   if (reply) *reply = 0;
   if (!window && !pipe) {
-    MsgBoxErrorId(IDS_NO_DISPATCHER, CommonGlobals.DispatcherTitle, CommonGlobals.AppTitleFull);
+    ReportNumbered(QfErrorCode::kNumbered, IDS_NO_DISPATCHER,
+                   {CommonGlobals.DispatcherTitle, CommonGlobals.AppTitleFull});
     return kDispNone;
   }
   // What the receiver would refuse is not sent.
@@ -295,8 +299,9 @@ int CDispatcher::StartWith(const TCHAR* source, DWORD request, const TCHAR* tail
   StartProgram(program_, arguments, nullptr);
   for (;;) {
     if (Connect(0, 10000)) return 1;
-    SetMsgBoxDetailsId(IDS_DISPATCHER_DETAILS, CommonGlobals.AppTitle, CommonGlobals.DispatcherTitle);
-    if (MsgBoxRetryCancelId(IDS_DISPATCHER_RETRY, CommonGlobals.DispatcherTitle) != IDRETRY) return 0;
+    if (AskQuestion(QfQuestion::kDispatcherRetry, {CommonGlobals.DispatcherTitle, CommonGlobals.AppTitle}, IDCANCEL) !=
+        IDRETRY)
+      return 0;
   }
 }
 
@@ -324,7 +329,7 @@ DWORD CDispatcher::StartDoc(HANDLE printer, const TCHAR* user_sid, const TCHAR* 
   BuildJobDevMode(printer, user_sid, printer_name, application, application_size, &settings);
   CStartDoc* record = new (std::nothrow) CStartDoc;
   if (!record) {
-    MsgBoxInternalError(TEXT("could not create a CStartDoc object"));
+    ReportInternalText(TEXT("could not create a CStartDoc object"));
     return 0;
   }
   record->SetJobId(preset_job_id);
@@ -375,15 +380,16 @@ int CDispatcher::SendStartDoc(CStartDoc* record, int start_when_missing) {
     WaitForWindowGone(window, kEndingDispatcherMs);
     if (!window) Sleep(kPollMs);
   }
-  SetMsgBoxDetailsId(IDS_DISPATCHER_DETAILS, CommonGlobals.AppTitle, CommonGlobals.DispatcherTitle);
-  MsgBoxErrorId(IDS_DISPATCHER_MISSING, CommonGlobals.DispatcherTitle);
+  TCHAR details[512];
+  LoadStringArgs(details, 512, IDS_DISPATCHER_DETAILS, CommonGlobals.AppTitle, CommonGlobals.DispatcherTitle);
+  ReportNumbered(QfErrorCode::kNumbered, IDS_DISPATCHER_MISSING, {CommonGlobals.DispatcherTitle}, details);
   return 0;
 }
 
 int CDispatcher::EndDoc(const TCHAR* job_file) {
   CEndDoc* record = new (std::nothrow) CEndDoc;
   if (!record) {
-    MsgBoxInternalError(TEXT("could not create a CEndDoc object"));
+    ReportInternalText(TEXT("could not create a CEndDoc object"));
     AbortDoc();
     return 0;
   }

@@ -15,7 +15,8 @@
 
 #include "common/dispatcherclient.h"
 #include "common/globals.h"
-#include "common/process.h"
+#include "common/security.h"
+#include "common/driver_versions.h"
 #include "common/testdata/allowed_sids.h"
 #include "common/testdata/fake_dispatcher_launch.h"
 #include "common/testdata/msgbox_recorder.h"
@@ -353,6 +354,11 @@ TEST_F(Dispatcher, MissingDispatcherIsReportedAndStartedOnRequest) {
   ASSERT_EQ(Starts().size(), 1u);
   EXPECT_EQ(Starts()[0], "A \"" + program + "\" /source=Test /housekeeping=minimal /autoexit=1");
   EXPECT_TRUE(Requests().empty());
+  // The stand-in makes its pipe after its window: the requests below are meant for the pipe.
+  bool piped = false;
+  for (const DWORD begun = GetTickCount(); !piped && GetTickCount() - begun < 20000; Sleep(50))
+    piped = WaitNamedPipeA(PipeName(0xFFFFFFFF).c_str(), 100) != 0;
+  ASSERT_TRUE(piped);
   // Running now: a second start and a run-once only ask for house-keeping (through the pipe, as the
   // window would do nothing with it), nothing is started.
   CDispatcher again(program.c_str(), kClass, kBase);

@@ -8,6 +8,7 @@
 #include "common/dlgitem.h"
 #include "common/globals.h"
 #include "common/msgbox.h"
+#include "common/reports.h"
 #include "common/strconv.h"
 #include "common/titles.h"
 #include "common/wndplace.h"
@@ -89,7 +90,7 @@ int CheckDlgItemFlags(HWND dialog, const CMapIdToFlag& flags) {
   for (const auto& [id, flag] : flags) {
     if (flag != 0) continue;
     SetDlgItemFocus(dialog, static_cast<int>(id), 1);
-    MsgBoxErrorId(IDS_BAD_FIELD);
+    ReportNumbered(QfErrorCode::kNumbered, IDS_BAD_FIELD, {});
     return 0;
   }
   return 1;

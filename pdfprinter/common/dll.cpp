@@ -2,6 +2,7 @@
 #include "common/dll.h"
 
 #include "common/msgbox.h"
+#include "common/reports.h"
 #include "qfx_ids.h"
 
 CDll::CDll(const TCHAR* name, int quiet) {
@@ -19,7 +20,8 @@ int CDll::Load(const TCHAR* name, int quiet) {
   Free();
   HMODULE module = name ? LoadLibrary(name) : nullptr;
   if (!module) {
-    if (!quiet) MsgBoxErrorId(IDS_LIBRARY_NOT_LOADED, name ? name : TEXT(""), GetLastErrorText());
+    if (!quiet) ReportNumbered(QfErrorCode::kNumbered, IDS_LIBRARY_NOT_LOADED,
+                               {name ? name : TEXT(""), GetLastErrorText()});
     return 0;
   }
   module_ = module;
@@ -45,3 +47,12 @@ HMODULE CDll::Detach() {
 }
 
 int CDll::IsLoaded() const { return module_ != nullptr; }
+
+int UnloadLibraryCompletely(const TCHAR* name) {
+  HMODULE module = LoadLibrary(name);
+  if (module) {
+    while (FreeLibrary(module)) {
+    }
+  }
+  return 0;
+}

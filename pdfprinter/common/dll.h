@@ -30,3 +30,6 @@ class CDll {
   TCHAR* path_ = nullptr;
   HMODULE module_ = nullptr;
 };
+
+// Frees the named library until this process no longer holds it.
+int UnloadLibraryCompletely(const TCHAR* name);

@@ -12,7 +12,7 @@
 #include "common/enumprinters.h"
 #include "common/globals.h"
 #include "common/printerdrivers.h"
-#include "common/process.h"
+#include "common/registry_tree.h"
 #include "common/registry.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "tests/wine_printer.h"

@@ -14,6 +14,7 @@
 #include <string>
 #include <cwchar>
 #include "common/msgbox.h"
+#include "common/reports.h"
 #include "common/strconv.h"
 #include "common/strings.h"
 #include "qfx_ids.h"
@@ -35,7 +36,7 @@ File::File(const TCHAR* path, int flags) {
 File::~File() { Close(); }
 
 int File::Fail(UINT id) {
-  MsgBoxErrorId(id, path_, GetLastErrorText());
+  ReportNumbered(QfErrorCode::kNumbered, id, {path_, GetLastErrorText()});
   return 0;
 }
 
@@ -130,7 +131,7 @@ int File::Seek(LONG distance, DWORD method) {
 
 int File::PushPosition() {
   if (depth_ >= 4) return 0;
-  DWORD offset;
+  DWORD offset = 0;
   if (!Tell(&offset)) return 0;
   saved_[depth_++] = offset;
   return 1;
@@ -143,7 +144,7 @@ int File::PopPosition() {
 
 int File::SetEndOfFile() {
   if (::SetEndOfFile(handle_)) return 1;
-  MsgBoxLastError(TEXT("SetEndOfFile"));
+  ReportLastError(TEXT("SetEndOfFile"));
   return 0;
 }
 
@@ -174,7 +175,7 @@ int File::WriteString(const char* text, int length) {
 }
 
 int File::PadToEven() {
-  DWORD offset;
+  DWORD offset = 0;
   if (!Tell(&offset)) return 0;
   return (offset & 1) ? WriteByte(0) : 1;
 }
@@ -243,7 +244,7 @@ int File::AppendFile(const TCHAR* path) {
 File* OpenFile(const TCHAR* path, int flags) {
   File* file = new (std::nothrow) File();
   if (!file) {
-    MsgBoxInternalError(TEXT("new File failed"));
+    ReportInternalText(TEXT("new File failed"));
     return nullptr;
   }
   if (!file->Open(path, flags)) {
@@ -255,7 +256,7 @@ File* OpenFile(const TCHAR* path, int flags) {
 
 int FileExists(const TCHAR* path, int report) {
   if (path && IsRegularFile(path)) return 1;
-  if (report) MsgBoxErrorId(IDS_FILE_MISSING, path ? path : TEXT(""));
+  if (report) ReportNumbered(QfErrorCode::kNumbered, IDS_FILE_MISSING, {path ? path : TEXT("")});
   return 0;
 }
 
@@ -285,14 +286,14 @@ int DeleteFileQuiet(const TCHAR* path, int quiet) {
   } else if (GetLastError() == ERROR_FILE_NOT_FOUND) {
     return 1;
   }
-  if (!quiet) MsgBoxErrorId(IDS_FILE_DELETE_FAILED, path);
+  if (!quiet) ReportNumbered(QfErrorCode::kNumbered, IDS_FILE_DELETE_FAILED, {path});
   return 0;
 }
 
 int CopyFileQuiet(const TCHAR* source, const TCHAR* target, int overwrite, int quiet) {
   DeleteFileQuiet(target, quiet);
   if (CopyFile(source, target, !overwrite)) return 1;
-  if (!quiet) MsgBoxErrorId(IDS_FILE_COPY_FAILED, FindFileName(source), target);
+  if (!quiet) ReportNumbered(QfErrorCode::kNumbered, IDS_FILE_COPY_FAILED, {FindFileName(source), target});
   return 0;
 }
 
@@ -427,7 +428,7 @@ int File::ReadSz(char* buffer, int n) {
 int File::CopyFromHandle(HANDLE source, DWORD offset, DWORD count, CodecProgress* progress) {
   const DWORD size = GetFileSize(source, nullptr);
   if (size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
-    MsgBoxLastError(TEXT("GetFileSize"));
+    ReportLastError(TEXT("GetFileSize"));
     return 0;
   }
   if (offset > size) return 0;
@@ -435,7 +436,7 @@ int File::CopyFromHandle(HANDLE source, DWORD offset, DWORD count, CodecProgress
   if (n == 0) return 1;
   if (SetFilePointer(source, static_cast<LONG>(offset), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
       GetLastError() != NO_ERROR) {
-    MsgBoxLastError(TEXT("SetFilePointer"));
+    ReportLastError(TEXT("SetFilePointer"));
     return 0;
   }
   const DWORD chunk = n < 32767 ? n : 32767;
@@ -446,7 +447,7 @@ int File::CopyFromHandle(HANDLE source, DWORD offset, DWORD count, CodecProgress
     const DWORD slice = n < chunk ? n : chunk;
     DWORD got = 0;
     if (!ReadFile(source, buffer.data(), slice, &got, nullptr)) {
-      MsgBoxLastError(TEXT("ReadFile"));
+      ReportLastError(TEXT("ReadFile"));
       return 0;
     }
     if (got == 0) return 0;
@@ -469,7 +470,7 @@ int GetFileSizeChecked(const TCHAR* path, DWORD* size) {
   *size = 0;
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!IsRegularFile(path) || !GetFileAttributesEx(path, GetFileExInfoStandard, &data)) {
-    MsgBoxErrorId(IDS_FILE_MISSING, path);
+    ReportNumbered(QfErrorCode::kNumbered, IDS_FILE_MISSING, {path});
     return 0;
   }
   *size = data.nFileSizeLow;
@@ -516,7 +517,7 @@ int CopyFileBetweenDirs(const TCHAR* source_dir, const TCHAR* name, const TCHAR*
 int CopyFileWithProgress(const TCHAR* source, const TCHAR* target, const TCHAR* class_name, UINT status_id) {
   if (!class_name) {
     if (CopyFile(source, target, FALSE)) return 1;
-    MsgBoxErrorId(IDS_FILE_COPY_FAILED, source, target);
+    ReportNumbered(QfErrorCode::kNumbered, IDS_FILE_COPY_FAILED, {source, target});
     return 0;
   }
   File from;
@@ -641,4 +642,13 @@ void MakeUniqueFileName(TCHAR* path) {
     _stprintf(number, TEXT("_%d"), n);
     TStrCopyBounded(path, MAX_PATH, (stem + number + extension).c_str());
   }
+}
+
+int WriteWholeFile(const TCHAR* path, const void* data, DWORD n) {
+  HANDLE file = CreateFile(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  DWORD written = 0;
+  const BOOL ok = WriteFile(file, data, n, &written, nullptr);
+  CloseHandle(file);
+  return ok ? 1 : 0;
 }

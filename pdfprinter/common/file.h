@@ -103,3 +103,6 @@ int ReserveTempFileWithExt(const TCHAR* extension, TCHAR* out /* MAX_PATH */);
 int IsTempFileWithExt(const TCHAR* path, const TCHAR* extension);
 int CopyToTempFile(const TCHAR* source, TCHAR* out);
 void MakeUniqueFileName(TCHAR* path /* MAX_PATH */);
+
+// Writes the block as the whole of a new or emptied file; 1 when written.
+int WriteWholeFile(const TCHAR* path, const void* data, DWORD n);

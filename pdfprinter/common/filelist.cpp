@@ -8,6 +8,7 @@
 
 #include "common/file.h"
 #include "common/msgbox.h"
+#include "common/reports.h"
 #include "common/strconv.h"
 
 bool IsDotEntry(const WIN32_FIND_DATA& d) {
@@ -67,7 +68,7 @@ int CFileList::Build(const TCHAR* pattern, int plain, int directories) {
 
   entries_ = static_cast<WIN32_FIND_DATA*>(std::malloc(sizeof(WIN32_FIND_DATA) * static_cast<size_t>(wanted)));
   if (!entries_) {
-    MsgBoxInternalError(TEXT("could not allocate WIN32_FIND_DATA array"));
+    ReportInternalText(TEXT("could not allocate WIN32_FIND_DATA array"));
     return -1;
   }
   find = FindFirstFile(search, &data);
@@ -165,7 +166,7 @@ int CFileList::MoveTo(const TCHAR* folder) {
 DWORD GetFilesSize(const TCHAR* pattern) {
   CFileList* list = new (std::nothrow) CFileList;
   if (!list) {
-    MsgBoxInternalError(TEXT("could not create CFileList"));
+    ReportInternalText(TEXT("could not create CFileList"));
     return 0;
   }
   list->Build(pattern, 1, 0);
@@ -177,7 +178,7 @@ DWORD GetFilesSize(const TCHAR* pattern) {
 int PruneOldestFiles(const TCHAR* pattern, int keep) {
   CFileList* list = new (std::nothrow) CFileList;
   if (!list) {
-    MsgBoxInternalError(TEXT("could not create CFileList"));
+    ReportInternalText(TEXT("could not create CFileList"));
     return 0;
   }
   list->Build(pattern, 1, 0);

@@ -12,7 +12,8 @@
 #include "common/filelist.h"
 #include "common/globals.h"
 #include "common/msgbox.h"
-#include "common/process.h"
+#include "common/reports.h"
+#include "common/system_names.h"
 #include "common/registry.h"
 #include "common/strconv.h"
 #include "qfx_ids.h"
@@ -141,7 +142,7 @@ int DirectoryExists(const TCHAR* path) {
 
 int CreateDirectoryQuiet(const TCHAR* path, int quiet) {
   if (CreateDirectory(path, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return 1;
-  if (!quiet) MsgBoxErrorId(IDS_FOLDER_CREATE_FAILED, path);
+  if (!quiet) ReportNumbered(QfErrorCode::kNumbered, IDS_FOLDER_CREATE_FAILED, {path});
   return 0;
 }
 
@@ -200,7 +201,7 @@ int CopyDirectoryTree(const TCHAR* source, const TCHAR* target, int recursive) {
     tstring joined = tstring(folder) + d.cFileName;
     TStrCopyBounded(from, MAX_PATH, joined.c_str());
     if (!CopyFile(from, to, FALSE)) {
-      MsgBoxErrorId(IDS_FILE_COPY_FAILED, d.cFileName, to);
+      ReportNumbered(QfErrorCode::kNumbered, IDS_FILE_COPY_FAILED, {d.cFileName, to});
       failed = true;
       return false;
     }
@@ -210,7 +211,7 @@ int CopyDirectoryTree(const TCHAR* source, const TCHAR* target, int recursive) {
   if (failed) return -1;
   if (started && error != ERROR_NO_MORE_FILES) {
     SetLastError(error);
-    MsgBoxLastError(TEXT("FindNextFile"));
+    ReportLastError(TEXT("FindNextFile"));
     return -1;
   }
   if (!recursive) return count;
@@ -235,7 +236,7 @@ int CopyDirectoryTree(const TCHAR* source, const TCHAR* target, int recursive) {
 int DeleteDirectoryTree(const TCHAR* folder, int quiet) {
   std::unique_ptr<TCHAR[]> path(new (std::nothrow) TCHAR[MAX_PATH]);
   if (!path) {
-    if (!quiet) MsgBoxInternalError(TEXT("could not allocate MAX_PATH buffer"));
+    if (!quiet) ReportInternalText(TEXT("could not allocate MAX_PATH buffer"));
     return 0;
   }
   TCHAR pattern[MAX_PATH];
@@ -250,7 +251,7 @@ int DeleteDirectoryTree(const TCHAR* folder, int quiet) {
     if (d.cAlternateFileName[0] && DeleteFileQuiet(CombinePath(folder, d.cAlternateFileName, short_path), 1))
       return true;
     if (!quiet) {
-      MsgBoxErrorId(IDS_FILE_DELETE_FAILED, path.get(), GetLastErrorText());
+      ReportNumbered(QfErrorCode::kNumbered, IDS_FILE_DELETE_FAILED, {path.get(), GetLastErrorText()});
       stopped = true;
       return false;
     }
@@ -261,7 +262,7 @@ int DeleteDirectoryTree(const TCHAR* folder, int quiet) {
   if (error != ERROR_NO_MORE_FILES) {
     if (!quiet) {
       SetLastError(error);
-      MsgBoxLastError(TEXT("FindNextFile"));
+      ReportLastError(TEXT("FindNextFile"));
     }
     return 0;
   }

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "common/msgbox.h"
-#include "common/process.h"
+#include "common/reports.h"
+#include "common/security.h"
+#include "common/system_names.h"
 #include "common/textsearch.h"
 #include "common/registry.h"
 #include "common/strconv.h"
@@ -75,7 +77,7 @@ PSID GetCurrentSid(const TCHAR* account) {
       return nullptr;
     PSID sid = std::malloc(sid_size ? sid_size : 1);
     if (!sid) {
-      MsgBoxInternalError(TEXT("GetCurrentSid: could not allocate SID"));
+      ReportInternalText(TEXT("GetCurrentSid: could not allocate SID"));
       return nullptr;
     }
     domain_size = 256;

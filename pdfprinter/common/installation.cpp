@@ -16,6 +16,10 @@
 #include "common/packageprinters.h"
 #include "common/printerdrivers.h"
 #include "common/process.h"
+#include "common/reports.h"
+#include "common/spooler_queries.h"
+#include "common/registry_tree.h"
+#include "common/system_names.h"
 #include "common/reboot.h"
 #include "common/shelllink.h"
 #include "common/strconv.h"
@@ -36,7 +40,7 @@ constexpr int kRunValueNameChars = 80;
 TCHAR* LowerCopy(const TCHAR* program, const TCHAR* where) {
   TCHAR* copy = program ? _tcsdup(program) : nullptr;
   if (!copy) {
-    MsgBoxInternalError(where);
+    ReportInternalText(where);
     return nullptr;
   }
   CharLower(copy);
@@ -47,7 +51,12 @@ TCHAR* LowerCopy(const TCHAR* program, const TCHAR* where) {
 bool NamesProgram(const TCHAR* text, const TCHAR* lower_program, TCHAR* lowered, int size) {
   TStrCopyBounded(lowered, size, text ? text : TEXT(""));
   CharLower(lowered);
+#ifdef UNICODE
+  // Wide texts have no double-byte characters to keep whole.
+  return _tcsstr(lowered, lower_program) != nullptr;
+#else
   return StrStrDbcs(lowered, lower_program, -1) != nullptr;
+#endif
 }
 
 // The folder of the package's programs in the printer-driver directory, without a backslash.
@@ -122,7 +131,7 @@ int RemoveListedPrograms(const TCHAR* list_key, const TCHAR* value, const TCHAR*
   return deleted;
 }
 
-bool SameFolder(const TCHAR* a, const TCHAR* b) { return a[0] && _tcsicmp(a, b) == 0; }
+[[maybe_unused]] bool SameFolder(const TCHAR* a, const TCHAR* b) { return a[0] && _tcsicmp(a, b) == 0; }
 
 }  // namespace
 
@@ -207,7 +216,8 @@ int CQfInstallation::WriteRunEntry(HKEY root, int report) {
                        _tcsicmp(reinterpret_cast<const TCHAR*>(data), command) == 0;
     written = equal || run.SetString(name, command) ? 1 : 0;
   }
-  if (!written && report) MsgBoxErrorId(IDS_RUN_ENTRY_FAILED, CommonGlobals.AppTitle, CommonGlobals.DispatcherTitle);
+  if (!written && report) ReportNumbered(QfErrorCode::kNumbered, IDS_RUN_ENTRY_FAILED,
+                                         {CommonGlobals.AppTitle, CommonGlobals.DispatcherTitle});
   return written;
 }
 
@@ -303,6 +313,9 @@ int CQfInstallation::NormalizeUserFolderSettings() {
 }
 
 // ---- shortcuts ----
+// The shell links are read with the 8-bit programs' helpers only; the wide build (the printer
+// interface library) keeps only the records above.
+#ifndef UNICODE
 
 int CQfInstallation::RemoveSendToShortcuts(HKEY root, const TCHAR* printer) {
   TCHAR folder[MAX_PATH] = {}, pattern[MAX_PATH];
@@ -333,6 +346,8 @@ int CQfInstallation::GetProgramsGroupPath(HKEY root, TCHAR* buffer) {
 }
 
 int CQfInstallation::GetUserProgramsGroupPath(TCHAR* buffer) { return GetProgramsGroupPath(HKEY_CURRENT_USER, buffer); }
+
+#endif  // UNICODE
 
 // ---- shared files ----
 
@@ -419,9 +434,9 @@ int CQfInstallation::ReleaseSharedDllReferences(const TCHAR* key_path, int mode)
       if (RebootRename().DeleteAtReboot(file))
         ++done;
       else
-        MsgBoxErrorId(IDS_FILE_DELETE_FAILED, file);
+        ReportNumbered(QfErrorCode::kNumbered, IDS_FILE_DELETE_FAILED, {file});
     } else if (mode != 2) {
-      MsgBoxErrorId(IDS_FILE_DELETE_FAILED, file);
+      ReportNumbered(QfErrorCode::kNumbered, IDS_FILE_DELETE_FAILED, {file});
     }
   }
   return done;
@@ -465,6 +480,7 @@ void CloseWindowsOfClass(const TCHAR* class_name, DWORD wait_ms) {
 void CloseDispatcherWindows(DWORD wait_ms) { CloseWindowsOfClass(CommonGlobals.Names.DispWndClass, wait_ms); }
 
 // ---- the shortcut removers ----
+#ifndef UNICODE
 
 CShortcut::CShortcut() {
   GetSystemDirectory(system_dir_, MAX_PATH);
@@ -614,3 +630,5 @@ int CShortcutV2::IsOwnShortcut(const TCHAR* link) {
                                         TEXT("qfxread2.txt"), nullptr};
   return IsListedShortcut(link, kNames);
 }
+
+#endif  // UNICODE

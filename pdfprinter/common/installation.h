@@ -1,7 +1,8 @@
 // The package's records in the places where Windows and the shell look for installed programs:
 // the dispatcher's application paths, its start at logon, the uninstall entry, the reference
 // counts of shared files, the shortcuts in Send To and in the Start menu, and the per-user folder
-// settings. Every operation opens what it needs and closes it again; none throws. 8-bit build.
+// settings. Every operation opens what it needs and closes it again; none throws. The shortcuts
+// belong to the 8-bit build only.
 #pragma once
 
 #include <windows.h>

@@ -9,6 +9,7 @@
 #include "common/arraytext.h"
 #include "common/itemdata.h"
 #include "common/msgbox.h"
+#include "common/reports.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ int ListBox_GetAllItems(HWND list, CStringArray& items) {
     }
   } catch (const std::bad_alloc&) {
     items.RemoveAll();
-    MsgBoxInternalError("ListBox_GetAllItems");
+    ReportInternalText("ListBox_GetAllItems");
     return 0;
   }
   return items.GetSize();
@@ -94,7 +95,7 @@ int ListBox_GetSelectedItems(HWND list, CPtrArray& indices) {
     }
   } catch (const std::bad_alloc&) {
     indices.RemoveAll();
-    MsgBoxInternalError("ListBox_GetSelectedItems");
+    ReportInternalText("ListBox_GetSelectedItems");
     return 0;
   }
   return indices.GetSize();

@@ -1,9 +1,11 @@
 #include "common/memory.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <tchar.h>
 
 #include "common/msgbox.h"
+#include "common/reports.h"
 
 // ---- global memory ----
 
@@ -18,7 +20,7 @@ int CGlobalMem::Alloc(DWORD size, UINT flags, DWORD growth_step) {
   if (handle_) return EnsureTotal(size);
   HGLOBAL handle = GlobalAlloc(flags, size ? size : 1);
   if (!handle) {
-    MsgBoxInternalError(TEXT("GlobalAlloc failed"));
+    ReportInternalText(TEXT("GlobalAlloc failed"));
     return 0;
   }
   handle_ = handle;
@@ -38,7 +40,7 @@ int CGlobalMem::Attach(HGLOBAL handle) {
   Free();
   void* address = GlobalLock(handle);
   if (!address) {
-    MsgBoxInternalError(TEXT("GlobalLock failed"));
+    ReportInternalText(TEXT("GlobalLock failed"));
     return 0;
   }
   handle_ = handle;
@@ -69,7 +71,7 @@ int CGlobalMem::Lock() {
   if (address_) return 1;
   address_ = static_cast<BYTE*>(GlobalLock(handle_));
   if (!address_) {
-    MsgBoxInternalError(TEXT("GlobalLock failed"));
+    ReportInternalText(TEXT("GlobalLock failed"));
     return 0;
   }
   return 1;
@@ -84,7 +86,7 @@ int CGlobalMem::Grow(DWORD n) {
   Unlock();
   HGLOBAL grown = GlobalReAlloc(handle_, size_ + n, 0);
   if (!grown) {
-    MsgBoxInternalError(TEXT("GlobalReAlloc failed"));
+    ReportInternalText(TEXT("GlobalReAlloc failed"));
     return 0;
   }
   handle_ = grown;
@@ -135,7 +137,7 @@ void CGlobalMem::CopyFrom(const CGlobalMem& other) {
 
 int CGlobalMem::SetClipboard(UINT format) {
   if (!OpenClipboard(nullptr)) {
-    MsgBoxLastError(TEXT("OpenClipboard"));
+    ReportLastError(TEXT("OpenClipboard"));
     return 0;
   }
   EmptyClipboard();
@@ -145,13 +147,13 @@ int CGlobalMem::SetClipboard(UINT format) {
     if (SetClipboardData(format, handle_)) {
       Reset();
     } else {
-      MsgBoxLastError(TEXT("SetClipboardData"));
+      ReportLastError(TEXT("SetClipboardData"));
       Lock();
       result = 0;
     }
   }
   if (!CloseClipboard()) {
-    MsgBoxLastError(TEXT("CloseClipboard"));
+    ReportLastError(TEXT("CloseClipboard"));
     result = 0;
   }
   return result;
@@ -208,4 +210,18 @@ int CFileMapping::Truncate(DWORD size) {
     return 0;
   size_ = size;
   return 1;
+}
+
+void* CheckedMalloc(size_t size, int zero) {
+  void* block = std::malloc(size ? size : 1);
+  if (!block) {
+    ReportInternalText(TEXT("malloc failed"));
+    return nullptr;
+  }
+  if (zero) std::memset(block, 0, size);
+  return block;
+}
+
+void SafeFree(void* block) {
+  if (block) std::free(block);
 }

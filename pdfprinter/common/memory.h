@@ -1,5 +1,5 @@
-// Memory blocks: a growable block of global memory that can go to the clipboard, and a whole file
-// mapped into memory.
+// Memory blocks: a growable block of global memory that can go to the clipboard, a whole file
+// mapped into memory, and checked allocation that reports when the heap is exhausted.
 #pragma once
 
 #include <windows.h>
@@ -75,3 +75,7 @@ class CFileMapping {
   void* view_ = nullptr;
   DWORD size_ = 0;
 };
+
+// malloc that reports an exhausted heap through the package's box; SafeFree takes null too.
+void* CheckedMalloc(size_t size, int zero);
+void SafeFree(void* block);

@@ -54,6 +54,7 @@ void ShowPackageHelp(HWND owner) {
   if (!name[0]) return;
   TCHAR path[MAX_PATH];
   if (!GetDriverFilePath(name, path) || !FileExists(path, 0)) {
+    // Help is asked for by the user at a window (its Help button or F1): the answer is told there.
     MsgBoxErrorId(IDS_FILE_MISSING, name);
     return;
   }

@@ -16,7 +16,8 @@
 #include "common/printerdrivers.h"
 #include "common/printer_profile.h"
 #include "common/printer_strings.h"
-#include "common/process.h"
+#include "common/reports.h"
+#include "common/spooler_queries.h"
 #include "common/registry.h"
 #include "common/serverprobe.h"
 #include "common/strconv.h"
@@ -209,7 +210,7 @@ int InstallPortMonitor() {
   if (error == ERROR_ALREADY_EXISTS || error == ERROR_PRINT_MONITOR_ALREADY_INSTALLED) return 1;
   TCHAR text[512];
   TStrCopyBounded(text, 512, GetSystemErrorTextPlain(error));
-  MsgBoxErrorId(IDS_CALL_FAILED_APP, TEXT("AddMonitor"), text, CommonGlobals.AppTitleFull);
+  ReportNumbered(QfErrorCode::kNumbered, IDS_CALL_FAILED_APP, {TEXT("AddMonitor"), text, CommonGlobals.AppTitleFull});
   return 0;
 }
 
@@ -304,7 +305,7 @@ int AddPackagePrinter(const TCHAR* name, const TCHAR* port) {
   }
   if (!printer) {
     const DWORD error = GetLastError();
-    MsgBoxErrorId(IDS_PRINTER_NOT_ADDED, name, FormatSystemErrorText(error));
+    ReportNumbered(QfErrorCode::kNumbered, IDS_PRINTER_NOT_ADDED, {name, FormatSystemErrorText(error)});
     return 0;
   }
   ClosePrinter(printer);

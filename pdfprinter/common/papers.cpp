@@ -6,8 +6,9 @@
 #include <cstdio>
 
 #include "common/msgbox.h"
-#include "common/process.h"
+#include "common/registry_tree.h"
 #include "common/registry.h"
+#include "common/reports.h"
 #include "common/strconv.h"
 #include "common/textsearch.h"
 #include "qfx_ids.h"
@@ -305,10 +306,14 @@ bool CheckPaperSizeLimit(const DriverDevMode* block) {
   // 832281 is 32767 x 25.4 without its fraction: the longest side in millimetres at one dot per inch.
   const int larger_mm = std::max(std::max(wm, hm), 1);
   const int resolution = std::max<int>(block->priv.Resolution, 1);
-  MsgBoxError(TEXT("Paper size \"%s\" is too big.\n\nmax resolution for this paper size = %d dpi\n")
-                  TEXT("max paper dimension at current resolution (%d dpi) = %d mm"),
-              block->dm.dmFormName, 832281 / larger_mm, static_cast<int>(block->priv.Resolution),
-              832281 / resolution);
+  TCHAR text[512];
+  const int n = _sntprintf(text, 511,
+                           TEXT("Paper size \"%s\" is too big.\n\nmax resolution for this paper size = %d dpi\n")
+                               TEXT("max paper dimension at current resolution (%d dpi) = %d mm"),
+                           block->dm.dmFormName, 832281 / larger_mm, static_cast<int>(block->priv.Resolution),
+                           832281 / resolution);
+  text[n < 0 ? 511 : n] = 0;
+  ReportMessageText(QfErrorCode::kMessage, text);
   return false;
 }
 

@@ -10,7 +10,7 @@
 #include "common/devmode.h"
 #include "common/globals.h"
 #include "common/papers.h"
-#include "common/process.h"
+#include "common/registry_tree.h"
 #include "common/registry.h"
 #include "common/testdata/msgbox_recorder.h"
 

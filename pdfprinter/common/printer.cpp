@@ -5,6 +5,7 @@
 #include "common/devmode_convert.h"
 #include "common/globals.h"
 #include "common/msgbox.h"
+#include "common/reports.h"
 #include "common/strconv.h"
 
 namespace {
@@ -34,7 +35,7 @@ int GetLevelDevMode(HANDLE printer, DWORD level, std::vector<BYTE>* copy, int qu
   try {
     copy->assign(reinterpret_cast<const BYTE*>(dm), reinterpret_cast<const BYTE*>(dm) + whole);
   } catch (...) {
-    if (!quiet) MsgBoxInternalError(who);
+    if (!quiet) ReportInternalText(who);
     return 0;
   }
   return 1;
@@ -75,7 +76,7 @@ int SetLevelDevMode(HANDLE printer, DWORD level, const DEVMODE* dm, DWORD size, 
     PRINTER_INFO_9 info = {record_dm};
     ok = SetPrinter(printer, 9, reinterpret_cast<BYTE*>(&info), 0);
   }
-  if (!ok && !quiet) MsgBoxLastError(TEXT("SetPrinter"));
+  if (!ok && !quiet) ReportLastError(TEXT("SetPrinter"));
   return ok ? 1 : 0;
 }
 
@@ -114,9 +115,9 @@ std::vector<BYTE> FetchPrinterInfo(GetFn get, HANDLE printer, DWORD level, DWORD
       if (GetLastError() == ERROR_INVALID_LEVEL) {
         TCHAR what[40];
         wsprintf(what, TEXT("GetPrinter level %d"), static_cast<int>(level));
-        MsgBoxLastError(what);
+        ReportLastError(what);
       } else {
-        MsgBoxLastError(TEXT("GetPrinter"));
+        ReportLastError(TEXT("GetPrinter"));
       }
     }
     return record;
@@ -127,7 +128,7 @@ std::vector<BYTE> FetchPrinterInfo(GetFn get, HANDLE printer, DWORD level, DWORD
     } catch (...) {
       TCHAR what[40];
       wsprintf(what, TEXT("could not allocate PRINTER_INFO_%d"), static_cast<int>(level));
-      if (!quiet) MsgBoxInternalError(what);
+      if (!quiet) ReportInternalText(what);
       record.clear();
       return record;
     }
@@ -138,7 +139,7 @@ std::vector<BYTE> FetchPrinterInfo(GetFn get, HANDLE printer, DWORD level, DWORD
     }
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
   }
-  if (!quiet) MsgBoxLastError(TEXT("GetPrinter"));
+  if (!quiet) ReportLastError(TEXT("GetPrinter"));
   record.clear();
   return record;
 }

@@ -10,6 +10,7 @@
 
 #include "common/file.h"
 #include "common/msgbox.h"
+#include "common/reports.h"
 #include "common/strconv.h"
 #include "common/textsearch.h"
 #include "qfx_ids.h"
@@ -157,7 +158,7 @@ TCHAR* CPrivateProfile::GetSection(const TCHAR* section) {
     if (Is9x() && size > kLimit9x) return nullptr;
     auto* block = static_cast<TCHAR*>(malloc(size * sizeof(TCHAR)));
     if (!block) {
-      MsgBoxInternalError(TEXT("CPrivateProfile::GetSection could not allocate a buffer"));
+      ReportInternalText(TEXT("CPrivateProfile::GetSection could not allocate a buffer"));
       return nullptr;
     }
     const DWORD got = GetPrivateProfileSection(section, block, size, path_);
@@ -231,7 +232,7 @@ int CPrivateProfile::RenameKeyInFile(const TCHAR* section, const TCHAR* old_key,
 #endif
   FILE* in = _tfopen(path_, TEXT("r"));
   if (!in) {
-    MsgBoxErrorId(IDS_FILE_OPEN_FAILED, path_, GetLastErrorText());
+    ReportNumbered(QfErrorCode::kNumbered, IDS_FILE_OPEN_FAILED, {path_, GetLastErrorText()});
     return 0;
   }
   constexpr int kLine = 32760;

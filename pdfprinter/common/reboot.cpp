@@ -1,11 +1,12 @@
 #include "common/reboot.h"
 
+#include "common/security.h"
 #include <tchar.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/process.h"
+#include "common/system_names.h"
 #include "common/strconv.h"
 #include "common/textsearch.h"
 
@@ -178,5 +179,11 @@ int ApplyFontSubstitute(LOGFONT* font) {
     font->lfCharSet = static_cast<BYTE>(_ttoi(comma + 1));
   }
   TStrCopyBounded(font->lfFaceName, LF_FACESIZE, value);
+  return 1;
+}
+
+int RebootWindows() {
+  if (!EnablePrivilege(SE_SHUTDOWN_NAME, 1)) return 0;
+  ExitWindowsEx(EWX_REBOOT, 0);
   return 1;
 }

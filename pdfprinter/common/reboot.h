@@ -48,3 +48,6 @@ int AddPendingRename(const TCHAR* existing, const TCHAR* new_path);
 // face: 32 characters. 1 when win.ini's [FontSubstitutes] replaced it.
 int LookupFontSubstitute(TCHAR* face);
 int ApplyFontSubstitute(LOGFONT* font);
+
+// Restarts Windows with the shutdown privilege; 0 when the privilege is refused.
+int RebootWindows();

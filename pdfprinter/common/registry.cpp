@@ -8,7 +8,8 @@
 #include <tchar.h>
 
 #include "common/file.h"
-#include "common/process.h"
+#include "common/registry_tree.h"
+#include "common/system_names.h"
 #include "common/strconv.h"
 #include "common/titles.h"
 

@@ -12,7 +12,7 @@
 #include "common/globals.h"
 #include "common/identity.h"
 #include "common/tempfiles.h"
-#include "common/process.h"
+#include "common/registry_tree.h"
 #include "common/registry.h"
 #include "tests/temp_folder.h"
 #include "tests/windows_host.h"

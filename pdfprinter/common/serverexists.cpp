@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/process.h"
+#include "common/system_names.h"
 
 CString GetComputerNameCS() {
   char name[65];

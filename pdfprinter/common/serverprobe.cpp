@@ -1,3 +1,4 @@
+#include "common/reports.h"
 #include "common/serverprobe.h"
 
 #include <cstdlib>
@@ -88,7 +89,7 @@ int ServerExists(const char* name, DWORD timeout, int quiet) {
   auto answer = std::make_shared<ServerAnswer>();
   auto* worker = new (std::nothrow) CServerExistsThread(name ? name : "", answer);
   if (!worker) {
-    if (!quiet) MsgBoxInternalError(TEXT("ServerExists"));
+    if (!quiet) ReportInternalText(TEXT("ServerExists"));
     return -1;
   }
   CRITICAL_SECTION* lock = nullptr;

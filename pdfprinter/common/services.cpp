@@ -1,3 +1,4 @@
+#include "common/reports.h"
 #include "common/services.h"
 
 #include <tchar.h>
@@ -31,7 +32,7 @@ void KeepProgressAlive() {
 bool PastDeadline(DWORD start) { return GetTickCount() - start > g_wait_limit; }
 
 int TimedOut(const TCHAR* function) {
-  MsgBoxErrorId(IDS_CALL_FAILED, function, TEXT("--timed out waiting for service"));
+  ReportNumbered(QfErrorCode::kNumbered, IDS_CALL_FAILED, {function, TEXT("--timed out waiting for service")});
   return 0;
 }
 
@@ -107,7 +108,7 @@ int CService::IsRunning() {
   if (!service_) return 0;
   SERVICE_STATUS status{};
   if (!QueryServiceStatus(service_, &status)) {
-    MsgBoxLastError(TEXT("QueryServiceStatus"));
+    ReportLastError(TEXT("QueryServiceStatus"));
     return 0;
   }
   return status.dwCurrentState == SERVICE_RUNNING;
@@ -119,7 +120,7 @@ int CService::EnumDependents() {
   DWORD count = 0;
   if (!EnumDependentServices(service_, SERVICE_ACTIVE, nullptr, 0, &needed, &count)) {
     if (GetLastError() != ERROR_MORE_DATA) {
-      MsgBoxLastError(TEXT("EnumDependentServices"));
+      ReportLastError(TEXT("EnumDependentServices"));
       return 0;
     }
   }
@@ -129,12 +130,12 @@ int CService::EnumDependents() {
   // One byte at least, so that a service without dependents still holds a list.
   dependents_ = static_cast<ENUM_SERVICE_STATUS*>(malloc(needed ? needed : 1));
   if (!dependents_) {
-    MsgBoxInternalError(TEXT("could not allocate service list"));
+    ReportInternalText(TEXT("could not allocate service list"));
     return 0;
   }
   if (needed == 0) return 1;
   if (!EnumDependentServices(service_, SERVICE_ACTIVE, dependents_, needed, &needed, &count)) {
-    MsgBoxLastError(TEXT("EnumDependentServices"));
+    ReportLastError(TEXT("EnumDependentServices"));
     return 0;
   }
   dependent_count_ = count;
@@ -147,7 +148,7 @@ int CService::StartDependent(const ENUM_SERVICE_STATUS* record) {
   SC_HANDLE dependent =
       OpenService(manager_, record->lpServiceName, SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS);
   if (!dependent) {
-    MsgBoxLastError(TEXT("OpenService"));
+    ReportLastError(TEXT("OpenService"));
     return 0;
   }
   const int result = MyStartService(dependent);
@@ -170,7 +171,7 @@ int CService::StopDependent(const ENUM_SERVICE_STATUS* record) {
   SC_HANDLE dependent =
       OpenService(manager_, record->lpServiceName, SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS);
   if (!dependent) {
-    MsgBoxLastError(TEXT("OpenService"));
+    ReportLastError(TEXT("OpenService"));
     return 0;
   }
   const int result = StopService(dependent);
@@ -197,12 +198,12 @@ int CService::MyStartService(SC_HANDLE service) {
     if (PastDeadline(start)) return TimedOut(TEXT("MyStartService"));
     SERVICE_STATUS status{};
     if (!QueryServiceStatus(service, &status)) {
-      MsgBoxLastError(TEXT("QueryServiceStatus"));
+      ReportLastError(TEXT("QueryServiceStatus"));
       return 0;
     }
     if (status.dwCurrentState == SERVICE_STOPPED) {
       if (!::StartService(service, 0, nullptr)) {
-        MsgBoxLastError(TEXT("StartService"));
+        ReportLastError(TEXT("StartService"));
         return 0;
       }
     } else if (status.dwCurrentState == SERVICE_RUNNING) {
@@ -218,7 +219,7 @@ int CService::StopService(SC_HANDLE service) {
   SERVICE_STATUS status{};
   if (ControlService(service, SERVICE_CONTROL_STOP, &status)) return WaitService(service, SERVICE_STOPPED);
   if (GetLastError() == ERROR_SERVICE_NOT_ACTIVE) return 1;
-  MsgBoxLastError(TEXT("ControlService"));
+  ReportLastError(TEXT("ControlService"));
   return 0;
 }
 

@@ -1,3 +1,4 @@
+#include "common/reports.h"
 #include "common/settings_import.h"
 
 #include <tchar.h>
@@ -318,8 +319,8 @@ SettingsImportResult ImportSettingsFile(const TCHAR* path, HKEY root, const TCHA
   if (result.refused > 0) {
     TCHAR count[16];
     wsprintf(count, TEXT("%d"), result.refused);
-    MsgBoxWarningId(IDS_IMPORT_REFUSED_ENTRIES, path, count);
+    ReportNumbered(QfErrorCode::kWarning, IDS_IMPORT_REFUSED_ENTRIES, {path, count});
   }
-  if (!result.hash_matches) MsgBoxWarningId(IDS_IMPORT_HASH_MISMATCH, path);
+  if (!result.hash_matches) ReportNumbered(QfErrorCode::kWarning, IDS_IMPORT_HASH_MISMATCH, {path});
   return result;
 }

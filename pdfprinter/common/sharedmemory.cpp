@@ -1,3 +1,4 @@
+#include "common/reports.h"
 #include "common/sharedmemory.h"
 
 #include <tchar.h>
@@ -16,7 +17,7 @@ int g_failures = 0;
 
 void ReportFailure(const TCHAR* call) {
   const DWORD code = GetLastError();
-  if (g_failures++ == 0) MsgBoxSystemError(call, code);
+  if (g_failures++ == 0) ReportSystemError(call, code);
 }
 
 }  // namespace
@@ -88,7 +89,7 @@ int CSharedMemory::Map(int create, const TCHAR* name, DWORD size) {
   if (mapping_name) {
     name_ = _tcsdup(mapping_name);
     if (!name_ && g_failures == 0) {
-      MsgBoxInternalError(TEXT("_tcsdup failed"));
+      ReportInternalText(TEXT("_tcsdup failed"));
       Close();
       return 0;
     }

@@ -138,6 +138,16 @@ std::string WideToAnsiString(const std::wstring& wide, UINT code_page) {
   return ansi;
 }
 
+std::wstring AnsiToWideString(const char* text, int length, UINT code_page) {
+  std::wstring wide;
+  if (!text || length <= 0) return wide;
+  const int n = MultiByteToWideChar(code_page, 0, text, length, nullptr, 0);
+  if (n <= 0) return wide;
+  wide.resize(n);
+  if (MultiByteToWideChar(code_page, 0, text, length, &wide[0], n) <= 0) wide.clear();
+  return wide;
+}
+
 void WideToAnsi(char* dest, int n, const wchar_t* src, UINT code_page, int* used_default) {
   if (n <= 0 || dest == nullptr) return;
   dest[0] = 0;

@@ -24,6 +24,8 @@ void ShortTextToWide(wchar_t* dest, int n, const unsigned char* short_text, UINT
 void WideToAnsi(char* dest, int n, const wchar_t* src, UINT code_page, int* used_default = nullptr);
 // The whole UTF-16 text, NULs inside it included, in the code page; empty when it cannot be converted.
 std::string WideToAnsiString(const std::wstring& wide, UINT code_page);
+// The reverse: `length` bytes of 8-bit text in the code page, widened (empty when it cannot be).
+std::wstring AnsiToWideString(const char* text, int length, UINT code_page);
 
 // TCHAR forms for code built both ways.
 #ifdef UNICODE

@@ -122,6 +122,19 @@ TEST(Conversion, FailuresLeaveTheDestinationEmpty) {
   EXPECT_STREQ(wide, L"\x00e4");
 }
 
+// Texts travel between the builds as UTF-8: both directions give back what went in, the length
+// counts bytes, and what cannot be converted comes back empty.
+TEST(Conversion, StringsRoundTripThroughUtf8) {
+  const std::wstring text = L"Gr\x00f6\x00df" L"e \x20ac";
+  const std::string utf8 = WideToAnsiString(text, CP_UTF8);
+  EXPECT_EQ(utf8, "Gr\xc3\xb6\xc3\x9f" "e \xe2\x82\xac");
+  EXPECT_EQ(AnsiToWideString(utf8.data(), static_cast<int>(utf8.size()), CP_UTF8), text);
+  EXPECT_EQ(AnsiToWideString(utf8.data(), 2, CP_UTF8), L"Gr");
+  EXPECT_EQ(AnsiToWideString(utf8.data(), 0, CP_UTF8), L"");
+  EXPECT_EQ(AnsiToWideString(nullptr, 4, CP_UTF8), L"");
+  EXPECT_EQ(AnsiToWideString("abc", 3, 12345), L"");
+}
+
 TEST(Searches, AnswerTheFirstIndexOrMinusOne) {
   const unsigned char bytes[] = {5, 7, 7};
   const std::uint16_t words[] = {1, 2, 3};

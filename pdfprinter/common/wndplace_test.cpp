@@ -289,28 +289,36 @@ bool SearchWithoutDialogs(const TCHAR* prefix, HWND* found) {
   return false;
 }
 
+// The titles carry the process's number: the 8-bit and the wide build of this test run side by side on
+// one desktop, and each must find only its own windows.
+tstring Titled(const TCHAR* format) {
+  TCHAR text[128];
+  wsprintf(text, format, static_cast<unsigned>(GetCurrentProcessId()));
+  return text;
+}
+
 TEST_F(Windows, FindsWindowsByTitlePrefixOnlyWhileADialogExists) {
-  SetWindowText(parent_, TEXT("Quillforge Testfenster"));
+  SetWindowText(parent_, Titled(TEXT("Quillforge Test %u Fenster")).c_str());
   HWND found = parent_;
-  ASSERT_TRUE(SearchWithoutDialogs(TEXT("quillforge test"), &found));
+  ASSERT_TRUE(SearchWithoutDialogs(Titled(TEXT("quillforge test %u")).c_str(), &found));
   EXPECT_EQ(found, nullptr);
 
-  HWND dialog = CreateWindow(TEXT("#32770"), TEXT("Andere Box"), WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, nullptr,
-                             nullptr);
+  HWND dialog = CreateWindow(TEXT("#32770"), Titled(TEXT("Andere %u Box")).c_str(), WS_POPUP, 0, 0, 50, 50, nullptr,
+                             nullptr, nullptr, nullptr);
   ASSERT_NE(dialog, nullptr);
   SetWindowPos(parent_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  EXPECT_EQ(FindDialogByTitle(TEXT("quillforge test")), parent_);
-  EXPECT_EQ(FindDialogByTitle(TEXT("QUILLFORGE TESTFENSTER")), parent_);
-  EXPECT_EQ(FindDialogByTitle(TEXT("Quillforge Testfenster und mehr")), nullptr);
-  EXPECT_EQ(FindDialogByTitle(TEXT("andere")), dialog);
+  EXPECT_EQ(FindDialogByTitle(Titled(TEXT("quillforge test %u")).c_str()), parent_);
+  EXPECT_EQ(FindDialogByTitle(Titled(TEXT("QUILLFORGE TEST %u FENSTER")).c_str()), parent_);
+  EXPECT_EQ(FindDialogByTitle(Titled(TEXT("Quillforge Test %u Fenster und mehr")).c_str()), nullptr);
+  EXPECT_EQ(FindDialogByTitle(Titled(TEXT("andere %u")).c_str()), dialog);
 
   // The first in z-order wins.
-  HWND second = CreateWindow(TEXT("STATIC"), TEXT("Quillforge Testfenster 2"), WS_POPUP | WS_VISIBLE, 0, 0, 20, 20,
-                             nullptr, nullptr, nullptr, nullptr);
+  HWND second = CreateWindow(TEXT("STATIC"), Titled(TEXT("Quillforge Test %u Fenster 2")).c_str(),
+                             WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
   SetWindowPos(second, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  EXPECT_EQ(FindDialogByTitle(TEXT("Quillforge Test")), second);
+  EXPECT_EQ(FindDialogByTitle(Titled(TEXT("Quillforge Test %u")).c_str()), second);
   SetWindowPos(parent_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  EXPECT_EQ(FindDialogByTitle(TEXT("Quillforge Test")), parent_);
+  EXPECT_EQ(FindDialogByTitle(Titled(TEXT("Quillforge Test %u")).c_str()), parent_);
   DestroyWindow(second);
   DestroyWindow(dialog);
 }

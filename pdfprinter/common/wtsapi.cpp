@@ -1,3 +1,4 @@
+#include "common/reports.h"
 #include "common/wtsapi.h"
 
 #include <tchar.h>
@@ -103,7 +104,7 @@ TCHAR CWtsApi::QueryText(WTS_INFO_CLASS what, TCHAR* buffer, int size) {
 }
 
 TCHAR CWtsApi::GetClientName(TCHAR* buffer, int size) {
-  if (!QueryText(WTSClientName, buffer, size)) MsgBoxErrorId(IDS_NO_CLIENT_NAME);
+  if (!QueryText(WTSClientName, buffer, size)) ReportNumbered(QfErrorCode::kNumbered, IDS_NO_CLIENT_NAME, {});
   return buffer[0];
 }
 

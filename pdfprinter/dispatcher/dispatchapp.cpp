@@ -5,6 +5,7 @@
 #include <tchar.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -20,13 +21,19 @@
 #include "common/packagefolders.h"
 #include "common/packageprinters.h"
 #include "common/process.h"
+#include "common/reports.h"
+#include "common/system_names.h"
 #include "common/registry.h"
 #include "common/services.h"
+#include "common/settings_import.h"
 #include "common/strconv.h"
 #include "common/tempfiles.h"
 #include "common/workerthread.h"
 #include "dispatcher/dispatchwnd.h"
+#include "dispatcher/fontcleanup.h"
 #include "dispatcher/pipeserver.h"
+#include "dispatcher/service.h"
+#include "dispatcher/watcher.h"
 #include "qfx_ids.h"
 
 namespace {
@@ -114,8 +121,16 @@ int CDispatchApp::InitInstance(const std::vector<std::string>& arguments) {
       info.autoexit = 0;
     }
   }
-  // Service mode has a start-up of its own; this process does not become the session's dispatcher.
-  if (info.service) return 0;
+  // Service mode has a start-up of its own: the process belongs to the service control manager
+  // until the service stops, and never becomes a session's dispatcher (no window, no mutexes, no
+  // house-keeping). Start-up then ends and the process exits.
+  if (info.service) {
+    // Nobody sees a box of a service: each takes its default answer.
+    CommonGlobals.Silent = 1;
+    command_line_silent_ = 1;
+    RunDispatcherService();
+    return 0;
+  }
   autoexit_ = info.autoexit != 0 ? 1 : 0;
   const ObjectNames& n = CommonGlobals.Names;
   global_house_ = CreateMutex(nullptr, FALSE, n.DispMtxGlobalHouse);
@@ -130,7 +145,7 @@ int CDispatchApp::InitInstance(const std::vector<std::string>& arguments) {
     StartKillWatch();
     TCHAR folder[MAX_PATH];
     if (GetModuleDirectory(folder)) SetCurrentDirectory(folder);
-    if (info.verbose) MsgBoxInfoId(IDS_DISP_STARTED, CommonGlobals.DispatcherTitle);
+    if (info.verbose) ReportNumbered(QfErrorCode::kInfo, IDS_DISP_STARTED, {CommonGlobals.DispatcherTitle});
   } else if (main_window_) {
     DestroyWindow(main_window_);
   }
@@ -141,29 +156,29 @@ int CDispatchApp::ProcessCommandLine(CDispatchCommandLineInfo& info) {
   CommonGlobals.Silent = info.silent ? 1 : 0;
   command_line_silent_ = info.silent ? 1 : 0;
   // The text is shown as it stands: it is never a format.
-  if (!info.msg.empty()) MsgBoxInfo(TEXT("%s"), info.msg.c_str());
+  if (!info.msg.empty()) ReportMessageText(QfErrorCode::kInfo, info.msg.c_str());
   if (info.kill == 1) {
     if (!kill_event_ || !local_house_ || !local_dispatcher_) {
-      MsgBoxErrorId(IDS_DISP_NOT_ENDED, CommonGlobals.DispatcherTitle);
+      ReportNumbered(QfErrorCode::kNumbered, IDS_DISP_NOT_ENDED, {CommonGlobals.DispatcherTitle});
       return 0;
     }
     HANDLE both[2] = {local_house_, local_dispatcher_};
     if (IsAcquired(WaitForMultipleObjects(2, both, TRUE, 0), 2)) {
       ReleaseMutex(local_house_);
       ReleaseMutex(local_dispatcher_);
-      MsgBoxInfoId(IDS_DISP_NOT_RUNNING, CommonGlobals.DispatcherTitle);
+      ReportNumbered(QfErrorCode::kInfo, IDS_DISP_NOT_RUNNING, {CommonGlobals.DispatcherTitle});
       return 0;
     }
     if (EndRunningDispatcher())
-      MsgBoxInfoId(IDS_DISP_ENDED, CommonGlobals.DispatcherTitle);
+      ReportNumbered(QfErrorCode::kInfo, IDS_DISP_ENDED, {CommonGlobals.DispatcherTitle});
     else
-      MsgBoxErrorId(IDS_DISP_NOT_ENDED, CommonGlobals.DispatcherTitle);
+      ReportNumbered(QfErrorCode::kNumbered, IDS_DISP_NOT_ENDED, {CommonGlobals.DispatcherTitle});
     return 0;
   }
   if (info.restart) {
     CloseDispatcherWindows(kRestartWaitMs);
     if (IsDispatcherRunning(0)) {
-      MsgBoxErrorId(IDS_DISP_NOT_ENDED, CommonGlobals.DispatcherTitle);
+      ReportNumbered(QfErrorCode::kNumbered, IDS_DISP_NOT_ENDED, {CommonGlobals.DispatcherTitle});
       return 0;
     }
   }
@@ -190,7 +205,7 @@ int CDispatchApp::ProcessCommandLine(CDispatchCommandLineInfo& info) {
     info.files = std::move(left);
     return 1;
   }
-  if (info.verbose) MsgBoxInfoId(IDS_DISP_HANDED_OVER, CommonGlobals.DispatcherTitle);
+  if (info.verbose) ReportNumbered(QfErrorCode::kInfo, IDS_DISP_HANDED_OVER, {CommonGlobals.DispatcherTitle});
   return 0;
 }
 
@@ -250,12 +265,12 @@ std::vector<std::string> CDispatchApp::PrintFilesToDispatcher(const std::vector<
   if (!ResolvePackagePrinterName(printer.c_str(), resolved, MAX_PATH)) return left;
   CStartDoc* start = new (std::nothrow) CStartDoc;
   if (!start) {
-    MsgBoxInternalError(TEXT("could not create a CStartDoc object"));
+    ReportInternalText(TEXT("could not create a CStartDoc object"));
     return left;
   }
   CEndDoc* end = new (std::nothrow) CEndDoc;
   if (!end) {
-    MsgBoxInternalError(TEXT("could not create a CEndDoc object"));
+    ReportInternalText(TEXT("could not create a CEndDoc object"));
     delete start;
     return left;
   }
@@ -322,6 +337,25 @@ int CDispatchApp::StartDispatcher(const CDispatchCommandLineInfo& info, CWtsApi*
     CQfInstallationDisp::Recalc(global_house, local_house, &steps);
   }
   if (info.housekeeping == 2 && go_on) go_on = CallDispatcherStartup(global_house, local_house, resident);
+  if (info.housekeeping == 2 && go_on && local_house) BroadcastPublishedSettings(nullptr, global_house && IsUserAdmin() > 0, 1);
+  if (go_on && resident && !settings_watcher_) {
+    settings_watcher_ = new (std::nothrow) CPublishSettingsWatcher;
+    if (settings_watcher_ && !settings_watcher_->Start(THREAD_PRIORITY_BELOW_NORMAL, 0, nullptr, nullptr)) {
+      delete settings_watcher_;
+      settings_watcher_ = nullptr;
+    }
+  }
+  if (go_on && resident && !settings_file_watcher_) {
+    char folder[MAX_PATH] = {};
+    if (GetDriverFilePath(kSettingsFileName, folder) && std::strrchr(folder, '\\')) {
+      *std::strrchr(folder, '\\') = 0;
+      settings_file_watcher_ = new (std::nothrow) CFolderWatcher(folder, &CDispatchApp::OnSettingsFolderChange, this);
+      if (settings_file_watcher_ && !settings_file_watcher_->Start(THREAD_PRIORITY_BELOW_NORMAL, 0, nullptr, nullptr)) {
+        delete settings_file_watcher_;
+        settings_file_watcher_ = nullptr;
+      }
+    }
+  }
   if (go_on && resident && CreateMainWindow(session, info.pipe)) {
     if (local_house) QueueFilesForHandler(info.files, main_window_, info.printer, info.show_dialog, left_over);
     result = 1;
@@ -337,6 +371,25 @@ int CDispatchApp::StartDispatcher(const CDispatchCommandLineInfo& info, CWtsApi*
   return result;
 }
 
+int CDispatchApp::StartServiceWork() {
+  // The service's dispatcher serves every session's spooler side until the service stops; it ends
+  // by no auto-exit and takes none of a session's mutexes. Without a session its pipe has the name
+  // that a client of session 0 tries after its own.
+  CommonGlobals.Silent = 1;
+  command_line_silent_ = 1;
+  SetAutoExit(0);
+  // A service already serving the pipe keeps it: this start hands over to it and ends.
+  TCHAR name[256];
+  MakeDispatcherPipeName(CommonGlobals.DispatcherPipeBase, CWtsApi::kNoSession, name);
+  if (WaitNamedPipe(name, 1) || GetLastError() != ERROR_FILE_NOT_FOUND) return 0;
+  if (!CreateMainWindow(nullptr, 1)) return 0;
+  if (!pipe_server_) {
+    Shutdown();
+    return 0;
+  }
+  return 1;
+}
+
 int CDispatchApp::TakeDispatcherMutex() {
   if (!local_dispatcher_) return 0;
   // This process found no dispatcher window. A dispatcher that holds the mutex without one is
@@ -347,6 +400,14 @@ int CDispatchApp::TakeDispatcherMutex() {
     if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) return 1;
     if (r != WAIT_TIMEOUT || FindDispatcherWindow(0) || GetTickCount() - start >= kTakeOverMs) return 0;
   }
+}
+
+void CDispatchApp::OnSettingsFolderChange(void* context) {
+  // Only a file this user has not taken yet starts the check: the user who published it holds its
+  // digest already, and every other change in the driver folder is none of the check's business.
+  char file[MAX_PATH] = {};
+  if (GetDriverFilePath(kSettingsFileName, file) && SettingsFileChanged(file, HKEY_CURRENT_USER, nullptr))
+    static_cast<CDispatchApp*>(context)->RunMinimalHouseKeeping();
 }
 
 int CDispatchApp::RunMinimalHouseKeeping() {
@@ -362,7 +423,7 @@ int CDispatchApp::RunMinimalHouseKeeping() {
 int CDispatchApp::CreateMainWindow(CWtsApi* session, int pipe) {
   HWND window = CreateDispatcherWindow(this, session);
   if (!window) {
-    MsgBoxInternalError(TEXT("could not create main dispatcher window"));
+    ReportInternalText(TEXT("could not create main dispatcher window"));
     return 0;
   }
   main_window_ = window;
@@ -388,7 +449,7 @@ int CDispatchApp::QueueFilesForHandler(const std::vector<std::string>& files, HW
   if (files.empty() && left_over.empty()) return 0;
   TCHAR resolved[MAX_PATH];
   if (!ResolvePackagePrinterName(printer.c_str(), resolved, MAX_PATH)) {
-    MsgBoxError(TEXT("%s"), TEXT("could not find a handler for the QF file."));
+    ReportMessageText(QfErrorCode::kMessage, TEXT("could not find a handler for the QF file."));
     return 0;
   }
   int accepted = 0;
@@ -406,7 +467,7 @@ int CDispatchApp::QueueFilesForHandler(const std::vector<std::string>& files, HW
     const std::string& file = entry.file;
     CJob* job = new (std::nothrow) CJob;
     if (!job) {
-      MsgBoxInternalError(TEXT("could not allocate a CJob"));
+      ReportInternalText(TEXT("could not allocate a CJob"));
       break;
     }
     job->kind = kRequestKindStartDoc;
@@ -461,7 +522,7 @@ int CDispatchApp::Run() {
       }
       break;
     }
-    MsgBoxLastError(TEXT("MsgWaitForMultipleObjects"));
+    ReportLastError(TEXT("MsgWaitForMultipleObjects"));
     break;
   }
   return ExitInstance();
@@ -508,6 +569,11 @@ void CDispatchApp::Shutdown() {
   }
   if (local_dispatcher_) CloseHandle(local_dispatcher_);
   local_dispatcher_ = nullptr;
+  // The deletion stops the watcher's thread and waits for it.
+  delete settings_watcher_;
+  settings_watcher_ = nullptr;
+  delete settings_file_watcher_;
+  settings_file_watcher_ = nullptr;
   for (HANDLE* h : {&global_house_, &local_house_, &kill_event_}) {
     if (*h) CloseHandle(*h);
     *h = nullptr;
@@ -606,7 +672,7 @@ LRESULT CDispatchApp::StartRequest(const BYTE* data, DWORD length) {
   if (ending_) return kDispStartEnding;
   CStartDoc* record = new (std::nothrow) CStartDoc(data, length);
   if (!record) {
-    MsgBoxInternalError(TEXT("could not allocate a CStartDoc object"));
+    ReportInternalText(TEXT("could not allocate a CStartDoc object"));
     return 0;
   }
   const DispRequestHeader h = record->GetHeader();
@@ -615,13 +681,16 @@ LRESULT CDispatchApp::StartRequest(const BYTE* data, DWORD length) {
     GetModuleVersion(GetModuleHandle(nullptr), &major, &minor);
     const int own_major = kRequestVersion >> 8, own_minor = kRequestVersion & 0xFF;
     if (major == own_major && minor == own_minor) {
-      SetMsgBoxDetails(TEXT("dispatcher version: %d.%02d\ndriver version: %d.%02d"), own_major, own_minor,
-                       h.version >> 8, h.version & 0xFF);
-      MsgBoxErrorId(IDS_DISP_VERSION_DRIVER, CommonGlobals.AppTitle);
+      char details[160];
+      std::snprintf(details, sizeof details, "dispatcher version: %d.%02d\ndriver version: %d.%02d", own_major,
+                    own_minor, h.version >> 8, h.version & 0xFF);
+      ReportNumbered(QfErrorCode::kNumbered, IDS_DISP_VERSION_DRIVER, {CommonGlobals.AppTitle}, details);
     } else {
-      SetMsgBoxDetails(TEXT("dispatcher version: %d.%02d (in memory), %d.%02d (on disk)\ndriver version: %d.%02d"),
-                       own_major, own_minor, major, minor, h.version >> 8, h.version & 0xFF);
-      MsgBoxErrorId(IDS_DISP_VERSION_FILES, CommonGlobals.AppTitle);
+      char details[160];
+      std::snprintf(details, sizeof details,
+                    "dispatcher version: %d.%02d (in memory), %d.%02d (on disk)\ndriver version: %d.%02d", own_major,
+                    own_minor, major, minor, h.version >> 8, h.version & 0xFF);
+      ReportNumbered(QfErrorCode::kNumbered, IDS_DISP_VERSION_FILES, {CommonGlobals.AppTitle}, details);
     }
     delete record;
     return 0;
@@ -635,7 +704,7 @@ LRESULT CDispatchApp::StartRequest(const BYTE* data, DWORD length) {
   CJob* job = new (std::nothrow) CJob(*record);
   delete record;
   if (!job) {
-    MsgBoxInternalError(TEXT("could not allocate a CJob"));
+    ReportInternalText(TEXT("could not allocate a CJob"));
     return 0;
   }
   job->end_value1 = 1;
@@ -743,7 +812,8 @@ INT_PTR WINAPI HandlerCallback(DWORD code, INT_PTR value) {
     HWND window = app ? app->GetMainWindowHandle() : nullptr;
     if (window) PostMessage(window, DeleteHandlerMessage(), static_cast<WPARAM>(value), 0);
   }
-  // Code 202 names the font clean-up, which this dispatcher does not run: no address.
+  // Code 202 asks for the starter of the font clean-up, which outlives the asking handler.
+  if (code == kCallbackFontCleanup) return reinterpret_cast<INT_PTR>(&StartFontCleanup);
   return 0;
 }
 
@@ -759,7 +829,7 @@ CHandler* CDispatchApp::GetHandlerForJob(CJob* job, int fresh) {
   }
   CHandler* handler = new (std::nothrow) CHandler(job->printer_name.c_str(), job->handler_library.c_str());
   if (!handler) {
-    MsgBoxInternalError(TEXT("could not create a CHandler"));
+    ReportInternalText(TEXT("could not create a CHandler"));
     return nullptr;
   }
   if (!handler->IsLoaded()) {

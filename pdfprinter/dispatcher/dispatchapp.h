@@ -20,6 +20,8 @@
 #include "dispatcher/job.h"
 
 class CPipeServerDispatch;
+class CPublishSettingsWatcher;
+class CFolderWatcher;
 
 // Timers of the dispatcher window: 0 hands pending ends over, 1 reaps released handlers and
 // tests auto-exit.
@@ -50,10 +52,16 @@ class CDispatchApp {
   int StartDispatcher(const CDispatchCommandLineInfo& info, CWtsApi* session);
   // The installation check of pipe request 205 and of a changed printer list.
   int RunMinimalHouseKeeping();
+  // The watch on the published settings file's folder: a file this user has not taken runs the
+  // installation check, which imports it.
+  static void OnSettingsFolderChange(void* app);
   // The files that the dispatcher did not take because it was ending (or went meanwhile).
   std::vector<std::string> PrintFilesToDispatcher(const std::vector<std::string>& files, HWND window, HANDLE pipe,
                                                   const std::string& printer, int show_dialog);
   int CreateMainWindow(CWtsApi* session, int pipe);
+  // The work of the dispatcher's service, on the calling thread: its window and its pipe. 1 when
+  // both run.
+  int StartServiceWork();
   // Files named on the command line, then job files left from an earlier run (in their order).
   int QueueFilesForHandler(const std::vector<std::string>& files, HWND window, const std::string& printer, int show_dialog,
                            const std::vector<LeftOverJob>& left_over = {});
@@ -129,6 +137,9 @@ class CDispatchApp {
   std::vector<std::uint32_t> open_ids_;
   std::string source_;
   CPipeServerDispatch* pipe_server_ = nullptr;
+  CPublishSettingsWatcher* settings_watcher_ = nullptr;
+  // The published settings file's folder: a changed file is taken over by the installation check.
+  CFolderWatcher* settings_file_watcher_ = nullptr;
   CSharedCounter shared_count_;
   int count_joined_ = 0;
   HANDLE global_house_ = nullptr;

@@ -433,4 +433,37 @@ TEST_F(DispatcherProcess, AnEndTheHandlerCannotTakeNowIsOfferedAgainAfterAPause)
   EXPECT_EQ(Calls("OnEndDocA").size(), 4u);
 }
 
+TEST_F(DispatcherProcess, TheRunningDispatcherImportsAChangedPublishedSettingsFile) {
+  char file[MAX_PATH];
+  ASSERT_TRUE(GetDriverFilePath("qfx2.ini", file));
+  const std::string saved = folder_.path() + "\\saved.ini";
+  const bool had_file = CopyFileA(file, saved.c_str(), FALSE) != 0;
+  HANDLE dispatcher = LaunchResident("/autoexit=0 /silent");
+  ASSERT_NE(dispatcher, nullptr);
+  // The machine's part of the check stays with this test (it holds the machine's house-keeping
+  // mutex): the user's part alone imports the file, and the machine's records stay as they are.
+  HANDLE machine_house = CreateMutexA(nullptr, FALSE, CommonGlobals.Names.DispMtxGlobalHouse);
+  ASSERT_NE(machine_house, nullptr);
+  ASSERT_EQ(WaitForSingleObject(machine_house, kWaitMs), WAIT_OBJECT_0);
+  // A value the running dispatcher has not seen: it arrives through the folder's change
+  // notification and the installation check, with no request from here.
+  const DWORD value = 1000 + GetTickCount() % 1000;
+  test::write_file(file, "[Registry]\r\nHKCU\\Software\\Tavrin Software\\Quillforge2\\WatchImport=" +
+                             std::to_string(value) + "\r\n");
+  const DWORD begun = GetTickCount();
+  while (ReadProductDword(HKEY_CURRENT_USER, "WatchImport", 0) != value && GetTickCount() - begun < kWaitMs) Sleep(100);
+  EXPECT_EQ(ReadProductDword(HKEY_CURRENT_USER, "WatchImport", 0), value);
+  ReleaseMutex(machine_house);
+  CloseHandle(machine_house);
+  if (had_file)
+    CopyFileA(saved.c_str(), file, FALSE);
+  else
+    DeleteFileA(file);
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Tavrin Software\\Quillforge2", 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+    RegDeleteValueA(key, "WatchImport");
+    RegCloseKey(key);
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "common/msgbox.h"
 #include "common/packagefolders.h"
+#include "common/reports.h"
 #include "common/strconv.h"
 #include "dispatcher/job.h"
 #include "qfx_ids.h"
@@ -75,14 +76,14 @@ CHandlerDll::CHandlerDll(const char* printer, const char* library) {
   char path[MAX_PATH];
   if (!HandlerLibraryPath(library, path)) {
     SetLastError(ERROR_INVALID_NAME);
-    MsgBoxErrorId(IDS_LIBRARY_NOT_LOADED, library, GetLastErrorText());
+    ReportNumbered(QfErrorCode::kNumbered, IDS_LIBRARY_NOT_LOADED, {library, GetLastErrorText()});
     return;
   }
   // By its full path, and its own imports from its own folder: neither the current directory nor
   // the search path has a say in which code runs in the dispatcher.
   module_ = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!module_) {
-    MsgBoxErrorId(IDS_LIBRARY_NOT_LOADED, library, GetLastErrorText());
+    ReportNumbered(QfErrorCode::kNumbered, IDS_LIBRARY_NOT_LOADED, {library, GetLastErrorText()});
     return;
   }
   Bind(module_, "CreateHandlerA", &create_handler_a_);
@@ -152,7 +153,7 @@ void CHandler::CallJobEntry(CJob* job, JobEntry entry, int* result, int* release
   if (!entry) return;
   QfJob* record = new (std::nothrow) QfJob;
   if (!record) {
-    MsgBoxInternalError(TEXT("could not allocate QfJob"));
+    ReportInternalText(TEXT("could not allocate QfJob"));
     return;
   }
   // The texts were checked against these fields when the job was accepted.

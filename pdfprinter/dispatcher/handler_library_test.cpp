@@ -7,27 +7,33 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "common/devmode_store.h"
 #include "common/dispatchrequest.h"
+#include "common/file.h"
 #include "common/globals.h"
 #include "common/packagefolders.h"
-#include "common/process.h"
+#include "common/registry_tree.h"
 #include "common/registry.h"
+#include "common/tempfiles.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "common/testdata/reader_install.h"
 #include "dispatcher/dispatchapp.h"
 #include "dispatcher/handler.h"
+#include "dispatcher/housekeeping.h"
 #include "dispatcher/job.h"
 #include "common/testdata/handler_log.h"
 #include "common/testdata/mail_client.h"
 #include "jobfile/play_fixture.h"
 #include "jobfile/qffile.h"
 #include "tests/fresh_folder.h"
+#include "qfx_ids.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -50,41 +56,96 @@ int PageCount(const std::string& path) {
 }
 
 // The handler library shows its messages itself (its own common library, not this program's
-// recorder): a hook on this thread records each message box's text and closes the box.
+// recorder), on whichever of its threads meets the failure: a watcher thread looks at this
+// process's top-level windows, records each message box's text and closes the box. A box on a
+// worker thread would otherwise wait for a click that never comes while the test waits for the job.
 class BoxCatcher {
  public:
   BoxCatcher() {
-    seen_ = &texts;
-    hook_ = SetWindowsHookExA(WH_CBT, &BoxCatcher::Proc, nullptr, GetCurrentThreadId());
+    InitializeCriticalSection(&lock_);
+    stop_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    thread_ = CreateThread(nullptr, 0, &BoxCatcher::Watch, this, 0, nullptr);
   }
   ~BoxCatcher() {
-    if (hook_) UnhookWindowsHookEx(hook_);
-    seen_ = nullptr;
+    SetEvent(stop_);
+    if (thread_) {
+      WaitForSingleObject(thread_, INFINITE);
+      CloseHandle(thread_);
+    }
+    CloseHandle(stop_);
+    DeleteCriticalSection(&lock_);
   }
   BoxCatcher(const BoxCatcher&) = delete;
   BoxCatcher& operator=(const BoxCatcher&) = delete;
-  std::vector<std::string> texts;
+  // Marks the start and the end of one job's way through the dispatcher: a job still on its way
+  // after a minute gets this process's windows written to the error output, once, so that a
+  // hang says what it waits for.
+  void JobBegins() { job_began_ = GetTickCount(); job_told_ = 0; }
+  void JobEnds() { job_began_ = 0; }
+  // The texts of the boxes closed so far, in the order they appeared.
+  std::vector<std::string> texts() const {
+    EnterCriticalSection(&lock_);
+    std::vector<std::string> copy = texts_;
+    LeaveCriticalSection(&lock_);
+    return copy;
+  }
 
  private:
-  static LRESULT CALLBACK Proc(int code, WPARAM wparam, LPARAM lparam) {
-    if (code == HCBT_ACTIVATE && seen_) {
-      HWND box = reinterpret_cast<HWND>(wparam);
-      char name[32] = {};
-      GetClassNameA(box, name, sizeof name);
-      // A message box (its text is the static control 0xFFFF), not the conversion window.
-      if (std::strcmp(name, "#32770") == 0 && GetDlgItem(box, 0xFFFF)) {
-        char text[1024] = {};
-        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-        seen_->push_back(text);
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
+  static DWORD WINAPI Watch(void* parameter) {
+    auto* self = static_cast<BoxCatcher*>(parameter);
+    while (WaitForSingleObject(self->stop_, 20) == WAIT_TIMEOUT) {
+      EnumWindows(&BoxCatcher::Look, reinterpret_cast<LPARAM>(self));
+      const DWORD began = self->job_began_;
+      if (began && !self->job_told_ && GetTickCount() - began > 60000) {
+        self->job_told_ = 1;
+        std::fprintf(stderr, "a job is still on its way after a minute; this process's windows:\n");
+        EnumWindows(&BoxCatcher::Tell, 0);
+        std::fflush(stderr);
       }
+      // A closed box's handle may come back for another window.
+      std::erase_if(self->closed_, [](HWND box) { return !IsWindow(box); });
     }
-    return CallNextHookEx(nullptr, code, wparam, lparam);
+    return 0;
   }
-  static std::vector<std::string>* seen_;
-  HHOOK hook_ = nullptr;
+  static BOOL CALLBACK Tell(HWND window, LPARAM) {
+    DWORD pid = 0;
+    const DWORD thread = GetWindowThreadProcessId(window, &pid);
+    if (pid != GetCurrentProcessId()) return TRUE;
+    char name[64] = {}, title[256] = {}, text[512] = {};
+    GetClassNameA(window, name, sizeof name);
+    GetWindowTextA(window, title, sizeof title);
+    if (GetDlgItem(window, 0xFFFF)) GetDlgItemTextA(window, 0xFFFF, text, sizeof text);
+    std::fprintf(stderr, "  thread %lu class \"%s\" title \"%s\" %s %s\n", static_cast<unsigned long>(thread), name,
+                 title, IsWindowVisible(window) ? "shown" : "hidden", text);
+    return TRUE;
+  }
+  static BOOL CALLBACK Look(HWND window, LPARAM parameter) {
+    auto* self = reinterpret_cast<BoxCatcher*>(parameter);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
+    char name[32] = {};
+    GetClassNameA(window, name, sizeof name);
+    // A message box (its text is the static control 0xFFFF), not the conversion window.
+    if (std::strcmp(name, "#32770") != 0 || !GetDlgItem(window, 0xFFFF)) return TRUE;
+    if (std::find(self->closed_.begin(), self->closed_.end(), window) != self->closed_.end()) return TRUE;
+    char text[1024] = {};
+    GetDlgItemTextA(window, 0xFFFF, text, sizeof text);
+    EnterCriticalSection(&self->lock_);
+    self->texts_.push_back(text);
+    LeaveCriticalSection(&self->lock_);
+    self->closed_.push_back(window);
+    PostMessageA(window, WM_COMMAND, IDOK, 0);
+    return TRUE;
+  }
+  mutable CRITICAL_SECTION lock_;
+  HANDLE stop_ = nullptr;
+  HANDLE thread_ = nullptr;
+  std::vector<std::string> texts_;
+  std::vector<HWND> closed_;  // the watcher thread's own
+  volatile DWORD job_began_ = 0;
+  volatile LONG job_told_ = 0;
 };
-std::vector<std::string>* BoxCatcher::seen_ = nullptr;
 
 class HandlerLibrary : public ::testing::Test {
  protected:
@@ -141,6 +202,11 @@ class HandlerLibrary : public ::testing::Test {
 
   // Starts and ends one job as the driver side does and lets the dispatcher hand it over.
   void Print(const std::string& job_file, std::uint16_t show, std::uint16_t pdf_action, const char* exec = "") {
+    library_boxes_.JobBegins();
+    struct Ends {
+      BoxCatcher& boxes;
+      ~Ends() { boxes.JobEnds(); }
+    } ends{library_boxes_};
     CStartDoc s;
     s.SetJobId(0);
     s.SetShowDialog(show);
@@ -167,7 +233,7 @@ class HandlerLibrary : public ::testing::Test {
   // What the library told the user, for a failure's message.
   std::string ShownBoxes() const {
     std::string all;
-    for (const std::string& text : library_boxes_.texts) all += "\nmessage: " + text;
+    for (const std::string& text : library_boxes_.texts()) all += "\nmessage: " + text;
     for (const MsgBoxCall& c : boxes_.calls) {
       all += "\nmessage " + std::to_string(c.id) + ": " + c.text;
       for (const auto& insert : c.inserts) all += " [" + insert + "]";
@@ -219,7 +285,7 @@ TEST_F(HandlerLibrary, AnAutomaticSaveWritesThePdfUnderTheJobsName) {
   EXPECT_TRUE(Exists(autosave_ + "\\Gezeigt.pdf")) << ShownBoxes();
   EXPECT_FALSE(Exists(shown));
   EXPECT_TRUE(boxes_.calls.empty()) << ShownBoxes();
-  EXPECT_TRUE(library_boxes_.texts.empty()) << ShownBoxes();
+  EXPECT_TRUE(library_boxes_.texts().empty()) << ShownBoxes();
 }
 
 TEST_F(HandlerLibrary, CollectedJobsBecomeOnePdf) {
@@ -251,7 +317,7 @@ TEST_F(HandlerLibrary, CollectedJobsBecomeOnePdf) {
   EXPECT_FALSE(Exists(autosave_ + "\\Verworfen.pdf"));
   EXPECT_EQ(PrinterDword("CollectJobs", 99), 0u);
   EXPECT_TRUE(boxes_.calls.empty());
-  EXPECT_TRUE(library_boxes_.texts.empty());
+  EXPECT_TRUE(library_boxes_.texts().empty());
 }
 
 TEST_F(HandlerLibrary, AOneShotOutputFileIsUsedOnceAndRemoved) {
@@ -303,7 +369,7 @@ TEST_F(HandlerLibrary, AOneShotOutputFileIsUsedOnceAndRemoved) {
   SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_NORMAL);
   DeleteFileA(read_only.c_str());  // not a PDF: the host check reads every one left here
   EXPECT_TRUE(boxes_.calls.empty());
-  EXPECT_TRUE(library_boxes_.texts.empty());
+  EXPECT_TRUE(library_boxes_.texts().empty());
 }
 
 TEST_F(HandlerLibrary, OnlyTheStoredCommandRunsAfterSaving) {
@@ -332,7 +398,7 @@ TEST_F(HandlerLibrary, OnlyTheStoredCommandRunsAfterSaving) {
   EXPECT_TRUE(copied);
   EXPECT_FALSE(Exists(by_job));
   EXPECT_TRUE(boxes_.calls.empty());
-  EXPECT_TRUE(library_boxes_.texts.empty());
+  EXPECT_TRUE(library_boxes_.texts().empty());
 }
 
 TEST_F(HandlerLibrary, AMailedPdfGoesToThePrintersRecipientsThroughTheMailClient) {
@@ -356,8 +422,8 @@ TEST_F(HandlerLibrary, AMailedPdfGoesToThePrintersRecipientsThroughTheMailClient
   EXPECT_NE(calls.find("logon \"Buero\" 3\n"), std::string::npos) << calls;
   EXPECT_NE(calls.find("resolve \"Anna Muster\" 9\n"), std::string::npos) << calls;
   // The unknown name is reported and left out; the others and the file still go, once.
-  ASSERT_EQ(library_boxes_.texts.size(), 1u) << testing::PrintToString(library_boxes_.texts);
-  EXPECT_NE(library_boxes_.texts[0].find("MAPIResolveName"), std::string::npos) << library_boxes_.texts[0];
+  ASSERT_EQ(library_boxes_.texts().size(), 1u) << testing::PrintToString(library_boxes_.texts());
+  EXPECT_NE(library_boxes_.texts()[0].find("MAPIResolveName"), std::string::npos) << library_boxes_.texts()[0];
   const std::size_t send = calls.find("send 77 0 subject=\"Rechnung\" body=null recipient=1:\"Anna Muster\":\"SMTP:Anna Muster\" "
                                       "recipient=3:\"Archiv\":\"SMTP:Archiv\" file=-1:\"" + pdf + "\":\"Zu senden.pdf\"\n");
   EXPECT_NE(send, std::string::npos) << calls;
@@ -369,7 +435,7 @@ TEST_F(HandlerLibrary, AMailedPdfGoesToThePrintersRecipientsThroughTheMailClient
   Print(NewJob("Nicht gesendet"), 3, 0);
   EXPECT_TRUE(Exists(autosave_ + "\\Nicht gesendet.pdf"));
   EXPECT_EQ(test::read_file(log), calls);
-  EXPECT_EQ(library_boxes_.texts.size(), 1u);
+  EXPECT_EQ(library_boxes_.texts().size(), 1u);
   EXPECT_TRUE(boxes_.calls.empty());
 }
 
@@ -382,10 +448,91 @@ TEST_F(HandlerLibrary, AFileThatIsNoJobFileIsReportedAndDropped) {
     std::fclose(f);
   }
   Print(path, 4, 0);
-  ASSERT_EQ(library_boxes_.texts.size(), 1u);
-  EXPECT_NE(library_boxes_.texts[0].find("kein_auftrag.qf"), std::string::npos) << library_boxes_.texts[0];
+  ASSERT_EQ(library_boxes_.texts().size(), 1u);
+  EXPECT_NE(library_boxes_.texts()[0].find("kein_auftrag.qf"), std::string::npos) << library_boxes_.texts()[0];
   EXPECT_FALSE(Exists(path));  // temporary: deleted at once
   EXPECT_TRUE(app_.Handlers().empty());
+}
+
+// With a collecting sink in place, converting, publishing and house-keeping open no box of this
+// program's libraries, and what goes wrong on the way arrives as a value with its number: a
+// handler library that is not there, a start record of another version, a job for an unknown
+// printer and a missing file. The question about left-over jobs goes to the question interface.
+TEST_F(HandlerLibrary, LibraryCodeReportsToTheSinkInsteadOfOpeningBoxes) {
+  QfCollectingSink sink;  // after the recorder's box sink, which it replaces while it lives
+  sink.answers = {IDNO};
+  Print(NewJob("Still gespeichert"), 4, 0);
+  EXPECT_TRUE(Exists(autosave_ + "\\Still gespeichert.pdf")) << ShownBoxes();
+
+  HMODULE library = LoadLibraryA(kLibrary);
+  ASSERT_NE(library, nullptr);
+  auto publish = reinterpret_cast<int(WINAPI*)()>(GetProcAddress(library, "PublishSettings"));
+  ASSERT_NE(publish, nullptr);
+  publish();
+  FreeLibrary(library);
+
+  const std::string left_over = folder_.path() + "\\liegen_geblieben.qf";
+  test::write_file(left_over, "qf");
+  CTempFilesKey().Add(left_over.c_str(), 1, 0, 1);
+  EXPECT_TRUE(RecoverTempFiles().empty());  // declined through the question interface
+  app_.RunMinimalHouseKeeping();
+
+  CStartDoc missing;
+  missing.SetString1("Ohne Bibliothek");
+  missing.SetString2(kPrinter);
+  missing.SetString3("kein_handler.dll");
+  const LRESULT id = app_.DispatchCopyData(kDispStartDoc, missing.GetData(), missing.GetSize());
+  if (id != 0) {
+    CEndDoc e;
+    e.SetJobId(static_cast<std::uint32_t>(id));
+    e.SetEndValues(1, 0);
+    e.SetPath(NewJob("Ohne Bibliothek").c_str());
+    app_.DispatchCopyData(kDispEndDoc, e.GetData(), e.GetSize());
+    app_.ProcessPendingJobs();
+  }
+  CStartDoc other;
+  other.SetString2(kPrinter);
+  Bytes record(other.GetData(), other.GetData() + other.GetSize());
+  record[2] = static_cast<BYTE>(kRequestVersion + 1);  // the version's low byte
+  EXPECT_EQ(app_.DispatchCopyData(kDispStartDoc, record.data(), static_cast<DWORD>(record.size())), 0);
+  EXPECT_EQ(app_.QueueFilesForHandler({NewJob("Niemandes")}, nullptr, "Kein solcher Drucker", 4, {}), 0);
+  const std::string gone = folder_.path() + "\\fehlt.qf";
+  EXPECT_EQ(FileExists(gone.c_str(), 1), 0);
+
+  EXPECT_TRUE(boxes_.calls.empty()) << ShownBoxes();
+  EXPECT_TRUE(library_boxes_.texts().empty()) << ShownBoxes();
+  ASSERT_EQ(sink.questions.size(), 1u);
+  EXPECT_EQ(sink.questions[0], QfQuestion::kLeftoverJobs);
+  EXPECT_FALSE(Exists(left_over));  // declined: the temporary file went
+  struct Expected {
+    QfErrorCode code;
+    int number;
+    const char* in_detail;
+    const char* in_details;
+  };
+  const Expected expected[] = {
+      {QfErrorCode::kNumbered, IDS_LIBRARY_NOT_LOADED, "kein_handler.dll", ""},
+      {QfErrorCode::kNumbered, IDS_DISP_VERSION_DRIVER, "", "driver version: 2."},
+      {QfErrorCode::kMessage, 0, "could not find a handler", ""},
+      {QfErrorCode::kNumbered, IDS_FILE_MISSING, "fehlt.qf", ""},
+  };
+  std::string all;
+  for (const QfError& e : sink.errors)
+    all += "\n" + std::to_string(static_cast<int>(e.code)) + " " + std::to_string(e.number) + " " + e.detail + " | " +
+           e.details;
+  ASSERT_EQ(sink.errors.size(), std::size(expected)) << all;
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const QfError& e = sink.errors[i];
+    EXPECT_EQ(e.code, expected[i].code) << all;
+    // The start record's version check names the driver or the files, as the program's own
+    // version stands to the record's.
+    if (expected[i].number == IDS_DISP_VERSION_DRIVER)
+      EXPECT_TRUE(e.number == IDS_DISP_VERSION_DRIVER || e.number == IDS_DISP_VERSION_FILES) << all;
+    else
+      EXPECT_EQ(e.number, expected[i].number) << all;
+    EXPECT_NE(e.detail.find(expected[i].in_detail), std::string::npos) << all;
+    EXPECT_NE(e.details.find(expected[i].in_details), std::string::npos) << all;
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "common/packageprinters.h"
 #include "common/papers.h"
 #include "common/registry.h"
+#include "common/reports.h"
 #include "common/services.h"
 #include "common/settings_import.h"
 #include "common/tempfiles.h"
@@ -27,7 +28,7 @@ namespace {
 
 constexpr DWORD kVersion = 558;  // 2.46
 constexpr DWORD kCompatNoProgramGroup = 0x4000000;
-const char kSettingsFile[] = "qfx2.ini";
+constexpr const char* kSettingsFile = kSettingsFileName;
 const char kInstaller[] = "dududed2.exe";
 
 std::string FullPath(const std::string& path) {
@@ -299,8 +300,9 @@ int CheckServerVersionOf(const std::vector<ServerPrinter>& printers, ServerFileF
     // The installer from the server runs only when the user says so; a silent dispatcher never
     // starts a program from the network.
     if (CommonGlobals.Silent) continue;
-    if (MsgBoxYesNoId(IDS_SERVER_VERSION_DIFFERS, p.server.c_str(), local_text.c_str(), server_text.c_str(),
-                      CommonGlobals.AppTitleFull) != IDYES)
+    if (AskQuestion(QfQuestion::kServerVersion,
+                    {p.server.c_str(), local_text.c_str(), server_text.c_str(), CommonGlobals.AppTitleFull},
+                    IDYES) != IDYES)
       continue;
     if (PrepareNetReinstall(p.server.c_str(), server_file, command)) {
       answer = 0;
@@ -327,7 +329,7 @@ std::vector<LeftOverJob> RecoverTempFiles() {
   std::vector<LeftOverJob> jobs;
   CTempFilesKey key;
   if (key.CountExisting() == 0) return jobs;
-  if (MsgBoxYesNoId(IDS_LEFTOVER_JOBS, CommonGlobals.AppTitle) != IDYES) {
+  if (AskQuestion(QfQuestion::kLeftoverJobs, {CommonGlobals.AppTitle}, IDYES) != IDYES) {
     key.DeleteAll(1);
     return jobs;
   }
@@ -351,11 +353,11 @@ void CQfInstallationDisp::Recalc(int global_house, int local_house, CInstallatio
   if (!global && !local) return;
   CRegistryKey machine, user;
   if (global && !machine.Create(HKEY_LOCAL_MACHINE, QF_PRODUCT_KEY)) {
-    MsgBoxInternalError(TEXT("CQfInstallationDisp::Recalc could not access global settings"));
+    ReportInternalText(TEXT("CQfInstallationDisp::Recalc could not access global settings"));
     return;
   }
   if (local && !user.Create(HKEY_CURRENT_USER, QF_PRODUCT_KEY)) {
-    MsgBoxInternalError(TEXT("CQfInstallationDisp::Recalc could not access user settings"));
+    ReportInternalText(TEXT("CQfInstallationDisp::Recalc could not access user settings"));
     return;
   }
   // Users of versions that took Arial as the default font get Courier New instead.

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// The settings file published into the printer-driver folder.
+inline constexpr char kSettingsFileName[] = "qfx2.ini";
+
 // A job file an earlier run did not finish, with its TempFiles flags (0x10000 opened for reading
 // and writing, 0x20000 temporary).
 struct LeftOverJob {

@@ -104,7 +104,9 @@ std::vector<std::string> NotTaken(const std::string& file, HKEY root, const std:
     const std::string stored = Get(root, path, name.substr(last + 1), &type);
     std::string wanted;
     if (value[0] == '"') {
-      wanted = value.substr(1, value.size() >= 2 ? value.size() - 2 : 0);
+      // Texts are written in doubled quotes: the profile reader takes one pair, the import the other.
+      const size_t quotes = value.compare(0, 2, "\"\"") == 0 ? 2 : 1;
+      wanted = value.size() >= 2 * quotes ? value.substr(quotes, value.size() - 2 * quotes) : std::string();
     } else if (value.find(',') == std::string::npos) {
       wanted = std::to_string(std::strtoul(value.c_str(), nullptr, 0));
     } else {
@@ -172,6 +174,7 @@ std::vector<std::string> OutsideProductKey(const std::vector<std::string>& diffe
 TEST(PackageSequence, PublishedSettingsReachAnotherUserOncePerChangeUntilTheRemoval) {
   ASSERT_EQ(InitCommonLibrary(GetModuleHandleA(nullptr)), 1);
   test::TempFolder temp;
+  package_records::DropEmptyPrintersKey();
   const package_records::Listing before = package_records::ListPackagePlaces();
   ASSERT_EQ(package_records::InstallPackage(temp.path() + "\\PDF"), 0);
   EXPECT_TRUE(package_records::CheckInstalledRecords().empty()) << Lines(package_records::CheckInstalledRecords());

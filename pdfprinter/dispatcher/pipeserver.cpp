@@ -8,7 +8,8 @@
 #include "common/file.h"
 #include "common/identity.h"
 #include "common/msgbox.h"
-#include "common/process.h"
+#include "common/reports.h"
+#include "common/security.h"
 #include "common/strconv.h"
 #include "dispatcher/dispatchapp.h"
 
@@ -119,7 +120,7 @@ void CPipeServer::ReapConversations(int all) {
 
 CPipeConversation* CPipeServer::NewConversation(HANDLE pipe) {
   CPipeConversation* c = new (std::nothrow) CPipeConversation(pipe);
-  if (!c) MsgBoxInternalError(TEXT("CPipeServer::NewConversation"));
+  if (!c) ReportInternalText(TEXT("CPipeServer::NewConversation"));
   return c;
 }
 
@@ -127,7 +128,7 @@ int CPipeServer::DoWork() {
   if (!overlapped_.hEvent) {
     overlapped_.hEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     if (!overlapped_.hEvent) {
-      MsgBoxLastError(TEXT("CreateEvent"));
+      ReportLastError(TEXT("CreateEvent"));
       return 0;
     }
   }
@@ -138,7 +139,7 @@ int CPipeServer::DoWork() {
     pending_ = CreateNamedPipe(name_, open_mode, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_REJECT_REMOTE_CLIENTS,
                                PIPE_UNLIMITED_INSTANCES, kPipeBufferSize, kPipeBufferSize, 0, security.Get());
     if (pending_ == INVALID_HANDLE_VALUE) {
-      MsgBoxLastError(TEXT("CreateNamedPipe"));
+      ReportLastError(TEXT("CreateNamedPipe"));
       return 0;
     }
     first_instance_ = 0;
@@ -221,6 +222,6 @@ CPipeServerDispatch::~CPipeServerDispatch() { Stop(1, 0); }
 
 CPipeConversation* CPipeServerDispatch::NewConversation(HANDLE pipe) {
   CPipeConversation* c = new (std::nothrow) CPipeConversationDispatch(pipe, app_);
-  if (!c) MsgBoxInternalError(TEXT("CPipeServer::NewConversation"));
+  if (!c) ReportInternalText(TEXT("CPipeServer::NewConversation"));
   return c;
 }

@@ -13,7 +13,7 @@
 #include "common/dibs.h"
 #include "common/file.h"
 #include "common/numbers.h"
-#include "common/process.h"
+#include "common/memory.h"
 #include "common/strings.h"
 #include "driver/driver.h"
 #include "driver/guard.h"

@@ -15,7 +15,8 @@
 #include "common/msgbox.h"
 #include "common/packagefolders.h"
 #include "common/papers.h"
-#include "common/process.h"
+#include "common/memory.h"
+#include "common/reports.h"
 #include "common/strconv.h"
 #include "common/titles.h"
 #include "driver/driver.h"
@@ -86,7 +87,7 @@ int StartDocJob(QfPdev* pdev, const WCHAR* name, DWORD job_id) {
   if (!j.dispatcher) {
     j.dispatcher = new (std::nothrow) CDispatcher(CommonGlobals.Names.DispWndClass, CommonGlobals.DispatcherPipeBase);
     if (!j.dispatcher) {
-      MsgBoxInternalError(TEXT("could not create a CDispatcher object"));
+      ReportInternalText(TEXT("could not create a CDispatcher object"));
       return fail();
     }
   }

@@ -12,7 +12,7 @@
 #include "common/dispatcherclient.h"
 #include "common/numbers.h"
 #include "common/papers.h"
-#include "common/process.h"
+#include "common/memory.h"
 #include "common/strconv.h"
 #include "driver/driver.h"
 #include "driver/text.h"

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "common/dibs.h"
-#include "common/process.h"
 #include "common/strings.h"
 #include "driver/bitmaps.h"
 #include "driver/driver.h"

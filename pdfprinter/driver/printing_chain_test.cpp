@@ -4,10 +4,13 @@
 // interface library starts it, a real spooler job that gives the driver its document's name and
 // takes nothing to the port, metafile pages played into the driver through the engine host, and
 // the real dispatcher and handler library saving the PDF into the automatic-save folder without a
-// window and ending afterwards. The PDF is kept in printing_chain_pdfs for the host's tools.
+// window and ending afterwards. The PDF is kept in printing_chain_pdfs for the host's tools; the
+// PDFs printed after a paper was chosen in the printer's document sheet are kept in
+// sheet_paper_pdfs.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <winspool.h>
+#include <compstui.h>
 
 #include <map>
 #include <set>
@@ -19,12 +22,15 @@
 #include "common/dispatcherclient.h"
 #include "common/globals.h"
 #include "common/packagefolders.h"
+#include "common/papers.h"
+#include "common/sheet_records.h"
 #include "common/testdata/handler_log.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "driver/driver.h"
 #include "driver/testdata/mapped_pages.h"
 #include "driver/testdata/page_canvas.h"
 #include "driver/testdata/test_page.h"
+#include "tests/sheet_host.h"
 #include "engine/host.h"
 #include "qfx_ids.h"
 #include "tests/finished_pdf.h"
@@ -38,6 +44,8 @@ const std::string kExchange = "printing_chain_pdfs";
 const std::set<std::string> kChainTextPages = {"text_turned", "text_lined", "text_lined_world_turn",
                                                "text_spaced_lometric"};
 const auto* const kFreshExchange = test::EmptiedBeforeTheTests(kExchange);
+const std::string kPaperExchange = "sheet_paper_pdfs";
+const auto* const kFreshPaperExchange = test::EmptiedBeforeTheTests(kPaperExchange);
 constexpr DWORD kSetupMs = 60000;
 constexpr DWORD kPdfMs = 120000;
 constexpr DWORD kDispatcherEndMs = 30000;
@@ -374,6 +382,82 @@ TEST_F(PrintingChain, UnderLoadDocumentsPrintedWhileTheDispatcherEndsAllBecomePd
          count, pdfs, static_cast<unsigned long>((GetTickCount() - start) / 1000), idle_ends, kills, found_gone, retries,
          missing.empty() ? " none missing" : " missing:", missing.c_str());
   EXPECT_EQ(pdfs, count) << missing;
+}
+
+// The printer's document sheet opened as the user's printing preferences: on its Setup page a
+// paper is chosen, then a paper of the user's own is made in its dialog, and each is applied. The
+// next document printed after each is a PDF on that paper (the host check reads its size).
+TEST_F(PrintingChain, APaperChosenInThePrintersSheetIsThePaperOfTheNextPdf) {
+  // The printer's interface library, reached by name as the spooler loads it.
+  HMODULE library = LoadLibraryA("qfxint2.dll");
+  ASSERT_NE(library, nullptr);
+  using SheetsEntry = LONG(WINAPI*)(PROPSHEETUI_INFO*, LPARAM);
+  const auto DrvDocumentPropertySheets =
+      reinterpret_cast<SheetsEntry>(reinterpret_cast<void*>(GetProcAddress(library, "DrvDocumentPropertySheets")));
+  ASSERT_NE(DrvDocumentPropertySheets, nullptr);
+  static const wchar_t kOwnPaper[] = L"Kettenpapier";
+  // The package's paper again for what is printed later, and no paper of the test's left, also
+  // when a step fails.
+  struct Restore {
+    ~Restore() {
+      SetDefaultPaper(CommonGlobals.PrinterName, static_cast<short>(CommonGlobals.DefaultPaper));
+      CustomPapers().Load(0);
+      CustomPapers().Remove(kOwnPaper);
+    }
+  } restore;
+  CreateDirectoryA(kPaperExchange.c_str(), nullptr);
+  for (const wchar_t* document : {L"Papierwahl", L"Eigenes Papier"}) {
+    SCOPED_TRACE(Narrow(document));
+    const bool own = document[0] == L'E';
+    test::SheetHost host;
+    PROPSHEETUI_INFO info{};
+    info.cbSize = sizeof info;
+    info.hComPropSheet = &host;
+    info.pfnComPropSheet = test::SheetHostCall;
+    DriverDevMode out{};
+    DocumentPropertyHeader header{sizeof header, 0, printer_, const_cast<wchar_t*>(CommonGlobals.PrinterName), nullptr,
+                                  &out.dm, sizeof out, DM_IN_PROMPT | DM_OUT_BUFFER | kUserDefault};
+    info.Reason = PROPSHEETUI_REASON_INIT;
+    info.lParamInit = reinterpret_cast<LPARAM>(&header);
+    ASSERT_EQ(DrvDocumentPropertySheets(&info, 0), 1);
+    HWND sheet = test::ShowSheet(&host, L"Druckeinstellungen");
+    ASSERT_NE(sheet, nullptr);
+    HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+    HWND papers = GetDlgItem(page, 80);
+    if (own) {
+      test::g_custom_paper = {kOwnPaper, L"100", L"150"};
+      SetTimer(nullptr, 0, 50, test::FillCustomPaperDialog);
+      SendDlgItemMessageW(page, 87, BM_CLICK, 0, 0);
+      SendDlgItemMessageW(page, 82, BM_CLICK, 0, 0);
+    } else {
+      const int count = static_cast<int>(SendMessageW(papers, CB_GETCOUNT, 0, 0));
+      for (int i = 0; i < count; ++i)
+        if (SendMessageW(papers, CB_GETITEMDATA, i, 0) == DMPAPER_A5) SendMessageW(papers, CB_SETCURSEL, i, 0);
+      SendMessageW(page, WM_COMMAND, MAKEWPARAM(80, CBN_SELCHANGE), reinterpret_cast<LPARAM>(papers));
+      SendDlgItemMessageW(page, 83, BM_CLICK, 0, 0);
+    }
+    PropSheet_Apply(sheet);
+    EXPECT_EQ(host.result, CPSUI_OK);
+    // The library made the paper in its own list: this process reads the stored papers again.
+    CustomPapers().Load(0);
+    const auto* made = CustomPapers().FindByName(kOwnPaper);
+    ASSERT_TRUE(!own || made);
+    EXPECT_EQ(out.dm.dmPaperSize, own ? static_cast<short>(made->id) : DMPAPER_A5);
+    DestroyWindow(sheet);
+    info.Reason = PROPSHEETUI_REASON_DESTROY;
+    EXPECT_EQ(DrvDocumentPropertySheets(&info, 0), 1);
+
+    CDispatcher starter(CommonGlobals.Names.DispWndClass, CommonGlobals.DispatcherPipeBase);
+    ASSERT_TRUE(starter.Start(L"DrvDocumentEvent"));
+    starter.ClosePipe();
+    PrintTestPage(document);
+    std::string pdf;
+    const std::string name = Narrow(document) + ".pdf";
+    ASSERT_TRUE(test::WaitForFinishedPdf(autosave_, name, kPdfMs, &pdf)) << name;
+    EXPECT_TRUE(CopyFileA(pdf.c_str(), (kPaperExchange + "\\" + name).c_str(), FALSE));
+  }
+  EXPECT_TRUE(boxes_.calls.empty()) << Narrow(boxes_.calls.front().text.c_str());
+  FreeLibrary(library);
 }
 
 // A PDF counts as finished only once its writer has let go of it and its end is there.

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/gdi.h"
 #include "driver/driver.h"
 #include "driver/guard.h"
 #include "driver/paths.h"
@@ -77,14 +78,14 @@ int CALLBACK CollectFaceNames(const LOGFONTW* font, const TEXTMETRICW*, DWORD, L
 // Every face name the system enumerates for any character set, each once; built once per process.
 const std::vector<std::wstring>* InstalledFaces() {
   if (g_installed.built) return &g_installed.names;
-  HDC dc = GetDC(nullptr);
+  gdi::WindowDC dc_owner(nullptr);
+  HDC dc = dc_owner.get();
   if (!dc) return nullptr;
   for (int set = 0; set < 256; ++set) {
     LOGFONTW query{};
     query.lfCharSet = static_cast<BYTE>(set);
     EnumFontFamiliesExW(dc, &query, CollectFaceNames, reinterpret_cast<LPARAM>(&g_installed.names), 0);
   }
-  ReleaseDC(nullptr, dc);
   g_installed.built = true;
   return &g_installed.names;
 }

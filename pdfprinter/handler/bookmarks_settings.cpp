@@ -9,6 +9,7 @@
 #include "codec/report.h"
 #include "common/file.h"
 #include "common/msgbox.h"
+#include "common/reports.h"
 #include "common/strings.h"
 #include "handler/pdf_settings.h"
 #include "handler/stored_dwords.h"
@@ -92,7 +93,7 @@ int BookmarksSettings::LoadFormatFile(const char* path) {
   const DWORD version = in.U32(), count = in.U32();
   const BYTE* formats = in.ok() && version == 1 && count >= 1 && count <= 9 ? in.Take(count * sizeof(LOGFONTA)) : nullptr;
   if (!formats) {
-    MsgBoxErrorId(IDS_FORMAT_FILE_BAD, path);
+    ReportNumbered(QfErrorCode::kNumbered, IDS_FORMAT_FILE_BAD, {path});
     return 0;
   }
   std::memcpy(heading_formats, formats, count * sizeof(LOGFONTA));

@@ -10,6 +10,7 @@
 #include "common/msgbox.h"
 #include "common/process.h"
 #include "common/registry.h"
+#include "common/reports.h"
 #include "qfx_ids.h"
 
 namespace {
@@ -21,7 +22,7 @@ constexpr FLAGS kInteractive = MAPI_LOGON_UI | MAPI_DIALOG;
 void ReportCall(const char* function, ULONG code) {
   char text[64];
   std::snprintf(text, sizeof text, "\n\nreturn code %lu", static_cast<unsigned long>(code));
-  MsgBoxErrorId(IDS_CALL_FAILED, function, text);
+  ReportNumbered(QfErrorCode::kNumbered, IDS_CALL_FAILED, {function, text});
 }
 
 std::string SystemMapiPath() {
@@ -91,7 +92,7 @@ int CMapiLib::OfferRepair(HWND owner) {
   if (!owner || CommonGlobals.Silent) return 0;
   const char* display = display_name_.c_str();
   if (IsUserAdmin() == 0) {
-    MsgBoxErrorId(IDS_MAPI_REPAIR_NOT_ADMIN, display, CommonGlobals.AppTitle);
+    ReportNumbered(QfErrorCode::kNumbered, IDS_MAPI_REPAIR_NOT_ADMIN, {display, CommonGlobals.AppTitle});
     return -1;
   }
   SetMsgBoxDetailsId(IDS_MAPI_REPAIR_DETAILS, display, CommonGlobals.AppTitle);

@@ -1,3 +1,4 @@
+#include "base/handle.h"
 #include "handler/output_name.h"
 
 #include <cstring>
@@ -75,11 +76,10 @@ int IsUsableOutputPath(const char* path) {
     return folder_attributes != INVALID_FILE_ATTRIBUTES && (folder_attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
   }
   if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)) return 0;
-  HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return 0;
-  const DWORD type = GetFileType(h);
-  CloseHandle(h);
+  base::File h(CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return 0;
+  const DWORD type = GetFileType(h.get());
   return type == FILE_TYPE_DISK ? 1 : 0;
 }
 

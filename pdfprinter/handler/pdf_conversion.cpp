@@ -9,6 +9,7 @@
 #include "common/globals.h"
 #include "common/msgbox.h"
 #include "common/progress.h"
+#include "common/reports.h"
 #include "handler/output_name.h"
 #include "handler/pdf_propsheet.h"
 #include "handler/pdf_thread.h"
@@ -69,7 +70,7 @@ int CPdfPropSheet::StartConversion() {
   const std::string output = MakeOutputFileName(printer_.c_str(), output_name_, FirstJobName().c_str(), unique);
   thread_ = new (std::nothrow) CPdfThread(printer_, list, output, settings, link_style);
   if (!thread_) {
-    MsgBoxInternalError("could not create CPdfThread");
+    ReportInternalText("could not create CPdfThread");
     return 0;
   }
   output_file_ = output;

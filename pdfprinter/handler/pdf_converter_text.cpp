@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/gdi.h"
 #include "common/reboot.h"
 #include "common/registry.h"
 #include "handler/pdf_converter.h"
@@ -164,13 +165,11 @@ int CPdfConverter::OnTextAttr(const BYTE* body, DWORD length) {
       // The width the font has without a requested width gives the horizontal scale.
       LOGFONTA natural = lf;
       natural.lfWidth = 0;
-      HFONT measured = CreateFontIndirectA(&natural);
+      gdi::Font measured(CreateFontIndirectA(&natural));
       TEXTMETRICA tm = {};
       if (measured) {
-        HGDIOBJ old = SelectObject(dc, measured);
+        gdi::Selection chosen(dc, measured.get());
         GetTextMetricsA(dc, &tm);
-        SelectObject(dc, old);
-        DeleteObject(measured);
       }
       if (tm.tmAveCharWidth > 0) {
         a.cx = lf.lfWidth;

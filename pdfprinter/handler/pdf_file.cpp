@@ -50,7 +50,6 @@ CPdfFile::CPdfFile() : out_streams_(*this, out_), side_streams_(*this, side_) {}
 
 CPdfFile::~CPdfFile() {
   ReleaseMeasuringFont();
-  if (measure_dc_) DeleteDC(measure_dc_);
   out_.Close();
   if (side_.IsOpen()) side_.CloseAndDelete(1);
 }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/gdi.h"
 #include "handler/pdf_font.h"
 #include "handler/pdf_output.h"
 #include "handler/pdf_security.h"
@@ -362,8 +363,8 @@ class CPdfFile {
   // position in points.
   std::vector<std::unique_ptr<CPdfFont>> fonts_;
   std::vector<std::pair<std::string, std::string>> aliases_;
-  HDC measure_dc_ = nullptr;
-  HFONT measure_font_ = nullptr;
+  gdi::DC measure_dc_;
+  gdi::Font measure_font_;
   int measure_index_ = -1;  // the font selected into the measuring context
   HGDIOBJ measure_replaced_ = nullptr;
   TEXTMETRICA measure_metrics_ = {};

@@ -242,14 +242,13 @@ int CPdfFile::SetFontAlias(const char* face, const char* alias) {
 }
 
 HDC CPdfFile::GetMeasuringDC() {
-  if (!measure_dc_) measure_dc_ = CreateCompatibleDC(nullptr);
-  return measure_dc_;
+  if (!measure_dc_) measure_dc_.reset(CreateCompatibleDC(nullptr));
+  return measure_dc_.get();
 }
 
 void CPdfFile::ReleaseMeasuringFont() {
-  if (measure_dc_ && measure_replaced_) SelectObject(measure_dc_, measure_replaced_);
-  if (measure_font_) DeleteObject(measure_font_);
-  measure_font_ = nullptr;
+  if (measure_dc_ && measure_replaced_) SelectObject(measure_dc_.get(), measure_replaced_);
+  measure_font_.reset();
   measure_replaced_ = nullptr;
   measure_index_ = -1;
 }
@@ -273,12 +272,12 @@ int CPdfFile::SelectFont(int index, LOGFONTA* out) {
   // Text selects its font for every run: the context keeps the one selected last.
   if (index != measure_index_ || !measure_font_) {
     ReleaseMeasuringFont();
-    measure_font_ = CreateFontIndirectA(&lf);
+    measure_font_.reset(CreateFontIndirectA(&lf));
     if (!measure_font_) {
       ReportInternalError("CreateFontIndirect failed");
       return 0;
     }
-    measure_replaced_ = SelectObject(dc, measure_font_);
+    measure_replaced_ = SelectObject(dc, measure_font_.get());
     if (!measure_replaced_ || !GetTextMetricsA(dc, &measure_metrics_)) {
       ReportInternalError("SelectObject failed");
       return 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/handle.h"
 #include "base/byte_cursor.h"
 #include "common/devmode_store.h"
 #include "common/file.h"
@@ -62,13 +63,12 @@ void WriteCollectJobs(const char* printer, int key, DWORD value) {
 
 // The job-file signatures: a plain job file or a packed container.
 int HasJobFileSignature(const char* path) {
-  HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return 0;
+  base::File h(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return 0;
   BYTE signature[4] = {};
   DWORD read = 0;
-  const BOOL ok = ReadFile(h, signature, 4, &read, nullptr);
-  CloseHandle(h);
+  const BOOL ok = ReadFile(h.get(), signature, 4, &read, nullptr);
   if (!ok || read != 4) return 0;
   DWORD value;
   std::memcpy(&value, signature, 4);
@@ -101,9 +101,9 @@ CPdfPropSheet::CPdfPropSheet(const char* printer, int mode, HWND parent)
   preview_tab_.SetConversionWindow(this);
   preview_tab_.SetBookmarks(this);
   AddTabs();
-  small_icon_ = static_cast<HICON>(LoadImageA(CommonGlobals.ResourceModule, MAKEINTRESOURCEA(IDI_QF_WINDOW_SMALL),
-                                              IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                              GetSystemMetrics(SM_CYSMICON), 0));
+  small_icon_.reset(static_cast<HICON>(LoadImageA(CommonGlobals.ResourceModule, MAKEINTRESOURCEA(IDI_QF_WINDOW_SMALL),
+                                                IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                GetSystemMetrics(SM_CYSMICON), 0)));
   // The Settings tab first: the levels the others offer depend on its PDF level.
   settings_page_.LoadSettings();  // with the e-mail values the window mails with
   docinfo_tab_.LoadSettings(printer_.c_str());
@@ -116,7 +116,6 @@ CPdfPropSheet::CPdfPropSheet(const char* printer, int mode, HWND parent)
 CPdfPropSheet::~CPdfPropSheet() {
   StopConversion(0);
   if (m_hWnd) DestroyWindow();
-  if (small_icon_) DestroyIcon(small_icon_);
   DeleteCriticalSection(&offer_lock_);
   // The reader library lets go of the files before they are deleted.
   list_.reset();
@@ -247,7 +246,8 @@ void CPdfPropSheet::GetEmbFaceNames(std::map<std::string, std::string>* names) {
     CQfFile file;
     // The pairs are found where the resources are read.
     if (!file.Open(job.path.c_str(), 0, 0, nullptr) || !file.ParseObjects()) continue;
-    HGLOBAL block = file.GetEmbFaceNames();
+    base::Global owned(file.GetEmbFaceNames());
+    HGLOBAL block = owned.get();
     if (!block) continue;
     const DWORD size = static_cast<DWORD>(GlobalSize(block));
     if (const BYTE* bytes = static_cast<const BYTE*>(GlobalLock(block))) {
@@ -267,7 +267,6 @@ void CPdfPropSheet::GetEmbFaceNames(std::map<std::string, std::string>* names) {
       }
       GlobalUnlock(block);
     }
-    GlobalFree(block);
   }
 }
 

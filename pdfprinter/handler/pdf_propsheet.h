@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/handle.h"
 #include "common/qfjob.h"
 #include "handler/pdf_converter.h"
 #include "handler/bookmarks/bookmarks_mini_tab.h"
@@ -281,7 +282,7 @@ class CPdfPropSheet : public CQfsPropertySheet,
   int window_shown_ = 0;  // the window took its jobs
   int closing_ = 0;
   HWND status_bar_ = nullptr;
-  HICON small_icon_ = nullptr;
+  base::Icon small_icon_;
   std::vector<int> status_widths_;
   // The one bookmark the worker offers before it sends it; a message that names another address
   // (from another process, say) is not read.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/gdi.h"
 #include "common/fontmeasure.h"
 #include "common/fontweight.h"
 #include "handler/link_finder.h"
@@ -479,9 +480,9 @@ CPdfFile::UprightMetrics CPdfFile::MeasureUpright(wchar_t ch) {
   lf.lfHeight = -1000;
   lf.lfWidth = 0;
   lf.lfEscapement = lf.lfOrientation = 0;
-  HFONT upright = CreateFontIndirectA(&lf);
+  gdi::Font upright(CreateFontIndirectA(&lf));
   if (!upright) return m;
-  HGDIOBJ before = SelectObject(dc, upright);
+  HGDIOBJ before = SelectObject(dc, upright.get());
   static const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
   GLYPHMETRICS glyph = {};
   TEXTMETRICA tm = {};
@@ -493,7 +494,6 @@ CPdfFile::UprightMetrics CPdfFile::MeasureUpright(wchar_t ch) {
   }
   if (GetTextMetricsA(dc, &tm)) m.font_height = tm.tmHeight * f;
   SelectObject(dc, before);
-  DeleteObject(upright);
   return m;
 }
 

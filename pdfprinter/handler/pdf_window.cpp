@@ -9,6 +9,7 @@
 #include <new>
 
 #include "common/dispatcherclient.h"
+#include "base/gdi.h"
 #include "common/file.h"
 #include "common/globals.h"
 #include "common/identity.h"
@@ -315,7 +316,8 @@ void CPdfPropSheet::CreateButtonBar() {
     CMapiLib mail(1);
     send_possible = mail.CanSend();
   }
-  HDC dc = GetDC(m_hWnd);
+  gdi::WindowDC dc_owner(m_hWnd);
+  HDC dc = dc_owner.get();
   HGDIOBJ old_font = font ? SelectObject(dc, font) : nullptr;
   int width = ok_rect.right - ok_rect.left;
   std::string captions[6];
@@ -328,7 +330,6 @@ void CPdfPropSheet::CreateButtonBar() {
   const int dpi = GetDeviceCaps(dc, LOGPIXELSX) > 0 ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
   const int print_text = TextWidth(dc, captions[5]);
   if (old_font) SelectObject(dc, old_font);
-  ReleaseDC(m_hWnd, dc);
   const int step = width + dpi / 16;
   const int height = ok_rect.bottom - ok_rect.top;
   int x = ok_rect.left;
@@ -505,7 +506,8 @@ void CPdfPropSheet::UpdateStatusBar(int last_part, int force) {
   if (!status_bar_ || last_part < 0) return;
   if (last_part >= kStatusParts) last_part = kStatusParts - 1;
   if (!force && static_cast<int>(status_widths_.size()) == last_part + 1) return;
-  HDC dc = GetDC(status_bar_);
+  gdi::WindowDC dc_owner(status_bar_);
+  HDC dc = dc_owner.get();
   HFONT font = reinterpret_cast<HFONT>(::SendMessageA(status_bar_, WM_GETFONT, 0, 0));
   HGDIOBJ old_font = font ? SelectObject(dc, font) : nullptr;
   int borders[3] = {};
@@ -520,7 +522,6 @@ void CPdfPropSheet::UpdateStatusBar(int last_part, int force) {
   for (int i = 0; i <= last_part && i < kStatusParts - 1; ++i) widths.push_back(TextWidth(dc, samples[i]) + extra);
   if (last_part == kStatusParts - 1) widths.push_back(GetSystemMetrics(SM_CXSMICON) * 7 / 4);
   if (old_font) SelectObject(dc, old_font);
-  ReleaseDC(status_bar_, dc);
   RECT client = {};
   ::GetClientRect(status_bar_, &client);
   int right = client.right - (IsZoomed(m_hWnd) ? 0 : GetSystemMetrics(SM_CXVSCROLL));
@@ -567,7 +568,7 @@ void CPdfPropSheet::SetStatusTexts(const ConversionStatus* status) {
   ::SendMessageA(status_bar_, SB_SETTEXTA, 3, reinterpret_cast<LPARAM>(text));
   std::snprintf(text, sizeof text, " PDF %d.%d", status->PdfVersion >> 8, status->PdfVersion & 0xFF);
   ::SendMessageA(status_bar_, SB_SETTEXTA, 4, reinterpret_cast<LPARAM>(text));
-  if (last == 5) ::SendMessageA(status_bar_, SB_SETICON, 5, reinterpret_cast<LPARAM>(small_icon_));
+  if (last == 5) ::SendMessageA(status_bar_, SB_SETICON, 5, reinterpret_cast<LPARAM>(small_icon_.get()));
 }
 
 // ---- closing ----

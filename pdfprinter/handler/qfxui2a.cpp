@@ -17,6 +17,7 @@
 #include "common/msgbox.h"
 #include "common/packagehelp.h"
 #include "common/registry.h"
+#include "common/report_box.h"
 #include "common/strconv.h"
 #include "common/workerthread.h"
 #include "handler/mail/email_settings_dlg.h"
@@ -29,6 +30,11 @@ namespace {
 CRegistryKey* g_suppress_key = nullptr;
 // Whether Adobe Type Manager runs, for the fonts of the job files; from start to end of the module.
 CAtmClient* g_atm = nullptr;
+// What the libraries report from any entry of this module (conversion window, automatic output,
+// publishing) is shown in the package's message boxes; questions are asked in them.
+MsgBoxReportSink* g_reports = nullptr;
+QfErrorSink* g_previous_sink = nullptr;
+QfQuestions* g_previous_questions = nullptr;
 
 CPdfPropSheet* Sheet(HandlerHandle handle) { return reinterpret_cast<CPdfPropSheet*>(handle); }
 
@@ -37,6 +43,11 @@ CPdfPropSheet* Sheet(HandlerHandle handle) { return reinterpret_cast<CPdfPropShe
 // ATM client. The codec list registers the job file's three stream codecs when the module starts.
 BOOL InitInstance(HINSTANCE instance) {
   if (!InitCommonLibrary(instance)) return FALSE;
+  g_reports = new (std::nothrow) MsgBoxReportSink;
+  if (g_reports) {
+    g_previous_sink = SetQfErrorSink(g_reports);
+    g_previous_questions = SetQfQuestions(g_reports);
+  }
   g_suppress_key = new (std::nothrow) CRegistryKey;
   if (g_suppress_key) g_suppress_key->Create(HKEY_CURRENT_USER, QF_PRODUCT_KEY TEXT("\\Suppress"));
   if (CodecList.GetCount() < 3) return FALSE;
@@ -49,6 +60,12 @@ void ExitInstance() {
   g_atm = nullptr;
   delete g_suppress_key;
   g_suppress_key = nullptr;
+  if (g_reports) {
+    SetQfErrorSink(g_previous_sink);
+    SetQfQuestions(g_previous_questions);
+  }
+  delete g_reports;
+  g_reports = nullptr;
   FreeResourceDll();
 }
 
@@ -71,9 +88,10 @@ HandlerHandle WINAPI CreateHandlerA(const char* printer, HandlerCallbackProc cal
 }
 
 // The printer interface library's entry: the handler whose tabs go into the printer's property
-// sheets. The tabs are pages of the conversion window, which this library does not make yet: the
-// handler is made, and a page array receives no pages.
-HandlerHandle WINAPI CreateHandlerW(const wchar_t* printer, int, int mode, PROPSHEETPAGEW* pages, int* count) {
+// sheets. The sheet object has added its tabs for the mode when it was made; with a page array
+// they are handed out as wide page records without a window of its own, and they work in the
+// printer's sheet while the handler lives (until DeleteHandler). The records lie 48 bytes apart.
+HandlerHandle WINAPI CreateHandlerW(const wchar_t* printer, int, int mode, PROPSHEETPAGEW_V2* pages, int* count) {
   if (count) *count = 0;
   char name[MAX_PATH] = {};
   if (printer) WideToAnsi(name, MAX_PATH, printer, CP_ACP);
@@ -82,7 +100,7 @@ HandlerHandle WINAPI CreateHandlerW(const wchar_t* printer, int, int mode, PROPS
     MsgBoxInternalError("could not create CPdfPropSheet");
     return 0;
   }
-  (void)pages;
+  if (pages && count) *count = sheet->GetPropSheetPagesW(pages);
   return reinterpret_cast<HandlerHandle>(sheet);
 }
 

@@ -21,7 +21,7 @@
 #include "common/md5.h"
 #include "common/packagefolders.h"
 #include "common/printerdrivers.h"
-#include "common/process.h"
+#include "common/registry_tree.h"
 #include "common/registry.h"
 #include "common/tempfiles.h"
 #include "common/testdata/fake_dispatcher_launch.h"
@@ -45,7 +45,7 @@ const auto* const kFreshQueued = test::EmptiedBeforeTheTests("queued_pdfs");
 const char kProductKey[] = "Software\\Tavrin Software\\Quillforge2";
 constexpr DWORD kWaitMs = 60000;
 
-using CreateHandlerWProc = HandlerHandle(WINAPI*)(const wchar_t*, int, int, PROPSHEETPAGEW*, int*);
+using CreateHandlerWProc = HandlerHandle(WINAPI*)(const wchar_t*, int, int, PROPSHEETPAGEW_V2*, int*);
 using DeleteHandlerProc = void(WINAPI*)(HandlerHandle);
 using IsHandlerActiveProc = int(WINAPI*)(HandlerHandle);
 using PublishSettingsProc = int(WINAPI*)();
@@ -119,7 +119,7 @@ BOOL CALLBACK CancelDialog(HWND window, LPARAM) {
 }
 void CALLBACK CancelShownDialogs(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), CancelDialog, 0); }
 
-TEST_F(QfxuiLibrary, TheWideHandlerIsMadeForEveryModeAndHandsOutNoPagesYet) {
+TEST_F(QfxuiLibrary, TheWideHandlerIsMadeForEveryModeAndHandsOutItsTabsAsPages) {
   auto create = Entry<CreateHandlerWProc>("CreateHandlerW");
   auto destroy = Entry<DeleteHandlerProc>("DeleteHandler");
   auto active = Entry<IsHandlerActiveProc>("IsHandlerActive");
@@ -137,19 +137,36 @@ TEST_F(QfxuiLibrary, TheWideHandlerIsMadeForEveryModeAndHandsOutNoPagesYet) {
   const UINT_PTR closer = SetTimer(nullptr, 0, 100, CancelShownDialogs);
   EXPECT_EQ(properties(nullptr, kPrinter), IDCANCEL);
   KillTimer(nullptr, closer);
-  PROPSHEETPAGEW pages[8] = {};
-  for (int mode : {0, 2, 3, 4}) {
-    for (PROPSHEETPAGEW* array : {static_cast<PROPSHEETPAGEW*>(nullptr), pages}) {
-      SCOPED_TRACE(mode);
-      int count = 7;
-      HandlerHandle handler = create(L"Quillforge Queue Test \x00e4", 0, mode, array, &count);
-      ASSERT_NE(handler, 0u);
-      EXPECT_EQ(count, 0);
-      EXPECT_EQ(active(handler), 0);  // no window, no job
-      destroy(handler);
+  // The tabs of the mode, by their dialog templates; the device sheet has only the About tab.
+  struct Case {
+    int mode;
+    std::vector<int> templates;
+  };
+  const std::vector<int> document = {IDD_QF_FONTS_TAB,    IDD_QF_DOCINFO_TAB,  IDD_QF_SECURITY_TAB, IDD_QF_LINKS_TAB,
+                                     IDD_QF_BOOKMARKS_TAB, IDD_QF_SETTINGS_TAB, IDD_QF_ABOUT_TAB};
+  for (const Case& c : {Case{2, {IDD_QF_ABOUT_TAB}}, Case{4, document}}) {
+    SCOPED_TRACE(c.mode);
+    int count = 7;
+    HandlerHandle handler = create(L"Quillforge Queue Test \x00e4", 0, c.mode, nullptr, &count);
+    ASSERT_NE(handler, 0u);
+    EXPECT_EQ(count, 0) << "no array, no pages";
+    destroy(handler);
+    PROPSHEETPAGEW_V2 pages[10] = {};
+    handler = create(L"Quillforge Queue Test \x00e4", 0, c.mode, pages, &count);
+    ASSERT_NE(handler, 0u);
+    ASSERT_EQ(count, static_cast<int>(c.templates.size()));
+    std::vector<int> templates;
+    for (int i = 0; i < count; ++i) {
+      templates.push_back(static_cast<int>(reinterpret_cast<ULONG_PTR>(pages[i].pszTemplate)));
+      EXPECT_EQ(pages[i].dwSize, 48u);
+      EXPECT_TRUE(pages[i].dwFlags & PSP_USETITLE);
+      EXPECT_GT(lstrlenW(pages[i].pszTitle), 0);
     }
+    EXPECT_EQ(templates, c.templates);
+    EXPECT_EQ(pages[count].dwSize, 0u) << "nothing after the last page";
+    EXPECT_EQ(active(handler), 0);  // no window, no job
+    destroy(handler);
   }
-  EXPECT_EQ(pages[0].dwSize, 0u);  // nothing was written into the array
   HandlerHandle handler = create(nullptr, 0, 0, nullptr, nullptr);
   ASSERT_NE(handler, 0u);
   destroy(handler);

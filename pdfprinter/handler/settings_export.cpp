@@ -13,6 +13,7 @@
 #include "common/packageprinters.h"
 #include "common/printerdrivers.h"
 #include "common/registry.h"
+#include "common/reports.h"
 #include "handler/security_settings.h"
 #include "qf_version.h"
 #include "qfx_ids.h"
@@ -211,7 +212,7 @@ int WriteSettingsFileHash(const char* path) {
 int ExportSettingsFile(const char* path, int check, DWORD kind) {
   ReleaseProfileCache(path);
   if (check && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES && !HashMatches(path)) {
-    if (MsgBoxYesNoId(IDS_SETTINGS_FILE_CHANGED, path) != IDYES) return 0;
+    if (AskQuestion(QfQuestion::kSettingsFileChanged, {path}, IDYES) != IDYES) return 0;
   }
   DeleteFileQuiet(path, 1);
   if (!WriteHeader(path, kind)) return -1;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/handle.h"
 #include "codec/jpeg_dib.h"
 #include "jobfile/play_fixture.h"
 #include "jobfile/records.h"
@@ -92,7 +93,8 @@ Bytes DibRecord(BYTE rop, Rect16 dest, int w, int h, WORD bpp, const std::vector
 
 // A record 31 of the 24-bit picture of a record 18 (as DibRecord makes it), compressed to JPEG.
 inline Bytes JpegRecord(const Bytes& dib_record, const std::string& scratch) {
-  HANDLE file = CreateFileA(scratch.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  base::File owned(CreateFileA(scratch.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  const HANDLE file = owned.get();
   EXPECT_NE(file, INVALID_HANDLE_VALUE);
   const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(dib_record.data() + sizeof(QfBlitHead));
   DWORD size = 0;
@@ -104,7 +106,7 @@ inline Bytes JpegRecord(const Bytes& dib_record, const std::string& scratch) {
   DWORD read = 0;
   SetFilePointer(file, 0, nullptr, FILE_BEGIN);
   ReadFile(file, out.data() + sizeof(QfBlitHead), size, &read, nullptr);
-  CloseHandle(file);
+  owned.reset();
   DeleteFileA(scratch.c_str());
   return out;
 }

@@ -252,9 +252,8 @@ QfJobFileReader::QfJobFileReader() = default;
 QfJobFileReader::~QfJobFileReader() { Close(); }
 
 void QfJobFileReader::Close() {
-  if (owns_handle_ && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  opened_.reset();
   handle_ = INVALID_HANDLE_VALUE;
-  owns_handle_ = 0;
   size_ = position_ = first_record_ = 0;
   window_length_ = 0;
   header_ = QfHeader();
@@ -283,8 +282,8 @@ int QfJobFileReader::Open(const char* path) {
     ReportQfError(error);
     return 0;
   }
+  opened_.reset(h);
   handle_ = h;
-  owns_handle_ = 1;
   path_ = path;
   return Start();
 }
@@ -590,24 +589,23 @@ int QfJobFileReader::ReadTocRecord(const QfRecord& record, QfTocData* toc) {
 QfJobFileWriter::~QfJobFileWriter() { Close(); }
 
 int QfJobFileWriter::Close() {
-  if (handle_ == INVALID_HANDLE_VALUE) return 1;
-  const int ok = CloseHandle(handle_);
-  handle_ = INVALID_HANDLE_VALUE;
-  return ok;
+  if (!handle_) return 1;
+  // The close's own answer is the last word on whether the file was written, so it is asked here.
+  return ::CloseHandle(handle_.release());
 }
 
 int QfJobFileWriter::WriteRaw(const void* data, DWORD n) {
   DWORD written = 0;
-  if (n && (!WriteFile(handle_, data, n, &written, nullptr) || written != n)) return 0;
+  if (n && (!WriteFile(handle_.get(), data, n, &written, nullptr) || written != n)) return 0;
   position_ += n;
   return 1;
 }
 
 int QfJobFileWriter::Create(const char* path, DWORD file_word, WORD driver_version) {
   Close();
-  handle_ = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle_ == INVALID_HANDLE_VALUE) return 0;
+  handle_.reset(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle_) return 0;
   version_ = file_word & kQfVersionMask;
   position_ = trailer_start_ = last_trailer_record_ = 0;
   in_trailer_ = 0;
@@ -618,7 +616,8 @@ int QfJobFileWriter::Create(const char* path, DWORD file_word, WORD driver_versi
 }
 
 int QfJobFileWriter::WriteRecord(BYTE type, const void* body, DWORD length, int codec, DWORD* offset) {
-  if (handle_ == INVALID_HANDLE_VALUE) return 0;
+  if (!handle_) return 0;
+  const HANDLE file = handle_.get();
   if (offset) *offset = position_;
   BYTE head[kQfMaxHeadSize];
   if (codec == 0) {
@@ -629,15 +628,15 @@ int QfJobFileWriter::WriteRecord(BYTE type, const void* body, DWORD length, int 
   const DWORD head_at = position_;
   const DWORD head_size = EncodeRecordHead(head, type, 0, codec, length, version_);
   if (head_size == 0 || !WriteRaw(head, head_size)) return 0;
-  if (!CodecList.CompressBuffer(codec, body, length, handle_, nullptr)) return 0;
-  const DWORD end = SetFilePointer(handle_, 0, nullptr, FILE_CURRENT);
+  if (!CodecList.CompressBuffer(codec, body, length, file, nullptr)) return 0;
+  const DWORD end = SetFilePointer(file, 0, nullptr, FILE_CURRENT);
   if (end == INVALID_SET_FILE_POINTER) return 0;
   EncodeRecordHead(head, type, end - head_at - head_size, codec, length, version_);
   position_ = end;
   DWORD written = 0;
-  return SetFilePointer(handle_, static_cast<LONG>(head_at), nullptr, FILE_BEGIN) == head_at &&
-         WriteFile(handle_, head, head_size, &written, nullptr) && written == head_size &&
-         SetFilePointer(handle_, static_cast<LONG>(end), nullptr, FILE_BEGIN) == end;
+  return SetFilePointer(file, static_cast<LONG>(head_at), nullptr, FILE_BEGIN) == head_at &&
+         WriteFile(file, head, head_size, &written, nullptr) && written == head_size &&
+         SetFilePointer(file, static_cast<LONG>(end), nullptr, FILE_BEGIN) == end;
 }
 
 int QfJobFileWriter::WriteTrailerRecord(BYTE type, const void* body, DWORD length) {

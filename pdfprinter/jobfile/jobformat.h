@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/handle.h"
 #include "codec/report.h"
 #include "jobfile/rect16.h"
 
@@ -319,8 +320,8 @@ class QfJobFileReader {
   ErrorSink sink_ = nullptr;
   void* sink_user_ = nullptr;
   DWORD unpack_limit_ = kQfMaxBodySize;
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-  int owns_handle_ = 0;
+  HANDLE handle_ = INVALID_HANDLE_VALUE;  // the file read, opened here or attached
+  base::File opened_;                      // the file when Open opened it
   std::string path_;
   DWORD size_ = 0;
   DWORD position_ = 0;
@@ -363,7 +364,7 @@ class QfJobFileWriter {
 
  private:
   int WriteRaw(const void* data, DWORD n);
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  base::File handle_;
   DWORD version_ = 0;
   DWORD position_ = 0;
   DWORD trailer_start_ = 0;

@@ -62,25 +62,24 @@ std::unique_ptr<test::WhiteCanvas> Draw(CQfReaderApi* api, QfReaderHandle h, DWO
 }  // namespace
 
 SilentBoxes::SilentBoxes() {
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, kProductKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr) !=
-      ERROR_SUCCESS) {
-    key_ = nullptr;
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kProductKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
     return;
-  }
+  key_.reset(key);
   DWORD size = sizeof old_;
-  had_ = RegQueryValueExA(key_, "Silent", nullptr, nullptr, reinterpret_cast<BYTE*>(&old_), &size) == ERROR_SUCCESS;
+  had_ = RegQueryValueExA(key, "Silent", nullptr, nullptr, reinterpret_cast<BYTE*>(&old_), &size) == ERROR_SUCCESS;
   const DWORD on = 1;
-  RegSetValueExA(key_, "Silent", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+  RegSetValueExA(key, "Silent", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
 }
 
 SilentBoxes::~SilentBoxes() {
   if (!key_) return;
   if (had_) {
-    RegSetValueExA(key_, "Silent", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old_), sizeof old_);
+    RegSetValueExA(key_.get(), "Silent", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old_), sizeof old_);
   } else {
-    RegDeleteValueA(key_, "Silent");
+    RegDeleteValueA(key_.get(), "Silent");
   }
-  RegCloseKey(key_);
 }
 
 bool ReaderLibrary::StartCommonLibrary() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "base/handle.h"
 #include "jobfile/reader_binding.h"
 #include "tests/white_canvas.h"
 
@@ -27,7 +28,7 @@ class SilentBoxes {
   SilentBoxes& operator=(const SilentBoxes&) = delete;
 
  private:
-  HKEY key_ = nullptr;
+  base::Key key_;
   bool had_ = false;
   DWORD old_ = 0;
 };

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/gdi.h"
 #include "codec/codec.h"
 #include "jobfile/jobformat.h"
 #include "jobfile/qffile.h"
@@ -101,18 +102,15 @@ inline Bytes TextRun(bool unicode, const std::string& text, std::int16_t x, std:
 // The font record of a face, or of the job's font file `file_id` (its reference in the face).
 // The advances GDI gives the characters of the text in the face.
 inline std::vector<std::int16_t> GdiWidths(const LOGFONTW& font, const std::wstring& text) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  HFONT f = CreateFontIndirectW(&font);
-  HGDIOBJ old = SelectObject(dc, f);
+  const gdi::DC dc(CreateCompatibleDC(nullptr));
+  const gdi::Font f(CreateFontIndirectW(&font));
+  const gdi::Selection selected(dc.get(), f.get());
   std::vector<std::int16_t> widths;
   for (wchar_t c : text) {
     INT width = 0;
-    GetCharWidth32W(dc, c, c, &width);
+    GetCharWidth32W(dc.get(), c, c, &width);
     widths.push_back(static_cast<std::int16_t>(width));
   }
-  SelectObject(dc, old);
-  DeleteObject(f);
-  DeleteDC(dc);
   return widths;
 }
 

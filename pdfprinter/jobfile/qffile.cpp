@@ -56,14 +56,13 @@ void DefaultPaper(WORD resolution, QfPageEntry* e) {
 CQfFile::CQfFile(int take_screen_dc, LPARAM user) : user_(user) {
   DWORD size = sizeof computer_name_;
   if (!::GetComputerNameA(computer_name_, &size)) computer_name_[0] = 0;
-  if (take_screen_dc) dc_ = GetDC(nullptr);
+  if (take_screen_dc) screen_dc_.emplace();
   reader_.SetErrorSink(&CQfFile::ReaderError, this);
 }
 
 CQfFile::~CQfFile() {
   Close();
   RemoveEmbeddedFonts();
-  if (dc_) ReleaseDC(nullptr, dc_);
 }
 
 void CQfFile::ReaderError(void* self, const QfError& error) {
@@ -106,7 +105,7 @@ int CQfFile::Open(const char* path, int read_write, int extracted, DWORD* member
     delete_when_closed_ = 0;
     return 0;
   }
-  handle_ = h;
+  handle_.reset(h);
   char* name = nullptr;
   if (!GetFullPathNameA(path, MAX_PATH, path_, &name)) CopyCut(path_, MAX_PATH, path);
   DWORD high = 0;
@@ -180,8 +179,7 @@ int CQfFile::OpenContainer(HANDLE handle, DWORD* member_count) {
 
 void CQfFile::Close() {
   reader_.Close();
-  if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-  handle_ = INVALID_HANDLE_VALUE;
+  handle_.reset();
   if (delete_when_closed_ && path_[0]) DeleteFileA(path_);
   delete_when_closed_ = 0;
   is_container_ = 0;
@@ -200,17 +198,16 @@ void CQfFile::Close() {
 }
 
 HANDLE CQfFile::DetachHandle() {
-  HANDLE h = handle_;
-  handle_ = INVALID_HANDLE_VALUE;
+  HANDLE h = handle_ ? handle_.release() : INVALID_HANDLE_VALUE;
   delete_when_closed_ = 0;
   Close();
   return h;
 }
 
 DWORD CQfFile::GetFileSize() const {
-  if (handle_ == INVALID_HANDLE_VALUE) return 0;
+  if (!handle_) return 0;
   DWORD high = 0;
-  const DWORD size = ::GetFileSize(handle_, &high);
+  const DWORD size = ::GetFileSize(handle_.get(), &high);
   return size == INVALID_FILE_SIZE || high != 0 ? 0 : size;
 }
 
@@ -540,16 +537,16 @@ HGLOBAL CQfFile::GetEmbFaceNames() {
   RestorePosition(&saved, 1);
   if (!ok) return nullptr;
   strings.push_back('\0');
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, strings.size());
-  void* bytes = block ? GlobalLock(block) : nullptr;
+  base::Global block(GlobalAlloc(GMEM_MOVEABLE, strings.size()));
+  void* bytes = block ? GlobalLock(block.get()) : nullptr;
   if (!bytes) {
-    if (block) GlobalFree(block);
     ReportInternalError("CQfFile::GetEmbFaceNames could not allocate face names");
     return nullptr;
   }
   std::memcpy(bytes, strings.data(), strings.size());
-  GlobalUnlock(block);
-  return block;
+  GlobalUnlock(block.get());
+  // The caller frees the block.
+  return block.release();
 }
 
 int CQfFile::ReadToc(QfOpcode* record) {
@@ -760,27 +757,26 @@ int CQfFile::GetAppData(DWORD id, const BYTE** data, DWORD* length) const {
 // ---- containers ----
 
 int CQfPackedFile::Attach(CQfFile* owner) {
-  CloseHandle();
+  Close();
   owner_ = owner;
   CopyCut(path_, MAX_PATH, owner->GetPath());
-  handle_ = owner->DetachHandle();
-  if (handle_ == INVALID_HANDLE_VALUE) return 0;
-  count_ = GetPackedJobEntryCount(handle_);
+  handle_.reset(owner->DetachHandle());
+  if (!handle_) return 0;
+  count_ = GetPackedJobEntryCount(handle_.get());
   return count_ != 0;
 }
 
 int CQfPackedFile::OpenMember(DWORD n, int read_write, int extracted) {
-  if (handle_ == INVALID_HANDLE_VALUE || !owner_ || n >= count_) return 0;
+  if (!handle_ || !owner_ || n >= count_) return 0;
   char member[MAX_PATH] = {};
-  if (!ExtractPackedJobEntry(handle_, n, member, nullptr)) {
+  if (!ExtractPackedJobEntry(handle_.get(), n, member, nullptr)) {
     owner_->ReportError(QfErrorNotJobFile, path_, "could not extract file");
     return 0;
   }
   return owner_->Open(member, read_write, extracted, nullptr);
 }
 
-void CQfPackedFile::CloseHandle() {
-  if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-  handle_ = INVALID_HANDLE_VALUE;
+void CQfPackedFile::Close() {
+  handle_.reset();
   count_ = 0;
 }

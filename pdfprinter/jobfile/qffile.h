@@ -11,10 +11,13 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/gdi.h"
+#include "base/handle.h"
 #include "jobfile/jobformat.h"
 #include "jobfile/nametables.h"
 #include "jobfile/qfclip.h"
@@ -145,9 +148,9 @@ class CQfFile {
   // The open handle, which becomes the caller's; the object is closed.
   HANDLE DetachHandle();
   DWORD GetFileSize() const;
-  int IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+  int IsOpen() const { return handle_ ? 1 : 0; }
   // The open file's handle (INVALID_HANDLE_VALUE when closed); it stays the object's.
-  HANDLE GetHandle() const { return handle_; }
+  HANDLE GetHandle() const { return handle_ ? handle_.get() : INVALID_HANDLE_VALUE; }
   // Whether page edits write the trailer again (the file must have been opened for writing).
   int GetReadWrite() const { return read_write_; }
   void SetReadWrite(int on) { read_write_ = on ? 1 : 0; }
@@ -285,7 +288,7 @@ class CQfFile {
   static void EscapementMatrix(int escapement, int out[4]);
   // The value of a name of the records 40, later pairs replacing earlier ones of the same name.
   const char* GetNameValue(const char* name) const { return name_values_.Find(name); }
-  HDC GetDeviceContext() const { return dc_; }
+  HDC GetDeviceContext() const { return screen_dc_ ? screen_dc_->get() : nullptr; }
   // The fonts of the job for a font list. Without an array the count becomes the page table's
   // font count; with one, the resources are enumerated and one description per font table entry
   // is copied when `count` (the array's size on entry) has room, the count becoming the table's
@@ -533,10 +536,13 @@ class CQfFile {
   DWORD skip_to_ = 0;   // set when a handler read records ahead: playback goes on from here
   int reading_ahead_ = 0;
   DWORD current_head_ = 0;
-  HFONT created_font_ = nullptr;
-  HGDIOBJ previous_font_ = nullptr;
+  // The screen's context the fonts are measured on, when the object was made with one; the font
+  // of the playback is selected into it (the selection is undone before the font goes).
+  std::optional<gdi::WindowDC> screen_dc_;
+  gdi::Font created_font_;
+  std::optional<gdi::Selection> font_selection_;
 
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  base::File handle_;
   char path_[MAX_PATH] = {};
   int read_write_ = 0;
   int delete_when_closed_ = 0;
@@ -562,7 +568,6 @@ class CQfFile {
   DWORD trailer_rewrites_ = 0;
   QfFileCallback callbacks_[2] = {};
   LPARAM callback_users_[2] = {};
-  HDC dc_ = nullptr;
   LPARAM user_ = 0;
   char system_error_[256] = {};
 };
@@ -571,7 +576,7 @@ class CQfFile {
 class CQfPackedFile {
  public:
   CQfPackedFile() = default;
-  ~CQfPackedFile() { CloseHandle(); }
+  ~CQfPackedFile() = default;
   CQfPackedFile(const CQfPackedFile&) = delete;
   CQfPackedFile& operator=(const CQfPackedFile&) = delete;
 
@@ -579,11 +584,12 @@ class CQfPackedFile {
   int Attach(CQfFile* owner);
   // Unpacks member n to a temporary file and opens it in the owner.
   int OpenMember(DWORD n, int read_write, int extracted);
-  void CloseHandle();
+  // Lets the container go.
+  void Close();
   DWORD GetMemberCount() const { return count_; }
 
  private:
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  base::File handle_;
   char path_[MAX_PATH] = {};
   DWORD count_ = 0;
   CQfFile* owner_ = nullptr;

@@ -41,7 +41,7 @@ int CQfFile::WriteData(const void* bytes, DWORD n) {
   }
   DWORD written = 0;
   reader_.DropBuffer();  // what it read ahead may be written over
-  if (handle_ == INVALID_HANDLE_VALUE || !WriteFile(handle_, bytes, n, &written, nullptr) || written != n) {
+  if (!handle_ || !WriteFile(handle_.get(), bytes, n, &written, nullptr) || written != n) {
     ReportError(QfErrorWrite, path_, FormatSystemError(GetLastError(), 1));
     return 0;
   }
@@ -133,7 +133,7 @@ int CQfFile::WriteOpcodeSzW(BYTE type, const wchar_t* text) {
 // ---- the trailer ----
 
 int CQfFile::RewriteTrailer() {
-  if (handle_ == INVALID_HANDLE_VALUE || is_container_ || reader_.IsEmpty()) return 0;
+  if (!handle_ || is_container_ || reader_.IsEmpty()) return 0;
   const DWORD version = header_.version;
   if (version < kQfVersionTocFormat) {
     // The oldest page table has no format word and no page flags: a rewrite cannot keep the edit.
@@ -227,15 +227,16 @@ int CQfFile::RewriteTrailer() {
   // One write, then the end of the file behind it.
   const DWORD length = static_cast<DWORD>(trailer.size());
   DWORD written = 0;
-  int done = SeekHandle(handle_, start) && WriteFile(handle_, trailer.data(), length, &written, nullptr) &&
-             written == length && SetEndOfFile(handle_);
+  int done = SeekHandle(handle_.get(), start) &&
+             WriteFile(handle_.get(), trailer.data(), length, &written, nullptr) && written == length &&
+             SetEndOfFile(handle_.get());
   if (!done) {
     ReportError(QfErrorWrite, path_, FormatSystemError(GetLastError(), 1));
     if (written != 0) {
       DWORD back = 0;
-      if (SeekHandle(handle_, start)) {
-        WriteFile(handle_, before.data(), old_size, &back, nullptr);
-        SetEndOfFile(handle_);
+      if (SeekHandle(handle_.get(), start)) {
+        WriteFile(handle_.get(), before.data(), old_size, &back, nullptr);
+        SetEndOfFile(handle_.get());
       }
     }
   } else {
@@ -243,7 +244,7 @@ int CQfFile::RewriteTrailer() {
     if (first_pairs) name_values_offset_ = first_pairs;
   }
   // The reader learns the new size of the file.
-  const int attached = reader_.Attach(handle_, path_);
+  const int attached = reader_.Attach(handle_.get(), path_);
   return done && attached;
 }
 

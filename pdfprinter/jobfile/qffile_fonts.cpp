@@ -78,17 +78,18 @@ void CQfFile::MakeVerticalFaceName(char* face, int size) {
 }
 
 int CQfFile::GetFontInfo(QfFontEntry* entry) {
+  const HDC dc = GetDeviceContext();
   if (!entry->filled) {
     entry->code_page = CodePageOfCharset(entry->font.lfCharSet);
     EscapementMatrix(entry->font.lfEscapement, entry->matrix);
     entry->truetype = 1;
-    if (dc_) {
-      entry->language_flags = GetFontLanguageInfo(dc_);
+    if (dc) {
+      entry->language_flags = GetFontLanguageInfo(dc);
       if (entry->language_flags == GCP_ERROR) entry->language_flags = 0;
       // A font of a CJK character set holds double-byte text even where the system does not say so.
       if (CommonGlobals.OsVersionGlobals.KindNt && !(entry->language_flags & GCP_DBCS) && IsCjkCharset(&entry->font))
         entry->language_flags |= GCP_DBCS;
-      if (IsAtmType1Font(dc_)) {
+      if (IsAtmType1Font(dc)) {
         entry->truetype = 0;
       } else {
         WCHAR glyph[2] = {};
@@ -96,24 +97,24 @@ int CQfFile::GetFontInfo(QfFontEntry* entry) {
         placement.lStructSize = sizeof placement;
         placement.lpGlyphs = glyph;
         placement.nGlyphs = 1;
-        if (GetCharacterPlacementA(dc_, " ", 1, 0, &placement, entry->language_flags & 0x103B))
+        if (GetCharacterPlacementA(dc, " ", 1, 0, &placement, entry->language_flags & 0x103B))
           entry->space_glyph = glyph[0];
       }
-      if (!GetTextMetricsA(dc_, &entry->metrics)) entry->metrics = TEXTMETRICA();
+      if (!GetTextMetricsA(dc, &entry->metrics)) entry->metrics = TEXTMETRICA();
       INT width = 0;
-      entry->space_width = GetCharWidth32A(dc_, ' ', ' ', &width) ? width : 0;
+      entry->space_width = GetCharWidth32A(dc, ' ', ' ', &width) ? width : 0;
       entry->line_height = entry->metrics.tmHeight + entry->metrics.tmExternalLeading;
     }
     entry->filled = 1;
   }
-  if (!dc_ || !user_) return 1;
+  if (!dc || !user_) return 1;
   current_ttf_ = nullptr;
   current_type1_ = nullptr;
   if (!font_data_) font_data_ = std::make_unique<CFontDataList>();
   if (entry->truetype) {
-    CTtf* found = font_data_->FindTtf(dc_);
+    CTtf* found = font_data_->FindTtf(dc);
     if (!found) {
-      auto made = std::make_unique<CQfFontInfoTtf>(dc_);
+      auto made = std::make_unique<CQfFontInfoTtf>(dc);
       if (!made->Parse() || !font_data_->AddTtf(made.get())) return 0;
       found = made.release();
     }
@@ -123,10 +124,10 @@ int CQfFile::GetFontInfo(QfFontEntry* entry) {
     return 1;
   }
   if (CommonGlobals.OsVersionGlobals.Kind9x) return 1;
-  CType1Font* found = font_data_->FindType1(dc_);
+  CType1Font* found = font_data_->FindType1(dc);
   if (!found) {
     auto made = std::make_unique<CType1Font>();
-    if (!made->LoadFromDC(dc_) || !made->ParseSegments() || !font_data_->AddType1(made.get())) return 0;
+    if (!made->LoadFromDC(dc) || !made->ParseSegments() || !font_data_->AddType1(made.get())) return 0;
     found = made.release();
   }
   current_type1_ = found;

@@ -548,19 +548,17 @@ void CQfFile::EscapementMatrix(int escapement, int out[4]) {
 }
 
 int CQfFile::SelectLogFont(const LOGFONTA& font) {
-  if (!dc_) return 1;
+  if (!GetDeviceContext()) return 1;
   ReleaseFont();
-  created_font_ = CreateFontIndirectA(&font);
+  created_font_.reset(CreateFontIndirectA(&font));
   if (!created_font_) return 0;
-  previous_font_ = SelectObject(dc_, created_font_);
+  font_selection_.emplace(GetDeviceContext(), created_font_.get());
   return 1;
 }
 
 void CQfFile::ReleaseFont() {
-  if (dc_ && previous_font_) SelectObject(dc_, previous_font_);
-  if (created_font_) DeleteObject(created_font_);
-  created_font_ = nullptr;
-  previous_font_ = nullptr;
+  font_selection_.reset();
+  created_font_.reset();
 }
 
 int CQfFile::OnTextAttr(const BYTE* body, DWORD length) {
@@ -574,7 +572,7 @@ int CQfFile::OnTextAttr(const BYTE* body, DWORD length) {
     current_font_ = FindFont(change.font_id, &index) ? static_cast<int>(index) : -1;
     if (current_font_ >= 0) {
       QfFontEntry& f = fonts_[current_font_];
-      if (dc_ && !SelectLogFont(f.font)) return 0;
+      if (GetDeviceContext() && !SelectLogFont(f.font)) return 0;
       if (!GetFontInfo(&f)) return 0;
       text_state_.code_page = f.code_page;
     }
@@ -732,7 +730,8 @@ QfTextRunData ToRunData(const QfTextRun& run) {
 }  // namespace
 
 void CQfFile::CompleteAdvances(QfTextRunData* run) {
-  if (!dc_) return;
+  const HDC dc = GetDeviceContext();
+  if (!dc) return;
   if ((run->flags & kQfRunAnsi) && !run->ansi.empty() && run->ansi_advances.back() == 0) {
     // The last character, a double-byte pair counting as one.
     size_t last = run->ansi.size() - 1;
@@ -745,14 +744,14 @@ void CQfFile::CompleteAdvances(QfTextRunData* run) {
     }
     SIZE size = {};
     const int bytes = static_cast<int>(run->ansi.size() - last);
-    if (GetTextExtentPoint32A(dc_, run->ansi.data() + last, bytes, &size)) {
+    if (GetTextExtentPoint32A(dc, run->ansi.data() + last, bytes, &size)) {
       run->ansi_advances[last] = static_cast<std::int16_t>(size.cx);
     }
   }
   if ((run->flags & kQfRunWide) && !run->wide.empty() && run->wide_advances.back() == 0) {
     INT width = 0;
     const UINT c = run->wide.back();
-    if (GetCharWidth32W(dc_, c, c, &width)) run->wide_advances.back() = static_cast<std::int16_t>(width);
+    if (GetCharWidth32W(dc, c, c, &width)) run->wide_advances.back() = static_cast<std::int16_t>(width);
   }
   const QfFontEntry* font = GetCurrentFont();
   if ((run->flags & kQfRunGlyphs) && !run->glyphs.empty() && run->wide_advances.size() == run->glyphs.size() &&
@@ -765,8 +764,9 @@ void CQfFile::CompleteAdvances(QfTextRunData* run) {
 // A symbol font whose glyphs the platform's placement does not find: characters the printing
 // application sent in another form than the font's character map uses are moved to its form.
 void CQfFile::FixSymbolChars(QfTextRunData* run) {
-  if (!header_.unicode || !(run->flags & kQfRunWide) || run->wide.empty() || !current_ttf_ || !dc_) return;
-  if (!current_ttf_->GetSymbolKind() || current_ttf_->CanUseGdiPlacement(dc_)) return;
+  const HDC dc = GetDeviceContext();
+  if (!header_.unicode || !(run->flags & kQfRunWide) || run->wide.empty() || !current_ttf_ || !dc) return;
+  if (!current_ttf_->GetSymbolKind() || current_ttf_->CanUseGdiPlacement(dc)) return;
   for (wchar_t& c : run->wide) {
     // A character replaced by its code-page form is examined again; every step changes the
     // character, and after two steps it is a single byte that maps to itself.
@@ -805,7 +805,7 @@ QfTextRunData CQfFile::CompletedRun(const QfTextRun& run) {
 int CQfFile::OnTextRun(const BYTE* body, DWORD length) {
   QfTextRun run;
   if (!ParseTextRun(body, length, &run)) return 0;
-  const int complete = dc_ && ((run.ansi && run.n) || run.m);
+  const int complete = GetDeviceContext() && ((run.ansi && run.n) || run.m);
   if (!CanMergeTextRuns(body, length)) {
     if (!complete) return PlayTextRun(body, length);
     QfTextRunData data = CompletedRun(run);

@@ -10,6 +10,7 @@
 #include "common/globals.h"
 #include "common/msgbox.h"
 #include "common/packagefolders.h"
+#include "common/reports.h"
 #include "common/strconv.h"
 #include "qfx_ids.h"
 
@@ -75,13 +76,13 @@ int CQfReaderApi::Bind() {
   if (!QfReaderPath(path)) {
     // The loader's own message, as a failed load gives it.
     SetLastError(ERROR_PATH_NOT_FOUND);
-    MsgBoxErrorId(IDS_LIBRARY_NOT_LOADED, CommonGlobals.ReaderFile ? CommonGlobals.ReaderFile : kEmpty,
-                  GetLastErrorText());
+    ReportNumbered(QfErrorCode::kNumbered, IDS_LIBRARY_NOT_LOADED,
+                   {CommonGlobals.ReaderFile ? CommonGlobals.ReaderFile : kEmpty, GetLastErrorText()});
     return 0;
   }
   dll_ = new (std::nothrow) CDll();
   if (!dll_) {
-    MsgBoxInternalError("new CDll failed");
+    ReportInternalText("new CDll failed");
     return 0;
   }
   if (!dll_->Load(path, 0)) {
@@ -96,7 +97,7 @@ int CQfReaderApi::Bind() {
   }
   // A library of another build: what it offers still works, and every call of what it lacks
   // answers as for no job file; the user learns once which exports are missing.
-  if (!missing.empty()) MsgBoxInternalError((std::string(path) + " lacks " + missing).c_str());
+  if (!missing.empty()) ReportInternalText((std::string(path) + " lacks " + missing).c_str());
   return 1;
 }
 
@@ -104,7 +105,7 @@ int AcquireQfReader() {
   if (g_reader) return ++g_reader->Dll()->RefCount;
   CQfReaderApi* reader = new (std::nothrow) CQfReaderApi();
   if (!reader) {
-    MsgBoxInternalError("new CQfReaderApi failed");
+    ReportInternalText("new CQfReaderApi failed");
     return 0;
   }
   if (!reader->Bind()) {

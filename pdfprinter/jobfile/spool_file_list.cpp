@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/handle.h"
 #include "common/file.h"
 #include "common/globals.h"
 #include "common/msgbox.h"
 #include "common/progress.h"
+#include "common/reports.h"
 #include "common/strconv.h"
 #include "common/tempfiles.h"
 #include "jobfile/jobformat.h"
@@ -19,7 +21,9 @@ namespace {
 
 constexpr DWORD kWholeMemberDeleted = 0xFFFFFFFF;
 
-void ReportNotAJobFile(const char* path) { MsgBoxErrorId(IDS_NOT_A_JOB_FILE, path, CommonGlobals.AppTitle); }
+void ReportNotAJobFile(const char* path) {
+  ReportNumbered(QfErrorCode::kNumbered, IDS_NOT_A_JOB_FILE, {path, CommonGlobals.AppTitle});
+}
 
 }  // namespace
 
@@ -130,7 +134,7 @@ int CSpoolFileList::AddSpoolFile(const char* path, int read_write, int delete_on
   UserFile = 0;
   CSpoolFile* file = new (std::nothrow) CSpoolFile();
   if (!file) {
-    MsgBoxInternalError("could not create a CSpoolFile");
+    ReportInternalText("could not create a CSpoolFile");
     return 0;
   }
   if (!file->Open(path, read_write, delete_on_close)) {
@@ -146,7 +150,7 @@ int CSpoolFileList::CreateSpoolFile(QfReaderHandle handle, int index) {
   UserFile = 0;
   CSpoolFile* file = new (std::nothrow) CSpoolFile();
   if (!file) {
-    MsgBoxInternalError("could not create a CSpoolFile");
+    ReportInternalText("could not create a CSpoolFile");
     return 0;
   }
   file->Attach(handle);
@@ -269,10 +273,10 @@ int CSpoolFileList::GetEmbFaceNames(std::map<std::string, std::string>* names) {
     if (!given) continue;
     // The block is global memory of the reader library's allocation, handed over either locked
     // (its bytes) or as its handle; either way it is read, unlocked and freed here.
-    HGLOBAL handle = GlobalHandle(given);
+    const HGLOBAL handle = GlobalHandle(given);
     const bool locked = handle && handle != given;
-    if (!locked) handle = static_cast<HGLOBAL>(given);
-    const char* block = static_cast<const char*>(locked ? given : GlobalLock(handle));
+    const base::Global owned(locked ? handle : static_cast<HGLOBAL>(given));
+    const char* block = static_cast<const char*>(locked ? given : GlobalLock(owned.get()));
     for (const char* p = block; p && *p;) {
       const std::string name = p;
       p += name.size() + 1;
@@ -280,8 +284,7 @@ int CSpoolFileList::GetEmbFaceNames(std::map<std::string, std::string>* names) {
       p += value.size() + 1;
       (*names)[name] = value;
     }
-    if (block) GlobalUnlock(handle);
-    GlobalFree(handle);
+    if (block) GlobalUnlock(owned.get());
   }
   return 1;
 }

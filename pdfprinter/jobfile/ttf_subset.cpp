@@ -7,6 +7,7 @@
 #include "common/file.h"
 #include "codec/report.h"
 #include "common/globals.h"
+#include "common/strconv.h"
 #include "jobfile/ttf.h"
 
 namespace {
@@ -299,13 +300,7 @@ void BuildStyleNames(const std::basic_string<Ch>& family, const std::basic_strin
   out[4] = title + lit(": ") + full;  // 3 unique identifier
 }
 
-std::wstring Widen(const char* s, int length) {
-  if (length <= 0) return std::wstring();
-  int n = MultiByteToWideChar(CP_ACP, 0, s, length, nullptr, 0);
-  std::wstring w(n > 0 ? n : 0, L'\0');
-  if (n > 0) MultiByteToWideChar(CP_ACP, 0, s, length, &w[0], n);
-  return w;
-}
+std::wstring Widen(const char* s, int length) { return AnsiToWideString(s, length, CP_ACP); }
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/handle.h"
 #include "codec/codec.h"
 #include "common/atm.h"
 #include "common/globals.h"
@@ -453,12 +454,9 @@ int WINAPI QfDumpEmbFaceNames(void* h, HDC dc) {
       for (const auto& names : font.names) pairs.emplace_back(names.second, names.first);
     }
     if (pairs.empty()) return 1;
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, kDumpLimit + 256);
-    BYTE* block = memory ? static_cast<BYTE*>(GlobalLock(memory)) : nullptr;
-    if (!block) {
-      if (memory) GlobalFree(memory);
-      return 0;
-    }
+    const base::Global memory(GlobalAlloc(GMEM_MOVEABLE, kDumpLimit + 256));
+    BYTE* block = memory ? static_cast<BYTE*>(GlobalLock(memory.get())) : nullptr;
+    if (!block) return 0;
     DWORD length = 2;
     block[0] = 1;
     block[1] = 0;
@@ -477,8 +475,7 @@ int WINAPI QfDumpEmbFaceNames(void* h, HDC dc) {
         length = 2;
       }
     }
-    GlobalUnlock(memory);
-    GlobalFree(memory);
+    GlobalUnlock(memory.get());
     return 1;
   });
 }
@@ -508,16 +505,14 @@ HGLOBAL WINAPI QfDetachEmbeddedFonts(void* h) {
     }
     if (count == 0) return nullptr;
     std::memcpy(list.data(), &count, 4);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, list.size());
-    BYTE* block = memory ? static_cast<BYTE*>(GlobalLock(memory)) : nullptr;
-    if (!block) {
-      if (memory) GlobalFree(memory);
-      return nullptr;
-    }
+    base::Global memory(GlobalAlloc(GMEM_MOVEABLE, list.size()));
+    BYTE* block = memory ? static_cast<BYTE*>(GlobalLock(memory.get())) : nullptr;
+    if (!block) return nullptr;
     std::memcpy(block, list.data(), list.size());
-    GlobalUnlock(memory);
+    GlobalUnlock(memory.get());
     r.ForgetEmbeddedFonts();
-    return memory;
+    // The list is the caller's now, who frees it.
+    return memory.release();
   });
 }
 

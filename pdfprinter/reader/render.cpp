@@ -46,14 +46,8 @@ CQfRender::CQfRender() {
   std::memcpy(glyph_header_.data(), &g, sizeof g);
 }
 
-CQfRender::~CQfRender() {
-  // Nothing is selected into any DC between pages: the own objects go with their wrappers.
-  for (HRGN& r : clip_stack_) {
-    if (r) DeleteObject(r);
-    r = nullptr;
-  }
-  if (starting_clip_) DeleteObject(starting_clip_);
-}
+// Nothing is selected into any DC between pages: the own objects go with their wrappers.
+CQfRender::~CQfRender() = default;
 
 void CQfRender::AntiAlias(int level) {
   anti_alias_ = level == 4 || level == 8 ? level : 0;
@@ -86,37 +80,38 @@ int CQfRender::DrawPage(DWORD page, HDC dc, const RECT* target, int scale_mode, 
   SetTransform(source, placed);
 
   dc_ = dc;
-  bitmap_dc_ = CreateCompatibleDC(dc);
+  bitmap_dc_.reset(CreateCompatibleDC(dc));
   postscript_ = SupportsPostScriptPassthrough(dc);
 
-  HDC offscreen_dc = nullptr;
-  HBITMAP own_bitmap = nullptr, selected_bitmap = nullptr;
+  // The bitmap goes after the context it was selected into.
+  gdi::Bitmap own_bitmap;
+  gdi::DC offscreen_dc;
+  HBITMAP selected_bitmap = nullptr;
   HGDIOBJ previous_bitmap = nullptr;
-  int caller_took_bitmap = 0;
   POINT origin{target->left, target->top};
   memory_dc_kind_ = 0;
   if (!IsMemoryDC(dc)) {
     const int wants = offscreen || (bitmap && *bitmap && GetObjectType(*bitmap) == OBJ_BITMAP) ||
                       (postscript_ && !IsColorDC(dc) && (GetPageFlags(page) & 1));
-    if (wants) offscreen_dc = CreateCompatibleDC(dc);
+    if (wants) offscreen_dc.reset(CreateCompatibleDC(dc));
     if (offscreen_dc) {
       if (bitmap && *bitmap) {
         selected_bitmap = *bitmap;
       } else {
-        own_bitmap = CreateCompatibleBitmap(dc, target->right - target->left, target->bottom - target->top);
-        selected_bitmap = own_bitmap;
+        own_bitmap.reset(CreateCompatibleBitmap(dc, target->right - target->left, target->bottom - target->top));
+        selected_bitmap = own_bitmap.get();
       }
-      previous_bitmap = selected_bitmap ? SelectObject(offscreen_dc, selected_bitmap) : nullptr;
+      previous_bitmap = selected_bitmap ? SelectObject(offscreen_dc.get(), selected_bitmap) : nullptr;
       if (!previous_bitmap) {
         // Without a bitmap to draw into the page goes straight onto the caller's DC.
-        DeleteDC(offscreen_dc);
-        offscreen_dc = nullptr;
+        offscreen_dc.reset();
         selected_bitmap = nullptr;
       } else {
-        if (own_bitmap) ::PatBlt(offscreen_dc, 0, 0, target->right - target->left, target->bottom - target->top, WHITENESS);
+        if (own_bitmap)
+          ::PatBlt(offscreen_dc.get(), 0, 0, target->right - target->left, target->bottom - target->top, WHITENESS);
         OffsetRect(&placed, -origin.x, -origin.y);
         SetTransform(source, placed);
-        dc_ = offscreen_dc;
+        dc_ = offscreen_dc.get();
       }
     }
   }
@@ -134,28 +129,23 @@ int CQfRender::DrawPage(DWORD page, HDC dc, const RECT* target, int scale_mode, 
 
   if (selected_bitmap) {
     if (bitmap) {
-      SelectObject(offscreen_dc, previous_bitmap);
+      SelectObject(offscreen_dc.get(), previous_bitmap);
       *bitmap = selected_bitmap;
-      caller_took_bitmap = 1;
+      // The caller asked for the drawn bitmap: it is theirs to delete now.
+      own_bitmap.release();
     } else {
-      BitBlt(dc, origin.x, origin.y, target->right - target->left, target->bottom - target->top, offscreen_dc, 0, 0,
-             SRCCOPY);
-      SelectObject(offscreen_dc, previous_bitmap);
+      BitBlt(dc, origin.x, origin.y, target->right - target->left, target->bottom - target->top, offscreen_dc.get(), 0,
+             0, SRCCOPY);
+      SelectObject(offscreen_dc.get(), previous_bitmap);
     }
   }
   RestoreDcObjects();
   // Clip states a page left saved are discarded with the DC's state.
-  for (int i = 0; i < clip_depth_; ++i) {
-    if (clip_stack_[i]) DeleteObject(clip_stack_[i]);
-    clip_stack_[i] = nullptr;
-  }
+  for (int i = 0; i < clip_depth_; ++i) clip_stack_[i].reset();
   clip_depth_ = 0;
   if (saved) RestoreDC(dc_, -1);
   dc_ = nullptr;
-  if (bitmap_dc_) DeleteDC(bitmap_dc_);
-  bitmap_dc_ = nullptr;
-  if (offscreen_dc) DeleteDC(offscreen_dc);
-  if (own_bitmap && !caller_took_bitmap) DeleteObject(own_bitmap);
+  bitmap_dc_.reset();
   return result;
 }
 
@@ -163,12 +153,8 @@ void CQfRender::SaveDcObjects() {
   saved_brush_ = GetCurrentObject(dc_, OBJ_BRUSH);
   saved_font_ = GetCurrentObject(dc_, OBJ_FONT);
   saved_pen_ = GetCurrentObject(dc_, OBJ_PEN);
-  if (starting_clip_) DeleteObject(starting_clip_);
-  starting_clip_ = CreateRectRgn(0, 0, 0, 0);
-  if (starting_clip_ && GetClipRgn(dc_, starting_clip_) != 1) {
-    DeleteObject(starting_clip_);
-    starting_clip_ = nullptr;
-  }
+  starting_clip_.reset(CreateRectRgn(0, 0, 0, 0));
+  if (starting_clip_ && GetClipRgn(dc_, starting_clip_.get()) != 1) starting_clip_.reset();
 }
 
 void CQfRender::RestoreDcObjects() {
@@ -179,9 +165,8 @@ void CQfRender::RestoreDcObjects() {
   own_font_.reset();
   if (saved_pen_) SelectObject(dc_, saved_pen_);
   own_pen_.reset();
-  SelectClipRgn(dc_, starting_clip_);
-  if (starting_clip_) DeleteObject(starting_clip_);
-  starting_clip_ = nullptr;
+  SelectClipRgn(dc_, starting_clip_.get());
+  starting_clip_.reset();
 }
 
 int CQfRender::EndPage() {

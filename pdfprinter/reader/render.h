@@ -124,7 +124,7 @@ class CQfRender : public CQfFileEx {
   int BuildGdiPath(const BYTE* body, DWORD length, bool ex, int use_gdi_path, int escapes, RECT* bounds);
 
   HDC dc_ = nullptr;  // the DC being drawn on during DrawPage
-  HDC bitmap_dc_ = nullptr;
+  gdi::DC bitmap_dc_;  // where a device-dependent bitmap is selected to be drawn, during DrawPage
   int postscript_ = 0;
   int memory_dc_kind_ = 0;
   int path_escapes_ = 1;
@@ -140,15 +140,15 @@ class CQfRender : public CQfFileEx {
   std::vector<BYTE> grey_header4_, grey_header8_;  // 8-bit BITMAPINFO with 18 and 256 greys
   std::vector<BYTE> glyph_header_;                  // 1-bit BITMAPINFO with two colours
   std::vector<BYTE> glyph_buffer_;
-  HRGN starting_clip_ = nullptr;
+  gdi::Region starting_clip_;  // the DC's clip when the page began (none: no clip)
   int clip_depth_ = 0;
-  HRGN clip_stack_[8] = {};
+  gdi::Region clip_stack_[8];  // the clips saved by SaveState (none: no clip)
   RECT page_source_ = {};  // the source rectangle of the page being drawn
 
  private:
   void ClipEscape(WORD mode);
   void SendEndPath();
-  HRGN BaseClip() const { return clip_depth_ > 0 ? clip_stack_[clip_depth_ - 1] : starting_clip_; }
+  HRGN BaseClip() const { return (clip_depth_ > 0 ? clip_stack_[clip_depth_ - 1] : starting_clip_).get(); }
   struct TextRun;
   int PlayText(TextRun& run);
   int DrawPath(BYTE type, const BYTE* body, DWORD length, bool ex);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/handle.h"
 #include "codec/jpeg_dib.h"
 #include "common/banding.h"
 #include "common/dibs.h"
@@ -22,9 +23,9 @@ class StretchSetup {
  public:
   StretchSetup(HDC dc, bool halftone, int mode) : dc_(dc) {
     if (halftone) {
-      palette_ = CreateHalftonePalette(dc);
+      palette_.reset(CreateHalftonePalette(dc));
       if (palette_) {
-        previous_ = SelectPalette(dc, palette_, FALSE);
+        previous_ = SelectPalette(dc, palette_.get(), FALSE);
         RealizePalette(dc);
       }
       SetStretchBltMode(dc, HALFTONE);
@@ -35,14 +36,13 @@ class StretchSetup {
   }
   ~StretchSetup() {
     if (previous_) SelectPalette(dc_, previous_, FALSE);
-    if (palette_) DeleteObject(palette_);
   }
   StretchSetup(const StretchSetup&) = delete;
   StretchSetup& operator=(const StretchSetup&) = delete;
 
  private:
   HDC dc_;
-  HPALETTE palette_ = nullptr;
+  gdi::Object<HPALETTE> palette_;  // deleted after the previous palette is back
   HPALETTE previous_ = nullptr;
 };
 
@@ -66,12 +66,12 @@ int CQfRender::Ddb(BYTE* body, DWORD length) {
   StretchSetup setup(dc_, halftone, bm.bmBitsPixel == 1 ? BLACKONWHITE : COLORONCOLOR);
   gdi::Bitmap bitmap(CreateBitmapIndirect(&bm));
   if (!bitmap) return 1;
-  HGDIOBJ previous = SelectObject(bitmap_dc_, bitmap.get());
+  HGDIOBJ previous = SelectObject(bitmap_dc_.get(), bitmap.get());
   if (!previous) return 1;
-  StretchBlt(dc_, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, bitmap_dc_, blit.source.left,
-             blit.source.top, blit.source.right - blit.source.left, blit.source.bottom - blit.source.top,
-             GetRop3Code(index));
-  SelectObject(bitmap_dc_, previous);
+  StretchBlt(dc_, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, bitmap_dc_.get(),
+             blit.source.left, blit.source.top, blit.source.right - blit.source.left,
+             blit.source.bottom - blit.source.top, GetRop3Code(index));
+  SelectObject(bitmap_dc_.get(), previous);
   return 1;
 }
 
@@ -99,14 +99,14 @@ int CQfRender::Jpeg(BYTE* body, DWORD unread, DWORD in_buffer) {
   }
   char folder[MAX_PATH], name[MAX_PATH];
   if (!GetTempPathA(MAX_PATH, folder) || !GetTempFileNameA(folder, "qfj", 0, name)) return 0;
-  HANDLE file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 0;
+  base::File file(CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  if (!file) return 0;
   DWORD written = 0;
-  const bool ok = WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) &&
-                  written == data.size() && SetFilePointer(file, 0, nullptr, FILE_BEGIN) == 0;
-  BYTE* dib = ok ? DecompressJpegToDib(file, static_cast<DWORD>(data.size())) : nullptr;
-  CloseHandle(file);
+  const bool ok = WriteFile(file.get(), data.data(), static_cast<DWORD>(data.size()), &written, nullptr) &&
+                  written == data.size() && SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN) == 0;
+  BYTE* dib = ok ? DecompressJpegToDib(file.get(), static_cast<DWORD>(data.size())) : nullptr;
+  file.reset();
   if (!dib) return 0;
   BITMAPINFOHEADER h;
   std::memcpy(&h, dib, sizeof h);

@@ -3,6 +3,7 @@
 // path themselves, through the driver's path escapes.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "common/globals.h"
@@ -78,12 +79,9 @@ int CQfRender::SaveState() {
     return ++clip_depth_;
   }
   if (clip_depth_ >= 8) return 0;
-  HRGN region = CreateRectRgn(0, 0, 0, 0);
-  if (region && GetClipRgn(dc_, region) != 1) {
-    DeleteObject(region);
-    region = nullptr;
-  }
-  clip_stack_[clip_depth_] = region;
+  gdi::Region region(CreateRectRgn(0, 0, 0, 0));
+  if (region && GetClipRgn(dc_, region.get()) != 1) region.reset();
+  clip_stack_[clip_depth_] = std::move(region);
   return ++clip_depth_;
 }
 
@@ -93,10 +91,9 @@ int CQfRender::RestoreState() {
   if (clip_mode_ & 1) {
     ClipEscape(kClipRestore);
   } else {
-    HRGN& top = clip_stack_[clip_depth_ - 1];
-    SelectClipRgn(dc_, top);
-    if (top) DeleteObject(top);
-    top = nullptr;
+    gdi::Region& top = clip_stack_[clip_depth_ - 1];
+    SelectClipRgn(dc_, top.get());
+    top.reset();
   }
   --clip_depth_;
   return before;

@@ -172,3 +172,4 @@ inline constexpr unsigned kQfTextIds[] = {
 #include "bookmarks_mail_ids.h"
 #include "rimport_ids.h"
 #include "install_ids.h"
+#include "companions_ids.h"

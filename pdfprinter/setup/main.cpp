@@ -14,7 +14,8 @@
 #include <string>
 
 #include "common/globals.h"
-#include "common/process.h"
+#include "common/report_box.h"
+#include "common/system_names.h"
 #include "setup/printer_setup.h"
 
 namespace {
@@ -41,6 +42,8 @@ bool Value(const char* argument, const char* name, const char** value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What the common library reports on the way is shown in the package's message boxes.
+  ScopedMsgBoxReports reports;
   bool install = false, remove = false;
   printer_setup::Options options;
   for (int i = 1; i < argc; ++i) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "base/handle.h"
 #include "common/devmode.h"
 #include "common/devmode_convert.h"
 #include "common/devmode_store.h"
@@ -14,8 +15,9 @@
 #include "common/globals.h"
 #include "common/installation.h"
 #include "common/packagefolders.h"
-#include "common/process.h"
+#include "common/packageprinters.h"
 #include "common/registry.h"
+#include "common/registry_tree.h"
 #include "common/shelllink.h"
 
 namespace printer_setup {
@@ -121,11 +123,12 @@ bool WriteSpoolerPpd(const std::string& path, std::string* error) {
   if (!text) return Fail(error, "finding the spooler's printer description", ERROR_RESOURCE_NAME_NOT_FOUND);
   DWORD size = SizeofResource(spooler, resource);
   if (const void* end = std::memchr(text, 0, size)) size = static_cast<DWORD>(static_cast<const char*>(end) - text);
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return Fail(error, "writing " + path);
+  base::File file(
+      CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return Fail(error, "writing " + path);
   DWORD written = 0;
-  const bool wrote = WriteFile(file, text, size, &written, nullptr) && written == size;
-  CloseHandle(file);
+  const bool wrote = WriteFile(file.get(), text, size, &written, nullptr) && written == size;
+  file.reset();
   return wrote || Fail(error, "writing " + path);
 }
 
@@ -150,11 +153,9 @@ bool AddDriver(const Options& options, const std::string& source_folder, std::st
   std::wstring list;
   for (const std::string& path : dependents) list += Wide(path) + L'\0';
   list += L'\0';
-  // Wine's spooler loads a printer's configuration module for every question about its settings
-  // and capabilities, and calls its entries unchecked; the package's printer interface library has
-  // no build for this system, so Wine's PostScript driver answers them, from its printer
-  // description as the printer's data file. The printer keeps the package's settings block as its
-  // own (AddPrinter), and the package's print system plays its pages into the graphics driver.
+  // The spooler loads the printer's configuration module for every question about its settings
+  // and capabilities: the package's printer interface library answers them. The printer
+  // description stays the printer's data file for Wine's PostScript code in the spooler.
   char temp[MAX_PATH];
   const DWORD n = GetTempPathA(MAX_PATH, temp);
   if (n == 0 || n >= MAX_PATH) return Fail(error, "GetTempPath");
@@ -166,7 +167,8 @@ bool AddDriver(const Options& options, const std::string& source_folder, std::st
   info.pName = const_cast<wchar_t*>(name.c_str());
   info.pEnvironment = Environment().data();
   info.pDriverPath = const_cast<wchar_t*>(driver.c_str());
-  info.pConfigFile = const_cast<wchar_t*>(L"wineps.drv");
+  const std::wstring config = Wide(source_folder + "\\" + CommonGlobals.InterfaceFile);
+  info.pConfigFile = const_cast<wchar_t*>(config.c_str());
   info.pDataFile = const_cast<wchar_t*>(data.c_str());
   info.pDependentFiles = list.data();
   info.pDefaultDataType = const_cast<wchar_t*>(L"RAW");
@@ -181,6 +183,26 @@ bool AddDriver(const Options& options, const std::string& source_folder, std::st
     if (!GetDriverFilePath(BaseName(path).c_str(), installed) ||
         GetFileAttributesA(installed) == INVALID_FILE_ATTRIBUTES)
       return Fail(error, "copying " + path + " into the driver folder", ERROR_FILE_NOT_FOUND);
+  }
+  return true;
+}
+
+// The port monitor and the resource library it starts with are loaded by the spooler from the
+// system folder; they are copied there from the driver folder and the monitor is registered under
+// the port's name, so that its one port is the package's port.
+bool AddPortMonitor(std::string* error) {
+  return InstallPortMonitor() || Fail(error, std::string("AddMonitor of ") + CommonGlobals.PortName);
+}
+
+// The monitor's record goes; its files in the system folder go where the system lets them (a
+// spooler that still holds the monitor keeps its file until it ends).
+bool RemovePortMonitor(std::string* error) {
+  if (!DeleteMonitorA(nullptr, const_cast<char*>(CommonGlobals.PrinterEnvironment), CommonGlobals.PortName) &&
+      GetLastError() != ERROR_UNKNOWN_PRINT_MONITOR)
+    return Fail(error, std::string("DeleteMonitor of ") + CommonGlobals.PortName);
+  for (const char* name : {CommonGlobals.MonitorFile, CommonGlobals.ResourceFileName}) {
+    char path[MAX_PATH];
+    if (GetSystemFilePath(name, path)) DeleteFileA(path);
   }
   return true;
 }
@@ -303,33 +325,32 @@ std::vector<PackageFile> PackageFiles() {
           {CommonGlobals.HandlerFile, true},
           {CommonGlobals.ResourceFileName, true},
           {CommonGlobals.InterfaceFile, true},
+          {CommonGlobals.MonitorFile, true},
           {CommonGlobals.ReaderFile, false}};
 }
 
 bool EndDispatcher() {
   if (!IsDispatcherRunning(0)) return true;
-  HANDLE kill = OpenEventA(EVENT_MODIFY_STATE, FALSE, CommonGlobals.Names.DispEvtLocalKill);
+  const base::Handle kill(OpenEventA(EVENT_MODIFY_STATE, FALSE, CommonGlobals.Names.DispEvtLocalKill));
   if (!kill) return false;
-  SetEvent(kill);
+  SetEvent(kill.get());
   bool ended = false;
   for (DWORD waited = 0; waited < kDispatcherEndMs && !ended; waited += kPollMs) {
     Sleep(kPollMs);
     // Its mutex is free once the dispatcher has let go of everything.
-    HANDLE running = OpenMutexA(SYNCHRONIZE, FALSE, CommonGlobals.Names.DispMtxLocalDisp);
+    const base::Handle running(OpenMutexA(SYNCHRONIZE, FALSE, CommonGlobals.Names.DispMtxLocalDisp));
     if (!running) {
       ended = !IsDispatcherRunning(0);
       continue;
     }
-    const DWORD r = WaitForSingleObject(running, 0);
+    const DWORD r = WaitForSingleObject(running.get(), 0);
     if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) {
-      ReleaseMutex(running);
+      ReleaseMutex(running.get());
       ended = !IsDispatcherRunning(0);
     }
-    CloseHandle(running);
   }
   // A dispatcher started later in this session must not end at once.
-  ResetEvent(kill);
-  CloseHandle(kill);
+  ResetEvent(kill.get());
   return ended;
 }
 
@@ -339,7 +360,8 @@ bool Install(const Options& options, const std::string& source_folder, std::stri
   if (!EndDispatcher()) return Fail(error, "ending the running dispatcher", ERROR_BUSY);
   // Installed afresh: an earlier printer may have another port, an earlier driver other files.
   if (!RemovePrinter(error) || !RemoveDriver(error)) return false;
-  if (!AddDriver(options, source_folder, error) || !AddPrinter(options, error) || !WriteSettings(options, error) ||
+  if (!AddDriver(options, source_folder, error) || !AddPortMonitor(error) || !AddPrinter(options, error) ||
+      !WriteSettings(options, error) ||
       !WriteRecords(options, error))
     return false;
   if (options.make_default && !SetDefaultPrinterA(CommonGlobals.PrinterName))
@@ -351,7 +373,7 @@ bool Remove(std::string* error) {
   if (!EndDispatcher()) return Fail(error, "ending the running dispatcher", ERROR_BUSY);
   // The links are read while the files they name are still there.
   RemoveRecords();
-  if (!RemovePrinter(error) || !RemoveDriver(error)) return false;
+  if (!RemovePrinter(error) || !RemoveDriver(error) || !RemovePortMonitor(error)) return false;
   // The settings published into the driver folder are no driver file, yet the package's: left
   // there, a later installation would hand them to every user as if just published.
   char published[MAX_PATH];
@@ -360,6 +382,11 @@ bool Remove(std::string* error) {
   // The printer's settings: its folders and settings block.
   char key[MAX_PATH];
   DeleteRegistryTree(HKEY_CURRENT_USER, GetPrinterKeyPath(CommonGlobals.PrinterName, key));
+  // The printers' key that the installation made for this one goes too once nothing else is in it.
+  if (char* last = std::strrchr(key, '\\')) {
+    *last = 0;
+    DeleteKeyIfEmpty(HKEY_CURRENT_USER, key);
+  }
   return true;
 }
 

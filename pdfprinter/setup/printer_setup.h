@@ -1,7 +1,8 @@
 // The package's PDF printer set up in the running system as the package's own installation leaves
-// it, for a system whose spooler cannot load the package's port monitor (Wine): the package's
-// files in the printer-driver folder of the installed driver version, the driver registered under
-// the package's driver name, the printer under the package's printer name with its own settings
+// it: the package's files in the printer-driver folder of the installed driver version, the driver
+// registered under the package's driver name with the package's printer interface library as its
+// configuration module, the port monitor registered under the port's name, the printer under the
+// package's printer name with its own settings
 // block, and the printer's settings for unattended work (jobs folder, automatic saving into a
 // folder without a window). Removal takes all of it away again. Both end a running dispatcher
 // first, so that no file of the package is in use while it is replaced or deleted.
@@ -29,7 +30,8 @@ struct Options {
 };
 
 // The package's files that lie beside the program that installs them: the dispatcher, the handler
-// library and the resource library are required, the reader library is taken when it is there.
+// library, the resource library, the printer interface library and the port monitor are required,
+// the reader library is taken when it is there.
 struct PackageFile {
   std::string name;
   bool required;

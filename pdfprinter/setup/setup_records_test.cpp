@@ -17,6 +17,7 @@ using package_records::Lines;
 TEST(SetupRecords, InstallWritesTheRecordsAndRemoveLeavesNothingOfThePackage) {
   ASSERT_EQ(InitCommonLibrary(GetModuleHandleA(nullptr)), 1);
   test::TempFolder temp;
+  package_records::DropEmptyPrintersKey();
   const package_records::Listing before = package_records::ListPackagePlaces();
   ASSERT_EQ(package_records::InstallPackage(temp.path() + "\\PDF"), 0);
   const std::vector<std::string> problems = package_records::CheckInstalledRecords();

@@ -85,13 +85,10 @@ void CBitmapButtonEx::Draw(const DRAWITEMSTRUCT& item) {
   DrawEdge(dc, &edge, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_SOFT | BF_MIDDLE | BF_RECT);
 
   if (bitmap_) {
-    HDC memory = CreateCompatibleDC(dc);
+    gdi::DC memory(CreateCompatibleDC(dc));
     if (memory) {
-      {
-        gdi::Selection picture(memory, bitmap_.get());
-        BitBlt(dc, left + dx, top + dy, image.cx, image.cy, memory, 0, 0, SRCCOPY);
-      }
-      DeleteDC(memory);
+      gdi::Selection picture(memory.get(), bitmap_.get());
+      BitBlt(dc, left + dx, top + dy, image.cx, image.cy, memory.get(), 0, 0, SRCCOPY);
     }
   }
 

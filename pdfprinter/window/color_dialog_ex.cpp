@@ -6,7 +6,7 @@
 #include "base/gdi.h"
 #include "common/dlgrange.h"
 #include "common/globals.h"
-#include "common/process.h"
+#include "common/dialog_resources.h"
 #include "common/wndplace.h"
 #include "qfx_ids.h"
 

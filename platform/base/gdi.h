@@ -23,6 +23,10 @@ using Brush = Object<HBRUSH>;
 using Font = Object<HFONT>;
 using Bitmap = Object<HBITMAP>;
 using Region = Object<HRGN>;
+// A device context made with CreateCompatibleDC or CreateDC, deleted with the wrapper; whatever
+// was selected into it is undone first (a Selection made after it).
+using DC = base::Owned<HDC, base::CloseWith<HDC, DeleteDC>>;
+using Metafile = base::Owned<HENHMETAFILE, base::CloseWith<HENHMETAFILE, DeleteEnhMetaFile>>;
 
 // Selects an object into a device context for the wrapper's lifetime.
 class Selection {

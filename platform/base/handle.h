@@ -58,5 +58,17 @@ using Menu = Owned<HMENU, CloseWith<HMENU, DestroyMenu>>;
 // A window made for a moment (a hidden helper control), destroyed with the wrapper.
 using Window = Owned<HWND, CloseWith<HWND, DestroyWindow>>;
 using Library = Owned<HMODULE, CloseWith<HMODULE, FreeLibrary>>;
+using Icon = Owned<HICON, CloseWith<HICON, DestroyIcon>>;
+
+// Calls whose answer is not a BOOL.
+struct FreeGlobal {
+  void operator()(HGLOBAL block) const { GlobalFree(block); }
+};
+struct CloseKey {
+  void operator()(HKEY key) const { RegCloseKey(key); }
+};
+// A block of global memory (not one handed to the clipboard, which then owns it).
+using Global = Owned<HGLOBAL, FreeGlobal>;
+using Key = Owned<HKEY, CloseKey>;
 
 }  // namespace base

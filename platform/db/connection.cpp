@@ -13,7 +13,7 @@
 
 #include "db/local_engine.h"
 #include "db/text.h"
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 
 namespace db {
 

@@ -10,7 +10,7 @@
 
 #include "db/jet_sql.h"
 #include "db/text.h"
-#include "sqlite3.h"
+#include <sqlite3.h>
 
 namespace db {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "db/text.h"
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 
 namespace db {
 

@@ -17,7 +17,7 @@
 
 #include "base/byte_cursor.h"
 #include "common/dispatchrequest.h"
-#include "common/process.h"
+#include "common/security.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "common/process.h"
+#include "common/registry_tree.h"
 #include "common/registry.h"
 #include "common/testdata/handler_log.h"
 

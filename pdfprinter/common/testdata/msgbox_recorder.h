@@ -1,15 +1,13 @@
 // Test helper: records every box the package asks for and answers from a script (or with the
-// box's default answer when the script is empty). In the 8-bit build it also stands in for the
-// program edge: what the libraries report is shown as the program would show it, in boxes.
+// box's default answer when the script is empty). It also stands in for the program edge: what
+// the libraries report is shown as the program would show it, in boxes.
 #pragma once
 
 #include <deque>
 #include <vector>
 
 #include "common/msgbox.h"
-#ifndef UNICODE
 #include "common/report_box.h"
-#endif
 
 class MsgBoxRecorder : public MsgBoxResponder {
  public:
@@ -24,7 +22,5 @@ class MsgBoxRecorder : public MsgBoxResponder {
   }
   std::vector<MsgBoxCall> calls;
   std::deque<int> answers;
-#ifndef UNICODE
   ScopedMsgBoxReports reports;
-#endif
 };

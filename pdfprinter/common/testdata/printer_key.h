@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "common/process.h"
+#include "common/registry_tree.h"
 #include "common/registry.h"
 
 inline void DeletePrinterKey(const TCHAR* printer) {

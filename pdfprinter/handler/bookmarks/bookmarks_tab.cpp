@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "base/gdi.h"
 #include "common/dlgfields.h"
 #include "common/filedialogs.h"
 #include "common/packagefolders.h"
@@ -188,18 +189,19 @@ void CBookmarksTab::FillFontList() {
     items.push_back(TabText(IDS_NO_FONT));
     ::SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(items.back().c_str()));
     std::set<std::string> faces;
-    HDC dc = GetDC(m_hWnd);
+    gdi::WindowDC dc_owner(m_hWnd);
+    HDC dc = dc_owner.get();
     LOGFONTA any = {};
     any.lfCharSet = DEFAULT_CHARSET;
     EnumFontFamiliesExA(dc, &any, CollectFace, reinterpret_cast<LPARAM>(&faces), 0);
-    ReleaseDC(m_hWnd, dc);
     for (const std::string& face : faces) {
       if (::SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(face.c_str())) < 0) break;
       items.push_back(face);
     }
   }
   // As wide as the widest item.
-  HDC dc = GetDC(combo);
+  gdi::WindowDC dc_owner(combo);
+  HDC dc = dc_owner.get();
   HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageA(combo, WM_GETFONT, 0, 0)));
   int widest = 0;
   for (const std::string& text : items) {
@@ -208,7 +210,6 @@ void CBookmarksTab::FillFontList() {
     widest = std::max(widest, static_cast<int>(size.cx));
   }
   SelectObject(dc, old);
-  ReleaseDC(combo, dc);
   const RECT r = TabChildRect(m_hWnd, combo);
   SetWindowPos(combo, nullptr, 0, 0, widest + 2 * GetSystemMetrics(SM_CXEDGE) + 2 * GetSystemMetrics(SM_CXVSCROLL),
                r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -222,7 +223,8 @@ void CBookmarksTab::RefreshRows() {
   ++filling_;
   const int edge = GetSystemMetrics(SM_CXEDGE);
   int last = static_cast<int>(s.GetLevelCount());
-  HDC dc = GetDC(m_hWnd);
+  gdi::WindowDC dc_owner(m_hWnd);
+  HDC dc = dc_owner.get();
   HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)));
   for (int r = 1; r <= last; ++r) {
     HWND row = GetDlgItem(kFirstLevel + r - 1);
@@ -247,7 +249,6 @@ void CBookmarksTab::RefreshRows() {
     }
   }
   SelectObject(dc, old);
-  ReleaseDC(m_hWnd, dc);
   for (int r = last + 1; r <= 9; ++r) ::ShowWindow(GetDlgItem(kFirstLevel + r - 1), SW_HIDE);
   // Controls move below: what they leave is painted anew.
   InvalidateRect(m_hWnd, nullptr, TRUE);
@@ -399,13 +400,13 @@ void CBookmarksTab::UpdateClipboardButton() {
   if (offered) {
     const std::string text = TabText(IDS_CLIPBOARD_FORMAT, DescribeHeadingFormat(clipboard_format_).c_str());
     ::SetWindowTextA(button, text.c_str());
-    HDC dc = GetDC(m_hWnd);
+    gdi::WindowDC dc_owner(m_hWnd);
+    HDC dc = dc_owner.get();
     HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)));
     SIZE size = {};
     GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
     const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
     SelectObject(dc, old);
-    ReleaseDC(m_hWnd, dc);
     const RECT b = TabChildRect(m_hWnd, button);
     SetWindowPos(button, nullptr, 0, 0, size.cx + dpi / 4, b.bottom - b.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     const int right = std::max<int>(group_rect_.right, b.left + size.cx + dpi / 4 + dpi / 8);

@@ -12,7 +12,7 @@
 
 #include "common/arraytext.h"
 #include "common/globals.h"
-#include "common/process.h"
+#include "common/registry_tree.h"
 #include "common/registry.h"
 #include "common/testdata/handler_log.h"
 #include "common/testdata/mail_client.h"

@@ -10,11 +10,12 @@
 #include <cstring>
 #include <new>
 
+#include "base/gdi.h"
 #include "common/globals.h"
 #include "common/msgbox.h"
 #include "common/papers.h"
 #include "common/printer.h"
-#include "common/process.h"
+#include "common/spooler_queries.h"
 #include "common/registry.h"
 #include "handler/printing/print_run.h"
 #include "preview_ids.h"
@@ -614,9 +615,9 @@ SIZE CPageDisplayEx::ZoomedSheetSize(int sheet) const {
   int size[2] = {paper_size_[0], paper_size_[1]};
   int o = orientation_, portrait = pages_portrait_;
   GetPagePaper(sheet, &code, size, &o, &portrait);
-  HDC dc = GetDC(m_hWnd);
+  gdi::WindowDC dc_owner(m_hWnd);
+  HDC dc = dc_owner.get();
   const RECT r = SheetSizeFromPaper(size, o, dc, 0);
-  ReleaseDC(m_hWnd, dc);
   return SIZE{MulDiv(r.right, zoom_, 100), MulDiv(r.bottom, zoom_, 100)};
 }
 
@@ -648,9 +649,9 @@ void CPageDisplayEx::RecalcScrollBars(int which) {
   v.cbSize = sizeof v;
   v.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
   if (zoom_) {
-    HDC dc = GetDC(m_hWnd);
+    gdi::WindowDC dc_owner(m_hWnd);
+    HDC dc = dc_owner.get();
     const int step = std::max(1, GetDeviceCaps(dc, LOGPIXELSX) * 40 / 254);
-    ReleaseDC(m_hWnd, dc);
     hstep_ = vstep_ = step;
     const SIZE z = ZoomedSheetSize(GetCurrentSheet());
     client_w_steps_ = std::max(1, static_cast<int>(client.right) / step);

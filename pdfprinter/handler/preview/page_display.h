@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/gdi.h"
 #include "classlib/window.h"
 #include "common/workerthread.h"
 #include "handler/printing/page_markers.h"
@@ -53,17 +54,17 @@ class CRedrawThread : public CThread {
   int StartPending();
   // After a pass was stopped: the pending area (and the pass's own) are invalidated again.
   void InvalidateLeftovers(int with_working);
-  int IsIdle() const { return WaitForSingleObject(idle_, 0) == WAIT_OBJECT_0; }
-  void SetIdle() { SetEvent(idle_); }
+  int IsIdle() const { return WaitForSingleObject(idle_.get(), 0) == WAIT_OBJECT_0; }
+  void SetIdle() { SetEvent(idle_.get()); }
   // A non-client repaint asked for during a pass, done when it ends.
   int frame_repaint = 0;
 
  private:
   CPageDisplayEx* owner_;
-  HRGN working_ = nullptr;
-  HRGN pending_ = nullptr;
+  gdi::Region working_;
+  gdi::Region pending_;
   int pending_state_ = NULLREGION;
-  HANDLE idle_ = nullptr;
+  base::Handle idle_;
   CRITICAL_SECTION region_lock_;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "base/gdi.h"
@@ -34,18 +35,16 @@ HBRUSH BackgroundBrush(HWND window) {
 
 // ---- the redraw worker ----
 
-CRedrawThread::CRedrawThread(CPageDisplayEx* owner) : owner_(owner) {
-  working_ = CreateRectRgn(0, 0, 0, 0);
-  pending_ = CreateRectRgn(0, 0, 0, 0);
-  idle_ = CreateEvent(nullptr, TRUE, TRUE, nullptr);
+CRedrawThread::CRedrawThread(CPageDisplayEx* owner)
+    : owner_(owner),
+      working_(CreateRectRgn(0, 0, 0, 0)),
+      pending_(CreateRectRgn(0, 0, 0, 0)),
+      idle_(CreateEvent(nullptr, TRUE, TRUE, nullptr)) {
   InitializeCriticalSection(&region_lock_);
 }
 
 CRedrawThread::~CRedrawThread() {
   Stop(1, 0);
-  if (working_) DeleteObject(working_);
-  if (pending_) DeleteObject(pending_);
-  if (idle_) CloseHandle(idle_);
   DeleteCriticalSection(&region_lock_);
 }
 
@@ -53,10 +52,11 @@ int CRedrawThread::DoWork() {
   ++owner_->passes_;
   gdi::Region local(CreateRectRgn(0, 0, 0, 0));
   EnterCriticalSection(&region_lock_);
-  CombineRgn(local.get(), working_, nullptr, RGN_COPY);
+  CombineRgn(local.get(), working_.get(), nullptr, RGN_COPY);
   LeaveCriticalSection(&region_lock_);
   HWND window = owner_->m_hWnd;
-  HDC dc = GetDC(window);
+  gdi::WindowDC dc_owner(window);
+  HDC dc = dc_owner.get();
   if (dc) {
     SelectClipRgn(dc, local.get());
     RECT client = {};
@@ -64,7 +64,6 @@ int CRedrawThread::DoWork() {
     FillRect(dc, &client, BackgroundBrush(window));
     owner_->PaintSheet(dc, local.get());
     SelectClipRgn(dc, nullptr);
-    ReleaseDC(window, dc);
   }
   return 0;  // one pass, then the thread ends
 }
@@ -86,27 +85,27 @@ void CRedrawThread::QueueUpdateRegion() {
   ValidateRgn(window, update.get());
   if (IsRunning() || !idle) {
     EnterCriticalSection(&region_lock_);
-    pending_state_ = CombineRgn(pending_, pending_, update.get(), RGN_OR);
+    pending_state_ = CombineRgn(pending_.get(), pending_.get(), update.get(), RGN_OR);
     LeaveCriticalSection(&region_lock_);
     return;
   }
-  ResetEvent(idle_);
+  ResetEvent(idle_.get());
   EnterCriticalSection(&region_lock_);
-  CombineRgn(working_, update.get(), nullptr, RGN_COPY);
+  CombineRgn(working_.get(), update.get(), nullptr, RGN_COPY);
   LeaveCriticalSection(&region_lock_);
-  if (!Start(THREAD_PRIORITY_NORMAL, 0, nullptr, nullptr)) SetEvent(idle_);
+  if (!Start(THREAD_PRIORITY_NORMAL, 0, nullptr, nullptr)) SetEvent(idle_.get());
 }
 
 int CRedrawThread::StartPending() {
   if (pending_state_ == NULLREGION) return 0;
-  ResetEvent(idle_);
+  ResetEvent(idle_.get());
   EnterCriticalSection(&region_lock_);
-  CombineRgn(working_, pending_, nullptr, RGN_COPY);
-  SetRectRgn(pending_, 0, 0, 0, 0);
+  CombineRgn(working_.get(), pending_.get(), nullptr, RGN_COPY);
+  SetRectRgn(pending_.get(), 0, 0, 0, 0);
   pending_state_ = NULLREGION;
   LeaveCriticalSection(&region_lock_);
   if (!Start(THREAD_PRIORITY_NORMAL, 0, nullptr, nullptr)) {
-    SetEvent(idle_);
+    SetEvent(idle_.get());
     return 0;
   }
   return 1;
@@ -116,10 +115,10 @@ void CRedrawThread::InvalidateLeftovers(int with_working) {
   HWND window = owner_->m_hWnd;
   EnterCriticalSection(&region_lock_);
   if (window) {
-    if (with_working) InvalidateRgn(window, working_, FALSE);
-    if (pending_state_ != NULLREGION) InvalidateRgn(window, pending_, FALSE);
+    if (with_working) InvalidateRgn(window, working_.get(), FALSE);
+    if (pending_state_ != NULLREGION) InvalidateRgn(window, pending_.get(), FALSE);
   }
-  SetRectRgn(pending_, 0, 0, 0, 0);
+  SetRectRgn(pending_.get(), 0, 0, 0, 0);
   pending_state_ = NULLREGION;
   LeaveCriticalSection(&region_lock_);
 }
@@ -230,12 +229,13 @@ void CPageDisplayEx::PaintSheet(HDC dc, HRGN clip) {
 namespace {
 
 // What RenderPage draws into besides the given DC, and gives back or puts on that DC.
+// The bitmap is unselected before it and its context go, in the members' reverse order.
 struct RenderTarget {
   HDC dc = nullptr;
-  HDC memory = nullptr;
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ old_bitmap = nullptr;
-  HENHMETAFILE metafile = nullptr;
+  gdi::DC memory;
+  gdi::Bitmap bitmap;
+  std::optional<gdi::Selection> chosen;
+  gdi::Metafile metafile;
 };
 
 }  // namespace
@@ -272,16 +272,17 @@ int CPageDisplayEx::RenderPage(HDC dc, int sheet, HRGN clip, int kind, const cha
   }
   const int w = sheet_rect.right - sheet_rect.left, h = sheet_rect.bottom - sheet_rect.top;
   if (kind == kRenderMonoBitmap || kind == kRenderBitmap || kind == kRenderText) {
-    t.memory = CreateCompatibleDC(dc);
+    t.memory.reset(CreateCompatibleDC(dc));
     // A memory DC starts with a one-bit bitmap: a bitmap made for it is monochrome.
-    if (t.memory) t.bitmap = CreateCompatibleBitmap(kind == kRenderBitmap ? dc : t.memory, std::max(w, 1), std::max(h, 1));
+    if (t.memory)
+      t.bitmap.reset(CreateCompatibleBitmap(kind == kRenderBitmap ? dc : t.memory.get(), std::max(w, 1), std::max(h, 1)));
     if (!t.memory || !t.bitmap) {
-      if (t.memory) DeleteDC(t.memory);
+      t.memory.reset();
       result = 0;
     } else {
-      t.old_bitmap = SelectObject(t.memory, t.bitmap);
-      PatBlt(t.memory, 0, 0, w, h, WHITENESS);
-      t.dc = t.memory;
+      t.chosen.emplace(t.memory.get(), t.bitmap.get());
+      PatBlt(t.memory.get(), 0, 0, w, h, WHITENESS);
+      t.dc = t.memory.get();
     }
   } else if (kind == kRenderMetafile) {
     t.dc = CreateEnhMetaFileA(dc, file_name, nullptr, nullptr);
@@ -317,34 +318,23 @@ int CPageDisplayEx::RenderPage(HDC dc, int sheet, HRGN clip, int kind, const cha
 
   if (kind == kRenderMonoBitmap || kind == kRenderBitmap) {
     if (t.memory) {
-      if (!out) BitBlt(dc, placed.left, placed.top, w, h, t.memory, 0, 0, SRCCOPY);
-      SelectObject(t.memory, t.old_bitmap);
-      DeleteDC(t.memory);
-      if (out) {
-        *out = t.bitmap;
-      } else {
-        DeleteObject(t.bitmap);
-      }
+      if (!out) BitBlt(dc, placed.left, placed.top, w, h, t.memory.get(), 0, 0, SRCCOPY);
+      t.chosen.reset();
+      if (out) *out = t.bitmap.release();
     }
   } else if (kind == kRenderMetafile) {
     if (t.dc) {
-      t.metafile = CloseEnhMetaFile(t.dc);
+      t.metafile.reset(CloseEnhMetaFile(t.dc));
       if (!t.metafile) {
         if (file_name) MsgBoxErrorId(IDS_FILE_CREATE_FAILED, file_name, GetLastErrorText());
         result = 0;
       } else if (out) {
-        *out = t.metafile;
+        *out = t.metafile.release();
       } else {
-        PlayEnhMetaFile(dc, t.metafile, &placed);
-        DeleteEnhMetaFile(t.metafile);
+        PlayEnhMetaFile(dc, t.metafile.get(), &placed);
       }
     }
   } else if (kind == kRenderText) {
-    if (t.memory) {
-      SelectObject(t.memory, t.old_bitmap);
-      DeleteDC(t.memory);
-      DeleteObject(t.bitmap);
-    }
     if (result && out && text.AppendByte(0)) *out = text.Detach();
   }
   paper_code_ = code;
@@ -452,20 +442,24 @@ int CPageDisplayEx::DrawPage(HDC dc, const RECT& rect, int index, const PageDraw
   const bool turn = dc && page_portrait != (sheet_portrait ? 1 : 0) && options.page_rotation != 2;
   HDC target = dc;
   RECT target_rect = rect;
+  gdi::DC memory_owner;
+  gdi::Bitmap bitmap_owner;
   HDC memory = nullptr;
   HBITMAP bitmap = nullptr;
   HGDIOBJ old = nullptr;
   bool turned = false;
   if (raster || turn) {
-    memory = CreateCompatibleDC(dc);
+    memory_owner.reset(CreateCompatibleDC(dc));
+    memory = memory_owner.get();
     const SIZE size = turn ? SIZE{ht, w} : SIZE{w, ht};
     if (memory && CreateBitmapForDC(dc, size, memory, &bitmap, &old)) {
+      bitmap_owner.reset(bitmap);
       target = memory;
       target_rect = RECT{0, 0, size.cx, size.cy};
       turned = turn;
     } else if (memory) {
       // Without the bitmap the page is drawn straight into its place, not turned.
-      DeleteDC(memory);
+      memory_owner.reset();
       memory = nullptr;
     }
   }
@@ -528,8 +522,6 @@ int CPageDisplayEx::DrawPage(HDC dc, const RECT& rect, int index, const PageDraw
       BitBlt(dc, rect.left, rect.top, w, ht, memory, 0, 0, SRCCOPY);
       SelectObject(memory, old);
     }
-    DeleteObject(bitmap);
-    DeleteDC(memory);
   }
   if (!print && dc) {
     // The scale of the drawn page against its own size at the resolution of the target.

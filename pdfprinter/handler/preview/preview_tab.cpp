@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/gdi.h"
 #include "common/identity.h"
 #include "common/msgbox.h"
 #include "common/strings.h"
@@ -242,12 +243,12 @@ void CJobsListCtrl::SizeColumns(BOOL measure) {
   int second = static_cast<int>(::SendMessageA(m_hWnd, LVM_GETCOLUMNWIDTH, 1, 0));
   if (measure) {
     const std::string header = Res(IDS_PV_JOB_PAGES);
-    HDC dc = GetDC(m_hWnd);
+    gdi::WindowDC dc_owner(m_hWnd);
+    HDC dc = dc_owner.get();
     HGDIOBJ old = SelectObject(dc, GetFont());
     SIZE size = {};
     GetTextExtentPoint32A(dc, header.c_str(), static_cast<int>(header.size()), &size);
     SelectObject(dc, old);
-    ReleaseDC(m_hWnd, dc);
     second = header.empty() ? w / 4 : size.cx + GetSystemMetrics(SM_CXVSCROLL);
   }
   ::SendMessageA(m_hWnd, LVM_SETCOLUMNWIDTH, 1, second);

@@ -6,11 +6,6 @@
 
 namespace {
 
-struct DeleteMemoryDc {
-  void operator()(HDC dc) const { DeleteDC(dc); }
-};
-using MemoryDc = base::Owned<HDC, DeleteMemoryDc>;
-
 // Copies between the screen and a bitmap keep the thread's tool tips out of the picture.
 class ToolTipsQuiet {
  public:
@@ -37,7 +32,7 @@ bool CPageMarkers::Size(HBITMAP bitmap, SIZE* size) {
 int CPageMarkers::Save(HWND display, HDC dc, const RECT& rect) {
   const int w = rect.right - rect.left, h = rect.bottom - rect.top;
   if (!dc || w <= 0 || h <= 0) return 0;
-  MemoryDc memory(CreateCompatibleDC(nullptr));
+  gdi::DC memory(CreateCompatibleDC(nullptr));
   gdi::Bitmap bitmap(CreateCompatibleBitmap(dc, w, h));
   if (!memory || !bitmap) return 0;
   BOOL copied = FALSE;
@@ -72,7 +67,7 @@ int CPageMarkers::SaveFrame(HWND display, HDC dc, const RECT& r, int t) {
 int CPageMarkers::Redraw(int update) {
   if (bitmaps_.empty()) return 1;
   gdi::WindowDC window_dc(window_);
-  MemoryDc memory(CreateCompatibleDC(window_dc.get()));
+  gdi::DC memory(CreateCompatibleDC(window_dc.get()));
   if (!window_dc.get() || !memory) {
     DiscardFrom(0, update);
     return 0;

@@ -44,7 +44,6 @@ CPrintPagesDialog::CPrintPagesDialog(HWND parent, const char* source_printer)
     : CDialog(IDD_QF_PRINT_PAGES, parent), source_(source_printer ? source_printer : "") {}
 
 CPrintPagesDialog::~CPrintPagesDialog() {
-  if (collate_icon_) DestroyIcon(collate_icon_);
 }
 
 void CPrintPagesDialog::DoDataExchange(CDataExchange* dx) {
@@ -147,10 +146,8 @@ void CPrintPagesDialog::ShowCollatePicture() {
   HMODULE resources = CommonGlobals.ResourceModule ? CommonGlobals.ResourceModule : classlib::GetResourceHandle();
   HICON icon = static_cast<HICON>(LoadImageA(resources, MAKEINTRESOURCEA(on ? IDI_QF_18 : IDI_QF_19), IMAGE_ICON, 0, 0,
                                              LR_DEFAULTSIZE));
-  HICON old = reinterpret_cast<HICON>(
-      ::SendDlgItemMessageA(m_hWnd, IDC_QF_PRINT_COLLATE_PICTURE, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0));
-  if (old && old == collate_icon_) DestroyIcon(old);
-  collate_icon_ = icon;
+  ::SendDlgItemMessageA(m_hWnd, IDC_QF_PRINT_COLLATE_PICTURE, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+  collate_icon_.reset(icon);
 }
 
 void CPrintPagesDialog::EnableCollate() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/handle.h"
 #include "classlib/dialog.h"
 
 class CPrintPagesDialog : public CDialog {
@@ -59,5 +60,5 @@ class CPrintPagesDialog : public CDialog {
   int collate_ = 1;
   std::string destination_;
   int initialised_ = 0;
-  HICON collate_icon_ = nullptr;
+  base::Icon collate_icon_;  // the picture shown now, given back when replaced
 };

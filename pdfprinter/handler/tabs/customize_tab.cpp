@@ -5,6 +5,7 @@
 
 #include "common/msgbox.h"
 #include "common/registry.h"
+#include "common/registry_tree.h"
 #include "handler/pdf_propsheet.h"
 #include "qfx_ids.h"
 

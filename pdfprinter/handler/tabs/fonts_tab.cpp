@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 
+#include "base/gdi.h"
 #include "common/arraytext.h"
 #include "common/listbox.h"
 #include "common/reboot.h"
@@ -54,7 +55,8 @@ void CFontList::Add(const LOGFONTA& font, DWORD type) {
 int CFontList::Enumerate() {
   if (names_.GetSize() > 0) return 1;
   if (enumerated_ < 0) return 0;
-  HDC screen = GetDC(nullptr);
+  gdi::WindowDC screen_owner(nullptr);
+  HDC screen = screen_owner.get();
   if (!screen) {
     enumerated_ = -1;
     return 0;
@@ -66,7 +68,6 @@ int CFontList::Enumerate() {
     if (!EnumFontFamiliesExA(screen, &wanted, reinterpret_cast<FONTENUMPROCA>(Found), reinterpret_cast<LPARAM>(this), 0))
       ok = 0;
   }
-  ReleaseDC(nullptr, screen);
   SortStringArray(names_, names_.GetSize(), 0);
   if (!styles_.empty()) SortLogFonts(styles_.data(), static_cast<int>(styles_.size()));
   enumerated_ = ok ? 1 : -1;

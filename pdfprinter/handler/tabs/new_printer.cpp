@@ -10,7 +10,7 @@
 #include "common/globals.h"
 #include "common/msgbox.h"
 #include "common/packageprinters.h"
-#include "common/process.h"
+#include "common/spooler_queries.h"
 #include "common/registry.h"
 #include "common/strings.h"
 #include "common/titles.h"

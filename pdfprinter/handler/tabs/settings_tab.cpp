@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/gdi.h"
 #include "common/cursor.h"
 #include "common/dlgitem.h"
 #include "common/globals.h"
@@ -166,9 +167,9 @@ BOOL CQfsSettingsTab::OnInitDialog() {
   UpdateData(FALSE);
   HWND new_printer = GetDlgItem(IDC_QF_NEW_PRINTER);
   FormatWindowText(new_printer, CommonGlobals.AppTitle);
-  HDC dc = GetDC(m_hWnd);
+  gdi::WindowDC dc_owner(m_hWnd);
+  HDC dc = dc_owner.get();
   const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
-  if (dc) ReleaseDC(m_hWnd, dc);
   FitWndToText(new_printer, (dpi > 0 ? dpi : 96) / 4 + 2 * GetSystemMetrics(SM_CXEDGE), 0, 0);
   if (sheet_.GetMode() == kSheetDocument && IsUserAdmin() > 0) {
     // The two folder buttons share their group.

@@ -16,7 +16,7 @@
 
 #include "common/globals.h"
 #include "common/packagefolders.h"
-#include "common/process.h"
+#include "common/registry_tree.h"
 #include "common/registry.h"
 #include "common/testdata/handler_log.h"
 #include "common/testdata/msgbox_recorder.h"

@@ -17,7 +17,7 @@
 #include "common/identity.h"
 #include "common/installation.h"
 #include "common/packagefolders.h"
-#include "common/process.h"
+#include "common/registry_tree.h"
 #include "common/registry.h"
 #include "common/testdata/handler_log.h"
 #include "common/testdata/mail_client.h"

@@ -1,4 +1,4 @@
-#include "vb_convert.h"
+#include "base/vb_convert.h"
 
 #include <windows.h>
 #include <oleauto.h>

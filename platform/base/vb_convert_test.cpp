@@ -1,5 +1,5 @@
 // Runs twice: with a German locale (decimal comma) and with a US locale (decimal point).
-#include "forms/vb_convert.h"
+#include "base/vb_convert.h"
 
 #include <gtest/gtest.h>
 

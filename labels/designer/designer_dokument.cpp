@@ -1,0 +1,217 @@
+#include "designer/designer_dokument.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace designer_dokument {
+
+std::string Stapelzeichen_setzen(std::string text, int order) {
+  if (const auto p = text.find("##ZORDER"); p != std::string::npos) {
+    const std::string tag = text.substr(p, 9);
+    for (std::size_t q; (q = text.find(tag)) != std::string::npos;) text.erase(q, tag.size());
+  }
+  return text + "##ZORDER" + std::to_string(order);
+}
+
+namespace {
+
+constexpr int kHoechstens = 32767;
+
+// The objects kind by kind in the order of the kinds, each by index, as a load gives them.
+void ordnen(el::Layout& l) {
+  std::stable_sort(l.objekte.begin(), l.objekte.end(), [](const el::Objekt& a, const el::Objekt& b) {
+    return std::pair(el::Artnummer(a.art), a.index) < std::pair(el::Artnummer(b.art), b.index);
+  });
+}
+
+}  // namespace
+
+int Dokument::Anzahl(Art art) const { return layout_.Elemente(art); }
+
+el::Objekt* Dokument::objekt(Verweis v) {
+  for (auto& o : layout_.objekte)
+    if (o.art == v.art && o.index == v.index) return &o;
+  return nullptr;
+}
+
+Verweis Dokument::anhaengen(el::Objekt o) {
+  const int i = Anzahl(o.art) + 1;
+  o.index = i;
+  layout_.anzahl[el::Artnummer(o.art)] = i;
+  // The objects stay kind by kind in the order of the kinds, each by index, as a load gives them.
+  const auto wo = std::find_if(layout_.objekte.begin(), layout_.objekte.end(), [&](const el::Objekt& x) {
+    return el::Artnummer(x.art) > el::Artnummer(o.art) || (x.art == o.art && x.index > i);
+  });
+  const Verweis v{o.art, i};
+  layout_.objekte.insert(wo, std::move(o));
+  return v;
+}
+
+std::optional<Verweis> Dokument::Anlegen(Art art, double links, double oben, std::string inhalt) {
+  if (Anzahl(art) >= kHoechstens) return std::nullopt;
+  const auto& b = el::Beschreibung(art);
+  el::Objekt o;
+  o.art = art;
+  o.links = links, o.oben = oben;
+  o.breite = b.vorlage_breite, o.hoehe = b.vorlage_hoehe;
+  if (!inhalt.empty()) o.inhalt = std::move(inhalt);
+  const Verweis v = anhaengen(std::move(o));
+  aktuell_ = v;
+  return v;
+}
+
+bool Dokument::Aufnehmen(Verweis v) {
+  if (v.index < 1 || v.index > kHoechstens) return false;
+  if (Objekt(v)) return true;
+  el::Objekt o;
+  o.art = v.art;
+  o.index = v.index;
+  layout_.objekte.push_back(std::move(o));
+  ordnen(layout_);
+  double& n = layout_.anzahl[el::Artnummer(v.art)];
+  if (n < v.index) n = v.index;
+  return true;
+}
+
+void Dokument::Art_leeren(Art art) {
+  std::erase_if(layout_.objekte, [&](const el::Objekt& o) { return o.art == art; });
+  std::erase_if(markiert_, [&](const Verweis& v) { return v.art == art; });
+  if (aktuell_ && aktuell_->art == art) aktuell_.reset();
+  layout_.anzahl[el::Artnummer(art)] = 0;
+}
+
+bool Dokument::Aktuell_setzen(Verweis v) {
+  if (!Objekt(v)) return false;
+  aktuell_ = v;
+  return true;
+}
+
+bool Dokument::Markieren(Verweis v, bool an) {
+  if (!Objekt(v)) return false;
+  if (an) markiert_.insert(v);
+  else markiert_.erase(v);
+  return true;
+}
+
+void Dokument::Alle_markieren() {
+  for (const auto& o : layout_.objekte) markiert_.insert({o.art, o.index});
+}
+
+void Dokument::Keine_markieren() { markiert_.clear(); }
+
+void Dokument::Verschieben(double dx, double dy) {
+  std::set<Verweis> ziele = markiert_;
+  if (ziele.empty() && aktuell_) ziele.insert(*aktuell_);
+  for (Verweis v : ziele)
+    if (el::Objekt* o = objekt(v)) {
+      o->links = o->links.value_or(0) + dx;
+      o->oben = o->oben.value_or(0) + dy;
+    }
+}
+
+bool Dokument::Groesse_setzen(Verweis v, double breite, double hoehe) {
+  el::Objekt* o = objekt(v);
+  if (!o || breite < 0 || hoehe < 0) return false;
+  o->breite = breite, o->hoehe = hoehe;
+  return true;
+}
+
+void Dokument::umbenennen(Verweis von, Verweis nach) {
+  if (el::Objekt* o = objekt(von)) o->index = nach.index;
+  if (markiert_.erase(von)) markiert_.insert(nach);
+  if (aktuell_ == von) aktuell_ = nach;
+}
+
+bool Dokument::Loeschen(Verweis v) {
+  const auto it = std::find_if(layout_.objekte.begin(), layout_.objekte.end(),
+                               [&](const el::Objekt& o) { return o.art == v.art && o.index == v.index; });
+  if (it == layout_.objekte.end()) return false;
+  const int letztes = Anzahl(v.art);
+  layout_.objekte.erase(it);
+  markiert_.erase(v);
+  if (aktuell_ == v) aktuell_.reset();
+  // The kind's last object takes the gap, so the indexes stay 1 to the count.
+  if (v.index != letztes) umbenennen({v.art, letztes}, v);
+  layout_.anzahl[el::Artnummer(v.art)] = letztes - 1;
+  ordnen(layout_);
+  return true;
+}
+
+std::vector<Verweis> Dokument::Markierte_loeschen() {
+  std::vector<Verweis> geloescht;
+  // Highest index first: a gap is then only ever closed by an object that is not marked.
+  std::vector<Verweis> folge(markiert_.begin(), markiert_.end());
+  std::sort(folge.begin(), folge.end(), [](Verweis a, Verweis b) {
+    return a.art != b.art ? el::Artnummer(a.art) < el::Artnummer(b.art) : a.index > b.index;
+  });
+  for (Verweis v : folge)
+    if (Loeschen(v)) geloescht.push_back(v);
+  return geloescht;
+}
+
+std::vector<Verweis> Dokument::Duplizieren(double versatz) {
+  std::vector<Verweis> neu;
+  const std::set<Verweis> quellen = markiert_;
+  for (Verweis v : quellen) {
+    const el::Objekt* q = Objekt(v);
+    if (!q || Anzahl(v.art) >= kHoechstens) continue;
+    el::Objekt kopie = *q;
+    kopie.links = kopie.links.value_or(0) + versatz;
+    kopie.oben = kopie.oben.value_or(0) + versatz;
+    neu.push_back(anhaengen(std::move(kopie)));
+  }
+  markiert_.clear();
+  markiert_.insert(neu.begin(), neu.end());
+  return neu;
+}
+
+int Dokument::Kopieren(double versatz) {
+  ablage_.clear();
+  for (Verweis v : markiert_)
+    if (const el::Objekt* q = Objekt(v)) {
+      el::Objekt kopie = *q;
+      kopie.links = kopie.links.value_or(0) + versatz;
+      kopie.oben = kopie.oben.value_or(0) + versatz;
+      ablage_.push_back(std::move(kopie));
+    }
+  markiert_.clear();
+  return Gehalten();
+}
+
+std::vector<Verweis> Dokument::Einfuegen() {
+  std::vector<Verweis> neu;
+  for (const el::Objekt& o : ablage_)
+    if (Anzahl(o.art) < kHoechstens) neu.push_back(anhaengen(o));
+  markiert_.clear();
+  markiert_.insert(neu.begin(), neu.end());
+  return neu;
+}
+
+bool Dokument::Stapelplatz(Verweis v, int schritt, bool ganz) {
+  if (el::Beschreibung(v.art).stapel != el::Stapelmenue::nach_Stapelplatz || !Objekt(v)) return false;
+  const int n = Anzahl(v.art);
+  const int ziel = ganz ? (schritt > 0 ? n : 1) : v.index + schritt;
+  if (ziel < 1 || ziel > n || ziel == v.index) return false;
+  // The object passes its neighbours one place at a time, as they close up behind it.
+  const int r = schritt > 0 ? 1 : -1;
+  for (int a = v.index; a != ziel; a += r) {
+    const Verweis x{v.art, a}, y{v.art, a + r}, frei{v.art, 0};
+    umbenennen(x, frei);
+    umbenennen(y, x);
+    umbenennen(frei, y);
+  }
+  ordnen(layout_);
+  return true;
+}
+
+bool Dokument::Stapeln(Verweis v, int order) {
+  el::Objekt* o = objekt(v);
+  const auto stapel = el::Beschreibung(v.art).stapel;
+  if (!o || (order != 0 && order != 1) ||
+      (stapel != el::Stapelmenue::gezeigt && stapel != el::Stapelmenue::nach_Stapelplatz))
+    return false;
+  o->inhalt = Stapelzeichen_setzen(o->inhalt.value_or(""), order);
+  return true;
+}
+
+}  // namespace designer_dokument

@@ -1,0 +1,95 @@
+// The layout the designer edits, as a value: the layout model, the set of marked objects and the
+// current object, with the designer's operations on them (create, mark, move, resize, delete,
+// duplicate, copy and paste, restack). Plain functions on plain data: the designer's handlers call
+// them and then show the result; tests call them without a window. Places and sizes are in the
+// layout's millimetres.
+#pragma once
+
+#include <compare>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "layoutmodel/etikettenlayout.h"
+
+namespace designer_dokument {
+
+namespace el = etikettenlayout;
+using el::Art;
+
+// One object of the layout by its kind and index.
+struct Verweis {
+  Art art = Art::txtFields;
+  int index = 0;
+  auto operator<=>(const Verweis&) const = default;
+};
+
+// "##ZORDER" with the order (0 front, 1 back) at the end of a content; a tag already in it goes.
+std::string Stapelzeichen_setzen(std::string inhalt, int order);
+
+class Dokument {
+ public:
+  Dokument() = default;
+  explicit Dokument(el::Layout layout) : layout_(std::move(layout)) {}
+
+  const el::Layout& Layout() const { return layout_; }
+  const el::Objekt* Objekt(Verweis v) const { return layout_.objekt(v.art, v.index); }
+  // The objects of a kind: 1 to this.
+  int Anzahl(Art art) const;
+
+  const std::set<Verweis>& Markiert() const { return markiert_; }
+  bool Ist_markiert(Verweis v) const { return markiert_.count(v) != 0; }
+  const std::optional<Verweis>& Aktuell() const { return aktuell_; }
+
+  // A new object of the kind at (links, oben), of its kind's template size, as the kind's last
+  // index; it becomes the current object. Nothing when the kind holds 32767 objects already.
+  std::optional<Verweis> Anlegen(Art art, double links, double oben, std::string inhalt = {});
+  // The designer's arrays grow and shrink at their end. An object at the index (empty where the
+  // layout holds none), the kind's count raised to it; nothing changes when it is there already.
+  bool Aufnehmen(Verweis v);
+  // Every object of the kind gone, with its marks; the count 0.
+  void Art_leeren(Art art);
+  bool Aktuell_setzen(Verweis v);  // false: no such object
+  bool Markieren(Verweis v, bool an = true);
+  void Alle_markieren();
+  void Keine_markieren();
+
+  // Moves the marked objects, or the current one when none is marked.
+  void Verschieben(double dx, double dy);
+  // A size of an object; a size below 0 is refused.
+  bool Groesse_setzen(Verweis v, double breite, double hoehe);
+
+  // Deletes the marked objects; a gap is closed by the kind's last object, which takes the index.
+  // Gives the deleted objects as they were named before any gap closed (for the deletion list).
+  std::vector<Verweis> Markierte_loeschen();
+  bool Loeschen(Verweis v);
+
+  // Copies of the marked objects, moved by versatz each way, as the kinds' next indexes; the copies
+  // are marked afterwards, their originals not.
+  std::vector<Verweis> Duplizieren(double versatz);
+  // The marked objects to the held copies (moved by versatz), replacing what was held; their
+  // marks go. Pasting adds the held copies as new objects, marked; it can be repeated.
+  int Kopieren(double versatz);
+  std::vector<Verweis> Einfuegen();
+  int Gehalten() const { return static_cast<int>(ablage_.size()); }
+
+  // Objects of a kind whose index is its stacking place (data-path pictures, 1 lowest): the object
+  // goes one place up (+1) or down (-1), or to the top or bottom, the others closing up.
+  bool Stapelplatz(Verweis v, int schritt, bool ganz);
+  // The stacking tag of an object whose content records it (combination fields, data-path
+  // pictures): 0 front, 1 back.
+  bool Stapeln(Verweis v, int order);
+
+ private:
+  el::Objekt* objekt(Verweis v);
+  Verweis anhaengen(el::Objekt o);
+  void umbenennen(Verweis von, Verweis nach);
+
+  el::Layout layout_;
+  std::set<Verweis> markiert_;
+  std::optional<Verweis> aktuell_;
+  std::vector<el::Objekt> ablage_;
+};
+
+}  // namespace designer_dokument

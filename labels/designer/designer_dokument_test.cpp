@@ -1,0 +1,167 @@
+// The designer's document without a window: each operation on a small layout, and the layout, the
+// marked set and the current object it leaves.
+#include "designer/designer_dokument.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+namespace {
+
+using namespace designer_dokument;
+namespace el = etikettenlayout;
+
+el::Objekt Objekt(Art art, int index, double links, double oben, std::string inhalt) {
+  el::Objekt o;
+  o.art = art, o.index = index, o.links = links, o.oben = oben, o.breite = 30, o.hoehe = 5, o.inhalt = std::move(inhalt);
+  return o;
+}
+
+// Data fields F1 to F3, a combination field K1 and data-path pictures P1 to P3, placed apart.
+Dokument Start() {
+  el::Layout l;
+  for (int i = 1; i <= 3; ++i) l.objekte.push_back(Objekt(Art::txtFields, i, 10 * i, i, "F" + std::to_string(i)));
+  l.objekte.push_back(Objekt(Art::Kombi_txtFields, 1, 50, 50, "K1"));
+  for (int i = 1; i <= 3; ++i)
+    l.objekte.push_back(Objekt(Art::Img_eigene_Datenpfad, i, 100, 10 * i, "P" + std::to_string(i)));
+  l.anzahl[el::Artnummer(Art::txtFields)] = 3;
+  l.anzahl[el::Artnummer(Art::Kombi_txtFields)] = 1;
+  l.anzahl[el::Artnummer(Art::Img_eigene_Datenpfad)] = 3;
+  return Dokument(std::move(l));
+}
+
+std::string Name(Verweis v) { return std::string(el::Beschreibung(v.art).name) + std::to_string(v.index); }
+
+// The document in one line: every object (name, place, size, content), the counts, the marked
+// objects and the current one.
+std::string Zustand(const Dokument& d) {
+  std::ostringstream s;
+  for (const auto& o : d.Layout().objekte)
+    s << Name({o.art, o.index}) << "@" << o.links.value_or(-1) << "," << o.oben.value_or(-1) << "/"
+      << o.breite.value_or(-1) << "x" << o.hoehe.value_or(-1) << "=" << o.inhalt.value_or("") << " ";
+  s << "|";
+  for (Art art : el::Alle_Arten)
+    if (d.Anzahl(art)) s << " " << el::Beschreibung(art).name << ":" << d.Anzahl(art);
+  s << " | M";
+  for (Verweis v : d.Markiert()) s << " " << Name(v);
+  s << " | A " << (d.Aktuell() ? Name(*d.Aktuell()) : "-");
+  return s.str();
+}
+
+const std::string kStart =
+    "txtFields1@10,1/30x5=F1 txtFields2@20,2/30x5=F2 txtFields3@30,3/30x5=F3 Kombi_txtFields1@50,50/30x5=K1 "
+    "Img_eigene_Datenpfad1@100,10/30x5=P1 Img_eigene_Datenpfad2@100,20/30x5=P2 Img_eigene_Datenpfad3@100,30/30x5=P3 ";
+const std::string kZaehler = "| txtFields:3 Kombi_txtFields:1 Img_eigene_Datenpfad:3";
+
+constexpr Verweis F1{Art::txtFields, 1}, F2{Art::txtFields, 2}, F3{Art::txtFields, 3};
+constexpr Verweis K1{Art::Kombi_txtFields, 1};
+constexpr Verweis P1{Art::Img_eigene_Datenpfad, 1}, P3{Art::Img_eigene_Datenpfad, 3};
+
+TEST(Dokument, OperationenAufDemModell) {
+  struct Fall {
+    const char* was;
+    std::function<void(Dokument&)> tun;
+    std::string erwartet;
+  };
+  const Fall faelle[] = {
+      {"nothing", [](Dokument&) {}, kStart + kZaehler + " | M | A -"},
+      {"create a fixed-text barcode at its template's size, current",
+       [](Dokument& d) { d.Anlegen(Art::lbl_picBarCode, 5, 6, "CODE"); },
+       kStart + "lbl_picBarCode1@5,6/60x15=CODE " + kZaehler + " lbl_picBarCode:1 | M | A lbl_picBarCode1"},
+      {"create a data field as the kind's next index",
+       [](Dokument& d) { d.Anlegen(Art::txtFields, 1, 2); },
+       "txtFields1@10,1/30x5=F1 txtFields2@20,2/30x5=F2 txtFields3@30,3/30x5=F3 txtFields4@1,2/30x5= "
+       "Kombi_txtFields1@50,50/30x5=K1 Img_eigene_Datenpfad1@100,10/30x5=P1 Img_eigene_Datenpfad2@100,20/30x5=P2 "
+       "Img_eigene_Datenpfad3@100,30/30x5=P3 | txtFields:4 Kombi_txtFields:1 Img_eigene_Datenpfad:3 | M | A txtFields4"},
+      {"mark two, unmark one, mark a missing one",
+       [](Dokument& d) {
+         d.Markieren(F1), d.Markieren(K1), d.Markieren(F1, false);
+         EXPECT_FALSE(d.Markieren({Art::txtFields, 9}));
+       },
+       kStart + kZaehler + " | M Kombi_txtFields1 | A -"},
+      {"an array grows at its end: an empty object, the count raised; one already there stays as it is",
+       [](Dokument& d) {
+         EXPECT_TRUE(d.Aufnehmen({Art::picBarCode, 2}));
+         EXPECT_TRUE(d.Aufnehmen(F2));
+         EXPECT_FALSE(d.Aufnehmen({Art::picBarCode, 0}));
+         d.Markieren({Art::picBarCode, 2});
+       },
+       kStart + "picBarCode2@-1,-1/-1x-1= " + kZaehler + " picBarCode:2 | M picBarCode2 | A -"},
+      {"a kind emptied: its objects, marks and currentness go, the others stay",
+       [](Dokument& d) { d.Markieren(F1), d.Markieren(K1), d.Aktuell_setzen(F2), d.Art_leeren(Art::txtFields); },
+       "Kombi_txtFields1@50,50/30x5=K1 Img_eigene_Datenpfad1@100,10/30x5=P1 Img_eigene_Datenpfad2@100,20/30x5=P2 "
+       "Img_eigene_Datenpfad3@100,30/30x5=P3 | Kombi_txtFields:1 Img_eigene_Datenpfad:3 | M Kombi_txtFields1 | A -"},
+      {"move the marked objects",
+       [](Dokument& d) { d.Markieren(F2), d.Markieren(P3), d.Aktuell_setzen(F1), d.Verschieben(1, -2); },
+       "txtFields1@10,1/30x5=F1 txtFields2@21,0/30x5=F2 txtFields3@30,3/30x5=F3 Kombi_txtFields1@50,50/30x5=K1 "
+       "Img_eigene_Datenpfad1@100,10/30x5=P1 Img_eigene_Datenpfad2@100,20/30x5=P2 Img_eigene_Datenpfad3@101,28/30x5=P3 " +
+           kZaehler + " | M txtFields2 Img_eigene_Datenpfad3 | A txtFields1"},
+      {"move the current object when none is marked",
+       [](Dokument& d) { d.Aktuell_setzen(K1), d.Verschieben(-10, 5); },
+       "txtFields1@10,1/30x5=F1 txtFields2@20,2/30x5=F2 txtFields3@30,3/30x5=F3 Kombi_txtFields1@40,55/30x5=K1 "
+       "Img_eigene_Datenpfad1@100,10/30x5=P1 Img_eigene_Datenpfad2@100,20/30x5=P2 Img_eigene_Datenpfad3@100,30/30x5=P3 " +
+           kZaehler + " | M | A Kombi_txtFields1"},
+      {"resize; a negative size is refused",
+       [](Dokument& d) { d.Groesse_setzen(F3, 44, 7); EXPECT_FALSE(d.Groesse_setzen(F1, -1, 7)); },
+       "txtFields1@10,1/30x5=F1 txtFields2@20,2/30x5=F2 txtFields3@30,3/44x7=F3 Kombi_txtFields1@50,50/30x5=K1 "
+       "Img_eigene_Datenpfad1@100,10/30x5=P1 Img_eigene_Datenpfad2@100,20/30x5=P2 Img_eigene_Datenpfad3@100,30/30x5=P3 " +
+           kZaehler + " | M | A -"},
+      {"delete the marked: the kind's last object closes the gap, keeping its mark and currentness",
+       [](Dokument& d) {
+         d.Markieren(F1), d.Markieren(K1), d.Aktuell_setzen(F3);
+         EXPECT_EQ(d.Markierte_loeschen(), (std::vector<Verweis>{F1, K1}));
+       },
+       "txtFields1@30,3/30x5=F3 txtFields2@20,2/30x5=F2 Img_eigene_Datenpfad1@100,10/30x5=P1 "
+       "Img_eigene_Datenpfad2@100,20/30x5=P2 Img_eigene_Datenpfad3@100,30/30x5=P3 | txtFields:2 "
+       "Img_eigene_Datenpfad:3 | M | A txtFields1"},
+      {"delete two marked of one kind, the last among them",
+       [](Dokument& d) { d.Markieren(F1), d.Markieren(F3), d.Markierte_loeschen(); },
+       "txtFields1@20,2/30x5=F2 Kombi_txtFields1@50,50/30x5=K1 Img_eigene_Datenpfad1@100,10/30x5=P1 "
+       "Img_eigene_Datenpfad2@100,20/30x5=P2 Img_eigene_Datenpfad3@100,30/30x5=P3 | txtFields:1 Kombi_txtFields:1 "
+       "Img_eigene_Datenpfad:3 | M | A -"},
+      {"duplicate: copies as next indexes, moved, marked instead of their originals",
+       [](Dokument& d) { d.Markieren(F2), d.Markieren(K1), d.Duplizieren(7); },
+       "txtFields1@10,1/30x5=F1 txtFields2@20,2/30x5=F2 txtFields3@30,3/30x5=F3 txtFields4@27,9/30x5=F2 "
+       "Kombi_txtFields1@50,50/30x5=K1 Kombi_txtFields2@57,57/30x5=K1 Img_eigene_Datenpfad1@100,10/30x5=P1 "
+       "Img_eigene_Datenpfad2@100,20/30x5=P2 Img_eigene_Datenpfad3@100,30/30x5=P3 | txtFields:4 Kombi_txtFields:2 "
+       "Img_eigene_Datenpfad:3 | M txtFields4 Kombi_txtFields2 | A -"},
+      {"copy and paste twice",
+       [](Dokument& d) {
+         d.Markieren(P1);
+         EXPECT_EQ(d.Kopieren(2), 1);
+         d.Einfuegen(), d.Einfuegen();
+       },
+       kStart + "Img_eigene_Datenpfad4@102,12/30x5=P1 Img_eigene_Datenpfad5@102,12/30x5=P1 | txtFields:3 "
+                "Kombi_txtFields:1 Img_eigene_Datenpfad:5 | M Img_eigene_Datenpfad5 | A -"},
+      {"restack: the bottom picture to the top, the others close up",
+       [](Dokument& d) { d.Aktuell_setzen(P1); EXPECT_TRUE(d.Stapelplatz(P1, +1, true)); },
+       "txtFields1@10,1/30x5=F1 txtFields2@20,2/30x5=F2 txtFields3@30,3/30x5=F3 Kombi_txtFields1@50,50/30x5=K1 "
+       "Img_eigene_Datenpfad1@100,20/30x5=P2 Img_eigene_Datenpfad2@100,30/30x5=P3 Img_eigene_Datenpfad3@100,10/30x5=P1 " +
+           kZaehler + " | M | A Img_eigene_Datenpfad3"},
+      {"restack: one place down; none below the bottom; not for data fields",
+       [](Dokument& d) {
+         EXPECT_TRUE(d.Stapelplatz(P3, -1, false));
+         EXPECT_FALSE(d.Stapelplatz(P1, -1, false));
+         EXPECT_FALSE(d.Stapelplatz(F2, +1, false));
+       },
+       "txtFields1@10,1/30x5=F1 txtFields2@20,2/30x5=F2 txtFields3@30,3/30x5=F3 Kombi_txtFields1@50,50/30x5=K1 "
+       "Img_eigene_Datenpfad1@100,10/30x5=P1 Img_eigene_Datenpfad2@100,30/30x5=P3 Img_eigene_Datenpfad3@100,20/30x5=P2 " +
+           kZaehler + " | M | A -"},
+      {"stacking tags: retagged, and only where the content records them",
+       [](Dokument& d) {
+         d.Stapeln(K1, 1), d.Stapeln(K1, 0), d.Stapeln(P1, 1);
+         EXPECT_FALSE(d.Stapeln(F1, 1));
+       },
+       "txtFields1@10,1/30x5=F1 txtFields2@20,2/30x5=F2 txtFields3@30,3/30x5=F3 Kombi_txtFields1@50,50/30x5=K1##ZORDER0 "
+       "Img_eigene_Datenpfad1@100,10/30x5=P1##ZORDER1 Img_eigene_Datenpfad2@100,20/30x5=P2 "
+       "Img_eigene_Datenpfad3@100,30/30x5=P3 " + kZaehler + " | M | A -"},
+  };
+  for (const Fall& f : faelle) {
+    Dokument d = Start();
+    f.tun(d);
+    EXPECT_EQ(Zustand(d), f.erwartet) << f.was;
+  }
+}
+
+}  // namespace
