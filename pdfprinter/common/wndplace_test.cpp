@@ -278,49 +278,51 @@ TEST_F(Windows, FormatsTheWindowsOwnText) {
   FormatWindowText(nullptr, 1);
 }
 
-// The search while no dialog window is on the desktop; other programs' dialogs come and go, so it
-// waits for a moment without any, up to a minute.
-bool SearchWithoutDialogs(const TCHAR* prefix, HWND* found) {
-  for (int i = 0; i < 600; ++i, Sleep(100)) {
-    if (FindWindow(TEXT("#32770"), nullptr)) continue;
-    *found = FindDialogByTitle(prefix);
-    if (!FindWindow(TEXT("#32770"), nullptr)) return true;
-  }
-  return false;
+// The search looks at every top-level window of the desktop, and other tests' dialogs come and go on
+// the shared one: the case runs on a thread that has a desktop of its own.
+void OnOwnDesktop(void (*body)()) {
+  std::thread([body] {
+    TCHAR name[64];
+    wsprintf(name, TEXT("wndplace-%u"), static_cast<unsigned>(GetCurrentProcessId()));
+    HDESK desktop = CreateDesktop(name, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    ASSERT_NE(desktop, nullptr);
+    ASSERT_TRUE(SetThreadDesktop(desktop));
+    body();
+    CloseDesktop(desktop);
+  }).join();
 }
 
-// The titles carry the process's number: the 8-bit and the wide build of this test run side by side on
-// one desktop, and each must find only its own windows.
-tstring Titled(const TCHAR* format) {
-  TCHAR text[128];
-  wsprintf(text, format, static_cast<unsigned>(GetCurrentProcessId()));
-  return text;
+HWND TopLevel(const TCHAR* klass, const TCHAR* title) {
+  HWND w = CreateWindow(klass, title, WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  return w;
 }
 
 TEST_F(Windows, FindsWindowsByTitlePrefixOnlyWhileADialogExists) {
-  SetWindowText(parent_, Titled(TEXT("Quillforge Test %u Fenster")).c_str());
-  HWND found = parent_;
-  ASSERT_TRUE(SearchWithoutDialogs(Titled(TEXT("quillforge test %u")).c_str(), &found));
-  EXPECT_EQ(found, nullptr);
+  OnOwnDesktop([] {
+    HWND window = TopLevel(TEXT("STATIC"), TEXT("Quillforge Testfenster"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(FindWindow(TEXT("#32770"), nullptr), nullptr);
+    EXPECT_EQ(FindDialogByTitle(TEXT("quillforge test")), nullptr);
 
-  HWND dialog = CreateWindow(TEXT("#32770"), Titled(TEXT("Andere %u Box")).c_str(), WS_POPUP, 0, 0, 50, 50, nullptr,
-                             nullptr, nullptr, nullptr);
-  ASSERT_NE(dialog, nullptr);
-  SetWindowPos(parent_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  EXPECT_EQ(FindDialogByTitle(Titled(TEXT("quillforge test %u")).c_str()), parent_);
-  EXPECT_EQ(FindDialogByTitle(Titled(TEXT("QUILLFORGE TEST %u FENSTER")).c_str()), parent_);
-  EXPECT_EQ(FindDialogByTitle(Titled(TEXT("Quillforge Test %u Fenster und mehr")).c_str()), nullptr);
-  EXPECT_EQ(FindDialogByTitle(Titled(TEXT("andere %u")).c_str()), dialog);
+    HWND dialog = CreateWindow(TEXT("#32770"), TEXT("Andere Box"), WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
+                               nullptr, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(FindDialogByTitle(TEXT("quillforge test")), window);
+    EXPECT_EQ(FindDialogByTitle(TEXT("QUILLFORGE TESTFENSTER")), window);
+    EXPECT_EQ(FindDialogByTitle(TEXT("Quillforge Testfenster und mehr")), nullptr);
+    EXPECT_EQ(FindDialogByTitle(TEXT("andere")), dialog);
 
-  // The first in z-order wins.
-  HWND second = CreateWindow(TEXT("STATIC"), Titled(TEXT("Quillforge Test %u Fenster 2")).c_str(),
-                             WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
-  SetWindowPos(second, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  EXPECT_EQ(FindDialogByTitle(Titled(TEXT("Quillforge Test %u")).c_str()), second);
-  SetWindowPos(parent_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  EXPECT_EQ(FindDialogByTitle(Titled(TEXT("Quillforge Test %u")).c_str()), parent_);
-  DestroyWindow(second);
-  DestroyWindow(dialog);
+    // The first in z-order wins.
+    HWND second = TopLevel(TEXT("STATIC"), TEXT("Quillforge Testfenster 2"));
+    EXPECT_EQ(FindDialogByTitle(TEXT("Quillforge Test")), second);
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(FindDialogByTitle(TEXT("Quillforge Test")), window);
+    DestroyWindow(second);
+    DestroyWindow(dialog);
+    DestroyWindow(window);
+  });
 }
 
 #ifndef UNICODE
