@@ -437,7 +437,11 @@ int CDispatchApp::CreateMainWindow(CWtsApi* session, int pipe) {
 }
 
 void CDispatchApp::StartPipeServer() {
-  pipe_server_ = new (std::nothrow) CPipeServerDispatch(pipe_name_, this);
+  PipeDispatchHost host;
+  host.house_keeping = [this] { return RunMinimalHouseKeeping(); };
+  host.stay_resident = [this] { SetAutoExit(0); };
+  host.window = [this] { return GetMainWindowHandle(); };
+  pipe_server_ = new (std::nothrow) CPipeServerDispatch(pipe_name_, std::move(host));
   if (pipe_server_ && !pipe_server_->Start(THREAD_PRIORITY_NORMAL, 0, nullptr, nullptr)) {
     delete pipe_server_;
     pipe_server_ = nullptr;

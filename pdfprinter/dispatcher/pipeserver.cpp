@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "base/byte_cursor.h"
 #include "common/dispatcherclient.h"
@@ -11,7 +12,6 @@
 #include "common/reports.h"
 #include "common/security.h"
 #include "common/strconv.h"
-#include "dispatcher/dispatchapp.h"
 
 namespace {
 
@@ -170,7 +170,8 @@ int CPipeServer::OnThreadExit() {
   return CThread::OnThreadExit();
 }
 
-CPipeConversationDispatch::CPipeConversationDispatch(HANDLE pipe, CDispatchApp* app) : CPipeConversation(pipe), app_(app) {}
+CPipeConversationDispatch::CPipeConversationDispatch(HANDLE pipe, const PipeDispatchHost& host)
+    : CPipeConversation(pipe), host_(host) {}
 
 CPipeConversationDispatch::~CPipeConversationDispatch() { Stop(1, 0); }
 
@@ -197,16 +198,16 @@ int CPipeConversationDispatch::OnMessage(const BYTE* data, DWORD length) {
       return WriteReply(wide, static_cast<DWORD>((wcslen(wide) + 1) * sizeof(wchar_t)));
     }
     case kDispHouseKeeping: {
-      const DWORD answer = static_cast<DWORD>(app_->RunMinimalHouseKeeping());
+      const DWORD answer = static_cast<DWORD>(host_.house_keeping());
       return WriteReply(&answer, sizeof answer);
     }
     case kDispStayResident: {
-      app_->SetAutoExit(0);
+      host_.stay_resident();
       const DWORD answer = 1;
       return WriteReply(&answer, sizeof answer);
     }
     default: {
-      HWND window = app_->GetMainWindowHandle();
+      HWND window = host_.window();
       if (!window) return 0;
       DWORD reply = 0;
       // What the window could not take (unknown codes, wrong lengths) is not sent and answers 0.
@@ -216,12 +217,13 @@ int CPipeConversationDispatch::OnMessage(const BYTE* data, DWORD length) {
   }
 }
 
-CPipeServerDispatch::CPipeServerDispatch(const TCHAR* pipe_name, CDispatchApp* app) : CPipeServer(pipe_name), app_(app) {}
+CPipeServerDispatch::CPipeServerDispatch(const TCHAR* pipe_name, PipeDispatchHost host)
+    : CPipeServer(pipe_name), host_(std::move(host)) {}
 
 CPipeServerDispatch::~CPipeServerDispatch() { Stop(1, 0); }
 
 CPipeConversation* CPipeServerDispatch::NewConversation(HANDLE pipe) {
-  CPipeConversation* c = new (std::nothrow) CPipeConversationDispatch(pipe, app_);
+  CPipeConversation* c = new (std::nothrow) CPipeConversationDispatch(pipe, host_);
   if (!c) ReportInternalText(TEXT("CPipeServer::NewConversation"));
   return c;
 }

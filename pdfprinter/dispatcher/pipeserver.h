@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <vector>
 
 #include "common/workerthread.h"
@@ -55,26 +56,33 @@ class CPipeServer : public CThread {
   TCHAR name_[MAX_PATH] = {};
 };
 
-class CDispatchApp;
+// What a conversation asks of the dispatcher it serves: house-keeping now, staying resident, and
+// the window that answers every other request. Handed in as calls so that the pipe knows nothing
+// of the dispatcher's application object.
+struct PipeDispatchHost {
+  std::function<int()> house_keeping;
+  std::function<void()> stay_resident;
+  std::function<HWND()> window;
+};
 
 // The dispatcher's conversation: requests 200, 201, 205 and 206 are answered here; every other
 // request goes to the dispatcher window as WM_COPYDATA and its reply comes back.
 class CPipeConversationDispatch : public CPipeConversation {
  public:
-  CPipeConversationDispatch(HANDLE pipe, CDispatchApp* app);
+  CPipeConversationDispatch(HANDLE pipe, const PipeDispatchHost& host);
   ~CPipeConversationDispatch() override;
   int OnMessage(const BYTE* data, DWORD length) override;
 
  private:
-  CDispatchApp* app_;
+  PipeDispatchHost host_;
 };
 
 class CPipeServerDispatch : public CPipeServer {
  public:
-  CPipeServerDispatch(const TCHAR* pipe_name, CDispatchApp* app);
+  CPipeServerDispatch(const TCHAR* pipe_name, PipeDispatchHost host);
   ~CPipeServerDispatch() override;
   CPipeConversation* NewConversation(HANDLE pipe) override;
 
  private:
-  CDispatchApp* app_;
+  PipeDispatchHost host_;
 };

@@ -10,7 +10,14 @@ extern const DRVFN kDriverFunctions[28];
 // The one gate through which every drawing, page, document and escape body reaches its device
 // state: null unless the surface is a device surface of ours, its state not failed (unless
 // allowed) and a page open (unless allowed).
-QfPdev* PdevFromSurface(SURFOBJ* surface, int allow_no_page, int allow_failed);
+inline QfPdev* PdevFromSurface(SURFOBJ* surface, int allow_no_page, int allow_failed) {
+  if (!surface || surface->iType != STYPE_DEVICE) return nullptr;
+  auto* pdev = reinterpret_cast<QfPdev*>(surface->dhpdev);
+  if (!pdev || pdev->signature != kPdevSignature) return nullptr;
+  if (pdev->job.failed && !allow_failed) return nullptr;
+  if (!pdev->job.page_start && !allow_no_page) return nullptr;
+  return pdev;
+}
 
 // Document and page steps of the record writer; 1 or 0.
 int StartDocJob(QfPdev* pdev, const WCHAR* name, DWORD job_id);

@@ -66,15 +66,6 @@ void ReleasePdev(QfPdev* pdev) {
 
 }  // namespace
 
-QfPdev* PdevFromSurface(SURFOBJ* surface, int allow_no_page, int allow_failed) {
-  if (!surface || surface->iType != STYPE_DEVICE) return nullptr;
-  auto* pdev = reinterpret_cast<QfPdev*>(surface->dhpdev);
-  if (!pdev || pdev->signature != kPdevSignature) return nullptr;
-  if (pdev->job.failed && !allow_failed) return nullptr;
-  if (!pdev->job.page_start && !allow_no_page) return nullptr;
-  return pdev;
-}
-
 void FillGdiInfo(const QfPdev* pdev, GDIINFO* info) {
   const DriverDevMode* s = &pdev->settings;
   int width = 0, height = 0, width_mm = 0, height_mm = 0;

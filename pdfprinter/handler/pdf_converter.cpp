@@ -546,7 +546,7 @@ int CPdfConverter::PatBlt(const BYTE* body, DWORD length) {
   if (temporary && !SetFill(fill)) return 0;
   int previous = -1;
   if (multiply && !writer_.SetExtGStateText(kBlendMultiply, 0, nullptr, &previous)) return 0;
-  if (!ApplyPendingClip() || !writer_.FillRect(ToRect(r))) return 0;
+  if (!ApplyPendingClip() || !writer_.FillRectPath(ToRect(r))) return 0;
   if (temporary && !SetFill(brush)) return 0;
   if (multiply) {
     if (previous >= 0) return writer_.SelectExtGState(previous, 0);

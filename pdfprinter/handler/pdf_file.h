@@ -137,7 +137,7 @@ class CPdfFile {
   int Fill(int rule);
   int Stroke(int close);
   int FillStroke(int close, int rule);
-  int FillRect(const RECT& rect);
+  int FillRectPath(const RECT& rect);
   int FillRectWithColor(const RECT& rect, COLORREF color);
   // Clipping.
   int SetClipRects(const RECT* rects, int count, int rule);

@@ -619,9 +619,9 @@ TEST_F(Images, UncolouredBitmapPatternsPaintTheirMaskInTheGivenColour) {
   const pdftest::ParsedPdf pdf = WriteOnePage("uncoloured.pdf", [&](CPdfFile& f) {
     const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(dib.data());
     ASSERT_EQ(f.UseBitmapPattern(header, static_cast<DWORD>(dib.size()), 1, RGB(0, 0, 200)), 1);
-    EXPECT_EQ(f.FillRect(RECT{20, 20, 260, 260}), 1);
+    EXPECT_EQ(f.FillRectPath(RECT{20, 20, 260, 260}), 1);
     ASSERT_EQ(f.UseBitmapPattern(header, static_cast<DWORD>(dib.size()), 1, RGB(0, 160, 0)), 1);
-    EXPECT_EQ(f.FillRect(RECT{300, 20, 540, 260}), 1);
+    EXPECT_EQ(f.FillRectPath(RECT{300, 20, 540, 260}), 1);
   });
   ASSERT_EQ(pdf.error, "");
   EXPECT_EQ(pdf.bytes.compare(0, 8, "%PDF-1.3"), 0) << pdf.bytes.substr(0, 8);

@@ -414,14 +414,14 @@ int CPdfFile::FillStroke(int close, int rule) {
   return Paint(rule == 1 ? "B*\n" : "B\n");
 }
 
-int CPdfFile::FillRect(const RECT& rect) { return Rectangle(rect, 0) && Fill(2); }
+int CPdfFile::FillRectPath(const RECT& rect) { return Rectangle(rect, 0) && Fill(2); }
 
 int CPdfFile::FillRectWithColor(const RECT& rect, COLORREF color) {
   const COLORREF brush = requested_.BrushColor;
   const int pattern = requested_.Pattern;
   const LONG pattern_color = requested_.PatternColor;
   SetBrushColor(color);
-  const int ok = FillRect(rect);
+  const int ok = FillRectPath(rect);
   requested_.BrushColor = brush;
   requested_.Pattern = pattern;
   requested_.PatternColor = pattern_color;

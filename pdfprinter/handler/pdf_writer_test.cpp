@@ -496,7 +496,7 @@ void DrawEveryKindOfStream(CPdfFile& f, int) {
                          0, nullptr, 0, nullptr),
             1);
   EXPECT_EQ(f.UseHatchPattern(HS_CROSS, RGB(0, 0, 255), RGB(255, 255, 0)), 1);
-  EXPECT_EQ(f.FillRect(RECT{220, 200, 400, 380}), 1);
+  EXPECT_EQ(f.FillRectPath(RECT{220, 200, 400, 380}), 1);
   const double link[4] = {40, 720, 300, 700};
   EXPECT_EQ(f.AddLink(link, "https://example.com/gr\xFC\xDF" "e?(a)\\b", LinkStyle()), 1);
 }
@@ -812,7 +812,7 @@ TEST(PdfStream, LengthsFiltersAndDecoding) {
       }
       ASSERT_EQ(w.EndStream(), 1);
     }
-    EXPECT_EQ(f.FillRect(RECT{10, 10, 20, 20}), 1);
+    EXPECT_EQ(f.FillRectPath(RECT{10, 10, 20, 20}), 1);
   });
   ASSERT_EQ(p.error, "");
   for (std::size_t i = 0; i < numbers.size(); ++i) {
@@ -947,7 +947,7 @@ TEST(PdfPage, GraphicsStateAndPathOperators) {
       {"fill with a colour keeps the brush", [](CPdfFile& f) {
          f.SetBrushColor(RGB(0, 0, 255));
          f.FillRectWithColor(RECT{0, 0, 10, 10}, RGB(255, 255, 255));
-         f.FillRect(RECT{0, 0, 10, 10});
+         f.FillRectPath(RECT{0, 0, 10, 10});
        }, "1 1 1 rg 0 782 10 10 re f\n0 0 1 rg 0 782 10 10 re f\n"},
       {"ellipse", [](CPdfFile& f) { f.Ellipse(0, 0, 90, 90), f.Fill(1); },
        "90 45 m\n90 70 70 90 45 90 c\n20 90 0 70 0 45 c\n0 20 20 0 45 0 c\n70 0 90 20 90 45 c\nf*\n"},
@@ -992,14 +992,14 @@ TEST(PdfPage, ResourcesOfStatesAndPatternsAcrossPages) {
 TEST(PdfPage, DrawingsForRendering) {
   auto draw = [](CPdfFile& f, int) {
     f.SetBrushColor(RGB(255, 0, 0));
-    f.FillRect(RECT{10, 10, 60, 60});                      // red square, centre (35, 35)
+    f.FillRectPath(RECT{10, 10, 60, 60});                      // red square, centre (35, 35)
     f.SetStrokeColor(RGB(0, 0, 255), 0);
     f.SetLineWidth(8);
     f.MoveTo(POINT{100, 20}), f.LineTo(POINT{180, 20}), f.Stroke(0);  // blue line through (140, 20)
     const RECT clip = {20, 100, 80, 180};
     f.SetClipRects(&clip, 1, 2);
     f.SetBrushColor(RGB(0, 160, 0));
-    f.FillRect(RECT{0, 90, 200, 200});                     // green only inside the clip
+    f.FillRectPath(RECT{0, 90, 200, 200});                     // green only inside the clip
     f.ResetClip();
     f.SetBrushColor(RGB(0, 0, 0));
     f.Ellipse(RECT{120, 100, 180, 160}), f.Fill(2);        // black disc, centre (150, 130)
