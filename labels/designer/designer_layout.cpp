@@ -22,7 +22,6 @@ double mm_je_twip() { return 1.0 / forms::TwipsPerUnit(forms::vbMillimeters); }
 double mm(double twips) { return static_cast<float>(twips * mm_je_twip()); }
 
 using designer_ablage::ist_textart;
-using designer_ablage::ist_barcode;
 bool ist_benutzerdefiniert(const std::string& format) {
   return format == ld::Etikettenformate[4] || format == ld::Etikettenformate[5];
 }
@@ -59,7 +58,7 @@ el::Objekt designer::Objektwerte(Art art, int index, const forms::Control& e) {
     o.hoehe = mm(p.height);
   }
   if (ist_textart(art)) {
-    o.inhalt = static_cast<const forms::TextBox&>(e).props().text;
+    o.inhalt = p.text;
     o.schriftgroesse = p.font.Size;
     o.fett = p.font.Bold;
     o.kursiv = p.font.Italic;
