@@ -3,12 +3,13 @@
 // every handler shares.
 //
 // Rules that are easy to miss:
-// - The designer's document (`dokument`) holds which objects exist and which are marked; the back
-//   colour 0xFFC0C0 shows a mark. As in the original, painting an object in that colour marks it
-//   and painting it another colour unmarks it: every back colour set on an object, by whatever code
-//   sets it, is reported to the document, and every decision on marking asks the document. The
-//   legacy pictures (img__bild_a..i, Image1bildpatient) are no layout objects: their back colour
-//   is their mark.
+// - The designer's document (`dokument`) holds the layout objects with their values, which of them
+//   are marked, and what a save writes; the back colour 0xFFC0C0 shows a mark. Every change of an
+//   object's element, by whatever code makes it, is reported to the document, which takes the
+//   element's values (a loaded element becomes an object, an unloaded one goes). As in the
+//   original, painting an object in the marking colour marks it and painting it another colour
+//   unmarks it, and every decision on marking asks the document. The legacy pictures
+//   (img__bild_a..i, Image1bildpatient) are no layout objects: their back colour is their mark.
 // - Objects of a kind are elements 1 to the kind's count, without gaps; element 0 is the template a
 //   new element copies.
 // - The canvas has no fixed scale: each handler sets the one it needs and says where it leaves it
@@ -24,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "forms/forms.h"
@@ -36,14 +38,17 @@
 // that fits itself to its picture still ends with the copied size.
 void Bildsatz(forms::PictureBox& ziel, const forms::PictureBox& von);
 
-// An element of a layout object's array: a back colour set on it is reported to the designer's
-// document (defined after the designer).
+// An element of a layout object's array: every change of it is reported to the designer's document,
+// a back colour also as a mark (defined after the designer).
 template <class T>
 class Objektelement : public T {
  public:
   using T::T;
   using T::BackColor;
   bool BackColor(std::uint32_t c) override;
+
+ protected:
+  void value_changed() override;
 };
 
 class designer : public forms::Form {
@@ -214,20 +219,10 @@ class designer : public forms::Form {
   static std::vector<Art> Folge(int etikettenlayout::Artbeschreibung::*spalte) {
     return etikettenlayout::Arten_nach(spalte);
   }
-  // Runs tun on the kind's control array: the one place a kind meets its array.
+  // Runs tun on the kind's control array, found in the table of arrays below the class: the one
+  // place a kind meets its array.
   template <class Tun>
-  decltype(auto) mit_Feld(Art art, Tun&& tun) {
-    switch (art) {
-      case Art::txtFields: return tun(txtFields);
-      case Art::Lbl_txtfields: return tun(Lbl_txtfields);
-      case Art::Kombi_txtFields: return tun(Kombi_txtFields);
-      case Art::Img_eigene_Datenpfad: return tun(Img_eigene_Datenpfad);
-      case Art::picBarCode: return tun(picBarCode);
-      case Art::lbl_picBarCode: return tun(lbl_picBarCode);
-      case Art::Img_eigene: break;
-    }
-    return tun(Img_eigene);
-  }
+  decltype(auto) mit_Feld(Art art, Tun&& tun);
   bool Element_entladen(Art art, int index);
   // The current index when it names an object (1 to the count), else 0.
   int Aktuelles_Objekt(Art art);
@@ -241,6 +236,13 @@ class designer : public forms::Form {
   static bool Altbild_markiert(const forms::Control& c) { return c.BackColor() == Markierfarbe; }
   // A back colour set on element e of an object array: the document's mark follows it.
   void Farbe_gemeldet(forms::Control& e);
+  // A change of element e of the object array `feld`: the document takes its values, or lets the
+  // object go when the element was unloaded.
+  void Objekt_gemeldet(forms::Control& e, const forms::ControlArrayBase* feld);
+  // An element's values as the document keeps them: geometry in millimetres at single precision,
+  // font, colour, frame and content (text kinds: Text; barcodes and pictures: ToolTipText, with a
+  // data-path picture's "##ZORDER" tag; a data-path picture's size without its frame).
+  static etikettenlayout::Objekt Objektwerte(Art art, int index, const forms::Control& e);
   // The kind the status label names (the object under the mouse), by the first kind word it holds.
   std::optional<Art> Art_unter_Maus() const;
   // Sets the frame of a text box or picture box (0 none, 1 single line).
@@ -315,15 +317,14 @@ class designer : public forms::Form {
   void Layoutdatei_oeffnen();  // F5: reloads layout_Dateipfad
 
   // ---- the objects as a layout value (designer_layout.cpp) ----
-  // The layout the designer shows, as the save writes it: layout-level values from the toolbar
-  // and the designer state, and elements 1 to count of each kind with geometry in millimetres
-  // (read with the canvas in millimetres; the canvas's scale is restored), font, colour, frames
-  // (only in the A4 card format), content (text kinds: Text; barcodes: ToolTipText; data-path
-  // pictures: ToolTipText with its "##ZORDER" tag), and the designer-wide bar height and width on
-  // every barcode. Own pictures are not part of it. The name is layout_nr.
+  // The layout the designer shows, as the save writes it: the document's save state (objects 1 to
+  // each kind's count as their elements last reported them, frames only in the A4 card format,
+  // the designer-wide bar height and width on every barcode; own pictures give only their count)
+  // with the layout-level values from the toolbar and the designer state. No object control is
+  // read. The name is layout_nr.
   etikettenlayout::Layout Layout_aus_Objekten() const;
-  // Removes every object, then makes elements 1 to Elemente(kind) of each kind from the layout as
-  // the loader places them: format, custom values and font first (then the format is applied),
+  // Removes every object, then makes elements 1 to Elemente(kind) of each kind, kind by kind in the
+  // table's designer load order (entwurfladefolge), from the layout as the loader places them: format, custom values and font first (then the format is applied),
   // text kinds with their font, combination fields' text also as tooltip, data-path pictures'
   // source as tooltip and picture (without its "##ZORDER" tag), barcodes with their content and
   // bars drawn, frames only in the A4 card format; then the format is applied. Sets layout_nr to
@@ -403,9 +404,52 @@ class designer : public forms::Form {
   void Benutzerdef_Hintergrund();
 };
 
+// The control array of each kind, in the order of the kinds: text kinds are text boxes, the others
+// picture boxes.
+namespace designer_felder {
+using Art = etikettenlayout::Art;
+using Textfeld = forms::ControlArray<Objektelement<forms::TextBox>> designer::*;
+using Bildfeld = forms::ControlArray<Objektelement<forms::PictureBox>> designer::*;
+struct Feld {
+  Art art;
+  std::variant<Textfeld, Bildfeld> feld;
+};
+inline constexpr Feld kFelder[] = {
+    {Art::txtFields, &designer::txtFields},
+    {Art::Lbl_txtfields, &designer::Lbl_txtfields},
+    {Art::Kombi_txtFields, &designer::Kombi_txtFields},
+    {Art::Img_eigene_Datenpfad, &designer::Img_eigene_Datenpfad},
+    {Art::picBarCode, &designer::picBarCode},
+    {Art::lbl_picBarCode, &designer::lbl_picBarCode},
+    {Art::Img_eigene, &designer::Img_eigene},
+};
+constexpr bool passend() {
+  if (std::size(kFelder) != etikettenlayout::Alle_Arten.size()) return false;
+  for (std::size_t i = 0; i < std::size(kFelder); ++i) {
+    const Art art = kFelder[i].art;
+    const bool text = etikettenlayout::Beschreibung(art).familie == etikettenlayout::Familie::Text;
+    if (art != etikettenlayout::Alle_Arten[i] || (kFelder[i].feld.index() == 0) != text) return false;
+  }
+  return true;
+}
+static_assert(passend(), "one array per kind, in the order of the kinds, text boxes for the text kinds");
+}  // namespace designer_felder
+
+template <class Tun>
+decltype(auto) designer::mit_Feld(Art art, Tun&& tun) {
+  return std::visit([&](auto feld) -> decltype(auto) { return tun(this->*feld); },
+                    designer_felder::kFelder[etikettenlayout::Artnummer(art)].feld);
+}
+
 template <class T>
 bool Objektelement<T>::BackColor(std::uint32_t c) {
   if (!T::BackColor(c)) return false;
   if (auto* d = dynamic_cast<designer*>(this->GetForm())) d->Farbe_gemeldet(*this);
   return true;
+}
+
+template <class T>
+void Objektelement<T>::value_changed() {
+  if (this->Index() < 1) return;  // a template or a stand-in is no object
+  if (auto* d = dynamic_cast<designer*>(this->GetForm())) d->Objekt_gemeldet(*this, this->array_);
 }

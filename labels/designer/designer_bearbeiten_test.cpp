@@ -103,6 +103,87 @@ TEST_F(Bearbeiten, TheDocumentHoldsTheMarks) {
   EXPECT_EQ(d.dokument.Anzahl(Art::Img_eigene), 2);
 }
 
+// The document follows the objects: whatever changes an element (a handler, text typed into it, or
+// code that sets a property directly, as the original's code and these tests do), the document
+// holds the values the element shows, takes up an element that is loaded and lets go of one that
+// is unloaded; the save reads the document, not the controls.
+TEST_F(Bearbeiten, TheDocumentFollowsTheObjects) {
+  using designer_dokument::Verweis;
+  Einfuegen(Art::txtFields, 2);
+  Einfuegen(Art::picBarCode, 1, 200);
+  Einfuegen(Art::Img_eigene_Datenpfad, 1, 300);
+  // Every element 1 and up is an object of the document with the values it shows, and the document
+  // holds no other object.
+  auto folgt = [&](const std::string& was) {
+    std::size_t n = 0;
+    for (Art art : etikettenlayout::Alle_Arten)
+      for (int i : d.mit_Feld(art, [](auto& feld) { return feld.indexes(); })) {
+        if (i < 1) continue;
+        ++n;
+        const etikettenlayout::Objekt* o = d.dokument.Objekt({art, i});
+        ASSERT_TRUE(o) << was << ": " << etikettenlayout::Beschreibung(art).name << i;
+        EXPECT_EQ(*o, designer::Objektwerte(art, i, *d.Element(art, i)))
+            << was << ": " << etikettenlayout::Beschreibung(art).name << i;
+      }
+    EXPECT_EQ(d.dokument.Layout().objekte.size(), n) << was;
+  };
+  folgt("inserted");
+  auto objekt = [&](Art art, int i) { return d.dokument.Objekt({art, i}); };
+
+  Text(Art::txtFields, 1).Text("Name");
+  EXPECT_EQ(objekt(Art::txtFields, 1)->inhalt, "Name");
+  ASSERT_TRUE(SetWindowTextA(Text(Art::txtFields, 2).hWnd(), "getippt"));
+  EXPECT_EQ(objekt(Art::txtFields, 2)->inhalt, "getippt");
+  d.picSource.ScaleMode(forms::vbMillimeters);
+  Text(Art::txtFields, 2).Move(12.5, 7, 40);
+  EXPECT_NEAR(*objekt(Art::txtFields, 2)->links, 12.5, 1e-4);
+  EXPECT_NEAR(*objekt(Art::txtFields, 2)->oben, 7, 1e-4);
+  EXPECT_NEAR(*objekt(Art::txtFields, 2)->breite, 40, 1e-4);
+  Text(Art::txtFields, 2).FontBold(true);
+  Text(Art::txtFields, 2).ForeColor(0x0000FF);
+  EXPECT_EQ(objekt(Art::txtFields, 2)->fett, true);
+  EXPECT_EQ(objekt(Art::txtFields, 2)->farbe, 0xFF);
+  Bild(Art::picBarCode, 1).ToolTipText("4711");
+  Bild(Art::picBarCode, 1).BorderStyle(1);
+  EXPECT_EQ(objekt(Art::picBarCode, 1)->inhalt, "4711");
+  EXPECT_EQ(objekt(Art::picBarCode, 1)->rahmen, 1);
+  folgt("properties set");
+
+  // An element loaded beside the designer's count is an object of the document, but the save
+  // writes up to the count; unloaded, it is gone.
+  ASSERT_TRUE(d.txtFields.Load(3));
+  EXPECT_TRUE(objekt(Art::txtFields, 3));
+  EXPECT_EQ(d.dokument.Anzahl(Art::txtFields), 3);
+  EXPECT_EQ(d.Layout_aus_Objekten().anzahl[etikettenlayout::Artnummer(Art::txtFields)], 2);
+  EXPECT_FALSE(d.Layout_aus_Objekten().objekt(Art::txtFields, 3));
+  ASSERT_TRUE(d.txtFields.Unload(3));
+  EXPECT_FALSE(objekt(Art::txtFields, 3));
+  EXPECT_EQ(d.dokument.Anzahl(Art::txtFields), 2);
+  folgt("loaded and unloaded");
+
+  // The handlers' commands: duplicate, copy and paste, delete.
+  Markieren(Art::txtFields, {1});
+  Markieren(Art::picBarCode, {1});
+  forms::fire(d.markierte_objekte_duplizieren, forms::Click{});
+  folgt("duplicated");
+  Markieren(Art::txtFields, {2});
+  forms::fire(d.mnu_markierte_objekte_in_zwischenablage_kopieren, forms::Click{});
+  forms::fire(d.mnu_markierte_objekte_aus_zwischenablage_einfügen, forms::Click{});
+  folgt("pasted");
+  Markieren(Art::txtFields, {1});
+  forms::fire(d.markierte_objekte_loeschen, forms::Click{});
+  folgt("deleted");
+
+  // The save is the document's: the same objects, kind by kind, each by index.
+  const etikettenlayout::Layout l = d.Layout_aus_Objekten();
+  ASSERT_EQ(l.objekte.size(), d.dokument.Layout().objekte.size());
+  for (std::size_t i = 0; i < l.objekte.size(); ++i) {
+    EXPECT_EQ(l.objekte[i].art, d.dokument.Layout().objekte[i].art);
+    EXPECT_EQ(l.objekte[i].inhalt, d.dokument.Layout().objekte[i].inhalt);
+    EXPECT_EQ(l.objekte[i].links, d.dokument.Layout().objekte[i].links);
+  }
+}
+
 // ---- duplicating ----
 
 TEST_F(Bearbeiten, DuplicatingMarkedObjects) {

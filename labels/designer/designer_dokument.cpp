@@ -26,13 +26,28 @@ void ordnen(el::Layout& l) {
 
 }  // namespace
 
+Dokument::Dokument(el::Layout layout) : layout_(std::move(layout)) { ordnen(layout_); }
+
 int Dokument::Anzahl(Art art) const { return layout_.Elemente(art); }
 
-el::Objekt* Dokument::objekt(Verweis v) {
-  for (auto& o : layout_.objekte)
-    if (o.art == v.art && o.index == v.index) return &o;
-  return nullptr;
+namespace {
+
+// The objects are kept kind by kind, each by index: a search by halves finds one, which matters
+// when every property an element takes is reported here.
+auto Stelle(std::vector<el::Objekt>& objekte, Verweis v) {
+  return std::lower_bound(objekte.begin(), objekte.end(), v, [](const el::Objekt& o, Verweis w) {
+    return std::pair(el::Artnummer(o.art), o.index) < std::pair(el::Artnummer(w.art), w.index);
+  });
 }
+
+}  // namespace
+
+el::Objekt* Dokument::objekt(Verweis v) {
+  const auto it = Stelle(layout_.objekte, v);
+  return it != layout_.objekte.end() && it->art == v.art && it->index == v.index ? &*it : nullptr;
+}
+
+const el::Objekt* Dokument::Objekt(Verweis v) const { return const_cast<Dokument&>(*this).objekt(v); }
 
 Verweis Dokument::anhaengen(el::Objekt o) {
   const int i = Anzahl(o.art) + 1;
@@ -66,10 +81,29 @@ bool Dokument::Aufnehmen(Verweis v) {
   el::Objekt o;
   o.art = v.art;
   o.index = v.index;
-  layout_.objekte.push_back(std::move(o));
-  ordnen(layout_);
+  layout_.objekte.insert(Stelle(layout_.objekte, v), std::move(o));
   double& n = layout_.anzahl[el::Artnummer(v.art)];
   if (n < v.index) n = v.index;
+  return true;
+}
+
+bool Dokument::Uebernehmen(el::Objekt werte) {
+  const Verweis v{werte.art, werte.index};
+  if (!Aufnehmen(v)) return false;
+  *objekt(v) = std::move(werte);
+  return true;
+}
+
+bool Dokument::Entfernen(Verweis v) {
+  const auto it = Stelle(layout_.objekte, v);
+  if (it == layout_.objekte.end() || it->art != v.art || it->index != v.index) return false;
+  layout_.objekte.erase(it);
+  markiert_.erase(v);
+  if (aktuell_ == v) aktuell_.reset();
+  int hoechster = 0;
+  for (const auto& o : layout_.objekte)
+    if (o.art == v.art) hoechster = std::max(hoechster, o.index);
+  layout_.anzahl[el::Artnummer(v.art)] = hoechster;
   return true;
 }
 
@@ -117,7 +151,10 @@ bool Dokument::Groesse_setzen(Verweis v, double breite, double hoehe) {
 }
 
 void Dokument::umbenennen(Verweis von, Verweis nach) {
-  if (el::Objekt* o = objekt(von)) o->index = nach.index;
+  if (el::Objekt* o = objekt(von)) {
+    o->index = nach.index;
+    ordnen(layout_);  // the search by halves needs the order back at once
+  }
   if (markiert_.erase(von)) markiert_.insert(nach);
   if (aktuell_ == von) aktuell_ = nach;
 }
@@ -212,6 +249,25 @@ bool Dokument::Stapeln(Verweis v, int order) {
     return false;
   o->inhalt = Stapelzeichen_setzen(o->inhalt.value_or(""), order);
   return true;
+}
+
+el::Layout Dokument::Sicherungsstand(const Sicherungsvorgaben& vorgaben) const {
+  el::Layout l = layout_;
+  l.objekte.clear();
+  for (Art art : el::Alle_Arten) l.anzahl[el::Artnummer(art)] = vorgaben.anzahl[el::Artnummer(art)];
+  for (const el::Objekt& o : layout_.objekte) {
+    const auto& b = el::Beschreibung(o.art);
+    if (b.sicherfolge == 0 || o.index > vorgaben.anzahl[el::Artnummer(o.art)]) continue;
+    el::Objekt s = o;
+    if (!vorgaben.rahmen) s.rahmen.reset();
+    if (b.familie == el::Familie::Barcode) {
+      s.strichhoehe = vorgaben.strichhoehe;
+      s.strichbreite = vorgaben.strichbreite;
+      s.bildlauf = vorgaben.bildlauf;
+    }
+    l.objekte.push_back(std::move(s));
+  }
+  return l;
 }
 
 }  // namespace designer_dokument

@@ -5,6 +5,7 @@
 // layout's millimetres.
 #pragma once
 
+#include <array>
 #include <compare>
 #include <optional>
 #include <set>
@@ -25,16 +26,26 @@ struct Verweis {
   auto operator<=>(const Verweis&) const = default;
 };
 
+// What a save takes from outside the objects: how many objects of each kind the designer counts
+// (a kind's objects above its count are not written), whether frames are written (only the A4
+// card format has them), and the designer-wide bar height, narrow bar width and scroll position
+// every barcode carries.
+struct Sicherungsvorgaben {
+  std::array<int, el::Alle_Arten.size()> anzahl{};
+  bool rahmen = false;
+  std::string strichhoehe, strichbreite, bildlauf;
+};
+
 // "##ZORDER" with the order (0 front, 1 back) at the end of a content; a tag already in it goes.
 std::string Stapelzeichen_setzen(std::string inhalt, int order);
 
 class Dokument {
  public:
   Dokument() = default;
-  explicit Dokument(el::Layout layout) : layout_(std::move(layout)) {}
+  explicit Dokument(el::Layout layout);
 
   const el::Layout& Layout() const { return layout_; }
-  const el::Objekt* Objekt(Verweis v) const { return layout_.objekt(v.art, v.index); }
+  const el::Objekt* Objekt(Verweis v) const;
   // The objects of a kind: 1 to this.
   int Anzahl(Art art) const;
 
@@ -48,6 +59,12 @@ class Dokument {
   // The designer's arrays grow and shrink at their end. An object at the index (empty where the
   // layout holds none), the kind's count raised to it; nothing changes when it is there already.
   bool Aufnehmen(Verweis v);
+  // An object takes the values its element shows (art and index name it); one the document does
+  // not hold yet is taken up as Aufnehmen does. False for an index outside 1 to 32767.
+  bool Uebernehmen(el::Objekt werte);
+  // An element gone from the designer's array: its object goes with its mark and currentness, no
+  // other object is renamed, and the kind's count drops to the highest index left.
+  bool Entfernen(Verweis v);
   // Every object of the kind gone, with its marks; the count 0.
   void Art_leeren(Art art);
   bool Aktuell_setzen(Verweis v);  // false: no such object
@@ -80,6 +97,12 @@ class Dokument {
   // The stacking tag of an object whose content records it (combination fields, data-path
   // pictures): 0 front, 1 back.
   bool Stapeln(Verweis v, int order);
+
+  // The layout a save writes: the objects of each kind up to the counts given, kind by kind in
+  // the order of the kinds, each by index; no objects of a kind the save never writes (its count
+  // stays); frames only where the vorgaben say; barcodes with the designer-wide bar values. The
+  // layout-level values are the document's.
+  el::Layout Sicherungsstand(const Sicherungsvorgaben& vorgaben) const;
 
  private:
   el::Objekt* objekt(Verweis v);

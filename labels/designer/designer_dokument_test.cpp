@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <functional>
 #include <sstream>
+
+#include "layoutfile/layout_format.h"
+#include "layoutfile/layout_sichern.h"
 
 namespace {
 
@@ -162,6 +167,146 @@ TEST(Dokument, OperationenAufDemModell) {
     f.tun(d);
     EXPECT_EQ(Zustand(d), f.erwartet) << f.was;
   }
+}
+
+// ---- what a save writes ----
+
+// The saved layout in one line: each object with its place, size, content, frame and bar values,
+// then the counts.
+std::string Gesichert(const el::Layout& l) {
+  std::ostringstream s;
+  for (const auto& o : l.objekte) {
+    s << Name({o.art, o.index}) << "@" << o.links.value_or(-1) << "," << o.oben.value_or(-1) << "/"
+      << o.breite.value_or(-1) << "x" << o.hoehe.value_or(-1) << "=" << o.inhalt.value_or("");
+    if (o.rahmen) s << " R" << *o.rahmen;
+    if (o.strichhoehe) s << " S" << *o.strichhoehe << "/" << o.strichbreite.value_or("") << "/" << o.bildlauf.value_or("");
+    s << " ";
+  }
+  s << "|";
+  for (Art art : el::Alle_Arten)
+    if (l.anzahl[el::Artnummer(art)]) s << " " << el::Beschreibung(art).name << ":" << l.anzahl[el::Artnummer(art)];
+  return s.str();
+}
+
+// The start above with a framed data barcode B1 and an own picture G1, as their elements report them.
+Dokument Mit_Barcode_und_Bild() {
+  Dokument d = Start();
+  el::Objekt b = Objekt(Art::picBarCode, 1, 5, 60, "ID");
+  b.rahmen = 1;
+  el::Objekt g = Objekt(Art::Img_eigene, 1, 0, 0, "logo.bmp");
+  EXPECT_TRUE(d.Uebernehmen(b));
+  EXPECT_TRUE(d.Uebernehmen(g));
+  return d;
+}
+
+Sicherungsvorgaben Vorgaben(const Dokument& d, bool rahmen) {
+  Sicherungsvorgaben v;
+  for (Art art : el::Alle_Arten) v.anzahl[el::Artnummer(art)] = d.Anzahl(art);
+  v.rahmen = rahmen;
+  v.strichhoehe = "40", v.strichbreite = "2", v.bildlauf = "40";
+  return v;
+}
+
+TEST(Dokument, OperationenDannSichern) {
+  const std::string P = "Img_eigene_Datenpfad";
+  struct Fall {
+    const char* was;
+    std::function<void(Dokument&)> tun;
+    bool rahmen;  // the card format
+    std::string erwartet;
+  };
+  const Fall faelle[] = {
+      {"unchanged, outside the card format: no frames, no own pictures, their count stays", [](Dokument&) {}, false,
+       kStart + "picBarCode1@5,60/30x5=ID S40/2/40 " + kZaehler + " picBarCode:1 Img_eigene:1"},
+      {"the card format writes frames", [](Dokument&) {}, true,
+       kStart + "picBarCode1@5,60/30x5=ID R1 S40/2/40 " + kZaehler + " picBarCode:1 Img_eigene:1"},
+      {"create, mark, move, resize",
+       [](Dokument& d) {
+         const auto neu = d.Anlegen(Art::Lbl_txtfields, 3, 4, "Name:");
+         ASSERT_TRUE(neu);
+         d.Markieren(*neu), d.Markieren(F1), d.Verschieben(1, 1);
+         d.Groesse_setzen(F1, 40, 6);
+       },
+       false,
+       "txtFields1@11,2/40x6=F1 txtFields2@20,2/30x5=F2 txtFields3@30,3/30x5=F3 Lbl_txtfields1@4,5/30x5=Name: " +
+           kStart.substr(kStart.find("Kombi")) +
+           "picBarCode1@5,60/30x5=ID S40/2/40 | txtFields:3 Lbl_txtfields:1 Kombi_txtFields:1 "
+           "Img_eigene_Datenpfad:3 picBarCode:1 Img_eigene:1"},
+      {"duplicate, then delete the marked copies again",
+       [](Dokument& d) {
+         d.Markieren(F2), d.Markieren({Art::picBarCode, 1});
+         EXPECT_EQ(d.Duplizieren(7).size(), 2u);
+         d.Markierte_loeschen();
+       },
+       false, kStart + "picBarCode1@5,60/30x5=ID S40/2/40 " + kZaehler + " picBarCode:1 Img_eigene:1"},
+      {"copy and paste, then restack the pasted picture to the bottom",
+       [](Dokument& d) {
+         d.Markieren(P3);
+         d.Kopieren(0);
+         d.Einfuegen();
+         EXPECT_TRUE(d.Stapelplatz({Art::Img_eigene_Datenpfad, 4}, -1, true));
+       },
+       false,
+       kStart.substr(0, kStart.find(P + "1")) + P + "1@100,30/30x5=P3 " + P + "2@100,10/30x5=P1 " + P +
+           "3@100,20/30x5=P2 " + P + "4@100,30/30x5=P3 picBarCode1@5,60/30x5=ID S40/2/40 | txtFields:3 "
+           "Kombi_txtFields:1 Img_eigene_Datenpfad:4 picBarCode:1 Img_eigene:1"},
+      {"an element gone: its object goes, no other is renamed, the count drops to the highest left",
+       [](Dokument& d) {
+         d.Markieren(F3), d.Aktuell_setzen(F3);
+         EXPECT_TRUE(d.Entfernen(F3));
+         EXPECT_FALSE(d.Entfernen(F3));
+         EXPECT_FALSE(d.Ist_markiert(F3));
+         EXPECT_FALSE(d.Aktuell());
+       },
+       false,
+       "txtFields1@10,1/30x5=F1 txtFields2@20,2/30x5=F2 " + kStart.substr(kStart.find("Kombi")) +
+           "picBarCode1@5,60/30x5=ID S40/2/40 | txtFields:2 Kombi_txtFields:1 Img_eigene_Datenpfad:3 picBarCode:1 "
+           "Img_eigene:1"},
+      {"values taken from an element; an index outside 1 to 32767 is refused",
+       [](Dokument& d) {
+         el::Objekt k = Objekt(Art::Kombi_txtFields, 1, 51, 52, "<<Name>>");
+         EXPECT_TRUE(d.Uebernehmen(k));
+         k.index = 0;
+         EXPECT_FALSE(d.Uebernehmen(k));
+       },
+       false,
+       "txtFields1@10,1/30x5=F1 txtFields2@20,2/30x5=F2 txtFields3@30,3/30x5=F3 Kombi_txtFields1@51,52/30x5=<<Name>> " +
+           kStart.substr(kStart.find(P + "1")) + "picBarCode1@5,60/30x5=ID S40/2/40 " + kZaehler +
+           " picBarCode:1 Img_eigene:1"},
+  };
+  for (const Fall& f : faelle) {
+    Dokument d = Mit_Barcode_und_Bild();
+    f.tun(d);
+    EXPECT_EQ(Gesichert(d.Sicherungsstand(Vorgaben(d, f.rahmen))), f.erwartet) << f.was;
+  }
+
+  // The designer counts fewer objects of a kind than its array holds (one still being made): the
+  // save writes up to the count.
+  Dokument d = Mit_Barcode_und_Bild();
+  Sicherungsvorgaben v = Vorgaben(d, false);
+  v.anzahl[el::Artnummer(Art::txtFields)] = 2;
+  const el::Layout l = d.Sicherungsstand(v);
+  EXPECT_EQ(l.anzahl[el::Artnummer(Art::txtFields)], 2);
+  EXPECT_FALSE(l.objekt(Art::txtFields, 3));
+
+  // The save state through the layout file and back, as the designer's save and open take it.
+  char ordner[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathA(MAX_PATH, ordner), 0u);
+  const std::string pfad = std::string(ordner) + "dokument_sichern.lay";
+  DeleteFileA(pfad.c_str());
+  Dokument e = Mit_Barcode_und_Bild();
+  e.Markieren(K1);
+  e.Duplizieren(3);
+  el::Layout gesichert = e.Sicherungsstand(Vorgaben(e, true));
+  gesichert.name = "Karte";
+  gesichert.format = "Pellano";
+  layoutdatei::Sicherung s;
+  s.layout = &gesichert;
+  ASSERT_TRUE(layoutdatei::Layout_sichern(pfad, s));
+  const el::Layout geladen = layoutdatei::Layout_laden(pfad, "Karte");
+  gesichert.anzahl[el::Artnummer(Art::Img_eigene)] = 0;  // the file keeps no own pictures, not even their count
+  EXPECT_EQ(Gesichert(geladen), Gesichert(gesichert));
+  DeleteFileA(pfad.c_str());
 }
 
 }  // namespace

@@ -64,10 +64,10 @@ void designer::Schrift_umschalten(int Merkmal) {
     }
   };
   const bool lang_genug = vb::Val(txt_laenge.Text()) > schwelle;
-  // The current objects in the order the original visited them: data fields, combination fields,
-  // fixed texts.
-  for (Art art : {Art::txtFields, Art::Kombi_txtFields, Art::Lbl_txtfields})
-    if (int i = Aktuelles_Objekt(art); i && lang_genug) umschalten(*Element(art, i));
+  // The current text objects, in the table's order of the commands on the current object.
+  for (Art art : Folge(&el::Artbeschreibung::aktuellfolge))
+    if (int i = Aktuelles_Objekt(art); i && lang_genug && designer_ablage::ist_textart(art))
+      umschalten(*Element(art, i));
   // Each marked object takes the opposite of its own value; the current one was handled above.
   for (Art art : Arten(el::Familie::Text))
     for (int i = 1; i <= Anzahl(art); ++i)

@@ -22,7 +22,6 @@ double mm_je_twip() { return 1.0 / forms::TwipsPerUnit(forms::vbMillimeters); }
 double mm(double twips) { return static_cast<float>(twips * mm_je_twip()); }
 
 using designer_ablage::ist_textart;
-using designer_ablage::ist_barcode;
 bool ist_benutzerdefiniert(const std::string& format) {
   return format == ld::Etikettenformate[4] || format == ld::Etikettenformate[5];
 }
@@ -40,12 +39,62 @@ std::string designer::Bilddatei(std::string quelle) {
   return quelle;
 }
 
+el::Objekt designer::Objektwerte(Art art, int index, const forms::Control& e) {
+  const auto& b = el::Beschreibung(art);
+  el::Objekt o;
+  o.art = art;
+  o.index = index;
+  const forms::Props& p = e.props();
+  o.oben = mm(p.top);
+  o.links = mm(p.left);
+  if (b.inhalt == el::Inhaltsart::Bildquelle) {
+    // The inner size: what the picture shows, without its frame (the window's, in whole pixels,
+    // only where a frame takes its part).
+    const auto& box = static_cast<const forms::PictureBox&>(e);
+    o.breite = mm(p.border_style ? box.client_w() : p.width);
+    o.hoehe = mm(p.border_style ? box.client_h() : p.height);
+  } else {
+    o.breite = mm(p.width);
+    o.hoehe = mm(p.height);
+  }
+  if (ist_textart(art)) {
+    o.inhalt = p.text;
+    o.schriftgroesse = p.font.Size;
+    o.fett = p.font.Bold;
+    o.kursiv = p.font.Italic;
+    o.unterstrichen = p.font.Underline;
+  } else {
+    o.inhalt = p.tooltip;
+  }
+  if (b.familie != el::Familie::Bild) o.farbe = static_cast<std::int32_t>(p.fore);
+  o.rahmen = p.border_style;
+  return o;
+}
+
+void designer::Objekt_gemeldet(forms::Control& e, const forms::ControlArrayBase* feld) {
+  const int i = e.Index();
+  if (i < 1 || !feld) return;
+  for (Art art : el::Alle_Arten)
+    if (mit_Feld(art, [&](auto& f) { return static_cast<const forms::ControlArrayBase*>(&f) == feld; })) {
+      if (e.alive()) dokument.Uebernehmen(Objektwerte(art, i, e));
+      else dokument.Entfernen({art, i});
+      return;
+    }
+}
+
 el::Layout designer::Layout_aus_Objekten() const {
-  auto& d = const_cast<designer&>(*this);  // reads controls only
-  el::Layout l;
-  l.name = layout_nr;
+  auto& d = const_cast<designer&>(*this);  // reads toolbar controls only
   const std::string format = d.Combo_varo_hoehe.Text();
   const bool a4 = ld::ist_A4_Listentext(format);
+  designer_dokument::Sicherungsvorgaben vorgaben;
+  for (Art art : el::Alle_Arten) vorgaben.anzahl[el::Artnummer(art)] = d.Anzahl(art);
+  vorgaben.rahmen = a4;
+  vorgaben.strichhoehe = ld::Ganzzahl_schreiben(BarCode_Hoehe);
+  vorgaben.strichbreite = ld::Ganzzahl_schreiben(BarCode_Breite);
+  vorgaben.bildlauf = ld::Ganzzahl_schreiben(d.VScroll_hoehe.Value());
+  el::Layout l = dokument.Sicherungsstand(vorgaben);
+
+  l.name = layout_nr;
   l.format = ld::Format_speichern(format);
   if (ist_benutzerdefiniert(format)) {
     l.benutzerdef_X = benutzerdef_X;
@@ -59,49 +108,6 @@ el::Layout designer::Layout_aus_Objekten() const {
   l.schriftart = d.Combo_Schriftart.Text();
   l.einzug_oben = ld::Einzug_lesen(d.txt_einzug_oben.Text());
   l.einzug_links = ld::Einzug_lesen(d.txt_einzug_links.Text());
-
-  for (Art art : el::Alle_Arten) {
-    const int n = d.Anzahl(art);
-    l.anzahl[el::Artnummer(art)] = n;
-    if (art == Art::Img_eigene) continue;  // own pictures are not saved: only their count stays
-    for (int i = 1; i <= n; ++i) {
-      forms::Control* e = d.Element(art, i);
-      if (!e) continue;
-      el::Objekt o;
-      o.art = art;
-      o.index = i;
-      const forms::Props& p = e->props();
-      o.oben = mm(p.top);
-      o.links = mm(p.left);
-      if (art == Art::Img_eigene_Datenpfad) {
-        // The inner size: what the picture shows, without its frame (the window's, in whole
-        // pixels, only where a frame takes its part).
-        auto& box = static_cast<forms::PictureBox&>(*e);
-        o.breite = mm(p.border_style ? box.client_w() : p.width);
-        o.hoehe = mm(p.border_style ? box.client_h() : p.height);
-        o.inhalt = p.tooltip;
-      } else {
-        o.breite = mm(p.width);
-        o.hoehe = mm(p.height);
-      }
-      if (ist_textart(art)) {
-        o.inhalt = static_cast<forms::TextBox&>(*e).Text();
-        o.schriftgroesse = p.font.Size;
-        o.fett = p.font.Bold;
-        o.kursiv = p.font.Italic;
-        o.unterstrichen = p.font.Underline;
-      }
-      if (ist_textart(art) || ist_barcode(art)) o.farbe = static_cast<std::int32_t>(p.fore);
-      if (ist_barcode(art)) {
-        o.inhalt = p.tooltip;
-        o.strichhoehe = ld::Ganzzahl_schreiben(BarCode_Hoehe);
-        o.strichbreite = ld::Ganzzahl_schreiben(BarCode_Breite);
-        o.bildlauf = ld::Ganzzahl_schreiben(d.VScroll_hoehe.Value());
-      }
-      if (a4) o.rahmen = p.border_style;
-      l.objekte.push_back(std::move(o));
-    }
-  }
   return l;
 }
 
@@ -145,85 +151,84 @@ void designer::Objekte_aus_Layout(const el::Layout& layout) {
     return e;
   };
 
-  // Barcodes: data barcodes, then fixed-text barcodes, each made current and drawn.
+  // The kinds in the designer's load order: barcodes (each made current and drawn), texts in the
+  // layout's font, then pictures (own pictures from their file as named, data-path pictures by
+  // the path rule; a picture that does not load keeps the placeholder; both size themselves to
+  // what they show).
   akt_lbl_picBarCode = 0;
-  for (Art art : {Art::picBarCode, Art::lbl_picBarCode}) {
+  for (Art art : Folge(&el::Artbeschreibung::entwurfladefolge)) {
+    const auto& b = el::Beschreibung(art);
     const int n = layout.Elemente(art);
     for (int i = 1; i <= n; ++i) {
       forms::Control* e = laden(art, i);
       if (!e) break;
       const el::Objekt* o = layout.objekt(art, i);
-      geometrie(*e, o, true);
-      if (o && o->inhalt) e->ToolTipText(*o->inhalt);
-      if (o && o->farbe) e->ForeColor(static_cast<std::uint32_t>(*o->farbe));
-      const double h = o && o->strichhoehe ? vb::Val(*o->strichhoehe) : 0;
-      const double b = o && o->strichbreite ? vb::Val(*o->strichbreite) : 0;
-      BarCode_Hoehe = h != 0 ? static_cast<int>(std::clamp(h, -1e6, 1e6)) : VScroll_hoehe.Value();
-      BarCode_Breite = b != 0 ? static_cast<int>(std::clamp(b, -1e6, 1e6)) : HScroll_breite.Value();
-      VScroll_hoehe.Value(BarCode_Hoehe);  // refused out of range: the bar keeps its value
-      HScroll_breite.Value(BarCode_Breite);
-      Aktuell(art) = i;
-      e->Visible(true);
-      cmdCreate_Click();
-      rahmen(*e, o);
+      switch (b.familie) {
+        case el::Familie::Barcode: {
+          geometrie(*e, o, true);
+          if (o && o->inhalt) e->ToolTipText(*o->inhalt);
+          if (o && o->farbe) e->ForeColor(static_cast<std::uint32_t>(*o->farbe));
+          const double h = o && o->strichhoehe ? vb::Val(*o->strichhoehe) : 0;
+          const double w = o && o->strichbreite ? vb::Val(*o->strichbreite) : 0;
+          BarCode_Hoehe = h != 0 ? static_cast<int>(std::clamp(h, -1e6, 1e6)) : VScroll_hoehe.Value();
+          BarCode_Breite = w != 0 ? static_cast<int>(std::clamp(w, -1e6, 1e6)) : HScroll_breite.Value();
+          VScroll_hoehe.Value(BarCode_Hoehe);  // refused out of range: the bar keeps its value
+          HScroll_breite.Value(BarCode_Breite);
+          Aktuell(art) = i;
+          e->Visible(true);
+          cmdCreate_Click();
+          rahmen(*e, o);
+          break;
+        }
+        case el::Familie::Text: {
+          auto* t = static_cast<forms::TextBox*>(e);
+          t->FontName(Combo_Schriftart.Text());
+          t->Text("");
+          if (o && o->inhalt) {
+            t->Text(*o->inhalt);
+            if (b.inhalt != el::Inhaltsart::Fest) t->ToolTipText(*o->inhalt);
+          }
+          geometrie(*t, o, true);
+          if (o && o->farbe) t->ForeColor(static_cast<std::uint32_t>(*o->farbe));
+          if (o && o->schriftgroesse) t->FontSize(*o->schriftgroesse);
+          if (o) {
+            t->FontBold(o->fett.value_or(false));
+            t->FontItalic(o->kursiv.value_or(false));
+            t->FontUnderline(o->unterstrichen.value_or(false));
+          }
+          rahmen(*t, o);
+          t->Visible(true);
+          break;
+        }
+        case el::Familie::Bild: {
+          auto* bild = static_cast<forms::PictureBox*>(e);
+          const bool quelle = b.inhalt == el::Inhaltsart::Bildquelle;
+          bild->AutoSize(true);
+          geometrie(*bild, o, quelle);
+          if (o && o->inhalt) {
+            bild->ToolTipText(*o->inhalt);
+            const std::string datei = quelle ? Bilddatei(*o->inhalt) : *o->inhalt;
+            if (!datei.empty())
+              if (auto p = forms::LoadPicture(datei); p && *p) bild->Picture(*p);
+          }
+          bild->Visible(true);
+          if (!quelle) bild->ZOrder(1);
+          rahmen(*bild, o);
+          break;
+        }
+      }
       forms::DoEvents();
     }
-    if (n > 0) {
-      VScroll_hoehe.Visible(true);
-      HScroll_breite.Visible(true);
-    }
-    if (art == Art::picBarCode) akt_picBarCode = 0;
-  }
-
-  // Texts, in the layout's font.
-  for (Art art : {Art::txtFields, Art::Kombi_txtFields, Art::Lbl_txtfields}) {
-    const int n = layout.Elemente(art);
-    for (int i = 1; i <= n; ++i) {
-      auto* t = static_cast<forms::TextBox*>(laden(art, i));
-      if (!t) break;
-      const el::Objekt* o = layout.objekt(art, i);
-      t->FontName(Combo_Schriftart.Text());
-      t->Text("");
-      if (o && o->inhalt) {
-        t->Text(*o->inhalt);
-        if (art != Art::Lbl_txtfields) t->ToolTipText(*o->inhalt);
+    if (b.familie == el::Familie::Barcode) {
+      if (n > 0) {
+        VScroll_hoehe.Visible(true);
+        HScroll_breite.Visible(true);
       }
-      geometrie(*t, o, true);
-      if (o && o->farbe) t->ForeColor(static_cast<std::uint32_t>(*o->farbe));
-      if (o && o->schriftgroesse) t->FontSize(*o->schriftgroesse);
-      if (o) {
-        t->FontBold(o->fett.value_or(false));
-        t->FontItalic(o->kursiv.value_or(false));
-        t->FontUnderline(o->unterstrichen.value_or(false));
-      }
-      rahmen(*t, o);
-      t->Visible(true);
-      forms::DoEvents();
+      // Only the fixed-text barcodes keep the current one their load left.
+      if (b.inhalt == el::Inhaltsart::Spalte) Aktuell(art) = 0;
     }
-  }
-
-  // Pictures: own pictures from their file as named, data-path pictures by the path rule (a
-  // picture that does not load keeps the placeholder); both size themselves to what they show.
-  for (Art art : {Art::Img_eigene, Art::Img_eigene_Datenpfad}) {
-    const int n = layout.Elemente(art);
-    for (int i = 1; i <= n; ++i) {
-      auto* b = static_cast<forms::PictureBox*>(laden(art, i));
-      if (!b) break;
-      const el::Objekt* o = layout.objekt(art, i);
-      b->AutoSize(true);
-      geometrie(*b, o, art == Art::Img_eigene_Datenpfad);
-      if (o && o->inhalt) {
-        b->ToolTipText(*o->inhalt);
-        const std::string datei = art == Art::Img_eigene ? *o->inhalt : Bilddatei(*o->inhalt);
-        if (!datei.empty())
-          if (auto bild = forms::LoadPicture(datei); bild && *bild) b->Picture(*bild);
-      }
-      b->Visible(true);
-      if (art == Art::Img_eigene) b->ZOrder(1);
-      rahmen(*b, o);
-      forms::DoEvents();
-    }
-    if (art == Art::Img_eigene_Datenpfad)
+    // Data-path pictures lie under everything, the first lowest.
+    if (b.inhalt == el::Inhaltsart::Bildquelle)
       for (int k = n; k >= 1; --k)
         if (forms::Control* e = Element(art, k)) e->ZOrder(1);
   }

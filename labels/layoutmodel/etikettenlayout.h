@@ -95,6 +95,8 @@ struct Artbeschreibung {
   // text before an object's number ("": the box shows none).
   int sicherfolge;
   std::string_view sichertext;
+  // The order the designer makes a layout's objects in when it opens one (0: never made).
+  int entwurfladefolge;
 };
 
 namespace tafel {
@@ -120,27 +122,27 @@ using S = Stapelmenue;
 inline constexpr Artbeschreibung kArten[] = {
     {Art::txtFields, "txtFields", "_txtFields", "_txtFields", "_Felder", F::Text, I::Spalte, kTexteigenschaften, 3,
      4, "txtFields", "Datenfeld ", M::Millimeter, S::verborgen, 30, 5, "txtFields", 1, 1, 3, 1,
-     true, true, true, 2, "Sichere Einstellungen für Datenfeld "},
+     true, true, true, 2, "Sichere Einstellungen für Datenfeld ", 3},
     {Art::Lbl_txtfields, "Lbl_txtfields", "_Lbl_txtfields", "_Lbl_txtFields", "_LBL_Felder", F::Text, I::Fest,
      kTexteigenschaften, 4, 5, "Lbl_txtFields", "Label ", M::Bildpunkte, S::verborgen, 30, 5, "", 2, 2, 4, 2, true, true, true, 4,
-     "Sichere Einstellungen für Label "},
+     "Sichere Einstellungen für Label ", 5},
     {Art::Kombi_txtFields, "Kombi_txtFields", "_Kombi_txtFields", "_Kombi_txtFields", "_Kombi_Felder", F::Text,
      I::Vorlage, kTexteigenschaften, 5, 6, "Kombi_txtFields", "Kombinationsfeld ", M::Millimeter, S::gezeigt, 30, 5,
-     "", 3, 3, 5, 7, true, true, true, 3, "Sichere Einstellungen für Kombinationsfeld "},
+     "", 3, 3, 5, 7, true, true, true, 3, "Sichere Einstellungen für Kombinationsfeld ", 4},
     {Art::Img_eigene_Datenpfad, "Img_eigene_Datenpfad", "_Img_eigene_Datenpfad", "_Img_eigene_Datenpfad",
      "_Bilder_GESAMT_Datenpfad", F::Bild, I::Bildquelle, kDatenbildeigenschaften, 6, 1, "Img_eigene_Datenpfad",
      "Eigene_Grafik_Datenpfad  ", M::Bildpunkte, S::nach_Stapelplatz, 20, 20, "", 5, 5, 2, 4, false, false, true, 1,
-     "Sichere Einstellungen für Bild "},
+     "Sichere Einstellungen für Bild ", 7},
     {Art::picBarCode, "picBarCode", "_picBarCode", "_picBarCode", "_picBarCode", F::Barcode, I::Spalte,
-     kBarcodeeigenschaften, 1, 2, "picBarCode", "BarCode ", M::Bildpunkte, S::verborgen, 60, 15, "", 6, 7, 6, 5, true, true, true, 5, ""},
+     kBarcodeeigenschaften, 1, 2, "picBarCode", "BarCode ", M::Bildpunkte, S::verborgen, 60, 15, "", 6, 7, 6, 5, true, true, true, 5, "", 1},
     {Art::lbl_picBarCode, "lbl_picBarCode", "_lbl_picBarCode", "_lbl_picBarCode", "_lbl_picBarCode", F::Barcode,
      I::Fest, kBarcodeeigenschaften, 2, 3, "lbl_picBarCode", "BarCodeLabel ", M::Bildpunkte, S::verborgen, 60, 15,
-     "", 7, 6, 7, 6, true, true, false, 6, ""},
+     "", 7, 6, 7, 6, true, true, false, 6, "", 2},
     {Art::Img_eigene, "Img_eigene", "_Img_eigene", "_Img_eigene", "_Bilder_GESAMT", F::Bild, I::keiner,
-     kBildeigenschaften, 0, 0, "Grafik", "Eigene Grafik  ", M::Bildpunkte, S::unveraendert, 20, 20, "", 4, 4, 1, 3, true, true, false, 0, ""},
+     kBildeigenschaften, 0, 0, "Grafik", "Eigene Grafik  ", M::Bildpunkte, S::unveraendert, 20, 20, "", 4, 4, 1, 3, true, true, false, 0, "", 6},
 #ifdef QF_PROBEART
     {Art::Probe, "Probe", "_Probe", "_Probe", "_Probe_Felder", F::Text, I::Fest, kTexteigenschaften, 7, 7, "Probe",
-     "Probe ", M::Bildpunkte, S::verborgen, 30, 5, "", 8, 8, 8, 8, true, true, true, 7, "Probe "},
+     "Probe ", M::Bildpunkte, S::verborgen, 30, 5, "", 8, 8, 8, 8, true, true, true, 7, "Probe ", 8},
 #endif
 };
 static_assert(std::size(kArten) == Alle_Arten.size(), "one row per kind");

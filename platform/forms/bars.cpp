@@ -35,6 +35,7 @@ bool ScrollBar::Value(int v) {
   if (v == p_.value) return true;
   p_.value = v;
   push_range();
+  value_changed();
   fire(*this, Change{});
   return true;
 }
@@ -72,6 +73,7 @@ void ScrollBar::scrolled(int code, int pos) {
   if (v == p_.value) return;
   p_.value = v;
   push_range();
+  value_changed();
   fire(*this, tracking ? Event(Scroll{}) : Event(Change{}));
 }
 

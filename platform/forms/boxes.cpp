@@ -82,6 +82,7 @@ void PictureBox::fit() {
   p_.width = tw(p_.picture.Width() + border);
   p_.height = tw(p_.picture.Height() + border);
   place();
+  value_changed();
 }
 
 bool PictureBox::message(UINT m, WPARAM w, LPARAM l, LRESULT& r) {

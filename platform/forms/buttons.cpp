@@ -38,6 +38,7 @@ bool CheckBox::Value(int v) {
   if (v == p_.value) return true;
   p_.value = v;
   if (hwnd_) SendMessageA(hwnd_, BM_SETCHECK, v, 0);
+  value_changed();
   fire(*this, Click{});
   return true;
 }
@@ -62,6 +63,7 @@ bool OptionButton::Value(bool on) {
   if (!on) {
     p_.value = 0;
     if (hwnd_) SendMessageA(hwnd_, BM_SETCHECK, BST_UNCHECKED, 0);
+    value_changed();
     return true;
   }
   if (p_.value) return true;
@@ -69,6 +71,7 @@ bool OptionButton::Value(bool on) {
     if (auto* o = dynamic_cast<OptionButton*>(c); o && o != this && o->p_.value) o->Value(false);
   p_.value = 1;
   if (hwnd_) SendMessageA(hwnd_, BM_SETCHECK, BST_CHECKED, 0);
+  value_changed();
   fire(*this, Click{});
   return true;
 }

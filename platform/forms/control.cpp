@@ -111,6 +111,7 @@ bool Control::Move(double left, double top, std::optional<double> width, std::op
   if (width) p_.width = size_w(*width);
   if (height) p_.height = size_h(*height);
   place();
+  value_changed();
   return true;
 }
 
@@ -184,6 +185,7 @@ bool Control::ZOrder(int position) {
   }
   if (hwnd_) SetWindowPos(hwnd_, position == 0 ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0,
                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  value_changed();
   return true;
 }
 
@@ -320,9 +322,10 @@ bool Control::message(UINT m, WPARAM w, LPARAM l, LRESULT& r) {
       // A child moved by the system (dragged by its caption): take the window's place; a place we
       // gave it ourselves keeps its exact twips.
       const auto* pos = reinterpret_cast<const WINDOWPOS*>(l);
-      if (container_ && pos && !(pos->flags & SWP_NOMOVE)) {
+      if (container_ && pos && !(pos->flags & SWP_NOMOVE) && (px(p_.left) != pos->x || px(p_.top) != pos->y)) {
         if (px(p_.left) != pos->x) p_.left = tw(pos->x);
         if (px(p_.top) != pos->y) p_.top = tw(pos->y);
+        value_changed();
       }
       return false;
     }

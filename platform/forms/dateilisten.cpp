@@ -110,6 +110,7 @@ bool DriveListBox::Drive(std::string drive) {
     if (p_.items[static_cast<size_t>(i)] == d) p_.list_index = i;
   p_.text = p_.list_index >= 0 ? d : std::string();
   if (hwnd_) SendMessageA(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(p_.list_index), 0);
+  value_changed();
   fire(*this, Change{});
   return true;
 }
@@ -144,6 +145,7 @@ bool DirListBox::Path(const std::string& path) {
   const bool changed = lstrcmpiA(f->c_str(), path_.c_str()) != 0;
   path_ = *f;
   list_folders();
+  value_changed();
   if (changed) fire(*this, Change{});
   return true;
 }

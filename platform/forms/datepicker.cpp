@@ -77,6 +77,7 @@ bool DatePicker::Value(year_month_day d) {
     p_.value = alt;
     return false;
   }
+  value_changed();
   if (p_.value != vorher) fire(*this, Change{});
   return true;
 }
@@ -89,6 +90,7 @@ bool DatePicker::notified(const NMHDR& n, LRESULT& r) {
     const year_month_day d = year{c.st.wYear} / month{c.st.wMonth} / day{c.st.wDay};
     if (!darstellbar(d) || tage(d) == p_.value) return true;
     p_.value = tage(d);
+    value_changed();
     fire(*this, Change{});
     return true;
   }

@@ -144,8 +144,12 @@ bool Form::Unload() {
     DestroyMenu(menu_bar_);
     menu_bar_ = nullptr;
   }
-  for (Control* c : all_) c->restore_design();
+  for (Control* c : all_) {
+    c->restore_design();
+    c->value_changed();
+  }
   restore_design();
+  value_changed();
   loaded_ = false;
   auto& v = detail::loaded_forms();
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
@@ -169,6 +173,7 @@ bool Form::Show(int modal, Form* owner) {
     place();
   }
   p_.visible = true;
+  value_changed();
   static const int show[] = {SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED};
   ShowWindow(hwnd_, show[std::clamp(p_.window_state, 0, 2)]);
   SetForegroundWindow(hwnd_);
@@ -205,6 +210,7 @@ bool Form::Hide() {
   if (!Load()) return false;
   p_.visible = false;
   ShowWindow(hwnd_, SW_HIDE);
+  value_changed();
   return true;
 }
 
@@ -354,10 +360,13 @@ bool Form::message(UINT m, WPARAM w, LPARAM l, LRESULT& r) {
       GetWindowRect(hwnd_, &rc);
       // A move or resize by the system: take the window's place, keep our twips otherwise.
       if (!IsIconic(hwnd_)) {
+        const double vorher[] = {p_.left, p_.top, p_.width, p_.height};
         if (px(p_.left) != rc.left) p_.left = tw(rc.left);
         if (px(p_.top) != rc.top) p_.top = tw(rc.top);
         if (px(p_.width) != rc.right - rc.left) p_.width = tw(rc.right - rc.left);
         if (px(p_.height) != rc.bottom - rc.top) p_.height = tw(rc.bottom - rc.top);
+        if (p_.left != vorher[0] || p_.top != vorher[1] || p_.width != vorher[2] || p_.height != vorher[3])
+          value_changed();
       }
       if (m == WM_SIZE) {
         make_image();

@@ -167,7 +167,10 @@ class Control {
   const std::string& ToolTipText() const { return p_.tooltip; }
   bool ToolTipText(std::string text);
   const std::string& Tag() const { return p_.tag; }
-  void Tag(std::string tag) { p_.tag = std::move(tag); }
+  void Tag(std::string tag) {
+    p_.tag = std::move(tag);
+    value_changed();
+  }
   std::uint32_t ForeColor() const { return p_.fore; }
   bool ForeColor(std::uint32_t c);
   std::uint32_t BackColor() const { return p_.back; }
@@ -213,6 +216,12 @@ class Control {
   }
   virtual HBRUSH ctl_color(HDC dc);
   virtual void after_props_copied() {}
+  // Called after every change a program can read back from the control: a property set by code,
+  // text typed, a place the system gave the window, a size a picture gave its box, a new stacking
+  // place, and, for an element of a control array, its load and its unload (then alive() is false).
+  // A class that keeps a model beside its controls overrides it to follow them; before any event
+  // the change fires.
+  virtual void value_changed() {}
   void join_array(ControlArrayBase* array, int index);
   void copy_props_from(const Control& other) { p_ = other.p_; after_props_copied(); }
   void snapshot_design() { design_ = p_; }
@@ -246,6 +255,7 @@ class Control {
     if (!usable() || !allowed) return false;
     field = std::forward<V>(value);
     then();
+    value_changed();
     return true;
   }
   template <class T, class V>
@@ -831,7 +841,9 @@ class ControlArray : public ControlArrayBase {
     e->join_array(this, i);
     T* raw = e.get();
     more_[i] = std::move(e);
-    if (first_.GetForm()->Loaded()) static_cast<Control*>(raw)->create_window();
+    Control* c = raw;
+    if (first_.GetForm()->Loaded()) c->create_window();
+    c->value_changed();
     return true;
   }
 
@@ -842,6 +854,8 @@ class ControlArray : public ControlArrayBase {
     if (it == more_.end()) return false;
     std::unique_ptr<Control> e = std::move(it->second);
     more_.erase(it);
+    e->kill();
+    e->value_changed();
     retire(std::move(e));
     return true;
   }

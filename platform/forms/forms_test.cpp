@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -423,6 +425,113 @@ TEST_F(FormsTest, LauncherAndAppDefaults) {
   forms::set_launcher(nullptr);
   EXPECT_EQ(forms::App().EXEName(), "forms_test");
   EXPECT_EQ(forms::App().title(), "forms_test");
+}
+
+// ---- the hook a model beside the controls follows ----
+
+// A control that writes each change it reports as "name:what it now reads".
+std::vector<std::string> meldungen;
+
+template <class T>
+class Gemeldet : public T {
+ public:
+  Gemeldet(forms::Form* form, forms::Container* container, const char* name = "Feld")
+      : T(form, container), name_(name) {}
+
+ protected:
+  void value_changed() override {
+    std::string name = name_;
+    if (this->Index() >= 0) name += "(" + std::to_string(this->Index()) + ")";
+    meldungen.push_back(name + (this->alive() ? "" : ":entladen"));
+  }
+
+ private:
+  const char* name_;
+};
+
+class frmMeldungen : public forms::Form {
+ public:
+  Gemeldet<forms::TextBox> Text1{this, nullptr, "Text1"};
+  Gemeldet<forms::PictureBox> Bild{this, nullptr, "Bild"};
+  Gemeldet<forms::ComboBox> Liste{this, nullptr, "Liste"};
+  Gemeldet<forms::VScrollBar> Leiste{this, nullptr, "Leiste"};
+  Gemeldet<forms::CheckBox> Haken{this, nullptr, "Haken"};
+  forms::ControlArray<Gemeldet<forms::TextBox>> Feld{this, nullptr};
+  std::vector<std::string> beim_Change;  // what the hook had heard when Change ran
+
+  frmMeldungen() {
+    Move(0, 0, 6000, 5000);
+    Text1.Move(100, 100, 2000, 300);
+    Bild.Move(100, 600, 2000, 2000);
+    Leiste.Max(10);
+    Text1.on.Change = [this] { beim_Change = meldungen; };
+  }
+};
+
+TEST_F(FormsTest, EveryChangeAProgramCanReadReachesTheValueChangedHook) {
+  auto& f = forms::Instance<frmMeldungen>();
+  ASSERT_TRUE(f.Load());
+  ASSERT_TRUE(f.Feld.Load(1));
+  struct Fall {
+    const char* was;
+    std::function<bool()> aendern;
+    std::vector<std::string> erwartet;  // the reports, in order
+  };
+  const HBITMAP bitmap = CreateBitmap(20, 10, 1, 32, nullptr);
+  const forms::Picture bild = forms::Picture::FromBitmap(bitmap);
+  const Fall faelle[] = {
+      {"text by code", [&] { return f.Text1.Text("neu"); }, {"Text1"}},
+      {"the same text again: no change", [&] { return f.Text1.Text("neu"); }, {}},
+      {"text typed into the window",
+       [&] { return SetWindowTextA(f.Text1.hWnd(), "getippt") && f.Text1.Text() == "getippt"; }, {"Text1"}},
+      {"place and size", [&] { return f.Text1.Move(200, 300, 1500, 400); }, {"Text1"}},
+      {"one side", [&] { return f.Text1.Width(900); }, {"Text1"}},
+      {"a size below zero is refused", [&] { return !f.Text1.Width(-1); }, {}},
+      {"a place the system gives the window",
+       [&] {
+         SetWindowPos(f.Text1.hWnd(), nullptr, 40, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+         return f.Text1.Left() == 40 * 15 && f.Text1.Top() == 50 * 15;
+       },
+       {"Text1"}},
+      {"visibility", [&] { return f.Text1.Visible(false); }, {"Text1"}},
+      {"font", [&] { return f.Text1.FontBold(true) && f.Text1.FontSize(12); }, {"Text1", "Text1"}},
+      {"colours and tooltip",
+       [&] { return f.Text1.ForeColor(0xFF) && f.Text1.BackColor(0xFFC0C0) && f.Text1.ToolTipText("T"); },
+       {"Text1", "Text1", "Text1"}},
+      {"selection", [&] { return f.Text1.SelStart(1) && f.Text1.SelLength(2); }, {"Text1", "Text1"}},
+      {"frame and stacking place", [&] { return f.Text1.BorderStyle(0) && f.Text1.ZOrder(1); }, {"Text1", "Text1"}},
+      {"tag", [&] { f.Text1.Tag("x"); return f.Text1.Tag() == "x"; }, {"Text1"}},
+      {"a picture that sizes its box",
+       [&] {
+         f.Bild.AutoSize(true);
+         return f.Bild.Picture(bild) && f.Bild.props().width == 20 * 15 + 4 * 15;
+       },
+       {"Bild", "Bild", "Bild"}},
+      {"scale mode changes no value", [&] { return f.Bild.ScaleMode(forms::vbPixels); }, {}},
+      {"list items and the chosen one",
+       [&] { return f.Liste.AddItem("a") && f.Liste.AddItem("b") && f.Liste.ListIndex(1) && f.Liste.Text("c"); },
+       {"Liste", "Liste", "Liste", "Liste"}},
+      {"scroll value; one out of range is refused",
+       [&] { return f.Leiste.Value(4) && !f.Leiste.Value(11); }, {"Leiste"}},
+      {"check box", [&] { return f.Haken.Value(forms::vbChecked); }, {"Haken"}},
+      {"an element loaded and unloaded", [&] { return f.Feld.Load(2) && f.Feld.Unload(2); },
+       {"Feld(2)", "Feld(2):entladen"}},
+  };
+  for (const Fall& fall : faelle) {
+    meldungen.clear();
+    EXPECT_TRUE(fall.aendern()) << fall.was;
+    EXPECT_EQ(meldungen, fall.erwartet) << fall.was;
+  }
+  // The hook has heard of a change before the program's Change handler runs.
+  meldungen.clear();
+  f.Text1.Text("vorher gemeldet");
+  EXPECT_EQ(f.beim_Change, std::vector<std::string>{"Text1"});
+  // Unloading the form takes the elements away and puts back the design values, each reported.
+  meldungen.clear();
+  f.Unload();
+  EXPECT_NE(std::find(meldungen.begin(), meldungen.end(), "Feld(1):entladen"), meldungen.end());
+  EXPECT_NE(std::find(meldungen.begin(), meldungen.end(), "Text1"), meldungen.end());
+  EXPECT_EQ(f.Text1.props().text, "");
 }
 
 }  // namespace

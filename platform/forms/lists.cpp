@@ -54,6 +54,7 @@ bool ListControl::AddItem(std::string item, std::optional<int> index) {
   if (hwnd_)
     SendMessageA(hwnd_, is_combo() ? CB_INSERTSTRING : LB_INSERTSTRING, static_cast<WPARAM>(i),
                  reinterpret_cast<LPARAM>(item.c_str()));
+  value_changed();
   return true;
 }
 
@@ -63,6 +64,7 @@ bool ListControl::RemoveItem(int i) {
   if (p_.list_index == i) p_.list_index = -1;
   else if (p_.list_index > i) --p_.list_index;
   if (hwnd_) SendMessageA(hwnd_, is_combo() ? CB_DELETESTRING : LB_DELETESTRING, static_cast<WPARAM>(i), 0);
+  value_changed();
   return true;
 }
 
@@ -73,6 +75,7 @@ bool ListControl::Clear() {
   if (is_combo()) p_.text.clear();
   fill();
   if (hwnd_ && is_combo()) SetWindowTextA(hwnd_, "");
+  value_changed();
   return true;
 }
 
@@ -86,6 +89,7 @@ bool ListControl::List(int i, std::string item) {
   if (!usable() || i < 0 || i >= ListCount()) return false;
   p_.items[static_cast<size_t>(i)] = std::move(item);
   fill();
+  value_changed();
   return true;
 }
 
@@ -95,6 +99,7 @@ bool ListControl::ListIndex(int i) {
   p_.list_index = i;
   if (is_combo()) p_.text = i >= 0 ? p_.items[static_cast<size_t>(i)] : std::string();
   if (hwnd_) SendMessageA(hwnd_, is_combo() ? CB_SETCURSEL : LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+  value_changed();
   fire(*this, Click{});
   return true;
 }
@@ -139,6 +144,7 @@ bool ComboBox::Text(std::string text) {
     SendMessageA(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(match), 0);
     SetWindowTextA(hwnd_, p_.text.c_str());
   }
+  value_changed();
   fire(*this, Change{});
   return true;
 }
@@ -150,6 +156,7 @@ void ComboBox::notify(int code) {
     if (i == p_.list_index || i < 0 || i >= ListCount()) return;
     p_.list_index = i;
     p_.text = p_.items[static_cast<size_t>(i)];
+    value_changed();
     fire(*this, Click{});
   } else if (code == CBN_EDITCHANGE) {
     char buf[4096] = {};
@@ -157,6 +164,7 @@ void ComboBox::notify(int code) {
     if (p_.text == buf) return;
     p_.text = buf;
     p_.list_index = -1;
+    value_changed();
     fire(*this, Change{});
   } else if (code == CBN_DBLCLK) {
     fire(*this, DblClick{});
@@ -192,6 +200,7 @@ void ListBox::notify(int code) {
     int i = static_cast<int>(SendMessageA(hwnd_, LB_GETCURSEL, 0, 0));
     if (i == p_.list_index || i < -1 || i >= ListCount()) return;
     p_.list_index = i;
+    value_changed();
     fire(*this, Click{});
   } else if (code == LBN_DBLCLK) {
     fire(*this, DblClick{});

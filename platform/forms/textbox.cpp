@@ -39,6 +39,7 @@ bool TextBox::Text(std::string text) {
   if (text == p_.text) return true;
   p_.text = std::move(text);
   show_text(p_.text);  // EN_CHANGE finds nothing new
+  value_changed();
   fire(*this, Change{});
   return true;
 }
@@ -51,6 +52,7 @@ void TextBox::notify(int code) {
   now.resize(static_cast<size_t>(n));
   if (now == p_.text) return;
   p_.text = std::move(now);
+  value_changed();
   fire(*this, Change{});
 }
 
@@ -75,6 +77,7 @@ bool TextBox::SelStart(int s) {
   p_.sel_start = std::min<int>(s, static_cast<int>(p_.text.size()));
   p_.sel_length = 0;
   if (hwnd_) SendMessageA(hwnd_, EM_SETSEL, p_.sel_start, p_.sel_start);
+  value_changed();
   return true;
 }
 
@@ -83,6 +86,7 @@ bool TextBox::SelLength(int n) {
   p_.sel_start = SelStart();
   p_.sel_length = std::min<int>(n, static_cast<int>(p_.text.size()) - p_.sel_start);
   if (hwnd_) SendMessageA(hwnd_, EM_SETSEL, p_.sel_start, p_.sel_start + p_.sel_length);
+  value_changed();
   return true;
 }
 
