@@ -41,15 +41,31 @@ HFONT Schriftvorrat::Schrift(const etikettenmaler::Schrift& s, int hoehe) {
   return font;
 }
 
+DC_Flaeche::~DC_Flaeche() {
+  if (schrift_) SelectObject(dc_, alte_schrift_);
+  if (farbe_) {
+    SetTextColor(dc_, alte_farbe_);
+    SetBkMode(dc_, alter_modus_);
+  }
+}
+
 void DC_Flaeche::Text(const Punkt& p, const std::string& text, const Schrift& s) {
   const HFONT font = schriften_->Schrift(s, static_cast<int>(std::lround(s.groesse * 25.4 / 72 * sy_)));
-  gdi::Selection mit_schrift(dc_, font);
-  const int modus = SetBkMode(dc_, TRANSPARENT);
-  const COLORREF farbe = SetTextColor(dc_, forms::ResolveColor(s.farbe));
+  if (font != schrift_) {
+    const HGDIOBJ vorher = SelectObject(dc_, font);
+    if (!schrift_) alte_schrift_ = vorher;
+    schrift_ = font;
+  }
+  const COLORREF farbe = forms::ResolveColor(s.farbe);
+  if (!farbe_) {
+    alter_modus_ = SetBkMode(dc_, TRANSPARENT);
+    alte_farbe_ = SetTextColor(dc_, farbe);
+  } else if (*farbe_ != farbe) {
+    SetTextColor(dc_, farbe);
+  }
+  farbe_ = farbe;
   TextOutA(dc_, x0_ + static_cast<int>(std::lround(p.x * sx_)), y0_ + static_cast<int>(std::lround(p.y * sy_)), text.data(),
            static_cast<int>(text.size()));
-  SetTextColor(dc_, farbe);
-  SetBkMode(dc_, modus);
 }
 
 void DC_Flaeche::Bild(const forms::Picture& bild, const Punkt& p, std::optional<double> breite, std::optional<double> hoehe) {
@@ -58,7 +74,9 @@ void DC_Flaeche::Bild(const forms::Picture& bild, const Punkt& p, std::optional<
                        : static_cast<int>(std::lround(bild.Width() * 25.4 / dpi_ * sx_));
   const int h = hoehe ? static_cast<int>(std::lround(*hoehe * sy_))
                       : static_cast<int>(std::lround(bild.Height() * 25.4 / dpi_ * sy_));
-  bild.Draw(dc_, x0_ + static_cast<int>(std::lround(p.x * sx_)), y0_ + static_cast<int>(std::lround(p.y * sy_)), w, h);
+  if (!quelle_) quelle_.reset(CreateCompatibleDC(dc_));
+  bild.Draw(dc_, x0_ + static_cast<int>(std::lround(p.x * sx_)), y0_ + static_cast<int>(std::lround(p.y * sy_)), w, h,
+            quelle_.get());
 }
 
 int Bildpunkte(double mm) { return static_cast<int>(std::lround(mm * 1440 / 25.4 / forms::TwipsPerPixel())); }

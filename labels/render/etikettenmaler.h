@@ -50,7 +50,8 @@ class Flaeche {
 };
 
 // The fonts a run of labels draws its texts in, made once each and kept for the next label (the
-// last few of them).
+// last few of them). The font a surface has selected is always among the last few used, so it
+// is never the one that goes.
 class Schriftvorrat {
  public:
   Schriftvorrat();
@@ -67,12 +68,18 @@ class Schriftvorrat {
 
 // A device context in millimetres: device units per millimetre each way, from an origin. Its
 // fonts come from the store given, which may outlive the surface (none: a store of its own).
+// Selecting a font costs more than drawing a short text: the surface keeps the last text's font,
+// colour and background mode set until the next text needs others, and gives the device context
+// back what it had when the surface goes.
 class DC_Flaeche : public Flaeche {
  public:
   DC_Flaeche(HDC dc, double je_mm_x, double je_mm_y, int bildschirm_dpi, int x0 = 0, int y0 = 0,
              Schriftvorrat* schriften = nullptr)
       : dc_(dc), sx_(je_mm_x), sy_(je_mm_y), dpi_(bildschirm_dpi), x0_(x0), y0_(y0),
         schriften_(schriften ? schriften : &eigene_) {}
+  ~DC_Flaeche() override;
+  DC_Flaeche(const DC_Flaeche&) = delete;
+  DC_Flaeche& operator=(const DC_Flaeche&) = delete;
   void Text(const Punkt& p, const std::string& text, const Schrift& schrift) override;
   void Bild(const forms::Picture& bild, const Punkt& p, std::optional<double> breite,
             std::optional<double> hoehe) override;
@@ -84,6 +91,14 @@ class DC_Flaeche : public Flaeche {
   int x0_, y0_;
   Schriftvorrat eigene_;
   Schriftvorrat* schriften_;
+  // What the texts set, and what the device context had before the first of them.
+  HFONT schrift_ = nullptr;
+  HGDIOBJ alte_schrift_ = nullptr;
+  std::optional<COLORREF> farbe_;
+  COLORREF alte_farbe_ = 0;
+  int alter_modus_ = 0;
+  // The pictures are copied through one memory device context, made with the first of them.
+  gdi::DC quelle_;
 };
 
 // A barcode object as its box shows it: the box's pixels, white, the bars from the top left

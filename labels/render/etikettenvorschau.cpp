@@ -185,6 +185,7 @@ void Etikettenvorschau::Vorschau_leeren() {
     if (i > 0 && i <= anzahl_BarCodeLabels) lbl_picBarCode.Unload(i), forms::DoEvents();
   BarCode_Werte.clear();
   BarCodeLabel_Werte.clear();
+  barcode_gezeigt_.clear();
 }
 
 void Etikettenvorschau::Layout_einlesen() {
@@ -516,9 +517,15 @@ void Etikettenvorschau::grid_RowColChange() {
 }
 
 void Etikettenvorschau::Barcode_zeigen(forms::PictureBox& box, const eb::Objekt& o) {
+  // A box that shows this very picture already (the same code at the same size: the picture store
+  // hands out the one it keeps) is left alone: clearing and drawing it again costs three repaints.
+  forms::Picture bild = bilder_.Barcode(o);
+  forms::Picture& gezeigt = barcode_gezeigt_[&box];
+  if (bild && bild == gezeigt) return;
   box.Cls();
-  box.PaintPicture(bilder_.Barcode(o), 0, 0);
+  box.PaintPicture(bild, 0, 0);
   box.Refresh();
+  gezeigt = std::move(bild);
 }
 
 void Etikettenvorschau::Kombifelder_zeigen() { Kombifelder_zeigen(Etikett()); }
@@ -534,7 +541,7 @@ void Etikettenvorschau::Kombifelder_zeigen(const eb::Etikett& e) {
 }
 
 void Etikettenvorschau::Bild_zeigen(forms::Image& b, const eb::Objekt& o) {
-  b.Visible(true);
+  if (!b.Visible()) b.Visible(true);
   b.Picture(bilder_.von(o));
   if (o.blob) forms::DoEvents();
 }

@@ -151,4 +151,6 @@ class Etikettenvorschau {
   std::map<std::pair<etikettenlayout::Art, int>, std::string> voruebergehend_;
   forms::Picture hintergrund_;
   etikettenmaler::Bilder bilder_;
+  // The barcode picture each box shows now; a load forgets them with the boxes.
+  std::map<const forms::PictureBox*, forms::Picture> barcode_gezeigt_;
 };

@@ -54,6 +54,9 @@ void Label::create_window() {
 }
 
 bool Label::Caption(std::string text) {
+  // The same text again changes nothing on the screen: a bound label gets its column's value at
+  // every row change, mostly the one it shows already.
+  if (text == p_.caption) return usable();
   return set(p_.caption, std::move(text), true, [&] {
     repaint();
     fit();
@@ -107,6 +110,9 @@ Image::Image(Form* form, Container* container) : Control(form, container ? conta
 void Image::create_window() { make_window(detail::kClass, 0, 0, ""); }
 
 bool Image::Picture(forms::Picture picture) {
+  // The same picture again into a stretched image changes nothing on the screen (without Stretch
+  // it still takes the picture's size back).
+  if (p_.stretch && picture == p_.picture) return usable();
   return set(p_.picture, std::move(picture), true, [&] {
     if (p_.picture && !p_.stretch) {
       p_.width = tw(p_.picture.Width());

@@ -10,6 +10,8 @@
 
 #include <jpeglib.h>
 
+#include "base/gdi.h"
+
 namespace forms {
 
 struct Picture::Handle {
@@ -94,14 +96,19 @@ HICON Picture::Icon() const { return h_ ? h_->icon : nullptr; }
 bool Picture::Draw(HDC dc, int x, int y, int w, int h) const {
   if (!h_) return false;
   if (h_->icon) return DrawIconEx(dc, x, y, h_->icon, w, h, 0, nullptr, DI_NORMAL) != 0;
-  HDC mem = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(mem, h_->bitmap);
+  const gdi::DC mem(CreateCompatibleDC(dc));
+  return Draw(dc, x, y, w, h, mem.get());
+}
+
+bool Picture::Draw(HDC dc, int x, int y, int w, int h, HDC quelle) const {
+  if (!h_) return false;
+  if (h_->icon) return DrawIconEx(dc, x, y, h_->icon, w, h, 0, nullptr, DI_NORMAL) != 0;
+  if (!quelle) return false;
+  const gdi::Selection mit_bild(quelle, h_->bitmap);
   int mode = SetStretchBltMode(dc, COLORONCOLOR);
-  BOOL ok = (w == h_->w && h == h_->h) ? BitBlt(dc, x, y, w, h, mem, 0, 0, SRCCOPY)
-                                       : StretchBlt(dc, x, y, w, h, mem, 0, 0, h_->w, h_->h, SRCCOPY);
+  BOOL ok = (w == h_->w && h == h_->h) ? BitBlt(dc, x, y, w, h, quelle, 0, 0, SRCCOPY)
+                                       : StretchBlt(dc, x, y, w, h, quelle, 0, 0, h_->w, h_->h, SRCCOPY);
   SetStretchBltMode(dc, mode);
-  SelectObject(mem, old);
-  DeleteDC(mem);
   return ok != 0;
 }
 

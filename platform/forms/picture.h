@@ -29,6 +29,10 @@ class Picture {
   HICON Icon() const;      // null for a bitmap
   // Draws the picture stretched to w x h pixels; icons keep their transparency.
   bool Draw(HDC dc, int x, int y, int w, int h) const;
+  // The same through a memory device context that the caller keeps for a run of pictures (made
+  // with CreateCompatibleDC): making one for each picture costs more than the copy itself. The
+  // picture is selected into it only while it is copied.
+  bool Draw(HDC dc, int x, int y, int w, int h, HDC quelle) const;
   // The colour of one pixel (0x00BBGGRR), for tests and hit areas.
   std::optional<COLORREF> Pixel(int x, int y) const;
 
