@@ -201,6 +201,8 @@ class UserWriter : public ::testing::Test {
   }
 
   void SetUp() override {
+    // What an earlier case failed to clean up does not count against this one.
+    for (const std::string& name : JobFilesIn(temp_)) DeleteFileA((temp_ + "\\" + name).c_str());
     ASSERT_TRUE(OpenPrinterA(CommonGlobals.PrinterName, &printer_, nullptr));
   }
   void TearDown() override { ClosePrinter(printer_); }
@@ -348,11 +350,11 @@ TEST_F(UserWriter, RefusedJobsLeaveNoJobFile) {
       {"a patch into the trailer", SpoolData("into_trailer.bin"), true, false, true, "error while patching file"},
       {"an end without a page", SpoolData("stream.bin"), false, false, true, nullptr},
   };
-  size_t aborts = ReadHandlerLog(log_, "OnAbortDocA").size();
   const size_t starts = ReadHandlerLog(log_, "OnStartDocA").size();
   size_t started = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const size_t aborts = ReadHandlerLog(log_, "OnAbortDocA").size();
     const size_t boxes_before = boxes_.texts().size();
     const DWORD id = SpoolerJob(c.name);
     HANDLE job = writer_.start_doc(printer_, id);
@@ -373,7 +375,7 @@ TEST_F(UserWriter, RefusedJobsLeaveNoJobFile) {
     EndSpoolerJob();
     if (c.dispatcher_job) {
       ++started;
-      EXPECT_EQ(WaitForCalls("OnAbortDocA", ++aborts).size(), aborts) << "the dispatcher's job was withdrawn";
+      EXPECT_EQ(WaitForCalls("OnAbortDocA", aborts + 1).size(), aborts + 1) << "the dispatcher's job was withdrawn";
     }
     const std::vector<std::string> texts = boxes_.texts();
     if (c.box) {
