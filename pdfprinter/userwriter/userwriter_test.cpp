@@ -454,7 +454,7 @@ TEST_F(UserWriter, APipeOwnersPathIsNotTaken) {
   ResetEvent(quit);
   CloseHandle(quit);
   CloseHandle(fake);
-  EXPECT_EQ(test::read_file(victim), "unberuehrt");
+  EXPECT_TRUE(test::read_file(victim) == "unberuehrt") << "the file the pipe named was written";
   // The requests in their order: the user's SID, the start, the path, the end with the writer's
   // own job file.
   std::vector<std::string> codes;
