@@ -134,6 +134,23 @@ std::string FieldOf(const std::string& rest, const std::string& name) {
   return rest.substr(at + name.size() + 1, end == std::string::npos ? std::string::npos : end - at - name.size() - 1);
 }
 
+// The stand-in dispatcher while it lives: it ends with its scope, also when a check ends it early.
+struct FakeDispatcherRun {
+  explicit FakeDispatcherRun(HANDLE p) : process(p) {}
+  ~FakeDispatcherRun() {
+    if (!process) return;
+    HANDLE quit = CreateEventA(nullptr, TRUE, FALSE, "QfFakeDispatcherQuit");
+    SetEvent(quit);
+    if (WaitForSingleObject(process, kWaitMs) != WAIT_OBJECT_0) TerminateProcess(process, 1);
+    ResetEvent(quit);
+    CloseHandle(quit);
+    CloseHandle(process);
+  }
+  FakeDispatcherRun(const FakeDispatcherRun&) = delete;
+  FakeDispatcherRun& operator=(const FakeDispatcherRun&) = delete;
+  HANDLE process;
+};
+
 class UserWriter : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -423,7 +440,8 @@ TEST_F(UserWriter, AnAbortedJobTakesNothingMore) {
 
 // Whoever owns the dispatcher's pipe does not choose where the job is written: a path outside the
 // jobs folder and the temporary job files is not taken; the writer makes its own temporary job
-// file, and the file named stays as it was.
+// file, and the file named stays as it was. A name in the jobs folder is taken, and a file that
+// cannot be made there fails the write with the file's message.
 TEST_F(UserWriter, APipeOwnersPathIsNotTaken) {
   StopDispatcher();
   const std::string elsewhere = root_->path() + "\\Anderswo";
@@ -435,28 +453,38 @@ TEST_F(UserWriter, APipeOwnersPathIsNotTaken) {
   SetEnvironmentVariableA("QF_FAKE_CLASS", "");
   SetEnvironmentVariableA("QF_FAKE_PIPE", PipeName().c_str());
   SetEnvironmentVariableA("QF_FAKE_REPLY", "1");
-  SetEnvironmentVariableA("QF_FAKE_JOB_PATH", victim.c_str());
-  SetEnvironmentVariableA("QF_FAKE_HIVE", "S-1-5-21-1-2-3-1001");
-  HANDLE fake = LaunchFakeDispatcher("", PipeName());
-  ASSERT_NE(fake, nullptr);
+  // No user named: the settings are the current user's.
+  SetEnvironmentVariableA("QF_FAKE_HIVE", "");
   const Bytes data = SpoolData("stream.bin");
-  const DWORD id = SpoolerJob("Fremde Pfade");
-  HANDLE job = writer_.start_doc(printer_, id);
-  ASSERT_NE(job, nullptr);
-  EXPECT_TRUE(writer_.start_page(job));
-  EXPECT_EQ(Feed(job, data, {static_cast<DWORD>(data.size())}), 1u);
-  EXPECT_TRUE(writer_.end_doc(job));
-  writer_.close(job);
-  EndSpoolerJob();
-  HANDLE quit = CreateEventA(nullptr, TRUE, FALSE, "QfFakeDispatcherQuit");
-  SetEvent(quit);
-  EXPECT_EQ(WaitForSingleObject(fake, kWaitMs), WAIT_OBJECT_0);
-  ResetEvent(quit);
-  CloseHandle(quit);
-  CloseHandle(fake);
+  // One job with a stand-in that answers the path with `answer` (it reads its settings when it
+  // starts); whether the writer took the spool data and handed the file over.
+  auto job_with_answer = [&](const std::string& answer, const char* document) {
+    SetEnvironmentVariableA("QF_FAKE_JOB_PATH", answer.c_str());
+    FakeDispatcherRun fake(LaunchFakeDispatcher("", PipeName()));
+    EXPECT_NE(fake.process, nullptr);
+    HANDLE job = writer_.start_doc(printer_, SpoolerJob(document));
+    EXPECT_TRUE(writer_.start_page(job));
+    const bool taken = Feed(job, data, {static_cast<DWORD>(data.size())}) == 1;
+    const bool handed_over = writer_.end_doc(job);
+    writer_.close(job);
+    EndSpoolerJob();
+    EXPECT_EQ(taken, handed_over);
+    return handed_over;
+  };
+  EXPECT_TRUE(job_with_answer(victim, "Fremde Pfade"));
   EXPECT_TRUE(test::read_file(victim) == "unberuehrt") << "the file the pipe named was written";
+  EXPECT_TRUE(boxes_.texts().empty());
+  // A name in the jobs folder is taken; when no file can be made there (a folder has the name),
+  // the write fails with the file's message.
+  const std::string taken = jobs_ + "\\Ordner.QF";
+  ASSERT_TRUE(CreateDirectoryA(taken.c_str(), nullptr));
+  EXPECT_FALSE(job_with_answer(taken, "Kein Platz"));
+  RemoveDirectoryA(taken.c_str());
+  const std::vector<std::string> texts = boxes_.texts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find("The file " + taken + " could not be written"), std::string::npos) << texts[0];
   // The requests in their order: the user's SID, the start, the path, the end with the writer's
-  // own job file.
+  // own job file; then the second job's, withdrawn.
   std::vector<std::string> codes;
   std::string end_record;
   std::istringstream lines(test::read_file(fake_log));
@@ -468,7 +496,7 @@ TEST_F(UserWriter, APipeOwnersPathIsNotTaken) {
     codes.push_back(code);
     if (code == "2") end_record = hex;
   }
-  EXPECT_EQ(codes, (std::vector<std::string>{"201", "1", "200", "2"}));
+  EXPECT_EQ(codes, (std::vector<std::string>{"201", "1", "200", "2", "201", "1", "200", "3"}));
   std::string path;
   for (size_t i = 32; i + 1 < end_record.size(); i += 2) {
     const char c = static_cast<char>(std::stoi(end_record.substr(i, 2), nullptr, 16));
@@ -478,7 +506,7 @@ TEST_F(UserWriter, APipeOwnersPathIsNotTaken) {
   EXPECT_EQ(path.substr(0, path.rfind('\\')), temp_);
   EXPECT_TRUE(ReadBytes(path) == ReadBytes(kStreams + "/expected.qf")) << path;
   DeleteFileA(path.c_str());
-  ExpectNoJobFileLeft("after the job");
+  ExpectNoJobFileLeft("after the jobs");
 }
 
 }  // namespace
