@@ -239,6 +239,10 @@ std::vector<std::string> CheckInstalledRecords() {
   const std::string dispatcher = folder + "\\" + CommonGlobals.DispatcherFile;
   if (GetFileAttributesA(dispatcher.c_str()) == INVALID_FILE_ATTRIBUTES)
     problems.push_back("no dispatcher at " + dispatcher);
+  // The spooler loads the job writer of the kernel-mode driver from the same folder.
+  const std::string writer = folder + "\\" + CommonGlobals.SpoolerSideFile;
+  if (GetFileAttributesA(writer.c_str()) == INVALID_FILE_ATTRIBUTES)
+    problems.push_back("no spooler-side job writer at " + writer);
   // Both application paths: the plain path and its folder.
   for (const char* name : {"qfxdis2a.exe", "qfxdis2.exe"}) {
     const std::string key = std::string(kCurrentVersion) + "\\App Paths\\" + name;

@@ -11,6 +11,7 @@
 #include "common/file.h"
 #include "common/globals.h"
 #include "common/msgbox.h"
+#include "common/packagefolders.h"
 #include "common/process.h"
 #include "common/pipes.h"
 #include "common/driver_versions.h"
@@ -448,6 +449,13 @@ TCHAR CDispatcher::GetJobFileName(TCHAR* buffer, int size) {
     if (MakeTempFileWithExt(kJobFileExtension, local)) TStrCopyBounded(buffer, size, local);
   }
   return buffer[0];
+}
+
+TCHAR CDispatcher::GetPrinterJobFileName(const TCHAR* printer_name, TCHAR* buffer, int size) {
+  TCHAR jobs[MAX_PATH] = {};
+  GetPrinterJobsDir(printer_name, 1, jobs, 1);
+  SetDispatcherJobsFolder(jobs);
+  return GetJobFileName(buffer, size);
 }
 
 TCHAR CDispatcher::GetUserSid(TCHAR* buffer, int size) { return TransactText(kDispUserHive, buffer, size); }

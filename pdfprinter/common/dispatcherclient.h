@@ -78,6 +78,9 @@ class CDispatcher {
   void Disconnect();
   // A fresh job file named by the dispatcher (inside the jobs folder), else a local temporary one.
   TCHAR GetJobFileName(TCHAR* buffer, int size);
+  // The same for a document of the printer: its jobs folder (made when missing) is the folder the
+  // dispatcher's answer must lie in.
+  TCHAR GetPrinterJobFileName(const TCHAR* printer_name, TCHAR* buffer, int size);
   TCHAR GetUserSid(TCHAR* buffer, int size);
 
   HWND GetWindow() const { return window_; }

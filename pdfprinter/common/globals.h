@@ -58,6 +58,8 @@ struct CommonGlobalsRecord {
   const TCHAR* InterfaceFile = nullptr;
   const TCHAR* ReaderFile = nullptr;
   const TCHAR* MonitorFile = nullptr;
+  // The spooler-side job writer, which turns the kernel-mode driver's spool data into job files.
+  const TCHAR* SpoolerSideFile = nullptr;
   const TCHAR* HandlerFile = nullptr;
   const TCHAR* DispatcherFile = nullptr;
   TCHAR SystemLanguageName[80] = {};

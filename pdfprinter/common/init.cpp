@@ -292,6 +292,7 @@ int InitCommonLibrary(HMODULE module) {
   g.InterfaceFile = family9x ? TEXT("qfxdr2.drv") : TEXT("qfxint2.dll");
   g.ReaderFile = TEXT("qfxdes2a.dll");
   g.MonitorFile = family9x ? TEXT("qfxmon2a.dll") : TEXT("qfxmon2.dll");
+  g.SpoolerSideFile = TEXT("qfxuser2.dll");
   g.HandlerFile = TEXT("qfxui2a.dll");
   g.DispatcherFile = TEXT("qfxdis2a.exe");
   TCHAR locale_text[80] = {};

@@ -53,10 +53,10 @@ int WriteInstallationPrinterData(const wchar_t* printer_name) {
   wchar_t library_name[] = L"SPLUserModePrinterDriver";
   wchar_t paper_name[] = L"DefaultPaperSize";
   // The text is stored with its terminating zero.
-  const DWORD library_bytes = static_cast<DWORD>((std::wcslen(kSpoolerSideLibrary) + 1) * sizeof(wchar_t));
+  const DWORD library_bytes = static_cast<DWORD>((std::wcslen(CommonGlobals.SpoolerSideFile) + 1) * sizeof(wchar_t));
   const DWORD paper = CommonGlobals.DefaultPaper > 0 ? static_cast<DWORD>(CommonGlobals.DefaultPaper) : 1;
   const bool library = SetPrinterDataW(printer, library_name, REG_SZ,
-                                       reinterpret_cast<BYTE*>(const_cast<wchar_t*>(kSpoolerSideLibrary)),
+                                       reinterpret_cast<BYTE*>(const_cast<wchar_t*>(CommonGlobals.SpoolerSideFile)),
                                        library_bytes) == ERROR_SUCCESS;
   const bool paper_written =
       SetPrinterDataW(printer, paper_name, REG_DWORD, reinterpret_cast<BYTE*>(const_cast<DWORD*>(&paper)),

@@ -6,9 +6,6 @@
 
 #include <windows.h>
 
-// The file name of the spooler-side library that relays the kernel-mode driver's data.
-inline constexpr wchar_t kSpoolerSideLibrary[] = L"qfxuser2.dll";
-
 extern "C" {
 BOOL WINAPI DrvDriverEvent(DWORD event, DWORD level, LPBYTE driver_info, LPARAM param);
 BOOL WINAPI DrvPrinterEvent(LPWSTR printer_name, INT event, DWORD flags, LPARAM param);

@@ -13,7 +13,6 @@
 #include "common/file.h"
 #include "common/globals.h"
 #include "common/msgbox.h"
-#include "common/packagefolders.h"
 #include "common/papers.h"
 #include "common/memory.h"
 #include "common/reports.h"
@@ -98,11 +97,8 @@ int StartDocJob(QfPdev* pdev, const WCHAR* name, DWORD job_id) {
   DropJobFile(j);
   // The dispatcher names the file; only a file in this printer's jobs folder is taken (else a
   // temporary file of our own).
-  WCHAR jobs[MAX_PATH] = {};
-  GetPrinterJobsDir(j.printer_name, 1, jobs, 1);
-  SetDispatcherJobsFolder(jobs);
   WCHAR path[MAX_PATH] = {};
-  if (!j.dispatcher->GetJobFileName(path, MAX_PATH)) return fail();
+  if (!j.dispatcher->GetPrinterJobFileName(j.printer_name, path, MAX_PATH)) return fail();
   j.job_file = OpenFile(path, File::kCreate);
   if (!j.job_file) return fail();
   j.last_type = 0;

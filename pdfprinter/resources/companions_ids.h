@@ -19,11 +19,17 @@
 #define IDS_DELAY_MINUTE 10528
 #define IDS_DELAY_MINUTES 10529
 #define IDS_PROGRAM_FILES 10613
+// The spooler-side job writer: spool data of another job-file version (^1 the version it reads,
+// ^2 the version found, ^3 the application title), and what stands for the found version when the
+// settings prefix itself is not the kernel-mode driver's.
+#define IDS_SPOOL_VERSION 10309
+#define IDS_SPOOL_PREFIX_UNKNOWN 10273
 
 #ifndef RC_INVOKED
 // Every text number above, for the test that the library holds them all.
 inline constexpr unsigned kCompanionsTextIds[] = {IDS_BIN_UPPER, IDS_BIN_MANUAL, IDS_PAPER_NAME_BUILTIN,
                                                   IDS_PAPER_DELETE_ASK, IDS_PAPER_COPY_NAME,
                                                   IDS_DPI_FORMAT, IDS_DOWNSAMPLE, IDS_DOWNSAMPLE_ONE,
-                                                  IDS_DELAY_MINUTE, IDS_DELAY_MINUTES, IDS_PROGRAM_FILES};
+                                                  IDS_DELAY_MINUTE, IDS_DELAY_MINUTES, IDS_PROGRAM_FILES,
+                                                  IDS_SPOOL_VERSION, IDS_SPOOL_PREFIX_UNKNOWN};
 #endif

@@ -326,6 +326,7 @@ std::vector<PackageFile> PackageFiles() {
           {CommonGlobals.ResourceFileName, true},
           {CommonGlobals.InterfaceFile, true},
           {CommonGlobals.MonitorFile, true},
+          {CommonGlobals.SpoolerSideFile, true},
           {CommonGlobals.ReaderFile, false}};
 }
 

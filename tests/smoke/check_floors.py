@@ -33,7 +33,7 @@ TOWERS = {
         ['pdfprinter/jobfile'],
         ['pdfprinter/window'],
         ['pdfprinter/handler', 'pdfprinter/driver', 'pdfprinter/dispatcher', 'pdfprinter/reader',
-         'pdfprinter/companions', 'pdfprinter/setup', 'pdfprinter/monitor'],
+         'pdfprinter/companions', 'pdfprinter/setup', 'pdfprinter/monitor', 'pdfprinter/userwriter'],
     ],
     'labels': [
         ['platform/db'],
