@@ -19,6 +19,7 @@
 #include "driver/guard.h"
 #include "driver/paths.h"
 #include "driver/writer.h"
+#include "driver/kernel.h"
 #include "jobfile/records.h"
 
 namespace {
@@ -33,7 +34,7 @@ RGBQUAD* HeaderColors(BITMAPINFOHEADER* header) {
 
 // Replaces the bits by a new buffer of ours, freeing the old one when it was ours.
 void TakeBits(BYTE** bits, int* owned, BYTE* fresh) {
-  if (*owned) std::free(*bits);
+  if (*owned) DriverFree(*bits);
   *bits = fresh;
   *owned = 1;
 }
@@ -71,11 +72,23 @@ int WriteJpegRecord(QfPdev* pdev, const QfBlitHead& head, const BITMAPINFOHEADER
   DWORD placeholder = 0;
   if (!BeginCompressedRecord(pdev, OpJpeg, 0, &placeholder) || !WriteJobData(pdev, &head, sizeof head)) return 0;
   DWORD written = 0;
+#ifdef QF_KERNEL_BUILD
+  // Straight into the spool data; WriteSpoolDirect counts the stream offset as it goes.
+  const auto to_spool = [](void* context, const void* bytes, DWORD n) -> int {
+    DWORD out = 0;
+    return WriteSpoolDirect(static_cast<QfPdev*>(context), bytes, n, &out);
+  };
+  if (!CompressDibToJpegWriter(header, bits, pdev->settings.priv.JpegQuality, to_spool, pdev, &written)) {
+    pdev->job.failed = 1;
+    return 0;
+  }
+#else
   if (!CompressDibToJpeg(header, bits, pdev->settings.priv.JpegQuality, pdev->job.job_file->GetHandle(), &written)) {
     pdev->job.failed = 1;
     return 0;
   }
   pdev->job.stream_offset += written;
+#endif
   const DWORD length = sizeof head + written;
   pdev->job.longest_record = std::max(pdev->job.longest_record, length);
   return PatchJobU32(pdev, placeholder, length);
@@ -258,7 +271,7 @@ int CropDib(BITMAPINFOHEADER* header, const BYTE* bits, int row_size, int left, 
   const int bpp = header->biBitCount;
   if (left == 0 && top == 0 && width == header->biWidth && rows == std::abs(header->biHeight)) return 0;
   const int stride = DibStride(width, bpp);
-  BYTE* fresh = static_cast<BYTE*>(CheckedMalloc(static_cast<size_t>(stride) * rows, 1));
+  BYTE* fresh = static_cast<BYTE*>(DriverAlloc(static_cast<size_t>(stride) * rows, 1));
   if (!fresh) return 0;
   const BYTE* first = bits + static_cast<size_t>(top) * row_size;
   if (left == 0 && width == header->biWidth && stride == row_size) {
@@ -311,7 +324,7 @@ int SurfaceToDib(QfPdev* pdev, SURFOBJ* surface, XLATEOBJ* xlate, RECTL* rect, i
   // Only a bitmap whose rows lie where its size says is read.
   if (!bpp || !surface->pvBits || cx <= 0 || cy <= 0 || row != DibStride(cx, bpp) ||
       static_cast<ULONGLONG>(row) * static_cast<ULONGLONG>(cy) > surface->cjBits) {
-    SetLastError(ERROR_INVALID_PARAMETER);
+    DriverSetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   RECTL r = rect ? *rect : RECTL{0, 0, cx, cy};
@@ -323,7 +336,7 @@ int SurfaceToDib(QfPdev* pdev, SURFOBJ* surface, XLATEOBJ* xlate, RECTL* rect, i
   r.top = std::clamp<LONG>(r.top, 0, cy);
   r.bottom = std::clamp<LONG>(r.bottom, 0, cy);
   if (r.left >= r.right || r.top >= r.bottom) {
-    SetLastError(ERROR_INVALID_PARAMETER);
+    DriverSetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   const bool top_down = surface->fjBitmap & BMF_TOPDOWN;
@@ -361,7 +374,7 @@ int SurfaceToDib(QfPdev* pdev, SURFOBJ* surface, XLATEOBJ* xlate, RECTL* rect, i
     if (masks24.mode != 0) {
       BYTE* target = *bits;
       if (!*owned) {
-        target = static_cast<BYTE*>(CheckedMalloc(header->biSizeImage, 0));
+        target = static_cast<BYTE*>(DriverAlloc(header->biSizeImage, 0));
         if (!target) return 0;
       }
       masks24.ConvertRows(SIZE{cx, band}, *bits, row, target);
@@ -403,7 +416,7 @@ int SurfaceToDib(QfPdev* pdev, SURFOBJ* surface, XLATEOBJ* xlate, RECTL* rect, i
     const int stride = DibStride(header->biWidth, header->biBitCount);
     const int rows = std::abs(header->biHeight);
     if (!*owned) {
-      BYTE* copy = static_cast<BYTE*>(CheckedMalloc(static_cast<size_t>(stride) * rows, 0));
+      BYTE* copy = static_cast<BYTE*>(DriverAlloc(static_cast<size_t>(stride) * rows, 0));
       if (!copy) return 0;
       std::memcpy(copy, *bits, static_cast<size_t>(stride) * rows);
       TakeBits(bits, owned, copy);
@@ -471,7 +484,7 @@ int EmitBitmapBlt(QfPdev* pdev, CLIPOBJ* clip, BRUSHOBJ* brush, SURFOBJ* source,
   if (RopUsesDest(static_cast<BYTE>(rop)) && pdev->job.current_entry)
     pdev->job.current_entry->flags |= kQfPageReadsDest;
   const int ok = WriteBitmapRecord(pdev, clip, brush_id, rop, rect, target_rect, header, bits, owned);
-  if (owned) std::free(bits);
+  if (owned) DriverFree(bits);
   return ok;
 }
 

@@ -17,6 +17,7 @@
 #include "driver/guard.h"
 #include "driver/paths.h"
 #include "driver/writer.h"
+#include "driver/kernel.h"
 #include "jobfile/records.h"
 #include "jobfile/rect16.h"
 #include "jobfile/ttcface.h"
@@ -113,9 +114,9 @@ int AddFontTableEntry(FONTOBJ* font, QfPdev* pdev) {
   QfFontTableNode* last = pdev->font_table;
   while (last && last->next) last = last->next;
   if (!last || last->count == kFontTableNodeEntries) {
-    auto* node = static_cast<QfFontTableNode*>(std::calloc(1, sizeof(QfFontTableNode)));
+    auto* node = static_cast<QfFontTableNode*>(DriverAlloc(sizeof(QfFontTableNode), 1));
     if (!node) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      DriverSetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return 0;
     }
     (last ? last->next : pdev->font_table) = node;
@@ -213,9 +214,9 @@ void ReferFontFile(FontDescription* d, const QfFontTableEntry& e, int index) {
 FontDescription* GetOrCreateFontInfo(FONTOBJ* font, QfPdev* pdev) {
   auto* d = static_cast<FontDescription*>(font->pvConsumer);
   if (!d) {
-    d = static_cast<FontDescription*>(std::calloc(1, sizeof(FontDescription)));
+    d = static_cast<FontDescription*>(DriverAlloc(sizeof(FontDescription), 1));
     if (!d) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      DriverSetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
     BuildFontDescription(font, d);
@@ -441,7 +442,7 @@ void ResetFontFileIds(QfPdev* pdev) {
 void FreeFontTable(QfPdev* pdev) {
   while (QfFontTableNode* node = pdev->font_table) {
     pdev->font_table = node->next;
-    std::free(node);
+    DriverFree(node);
   }
 }
 
@@ -455,7 +456,7 @@ BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco
 VOID APIENTRY DrvDestroyFont(FONTOBJ* pfo) {
   Guarded<int>(nullptr, 0, [&]() -> int {
     if (pfo && pfo->pvConsumer) {
-      std::free(pfo->pvConsumer);
+      DriverFree(pfo->pvConsumer);
       pfo->pvConsumer = nullptr;
     }
     return 1;
