@@ -106,7 +106,8 @@ int WriteRleRecord(QfPdev* pdev, const QfBlitHead& head, const BITMAPINFOHEADER*
   DWORD placeholder = 0;
   if (!BeginCompressedRecord(pdev, OpDib, 0, &placeholder) || !WriteJobData(pdev, &head, sizeof head) ||
       !WriteJobData(pdev, h, 16) || !WriteJobU32(pdev, compression) ||
-      !WriteJobData(pdev, h + 20, header->biSize - 20 + static_cast<DWORD>(table)) ||
+      // biSizeImage: a placeholder until the packed size is known
+      !WriteJobU32(pdev, 0) || !WriteJobData(pdev, h + 24, header->biSize - 24 + static_cast<DWORD>(table)) ||
       !WriteBitmapBits(pdev, packed.data(), static_cast<DWORD>(packed.size()), 1))
     return 0;
   const DWORD length = sizeof head + header->biSize + static_cast<DWORD>(table) + static_cast<DWORD>(packed.size());

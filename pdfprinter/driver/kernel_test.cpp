@@ -207,7 +207,18 @@ class KernelDriver : public ::testing::Test {
       SetPrinterDataW(printer_, const_cast<wchar_t*>(L"DefaultPaperSize"), REG_DWORD, reinterpret_cast<BYTE*>(&paper),
                       sizeof paper);
     else
-      DeletePrinterDataW(printer_, const_cast<wchar_t*>(L"DefaultPaperSize"));
+      ForgetPaper();
+  }
+  // Wine's spooler has no DeletePrinterData: the value goes from the printer's key itself, and the
+  // engine must then find none.
+  void ForgetPaper() {
+    const std::string key = std::string("System\\CurrentControlSet\\Control\\Print\\Printers\\") + kPrinter +
+                            "\\PrinterDriverData";
+    RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, key.c_str(), "DefaultPaperSize");
+    DWORD value = 0, type = 0, needed = 0;
+    ASSERT_NE(EngGetPrinterData(printer_, const_cast<wchar_t*>(L"DefaultPaperSize"), &type,
+                                reinterpret_cast<BYTE*>(&value), sizeof value, &needed),
+              static_cast<DWORD>(ERROR_SUCCESS));
   }
   Device Enable(const DEVMODEW* devmode = nullptr) {
     Device d;
@@ -415,7 +426,7 @@ TEST_F(KernelDriver, DeflatedRecordsGetTheirLengthsAsPatchesInRecordsOfAHundredP
 TEST_F(KernelDriver, ARefusedSpoolWriteEndsTheStreamWithoutATrailer) {
   Device d = Enable();
   ASSERT_NE(d.dhpdev, nullptr);
-  spool_.refuse_call = 6;
+  spool_.refuse_call = 8;  // the page's end (the start took six writes, the page's start one)
   ASSERT_TRUE(DrvStartDoc(d.so, const_cast<wchar_t*>(L"Voll"), 6));
   DrvStartPage(d.so);
   DrvSendPage(d.so);
