@@ -121,7 +121,7 @@ int StartDocJob(QfPdev* pdev, const WCHAR* name, DWORD job_id) {
   QfJobState& j = pdev->job;
   if (name) {
     WStrCopyBounded(j.title, 256, name);
-    CleanupJobName(j.title);
+    CleanupJobName(j.title, true);  // no case-lowering call here
   }
   j.job_id = job_id;
   j.last_type = 0;

@@ -363,6 +363,38 @@ TEST_F(KernelDriver, AOnePageDocumentIsThePrefixAndTheFrameWithoutPatches) {
   EXPECT_EQ(patched, f);
 }
 
+// The document's name is its title; the programs' patterns shorten it only in their own case.
+TEST_F(KernelDriver, TitlesAreShortenedOnlyWhenTheirCaseMatchesThePatterns) {
+  const struct {
+    const wchar_t* name;
+    const wchar_t* title;
+  } cases[] = {
+      {L"Microsoft Word - Brief.doc", L"Brief.doc"},
+      {L"microsoft word - Brief.doc", L"microsoft word - Brief.doc"},
+      {L"Visio-Plan", L"Plan"},
+      {L"visio-Plan", L"visio-Plan"},
+      {L"Liste - Notepad", L"Liste"},
+      {L"Liste - notepad", L"Liste - notepad"},
+  };
+  Device d = Enable();
+  ASSERT_NE(d.dhpdev, nullptr);
+  for (const auto& c : cases) {
+    spool_.bytes.clear();
+    ASSERT_TRUE(DrvStartDoc(d.so, const_cast<wchar_t*>(c.name), 3));
+    ASSERT_TRUE(DrvStartPage(d.so));
+    ASSERT_TRUE(DrvSendPage(d.so));
+    ASSERT_TRUE(DrvEndDoc(d.so, 0));
+    const std::string f = Stream();
+    std::vector<Head> trailer;
+    ASSERT_TRUE(TrailerRecords(f, &trailer));
+    ASSERT_GE(trailer.size(), 2u);
+    ASSERT_EQ(trailer[1].type, OpTitle);
+    const std::wstring title(reinterpret_cast<const wchar_t*>(f.data() + trailer[1].body_at), trailer[1].stored / 2 - 1);
+    EXPECT_EQ(title, c.title);
+  }
+  Disable(d);
+}
+
 // 120 deflated records: 240 patches in three patch records of 100, 100 and 40 pairs right before
 // the trailer's end; patched, each record inflates to the body written, and its lengths are true.
 TEST_F(KernelDriver, DeflatedRecordsGetTheirLengthsAsPatchesInRecordsOfAHundredPairs) {

@@ -61,7 +61,9 @@ std::wstring FamilyOf(const IFIMETRICS* ifi) {
   return name;
 }
 
-// ---- the installed-font list ----
+// ---- the installed-font list (the user-mode build's; the kernel has none) ----
+
+#ifndef QF_KERNEL_BUILD
 
 struct FaceNames {
   std::vector<std::wstring> names;
@@ -90,6 +92,8 @@ const std::vector<std::wstring>* InstalledFaces() {
   g_installed.built = true;
   return &g_installed.names;
 }
+
+#endif
 
 // ---- the font table ----
 
@@ -395,9 +399,14 @@ int IsFontToEmbed(FONTOBJ* font) {
   if (ifi->lEmbedId) return 1;
   const std::wstring family = FamilyOf(ifi);
   if (family.size() >= 5 && lstrcmpiW(family.c_str() + family.size() - 4, L".tmp") == 0) return 1;
+#ifdef QF_KERNEL_BUILD
+  // The kernel has no list of installed fonts: a font that is simply not installed goes unnoticed.
+  return 0;
+#else
   const std::vector<std::wstring>* installed = InstalledFaces();
   if (!installed) return 0;
   return std::find(installed->begin(), installed->end(), family) == installed->end();
+#endif
 }
 
 int WriteTextAttributesRecord(QfPdev* pdev, const TextAttrRequest& request) {
