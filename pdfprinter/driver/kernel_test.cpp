@@ -24,6 +24,7 @@
 #include "driver/writer.h"
 #include "engine/engine.h"
 #include "engine/host.h"
+#include "engine/host_module.h"
 #include "jobfile/jobformat.h"
 #include "tests/fresh_folder.h"
 #include "tests/temp_folder.h"
@@ -184,7 +185,8 @@ class KernelDriver : public ::testing::Test {
   static void SetUpTestSuite() {
     std::string error;
     static test::TempFolder port_folder;
-    ASSERT_TRUE(test::InstallWinePrinter(kPrinter, port_folder.path() + "\\port.ps", &error)) << error;
+    port_ = port_folder.path() + "\\port.ps";
+    ASSERT_TRUE(test::InstallWinePrinter(kPrinter, port_, &error)) << error;
     CreateDirectoryA(kExchange.c_str(), nullptr);
     ASSERT_TRUE(driver_test::AddTextPageFonts());
   }
@@ -244,6 +246,7 @@ class KernelDriver : public ::testing::Test {
   std::string Prefix() const { return std::string(spool_.bytes.begin(), spool_.bytes.begin() + 848); }
   std::string Stream() const { return std::string(spool_.bytes.begin() + 848, spool_.bytes.end()); }
 
+  static inline std::string port_;
   HANDLE printer_ = nullptr;
   EngineSpoolBuffer spool_;
   int blocks_ = 0;
@@ -544,6 +547,59 @@ HENHMETAFILE Recorded(void (*draw)(HDC)) {
   HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
   draw(dc);
   return CloseEnhMetaFile(dc);
+}
+
+template <typename Fn>
+Fn Bound(HMODULE module, const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+// The module qfxgraf2k.dll, loaded by the engine module beside it as the stand-in print system loads
+// a driver, on a spooler job of the printer: without a job of the host's, the engine hands the spool
+// data to the spooler's WritePrinter, and Wine's spooler puts it into the printer's port file. It
+// is the spool data the same build makes in this process.
+TEST_F(KernelDriver, TheModulesSpoolDataReachesThePrintersPortThroughTheSpooler) {
+  SetPaper(DMPAPER_A4);
+  HENHMETAFILE page = Recorded(driver_test::DrawShapesPage);
+  ASSERT_NE(page, nullptr);
+  const EngineHostResult here = EnginePlayDocument(reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)),
+                                                   printer_, nullptr, L"Formen", 81, {page});
+  ASSERT_TRUE(here.document);
+  const std::string expected(spool_.bytes.begin(), spool_.bytes.end());
+
+  wchar_t exe[MAX_PATH];
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  std::wstring folder(exe);
+  folder = folder.substr(0, folder.find_last_of(L'\\')) + L"\\hosted\\";
+  HMODULE engine = LoadLibraryW((folder + kEngineModuleName).c_str());
+  ASSERT_NE(engine, nullptr);
+  const auto open = Bound<EngineHostOpenFn>(engine, "EngineHostOpen");
+  const auto start = Bound<EngineHostStartFn>(engine, "EngineHostStart");
+  const auto play = Bound<EngineHostPageFn>(engine, "EngineHostPage");
+  const auto end = Bound<EngineHostEndFn>(engine, "EngineHostEnd");
+  const auto close = Bound<EngineHostCloseFn>(engine, "EngineHostClose");
+  ASSERT_TRUE(open && start && play && end && close);
+  DeleteFileA(port_.c_str());
+  DOC_INFO_1W info{const_cast<wchar_t*>(L"Formen"), nullptr, const_cast<wchar_t*>(L"RAW")};
+  const DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<BYTE*>(&info));
+  ASSERT_NE(job, 0u);
+  void* document = open((folder + L"qfxgraf2k.dll").c_str(), printer_, nullptr);
+  ASSERT_NE(document, nullptr);
+  EXPECT_TRUE(start(document, L"Formen", job));
+  EXPECT_TRUE(play(document, page));
+  EXPECT_TRUE(end(document, FALSE));
+  close(document);
+  EXPECT_TRUE(EndDocPrinter(printer_));
+  DeleteEnhMetaFile(page);
+  FreeLibrary(engine);
+  // The spooler writes the port file when it runs the job.
+  std::string port;
+  for (int i = 0; i < 100 && port.size() < expected.size(); ++i) {
+    Sleep(100);
+    port = ReadFile(port_);
+  }
+  EXPECT_EQ(port.size(), expected.size());
+  EXPECT_TRUE(port == expected) << "the module's spool data is the build's";
 }
 
 TEST_F(KernelDriver, TheUserModeDocumentsPlayedAgainGiveTheirJobFilesOncePatched) {
