@@ -60,6 +60,40 @@ int WriteFrameStart(QfPdev* pdev) {
          WriteEmptyRecord(pdev, OpDocStart);
 }
 
+// What a new document starts from: no record written yet.
+void ClearRecordBookkeeping(QfJobState& j) {
+  j.last_type = 0;
+  j.last_fill = RECTL{};
+  j.last_rop = 0;
+  j.last_dest = j.last_source = RECTL{};
+  j.stream_offset = 0;
+  j.longest_record = 0;
+}
+
+int MarkDocumentOpen(QfJobState& j) {
+  j.portrait_bounds = kEmptyBoundsRect16;
+  j.other_bounds = kEmptyBoundsRect16;
+  j.doc_open = 1;
+  j.page_start = 0;
+  j.page_count = 0;
+  return 1;
+}
+
+// What an ended document leaves: its page table freed, its counters and flags cleared.
+void ClearDocumentState(QfPdev* pdev) {
+  QfJobState& j = pdev->job;
+  FreePageTable(j);
+  j.brush_records = j.font_records = j.font_file_records = j.largest_figure = 0;
+  ResetFontFileIds(pdev);
+  j.failed = 0;
+  j.doc_open = 0;
+  j.page_start = 0;
+  j.page_count = 0;
+  j.stream_offset = 0;
+  j.longest_record = 0;
+  j.output_name[0] = 0;
+}
+
 #ifdef QF_KERNEL_BUILD
 
 void FreePatches(QfJobState& j) {
@@ -124,12 +158,7 @@ int StartDocJob(QfPdev* pdev, const WCHAR* name, DWORD job_id) {
     CleanupJobName(j.title, true);  // no case-lowering call here
   }
   j.job_id = job_id;
-  j.last_type = 0;
-  j.last_fill = RECTL{};
-  j.last_rop = 0;
-  j.last_dest = j.last_source = RECTL{};
-  j.stream_offset = 0;
-  j.longest_record = 0;
+  ClearRecordBookkeeping(j);
   FreePageTable(j);
   FreePatches(j);
   j.first_node = static_cast<QfPageNode*>(DriverAlloc(sizeof(QfPageNode), 1));
@@ -152,12 +181,7 @@ int StartDocJob(QfPdev* pdev, const WCHAR* name, DWORD job_id) {
     j.failed = 1;
     return 0;
   }
-  j.portrait_bounds = kEmptyBoundsRect16;
-  j.other_bounds = kEmptyBoundsRect16;
-  j.doc_open = 1;
-  j.page_start = 0;
-  j.page_count = 0;
-  return 1;
+  return MarkDocumentOpen(j);
 }
 
 #else
@@ -198,12 +222,7 @@ int StartDocJob(QfPdev* pdev, const WCHAR* name, DWORD job_id) {
   if (!j.dispatcher->GetJobFileName(path, MAX_PATH)) return fail();
   j.job_file = OpenFile(path, File::kCreate);
   if (!j.job_file) return fail();
-  j.last_type = 0;
-  j.last_fill = RECTL{};
-  j.last_rop = 0;
-  j.last_dest = j.last_source = RECTL{};
-  j.stream_offset = 0;
-  j.longest_record = 0;
+  ClearRecordBookkeeping(j);
   FreePageTable(j);
   j.first_node = static_cast<QfPageNode*>(DriverAlloc(sizeof(QfPageNode), 1));
   if (!j.first_node) {
@@ -212,12 +231,7 @@ int StartDocJob(QfPdev* pdev, const WCHAR* name, DWORD job_id) {
   }
   j.last_node = j.first_node;
   if (!WriteFrameStart(pdev)) return fail();
-  j.portrait_bounds = kEmptyBoundsRect16;
-  j.other_bounds = kEmptyBoundsRect16;
-  j.doc_open = 1;
-  j.page_start = 0;
-  j.page_count = 0;
-  return 1;
+  return MarkDocumentOpen(j);
 }
 
 #endif
@@ -323,17 +337,8 @@ int EndDocJob(QfPdev* pdev) {
     DWORD written = 0;
     WriteSpoolDirect(pdev, &no_trailer, sizeof no_trailer, &written);
   }
-  FreePageTable(j);
-  j.brush_records = j.font_records = j.font_file_records = j.largest_figure = 0;
-  ResetFontFileIds(pdev);
+  ClearDocumentState(pdev);
   FreePatches(j);
-  j.failed = 0;
-  j.doc_open = 0;
-  j.page_start = 0;
-  j.page_count = 0;
-  j.stream_offset = 0;
-  j.longest_record = 0;
-  j.output_name[0] = 0;
   j.job_id = 0;
   return success;
 }
@@ -361,16 +366,7 @@ int EndDocJob(QfPdev* pdev) {
     j.job_file = nullptr;
   }
   const int pages = j.page_count;
-  FreePageTable(j);
-  j.brush_records = j.font_records = j.font_file_records = j.largest_figure = 0;
-  ResetFontFileIds(pdev);
-  j.failed = 0;
-  j.doc_open = 0;
-  j.page_start = 0;
-  j.page_count = 0;
-  j.stream_offset = 0;
-  j.longest_record = 0;
-  j.output_name[0] = 0;
+  ClearDocumentState(pdev);
   // The dispatcher receives the file of a document with pages; any other document is withdrawn.
   int handed_over = 0;
   if (success) {
