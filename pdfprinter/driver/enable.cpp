@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "codec/zstream.h"
 #include "common/devmode_store.h"
 #include "common/dispatcherclient.h"
 #include "common/numbers.h"
@@ -268,6 +269,10 @@ BOOL APIENTRY DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pde
     DriverSetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
+#ifdef QF_KERNEL_BUILD
+  // The compressed bodies' streams and zlib in them take the driver's pool too.
+  ZStreamUseAllocator(DriverAlloc, DriverFree);
+#endif
   pded->iDriverVersion = kDriverVersion;
   pded->c = static_cast<ULONG>(std::size(kDriverFunctions));
   pded->pdrvfn = const_cast<DRVFN*>(kDriverFunctions);

@@ -401,6 +401,8 @@ TEST_F(KernelDriver, TitlesAreShortenedOnlyWhenTheirCaseMatchesThePatterns) {
 // 120 deflated records: 240 patches in three patch records of 100, 100 and 40 pairs right before
 // the trailer's end; patched, each record inflates to the body written, and its lengths are true.
 TEST_F(KernelDriver, DeflatedRecordsGetTheirLengthsAsPatchesInRecordsOfAHundredPairs) {
+  DRVENABLEDATA data{};
+  ASSERT_TRUE(DrvEnableDriver(0x20000, sizeof data, &data));
   Device d = Enable();
   ASSERT_NE(d.dhpdev, nullptr);
   ASSERT_TRUE(DrvStartDoc(d.so, const_cast<wchar_t*>(L"Lang"), 5));
@@ -410,6 +412,11 @@ TEST_F(KernelDriver, DeflatedRecordsGetTheirLengthsAsPatchesInRecordsOfAHundredP
     bodies.push_back(driver_test::Pattern(300 + i, i));
     ASSERT_TRUE(WriteRecord(d.pdev(), OpAppData, static_cast<DWORD>(bodies.back().size()), bodies.back().data()));
   }
+  // The deflate stream kept for the next compressed record lives in the driver's pool: the stream,
+  // its output buffer and zlib's state, beside the body's own block.
+  const int with_stream = EngineLiveBlocks(kPoolTag);
+  FreeSpareCompressedBody(d.pdev());
+  EXPECT_GE(with_stream - EngineLiveBlocks(kPoolTag), 4);
   ASSERT_TRUE(DrvSendPage(d.so));
   ASSERT_TRUE(DrvEndDoc(d.so, 0));
   Disable(d);
