@@ -18,6 +18,7 @@
 #include "common/devmode.h"
 #include "driver/driver.h"
 #include "driver/kernel.h"
+#include "driver/testdata/engine_device.h"
 #include "driver/testdata/job_patterns.h"
 #include "driver/testdata/mapped_pages.h"
 #include "driver/testdata/test_page.h"
@@ -171,14 +172,7 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-struct Device {
-  EngineDevice engine;
-  DHPDEV dhpdev = nullptr;
-  HSURF surface = nullptr;
-  SURFOBJ* so = nullptr;
-  GDIINFO gdi{};
-  QfPdev* pdev() const { return reinterpret_cast<QfPdev*>(dhpdev); }
-};
+using driver_test::Device;
 
 class KernelDriver : public ::testing::Test {
  protected:
@@ -222,31 +216,17 @@ class KernelDriver : public ::testing::Test {
                                 reinterpret_cast<BYTE*>(&value), sizeof value, &needed),
               static_cast<DWORD>(ERROR_SUCCESS));
   }
-  Device Enable(const DEVMODEW* devmode = nullptr) {
-    Device d;
-    DEVINFO info{};
-    HSURF patterns[HS_DDI_MAX] = {};
-    d.dhpdev = DrvEnablePDEV(const_cast<DEVMODEW*>(devmode), nullptr, HS_DDI_MAX, patterns, sizeof d.gdi,
-                             reinterpret_cast<ULONG*>(&d.gdi), sizeof info, &info, nullptr,
-                             const_cast<wchar_t*>(L"engine name"), printer_);
-    if (!d.dhpdev) return d;
-    d.engine.dhpdev = d.dhpdev;
-    DrvCompletePDEV(d.dhpdev, EngineDeviceHandle(&d.engine));
-    d.surface = DrvEnableSurface(d.dhpdev);
-    d.so = EngLockSurface(d.surface);
-    return d;
-  }
+  Device Enable(const DEVMODEW* devmode = nullptr) { return driver_test::EnableDevice(printer_, devmode, &gdi_); }
   void Disable(Device& d) {
     EngUnlockSurface(d.so);
-    DrvDisableSurface(d.dhpdev);
-    DrvDisablePDEV(d.dhpdev);
-    d = Device{};
+    driver_test::DisableDevice(d);
   }
   // The spool data so far, split into prefix and stream.
   std::string Prefix() const { return std::string(spool_.bytes.begin(), spool_.bytes.begin() + 848); }
   std::string Stream() const { return std::string(spool_.bytes.begin() + 848, spool_.bytes.end()); }
 
   static inline std::string port_;
+  GDIINFO gdi_{};  // of the device enabled last
   HANDLE printer_ = nullptr;
   EngineSpoolBuffer spool_;
   int blocks_ = 0;
@@ -320,7 +300,7 @@ TEST_F(KernelDriver, SettingsComeFromThePrintersPaperAndTheApplicationsDevMode) 
     EXPECT_EQ(s.priv.DefaultFont[0], 0) << c.name;
     EXPECT_EQ(s.priv.ValidFlags, 0x76FFu) << c.name;
     EXPECT_EQ(s.priv.Compression, 0x71) << c.name;
-    EXPECT_EQ(d.gdi.ulAspectXY, 425u) << "whole numbers only: " << c.name;
+    EXPECT_EQ(gdi_.ulAspectXY, 425u) << "whole numbers only: " << c.name;
     Disable(d);
   }
 }
