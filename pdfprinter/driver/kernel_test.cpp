@@ -152,7 +152,7 @@ std::vector<std::pair<BYTE, std::string>> TrailerBodies(const std::string& f) {
   return out;
 }
 
-// Where the patched kernel stream and the user-mode job file part, beyond what the builds are told
+// Where the patched kernel stream and the user-mode job file differ, beyond what the builds are told
 // to do differently; empty when they agree.
 std::string Difference(const std::string& kernel, const std::string& user) {
   if (kernel.size() < 12 || user.size() < 12) return "too short";

@@ -11,7 +11,7 @@
 
 namespace {
 
-// In front of every block; eight bytes keep the caller's part eight-byte aligned.
+// In front of every block; eight bytes keep the caller's bytes eight-byte aligned.
 struct BlockHead {
   ULONG tag;
   ULONG size;
