@@ -15,6 +15,8 @@ struct HandleDestination {
   JOCTET* buffer;
   HANDLE handle;
   DWORD* counter;
+  JpegWriteFn write;  // instead of the handle, when set
+  void* context;
 };
 
 HandleDestination* DestinationOf(j_compress_ptr cinfo) { return reinterpret_cast<HandleDestination*>(cinfo->dest); }
@@ -22,7 +24,11 @@ HandleDestination* DestinationOf(j_compress_ptr cinfo) { return reinterpret_cast
 void WriteOut(j_compress_ptr cinfo, DWORD n) {
   HandleDestination* d = DestinationOf(cinfo);
   DWORD written = 0;
-  if (!WriteFile(d->handle, d->buffer, n, &written, nullptr) || written != n) ERREXIT(cinfo, JERR_FILE_WRITE);
+  if (d->write) {
+    if (!d->write(d->context, d->buffer, n)) ERREXIT(cinfo, JERR_FILE_WRITE);
+  } else if (!WriteFile(d->handle, d->buffer, n, &written, nullptr) || written != n) {
+    ERREXIT(cinfo, JERR_FILE_WRITE);
+  }
   if (d->counter) *d->counter += n;
 }
 
@@ -211,6 +217,15 @@ void JpegSetHandleDestination(j_compress_ptr cinfo, HANDLE handle, DWORD* counte
   d->pub.term_destination = TermDestination;
   d->handle = handle;
   d->counter = counter;
+  d->write = nullptr;
+  d->context = nullptr;
+}
+
+void JpegSetWriterDestination(j_compress_ptr cinfo, JpegWriteFn write, void* context, DWORD* counter) {
+  JpegSetHandleDestination(cinfo, INVALID_HANDLE_VALUE, counter);
+  HandleDestination* d = DestinationOf(cinfo);
+  d->write = write;
+  d->context = context;
 }
 
 void JpegSetHandleSource(j_decompress_ptr cinfo, HANDLE handle, DWORD limit) {

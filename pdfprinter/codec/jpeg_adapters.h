@@ -29,6 +29,10 @@ enum JpegAddOnCode {
 
 // The compressed data goes to `handle`; `counter` (or null) receives the bytes written.
 void JpegSetHandleDestination(j_compress_ptr cinfo, HANDLE handle, DWORD* counter);
+// The compressed data goes to `write` (1 when it took all n bytes), for a writer that has no file
+// handle (the kernel-mode driver writes into its spool data).
+using JpegWriteFn = int (*)(void* context, const void* bytes, DWORD n);
+void JpegSetWriterDestination(j_compress_ptr cinfo, JpegWriteFn write, void* context, DWORD* counter);
 // The JPEG data comes from `handle` at its current position, at most `limit` bytes (0: as many as
 // the file is long). Data that ends early is completed with an end-of-image marker after a warning.
 void JpegSetHandleSource(j_decompress_ptr cinfo, HANDLE handle, DWORD limit);

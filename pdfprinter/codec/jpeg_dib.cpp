@@ -20,7 +20,11 @@ void Silent(j_common_ptr, int) {}
 
 }  // namespace
 
-int CompressDibToJpeg(const BITMAPINFOHEADER* header, const BYTE* bits, int quality, HANDLE handle, DWORD* size) {
+namespace {
+
+// The compression into the destination `to` sets up (file handle or writer).
+template <typename Destination>
+int CompressDib(const BITMAPINFOHEADER* header, const BYTE* bits, int quality, DWORD* size, Destination to) {
   *size = 0;
   if (header->biBitCount != 8 && header->biBitCount != 24) return 0;
   jpeg_compress_struct c{};
@@ -33,7 +37,7 @@ int CompressDibToJpeg(const BITMAPINFOHEADER* header, const BYTE* bits, int qual
     return 0;
   }
   jpeg_create_compress(&c);
-  JpegSetHandleDestination(&c, handle, size);
+  to(&c);
   JpegBmpInput* in = JpegInitMemoryBmpInput(&c);
   in->header = reinterpret_cast<const BYTE*>(header);
   in->bits = bits;
@@ -48,6 +52,18 @@ int CompressDibToJpeg(const BITMAPINFOHEADER* header, const BYTE* bits, int qual
   jpeg_finish_compress(&c);
   jpeg_destroy_compress(&c);
   return 1;
+}
+
+}  // namespace
+
+int CompressDibToJpeg(const BITMAPINFOHEADER* header, const BYTE* bits, int quality, HANDLE handle, DWORD* size) {
+  return CompressDib(header, bits, quality, size, [&](j_compress_ptr c) { JpegSetHandleDestination(c, handle, size); });
+}
+
+int CompressDibToJpegWriter(const BITMAPINFOHEADER* header, const BYTE* bits, int quality,
+                            int (*write)(void* context, const void* bytes, DWORD n), void* context, DWORD* size) {
+  return CompressDib(header, bits, quality, size,
+                     [&](j_compress_ptr c) { JpegSetWriterDestination(c, write, context, size); });
 }
 
 namespace {

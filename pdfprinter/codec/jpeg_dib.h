@@ -7,6 +7,9 @@
 // 8-bit pictures (their indexes as grey) and 24-bit pictures at `quality`, written at the handle's
 // position; *size receives the bytes written. 0 for any other depth or a library error.
 int CompressDibToJpeg(const BITMAPINFOHEADER* header, const BYTE* bits, int quality, HANDLE handle, DWORD* size);
+// The same into a writer of bytes (1 when it took them all) instead of a file.
+int CompressDibToJpegWriter(const BITMAPINFOHEADER* header, const BYTE* bits, int quality,
+                            int (*write)(void* context, const void* bytes, DWORD n), void* context, DWORD* size);
 
 // Decompresses at most `limit` bytes of JPEG data at the handle's position into a packed bottom-up
 // DIB (header, a grey table for one component, rows) in a locked global block; null on a library

@@ -21,9 +21,23 @@ int WindowBits(int type) { return type == ZStreamZlib ? 12 : -15; }
 
 bool ValidType(int type) { return type == ZStreamRawDeflate || type == ZStreamGzip || type == ZStreamZlib; }
 
+void* CHeapBlock(size_t size, int zero) { return zero ? std::calloc(1, size) : std::malloc(size); }
+void CHeapFree(void* block) { std::free(block); }
+
+ZStreamAllocFn g_alloc = CHeapBlock;
+ZStreamFreeFn g_free = CHeapFree;
+
+voidpf ZlibAlloc(voidpf, uInt items, uInt size) {
+  if (size && items > 0xFFFFFFFFu / size) return Z_NULL;
+  return g_alloc(static_cast<size_t>(items) * size, 0);
+}
+void ZlibFree(voidpf, voidpf block) { g_free(block); }
+
 ZStream* NewStream(int type, int mode) {
-  ZStream* s = static_cast<ZStream*>(std::calloc(1, sizeof(ZStream)));
+  ZStream* s = static_cast<ZStream*>(g_alloc(sizeof(ZStream), 1));
   if (!s) return nullptr;
+  s->zs.zalloc = ZlibAlloc;
+  s->zs.zfree = ZlibFree;
   s->crc = crc32(0L, Z_NULL, 0);
   s->type = type;
   s->mode = mode;
@@ -55,7 +69,7 @@ ZStream* OpenWrite(ZStream* s) {
     return nullptr;
   }
   s->zlib_ready = 1;
-  s->out_buffer = static_cast<Bytef*>(std::malloc(kZStreamBufferSize));
+  s->out_buffer = static_cast<Bytef*>(g_alloc(kZStreamBufferSize, 0));
   if (!s->out_buffer) {
     ZStreamFree(s);
     return nullptr;
@@ -192,7 +206,7 @@ ZStream* ZStreamOpenRead(HANDLE source, DWORD start, DWORD end_limit, int type) 
   if (!s) return nullptr;
   s->handle = source;
   s->end_limit = end_limit;
-  s->in_buffer = static_cast<Bytef*>(std::malloc(kZStreamBufferSize));
+  s->in_buffer = static_cast<Bytef*>(g_alloc(kZStreamBufferSize, 0));
   if (!s->in_buffer || inflateInit2(&s->zs, WindowBits(type)) != Z_OK) {
     ZStreamFree(s);
     return nullptr;
@@ -386,6 +400,11 @@ int ZStreamFinish(ZStream* s, DWORD* bytes_in, DWORD* bytes_out) {
   return Z_OK;
 }
 
+void ZStreamUseAllocator(ZStreamAllocFn alloc, ZStreamFreeFn free) {
+  g_alloc = alloc ? alloc : CHeapBlock;
+  g_free = free ? free : CHeapFree;
+}
+
 void ZStreamSetSink(ZStream* s, HANDLE sink) {
   if (s && s->mode == 0 && !s->sink && s->type != ZStreamGzip) s->handle = sink;
 }
@@ -394,9 +413,9 @@ int ZStreamFree(ZStream* s) {
   if (!s) return Z_STREAM_ERROR;
   int result = Z_OK;
   if (s->zlib_ready) result = s->mode == 0 ? deflateEnd(&s->zs) : inflateEnd(&s->zs);
-  std::free(s->in_buffer);
-  std::free(s->out_buffer);
+  g_free(s->in_buffer);
+  g_free(s->out_buffer);
   const int last = s->last_error;
-  std::free(s);
+  g_free(s);
   return last < 0 ? last : result;
 }

@@ -62,6 +62,13 @@ struct ZStream {
   int header_found;   // the last header check met a gzip member header
 };
 
+// Where the streams of this module and zlib inside them take their memory (a block zeroed when
+// asked; free takes null): the C heap unless a module that has another pool says so before it
+// opens its first stream (the kernel-mode driver, whose memory is the engine's).
+using ZStreamAllocFn = void* (*)(size_t size, int zero);
+using ZStreamFreeFn = void (*)(void* block);
+void ZStreamUseAllocator(ZStreamAllocFn alloc, ZStreamFreeFn free);
+
 ZStream* ZStreamOpenWrite(HANDLE sink, int type);
 // The sink must outlive the stream.
 ZStream* ZStreamOpenWriteTo(ZByteSink* sink, int type);

@@ -71,11 +71,13 @@ bool MatchFrom(const TCHAR* p, const TCHAR* t) {
 
 }  // namespace
 
-int MatchWildcard(const TCHAR* pattern, const TCHAR* text) {
+int MatchWildcard(const TCHAR* pattern, const TCHAR* text, bool exact_case) {
   if (!pattern || !text) return 0;
   tstring p = pattern, t = text;
-  CharLower(p.data());
-  CharLower(t.data());
+  if (!exact_case) {
+    CharLower(p.data());
+    CharLower(t.data());
+  }
   return MatchFrom(p.c_str(), t.c_str()) ? 1 : 0;
 }
 

@@ -10,8 +10,9 @@
 
 #include "common/globals.h"
 
-// 1 when the text matches the pattern (* any run, ? one byte or unit), ignoring case.
-int MatchWildcard(const TCHAR* pattern, const TCHAR* text);
+// 1 when the text matches the pattern (* any run, ? one byte or unit), ignoring case unless
+// `exact_case` (the kernel-mode driver has no case-lowering call).
+int MatchWildcard(const TCHAR* pattern, const TCHAR* text, bool exact_case = false);
 void StripMenuAccelerator(TCHAR* text);
 tstring StripAccelerator(const TCHAR* text);
 void StripWindowAccelerator(HWND window);

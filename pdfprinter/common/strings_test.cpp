@@ -31,6 +31,19 @@ TEST(Wildcards, MatchIgnoringCase) {
   EXPECT_EQ(MatchWildcard("a", nullptr), 0);
 }
 
+TEST(Wildcards, MatchWithCaseWhenAsked) {
+  struct Case {
+    const char* pattern;
+    const char* text;
+    int expected;
+  } cases[] = {
+      {"abc?", "abcD", 1}, {"abc?", "ABCD", 0}, {"*.DLL", "x.dll", 0}, {"*.dll", "x.dll", 1},
+      {"a*B", "aXB", 1},   {"a*B", "aXb", 0},   {"*", "Any", 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MatchWildcard(c.pattern, c.text, true), c.expected) << c.pattern << " " << c.text;
+}
+
 TEST(Accelerators, AreRemovedOnce) {
   struct Case {
     const char* in;

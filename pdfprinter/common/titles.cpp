@@ -126,19 +126,19 @@ bool IsDeviceName(const TCHAR* name) {
   return false;
 }
 
-void CleanupJobName(TCHAR* title) {
+void CleanupJobName(TCHAR* title, bool exact_case) {
   if (!title) return;
   const int len = static_cast<int>(_tcslen(title));
   if (_tcsnicmp(title, TEXT("http://"), 7) == 0) {
     std::memmove(title, title + 7, (len - 7 + 1) * sizeof(TCHAR));
     int position = 0;
     if (LastChar(title, &position) == '/') title[position] = 0;
-  } else if (MatchWildcard(TEXT("Microsoft * - *"), title)) {
+  } else if (MatchWildcard(TEXT("Microsoft * - *"), title, exact_case)) {
     const TCHAR* dash = _tcsstr(title, TEXT(" - "));
     std::memmove(title, dash + 3, (_tcslen(dash + 3) + 1) * sizeof(TCHAR));
-  } else if (MatchWildcard(TEXT("Visio-*"), title)) {
+  } else if (MatchWildcard(TEXT("Visio-*"), title, exact_case)) {
     std::memmove(title, title + 6, (len - 6 + 1) * sizeof(TCHAR));
-  } else if (MatchWildcard(TEXT("* - Notepad"), title)) {
+  } else if (MatchWildcard(TEXT("* - Notepad"), title, exact_case)) {
     title[len - 10] = 0;
   }
 }

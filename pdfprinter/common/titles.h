@@ -29,7 +29,9 @@ int CommasToBackslashesN(TCHAR* dest, int size, const TCHAR* source);
 // Names that Windows opens as devices whatever folder or extension they carry (the name without
 // its extension).
 bool IsDeviceName(const TCHAR* name);
-void CleanupJobName(TCHAR* title);
+// Shortens the titles some programs give their documents; `exact_case` matches the programs' patterns
+// with their case, as the kernel-mode driver does.
+void CleanupJobName(TCHAR* title, bool exact_case = false);
 // out holds MAX_PATH characters; 0 with the default name when the title gives no usable name.
 int MakeFileNameFromTitle(const TCHAR* title, TCHAR* out);
 void CopyWithEllipsis(TCHAR* dest, const TCHAR* source, int size);

@@ -42,6 +42,27 @@ TEST_F(Titles, JobNamesApplyTheFirstMatchingRuleOnly) {
   }
 }
 
+// With the programs' case, as the kernel-mode driver matches them.
+TEST_F(Titles, JobNamesWithExactCaseShortenOnlyTitlesOfThatCase) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Microsoft Word - Report.doc", "Report.doc"},
+      {"microsoft excel - a - b", "microsoft excel - a - b"},
+      {"microsoft x - Notepad", "microsoft x"},
+      {"Visio-Drawing1", "Drawing1"},
+      {"VISIO-Drawing1", "VISIO-Drawing1"},
+      {"readme.txt - notepad", "readme.txt - notepad"},
+  };
+  for (const Case& c : cases) {
+    char title[64];
+    std::strcpy(title, c.in);
+    CleanupJobName(title, true);
+    EXPECT_STREQ(title, c.out) << c.in;
+  }
+}
+
 TEST_F(Titles, FileNamesFromTitles) {
   // A file type of our own, registered for the test.
   HKEY key;

@@ -20,6 +20,7 @@
 #include "driver/paths.h"
 #include "driver/surface_dib.h"
 #include "driver/writer.h"
+#include "driver/kernel.h"
 #include "jobfile/records.h"
 
 namespace {
@@ -59,11 +60,23 @@ int WriteJpegRecord(QfPdev* pdev, const QfBlitHead& head, const BITMAPINFOHEADER
   DWORD placeholder = 0;
   if (!BeginCompressedRecord(pdev, OpJpeg, 0, &placeholder) || !WriteJobData(pdev, &head, sizeof head)) return 0;
   DWORD written = 0;
+#ifdef QF_KERNEL_BUILD
+  // Straight into the spool data; WriteSpoolDirect counts the stream offset as it goes.
+  const auto to_spool = [](void* context, const void* bytes, DWORD n) -> int {
+    DWORD out = 0;
+    return WriteSpoolDirect(static_cast<QfPdev*>(context), bytes, n, &out);
+  };
+  if (!CompressDibToJpegWriter(header, bits, pdev->settings.priv.JpegQuality, to_spool, pdev, &written)) {
+    pdev->job.failed = 1;
+    return 0;
+  }
+#else
   if (!CompressDibToJpeg(header, bits, pdev->settings.priv.JpegQuality, pdev->job.job_file->GetHandle(), &written)) {
     pdev->job.failed = 1;
     return 0;
   }
   pdev->job.stream_offset += written;
+#endif
   const DWORD length = sizeof head + written;
   pdev->job.longest_record = std::max(pdev->job.longest_record, length);
   return PatchJobU32(pdev, placeholder, length);
@@ -81,7 +94,8 @@ int WriteRleRecord(QfPdev* pdev, const QfBlitHead& head, const BITMAPINFOHEADER*
   DWORD placeholder = 0;
   if (!BeginCompressedRecord(pdev, OpDib, 0, &placeholder) || !WriteJobData(pdev, &head, sizeof head) ||
       !WriteJobData(pdev, h, 16) || !WriteJobU32(pdev, compression) ||
-      !WriteJobData(pdev, h + 20, header->biSize - 20 + static_cast<DWORD>(table)) ||
+      // biSizeImage: a placeholder until the packed size is known
+      !WriteJobU32(pdev, 0) || !WriteJobData(pdev, h + 24, header->biSize - 24 + static_cast<DWORD>(table)) ||
       !WriteBitmapBits(pdev, packed.data(), static_cast<DWORD>(packed.size()), 1))
     return 0;
   const DWORD length = sizeof head + header->biSize + static_cast<DWORD>(table) + static_cast<DWORD>(packed.size());
@@ -251,7 +265,7 @@ int EmitBitmapBlt(QfPdev* pdev, CLIPOBJ* clip, BRUSHOBJ* brush, SURFOBJ* source,
   if (RopUsesDest(static_cast<BYTE>(rop)) && pdev->job.current_entry)
     pdev->job.current_entry->flags |= kQfPageReadsDest;
   const int ok = WriteBitmapRecord(pdev, clip, brush_id, rop, rect, target_rect, header, bits, owned);
-  if (owned) std::free(bits);
+  if (owned) DriverFree(bits);
   return ok;
 }
 

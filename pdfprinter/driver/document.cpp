@@ -2,6 +2,9 @@
 // starts and ends, the trailer with the page table), and the dispatcher's part in each document:
 // it learns of the start, names the job file, and at the end receives the file or withdraws the
 // job. The spooler's own job is cancelled at every end, so no byte reaches the printer's port.
+// The kernel build writes the same frame into the spool data behind its settings prefix, with the
+// length patches in the trailer; it has no dispatcher and leaves the spooler's job alone, since
+// the spool data is what the job makes.
 #include "engine/ddi.h"
 
 #include <winspool.h>
@@ -20,6 +23,7 @@
 #include "common/titles.h"
 #include "driver/driver.h"
 #include "driver/guard.h"
+#include "driver/kernel.h"
 #include "driver/paths.h"
 #include "driver/spooler.h"
 #include "driver/text.h"
@@ -27,18 +31,91 @@
 
 namespace {
 
+#ifdef QF_KERNEL_BUILD
+constexpr DWORD kHeaderWord = kQfUnicodeFlag | kQfFileVersion;  // 0x8000000C
+#else
 constexpr DWORD kHeaderWord = kQfUnicodeFlag | kQfUserModeFlag | kQfFileVersion;  // 0xC000000C
+#endif
 constexpr WORD kTocFormat = 5;
 constexpr DWORD kTocOffsetLimit = 0x10000000;  // offsets below fit in 28 bits
 
 void FreePageTable(QfJobState& j) {
   while (QfPageNode* n = j.first_node) {
     j.first_node = n->next;
-    std::free(n);
+    DriverFree(n);
   }
   j.last_node = nullptr;
   j.current_entry = nullptr;
 }
+
+int WriteEmptyRecord(QfPdev* pdev, BYTE type) { return WriteRecord(pdev, type, 0, nullptr); }
+
+int WriteFrameStart(QfPdev* pdev) {
+  const DWORD header_word = kHeaderWord;
+  BYTE header[6];
+  std::memcpy(header, &header_word, 4);
+  std::memcpy(header + 4, &kQfDriverVersion, 2);
+  return WriteJobData(pdev, "TAVN", 4) && WriteRecord(pdev, OpHeader, sizeof header, header) &&
+         WriteEmptyRecord(pdev, OpDocStart);
+}
+
+// What a new document starts from: no record written yet.
+void ClearRecordBookkeeping(QfJobState& j) {
+  j.last_type = 0;
+  j.last_fill = RECTL{};
+  j.last_rop = 0;
+  j.last_dest = j.last_source = RECTL{};
+  j.stream_offset = 0;
+  j.longest_record = 0;
+}
+
+int MarkDocumentOpen(QfJobState& j) {
+  j.portrait_bounds = kEmptyBoundsRect16;
+  j.other_bounds = kEmptyBoundsRect16;
+  j.doc_open = 1;
+  j.page_start = 0;
+  j.page_count = 0;
+  return 1;
+}
+
+// What an ended document leaves: its page table freed, its counters and flags cleared.
+void ClearDocumentState(QfPdev* pdev) {
+  QfJobState& j = pdev->job;
+  FreePageTable(j);
+  j.brush_records = j.font_records = j.font_file_records = j.largest_figure = 0;
+  ResetFontFileIds(pdev);
+  j.failed = 0;
+  j.doc_open = 0;
+  j.page_start = 0;
+  j.page_count = 0;
+  j.stream_offset = 0;
+  j.longest_record = 0;
+  j.output_name[0] = 0;
+}
+
+#ifdef QF_KERNEL_BUILD
+
+void FreePatches(QfJobState& j) {
+  while (QfPatchNode* n = j.first_patch) {
+    j.first_patch = n->next;
+    DriverFree(n);
+  }
+  j.last_patch = nullptr;
+}
+
+// One record per node that holds pairs, in list order; never compressed (the reader applies them
+// before anything is inflated).
+int WritePatchRecords(QfPdev* pdev) {
+  for (const QfPatchNode* n = pdev->job.first_patch; n; n = n->next) {
+    if (!n->count) continue;
+    if (!BeginRecord(pdev, OpPatchList, n->count * sizeof(QfPatchPair), 1) ||
+        !WriteJobData(pdev, n->pairs, n->count * sizeof(QfPatchPair)) || !EndRecord(pdev))
+      return 0;
+  }
+  return 1;
+}
+
+#else
 
 // Closes, deletes and forgets the job file of an earlier or a failed document.
 void DropJobFile(QfJobState& j) {
@@ -48,7 +125,7 @@ void DropJobFile(QfJobState& j) {
   j.job_file = nullptr;
 }
 
-int WriteEmptyRecord(QfPdev* pdev, BYTE type) { return WriteRecord(pdev, type, 0, nullptr); }
+#endif
 
 int WriteTrailer(QfPdev* pdev) {
   QfJobState& j = pdev->job;
@@ -63,10 +140,50 @@ int WriteTrailer(QfPdev* pdev) {
   if (j.output_name[0] && !WriteRecordStringW(pdev, OpOutputName, j.output_name)) return 0;
   for (const QfNameValueBlock* b = j.name_values; b; b = b->next)
     if (!WriteRecord(pdev, OpNameValues, b->size, b->bytes)) return 0;
+#ifdef QF_KERNEL_BUILD
+  if (!WritePatchRecords(pdev)) return 0;
+#endif
   return WriteRecord(pdev, OpTrailerEnd, 4, &trailer_start);
 }
 
 }  // namespace
+
+#ifdef QF_KERNEL_BUILD
+
+int StartDocJob(QfPdev* pdev, const WCHAR* name, DWORD job_id) {
+  QfJobState& j = pdev->job;
+  if (name) {
+    WStrCopyBounded(j.title, 256, name);
+    CleanupJobName(j.title, true);  // no case-lowering call here
+  }
+  j.job_id = job_id;
+  ClearRecordBookkeeping(j);
+  FreePageTable(j);
+  FreePatches(j);
+  j.first_node = static_cast<QfPageNode*>(DriverAlloc(sizeof(QfPageNode), 1));
+  j.first_patch = static_cast<QfPatchNode*>(DriverAlloc(sizeof(QfPatchNode), 1));
+  j.last_node = j.first_node;
+  j.last_patch = j.first_patch;
+  if (!j.first_node || !j.first_patch) {
+    EngSetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    j.failed = 1;
+    return 0;
+  }
+  const DWORD prefix[2] = {kSpoolPrefixSize, kSpoolPrefixVersion};
+  if (!WriteJobData(pdev, prefix, sizeof prefix) || !WriteJobData(pdev, &pdev->settings, sizeof pdev->settings)) {
+    j.failed = 1;
+    return 0;
+  }
+  // Offsets count from the stream's signature, so the stream is a job file once the prefix is off.
+  j.stream_offset = 0;
+  if (!WriteFrameStart(pdev)) {
+    j.failed = 1;
+    return 0;
+  }
+  return MarkDocumentOpen(j);
+}
+
+#else
 
 int StartDocJob(QfPdev* pdev, const WCHAR* name, DWORD job_id) {
   QfJobState& j = pdev->job;
@@ -101,33 +218,19 @@ int StartDocJob(QfPdev* pdev, const WCHAR* name, DWORD job_id) {
   if (!j.dispatcher->GetPrinterJobFileName(j.printer_name, path, MAX_PATH)) return fail();
   j.job_file = OpenFile(path, File::kCreate);
   if (!j.job_file) return fail();
-  j.last_type = 0;
-  j.last_fill = RECTL{};
-  j.last_rop = 0;
-  j.last_dest = j.last_source = RECTL{};
-  j.stream_offset = 0;
-  j.longest_record = 0;
+  ClearRecordBookkeeping(j);
   FreePageTable(j);
-  j.first_node = static_cast<QfPageNode*>(CheckedMalloc(sizeof(QfPageNode), 1));
+  j.first_node = static_cast<QfPageNode*>(DriverAlloc(sizeof(QfPageNode), 1));
   if (!j.first_node) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    DriverSetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return fail();
   }
   j.last_node = j.first_node;
-  const DWORD header_word = kHeaderWord;
-  BYTE header[6];
-  std::memcpy(header, &header_word, 4);
-  std::memcpy(header + 4, &kQfDriverVersion, 2);
-  if (!WriteJobData(pdev, "TAVN", 4) || !WriteRecord(pdev, OpHeader, sizeof header, header) ||
-      !WriteEmptyRecord(pdev, OpDocStart))
-    return fail();
-  j.portrait_bounds = kEmptyBoundsRect16;
-  j.other_bounds = kEmptyBoundsRect16;
-  j.doc_open = 1;
-  j.page_start = 0;
-  j.page_count = 0;
-  return 1;
+  if (!WriteFrameStart(pdev)) return fail();
+  return MarkDocumentOpen(j);
 }
+
+#endif
 
 int StartPageRecord(QfPdev* pdev) {
   QfJobState& j = pdev->job;
@@ -137,9 +240,9 @@ int StartPageRecord(QfPdev* pdev) {
     return 0;
   }
   if (j.last_node->count == kPageNodeEntries) {
-    auto* node = static_cast<QfPageNode*>(CheckedMalloc(sizeof(QfPageNode), 1));
+    auto* node = static_cast<QfPageNode*>(DriverAlloc(sizeof(QfPageNode), 1));
     if (!node) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      DriverSetLastError(ERROR_NOT_ENOUGH_MEMORY);
       j.failed = 1;
       return 0;
     }
@@ -214,6 +317,30 @@ int WritePageTableRecord(QfPdev* pdev) {
   return EndRecord(pdev);
 }
 
+#ifdef QF_KERNEL_BUILD
+
+int EndDocJob(QfPdev* pdev) {
+  QfJobState& j = pdev->job;
+  const WORD compression = pdev->settings.priv.Compression;
+  int success = !j.failed;
+  if (j.doc_open && !j.failed) success = WriteTrailer(pdev) && !j.failed;
+  pdev->settings.priv.Compression = compression;
+  DiscardCompressedBody(pdev);
+  // A stream whose trailer could not be completed says so at its end (the failed flag keeps the
+  // writer from it, so it goes out directly).
+  if (!success && j.doc_open) {
+    const DWORD no_trailer = kQfNoTrailer;
+    DWORD written = 0;
+    WriteSpoolDirect(pdev, &no_trailer, sizeof no_trailer, &written);
+  }
+  ClearDocumentState(pdev);
+  FreePatches(j);
+  j.job_id = 0;
+  return success;
+}
+
+#else
+
 int EndDocJob(QfPdev* pdev) {
   QfJobState& j = pdev->job;
   const WORD compression = pdev->settings.priv.Compression;
@@ -235,16 +362,7 @@ int EndDocJob(QfPdev* pdev) {
     j.job_file = nullptr;
   }
   const int pages = j.page_count;
-  FreePageTable(j);
-  j.brush_records = j.font_records = j.font_file_records = j.largest_figure = 0;
-  ResetFontFileIds(pdev);
-  j.failed = 0;
-  j.doc_open = 0;
-  j.page_start = 0;
-  j.page_count = 0;
-  j.stream_offset = 0;
-  j.longest_record = 0;
-  j.output_name[0] = 0;
+  ClearDocumentState(pdev);
   // The dispatcher receives the file of a document with pages; any other document is withdrawn.
   int handed_over = 0;
   if (success) {
@@ -270,11 +388,17 @@ int EndDocJob(QfPdev* pdev) {
   return success;
 }
 
+#endif
+
 BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
   QfPdev* pdev = PdevFromSurface(pso, 1, 1);
   if (!pdev) return FALSE;
   return Guarded(pdev, FALSE, [&]() -> BOOL {
     if (pdev->job.doc_open || (!pwszDocName && !dwJobId)) return TRUE;
+#ifdef QF_KERNEL_BUILD
+    // The kernel build asks nobody for the job: the engine's name and id are the document's.
+    return StartDocJob(pdev, pwszDocName, dwJobId);
+#else
     WCHAR name[256] = {};
     const WCHAR* use = pwszDocName;
     const std::vector<BYTE> record = dwJobId ? SpoolerJobRecord(pdev->printer, dwJobId, 2) : std::vector<BYTE>();
@@ -286,6 +410,7 @@ BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
       }
     }
     return StartDocJob(pdev, use, dwJobId);
+#endif
   });
 }
 
@@ -306,9 +431,14 @@ BOOL APIENTRY DrvEndDoc(SURFOBJ* pso, FLONG fl) {
   if (!pdev) return FALSE;
   return Guarded(static_cast<QfPdev*>(nullptr), FALSE, [&]() -> BOOL {
     if (fl & ED_ABORTDOC) pdev->job.failed = 1;
+#ifdef QF_KERNEL_BUILD
+    // The spool data is what the job makes: the job stays.
+    return EndDocJob(pdev);
+#else
     const DWORD job_id = pdev->job.job_id;
     const BOOL result = EndDocJob(pdev);
     if (job_id) Spooler().ControlJob(pdev->printer, job_id, 0, nullptr, JOB_CONTROL_CANCEL);
     return result;
+#endif
   });
 }

@@ -34,6 +34,7 @@
 #include "driver/driver.h"
 #include "driver/paths.h"
 #include "driver/spooler.h"
+#include "driver/testdata/engine_device.h"
 #include "driver/testdata/job_patterns.h"
 #include "driver/testdata/mapped_pages.h"
 #include "driver/testdata/test_page.h"
@@ -49,6 +50,7 @@
 
 namespace {
 
+using driver_test::Device;
 using driver_test::Pattern;
 
 const char kPrinter[] = "QF Driver Test";
@@ -98,14 +100,6 @@ class RecordingSpooler : public DriverSpooler {
   std::vector<SetJobCall> set_jobs;
 };
 
-// One device state on our engine: what the engine holds of it.
-struct Device {
-  EngineDevice engine;
-  DHPDEV dhpdev = nullptr;
-  HSURF surface = nullptr;
-  SURFOBJ* so = nullptr;
-  QfPdev* pdev() const { return reinterpret_cast<QfPdev*>(dhpdev); }
-};
 
 // One record head as it lies in the file.
 struct Head {
@@ -243,27 +237,9 @@ class Driver : public ::testing::Test {
   }
 
   Device Enable(const DEVMODEW* devmode = nullptr, GDIINFO* gdi = nullptr, DEVINFO* dev = nullptr) {
-    Device d;
-    GDIINFO g{};
-    DEVINFO i{};
-    HSURF patterns[HS_DDI_MAX] = {};
-    d.dhpdev = DrvEnablePDEV(const_cast<DEVMODEW*>(devmode), nullptr, HS_DDI_MAX, patterns, sizeof g,
-                             reinterpret_cast<ULONG*>(&g), sizeof i, &i, nullptr, const_cast<wchar_t*>(L"engine name"),
-                             printer_);
-    if (!d.dhpdev) return d;
-    if (gdi) *gdi = g;
-    if (dev) *dev = i;
-    d.engine.dhpdev = d.dhpdev;
-    DrvCompletePDEV(d.dhpdev, EngineDeviceHandle(&d.engine));
-    d.surface = DrvEnableSurface(d.dhpdev);
-    d.so = EngLockSurface(d.surface);
-    return d;
+    return driver_test::EnableDevice(printer_, devmode, gdi, dev);
   }
-  void Disable(Device& d) {
-    DrvDisableSurface(d.dhpdev);
-    DrvDisablePDEV(d.dhpdev);
-    d = Device{};
-  }
+  void Disable(Device& d) { driver_test::DisableDevice(d); }
   // A document of `pages` empty pages; the file stays where the dispatcher named it.
   BOOL Print(Device& d, const wchar_t* name, DWORD job_id, int pages) {
     if (!DrvStartDoc(d.so, const_cast<wchar_t*>(name), job_id)) return FALSE;

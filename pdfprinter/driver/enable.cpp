@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "codec/zstream.h"
 #include "common/devmode_store.h"
 #include "common/dispatcherclient.h"
 #include "common/numbers.h"
@@ -20,8 +21,87 @@
 #include "driver/guard.h"
 #include "driver/spooler.h"
 #include "driver/writer.h"
+#include "driver/kernel.h"
 
 namespace {
+
+#ifdef QF_KERNEL_BUILD
+
+constexpr ULONG kDriverVersion = DDI_DRIVER_VERSION_NT4;  // 0x20000
+
+// The printer's name: the engine's logical address, else the DEVMODE's device name, else the
+// engine's device name (the kernel build asks no spooler).
+void FindPrinterName(QfPdev* pdev, const DEVMODEW* devmode, const WCHAR* logical_address, const WCHAR* device_name) {
+  WCHAR* name = pdev->job.printer_name;
+  name[0] = 0;
+  if (logical_address) WStrCopyBounded(name, 260, logical_address);
+  if (!name[0] && devmode) {
+    WCHAR device[CCHDEVICENAME + 1] = {};
+    std::memcpy(device, devmode->dmDeviceName, sizeof devmode->dmDeviceName);
+    WStrCopyBounded(name, 260, device);
+  }
+  if (!name[0] && device_name) WStrCopyBounded(name, 260, device_name);
+}
+
+// The printer's default paper from its data; Letter (1) when it has none. Each device state asks
+// for its own and passes it on, so two devices enabled at once cannot take each other's.
+DWORD DefaultPaperOf(HANDLE printer) {
+  DWORD code = 0, type = 0, needed = 0;
+  if (EngGetPrinterData(printer, const_cast<WCHAR*>(L"DefaultPaperSize"), &type, reinterpret_cast<BYTE*>(&code),
+                        sizeof code, &needed) != ERROR_SUCCESS)
+    return DMPAPER_LETTER;
+  return code;
+}
+
+// The defaults of this build: the printer's paper, no application name, no default font (its valid
+// bit clear); everything else as in the user-mode build.
+void InitKernelDevMode(const WCHAR* printer, DWORD paper, DriverDevMode* block) {
+  InitDriverDevMode(printer, block);
+  block->dm.dmPaperSize = static_cast<short>(paper);
+  SetFormNameFromPaper(block);
+  std::memset(block->priv.AppName, 0, sizeof block->priv.AppName);
+  std::memset(block->priv.DefaultFont, 0, sizeof block->priv.DefaultFont);
+  block->priv.ValidFlags = kValidDefault & ~kValidDefaultFont;
+}
+
+// An application's DEVMODE as the kernel build takes it: as MergeDevMode takes it, except that a
+// paper code of 256 or more counts only with its length and width, copied as they arrive (there is
+// no table of custom papers here). Only a block of the wide public size is looked at.
+void MergeApplicationDevMode(const DEVMODEW* devmode, DriverDevMode* block) {
+  if (!devmode || devmode->dmSize != sizeof(DEVMODEW)) return;
+  const DWORD size = static_cast<DWORD>(devmode->dmSize) + devmode->dmDriverExtra;
+  auto* copy = static_cast<DEVMODEW*>(DriverAlloc(size, 0));
+  if (!copy) return;
+  std::memcpy(copy, devmode, size);
+  const bool custom = (copy->dmFields & DM_PAPERSIZE) && copy->dmPaperSize >= 256;
+  if (custom) copy->dmFields &= ~DM_PAPERSIZE;
+  MergeDevMode(copy, size, block, false);
+  const DWORD both = DM_PAPERLENGTH | DM_PAPERWIDTH;
+  if (custom && (copy->dmFields & both) == both) {
+    DEVMODEW& t = block->dm;
+    t.dmPaperSize = copy->dmPaperSize;
+    t.dmPaperLength = copy->dmPaperLength;
+    t.dmPaperWidth = copy->dmPaperWidth;
+    std::memcpy(t.dmFormName, copy->dmFormName, sizeof t.dmFormName);
+    t.dmFields |= DM_PAPERSIZE | both;
+  }
+  DriverFree(copy);
+}
+
+// The smallest whole r at least as large as either side with r x r not below a x a + b x b: no
+// floating point in this build.
+int WholeHypot(int a, int b) {
+  a = a < 0 ? -a : a;
+  b = b < 0 ? -b : b;
+  if (a == 0) return b;
+  if (b == 0) return a;
+  const long long square = static_cast<long long>(a) * a + static_cast<long long>(b) * b;
+  long long r = a > b ? a : b;
+  while (r * r < square) ++r;
+  return static_cast<int>(r);
+}
+
+#else
 
 constexpr ULONG kDriverVersion = 0x30000;
 
@@ -48,20 +128,22 @@ DWORD DevModeSize(const DEVMODEW* devmode) {
   return devmode ? static_cast<DWORD>(devmode->dmSize) + devmode->dmDriverExtra : 0;
 }
 
+#endif
+
 int AllocPdevBuffers(QfPdev* pdev) {
   QfJobState& j = pdev->job;
-  j.path_buffer = static_cast<BYTE*>(CheckedMalloc(kPathBufferSize, 1));
-  j.clip_copy = static_cast<BYTE*>(CheckedMalloc(kPathBufferSize, 1));
+  j.path_buffer = static_cast<BYTE*>(DriverAlloc(kPathBufferSize, 1));
+  j.clip_copy = static_cast<BYTE*>(DriverAlloc(kPathBufferSize, 1));
   j.path_capacity = j.path_buffer && j.clip_copy ? kPathBufferSize : 0;
-  j.clip_rects = static_cast<BYTE*>(CheckedMalloc(kClipRectBufferSize, 1));
-  j.staging = static_cast<BYTE*>(CheckedMalloc(kStagingSize, 1));
+  j.clip_rects = static_cast<BYTE*>(DriverAlloc(kClipRectBufferSize, 1));
+  j.staging = static_cast<BYTE*>(DriverAlloc(kStagingSize, 1));
   j.staging_capacity = j.staging ? kStagingSize : 0;
   return j.path_capacity && j.clip_rects && j.staging;
 }
 
 void ReleasePdev(QfPdev* pdev) {
   FreePdevResources(pdev);
-  std::free(pdev);
+  DriverFree(pdev);
 }
 
 }  // namespace
@@ -87,7 +169,11 @@ void FillGdiInfo(const QfPdev* pdev, GDIINFO* info) {
   info->flTextCaps = 0x1DFF;
   info->ulAspectX = resolution;
   info->ulAspectY = resolution;
+#ifdef QF_KERNEL_BUILD
+  info->ulAspectXY = WholeHypot(resolution, resolution);
+#else
   info->ulAspectXY = Hypot(resolution, resolution);
+#endif
   info->xStyleStep = 1;
   info->yStyleStep = 1;
   info->denStyleStep = 1;
@@ -127,31 +213,33 @@ void FillDevInfo(QfPdev* pdev, DEVINFO* info) {
 
 void FreePdevResources(QfPdev* pdev) {
   QfJobState& j = pdev->job;
+#ifndef QF_KERNEL_BUILD
   if (j.job_id) {
     if (j.dispatcher) j.dispatcher->AbortDoc();
     j.job_id = 0;
   }
   delete j.dispatcher;
   j.dispatcher = nullptr;
+#endif
   FreeFontTable(pdev);
   j.doc_open = 0;
   EndDocJob(pdev);
   FreeSpareCompressedBody(pdev);
   while (QfNameValueBlock* b = j.name_values) {
     j.name_values = b->next;
-    std::free(b->bytes);
-    std::free(b);
+    DriverFree(b->bytes);
+    DriverFree(b);
   }
   if (j.default_palette) EngDeletePalette(j.default_palette);
   j.default_palette = nullptr;
   FreeEscapePaths(pdev);
-  std::free(j.clip_rects);
+  DriverFree(j.clip_rects);
   j.clip_rects = nullptr;
-  std::free(j.path_buffer);
-  std::free(j.clip_copy);
+  DriverFree(j.path_buffer);
+  DriverFree(j.clip_copy);
   j.path_buffer = j.clip_copy = nullptr;
   j.path_capacity = 0;
-  std::free(j.staging);
+  DriverFree(j.staging);
   j.staging = nullptr;
   j.staging_capacity = 0;
   j.output_name[0] = 0;
@@ -165,13 +253,17 @@ void MoveJobState(QfPdev* from, QfPdev* to) {
 
 BOOL APIENTRY DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded) {
   if (iEngineVersion < DDI_DRIVER_VERSION_NT4) {
-    SetLastError(ERROR_BAD_DRIVER_LEVEL);
+    DriverSetLastError(ERROR_BAD_DRIVER_LEVEL);
     return FALSE;
   }
   if (cj < sizeof(DRVENABLEDATA) || !pded) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    DriverSetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
+#ifdef QF_KERNEL_BUILD
+  // The compressed bodies' streams and zlib in them take the driver's pool too.
+  ZStreamUseAllocator(DriverAlloc, DriverFree);
+#endif
   pded->iDriverVersion = kDriverVersion;
   pded->c = static_cast<ULONG>(std::size(kDriverFunctions));
   pded->pdrvfn = const_cast<DRVFN*>(kDriverFunctions);
@@ -180,35 +272,43 @@ BOOL APIENTRY DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pde
 
 VOID APIENTRY DrvDisableDriver(VOID) {}
 
+// The kernel build tells the engine it is no user-mode driver.
 BOOL APIENTRY DrvQueryDriverInfo(DWORD dwMode, PVOID pBuffer, DWORD cbBuf, PDWORD pcbNeeded) {
   if (dwMode != DRVQUERY_USERMODE) {
-    SetLastError(ERROR_INVALID_PARAMETER);
+    DriverSetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   if (pcbNeeded) *pcbNeeded = sizeof(DWORD);
   if (!pBuffer || cbBuf < sizeof(DWORD)) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    DriverSetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
-  *static_cast<DWORD*>(pBuffer) = 1;
+  *static_cast<DWORD*>(pBuffer) = kKernelBuild ? 0 : 1;
   return TRUE;
 }
 
-DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps,
+DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW* pdm, [[maybe_unused]] LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps,
                               ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV, LPWSTR pwszDeviceName,
                               HANDLE hDriver) {
   QfPdev* pdev = nullptr;
   const int ok = Guarded(nullptr, 0, [&]() -> int {
-    pdev = static_cast<QfPdev*>(CheckedMalloc(sizeof(QfPdev), 1));
+    pdev = static_cast<QfPdev*>(DriverAlloc(sizeof(QfPdev), 1));
     if (!pdev) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      DriverSetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return 0;
     }
     pdev->signature = kPdevSignature;
     pdev->printer = hDriver;
+#ifdef QF_KERNEL_BUILD
+    const DWORD paper = DefaultPaperOf(hDriver);
+    FindPrinterName(pdev, pdm, pwszLogAddress, pwszDeviceName);
+    InitKernelDevMode(pdev->job.printer_name, paper, &pdev->settings);
+    MergeApplicationDevMode(pdm, &pdev->settings);
+#else
     FindPrinterName(pdev, pdm, pwszDeviceName);
     BuildJobDevMode(hDriver, L"", pdev->job.printer_name, reinterpret_cast<const DEVMODE*>(pdm), DevModeSize(pdm),
                     &pdev->settings);
+#endif
     GDIINFO gdi;
     FillGdiInfo(pdev, &gdi);
     if (pdevcaps) std::memcpy(pdevcaps, &gdi, std::min<ULONG>(cjCaps, kGdiInfoSize));
@@ -217,7 +317,7 @@ DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG cPat, HSURF* phsurfPa
     if (pdi) std::memcpy(pdi, &dev, std::min<ULONG>(cjDevInfo, kDevInfoSize));
     for (ULONG i = 0; phsurfPatterns && i < cPat; ++i) phsurfPatterns[i] = nullptr;
     if (!AllocPdevBuffers(pdev)) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      DriverSetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return 0;
     }
     return 1;

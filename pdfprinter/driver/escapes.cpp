@@ -12,6 +12,7 @@
 #include "driver/driver.h"
 #include "driver/paths.h"
 #include "driver/writer.h"
+#include "driver/kernel.h"
 #include "jobfile/records.h"
 
 namespace {
@@ -59,11 +60,11 @@ ULONG AddNameValues(QfPdev* pdev, ByteCursor in, bool wide) {
     }
   }
   units.push_back(0);
-  auto* block = static_cast<QfNameValueBlock*>(std::calloc(1, sizeof(QfNameValueBlock)));
-  BYTE* bytes = static_cast<BYTE*>(std::malloc(units.size() * 2));
+  auto* block = static_cast<QfNameValueBlock*>(DriverAlloc(sizeof(QfNameValueBlock), 1));
+  BYTE* bytes = static_cast<BYTE*>(DriverAlloc(units.size() * 2, 0));
   if (!block || !bytes) {
-    std::free(block);
-    std::free(bytes);
+    DriverFree(block);
+    DriverFree(bytes);
     return 0;
   }
   for (size_t i = 0; i < units.size(); ++i) {
@@ -238,7 +239,7 @@ ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG
         return 0;
     }
   } catch (...) {
-    SetLastError(ERROR_GEN_FAILURE);
+    DriverSetLastError(ERROR_GEN_FAILURE);
     return 0;
   }
 }

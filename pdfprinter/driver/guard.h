@@ -8,6 +8,7 @@
 // from outside is checked before use.
 #pragma once
 
+#include "driver/kernel.h"
 #include "driver/qfpdev.h"
 
 template <typename Result, typename Body>
@@ -16,7 +17,7 @@ Result Guarded(QfPdev* mark, Result failure, Body body) {
   try {
     result = body();
   } catch (...) {
-    SetLastError(ERROR_GEN_FAILURE);
+    DriverSetLastError(ERROR_GEN_FAILURE);
     result = failure;
   }
   if (mark && result == failure) mark->job.failed = 1;

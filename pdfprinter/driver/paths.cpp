@@ -15,6 +15,7 @@
 #include "driver/guard.h"
 #include "driver/paths.h"
 #include "driver/writer.h"
+#include "driver/kernel.h"
 #include "jobfile/records.h"
 
 namespace {
@@ -271,12 +272,13 @@ DWORD GetBrushIdFromBrushObj(QfPdev* pdev, BRUSHOBJ* brush) {
 int EnsurePathBuffers(QfPdev* pdev, DWORD n) {
   QfJobState& j = pdev->job;
   if (n <= j.path_capacity && j.path_buffer && j.clip_copy) return 1;
-  BYTE* record = static_cast<BYTE*>(std::realloc(j.path_buffer, n));
+  const DWORD had = j.path_buffer && j.clip_copy ? j.path_capacity : 0;
+  BYTE* record = static_cast<BYTE*>(DriverRealloc(j.path_buffer, had, n));
   if (record) j.path_buffer = record;
-  BYTE* clip = record ? static_cast<BYTE*>(std::realloc(j.clip_copy, n)) : nullptr;
+  BYTE* clip = record ? static_cast<BYTE*>(DriverRealloc(j.clip_copy, had, n)) : nullptr;
   if (clip) j.clip_copy = clip;
   if (!record || !clip) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    DriverSetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
   }
   j.path_capacity = n;
@@ -645,14 +647,14 @@ BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPat
       int table, image;
       GetDibInfo(header, nullptr, &table, nullptr, &image);
       std::memcpy(area + kDibHeaderArea, bits, static_cast<size_t>(image));
-      if (owned) std::free(bits);
+      if (owned) DriverFree(bits);
       brush->kind = kKindPattern;
       brush->table_bytes = static_cast<DWORD>(table);
       brush->image_size = static_cast<DWORD>(image);
     }
     return TRUE;
   } catch (...) {
-    SetLastError(ERROR_GEN_FAILURE);
+    DriverSetLastError(ERROR_GEN_FAILURE);
     return FALSE;
   }
 }

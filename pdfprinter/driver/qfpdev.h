@@ -14,6 +14,7 @@
 
 class File;
 class CDispatcher;
+struct QfPatchNode;
 
 constexpr WORD kPdevSignature = 0x4651;  // "QF"
 constexpr DWORD kPageNodeEntries = 100;
@@ -88,8 +89,14 @@ struct QfJobState {
   DWORD placeholder_offset;
   HPALETTE default_palette;
   BYTE* clip_rects;
+#ifdef QF_KERNEL_BUILD
+  // Where the user-mode build keeps its job file and dispatcher client: the length patches.
+  QfPatchNode* first_patch;
+  QfPatchNode* last_patch;
+#else
   File* job_file;
   CDispatcher* dispatcher;
+#endif
   WCHAR printer_name[260];
   WCHAR title[256];
   WCHAR output_name[260];

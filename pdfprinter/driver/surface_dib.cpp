@@ -11,6 +11,7 @@
 #include "common/dibs.h"
 #include "common/memory.h"
 #include "common/numbers.h"
+#include "driver/kernel.h"
 
 int GetFormatBitsPerPixel(ULONG format) {
   switch (format) {
@@ -83,7 +84,7 @@ int CropDib(BITMAPINFOHEADER* header, const BYTE* bits, int row_size, int left, 
   const int bpp = header->biBitCount;
   if (left == 0 && top == 0 && width == header->biWidth && rows == std::abs(header->biHeight)) return 0;
   const int stride = DibStride(width, bpp);
-  BYTE* fresh = static_cast<BYTE*>(CheckedMalloc(static_cast<size_t>(stride) * rows, 1));
+  BYTE* fresh = static_cast<BYTE*>(DriverAlloc(static_cast<size_t>(stride) * rows, 1));
   if (!fresh) return 0;
   const BYTE* first = bits + static_cast<size_t>(top) * row_size;
   if (left == 0 && width == header->biWidth && stride == row_size) {
@@ -117,7 +118,7 @@ int SurfaceToDib(QfPdev* pdev, SURFOBJ* surface, XLATEOBJ* xlate, RECTL* rect, i
   // Only a bitmap whose rows lie where its size says is read.
   if (!bpp || !surface->pvBits || cx <= 0 || cy <= 0 || row != DibStride(cx, bpp) ||
       static_cast<ULONGLONG>(row) * static_cast<ULONGLONG>(cy) > surface->cjBits) {
-    SetLastError(ERROR_INVALID_PARAMETER);
+    DriverSetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   RECTL r = rect ? *rect : RECTL{0, 0, cx, cy};
@@ -129,7 +130,7 @@ int SurfaceToDib(QfPdev* pdev, SURFOBJ* surface, XLATEOBJ* xlate, RECTL* rect, i
   r.top = std::clamp<LONG>(r.top, 0, cy);
   r.bottom = std::clamp<LONG>(r.bottom, 0, cy);
   if (r.left >= r.right || r.top >= r.bottom) {
-    SetLastError(ERROR_INVALID_PARAMETER);
+    DriverSetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   const bool top_down = surface->fjBitmap & BMF_TOPDOWN;
@@ -167,7 +168,7 @@ int SurfaceToDib(QfPdev* pdev, SURFOBJ* surface, XLATEOBJ* xlate, RECTL* rect, i
     if (masks24.mode != 0) {
       BYTE* target = *bits;
       if (!*owned) {
-        target = static_cast<BYTE*>(CheckedMalloc(header->biSizeImage, 0));
+        target = static_cast<BYTE*>(DriverAlloc(header->biSizeImage, 0));
         if (!target) return 0;
       }
       masks24.ConvertRows(SIZE{cx, band}, *bits, row, target);
@@ -209,7 +210,7 @@ int SurfaceToDib(QfPdev* pdev, SURFOBJ* surface, XLATEOBJ* xlate, RECTL* rect, i
     const int stride = DibStride(header->biWidth, header->biBitCount);
     const int rows = std::abs(header->biHeight);
     if (!*owned) {
-      BYTE* copy = static_cast<BYTE*>(CheckedMalloc(static_cast<size_t>(stride) * rows, 0));
+      BYTE* copy = static_cast<BYTE*>(DriverAlloc(static_cast<size_t>(stride) * rows, 0));
       if (!copy) return 0;
       std::memcpy(copy, *bits, static_cast<size_t>(stride) * rows);
       TakeBits(bits, owned, copy);

@@ -5,9 +5,8 @@
 
 #include <windows.h>
 
-#include <cstdlib>
-
 #include "common/bitfields.h"
+#include "driver/kernel.h"
 #include "driver/qfpdev.h"
 
 inline int DibStride(LONG width, int bits_per_pixel) {
@@ -21,7 +20,7 @@ inline RGBQUAD* HeaderColors(BITMAPINFOHEADER* header) {
 
 // Replaces the bits by a new buffer of ours, freeing the old one when it was ours.
 inline void TakeBits(BYTE** bits, int* owned, BYTE* fresh) {
-  if (*owned) std::free(*bits);
+  if (*owned) DriverFree(*bits);
   *bits = fresh;
   *owned = 1;
 }
@@ -35,7 +34,7 @@ CRgbBitFields24 BitFields24FromXlate(XLATEOBJ* xlate);
 
 // A surface (or the rectangle of it) as a DIB: the header (with its colour table) into `header`
 // (kDibHeaderArea bytes), the bottom-up bits out; `owned` says whether the bits are a buffer of
-// ours (std::free) or the surface's memory. `resolution` 0 turns downsampling off. 1/0.
+// ours (DriverFree) or the surface's memory. `resolution` 0 turns downsampling off. 1/0.
 int SurfaceToDib(QfPdev* pdev, SURFOBJ* surface, XLATEOBJ* xlate, RECTL* rect, int resolution,
                  BITMAPINFOHEADER* header, BYTE** bits, int* owned);
 

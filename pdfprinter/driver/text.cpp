@@ -17,6 +17,7 @@
 #include "driver/guard.h"
 #include "driver/paths.h"
 #include "driver/writer.h"
+#include "driver/kernel.h"
 #include "jobfile/records.h"
 #include "jobfile/rect16.h"
 #include "jobfile/ttcface.h"
@@ -60,7 +61,9 @@ std::wstring FamilyOf(const IFIMETRICS* ifi) {
   return name;
 }
 
-// ---- the installed-font list ----
+// ---- the installed-font list (the user-mode build's; the kernel has none) ----
+
+#ifndef QF_KERNEL_BUILD
 
 struct FaceNames {
   std::vector<std::wstring> names;
@@ -90,6 +93,8 @@ const std::vector<std::wstring>* InstalledFaces() {
   return &g_installed.names;
 }
 
+#endif
+
 // ---- the font table ----
 
 QfFontTableEntry* FindFontTableEntry(FONTOBJ* font, QfPdev* pdev) {
@@ -113,9 +118,9 @@ int AddFontTableEntry(FONTOBJ* font, QfPdev* pdev) {
   QfFontTableNode* last = pdev->font_table;
   while (last && last->next) last = last->next;
   if (!last || last->count == kFontTableNodeEntries) {
-    auto* node = static_cast<QfFontTableNode*>(std::calloc(1, sizeof(QfFontTableNode)));
+    auto* node = static_cast<QfFontTableNode*>(DriverAlloc(sizeof(QfFontTableNode), 1));
     if (!node) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      DriverSetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return 0;
     }
     (last ? last->next : pdev->font_table) = node;
@@ -213,9 +218,9 @@ void ReferFontFile(FontDescription* d, const QfFontTableEntry& e, int index) {
 FontDescription* GetOrCreateFontInfo(FONTOBJ* font, QfPdev* pdev) {
   auto* d = static_cast<FontDescription*>(font->pvConsumer);
   if (!d) {
-    d = static_cast<FontDescription*>(std::calloc(1, sizeof(FontDescription)));
+    d = static_cast<FontDescription*>(DriverAlloc(sizeof(FontDescription), 1));
     if (!d) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      DriverSetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
     BuildFontDescription(font, d);
@@ -394,9 +399,14 @@ int IsFontToEmbed(FONTOBJ* font) {
   if (ifi->lEmbedId) return 1;
   const std::wstring family = FamilyOf(ifi);
   if (family.size() >= 5 && lstrcmpiW(family.c_str() + family.size() - 4, L".tmp") == 0) return 1;
+#ifdef QF_KERNEL_BUILD
+  // The kernel has no list of installed fonts: a font that is simply not installed goes unnoticed.
+  return 0;
+#else
   const std::vector<std::wstring>* installed = InstalledFaces();
   if (!installed) return 0;
   return std::find(installed->begin(), installed->end(), family) == installed->end();
+#endif
 }
 
 int WriteTextAttributesRecord(QfPdev* pdev, const TextAttrRequest& request) {
@@ -441,7 +451,7 @@ void ResetFontFileIds(QfPdev* pdev) {
 void FreeFontTable(QfPdev* pdev) {
   while (QfFontTableNode* node = pdev->font_table) {
     pdev->font_table = node->next;
-    std::free(node);
+    DriverFree(node);
   }
 }
 
@@ -455,7 +465,7 @@ BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco
 VOID APIENTRY DrvDestroyFont(FONTOBJ* pfo) {
   Guarded<int>(nullptr, 0, [&]() -> int {
     if (pfo && pfo->pvConsumer) {
-      std::free(pfo->pvConsumer);
+      DriverFree(pfo->pvConsumer);
       pfo->pvConsumer = nullptr;
     }
     return 1;

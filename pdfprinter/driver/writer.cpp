@@ -6,18 +6,34 @@
 
 #include "codec/codec.h"
 #include "common/file.h"
+#include "common/memory.h"
 #include "common/strconv.h"
+#include "driver/kernel.h"
 
-// The compressed body's output goes straight to the job file, and the stream offset counts it.
+namespace {
+
+// Bytes out to where the document goes (the job file, or the spool data in the kernel build); the
+// stream offset counts them.
+int WriteOut(QfPdev* pdev, const void* bytes, DWORD n) {
+#ifdef QF_KERNEL_BUILD
+  DWORD written = 0;
+  return WriteSpoolDirect(pdev, bytes, n, &written);
+#else
+  // A document that was never opened has no file: its writes fail instead of reaching nothing.
+  if (!pdev->job.job_file || !pdev->job.job_file->Write(bytes, n)) return 0;
+  pdev->job.stream_offset += n;
+  return 1;
+#endif
+}
+
+}  // namespace
+
+// The compressed body's output goes straight out, and the stream offset counts it.
 class JobFileSink : public ZByteSink {
  public:
   explicit JobFileSink(QfPdev* pdev) : pdev_(pdev) {}
   ~JobFileSink() override;
-  int Write(const void* data, DWORD n) override {
-    if (!pdev_->job.job_file || !pdev_->job.job_file->Write(data, n)) return 0;
-    pdev_->job.stream_offset += n;
-    return 1;
-  }
+  int Write(const void* data, DWORD n) override { return WriteOut(pdev_, data, n); }
 
  private:
   QfPdev* pdev_;
@@ -38,6 +54,12 @@ int Fail(QfPdev* pdev) {
   return 0;
 }
 
+void DeleteBody(QfCompressedBody* body) {
+  if (!body) return;
+  body->~QfCompressedBody();
+  DriverFree(body);
+}
+
 }  // namespace
 
 int WriteJobData(QfPdev* pdev, const void* bytes, DWORD n) {
@@ -47,10 +69,7 @@ int WriteJobData(QfPdev* pdev, const void* bytes, DWORD n) {
     if (ZStreamWrite(pdev->job.body->stream, bytes, static_cast<int>(n)) > 0) return 1;
     return Fail(pdev);
   }
-  // A document that was never opened has no file: its writes fail instead of reaching nothing.
-  if (!pdev->job.job_file || !pdev->job.job_file->Write(bytes, n)) return Fail(pdev);
-  pdev->job.stream_offset += n;
-  return 1;
+  return WriteOut(pdev, bytes, n) ? 1 : Fail(pdev);
 }
 
 int WriteJobU8(QfPdev* pdev, BYTE value) { return WriteJobData(pdev, &value, 1); }
@@ -103,12 +122,13 @@ int BeginRecord(QfPdev* pdev, BYTE type, DWORD length, int suppress_compression)
     QfCompressedBody* body = pdev->job.spare_body;
     pdev->job.spare_body = nullptr;
     if (!body) {
-      body = new (std::nothrow) QfCompressedBody(pdev);
+      void* block = DriverAlloc(sizeof(QfCompressedBody), 0);
+      body = block ? new (block) QfCompressedBody(pdev) : nullptr;
       if (body) body->stream = ZStreamOpenWriteTo(&body->sink, ZStreamRawDeflate);
     }
     if (!body || !body->stream) {
-      delete body;
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      DeleteBody(body);
+      DriverSetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return Fail(pdev);
     }
     pdev->job.body = body;
@@ -131,12 +151,12 @@ int EndRecord(QfPdev* pdev) {
   // Finished and kept for the next compressed record: most records are short, and setting up a
   // compressed stream costs more than compressing them.
   if (ZStreamFinish(body->stream, &in, &out) != Z_OK) {
-    delete body;  // the stream went with the failure
+    DeleteBody(body);  // the stream went with the failure
     return Fail(pdev);
   }
   if (pdev->job.spare_body) {
     ZStreamFree(pdev->job.spare_body->stream);
-    delete pdev->job.spare_body;
+    DeleteBody(pdev->job.spare_body);
   }
   pdev->job.spare_body = body;
   return PatchJobU32(pdev, pdev->job.placeholder_offset, out) &&
@@ -148,7 +168,7 @@ void FreeSpareCompressedBody(QfPdev* pdev) {
   if (!body) return;
   pdev->job.spare_body = nullptr;
   ZStreamFree(body->stream);
-  delete body;
+  DeleteBody(body);
 }
 
 void DiscardCompressedBody(QfPdev* pdev) {
@@ -156,7 +176,7 @@ void DiscardCompressedBody(QfPdev* pdev) {
   if (!body) return;
   pdev->job.body = nullptr;
   ZStreamFree(body->stream);
-  delete body;
+  DeleteBody(body);
 }
 
 int WriteRecord(QfPdev* pdev, BYTE type, DWORD length, const void* body) {
@@ -170,9 +190,75 @@ int WriteRecordStringW(QfPdev* pdev, BYTE type, const WCHAR* text) {
 
 int WriteRecordStringA(QfPdev* pdev, BYTE type, const char* text) {
   WCHAR wide[260];
-  AnsiToWide(wide, 260, text, CP_ACP);
+  AnsiToUnicodeK(wide, 260, text);
   return WriteRecordStringW(pdev, type, wide);
 }
+
+#ifdef QF_KERNEL_BUILD
+
+void AnsiToUnicodeK(WCHAR* out, DWORD capacity, const char* text) {
+  if (!capacity) return;
+  ULONG filled = 0;
+  EngMultiByteToUnicodeN(out, (capacity - 1) * sizeof(WCHAR), &filled, const_cast<char*>(text),
+                         static_cast<ULONG>(std::strlen(text)));
+  out[filled / sizeof(WCHAR)] = 0;
+}
+
+void* DriverAlloc(size_t size, int zero) {
+  if (size > 0x7FFFFFFF) return nullptr;
+  return EngAllocMem(zero ? FL_ZERO_MEMORY : 0, static_cast<ULONG>(size), kPoolTag);
+}
+
+void DriverFree(void* block) {
+  if (block) EngFreeMem(block);
+}
+
+// The pool has no resizing: a new block takes what the old one held.
+void* DriverRealloc(void* block, size_t had, size_t size) {
+  void* fresh = DriverAlloc(size, 0);
+  if (!fresh) return nullptr;
+  if (block) std::memcpy(fresh, block, std::min(had, size));
+  DriverFree(block);
+  return fresh;
+}
+
+int WriteSpoolDirect(QfPdev* pdev, const void* bytes, DWORD n, DWORD* written) {
+  *written = 0;
+  if (!EngWritePrinter(pdev->printer, const_cast<void*>(bytes), n, written)) return 0;
+  pdev->job.stream_offset += n;
+  return 1;
+}
+
+int AddPatch(QfPdev* pdev, DWORD offset, DWORD value) {
+  QfJobState& j = pdev->job;
+  if (!j.last_patch || j.last_patch->count == kPatchNodePairs) {
+    auto* node = static_cast<QfPatchNode*>(DriverAlloc(sizeof(QfPatchNode), 1));
+    if (!node) {
+      EngSetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return Fail(pdev);
+    }
+    if (j.last_patch)
+      j.last_patch->next = node;
+    else
+      j.first_patch = node;
+    j.last_patch = node;
+  }
+  j.last_patch->pairs[j.last_patch->count++] = QfPatchPair{offset, value};
+  return 1;
+}
+
+// The kernel build cannot go back in its output: the value travels as a patch of the placeholder.
+int PatchJobU32(QfPdev* pdev, DWORD offset, DWORD value) { return AddPatch(pdev, offset, value); }
+
+#else
+
+void AnsiToUnicodeK(WCHAR* out, DWORD capacity, const char* text) { AnsiToWide(out, capacity, text, CP_ACP); }
+
+void* DriverAlloc(size_t size, int zero) { return CheckedMalloc(size, zero); }
+
+void DriverFree(void* block) { std::free(block); }
+
+void* DriverRealloc(void* block, size_t, size_t size) { return std::realloc(block, size); }
 
 int PatchJobU32(QfPdev* pdev, DWORD offset, DWORD value) {
   File* f = pdev->job.job_file;
@@ -181,3 +267,5 @@ int PatchJobU32(QfPdev* pdev, DWORD offset, DWORD value) {
   if (!f->PopPosition() || !ok) return Fail(pdev);
   return 1;
 }
+
+#endif

@@ -100,3 +100,29 @@ void EngineDeleteFont(FONTOBJ* font);
 STROBJ* EngineCreateString(const WCHAR* codes, const GLYPHPOS* positions, ULONG count, const RECTL& background,
                            FLONG accel, ULONG code_page, ULONG batch);
 void EngineDeleteString(STROBJ* string);
+
+// Spool jobs: where EngWritePrinter puts what a driver writes on a printer handle. Without one the
+// bytes go to the spooler's job of the handle (WritePrinter), as the system's engine sends them; a
+// host that stands in for the spooler gives the handle a job of its own for the document.
+class EngineSpoolJob {
+ public:
+  virtual ~EngineSpoolJob();
+  // TRUE when all n bytes were taken; *written receives how many were.
+  virtual BOOL Write(const void* bytes, DWORD n, DWORD* written) = 0;
+};
+// Null takes the handle's job away again.
+void EngineSetSpoolJob(HANDLE printer, EngineSpoolJob* job);
+
+// A spool job kept in memory. The write numbered `refuse_call` (counting from 1; 0: none) is
+// refused and takes nothing, for tests of a driver's failure path; `calls` counts the writes.
+class EngineSpoolBuffer : public EngineSpoolJob {
+ public:
+  ~EngineSpoolBuffer() override;
+  BOOL Write(const void* bytes, DWORD n, DWORD* written) override;
+  std::vector<BYTE> bytes;
+  int refuse_call = 0;
+  int calls = 0;
+};
+
+// Memory pool: how many blocks of the tag EngAllocMem gave out and EngFreeMem has not taken back.
+int EngineLiveBlocks(ULONG tag);

@@ -5,6 +5,8 @@
 // records do not hold together, and pictures of every form GDI records, held against GDI's own
 // drawing of them through a driver that draws what it is handed onto a page of pixels.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <winspool.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +24,9 @@
 #include "engine/host_mapping.h"
 #include "engine/testdata/test_driver.h"
 #include "engine/testdata/test_pictures.h"
+#include "tests/temp_folder.h"
 #include "tests/white_canvas.h"
+#include "tests/wine_printer.h"
 
 namespace {
 
@@ -1186,6 +1190,133 @@ TEST(EngineHost, AFontRecordOfItsLogicalFontAloneIsTaken) {
   ASSERT_EQ(play->calls.texts.size(), 1u) << "the string in the font";
   EXPECT_EQ(play->calls.texts[0].positions.size(), 4u);
   EXPECT_EQ(play->calls.drawn, 1) << "the rectangle after it";
+}
+
+// The spool data a driver writes goes to the job the host gave its printer handle, in order, until
+// the host takes the job away; a refused write takes nothing and says so.
+TEST(EngineSpool, WritesReachTheHandlesJobInOrderAndARefusedOneTakesNothing) {
+  HANDLE printer = reinterpret_cast<HANDLE>(0x5150), other = reinterpret_cast<HANDLE>(0x5151);
+  EngineSpoolBuffer job, other_job;
+  other_job.refuse_call = 2;
+  EngineSetSpoolJob(printer, &job);
+  EngineSetSpoolJob(other, &other_job);
+  const struct {
+    HANDLE printer;
+    const char* bytes;
+    BOOL ok;
+    DWORD written;
+  } writes[] = {
+      {printer, "TAVN", TRUE, 4}, {other, "ab", TRUE, 2}, {printer, "", TRUE, 0},
+      {other, "cd", FALSE, 0},    {printer, "xyz", TRUE, 3}, {other, "ef", TRUE, 2},
+  };
+  for (const auto& w : writes) {
+    DWORD written = 99;
+    const DWORD n = static_cast<DWORD>(std::strlen(w.bytes));
+    EXPECT_EQ(EngWritePrinter(w.printer, const_cast<char*>(w.bytes), n, &written), w.ok) << w.bytes;
+    EXPECT_EQ(written, w.written) << w.bytes;
+  }
+  EXPECT_EQ(std::string(job.bytes.begin(), job.bytes.end()), "TAVNxyz");
+  EXPECT_EQ(std::string(other_job.bytes.begin(), other_job.bytes.end()), "abef");
+  EXPECT_EQ(job.calls, 3);
+  EngineSetSpoolJob(printer, nullptr);
+  EngineSetSpoolJob(other, nullptr);
+  // Without a job of the host's the bytes go to the spooler, which knows no such handle.
+  DWORD written = 99;
+  EXPECT_FALSE(EngWritePrinter(printer, const_cast<char*>("late"), 4, &written));
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(job.bytes.size(), 7u);
+}
+
+// Pool blocks carry their tag: counted per tag while they live, zeroed only when asked.
+TEST(EngineMemory, BlocksAreCountedByTagAndZeroedWhenAsked) {
+  const ULONG tag = 0x54534554, another = 0x32545345;  // "TEST", "EST2"
+  const int before = EngineLiveBlocks(tag);
+  std::vector<BYTE*> blocks;
+  for (ULONG size : {1u, 16u, 4096u, 100000u}) {
+    auto* b = static_cast<BYTE*>(EngAllocMem(FL_ZERO_MEMORY, size, tag));
+    ASSERT_NE(b, nullptr) << size;
+    EXPECT_EQ(reinterpret_cast<ULONG_PTR>(b) % 8, 0u) << "eight-byte aligned";
+    EXPECT_EQ(std::count(b, b + size, 0), static_cast<std::ptrdiff_t>(size)) << size;
+    std::memset(b, 0xAB, size);
+    blocks.push_back(b);
+  }
+  void* other = EngAllocMem(0, 64, another);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(EngineLiveBlocks(tag), before + 4);
+  EXPECT_EQ(EngineLiveBlocks(another), 1);
+  EXPECT_EQ(EngAllocMem(0, 0, tag), nullptr) << "nothing to give";
+  EXPECT_EQ(EngAllocMem(0, 0xFFFFFFF0u, tag), nullptr) << "more than there is";
+  EXPECT_EQ(EngineLiveBlocks(tag), before + 4);
+  for (BYTE* b : blocks) EngFreeMem(b);
+  EngFreeMem(nullptr);
+  EXPECT_EQ(EngineLiveBlocks(tag), before);
+  EngFreeMem(other);
+  EXPECT_EQ(EngineLiveBlocks(another), 0);
+}
+
+// The run-time services: the last error, multiply-divide, and ANSI to UTF-16 and back bounded by
+// the caller's byte counts.
+TEST(EngineRuntime, ErrorsProductsAndConversionsBoundedByTheRoom) {
+  EngSetLastError(ERROR_GEN_FAILURE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
+  EXPECT_EQ(EngMulDiv(8500, 300, 1000), 2550);
+  EXPECT_EQ(EngMulDiv(1, 1, 0), -1);
+  const struct {
+    const char* text;
+    ULONG room_bytes;
+    std::wstring expected;
+  } cases[] = {
+      {"Rechnung", 64, L"Rechnung"},
+      {"Rechnung", 8, L"Rech"},
+      {"\xC4pfel \x80", 64, L"\u00C4pfel \u20AC"},  // the ANSI code page is Windows-1252 here
+      {"", 64, L""},
+      {"abc", 0, L""},
+  };
+  for (const auto& c : cases) {
+    WCHAR out[40];
+    std::fill(std::begin(out), std::end(out), L'#');
+    ULONG filled = 99;
+    EngMultiByteToUnicodeN(out, c.room_bytes, &filled, const_cast<char*>(c.text),
+                           static_cast<ULONG>(std::strlen(c.text)));
+    EXPECT_EQ(filled, c.expected.size() * 2) << c.text;
+    EXPECT_EQ(std::wstring(out, filled / 2), c.expected) << c.text;
+    EXPECT_EQ(out[filled / 2], L'#') << "nothing written behind: " << c.text;
+    char back[40];
+    std::fill(std::begin(back), std::end(back), '#');
+    ULONG bytes = 99;
+    EngUnicodeToMultiByteN(back, 40, &bytes, out, filled);
+    EXPECT_EQ(std::string(back, bytes), std::string(c.text).substr(0, filled / 2)) << c.text;
+  }
+  char small[3];
+  ULONG bytes = 99;
+  EngUnicodeToMultiByteN(small, 3, &bytes, const_cast<WCHAR*>(L"Rechnung"), 16);
+  EXPECT_EQ(std::string(small, bytes), "Rec");
+}
+
+// A printer's data values as the spooler holds them; a missing value answers the spooler's error.
+TEST(EnginePrinter, PrinterDataComesFromTheSpooler) {
+  const char name[] = "QF Engine Data Test";
+  test::TempFolder folder;
+  std::string error;
+  ASSERT_TRUE(test::InstallWinePrinter(name, folder.path() + "\\port.ps", &error)) << error;
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterA(const_cast<char*>(name), &printer, nullptr));
+  DWORD paper = 9;
+  ASSERT_EQ(SetPrinterDataW(printer, const_cast<wchar_t*>(L"DefaultPaperSize"), REG_DWORD,
+                            reinterpret_cast<BYTE*>(&paper), sizeof paper),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  DWORD value = 0, type = 0, needed = 0;
+  EXPECT_EQ(EngGetPrinterData(printer, const_cast<wchar_t*>(L"DefaultPaperSize"), &type,
+                              reinterpret_cast<BYTE*>(&value), sizeof value, &needed),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(value, 9u);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+  EXPECT_EQ(needed, 4u);
+  EXPECT_NE(EngGetPrinterData(printer, const_cast<wchar_t*>(L"NoSuchValue"), &type, reinterpret_cast<BYTE*>(&value),
+                              sizeof value, &needed),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  ClosePrinter(printer);
+  test::RemoveWinePrinter(name);
 }
 
 }  // namespace
