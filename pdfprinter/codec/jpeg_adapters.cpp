@@ -4,6 +4,8 @@
 
 #include <jerror.h>
 
+#include "base/handle.h"
+
 namespace {
 
 constexpr DWORD kBufferSize = 4096;
@@ -133,7 +135,8 @@ void FinishDibOutput(j_decompress_ptr cinfo, JpegDibOutput* out) {
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof(BITMAPINFOHEADER) + table + rows);
   BYTE* p = block ? static_cast<BYTE*>(GlobalLock(block)) : nullptr;
   if (!p) {
-    if (block) GlobalFree(block);
+    // Given back before the error exit, which leaves by a long jump past every destructor.
+    base::Global(block).reset();
     ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 100);
   }
   BITMAPINFOHEADER h{};

@@ -3,6 +3,7 @@
 #include <csetjmp>
 
 #include "base/byte_cursor.h"
+#include "base/handle.h"
 #include "codec/jpeg_adapters.h"
 #include "codec/report.h"
 
@@ -114,9 +115,8 @@ BYTE* DecompressJpegToDib(HANDLE handle, DWORD limit) {
 
 void FreeJpegDib(BYTE* dib) {
   if (!dib) return;
-  HGLOBAL block = GlobalHandle(dib);
-  GlobalUnlock(block);
-  GlobalFree(block);
+  base::Global block(GlobalHandle(dib));
+  GlobalUnlock(block.get());
 }
 
 int ReadJpegInfo(HANDLE handle, DWORD limit, int* width, int* height, int* bits_per_pixel, int* quality) {

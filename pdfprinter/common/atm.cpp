@@ -11,19 +11,19 @@ CAtmClient::CAtmClient() {
   instance_ = this;
   // Only the NT family's ATM library is used; the 16-bit ATM of Windows 9x is not reached.
   if (CommonGlobals.OsVersionGlobals.Kind9x != 0) return;
-  library_ = LoadLibrary(TEXT("ATMLIB"));
-  if (library_ == nullptr) return;
+  library_.reset(LoadLibrary(TEXT("ATMLIB")));
+  if (!library_) return;
   auto properly_loaded = reinterpret_cast<BOOL(WINAPI*)()>(
-      reinterpret_cast<void*>(GetProcAddress(library_, "ATMProperlyLoaded")));
+      reinterpret_cast<void*>(GetProcAddress(library_.get(), "ATMProperlyLoaded")));
   font_selected_ = reinterpret_cast<BOOL(WINAPI*)(HDC)>(
-      reinterpret_cast<void*>(GetProcAddress(library_, "ATMFontSelected")));
-  finish_ = reinterpret_cast<int(WINAPI*)()>(reinterpret_cast<void*>(GetProcAddress(library_, "ATMFinish")));
+      reinterpret_cast<void*>(GetProcAddress(library_.get(), "ATMFontSelected")));
+  finish_ = reinterpret_cast<int(WINAPI*)()>(reinterpret_cast<void*>(GetProcAddress(library_.get(), "ATMFinish")));
   if (properly_loaded != nullptr && font_selected_ != nullptr && properly_loaded()) running_ = 1;
 }
 
 CAtmClient::~CAtmClient() {
   if (running_ && finish_ != nullptr) finish_();
-  if (library_ != nullptr) FreeLibrary(library_);
+  library_.reset();
   if (instance_ == this) instance_ = nullptr;
 }
 

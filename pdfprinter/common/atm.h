@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "base/handle.h"
+
 // The client of Adobe Type Manager, loaded by name when present. One object lives in the handler
 // library from its start to its end; without ATM every question answers 0.
 class CAtmClient {
@@ -18,7 +20,7 @@ class CAtmClient {
 
  private:
   static CAtmClient* instance_;
-  HMODULE library_ = nullptr;
+  base::Library library_;
   int running_ = 0;
   BOOL(WINAPI* font_selected_)(HDC) = nullptr;
   int(WINAPI* finish_)() = nullptr;

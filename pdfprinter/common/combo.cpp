@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "base/gdi.h"
 #include "common/globals.h"
 #include "common/itemdata.h"
 
@@ -56,10 +57,11 @@ void ComboAddStringRange(HWND combo, UINT first, UINT last, int select) {
 int GetComboMaxTextWidth(HWND combo) {
   int count = static_cast<int>(SendMessage(combo, CB_GETCOUNT, 0, 0));
   if (count <= 0) return 0;
-  HDC dc = GetDC(combo);
+  gdi::WindowDC window_dc(combo);
+  const HDC dc = window_dc.get();
   if (!dc) return 0;
   HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessage(combo, WM_GETFONT, 0, 0));
-  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  gdi::Selection selected(dc, font);
   int widest = 0;
   std::vector<TCHAR> text;
   for (int i = 0; i < count; ++i) {
@@ -71,8 +73,6 @@ int GetComboMaxTextWidth(HWND combo) {
     GetTextExtentPoint32(dc, text.data(), lstrlen(text.data()), &size);
     if (size.cx > widest) widest = size.cx;
   }
-  if (old) SelectObject(dc, old);
-  ReleaseDC(combo, dc);
   return widest;
 }
 

@@ -1,6 +1,8 @@
 // What a device context is and which printer escapes it answers (both builds).
 #include "common/dcquery.h"
 
+#include "base/gdi.h"
+
 namespace {
 
 int BitmapDepth(HBITMAP bitmap) {
@@ -12,10 +14,8 @@ int BitmapDepth(HBITMAP bitmap) {
 
 int IsColorDC(HDC dc) {
   if (GetDeviceCaps(dc, BITSPIXEL) > 1 || GetDeviceCaps(dc, NUMCOLORS) > 2) return 1;
-  HBITMAP probe = CreateCompatibleBitmap(dc, 1, 1);
-  const int colour = BitmapDepth(probe) > 1;
-  if (probe) DeleteObject(probe);
-  return colour;
+  const gdi::Bitmap probe(CreateCompatibleBitmap(dc, 1, 1));
+  return BitmapDepth(probe.get()) > 1;
 }
 
 int IsMemoryDC(HDC dc) { return GetObjectType(dc) == OBJ_MEMDC; }

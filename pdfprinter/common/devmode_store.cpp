@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/handle.h"
 #include "common/cursor.h"
 #include "common/devmode_convert.h"
 #include "common/globals.h"
@@ -223,13 +224,14 @@ void SetDefaultPaper(const TCHAR* printer, short paper) {
 
 void LoadUserDriverDevMode(const TCHAR* user, const TCHAR* printer, int flags, DriverDevMode* out) {
   HKEY root = HKEY_CURRENT_USER;
-  HKEY user_key = nullptr;
+  base::Key user_key;
   if (user != nullptr && *user != 0) {
     // The name comes from the spooler or a request: it may only name a user's key itself.
-    if (IsUserKeyName(user) && RegOpenKeyEx(HKEY_USERS, user, 0, KEY_READ, &user_key) == ERROR_SUCCESS) {
-      root = user_key;
+    HKEY opened = nullptr;
+    if (IsUserKeyName(user) && RegOpenKeyEx(HKEY_USERS, user, 0, KEY_READ, &opened) == ERROR_SUCCESS) {
+      user_key.reset(opened);
+      root = opened;
     } else {
-      user_key = nullptr;
       ReportNumbered(QfErrorCode::kInfo, IDS_PLAIN_MESSAGE,
                      {TEXT("HKCU is not valid, but cannot find a subkey in HKEY_USERS.")});
     }
@@ -242,7 +244,6 @@ void LoadUserDriverDevMode(const TCHAR* user, const TCHAR* printer, int flags, D
     LoadDriverDevModeFromRegistry(root, printer, kLoadOnlyFound | kLoadOverrides, &overrides);
     MergeBlock(overrides, out);
   }
-  if (user_key) RegCloseKey(user_key);
 }
 
 void MergeDevMode(const DEVMODE* source, DWORD available, DriverDevMode* target, bool trusted) {

@@ -274,24 +274,25 @@ CDispatcher::~CDispatcher() {
 }
 
 void CDispatcher::ClosePipe() {
-  if (pipe_) CloseHandle(pipe_);
-  pipe_ = nullptr;
+  pipe_.reset();
 }
 
 int CDispatcher::Connect(int start_when_missing, DWORD timeout) {
   if (window_ || pipe_) return 1;
   int found = 0;
+  HANDLE pipe = nullptr;
   if (GetDispatcherSession().terminal_services)
-    found = FindDispatcherEx(nullptr, pipe_base_, timeout, nullptr, &pipe_);
+    found = FindDispatcherEx(nullptr, pipe_base_, timeout, nullptr, &pipe);
   else
-    found = FindDispatcherEx(window_class_, pipe_base_, timeout, &window_, &pipe_);
+    found = FindDispatcherEx(window_class_, pipe_base_, timeout, &window_, &pipe);
+  pipe_.reset(pipe);
   if (found) return 1;
   return start_when_missing ? Start(TEXT("FindDispatcher")) : 0;
 }
 
 int CDispatcher::StartWith(const TCHAR* source, DWORD request, const TCHAR* tail) {
   if (Connect(0, 0)) {
-    SendDispatcherRequest(request, nullptr, 0, nullptr, window_, pipe_);
+    SendDispatcherRequest(request, nullptr, 0, nullptr, window_, pipe_.get());
     return 1;
   }
   TCHAR arguments[kArgumentsSize];
@@ -314,7 +315,7 @@ int CDispatcher::StartPersistent(const TCHAR* source) {
 
 int CDispatcher::RunOnce(const TCHAR* source) {
   if (Connect(0, 0)) {
-    SendDispatcherRequest(kDispHouseKeeping, nullptr, 0, nullptr, window_, pipe_);
+    SendDispatcherRequest(kDispHouseKeeping, nullptr, 0, nullptr, window_, pipe_.get());
     return 1;
   }
   TCHAR arguments[kArgumentsSize];
@@ -366,7 +367,7 @@ int CDispatcher::SendStartDoc(CStartDoc* record, int start_when_missing) {
     if (!Connect(start_when_missing, kPollMs)) break;
     DWORD reply = 0;
     const HWND window = window_;
-    const int sent = SendDispatcherRequest(kDispStartDoc, record->GetData(), record->GetSize(), &reply, window_, pipe_);
+    const int sent = SendDispatcherRequest(kDispStartDoc, record->GetData(), record->GetSize(), &reply, window_, pipe_.get());
     if (sent == kDispSent && reply != 0 && reply != kDispStartEnding) {
       job_id_ = preset ? preset : reply;
       return 1;
@@ -401,7 +402,7 @@ int CDispatcher::EndDoc(const TCHAR* job_file) {
 #else
   record->SetPath(job_file);
 #endif
-  const int sent = SendDispatcherRequest(kDispEndDoc, record->GetData(), record->GetSize(), nullptr, window_, pipe_);
+  const int sent = SendDispatcherRequest(kDispEndDoc, record->GetData(), record->GetSize(), nullptr, window_, pipe_.get());
   delete record;
   if (sent == kDispSent) {
     ClosePipe();
@@ -414,7 +415,7 @@ int CDispatcher::EndDoc(const TCHAR* job_file) {
 void CDispatcher::AbortDoc() {
   if (job_id_) {
     const std::uint32_t id = job_id_;
-    SendDispatcherRequest(kDispAbortDoc, &id, sizeof id, nullptr, window_, pipe_);
+    SendDispatcherRequest(kDispAbortDoc, &id, sizeof id, nullptr, window_, pipe_.get());
     job_id_ = 0;
   }
   ClosePipe();
@@ -426,7 +427,7 @@ TCHAR CDispatcher::TransactText(DWORD code, TCHAR* buffer, int size) {
   wchar_t* reply = static_cast<wchar_t*>(std::calloc(static_cast<size_t>(size), sizeof(wchar_t)));
   if (!reply) return 0;
   DWORD got = 0;
-  if (pipe_ && Transact(pipe_, code, nullptr, 0, reply, static_cast<DWORD>(size) * sizeof(wchar_t), &got, 1)) {
+  if (pipe_ && Transact(pipe_.get(), code, nullptr, 0, reply, static_cast<DWORD>(size) * sizeof(wchar_t), &got, 1)) {
     // Whatever arrived ends within the buffer.
     const DWORD units = got / sizeof(wchar_t);
     reply[units < static_cast<DWORD>(size) ? units : static_cast<DWORD>(size) - 1] = 0;

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "base/handle.h"
 #include "common/devmode.h"
 #include "common/dispatchrequest.h"
 
@@ -84,7 +85,7 @@ class CDispatcher {
   TCHAR GetUserSid(TCHAR* buffer, int size);
 
   HWND GetWindow() const { return window_; }
-  HANDLE GetPipe() const { return pipe_; }
+  HANDLE GetPipe() const { return pipe_.get(); }
   DWORD GetJobId() const { return job_id_; }
 
  private:
@@ -96,6 +97,6 @@ class CDispatcher {
   TCHAR* window_class_ = nullptr;
   TCHAR* pipe_base_ = nullptr;
   HWND window_ = nullptr;
-  HANDLE pipe_ = nullptr;
+  base::File pipe_;
   DWORD job_id_ = 0;
 };

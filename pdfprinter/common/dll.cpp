@@ -24,7 +24,7 @@ int CDll::Load(const TCHAR* name, int quiet) {
                                {name ? name : TEXT(""), GetLastErrorText()});
     return 0;
   }
-  module_ = module;
+  module_.reset(module);
   delete[] name_;
   name_ = new TCHAR[lstrlen(name) + 1];
   lstrcpy(name_, name);
@@ -36,21 +36,20 @@ int CDll::Load(const TCHAR* name, int quiet) {
 }
 
 void CDll::Free() {
-  if (module_) FreeLibrary(module_);
-  module_ = nullptr;
+  module_.reset();
 }
 
 HMODULE CDll::Detach() {
-  HMODULE module = module_;
-  module_ = nullptr;
-  return module;
+  return module_.release();
 }
 
-int CDll::IsLoaded() const { return module_ != nullptr; }
+int CDll::IsLoaded() const { return module_ ? 1 : 0; }
 
 int UnloadLibraryCompletely(const TCHAR* name) {
   HMODULE module = LoadLibrary(name);
   if (module) {
+    // Bare on purpose: each call drops one of the process's references, and its answer says
+    // whether one was left to drop.
     while (FreeLibrary(module)) {
     }
   }

@@ -2,6 +2,8 @@
 #pragma once
 #include <windows.h>
 
+#include "base/handle.h"
+
 class CDll {
  public:
   // Loads `name` at once when one is given.
@@ -19,7 +21,7 @@ class CDll {
   HMODULE Detach();
   virtual int IsLoaded() const;
 
-  HMODULE Module() const { return module_; }
+  HMODULE Module() const { return module_.get(); }
   const TCHAR* Name() const { return name_; }
   const TCHAR* Path() const { return path_; }
   // Raised and lowered by users that share one object; the object itself never reads it.
@@ -28,7 +30,7 @@ class CDll {
  private:
   TCHAR* name_ = nullptr;
   TCHAR* path_ = nullptr;
-  HMODULE module_ = nullptr;
+  base::Library module_;
 };
 
 // Frees the named library until this process no longer holds it.

@@ -9,6 +9,7 @@
 #include <vector>
 #include <cstdint>
 
+#include "base/handle.h"
 #include "common/memory.h"
 #include "common/progress.h"
 #include <string>
@@ -54,8 +55,8 @@ int File::Create(const TCHAR* path) {
     path = name;
   }
   TStrCopyBounded(path_, MAX_PATH, path);
-  handle_ = CreateFile(path_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  handle_.reset(CreateFile(path_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
   return IsOpen() ? 1 : Fail(IDS_FILE_CREATE_FAILED);
 }
 
@@ -67,17 +68,18 @@ int File::OpenAppend(const TCHAR* path) {
     path = name;
   }
   TStrCopyBounded(path_, MAX_PATH, path);
-  handle_ = CreateFile(path_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  handle_.reset(CreateFile(path_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!IsOpen()) return Fail(IDS_FILE_OPEN_FAILED);
-  SetFilePointer(handle_, 0, nullptr, FILE_END);
+  SetFilePointer(handle_.get(), 0, nullptr, FILE_END);
   return 1;
 }
 
 int File::OpenRead(const TCHAR* path) {
   Close();
   TStrCopyBounded(path_, MAX_PATH, path ? path : TEXT(""));
-  handle_ = CreateFile(path_, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  handle_.reset(
+      CreateFile(path_, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   return IsOpen() ? 1 : Fail(IDS_FILE_OPEN_FAILED);
 }
 
@@ -88,8 +90,7 @@ int File::Reopen() {
 }
 
 void File::Close() {
-  if (IsOpen()) CloseHandle(handle_);
-  handle_ = INVALID_HANDLE_VALUE;
+  handle_.reset();
 }
 
 int File::CloseAndDelete(int quiet) {
@@ -98,25 +99,23 @@ int File::CloseAndDelete(int quiet) {
 }
 
 void File::Attach(HANDLE handle) {
-  Close();
-  handle_ = handle;
+  handle_.reset(handle);
 }
 
 HANDLE File::Detach() {
-  HANDLE h = handle_;
-  handle_ = INVALID_HANDLE_VALUE;
-  return h;
+  if (!IsOpen()) return INVALID_HANDLE_VALUE;
+  return handle_.release();
 }
 
 int File::Tell(DWORD* offset) {
-  const DWORD r = SetFilePointer(handle_, 0, nullptr, FILE_CURRENT);
+  const DWORD r = SetFilePointer(handle_.get(), 0, nullptr, FILE_CURRENT);
   if (r == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return Fail(IDS_FILE_SEEK_FAILED);
   *offset = r;
   return 1;
 }
 
 int File::GetSize(DWORD* size) {
-  const DWORD r = GetFileSize(handle_, nullptr);
+  const DWORD r = GetFileSize(handle_.get(), nullptr);
   if (r == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return Fail(IDS_FILE_SEEK_FAILED);
   *size = r;
   return 1;
@@ -124,7 +123,7 @@ int File::GetSize(DWORD* size) {
 
 int File::Seek(LONG distance, DWORD method) {
   SetLastError(NO_ERROR);
-  const DWORD r = SetFilePointer(handle_, distance, nullptr, method);
+  const DWORD r = SetFilePointer(handle_.get(), distance, nullptr, method);
   if (r == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return Fail(IDS_FILE_SEEK_FAILED);
   return 1;
 }
@@ -143,7 +142,7 @@ int File::PopPosition() {
 }
 
 int File::SetEndOfFile() {
-  if (::SetEndOfFile(handle_)) return 1;
+  if (::SetEndOfFile(handle_.get())) return 1;
   ReportLastError(TEXT("SetEndOfFile"));
   return 0;
 }
@@ -153,7 +152,7 @@ int File::Truncate() { return Seek(0, FILE_BEGIN) && SetEndOfFile(); }
 int File::Read(void* buffer, DWORD n) {
   if (n == 0) return 1;
   DWORD got = 0;
-  if (!ReadFile(handle_, buffer, n, &got, nullptr)) return Fail(IDS_FILE_READ_FAILED);
+  if (!ReadFile(handle_.get(), buffer, n, &got, nullptr)) return Fail(IDS_FILE_READ_FAILED);
   // A short read leaves stale bytes in the buffer: it is a failure like any other.
   if (got != n) {
     SetLastError(ERROR_HANDLE_EOF);
@@ -165,7 +164,7 @@ int File::Read(void* buffer, DWORD n) {
 int File::Write(const void* buffer, DWORD n) {
   if (n == 0) return 1;
   DWORD written = 0;
-  if (!WriteFile(handle_, buffer, n, &written, nullptr)) return Fail(IDS_FILE_WRITE_FAILED);
+  if (!WriteFile(handle_.get(), buffer, n, &written, nullptr)) return Fail(IDS_FILE_WRITE_FAILED);
   return 1;
 }
 
@@ -488,10 +487,7 @@ int IsFileNewer(const TCHAR* a, const TCHAR* b) {
 int MakeFileWritable(const TCHAR* path) {
   if (GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES) return 1;
   SetFileAttributes(path, FILE_ATTRIBUTE_NORMAL);
-  HANDLE h = CreateFile(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return 0;
-  CloseHandle(h);
-  return 1;
+  return base::File(CreateFile(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) ? 1 : 0;
 }
 
 int MakeFileWritableIn(const TCHAR* directory, const TCHAR* name) {
@@ -528,9 +524,8 @@ int CopyFileWithProgress(const TCHAR* source, const TCHAR* target, const TCHAR* 
   CProgressWindow progress(GetModuleHandle(nullptr), resources, class_name, CommonGlobals.AppTitleFull, 11, 11, 1,
                            nullptr);
   progress.SetStatusId(status_id, FindFileName(target));
-  HANDLE handle = from.Detach();
-  const int ok = to.CopyFromHandle(handle, 0, 0xFFFFFFFF, &progress);
-  CloseHandle(handle);
+  const int ok = to.CopyFromHandle(from.GetHandle(), 0, 0xFFFFFFFF, &progress);
+  from.Close();
   progress.Destroy();
   if (!ok) to.CloseAndDelete(0);
   return ok;
@@ -616,11 +611,8 @@ int ReserveTempFileWithExt(const TCHAR* extension, TCHAR* out) {
   // same one: only the one that creates it new keeps it, the other asks again.
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (!MakeTempFileWithExt(extension, out)) return 0;
-    HANDLE h = CreateFile(out, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      CloseHandle(h);
+    if (base::File(CreateFile(out, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)))
       return 1;
-    }
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return 0;
   }
@@ -645,10 +637,10 @@ void MakeUniqueFileName(TCHAR* path) {
 }
 
 int WriteWholeFile(const TCHAR* path, const void* data, DWORD n) {
-  HANDLE file = CreateFile(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 0;
+  base::File file(CreateFile(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return 0;
   DWORD written = 0;
-  const BOOL ok = WriteFile(file, data, n, &written, nullptr);
-  CloseHandle(file);
+  const BOOL ok = WriteFile(file.get(), data, n, &written, nullptr);
+  file.reset();
   return ok ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "base/handle.h"
 #include "common/globals.h"
 
 class File {
@@ -22,9 +23,9 @@ class File {
   int OpenRead(const TCHAR* path);
   int Reopen();
   void Close();
-  int IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+  int IsOpen() const { return handle_ ? 1 : 0; }
   const TCHAR* GetPath() const { return path_; }
-  HANDLE GetHandle() const { return handle_; }
+  HANDLE GetHandle() const { return handle_ ? handle_.get() : INVALID_HANDLE_VALUE; }
   int CloseAndDelete(int quiet);
   void Attach(HANDLE handle);
   HANDLE Detach();
@@ -57,7 +58,7 @@ class File {
 
  private:
   int Fail(UINT id);
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  base::File handle_;
   TCHAR path_[MAX_PATH] = {};
   DWORD saved_[4] = {};
   WORD depth_ = 0;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/handle.h"
 #include "common/file.h"
 #include "common/msgbox.h"
 #include "common/reports.h"
@@ -58,12 +59,12 @@ int CFileList::Build(const TCHAR* pattern, int plain, int directories) {
   // Two passes: one to count, one to fill. Entries that appear in between are not listed.
   WIN32_FIND_DATA data;
   int wanted = 0;
-  HANDLE find = FindFirstFile(search, &data);
-  if (find == INVALID_HANDLE_VALUE) return 0;
+  base::Find find(FindFirstFile(search, &data));
+  if (!find) return 0;
   do {
     if (Wanted(data, plain, directories)) ++wanted;
-  } while (FindNextFile(find, &data));
-  FindClose(find);
+  } while (FindNextFile(find.get(), &data));
+  find.reset();
   if (wanted == 0) return 0;
 
   entries_ = static_cast<WIN32_FIND_DATA*>(std::malloc(sizeof(WIN32_FIND_DATA) * static_cast<size_t>(wanted)));
@@ -71,12 +72,11 @@ int CFileList::Build(const TCHAR* pattern, int plain, int directories) {
     ReportInternalText(TEXT("could not allocate WIN32_FIND_DATA array"));
     return -1;
   }
-  find = FindFirstFile(search, &data);
-  if (find == INVALID_HANDLE_VALUE) return 0;
+  find.reset(FindFirstFile(search, &data));
+  if (!find) return 0;
   do {
     if (Wanted(data, plain, directories)) entries_[count_++] = data;
-  } while (count_ < wanted && FindNextFile(find, &data));
-  FindClose(find);
+  } while (count_ < wanted && FindNextFile(find.get(), &data));
   return count_;
 }
 

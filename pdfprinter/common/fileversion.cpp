@@ -1,5 +1,7 @@
 #include "common/fileversion.h"
 
+#include "base/handle.h"
+
 int GetFileVersionStrings(const TCHAR* path, int* major, int* minor, DWORD* file_version) {
   if (major) *major = 0;
   if (minor) *minor = 0;
@@ -10,10 +12,10 @@ int GetFileVersionStrings(const TCHAR* path, int* major, int* minor, DWORD* file
   DWORD handle = 0;
   const DWORD size = GetFileVersionInfoSize(path, &handle);
   if (size == 0) return 0;
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
-  if (block == nullptr) return 0;
+  base::Global block(GlobalAlloc(GMEM_MOVEABLE, size));
+  if (!block) return 0;
   int result = 0;
-  void* data = GlobalLock(block);
+  void* data = GlobalLock(block.get());
   if (data != nullptr && GetFileVersionInfo(path, 0, size, data)) {
     void* translation = nullptr;
     UINT length = 0;
@@ -27,7 +29,6 @@ int GetFileVersionStrings(const TCHAR* path, int* major, int* minor, DWORD* file
       }
     }
   }
-  if (data != nullptr) GlobalUnlock(block);
-  GlobalFree(block);
+  if (data != nullptr) GlobalUnlock(block.get());
   return result;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "base/handle.h"
 #include "common/dll.h"
 #include "common/file.h"
 #include "common/filelist.h"
@@ -31,8 +32,8 @@ bool IsLink(const WIN32_FIND_DATA& d) { return (d.dwFileAttributes & FILE_ATTRIB
 template <class Visit>
 DWORD ForEachEntry(const TCHAR* pattern, bool* started, Visit visit) {
   WIN32_FIND_DATA data;
-  HANDLE find = FindFirstFile(pattern, &data);
-  *started = find != INVALID_HANDLE_VALUE;
+  base::Find find(FindFirstFile(pattern, &data));
+  *started = static_cast<bool>(find);
   if (!*started) return GetLastError();
   DWORD error = ERROR_NO_MORE_FILES;
   do {
@@ -40,8 +41,7 @@ DWORD ForEachEntry(const TCHAR* pattern, bool* started, Visit visit) {
       error = ERROR_SUCCESS;
       break;
     }
-  } while (FindNextFile(find, &data) || ((error = GetLastError()), false));
-  FindClose(find);
+  } while (FindNextFile(find.get(), &data) || ((error = GetLastError()), false));
   return error;
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/gdi.h"
 #include "common/globals.h"
 #include "common/strconv.h"
 
@@ -72,11 +73,10 @@ DWORD GetFontFamilyType(const TCHAR* face) {
   wanted.lfCharSet = DEFAULT_CHARSET;
   TStrCopyBounded(wanted.lfFaceName, LF_FACESIZE, face);
   DWORD type = 0;
-  HDC screen = GetDC(nullptr);
-  if (!screen) return 0;
-  EnumFontFamiliesEx(screen, &wanted, reinterpret_cast<FONTENUMPROC>(TakeFirstType), reinterpret_cast<LPARAM>(&type),
-                     0);
-  ReleaseDC(nullptr, screen);
+  gdi::WindowDC screen;
+  if (!screen.get()) return 0;
+  EnumFontFamiliesEx(screen.get(), &wanted, reinterpret_cast<FONTENUMPROC>(TakeFirstType),
+                     reinterpret_cast<LPARAM>(&type), 0);
   return type;
 }
 
@@ -119,13 +119,11 @@ void GetGlyphMetricsUnrotated(HDC dc, UINT code, GLYPHMETRICS* glyph, TEXTMETRIC
   font.lfEscapement = font.lfOrientation = 0;
   std::memmove(font.lfFaceName, font.lfFaceName + 1, sizeof font.lfFaceName - sizeof(TCHAR));
   font.lfFaceName[LF_FACESIZE - 1] = 0;
-  HFONT upright = CreateFontIndirect(&font);
+  gdi::Font upright(CreateFontIndirect(&font));
   if (upright) {
-    SelectObject(dc, upright);
+    gdi::Selection selected(dc, upright.get());
     GetTextMetrics(dc, &texts[1]);
     GetGlyphOutline(dc, code, GGO_METRICS, &glyphs[1], 0, nullptr, &identity);
-    SelectObject(dc, first);
-    DeleteObject(upright);
   }
   if (glyph) *glyph = glyphs[0];
   if (text) *text = texts[0];

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include "base/gdi.h"
+
 namespace {
 
 int CALLBACK SeeFace(const LOGFONTA* font, const TEXTMETRICA*, DWORD, LPARAM found) {
@@ -18,8 +20,7 @@ int FontHasBoldWeight(const char* face) {
   LOGFONTA font{};  // all zero but the face: the ANSI character set
   lstrcpynA(font.lfFaceName, face, LF_FACESIZE);
   int found = 0;
-  HDC dc = GetDC(nullptr);
-  EnumFontFamiliesExA(dc, &font, SeeFace, reinterpret_cast<LPARAM>(&found), 0);
-  ReleaseDC(nullptr, dc);
+  gdi::WindowDC screen;
+  EnumFontFamiliesExA(screen.get(), &font, SeeFace, reinterpret_cast<LPARAM>(&found), 0);
   return found;
 }

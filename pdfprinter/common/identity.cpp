@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/handle.h"
 #include "common/msgbox.h"
 #include "common/reports.h"
 #include "common/security.h"
@@ -110,18 +111,16 @@ void SetUserAdminForTests(int answer) { g_admin_for_tests = answer; }
 int IsUserAdmin() {
   if (g_admin_for_tests != -2) return g_admin_for_tests;
   if (CommonGlobals.OsVersionGlobals.Kind9x) return 1;
-  HANDLE token = nullptr;
-  if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, FALSE, &token) &&
-      !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+  HANDLE opened = nullptr;
+  if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, FALSE, &opened) &&
+      !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened))
     return -1;
+  base::Handle token(opened);
   DWORD size = 0;
-  GetTokenInformation(token, TokenGroups, nullptr, 0, &size);
+  GetTokenInformation(token.get(), TokenGroups, nullptr, 0, &size);
   std::vector<BYTE> buffer(size ? size : 1);
-  if (!size || !GetTokenInformation(token, TokenGroups, buffer.data(), size, &size)) {
-    CloseHandle(token);
-    return -1;
-  }
-  CloseHandle(token);
+  if (!size || !GetTokenInformation(token.get(), TokenGroups, buffer.data(), size, &size)) return -1;
+  token.reset();
   SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
   PSID admins = nullptr;
   if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
@@ -206,7 +205,7 @@ int CUserHives::LoadAll() {
   for (const tstring& name : names) {
     HKEY present;
     if (RegOpenKeyEx(HKEY_USERS, name.c_str(), 0, KEY_READ, &present) == ERROR_SUCCESS) {
-      RegCloseKey(present);  // a logged-on user: the hive is there already
+      base::Key(present).reset();  // a logged-on user: the hive is there already
       continue;
     }
     CProfileKey profile;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/fileversion.h"
+#include "base/handle.h"
 #include "common/fontmeasure.h"
 #include "common/globals.h"
 #include "common/msgbox.h"
@@ -100,7 +101,7 @@ bool ReadProductString(HKEY root, const TCHAR* name, TCHAR* dest, int size) {
   TCHAR value[256];
   DWORD type = 0, bytes = sizeof(value) - sizeof(TCHAR);
   const LONG rc = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &bytes);
-  RegCloseKey(key);
+  base::Key(key).reset();
   if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
   value[bytes / sizeof(TCHAR)] = 0;  // a value stored without its terminator still ends here
   TStrCopyBounded(dest, size, value);
@@ -112,7 +113,7 @@ DWORD ReadProductDword(HKEY root, const TCHAR* name, DWORD default_value) {
   if (RegOpenKeyEx(root, QF_PRODUCT_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) return default_value;
   DWORD value = 0, type = 0, bytes = sizeof(value);
   const LONG rc = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &bytes);
-  RegCloseKey(key);
+  base::Key(key).reset();
   return (rc == ERROR_SUCCESS && type == REG_DWORD && bytes == sizeof(value)) ? value : default_value;
 }
 
@@ -188,15 +189,15 @@ int TryLoadResourceDll(HMODULE module, int module_major, int module_minor, bool 
     return 0;
   }
   // The library holds texts, dialogs and icons only: it is mapped as data, so no code of it runs.
-  HMODULE library = LoadLibraryEx(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  if (library == nullptr) {
+  base::Library library(LoadLibraryEx(path, nullptr, LOAD_LIBRARY_AS_DATAFILE));
+  if (!library) {
     ReportLoaderProblem(TEXT("Could not load resource DLL %s."), path);
     return 0;
   }
   int major = 0, minor = 0;
   GetFileVersionStrings(path, &major, &minor, nullptr);
   if (major == module_major && minor == module_minor) {
-    CommonGlobals.ResourceModule = library;
+    CommonGlobals.ResourceModule = library.release();  // FreeResourceDll gives it back
     return 1;
   }
   const tstring module_path = ModuleFileName(module);
@@ -205,10 +206,10 @@ int TryLoadResourceDll(HMODULE module, int module_major, int module_minor, bool 
   if (CommonGlobals.OsVersionGlobals.KindNt != 0 && CommonGlobals.InterfaceFile != nullptr &&
       lstrcmpi(module_name, CommonGlobals.InterfaceFile) == 0 &&
       FindWindow(CommonGlobals.Names.SetupProgressWndClass, nullptr) != nullptr) {
-    CommonGlobals.ResourceModule = library;  // an installation is replacing the files right now
+    CommonGlobals.ResourceModule = library.release();  // an installation is replacing the files right now
     return 1;
   }
-  FreeLibrary(library);
+  library.reset();
   if (CommonGlobals.OsVersionGlobals.KindNt != 0 && !last_chance) return 2;
   ReportLoaderProblem(
       TEXT("Resource mismatch in file %s: expected %d.%02d, got %d.%02d.\n\nPlease restart your computer.  If this ")
@@ -247,7 +248,7 @@ void FreeResourceDll() {
 #ifndef UNICODE
     if (classlib::GetResourceHandle() == CommonGlobals.ResourceModule) classlib::SetResourceHandle(nullptr);
 #endif
-    FreeLibrary(CommonGlobals.ResourceModule);
+    base::Library(CommonGlobals.ResourceModule).reset();
   }
   CommonGlobals.ResourceModule = nullptr;
   CommonGlobals.ResourceModuleIsLibrary = false;

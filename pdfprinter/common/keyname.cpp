@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/handle.h"
 #include "classlib/classlib.h"
 #include "common/globals.h"
 #include "common/identity.h"
@@ -14,10 +15,10 @@ char GetRegistryKeyName(HKEY key, char* buffer, int size) {
   if (!buffer || size <= 0) return 0;
   buffer[0] = 0;
   if (CommonGlobals.OsVersionGlobals.Kind9x) return 0;
-  HMODULE ntdll = LoadLibraryA("ntdll.dll");
+  base::Library ntdll(LoadLibraryA("ntdll.dll"));
   if (!ntdll) return 0;
   using QueryObject = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
-  auto query = reinterpret_cast<QueryObject>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryObject")));
+  auto query = reinterpret_cast<QueryObject>(reinterpret_cast<void*>(GetProcAddress(ntdll.get(), "NtQueryObject")));
   alignas(8) BYTE info[528] = {};
   ULONG got = 0;
   if (query && query(key, 1, info, sizeof info, &got) >= 0) {
@@ -45,7 +46,6 @@ char GetRegistryKeyName(HKEY key, char* buffer, int size) {
     }
     StrCopyBounded(buffer, size, result.c_str());
   }
-  FreeLibrary(ntdll);
   return buffer[0];
 }
 
@@ -60,6 +60,6 @@ int CRegistryKey::GetFullPathTo(char* buffer, int size) {
   if (!buffer || size <= 0) return 0;
   buffer[0] = 0;
   if (!key_) return 0;
-  return GetRegistryKeyName(key_, buffer, size) != 0;
+  return GetRegistryKeyName(key_.get(), buffer, size) != 0;
 }
 #endif

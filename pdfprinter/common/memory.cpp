@@ -10,7 +10,7 @@
 // ---- global memory ----
 
 void CGlobalMem::Reset() {
-  handle_ = nullptr;
+  handle_.release();
   address_ = nullptr;
   size_ = growth_step_ = position_ = 0;
   flags_ = 0;
@@ -23,13 +23,13 @@ int CGlobalMem::Alloc(DWORD size, UINT flags, DWORD growth_step) {
     ReportInternalText(TEXT("GlobalAlloc failed"));
     return 0;
   }
-  handle_ = handle;
+  handle_.reset(handle);
   size_ = size;
   growth_step_ = growth_step;
   flags_ = flags;
   position_ = 0;
   if (!Lock()) {
-    GlobalFree(handle);
+    handle_.reset();
     Reset();
     return 0;
   }
@@ -43,7 +43,7 @@ int CGlobalMem::Attach(HGLOBAL handle) {
     ReportInternalText(TEXT("GlobalLock failed"));
     return 0;
   }
-  handle_ = handle;
+  handle_.reset(handle);
   address_ = static_cast<BYTE*>(address);
   size_ = static_cast<DWORD>(GlobalSize(handle));
   growth_step_ = 0;
@@ -54,7 +54,7 @@ int CGlobalMem::Attach(HGLOBAL handle) {
 
 HGLOBAL CGlobalMem::Detach() {
   Unlock();
-  HGLOBAL handle = handle_;
+  HGLOBAL handle = handle_.release();
   Reset();
   return handle;
 }
@@ -62,14 +62,14 @@ HGLOBAL CGlobalMem::Detach() {
 void CGlobalMem::Free() {
   if (!handle_) return;
   Unlock();
-  GlobalFree(handle_);
+  handle_.reset();
   Reset();
 }
 
 int CGlobalMem::Lock() {
   if (!handle_) return 0;
   if (address_) return 1;
-  address_ = static_cast<BYTE*>(GlobalLock(handle_));
+  address_ = static_cast<BYTE*>(GlobalLock(handle_.get()));
   if (!address_) {
     ReportInternalText(TEXT("GlobalLock failed"));
     return 0;
@@ -78,18 +78,19 @@ int CGlobalMem::Lock() {
 }
 
 void CGlobalMem::Unlock() {
-  if (handle_ && address_) GlobalUnlock(handle_);
+  if (handle_ && address_) GlobalUnlock(handle_.get());
   address_ = nullptr;
 }
 
 int CGlobalMem::Grow(DWORD n) {
   Unlock();
-  HGLOBAL grown = GlobalReAlloc(handle_, size_ + n, 0);
+  HGLOBAL grown = GlobalReAlloc(handle_.get(), size_ + n, 0);
   if (!grown) {
     ReportInternalText(TEXT("GlobalReAlloc failed"));
     return 0;
   }
-  handle_ = grown;
+  handle_.release();  // the reallocation took the old handle over
+  handle_.reset(grown);
   size_ += n;
   return Lock();
 }
@@ -144,8 +145,8 @@ int CGlobalMem::SetClipboard(UINT format) {
   int result = 1;
   if (handle_) {
     Unlock();
-    if (SetClipboardData(format, handle_)) {
-      Reset();
+    if (SetClipboardData(format, handle_.get())) {
+      Reset();  // the clipboard owns the block now
     } else {
       ReportLastError(TEXT("SetClipboardData"));
       Lock();
@@ -164,13 +165,15 @@ int CGlobalMem::SetClipboard(UINT format) {
 void* CFileMapping::Map(int writable, DWORD maximum) {
   size_ = GetFileSize(file_, nullptr);
   if (size_ == INVALID_FILE_SIZE) size_ = 0;
-  mapping_ = CreateFileMapping(file_, nullptr, writable ? PAGE_READWRITE : PAGE_READONLY, 0, maximum, nullptr);
-  if (mapping_) view_ = MapViewOfFile(mapping_, writable ? FILE_MAP_ALL_ACCESS : FILE_MAP_READ, 0, 0, 0);
+  mapping_.reset(
+      CreateFileMapping(file_, nullptr, writable ? PAGE_READWRITE : PAGE_READONLY, 0, maximum, nullptr));
+  if (mapping_)
+    view_.reset(MapViewOfFile(mapping_.get(), writable ? FILE_MAP_ALL_ACCESS : FILE_MAP_READ, 0, 0, 0));
   if (!view_) {
     Close(1);
     return nullptr;
   }
-  return view_;
+  return view_.get();
 }
 
 void* CFileMapping::MapFile(const TCHAR* path, int writable, DWORD maximum) {
@@ -178,26 +181,22 @@ void* CFileMapping::MapFile(const TCHAR* path, int writable, DWORD maximum) {
   file_ = CreateFile(path, writable ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
                      writable ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file_ == INVALID_HANDLE_VALUE) return nullptr;
-  owns_file_ = 1;
+  own_file_.reset(file_);
   return Map(writable, maximum);
 }
 
 void* CFileMapping::MapHandle(HANDLE file, int writable, DWORD maximum) {
   Close(1);
   file_ = file;
-  owns_file_ = 0;
   return Map(writable, maximum);
 }
 
 void CFileMapping::Close(int close_file) {
-  if (view_) UnmapViewOfFile(view_);
-  view_ = nullptr;
-  if (mapping_) CloseHandle(mapping_);
-  mapping_ = nullptr;
+  view_.reset();
+  mapping_.reset();
   if (close_file) {
-    if (owns_file_ && file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    own_file_.reset();
     file_ = INVALID_HANDLE_VALUE;
-    owns_file_ = 0;
     size_ = 0;
   }
 }

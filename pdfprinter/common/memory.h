@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/handle.h"
 #include "common/globals.h"
 
 #ifndef UNICODE
@@ -19,6 +20,7 @@ class CGlobalMem {
   CGlobalMem(const CGlobalMem&) = delete;
   CGlobalMem& operator=(const CGlobalMem&) = delete;
 
+  // Forgets the block without freeing it: its new owner (the clipboard, a caller) frees it.
   void Reset();
   int Alloc(DWORD size, UINT flags, DWORD growth_step);
   int Attach(HGLOBAL handle);
@@ -39,14 +41,14 @@ class CGlobalMem {
   void CopyFrom(const CGlobalMem& other);
   int SetClipboard(UINT format);
 
-  HGLOBAL GetHandle() const { return handle_; }
+  HGLOBAL GetHandle() const { return handle_.get(); }
   BYTE* GetAddress() const { return address_; }
   DWORD GetSize() const { return size_; }
   DWORD GetPos() const { return position_; }
 
  private:
   int EnsureTotal(DWORD total);
-  HGLOBAL handle_ = nullptr;
+  base::Global handle_;
   BYTE* address_ = nullptr;
   DWORD size_ = 0;
   DWORD growth_step_ = 0;
@@ -64,15 +66,16 @@ class CFileMapping {
   void* MapHandle(HANDLE file, int writable, DWORD maximum);
   void Close(int close_file);
   int Truncate(DWORD size);
-  void* GetView() const { return view_; }
+  void* GetView() const { return view_.get(); }
   DWORD GetSize() const { return size_; }
 
  private:
   void* Map(int writable, DWORD maximum);
+  // The file mapped: the caller's (MapHandle) or own_file_ (MapFile).
   HANDLE file_ = INVALID_HANDLE_VALUE;
-  int owns_file_ = 0;
-  HANDLE mapping_ = nullptr;
-  void* view_ = nullptr;
+  base::File own_file_;
+  base::Handle mapping_;
+  base::View view_;
   DWORD size_ = 0;
 };
 

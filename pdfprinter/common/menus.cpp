@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "base/gdi.h"
 #include "common/globals.h"
 
 namespace {
@@ -55,15 +56,14 @@ int GetMenuHeight(HMENU menu) {
   NONCLIENTMETRICSA metrics{};
   metrics.cbSize = offsetof(NONCLIENTMETRICSA, iPaddedBorderWidth);
   if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0)) return 0;
-  HFONT font = CreateFontIndirectA(&metrics.lfMenuFont);
+  gdi::Font font(CreateFontIndirectA(&metrics.lfMenuFont));
   if (!font) return 0;
-  HDC dc = GetDC(nullptr);
   TEXTMETRICA tm{};
-  HGDIOBJ old = SelectObject(dc, font);
-  GetTextMetricsA(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
-  DeleteObject(font);
+  {
+    gdi::WindowDC dc;
+    gdi::Selection selected(dc.get(), font.get());
+    GetTextMetricsA(dc.get(), &tm);
+  }
   return GetMenuItemCount(menu) * (tm.tmHeight + 5);
 }
 

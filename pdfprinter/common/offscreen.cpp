@@ -1,6 +1,8 @@
 // Off-screen drawing surfaces, kept at one bit per pixel when colour would take too much memory (8-bit build).
 #include "common/offscreen.h"
 
+#include "base/gdi.h"
+
 namespace {
 constexpr unsigned kColourLimit = 10000000;  // bytes of colour data
 }
@@ -17,35 +19,29 @@ int CreateBitmapForDC(HDC reference_dc, SIZE size, HDC memory_dc, HBITMAP* bitma
   *bitmap = nullptr;
   unsigned depth = static_cast<unsigned>(GetDeviceCaps(memory_dc, BITSPIXEL));
   if (depth > 1 && static_cast<unsigned>(size.cx) * static_cast<unsigned>(size.cy) * depth / 8 > kColourLimit) depth = 1;
-  HBITMAP made = nullptr;
+  gdi::Bitmap made;
   if (depth <= 1) {
-    made = CreateCompatibleBitmap(memory_dc, size.cx, size.cy);
+    made.reset(CreateCompatibleBitmap(memory_dc, size.cx, size.cy));
   } else {
-    made = CreateCompatibleBitmap(reference_dc, size.cx, size.cy);
+    made.reset(CreateCompatibleBitmap(reference_dc, size.cx, size.cy));
     if (!made) {
-      made = CreateCompatibleBitmap(memory_dc, size.cx, size.cy);
+      made.reset(CreateCompatibleBitmap(memory_dc, size.cx, size.cy));
       depth = 1;
     }
   }
   if (!made) return 0;
   BITMAP info{};
-  if (!GetObjectA(made, sizeof info, &info)) {
-    DeleteObject(made);
-    return 0;
-  }
+  if (!GetObjectA(made.get(), sizeof info, &info)) return 0;
   if (depth < info.bmBitsPixel) {
-    DeleteObject(made);
-    made = CreateCompatibleBitmap(memory_dc, size.cx, size.cy);
+    made.reset(CreateCompatibleBitmap(memory_dc, size.cx, size.cy));
     if (!made) return 0;
   }
   if (old) {
-    *old = SelectObject(memory_dc, made);
-    if (!*old) {
-      DeleteObject(made);
-      return 0;
-    }
+    *old = SelectObject(memory_dc, made.get());
+    if (!*old) return 0;
     PatBlt(memory_dc, 0, 0, size.cx, size.cy, WHITENESS);
   }
-  *bitmap = made;
+  // The caller owns the bitmap from here (and unselects it before deleting it).
+  *bitmap = made.release();
   return 1;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/gdi.h"
 #include "common/dcquery.h"
 #include "common/devmode.h"
 #include "common/devmode_store.h"
@@ -226,11 +227,11 @@ int IsPackagePrinter(const TCHAR* device, HDC dc) {
   if (!device || !*device) return 0;
   const tstring base = DriverFileBaseName(GetPrinterDriverFileName(device).c_str());
   if (base.empty() || !MatchWildcard(IsNineX() ? TEXT("qfxdr?") : TEXT("qfxgraf?"), base.c_str())) return 0;
-  HDC own = nullptr;
+  gdi::DC own;
   if (!dc) {
-    own = CreateDC(nullptr, device, nullptr, nullptr);
+    own.reset(CreateDC(nullptr, device, nullptr, nullptr));
     if (!own) return 0;
-    dc = own;
+    dc = own.get();
   }
   int version = 0;
   if (QueryEscapeSupport(dc, kGetTechnology)) {
@@ -244,7 +245,6 @@ int IsPackagePrinter(const TCHAR* device, HDC dc) {
       }
     }
   }
-  if (own) DeleteDC(own);
   return version;
 }
 
@@ -308,7 +308,7 @@ int AddPackagePrinter(const TCHAR* name, const TCHAR* port) {
     ReportNumbered(QfErrorCode::kNumbered, IDS_PRINTER_NOT_ADDED, {name, FormatSystemErrorText(error)});
     return 0;
   }
-  ClosePrinter(printer);
+  base::Printer(printer).reset();
   return 1;
 }
 

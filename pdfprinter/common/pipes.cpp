@@ -1,6 +1,7 @@
 #include "common/pipes.h"
 
 #include <cstdlib>
+#include "base/handle.h"
 #include "common/msgbox.h"
 #include "common/reports.h"
 
@@ -12,14 +13,11 @@ int PipeExists(const TCHAR* name) {
 
 HANDLE OpenPipe(const TCHAR* name, DWORD timeout) {
   if (!WaitNamedPipe(name, timeout)) return nullptr;
-  HANDLE pipe = CreateFile(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (pipe == INVALID_HANDLE_VALUE) return nullptr;
+  base::File pipe(CreateFile(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!pipe) return nullptr;
   DWORD mode = PIPE_READMODE_MESSAGE;
-  if (!SetNamedPipeHandleState(pipe, &mode, nullptr, nullptr)) {
-    CloseHandle(pipe);
-    return nullptr;
-  }
-  return pipe;
+  if (!SetNamedPipeHandleState(pipe.get(), &mode, nullptr, nullptr)) return nullptr;
+  return pipe.release();  // the caller owns the connection
 }
 
 void* ReadFromPipe(HANDLE pipe, DWORD n) {

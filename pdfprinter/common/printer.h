@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "base/gdi.h"
+#include "base/handle.h"
 #include "common/globals.h"
 
 // Opens the printer; `by_wide_name` tells whether only its UTF-16 name was accepted.
@@ -76,7 +78,7 @@ class CPrinter {
   int GetLineHeight() const;
   HDC GetDC() const { return dc_; }
   const TCHAR* GetName() const { return name_.c_str(); }
-  HANDLE GetHandle() const { return handle_; }
+  HANDLE GetHandle() const { return handle_.get(); }
   const DEVMODE* GetDevMode() const { return devmode_.empty() ? nullptr : reinterpret_cast<const DEVMODE*>(devmode_.data()); }
   DWORD GetDevModeSize() const { return static_cast<DWORD>(devmode_.size()); }
 
@@ -109,9 +111,10 @@ class CPrinter {
   int ResetAndMeasure();
 
   DWORD supported_fields_ = 0;
+  // The context in use: the caller's, or own_dc_ when the printer made one itself.
   HDC dc_ = nullptr;
-  bool owns_dc_ = false;
-  HANDLE handle_ = nullptr;
+  gdi::DC own_dc_;
+  base::Printer handle_;
   tstring name_;
   tstring port_;
   bool has_port_ = false;

@@ -32,26 +32,28 @@ CPrinter::CPrinter(const TCHAR* name, int access, const DEVMODE* input, HDC dc) 
   name_ = name;
   has_port_ = GetPrinterPortFromWinIni(name, &port_);
   int by_wide_name = 0;
+  HANDLE printer = nullptr;
   bool opened = false;
   if (access == 2) {
     PRINTER_DEFAULTS all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-    opened = OpenPrinterEx(name, &handle_, &all, &by_wide_name) != 0;
+    opened = OpenPrinterEx(name, &printer, &all, &by_wide_name) != 0;
   }
-  if (!opened && !OpenPrinterEx(name, &handle_, nullptr, &by_wide_name)) return;
+  if (!opened && !OpenPrinterEx(name, &printer, nullptr, &by_wide_name)) return;
+  handle_.reset(printer);
   // A printer known only by its UTF-16 name is named to the driver by its handle.
   TCHAR* device = by_wide_name ? nullptr : const_cast<TCHAR*>(name);
-  const LONG size = DocumentProperties(nullptr, handle_, device, nullptr, nullptr, 0);
+  const LONG size = DocumentProperties(nullptr, handle_.get(), device, nullptr, nullptr, 0);
   if (size <= 0) return;
   devmode_.assign(static_cast<std::size_t>(size), 0);
   const DWORD mode = input ? DM_IN_BUFFER | DM_OUT_BUFFER : DM_OUT_BUFFER;
-  if (DocumentProperties(nullptr, handle_, device, dm(), const_cast<DEVMODE*>(input), mode) <= 0) {
+  if (DocumentProperties(nullptr, handle_.get(), device, dm(), const_cast<DEVMODE*>(input), mode) <= 0) {
     devmode_.clear();
     return;
   }
   if (by_wide_name) {
     // The driver could only name the printer in UTF-16: its DEVMODE gets the name callers know.
-    const TCHAR* printer = IsUncName(name) && GetUncRest(name) ? GetUncRest(name) : name;
-    TStrCopyBounded(reinterpret_cast<TCHAR*>(dm()->dmDeviceName), CCHDEVICENAME, printer);
+    const TCHAR* known = IsUncName(name) && GetUncRest(name) ? GetUncRest(name) : name;
+    TStrCopyBounded(reinterpret_cast<TCHAR*>(dm()->dmDeviceName), CCHDEVICENAME, known);
   }
   if (dc_ == nullptr) CreateOwnDC();
   ReadMetrics();
@@ -60,10 +62,7 @@ CPrinter::CPrinter(const TCHAR* name, int access, const DEVMODE* input, HDC dc) 
   truetype_ = std::max(Capability(DC_TRUETYPE, nullptr), 0);
 }
 
-CPrinter::~CPrinter() {
-  DeleteOwnDC();
-  if (handle_) ClosePrinter(handle_);
-}
+CPrinter::~CPrinter() { DeleteOwnDC(); }
 
 int CPrinter::Capability(WORD what, TCHAR* output) const {
   if (name_.empty()) return -1;
@@ -72,13 +71,12 @@ int CPrinter::Capability(WORD what, TCHAR* output) const {
 
 void CPrinter::CreateOwnDC() {
   if (devmode_.empty()) return;
-  dc_ = CreateDC(nullptr, name_.c_str(), nullptr, dm());
-  owns_dc_ = dc_ != nullptr;
+  own_dc_.reset(CreateDC(nullptr, name_.c_str(), nullptr, dm()));
+  dc_ = own_dc_.get();
 }
 
 void CPrinter::DeleteOwnDC() {
-  if (owns_dc_ && dc_) DeleteDC(dc_);
-  owns_dc_ = false;
+  own_dc_.reset();
   dc_ = nullptr;
 }
 
@@ -94,7 +92,7 @@ int CPrinter::ResetDC() {
     dc_ = reset;
     return 1;
   }
-  if (!owns_dc_) return 0;
+  if (!own_dc_) return 0;
   DeleteOwnDC();
   CreateOwnDC();
   return dc_ != nullptr;
@@ -123,13 +121,13 @@ void CPrinter::SetReservedExtent(int width, int height) {
 }
 
 const DEVMODE* CPrinter::EditDocumentProperties(HWND owner, const DEVMODE* input) {
-  if (handle_ == nullptr || devmode_.empty()) return nullptr;
+  if (!handle_ || devmode_.empty()) return nullptr;
   // The input may be the object's own DEVMODE, which the driver writes into.
   const DEVMODE* source = input ? input : dm();
   std::vector<BYTE> in(reinterpret_cast<const BYTE*>(source),
                        reinterpret_cast<const BYTE*>(source) + source->dmSize + source->dmDriverExtra);
   const DEVMODE* copy = reinterpret_cast<const DEVMODE*>(in.data());
-  const LONG answer = DocumentProperties(owner, handle_, const_cast<TCHAR*>(name_.c_str()), dm(),
+  const LONG answer = DocumentProperties(owner, handle_.get(), const_cast<TCHAR*>(name_.c_str()), dm(),
                                          const_cast<DEVMODE*>(copy), DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
   std::memcpy(dm()->dmDeviceName, copy->dmDeviceName, sizeof(dm()->dmDeviceName));
   return answer == IDOK ? dm() : nullptr;

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "base/handle.h"
 #include "common/enumprinters.h"
 #include "common/printer.h"
 #include "common/registry.h"
@@ -34,6 +35,7 @@ int GetPrinterStrings(const TCHAR* printer, TCHAR* driver, TCHAR* port, TCHAR* s
   for (TCHAR* out : {driver, port, share, driver_file}) Put(out, nullptr);
   HANDLE h = nullptr;
   if (!OpenPrinterEx(printer, &h, nullptr, nullptr)) return 0;
+  const base::Printer owned_printer(h);
   int ok = 1;
   if (driver || port || share) {
     std::vector<BYTE> record = GetPrinterInfo(h, 2, 0);
@@ -58,7 +60,6 @@ int GetPrinterStrings(const TCHAR* printer, TCHAR* driver, TCHAR* port, TCHAR* s
       ok = 0;
     }
   }
-  ClosePrinter(h);
   return ok;
 }
 
@@ -99,6 +100,7 @@ int SetPrinterShare(const TCHAR* printer, const TCHAR* share) {
   HANDLE h = nullptr;
   int by_wide_name = 0;
   if (!OpenPrinterEx(printer, &h, &all, &by_wide_name)) return 0;
+  const base::Printer owned_printer(h);
   const bool shared = share && *share;
   BOOL ok = FALSE;
 #ifndef UNICODE
@@ -116,7 +118,6 @@ int SetPrinterShare(const TCHAR* printer, const TCHAR* share) {
       info->pSecurityDescriptor = nullptr;
       ok = SetPrinterW(h, 2, record.data(), 0);
     }
-    ClosePrinter(h);
     return ok ? 1 : 0;
   }
 #endif
@@ -129,7 +130,6 @@ int SetPrinterShare(const TCHAR* printer, const TCHAR* share) {
     info->pSecurityDescriptor = nullptr;
     ok = SetPrinter(h, 2, record.data(), 0);
   }
-  ClosePrinter(h);
   return ok ? 1 : 0;
 }
 

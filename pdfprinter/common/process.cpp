@@ -4,6 +4,7 @@
 #include <tchar.h>
 #include <vector>
 
+#include "base/handle.h"
 #include "common/cursor.h"
 #include "common/globals.h"
 #include "common/msgbox.h"
@@ -21,8 +22,11 @@ DWORD Remaining(DWORD start, DWORD timeout) {
   return elapsed >= timeout ? 0 : timeout - elapsed;
 }
 
+// Starts the program; on success `process` owns the new process (its first thread is let go).
 int StartProcess(const TCHAR* command_line, int show, int tries, int quiet, const TCHAR* copy_failure,
-                 PROCESS_INFORMATION* pi) {
+                 base::Handle* process) {
+  PROCESS_INFORMATION started{};
+  PROCESS_INFORMATION* pi = &started;
   TCHAR* line = _tcsdup(command_line ? command_line : TEXT(""));
   if (!line) {
     if (!quiet) ReportInternalText(copy_failure);
@@ -44,7 +48,8 @@ int StartProcess(const TCHAR* command_line, int show, int tries, int quiet, cons
     if (!quiet) ReportSystemError(TEXT("CreateProcess"), error);
     return 0;
   }
-  CloseHandle(pi->hThread);
+  base::Handle(pi->hThread).reset();
+  process->reset(pi->hProcess);
   return 1;
 }
 
@@ -66,29 +71,27 @@ int PumpMessages(HWND window, UINT first, UINT last) {
 
 int RunProcess(const TCHAR* command_line, int show, int tries, DWORD timeout, const TCHAR* class_name,
                const TCHAR* title, const TCHAR* status, const TCHAR* button_text) {
-  PROCESS_INFORMATION pi{};
-  if (!StartProcess(command_line, show, tries, 0, TEXT("could not allocate buffer for CreateProcess"), &pi))
+  base::Handle process;
+  if (!StartProcess(command_line, show, tries, 0, TEXT("could not allocate buffer for CreateProcess"), &process))
     return 0;
-  const int result =
-      WaitForMultipleObjectsWithProgress(&pi.hProcess, 1, 0, timeout, class_name, title, status, button_text);
-  CloseHandle(pi.hProcess);
-  return result;
+  const HANDLE handle = process.get();
+  return WaitForMultipleObjectsWithProgress(&handle, 1, 0, timeout, class_name, title, status, button_text);
 }
 
 int MyCreateProcess(const TCHAR* command_line, int show, int tries, int wait, DWORD timeout, int quiet) {
-  PROCESS_INFORMATION pi{};
-  if (!StartProcess(command_line, show, tries, quiet, TEXT("MyCreateProcess _tcsdup"), &pi)) return 0;
+  base::Handle process;
+  if (!StartProcess(command_line, show, tries, quiet, TEXT("MyCreateProcess _tcsdup"), &process)) return 0;
+  HANDLE handle = process.get();
   if (wait) {
     const DWORD start = GetTickCount();
     for (;;) {
       if (!PumpMessages(nullptr, 0, 0)) break;
       const DWORD left = Remaining(start, timeout);
       if (left == 0) break;
-      const DWORD r = MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, left, QS_ALLINPUT);
+      const DWORD r = MsgWaitForMultipleObjects(1, &handle, FALSE, left, QS_ALLINPUT);
       if (r != WAIT_OBJECT_0 + 1) break;  // ended, failed or timed out
     }
   }
-  CloseHandle(pi.hProcess);
   return 1;
 }
 

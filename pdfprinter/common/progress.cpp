@@ -30,11 +30,9 @@ int MessagePump(HWND window) {
 
 SIZE MeasureText(HWND window, HFONT font, const TCHAR* text) {
   SIZE size{0, 0};
-  HDC dc = GetDC(window);
-  HGDIOBJ old = SelectObject(dc, font);
-  GetTextExtentPoint32(dc, text, lstrlen(text), &size);
-  SelectObject(dc, old);
-  ReleaseDC(window, dc);
+  gdi::WindowDC dc(window);
+  gdi::Selection selected(dc.get(), font);
+  GetTextExtentPoint32(dc.get(), text, lstrlen(text), &size);
   return size;
 }
 
@@ -77,10 +75,11 @@ void CProgressWindow::Create(HINSTANCE class_module, HMODULE resource_module, co
     registered_class_ = new TCHAR[lstrlen(class_name) + 1];
     lstrcpy(registered_class_, class_name);
   }
-  HDC screen = GetDC(nullptr);
-  dpi_x_ = GetDeviceCaps(screen, LOGPIXELSX);
-  dpi_y_ = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
+  {
+    gdi::WindowDC screen;
+    dpi_x_ = GetDeviceCaps(screen.get(), LOGPIXELSX);
+    dpi_y_ = GetDeviceCaps(screen.get(), LOGPIXELSY);
+  }
   width_ = 7 * dpi_x_ / 2;
   height_ = dpi_y_;
   DWORD style = WS_POPUP | WS_CAPTION;
@@ -116,14 +115,12 @@ void CProgressWindow::Create(HINSTANCE class_module, HMODULE resource_module, co
   NONCLIENTMETRICS metrics{};
   metrics.cbSize = sizeof metrics;
   SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-  font_ = CreateFontIndirect(&metrics.lfMessageFont);
+  font_.reset(CreateFontIndirect(&metrics.lfMessageFont));
   TEXTMETRIC tm{};
   {
-    HDC dc = GetDC(window_);
-    HGDIOBJ old = SelectObject(dc, font_);
-    GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(window_, dc);
+    gdi::WindowDC dc(window_);
+    gdi::Selection selected(dc.get(), font_.get());
+    GetTextMetrics(dc.get(), &tm);
   }
   const int h = tm.tmHeight + tm.tmExternalLeading;
   TCHAR caption[32] = {};
@@ -148,17 +145,17 @@ void CProgressWindow::Create(HINSTANCE class_module, HMODULE resource_module, co
   }
   text_ = CreateWindowEx(0, TEXT("STATIC"), TEXT(""), text_style, text_x, text_y, text_w, 2 * h, window_,
                          nullptr, class_module, nullptr);
-  SendMessage(text_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  SendMessage(text_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
   bar_ = CreateWindowEx(0, PROGRESS_CLASS, nullptr, WS_CHILD | PBS_SMOOTH, dpi_x_ / 8, text_y + 3 * h,
                         usable - dpi_x_ / 4, 5 * h / 4, window_, nullptr, class_module, nullptr);
   if (with_cancel) {
-    const SIZE size = MeasureText(window_, font_, caption);
+    const SIZE size = MeasureText(window_, font_.get(), caption);
     button_width_ = 3 * size.cx / 2;
     button_height_ = 3 * size.cy / 2;
     button_ = CreateWindowEx(0, TEXT("BUTTON"), caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
                              (width_ - button_width_) / 2, height_ - 3 * button_height_ / 2, button_width_,
                              button_height_, window_, reinterpret_cast<HMENU>(IDCANCEL), class_module, nullptr);
-    SendMessage(button_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    SendMessage(button_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
   }
   SetCursor(LoadCursor(nullptr, IDC_ARROW));
   PumpMessages();
@@ -166,12 +163,10 @@ void CProgressWindow::Create(HINSTANCE class_module, HMODULE resource_module, co
 
 void CProgressWindow::Destroy() {
   if (window_) KillTimer(window_, kShowTimer);
-  if (font_) DeleteObject(font_);
-  font_ = nullptr;
+  font_.reset();
   if (window_) DestroyWindow(window_);
-  if (icon_) DestroyIcon(icon_);
+  icon_.reset();
   window_ = icon_control_ = text_ = bar_ = button_ = nullptr;
-  icon_ = nullptr;
   if (registered_class_) {
     UnregisterClass(registered_class_, class_module_);
     delete[] registered_class_;
@@ -220,8 +215,7 @@ void CProgressWindow::SetIcon(UINT icon_id) {
   if (!icon_control_) return;
   HICON icon = LoadIcon(resource_module_, MAKEINTRESOURCE(icon_id));
   SendMessage(icon_control_, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
-  if (icon_) DestroyIcon(icon_);
-  icon_ = icon;
+  icon_.reset(icon);
 }
 
 void CProgressWindow::SetRange(int low, int high) {

@@ -7,6 +7,8 @@
 
 #include <cstdarg>
 
+#include "base/gdi.h"
+#include "base/handle.h"
 #include "codec/codec.h"
 
 // Codecs report their progress to it through their own interface.
@@ -58,11 +60,11 @@ class CProgressWindow : public CodecProgress {
   TCHAR* registered_class_ = nullptr;
   HWND window_ = nullptr;
   HWND icon_control_ = nullptr;
-  HICON icon_ = nullptr;
+  base::Icon icon_;
   HWND text_ = nullptr;
   HWND bar_ = nullptr;
   HWND button_ = nullptr;
-  HFONT font_ = nullptr;
+  gdi::Font font_;
   int bar_shown_ = 0;
   int dpi_x_ = 96;
   int dpi_y_ = 96;

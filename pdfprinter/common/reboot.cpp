@@ -1,5 +1,6 @@
 #include "common/reboot.h"
 
+#include "base/handle.h"
 #include "common/security.h"
 #include <tchar.h>
 
@@ -57,11 +58,8 @@ int CRebootRename::RenameAtReboot(const TCHAR* existing, const TCHAR* new_path) 
   // The target needs to exist for a moment to have a short form.
   bool made = false;
   if (GetFileAttributes(new_path) == INVALID_FILE_ATTRIBUTES) {
-    HANDLE file = CreateFile(new_path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      CloseHandle(file);
-      made = true;
-    }
+    made = static_cast<bool>(
+        base::File(CreateFile(new_path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
   }
   const tstring short_target = ShortPath(new_path);
   if (made) DeleteFile(new_path);

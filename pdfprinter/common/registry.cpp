@@ -57,7 +57,7 @@ CRegistryKey::~CRegistryKey() {
 
 // Takes an opened key: its facts are read first, and only a key whose facts could be read is kept.
 int CRegistryKey::Adopt(HKEY root, const TCHAR* path, HKEY key) {
-  key_ = key;
+  key_.reset(key);
   if (!RefreshInfo()) {
     Close();
     return 0;
@@ -128,9 +128,9 @@ int CRegistryKey::OpenProductKey(HKEY root, int mode) {
 
 int CRegistryKey::Attach(HKEY key) {
   Close();
-  key_ = key;
+  key_.reset(key);
   if (!RefreshInfo()) {
-    key_ = nullptr;
+    key_.release();  // the caller keeps a key that is not taken
     return 0;
   }
   root_ = nullptr;
@@ -140,14 +140,11 @@ int CRegistryKey::Attach(HKEY key) {
 }
 
 HKEY CRegistryKey::Detach() {
-  HKEY key = key_;
-  key_ = nullptr;
-  return key;
+  return key_.release();
 }
 
 void CRegistryKey::Close() {
-  if (key_) RegCloseKey(key_);
-  key_ = nullptr;
+  key_.reset();
 }
 
 void CRegistryKey::CloseEx(int disposition) {
@@ -163,12 +160,12 @@ void CRegistryKey::CloseEx(int disposition) {
   }
 }
 
-int CRegistryKey::Flush() { return key_ ? RegFlushKey(key_) == ERROR_SUCCESS : 1; }
+int CRegistryKey::Flush() { return key_ ? RegFlushKey(key_.get()) == ERROR_SUCCESS : 1; }
 
 int CRegistryKey::RefreshInfo() {
   if (!key_) return 0;
   DWORD sub_keys = 0, longest_sub_key = 0, values = 0, longest_name = 0, longest_data = 0;
-  if (RegQueryInfoKey(key_, nullptr, nullptr, nullptr, &sub_keys, &longest_sub_key, nullptr, &values,
+  if (RegQueryInfoKey(key_.get(), nullptr, nullptr, nullptr, &sub_keys, &longest_sub_key, nullptr, &values,
                       &longest_name, &longest_data, nullptr, nullptr) != ERROR_SUCCESS)
     return 0;
   sub_key_count_ = sub_keys;
@@ -198,7 +195,7 @@ void CRegistryKey::FreeBuffers() {
 const TCHAR* CRegistryKey::EnumSubKey(int index) {
   if (!key_ || !sub_key_buffer_ || index < 0 || static_cast<DWORD>(index) >= sub_key_count_) return nullptr;
   DWORD size = sub_key_capacity_ / sizeof(TCHAR);
-  if (RegEnumKeyEx(key_, static_cast<DWORD>(index), sub_key_buffer_, &size, nullptr, nullptr, nullptr,
+  if (RegEnumKeyEx(key_.get(), static_cast<DWORD>(index), sub_key_buffer_, &size, nullptr, nullptr, nullptr,
                    nullptr) != ERROR_SUCCESS)
     return nullptr;
   return sub_key_buffer_;
@@ -226,7 +223,7 @@ const TCHAR* CRegistryKey::EnumValue(int index, BYTE** data, DWORD* type, DWORD*
   if (!key_ || !value_name_buffer_ || index < 0 || static_cast<DWORD>(index) >= value_count_) return nullptr;
   DWORD name_size = value_name_capacity_ / sizeof(TCHAR);
   DWORD value_type = 0, data_size = data_capacity_ - 2;
-  if (RegEnumValue(key_, static_cast<DWORD>(index), value_name_buffer_, &name_size, nullptr, &value_type,
+  if (RegEnumValue(key_.get(), static_cast<DWORD>(index), value_name_buffer_, &name_size, nullptr, &value_type,
                    data_buffer_, &data_size) != ERROR_SUCCESS)
     return nullptr;
   // Texts stored without their end still read terminated.
@@ -337,8 +334,8 @@ int CRegistryKey::GetValueNames(CStringArray& names) {
 int CRegistryKey::SubKeyExists(const TCHAR* name) {
   if (!key_) return 0;
   HKEY sub;
-  if (RegOpenKeyEx(key_, name, 0, KEY_READ, &sub) != ERROR_SUCCESS) return 0;
-  RegCloseKey(sub);
+  if (RegOpenKeyEx(key_.get(), name, 0, KEY_READ, &sub) != ERROR_SUCCESS) return 0;
+  base::Key(sub).reset();
   return 1;
 }
 
@@ -349,10 +346,10 @@ int CRegistryKey::QueryValue(const TCHAR* name, BYTE** data, DWORD* type, DWORD*
   if (!key_ || !data_buffer_) return 0;
   DWORD value_type = 0, data_size = 0;
   // A value that grew since the last refresh gets room first.
-  if (RegQueryValueEx(key_, name, nullptr, &value_type, nullptr, &data_size) != ERROR_SUCCESS) return 0;
+  if (RegQueryValueEx(key_.get(), name, nullptr, &value_type, nullptr, &data_size) != ERROR_SUCCESS) return 0;
   if (!Grow(data_buffer_, data_capacity_, data_size + 2)) return 0;
   data_size = data_capacity_ - 2;
-  if (RegQueryValueEx(key_, name, nullptr, &value_type, data_buffer_, &data_size) != ERROR_SUCCESS) return 0;
+  if (RegQueryValueEx(key_.get(), name, nullptr, &value_type, data_buffer_, &data_size) != ERROR_SUCCESS) return 0;
   data_buffer_[data_size] = 0;
   data_buffer_[data_size + 1] = 0;
   if (data) *data = data_buffer_;
@@ -393,7 +390,7 @@ int CRegistryKey::GetString(const TCHAR* name, TCHAR* buffer, int size, int expa
   DWORD type = 0;
   // One unit is kept for the end: a value stored without one still comes back terminated.
   DWORD bytes = static_cast<DWORD>(size - 1) * sizeof(TCHAR);
-  if (RegQueryValueEx(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes) != ERROR_SUCCESS ||
+  if (RegQueryValueEx(key_.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes) != ERROR_SUCCESS ||
       (type != REG_SZ && type != REG_EXPAND_SZ)) {
     buffer[0] = 0;
     return 0;
@@ -416,7 +413,7 @@ int CRegistryKey::GetBinary(const TCHAR* name, BYTE** data, DWORD* size) {
 int CRegistryKey::GetBinaryTo(const TCHAR* name, void* buffer, DWORD size) {
   if (!key_) return 0;
   DWORD type = 0;
-  return RegQueryValueEx(key_, name, nullptr, &type, static_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS &&
+  return RegQueryValueEx(key_.get(), name, nullptr, &type, static_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS &&
          type == REG_BINARY;
 }
 
@@ -458,7 +455,7 @@ int CRegistryKey::SetMultiStringArray(const char* name, const CStringArray* arra
 
 int CRegistryKey::SetValue(const TCHAR* name, DWORD type, const void* data, DWORD size) {
   if (!key_) return 0;
-  if (RegSetValueEx(key_, name, 0, type, static_cast<const BYTE*>(data), size) != ERROR_SUCCESS) return 0;
+  if (RegSetValueEx(key_.get(), name, 0, type, static_cast<const BYTE*>(data), size) != ERROR_SUCCESS) return 0;
   RefreshInfo();
   return 1;
 }
@@ -506,7 +503,7 @@ int CRegistryKey::SetMultiString(const TCHAR* name, const TCHAR* data, DWORD siz
 }
 
 int CRegistryKey::DeleteValue(const TCHAR* name) {
-  if (!key_ || RegDeleteValue(key_, name) != ERROR_SUCCESS) return 0;
+  if (!key_ || RegDeleteValue(key_.get(), name) != ERROR_SUCCESS) return 0;
   RefreshInfo();
   return 1;
 }
@@ -546,7 +543,7 @@ int CRegistryKey::CopyFrom(CRegistryKey& source, int recursive) {
     if (!name) continue;
     const tstring copy(name);
     CRegistryKey from, to;
-    if (from.Open(KEY_READ, source.key_, copy.c_str()) && to.Create(key_, copy.c_str()))
+    if (from.Open(KEY_READ, source.key_.get(), copy.c_str()) && to.Create(key_.get(), copy.c_str()))
       count += to.CopyFrom(from, 1);
   }
   return count;
@@ -554,13 +551,13 @@ int CRegistryKey::CopyFrom(CRegistryKey& source, int recursive) {
 
 int CRegistryKey::RenameSubKey(const TCHAR* old_name, const TCHAR* new_name) {
   CRegistryKey old_key;
-  if (!key_ || !old_key.Open(KEY_READ, key_, old_name)) return 0;
-  DeleteRegistryTree(key_, new_name);
+  if (!key_ || !old_key.Open(KEY_READ, key_.get(), old_name)) return 0;
+  DeleteRegistryTree(key_.get(), new_name);
   CRegistryKey new_key;
-  if (!new_key.Create(key_, new_name)) return 0;
+  if (!new_key.Create(key_.get(), new_name)) return 0;
   if (new_key.CopyFrom(old_key, 1) == 0) return 0;
   old_key.Close();
-  if (!DeleteRegistryTree(key_, old_name)) return 0;
+  if (!DeleteRegistryTree(key_.get(), old_name)) return 0;
   RefreshInfo();
   return 1;
 }
@@ -677,11 +674,11 @@ TCHAR* GetDestPrinterKeyPath(const TCHAR* printer, const TCHAR* destination, TCH
 
 int ReadRegDword(HKEY root, const TCHAR* path, const TCHAR* name, DWORD default_value, DWORD* value) {
   *value = default_value;
-  HKEY key;
-  if (RegOpenKey(root, path, &key) != ERROR_SUCCESS) return 0;
+  HKEY opened;
+  if (RegOpenKey(root, path, &opened) != ERROR_SUCCESS) return 0;
+  base::Key key(opened);
   DWORD read = 0, size = 4, type = 0;
-  const LONG r = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&read), &size);
-  RegCloseKey(key);
+  const LONG r = RegQueryValueEx(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&read), &size);
   if (r != ERROR_SUCCESS) return 0;
   *value = read;
   return 1;

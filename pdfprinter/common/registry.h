@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "base/handle.h"
 #include "common/globals.h"
 
 #ifndef UNICODE
@@ -32,7 +33,7 @@ class CRegistryKey {
   void Close();
   void CloseEx(int disposition);
   int Flush();
-  HKEY GetKey() const { return key_; }
+  HKEY GetKey() const { return key_.get(); }
   // The path this key was opened or created with (null after Attach).
   const TCHAR* GetPath() const { return path_; }
 
@@ -107,7 +108,7 @@ class CRegistryKey {
 
   TCHAR* path_ = nullptr;
   HKEY root_ = nullptr;
-  HKEY key_ = nullptr;
+  base::Key key_;
   DWORD sub_key_count_ = 0;
   DWORD sub_key_capacity_ = 0;
   DWORD value_count_ = 0;

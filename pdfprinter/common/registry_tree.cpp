@@ -25,29 +25,26 @@ int MyDeleteKeyW(HKEY parent, const wchar_t* name) {
                    {TEXT("MyDeleteKeyW is not available on this version of Windows.")});
     return 0;
   }
-  HKEY key;
-  LONG r = RegOpenKeyExW(parent, name, 0, KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, &key);
+  HKEY opened;
+  LONG r = RegOpenKeyExW(parent, name, 0, KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE, &opened);
   if (r == ERROR_FILE_NOT_FOUND) return 1;
   if (r != ERROR_SUCCESS) {
     ReportSystemError(TEXT("RegOpenKeyExW"), static_cast<DWORD>(r));
     return 0;
   }
+  base::Key key(opened);
   for (;;) {
     wchar_t sub[512];
     DWORD size = 512;
-    r = RegEnumKeyExW(key, 0, sub, &size, nullptr, nullptr, nullptr, nullptr);
+    r = RegEnumKeyExW(key.get(), 0, sub, &size, nullptr, nullptr, nullptr, nullptr);
     if (r == ERROR_NO_MORE_ITEMS) break;
     if (r != ERROR_SUCCESS) {
       ReportSystemError(TEXT("RegEnumKeyExW"), static_cast<DWORD>(r));
-      RegCloseKey(key);
       return 0;
     }
-    if (!MyDeleteKeyW(key, sub)) {
-      RegCloseKey(key);
-      return 0;
-    }
+    if (!MyDeleteKeyW(key.get(), sub)) return 0;
   }
-  RegCloseKey(key);
+  key.reset();
   return RegDeleteKeyW(parent, name) == ERROR_SUCCESS ? 1 : 0;
 }
 

@@ -2,23 +2,24 @@
 
 #include <cstdlib>
 #include <vector>
+#include "base/handle.h"
 #include "common/globals.h"
 
 int EnablePrivilege(const TCHAR* name, int on) {
   if (CommonGlobals.OsVersionGlobals.Kind9x) return 1;
   LUID luid;
   if (!LookupPrivilegeValue(nullptr, name, &luid)) return 0;
-  HANDLE token = nullptr;
-  if (!OpenThreadToken(GetCurrentThread(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, FALSE, &token) &&
-      !OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token))
+  HANDLE opened = nullptr;
+  if (!OpenThreadToken(GetCurrentThread(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, FALSE, &opened) &&
+      !OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &opened))
     return 0;
+  base::Handle token(opened);
   TOKEN_PRIVILEGES tp{};
   tp.PrivilegeCount = 1;
   tp.Privileges[0].Luid = luid;
   tp.Privileges[0].Attributes = on ? SE_PRIVILEGE_ENABLED : 0;
-  const BOOL ok = AdjustTokenPrivileges(token, FALSE, &tp, 0, nullptr, nullptr);
+  const BOOL ok = AdjustTokenPrivileges(token.get(), FALSE, &tp, 0, nullptr, nullptr);
   const DWORD error = GetLastError();
-  CloseHandle(token);
   return ok && error == ERROR_SUCCESS ? 1 : 0;
 }
 
@@ -29,18 +30,18 @@ CNullDacl::CNullDacl(int with_administrators) {
   if (with_administrators)
     AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
                              &admins_);
-  HANDLE token = nullptr;
-  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+  HANDLE opened = nullptr;
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) {
+    base::Handle token(opened);
     DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
     std::vector<BYTE> info(size ? size : 1);
-    if (size && GetTokenInformation(token, TokenUser, info.data(), size, &size)) {
+    if (size && GetTokenInformation(token.get(), TokenUser, info.data(), size, &size)) {
       PSID sid = reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid;
       const DWORD length = GetLengthSid(sid);
       user_ = std::malloc(length);
       if (user_) CopySid(length, user_, sid);
     }
-    CloseHandle(token);
   }
   if (!system_ || (with_administrators && !admins_) || !user_) return;
   const DWORD aces = admins_ ? 3 : 2;

@@ -1,4 +1,5 @@
 #include "common/reports.h"
+#include "base/handle.h"
 #include "common/serverprobe.h"
 
 #include <cstdlib>
@@ -98,6 +99,9 @@ int ServerExists(const char* name, DWORD timeout, int quiet) {
     delete worker;
     return -1;
   }
+  // The event is the waiter's to give back unless the worker is abandoned; without the lock the
+  // worker never touches it.
+  base::Handle done_owner(done);
   if (!lock || !done) return -1;  // the worker ends on its own; its end cannot be learnt
   LONG result = -1;
   bool finished = WaitForSingleObject(done, timeout < g_least_wait ? g_least_wait : timeout) == WAIT_OBJECT_0;
@@ -109,6 +113,7 @@ int ServerExists(const char* name, DWORD timeout, int quiet) {
       // end before the lock is released, so it is still there to be told.
       worker->SetAbandoned();
       worker->Detach();
+      done_owner.release();
       result = 0;
     }
     LeaveCriticalSection(lock);
@@ -116,7 +121,7 @@ int ServerExists(const char* name, DWORD timeout, int quiet) {
   if (finished) {
     result = answer->result;
     EnterCriticalSection(lock);
-    CloseHandle(done);
+    done_owner.reset();
     LeaveCriticalSection(lock);
     DeleteCriticalSection(lock);
     delete lock;

@@ -42,19 +42,15 @@ void SetServiceProgressWindow(CProgressWindow* window) { g_progress = window; }
 void SetServiceWaitLimitForTests(DWORD milliseconds) { g_wait_limit = milliseconds ? milliseconds : kWaitLimit; }
 
 CService::CService(const TCHAR* name, int full_access) {
-  Clear();
   if (OpenManager(full_access)) Open(name, full_access);
 }
 
-CService::~CService() {
-  free(dependents_);
-  if (service_) CloseServiceHandle(service_);
-  if (manager_) CloseServiceHandle(manager_);
-}
+CService::~CService() { free(dependents_); }
 
 void CService::Clear() {
-  manager_ = nullptr;
-  service_ = nullptr;
+  service_.reset();
+  manager_.reset();
+  free(dependents_);
   dependents_ = nullptr;
   dependent_count_ = 0;
 }
@@ -62,23 +58,20 @@ void CService::Clear() {
 int CService::OpenManager(int full_access) {
   if (Is9x()) return 0;
   if (manager_) return 1;
-  manager_ = OpenSCManager(nullptr, nullptr, full_access ? SC_MANAGER_ALL_ACCESS : GENERIC_READ);
-  return manager_ != nullptr;
+  manager_.reset(OpenSCManager(nullptr, nullptr, full_access ? SC_MANAGER_ALL_ACCESS : GENERIC_READ));
+  return manager_ ? 1 : 0;
 }
 
 int CService::Open(const TCHAR* name, int full_access) {
   if (!manager_ || !name) return 0;
-  if (service_) {
-    CloseServiceHandle(service_);
-    service_ = nullptr;
-  }
-  service_ = OpenService(manager_, name, full_access ? SERVICE_ALL_ACCESS : GENERIC_READ);
-  return service_ != nullptr;
+  service_.reset();
+  service_.reset(OpenService(manager_.get(), name, full_access ? SERVICE_ALL_ACCESS : GENERIC_READ));
+  return service_ ? 1 : 0;
 }
 
 int CService::Create(const TCHAR* name, const TCHAR* display_name, const TCHAR* program,
                      const TCHAR* dependencies, int interactive) {
-  if (service_) return 1;
+  if (service_.get()) return 1;
   if (!OpenManager(1)) return 0;
   if (Open(name, 1)) return 1;
   if (!program) return 0;
@@ -89,25 +82,24 @@ int CService::Create(const TCHAR* name, const TCHAR* display_name, const TCHAR* 
   // The service shows no windows of its own: it is never made an interactive one, whatever the
   // caller asks, so that no window of the local system account reaches the user's desktop.
   (void)interactive;
-  service_ = CreateService(manager_, name, display_name, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-                           SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, path.c_str(), nullptr, nullptr,
-                           dependencies, nullptr, nullptr);
-  return service_ != nullptr;
+  service_.reset(CreateService(manager_.get(), name, display_name, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                                SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, path.c_str(), nullptr, nullptr,
+                                dependencies, nullptr, nullptr));
+  return service_ ? 1 : 0;
 }
 
 int CService::Delete() {
   if (!service_) return 0;
   StopAll();
-  if (!DeleteService(service_)) return 0;
-  CloseServiceHandle(service_);
-  service_ = nullptr;
+  if (!DeleteService(service_.get())) return 0;
+  service_.reset();
   return 1;
 }
 
 int CService::IsRunning() {
   if (!service_) return 0;
   SERVICE_STATUS status{};
-  if (!QueryServiceStatus(service_, &status)) {
+  if (!QueryServiceStatus(service_.get(), &status)) {
     ReportLastError(TEXT("QueryServiceStatus"));
     return 0;
   }
@@ -118,7 +110,7 @@ int CService::EnumDependents() {
   if (!service_) return 0;
   DWORD needed = 0;
   DWORD count = 0;
-  if (!EnumDependentServices(service_, SERVICE_ACTIVE, nullptr, 0, &needed, &count)) {
+  if (!EnumDependentServices(service_.get(), SERVICE_ACTIVE, nullptr, 0, &needed, &count)) {
     if (GetLastError() != ERROR_MORE_DATA) {
       ReportLastError(TEXT("EnumDependentServices"));
       return 0;
@@ -134,7 +126,7 @@ int CService::EnumDependents() {
     return 0;
   }
   if (needed == 0) return 1;
-  if (!EnumDependentServices(service_, SERVICE_ACTIVE, dependents_, needed, &needed, &count)) {
+  if (!EnumDependentServices(service_.get(), SERVICE_ACTIVE, dependents_, needed, &needed, &count)) {
     ReportLastError(TEXT("EnumDependentServices"));
     return 0;
   }
@@ -142,18 +134,16 @@ int CService::EnumDependents() {
   return 1;
 }
 
-int CService::Start() { return service_ ? MyStartService(service_) : 0; }
+int CService::Start() { return service_ ? MyStartService(service_.get()) : 0; }
 
 int CService::StartDependent(const ENUM_SERVICE_STATUS* record) {
-  SC_HANDLE dependent =
-      OpenService(manager_, record->lpServiceName, SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS);
+  base::Service dependent(
+      OpenService(manager_.get(), record->lpServiceName, SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS));
   if (!dependent) {
     ReportLastError(TEXT("OpenService"));
     return 0;
   }
-  const int result = MyStartService(dependent);
-  CloseServiceHandle(dependent);
-  return result;
+  return MyStartService(dependent.get());
 }
 
 int CService::StartDependents() {
@@ -164,19 +154,17 @@ int CService::StartDependents() {
 
 int CService::StartAll() { return service_ && Start() && StartDependents(); }
 
-int CService::Stop() { return service_ ? StopService(service_) : 0; }
+int CService::Stop() { return service_ ? StopService(service_.get()) : 0; }
 
 int CService::StopDependent(const ENUM_SERVICE_STATUS* record) {
   if (record->ServiceStatus.dwCurrentState == SERVICE_STOPPED) return 1;
-  SC_HANDLE dependent =
-      OpenService(manager_, record->lpServiceName, SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS);
+  base::Service dependent(
+      OpenService(manager_.get(), record->lpServiceName, SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS));
   if (!dependent) {
     ReportLastError(TEXT("OpenService"));
     return 0;
   }
-  const int result = StopService(dependent);
-  CloseServiceHandle(dependent);
-  return result;
+  return StopService(dependent.get());
 }
 
 int CService::StopDependents() {
@@ -189,7 +177,7 @@ int CService::StopAll() { return service_ && EnumDependents() && StopDependents(
 
 int CService::Restart() { return service_ && StopAll() && StartAll(); }
 
-int CService::WaitState(DWORD state) { return service_ ? WaitService(service_, state) : 0; }
+int CService::WaitState(DWORD state) { return service_ ? WaitService(service_.get(), state) : 0; }
 
 int CService::MyStartService(SC_HANDLE service) {
   const DWORD start = GetTickCount();

@@ -7,16 +7,19 @@
 
 #include <windows.h>
 
+#include "base/handle.h"
+
 class CProgressWindow;
 
 class CService {
  public:
-  CService() { Clear(); }
+  CService() = default;
   CService(const TCHAR* name, int full_access);
   ~CService();
   CService(const CService&) = delete;
   CService& operator=(const CService&) = delete;
 
+  // Closes the service and the manager and forgets the dependents.
   void Clear();
   int OpenManager(int full_access);
   int Open(const TCHAR* name, int full_access);
@@ -40,16 +43,17 @@ class CService {
   static int StopService(SC_HANDLE service);
   static int WaitService(SC_HANDLE service, DWORD state);
 
-  SC_HANDLE GetManager() const { return manager_; }
-  SC_HANDLE GetService() const { return service_; }
+  SC_HANDLE GetManager() const { return manager_.get(); }
+  SC_HANDLE GetService() const { return service_.get(); }
   const ENUM_SERVICE_STATUS* GetDependents() const { return dependents_; }
   DWORD GetDependentCount() const { return dependent_count_; }
 
  private:
-  SC_HANDLE manager_;
-  SC_HANDLE service_;
-  ENUM_SERVICE_STATUS* dependents_;
-  DWORD dependent_count_;
+  // Declared before the service, so that the service is closed first.
+  base::Service manager_;
+  base::Service service_;
+  ENUM_SERVICE_STATUS* dependents_ = nullptr;
+  DWORD dependent_count_ = 0;
 };
 
 int IsSpoolerRunning();

@@ -1,4 +1,5 @@
 #include "common/reports.h"
+#include "base/handle.h"
 #include "common/settings_import.h"
 
 #include <tchar.h>
@@ -62,16 +63,16 @@ bool IsRegularFile(const TCHAR* path) {
 }
 
 bool ReadWholeFile(const TCHAR* path, std::string* bytes) {
-  HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const DWORD size = GetFileSize(file, nullptr);
+  base::File file(
+      CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file) return false;
+  const DWORD size = GetFileSize(file.get(), nullptr);
   bool ok = size != INVALID_FILE_SIZE && size < 16u * 1024 * 1024;
   if (ok) {
     bytes->resize(size);
     DWORD read = 0;
-    ok = size == 0 || (ReadFile(file, &(*bytes)[0], size, &read, nullptr) && read == size);
+    ok = size == 0 || (ReadFile(file.get(), &(*bytes)[0], size, &read, nullptr) && read == size);
   }
-  CloseHandle(file);
   return ok;
 }
 

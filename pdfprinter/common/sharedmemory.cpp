@@ -32,18 +32,9 @@ CSharedMemory::~CSharedMemory() {
 }
 
 void CSharedMemory::Close() {
-  if (mutex_) {
-    CloseHandle(mutex_);
-    mutex_ = nullptr;
-  }
-  if (view_) {
-    UnmapViewOfFile(view_);
-    view_ = nullptr;
-  }
-  if (mapping_) {
-    CloseHandle(mapping_);
-    mapping_ = nullptr;
-  }
+  mutex_.reset();
+  view_.reset();
+  mapping_.reset();
   if (name_) {
     free(name_);
     name_ = nullptr;
@@ -51,13 +42,16 @@ void CSharedMemory::Close() {
 }
 
 int CSharedMemory::CreateMutex(const TCHAR* name, int initially_owned) {
-  mutex_ = ::CreateMutex(nullptr, initially_owned ? TRUE : FALSE, name);
+  // A mutex held from an earlier call is given back once the new one is there.
+  HANDLE made = ::CreateMutex(nullptr, initially_owned ? TRUE : FALSE, name);
+  const DWORD error = GetLastError();
+  mutex_.reset(made);
   if (!mutex_) return 0;
-  return GetLastError() == ERROR_ALREADY_EXISTS ? 2 : 1;
+  return error == ERROR_ALREADY_EXISTS ? 2 : 1;
 }
 
 int CSharedMemory::OpenMutex(const TCHAR* name) {
-  mutex_ = ::OpenMutex(SYNCHRONIZE, FALSE, name);
+  mutex_.reset(::OpenMutex(SYNCHRONIZE, FALSE, name));
   return mutex_ ? 1 : 0;
 }
 
@@ -65,28 +59,32 @@ int CSharedMemory::Map(int create, const TCHAR* name, DWORD size) {
   const TCHAR* mapping_name = name && name[0] ? name : nullptr;
   int created = 0;
   if (create) {
-    mapping_ = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, mapping_name);
-    if (!mapping_) {
+    HANDLE made = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, mapping_name);
+    if (!made) {
       ReportFailure(TEXT("CreateFileMapping"));
       Close();
       return 0;
     }
     created = GetLastError() != ERROR_ALREADY_EXISTS;
+    view_.reset();
+    mapping_.reset(made);
   } else {
-    mapping_ = OpenFileMapping(FILE_MAP_ALL_ACCESS, FALSE, mapping_name);
+    view_.reset();
+    mapping_.reset(OpenFileMapping(FILE_MAP_ALL_ACCESS, FALSE, mapping_name));
     if (!mapping_) {
       ReportFailure(TEXT("OpenFileMapping"));
       Close();
       return 0;
     }
   }
-  view_ = MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+  view_.reset(MapViewOfFile(mapping_.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
   if (!view_) {
     ReportFailure(TEXT("MapViewOfFile"));
     Close();
     return 0;
   }
   if (mapping_name) {
+    free(name_);
     name_ = _tcsdup(mapping_name);
     if (!name_ && g_failures == 0) {
       ReportInternalText(TEXT("_tcsdup failed"));
@@ -98,15 +96,15 @@ int CSharedMemory::Map(int create, const TCHAR* name, DWORD size) {
 }
 
 void CSharedMemory::Lock() {
-  if (mutex_)
-    WaitForSingleObject(mutex_, INFINITE);
+  if (mutex_.get())
+    WaitForSingleObject(mutex_.get(), INFINITE);
   else
     EnterCriticalSection(&section_);
 }
 
 void CSharedMemory::Unlock() {
-  if (mutex_)
-    ReleaseMutex(mutex_);
+  if (mutex_.get())
+    ReleaseMutex(mutex_.get());
   else
     LeaveCriticalSection(&section_);
 }
@@ -118,9 +116,9 @@ int CSharedMemory::WaitLock(CProgressWindow* progress, HANDLE second) {
   }
   // A mutex left behind by a process that ended while holding it is handed to the waiter, who
   // owns it from then on: it counts as taken.
-  const DWORD first = WaitForSingleObject(mutex_, 0);
+  const DWORD first = WaitForSingleObject(mutex_.get(), 0);
   if (first == WAIT_OBJECT_0 || first == WAIT_ABANDONED_0) return 1;
-  HANDLE handles[2] = {mutex_, second};
+  HANDLE handles[2] = {mutex_.get(), second};
   const DWORD count = second ? 2 : 1;
   if (progress) progress->Show(1);
   int result = 0;
@@ -151,10 +149,9 @@ int CSharedCounter::Open(const TCHAR* block_name, int create_mutex, const TCHAR*
   }
   if (!view_) {
     // A failed mapping closes the object; the mutex is kept out of that until it is released.
-    HANDLE held = mutex_;
-    mutex_ = nullptr;
+    base::Handle held = std::move(mutex_);
     const int mapped = Map(1, block_name, sizeof(std::uint32_t));
-    mutex_ = held;
+    mutex_ = std::move(held);
     if (!mapped) {
       Unlock();
       Close();

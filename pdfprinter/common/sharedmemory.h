@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "base/handle.h"
+
 class CProgressWindow;
 
 class CSharedMemory {
@@ -29,16 +31,16 @@ class CSharedMemory {
   // progress window, the thread is to quit or the wait failed.
   int WaitLock(CProgressWindow* progress, HANDLE second);
 
-  void* GetView() const { return view_; }
-  HANDLE GetMutex() const { return mutex_; }
+  void* GetView() const { return view_.get(); }
+  HANDLE GetMutex() const { return mutex_.get(); }
   const TCHAR* GetName() const { return name_; }
 
  protected:
-  HANDLE mutex_ = nullptr;
+  base::Handle mutex_;
   TCHAR* name_ = nullptr;
   CRITICAL_SECTION section_;
-  HANDLE mapping_ = nullptr;
-  void* view_ = nullptr;
+  base::Handle mapping_;
+  base::View view_;
 };
 
 class CSharedCounter : public CSharedMemory {
@@ -49,7 +51,7 @@ class CSharedCounter : public CSharedMemory {
   std::uint32_t Get();
 
  private:
-  volatile std::uint32_t* Counter() const { return static_cast<volatile std::uint32_t*>(view_); }
+  volatile std::uint32_t* Counter() const { return static_cast<volatile std::uint32_t*>(view_.get()); }
 };
 
 // Failures of Map and WaitLock are reported once per process; tests start counting afresh.

@@ -81,6 +81,24 @@ TEST_F(SharedMemory, MutexesAndBlocksSayWhetherTheyExisted) {
   EXPECT_EQ(unnamed.GetView(), nullptr);
 }
 
+// An object asked for a second mutex or block gives back the first: nothing else holds them, so
+// they are gone by name.
+TEST_F(SharedMemory, ASecondMutexOrBlockGivesBackTheFirst) {
+  CSharedMemory block;
+  ASSERT_EQ(block.CreateMutex("QfTestMtxFirst", 0), 1);
+  ASSERT_EQ(block.CreateMutex("QfTestMtxSecond", 0), 1);
+  CSharedMemory probe;
+  EXPECT_EQ(probe.OpenMutex("QfTestMtxFirst"), 0) << "the first mutex was closed";
+  EXPECT_EQ(probe.OpenMutex("QfTestMtxSecond"), 1);
+
+  // A named block lives while a handle or a view of it is left: gone by name, both were given back.
+  ASSERT_EQ(block.Map(1, "QfTestShrMemFirst", 64), 1);
+  ASSERT_EQ(block.Map(1, "QfTestShrMemSecond", 64), 1);
+  EXPECT_STREQ(block.GetName(), "QfTestShrMemSecond");
+  const base::Handle reopened(OpenFileMappingA(FILE_MAP_READ, FALSE, "QfTestShrMemFirst"));
+  EXPECT_FALSE(reopened) << "the first block's view and mapping were given back";
+}
+
 TEST_F(SharedMemory, OnlyTheFirstFailureOfTheProcessIsShown) {
   MsgBoxRecorder boxes;
   CSharedMemory a, b;

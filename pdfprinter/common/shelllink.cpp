@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "base/handle.h"
 #include "common/globals.h"
 #include "common/strconv.h"
 
@@ -88,14 +89,13 @@ void ReplaceSystemIcons(const char* link_path, const char* icon_file, int icon_i
   SHFILEINFOA info{};
   HICON large = nullptr, small = nullptr;
   ExtractIconExA(icon_file, icon_index, &large, &small, 1);
+  const base::Icon owned_large(large), owned_small(small);
   HIMAGELIST list = reinterpret_cast<HIMAGELIST>(
       SHGetFileInfoA(link_path, 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
   if (list && small) ImageList_ReplaceIcon(list, info.iIcon, small);
   list = reinterpret_cast<HIMAGELIST>(
       SHGetFileInfoA(link_path, 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_LARGEICON));
   if (list && large) ImageList_ReplaceIcon(list, info.iIcon, large);
-  if (small) DestroyIcon(small);
-  if (large) DestroyIcon(large);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <tchar.h>
 #include <vector>
 #include <winspool.h>
+#include "base/handle.h"
 #include "common/globals.h"
 #include "common/process.h"
 
@@ -15,12 +16,13 @@ void WaitForPrintJob(const TCHAR* printer, DWORD job) {
 
 void WaitForPrinterIdle(const TCHAR* printer, DWORD flag) {
   if (!printer || !*printer || !flag) return;
-  HANDLE handle = nullptr;
-  if (!OpenPrinter(const_cast<TCHAR*>(printer), &handle, nullptr)) return;
+  HANDLE opened = nullptr;
+  if (!OpenPrinter(const_cast<TCHAR*>(printer), &opened, nullptr)) return;
+  base::Printer handle(opened);
   std::vector<BYTE> info(1024);
   for (;;) {
     DWORD needed = 0;
-    if (!GetPrinter(handle, 2, info.data(), static_cast<DWORD>(info.size()), &needed)) {
+    if (!GetPrinter(handle.get(), 2, info.data(), static_cast<DWORD>(info.size()), &needed)) {
       if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= info.size()) break;
       info.resize(needed);
       continue;
@@ -29,17 +31,17 @@ void WaitForPrinterIdle(const TCHAR* printer, DWORD flag) {
     PumpMessages(nullptr, 0, 0);
     Sleep(250);
   }
-  ClosePrinter(handle);
 }
 
 void WaitForJobDone(const TCHAR* printer, DWORD job) {
   if (!printer || !*printer || !job) return;
-  HANDLE handle = nullptr;
-  if (!OpenPrinter(const_cast<TCHAR*>(printer), &handle, nullptr)) return;
+  HANDLE opened = nullptr;
+  if (!OpenPrinter(const_cast<TCHAR*>(printer), &opened, nullptr)) return;
+  base::Printer handle(opened);
   std::vector<BYTE> info(1024);
   for (;;) {
     DWORD needed = 0;
-    if (!GetJob(handle, job, 2, info.data(), static_cast<DWORD>(info.size()), &needed)) {
+    if (!GetJob(handle.get(), job, 2, info.data(), static_cast<DWORD>(info.size()), &needed)) {
       if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= info.size()) break;  // gone
       info.resize(needed);
       continue;
@@ -48,7 +50,6 @@ void WaitForJobDone(const TCHAR* printer, DWORD job) {
     PumpMessages(nullptr, 0, 0);
     Sleep(250);
   }
-  ClosePrinter(handle);
 }
 
 TCHAR GetDefaultPrinterName(TCHAR* buffer, int name_only) {

@@ -1,4 +1,5 @@
 #include "common/reports.h"
+#include "base/handle.h"
 #include "common/system_names.h"
 
 #include <cstdlib>
@@ -54,6 +55,7 @@ TCHAR* GetSystemPath() {
   if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, TEXT("System\\CurrentControlSet\\Control\\Session Manager\\Environment"), 0,
                    KEY_READ, &key) != ERROR_SUCCESS)
     return nullptr;
+  const base::Key owned_key(key);
   DWORD type = 0, size = 0;
   TCHAR* text = nullptr;
   if (RegQueryValueEx(key, TEXT("Path"), nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
@@ -77,7 +79,6 @@ TCHAR* GetSystemPath() {
       std::free(expanded);
     }
   }
-  RegCloseKey(key);
   return text;
 }
 
@@ -87,6 +88,7 @@ TCHAR GetDevicePath(TCHAR* buffer) {
   if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, TEXT("Software\\Microsoft\\Windows\\CurrentVersion"), 0, KEY_READ, &key) !=
       ERROR_SUCCESS)
     return 0;
+  const base::Key owned_key(key);
   DWORD largest = 0;
   RegQueryInfoKey(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &largest, nullptr,
                   nullptr);
@@ -100,7 +102,6 @@ TCHAR GetDevicePath(TCHAR* buffer) {
     std::free(expanded);
     TStrCopyBounded(buffer, MAX_PATH, value.substr(0, value.find(';')).c_str());
   }
-  RegCloseKey(key);
   return buffer[0];
 }
 
@@ -108,13 +109,13 @@ int GetUserEnvironmentString(const TCHAR* name, TCHAR* buffer) {
   buffer[0] = 0;
   HKEY key;
   if (RegOpenKeyEx(HKEY_CURRENT_USER, TEXT("Environment"), 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+  const base::Key owned_key(key);
   DWORD size = 256 - sizeof(TCHAR), type = 0;
   if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS &&
       (type == REG_SZ || type == REG_EXPAND_SZ))
     buffer[size / sizeof(TCHAR)] = 0;
   else
     buffer[0] = 0;
-  RegCloseKey(key);
   return static_cast<int>(_tcslen(buffer));
 }
 

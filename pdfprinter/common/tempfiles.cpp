@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/handle.h"
 #include "common/file.h"
 #include "common/globals.h"
 #include "common/private_fonts.h"
@@ -70,6 +71,7 @@ const char* NextText(const BYTE* base, DWORD size, DWORD* pos) {
 
 int RemoveTempFontResources(HGLOBAL block) {
   if (!block) return 0;
+  const ::base::Global owned_block(block);  // the caller hands the block over
   const DWORD size = static_cast<DWORD>(GlobalSize(block));
   const BYTE* base = static_cast<const BYTE*>(GlobalLock(block));
   int removed = 0;
@@ -107,7 +109,6 @@ int RemoveTempFontResources(HGLOBAL block) {
     }
   }
   if (base) GlobalUnlock(block);
-  GlobalFree(block);
   return removed;
 }
 
@@ -131,15 +132,15 @@ int DeleteFileAfterExit(const char* path) {
   char batch[MAX_PATH];
   if (!MakeTempFileWithExt(".bat", batch)) return 0;
   // The name is not reserved: create it new, so that nobody's file is taken over.
-  HANDLE h = CreateFileA(batch, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return 0;
+  base::File h(CreateFileA(batch, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return 0;
   const std::string target = BatchQuoted(path);
   const std::string text = "\t@echo off\r\n:LOOP\r\n\tif not exist " + target + " goto DONE\r\n\tdel " + target +
                            "\r\n\tgoto LOOP\r\n:DONE\r\n\tdel " + BatchQuoted(batch) + "\r\n";
   DWORD written = 0;
-  const bool wrote = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+  const bool wrote = WriteFile(h.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
                      written == text.size();
-  CloseHandle(h);
+  h.reset();
   if (!wrote) {
     DeleteFileQuiet(batch, 1);
     return 0;
@@ -167,9 +168,9 @@ int DeleteFileAfterExit(const char* path) {
     DeleteFileQuiet(batch, 1);
     return 0;
   }
-  SetThreadPriority(process.hThread, THREAD_PRIORITY_IDLE);
-  ResumeThread(process.hThread);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  const base::Handle thread(process.hThread);
+  const base::Handle started(process.hProcess);
+  SetThreadPriority(thread.get(), THREAD_PRIORITY_IDLE);
+  ResumeThread(thread.get());
   return 1;
 }

@@ -1,6 +1,7 @@
 // Measuring a window's text and fitting the window to it (8-bit build).
 #include "common/textfit.h"
 
+#include "base/gdi.h"
 #include "common/strings.h"
 #include "common/wndplace.h"
 
@@ -10,13 +11,11 @@ void GetWindowTextExtent(HWND window, SIZE* size) {
   char text[260] = {};
   GetWindowTextA(window, text, 260);
   StripMenuAccelerator(text);
-  HDC dc = GetDC(window);
-  if (!dc) return;
+  gdi::WindowDC dc(window);
+  if (!dc.get()) return;
   HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(window, WM_GETFONT, 0, 0));
-  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-  GetTextExtentPoint32A(dc, text, lstrlenA(text), size);
-  if (old) SelectObject(dc, old);
-  ReleaseDC(window, dc);
+  gdi::Selection selected(dc.get(), font);
+  GetTextExtentPoint32A(dc.get(), text, lstrlenA(text), size);
 }
 
 void GetWindowTextSize(SIZE* size, HWND window) { GetWindowTextExtent(window, size); }

@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <tchar.h>
 
+#include "base/handle.h"
 #include "common/msgbox.h"
 #include "common/strconv.h"
 #include "common/strings.h"
@@ -161,7 +162,7 @@ int MakeFileNameFromTitle(const TCHAR* title, TCHAR* out) {
   if (dot) {
     HKEY key;
     if (RegOpenKeyEx(HKEY_CLASSES_ROOT, dot, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-      RegCloseKey(key);
+      base::Key(key).reset();
       *dot = 0;
     }
   }

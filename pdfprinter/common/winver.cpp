@@ -5,6 +5,7 @@
 #include <tchar.h>
 #include <vector>
 
+#include "base/handle.h"
 #include "common/fileversion.h"
 #include "common/msgbox.h"
 #include "common/strconv.h"
@@ -181,12 +182,12 @@ tstring ReadRegistryProductType() {
   if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, TEXT("System\\CurrentControlSet\\Control\\ProductOptions"), 0, KEY_READ,
                    &key) != ERROR_SUCCESS)
     return tstring();
+  const base::Key owned_key(key);
   DWORD type = 0, size = sizeof(value) - sizeof(TCHAR);
   if (RegQueryValueEx(key, TEXT("ProductType"), nullptr, &type, reinterpret_cast<BYTE*>(value), &size) !=
           ERROR_SUCCESS ||
       type != REG_SZ)
     value[0] = 0;
-  RegCloseKey(key);
   return value;
 }
 

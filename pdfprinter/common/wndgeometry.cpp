@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "base/gdi.h"
 #include "common/wndplace.h"
 
 void SetWndRect(HWND window, const RECT& rect, HDWP* defer) {
@@ -79,14 +80,14 @@ void GetWrappedTextRect(HWND window, RECT* rect) {
   if (!window) return;
   GetWindowRect(window, rect);
   CString text = GetWndText(window);
-  HDC dc = GetDC(window);
-  if (!dc) return;
+  gdi::WindowDC dc(window);
+  if (!dc.get()) return;
   HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(window, WM_GETFONT, 0, 0));
-  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
   RECT calc{0, 0, rect->right - rect->left, 0};
-  DrawTextA(dc, text, -1, &calc, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-  if (old) SelectObject(dc, old);
-  ReleaseDC(window, dc);
+  {
+    gdi::Selection selected(dc.get(), font);
+    DrawTextA(dc.get(), text, -1, &calc, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+  }
   rect->bottom = rect->top + (calc.bottom - calc.top);
 }
 

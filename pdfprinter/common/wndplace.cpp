@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 
+#include "base/gdi.h"
 #include "common/strconv.h"
 
 void PositionWindow(HWND window, int x, int y, int width, int height, UINT flags, HDWP* defer) {
@@ -125,12 +126,11 @@ int PaintClassBackground(HWND window) {
   if (!window) return 0;
   HBRUSH brush = reinterpret_cast<HBRUSH>(GetClassLongPtr(window, GCLP_HBRBACKGROUND));
   if (!brush) return 0;
-  HDC dc = GetDC(window);
-  if (!dc) return 0;
+  gdi::WindowDC dc(window);
+  if (!dc.get()) return 0;
   RECT client;
   GetClientRect(window, &client);
-  FillRect(dc, &client, brush);
-  ReleaseDC(window, dc);
+  FillRect(dc.get(), &client, brush);
   return 1;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/handle.h"
 #include "common/cursor.h"
 #include "common/progress.h"
 
@@ -32,7 +33,7 @@ void RemovePending(HANDLE handle) {
   auto it = std::find(list.handles.begin(), list.handles.end(), handle);
   if (it != list.handles.end()) list.handles.erase(it);
   LeaveCriticalSection(&list.lock);
-  CloseHandle(handle);
+  base::Handle(handle).reset();
 }
 
 void FreeCompletionLock(CRITICAL_SECTION* lock) {
@@ -47,22 +48,18 @@ constexpr DWORD kRunAndWaitSlice = 50;
 }  // namespace
 
 CThread::CThread() {
-  stop_ = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-  suspend_request_ = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-  suspended_ = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  stop_.reset(CreateEvent(nullptr, TRUE, FALSE, nullptr));
+  suspend_request_.reset(CreateEvent(nullptr, TRUE, FALSE, nullptr));
+  suspended_.reset(CreateEvent(nullptr, TRUE, FALSE, nullptr));
 }
 
 CThread::~CThread() {
   Stop(1, 0);
   DeleteThreadObject();
-  if (stop_) CloseHandle(stop_);
-  if (suspend_request_) CloseHandle(suspend_request_);
-  if (suspended_) CloseHandle(suspended_);
 }
 
 void CThread::DeleteThreadObject() {
   if (!thread_) return;
-  CloseHandle(thread_->handle);
   delete thread_;
   thread_ = nullptr;
 }
@@ -73,16 +70,16 @@ int CThread::Start(int priority, int register_thread, CRITICAL_SECTION** complet
   if (completion_lock) *completion_lock = nullptr;
   if (completion_event) *completion_event = nullptr;
   if (IsRunning()) return 1;
-  if (!stop_ || !suspend_request_ || !suspended_) return 0;
-  ResetEvent(stop_);
+  if (!stop_.get() || !suspend_request_.get() || !suspended_.get()) return 0;
+  ResetEvent(stop_.get());
   auto* object = new (std::nothrow) ThreadObject;
   if (!object) return 0;
-  object->handle = CreateThread(nullptr, 0, WorkerThreadProc, this, CREATE_SUSPENDED, &object->id);
-  if (!object->handle) {
+  object->handle.reset(CreateThread(nullptr, 0, WorkerThreadProc, this, CREATE_SUSPENDED, &object->id));
+  if (!object->handle.get()) {
     delete object;
     return 0;
   }
-  SetThreadPriority(object->handle, priority);
+  SetThreadPriority(object->handle.get(), priority);
   thread_ = object;
   registered_ = register_thread ? 1 : 0;
   abandoned_ = 0;
@@ -99,24 +96,24 @@ int CThread::Start(int priority, int register_thread, CRITICAL_SECTION** complet
       completion_event_ = CreateEvent(nullptr, TRUE, FALSE, nullptr);
       *completion_event = completion_event_;
     }
-    DuplicateHandle(GetCurrentProcess(), object->handle, GetCurrentProcess(), &list_handle_, SYNCHRONIZE, FALSE, 0);
+    DuplicateHandle(GetCurrentProcess(), object->handle.get(), GetCurrentProcess(), &list_handle_, SYNCHRONIZE, FALSE, 0);
     PendingThreadList& list = Pending();
     EnterCriticalSection(&list.lock);
     list.handles.push_back(list_handle_);
     LeaveCriticalSection(&list.lock);
   }
-  if (ResumeThread(object->handle) == static_cast<DWORD>(-1)) {
+  if (ResumeThread(object->handle.get()) == static_cast<DWORD>(-1)) {
     if (registered_) {
       RemovePending(list_handle_);
       list_handle_ = nullptr;
-      if (completion_event_) CloseHandle(completion_event_);
+      base::Handle(completion_event_).reset();
       if (completion_lock_) FreeCompletionLock(completion_lock_);
       completion_event_ = nullptr;
       completion_lock_ = nullptr;
       if (completion_lock) *completion_lock = nullptr;
       if (completion_event) *completion_event = nullptr;
     }
-    TerminateThread(object->handle, 0);  // never ran a line of the worker
+    TerminateThread(object->handle.get(), 0);  // never ran a line of the worker
     DeleteThreadObject();
     return 0;
   }
@@ -125,8 +122,8 @@ int CThread::Start(int priority, int register_thread, CRITICAL_SECTION** complet
 
 DWORD WINAPI CThread::WorkerThreadProc(void* parameter) {
   auto* self = static_cast<CThread*>(parameter);
-  while (WaitForSingleObject(self->stop_, 0) != WAIT_OBJECT_0) {
-    if (WaitForSingleObject(self->suspend_request_, 0) == WAIT_OBJECT_0) self->Suspend(0);
+  while (WaitForSingleObject(self->stop_.get(), 0) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(self->suspend_request_.get(), 0) == WAIT_OBJECT_0) self->Suspend(0);
     if (!self->DoWork()) break;
   }
   // A registered thread's object is gone after this call.
@@ -141,7 +138,7 @@ int CThread::OnThreadExit() {
   if (lock) EnterCriticalSection(lock);
   if (abandoned_) {
     // The waiter has given up: the completion objects are this thread's to dispose of.
-    if (completion_event_) CloseHandle(completion_event_);
+    base::Handle(completion_event_).reset();
     if (lock) {
       LeaveCriticalSection(lock);
       FreeCompletionLock(lock);
@@ -158,16 +155,16 @@ int CThread::OnThreadExit() {
 
 int CThread::IsRunning() {
   if (!thread_) return 0;
-  if (WaitForSingleObject(thread_->handle, 0) == WAIT_TIMEOUT) return 1;
+  if (WaitForSingleObject(thread_->handle.get(), 0) == WAIT_TIMEOUT) return 1;
   DeleteThreadObject();
   return 0;
 }
 
-int CThread::IsSuspended() { return IsRunning() && WaitForSingleObject(suspended_, 0) == WAIT_OBJECT_0; }
+int CThread::IsSuspended() { return IsRunning() && WaitForSingleObject(suspended_.get(), 0) == WAIT_OBJECT_0; }
 
 void CThread::Stop(int wait, int wait_cursor) {
   if (!IsRunning()) return;
-  SetEvent(stop_);
+  SetEvent(stop_.get());
   // A suspended thread could never see the request.
   if (IsSuspended()) Resume();
   if (wait) WaitForExit(wait_cursor);
@@ -178,21 +175,21 @@ void CThread::WaitForExit(int wait_cursor) {
   CWaitCursor cursor(wait_cursor);
   MSG msg;
   PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the caller's thread gets its message queue
-  WaitForSingleObject(thread_->handle, INFINITE);
+  WaitForSingleObject(thread_->handle.get(), INFINITE);
   DeleteThreadObject();
 }
 
 void CThread::Suspend(int wait_cursor) {
   if (!IsRunning()) return;
   if (GetCurrentThreadId() == thread_->id) {
-    SetEvent(suspended_);
+    SetEvent(suspended_.get());
     SuspendThread(GetCurrentThread());
     return;
   }
-  if (WaitForSingleObject(suspended_, 0) == WAIT_OBJECT_0) return;
-  SetEvent(suspend_request_);
+  if (WaitForSingleObject(suspended_.get(), 0) == WAIT_OBJECT_0) return;
+  SetEvent(suspend_request_.get());
   CWaitCursor cursor(wait_cursor);
-  HANDLE handles[2] = {suspended_, thread_->handle};
+  HANDLE handles[2] = {suspended_.get(), thread_->handle.get()};
   // A worker may be sending a message to this thread's windows: it reaches its suspension only
   // once the message was taken, so sent messages are let in while it is awaited.
   while (MsgWaitForMultipleObjects(2, handles, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 2) {
@@ -202,19 +199,19 @@ void CThread::Suspend(int wait_cursor) {
 }
 
 void CThread::SetPriority(int priority) {
-  if (thread_ && thread_->handle) SetThreadPriority(thread_->handle, priority);
+  if (thread_ && thread_->handle.get()) SetThreadPriority(thread_->handle.get(), priority);
 }
 
 void CThread::Resume() {
   if (!IsSuspended()) return;
-  ResetEvent(suspend_request_);
-  ResetEvent(suspended_);
+  ResetEvent(suspend_request_.get());
+  ResetEvent(suspended_.get());
   // The worker sets its event just before it suspends itself: until it has, there is nothing to
   // resume yet, and a resume now would be lost.
   for (int i = 0; i < 5000; ++i) {
-    const DWORD previous = ResumeThread(thread_->handle);
+    const DWORD previous = ResumeThread(thread_->handle.get());
     if (previous != 0) break;
-    if (WaitForSingleObject(thread_->handle, 0) != WAIT_TIMEOUT) break;
+    if (WaitForSingleObject(thread_->handle.get(), 0) != WAIT_TIMEOUT) break;
     Sleep(1);
   }
 }
@@ -224,10 +221,12 @@ int CThread::RunAndWait(CProgressWindow* progress, int priority, int register_th
   HANDLE done = nullptr;
   if (!Start(priority, register_thread, register_thread ? &lock : nullptr, register_thread ? &done : nullptr))
     return -1;
+  // The waiter gives the completion event back unless it abandons the thread, which then does.
+  base::Handle done_owner(done);
   if (register_thread && (!lock || !done)) {
     // Without both the end cannot be learnt safely: wait for the thread's own end.
     WaitForPendingThreads();
-    if (done) CloseHandle(done);
+    done_owner.reset();
     if (lock) FreeCompletionLock(lock);
     return 1;
   }
@@ -236,7 +235,7 @@ int CThread::RunAndWait(CProgressWindow* progress, int priority, int register_th
     if (register_thread) {
       EnterCriticalSection(lock);
       if (WaitForSingleObject(done, 0) == WAIT_OBJECT_0) {
-        CloseHandle(done);
+        done_owner.reset();
         LeaveCriticalSection(lock);
         FreeCompletionLock(lock);
         return 1;
@@ -244,13 +243,14 @@ int CThread::RunAndWait(CProgressWindow* progress, int priority, int register_th
       wake = done;
     } else {
       if (!IsRunning()) return 1;
-      wake = thread_->handle;
+      wake = thread_->handle.get();
     }
     if (progress && !progress->PumpMessages()) {
       if (register_thread) {
         // The thread cannot finish its end while the lock is held, so this object is still there.
         Stop(0, 0);
         abandoned_ = 1;
+        done_owner.release();  // the thread gives it back at its end
         LeaveCriticalSection(lock);
       } else {
         Stop(1, 1);
@@ -269,10 +269,15 @@ int CThread::RunAndWait(CProgressWindow* progress, int priority, int register_th
 void WaitForPendingThreads() {
   PendingThreadList& list = Pending();
   std::vector<HANDLE> copies;
+  std::vector<base::Handle> owned;
   EnterCriticalSection(&list.lock);
+  owned.reserve(list.handles.size());
   for (HANDLE h : list.handles) {
     HANDLE copy = nullptr;
-    if (DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0)) copies.push_back(copy);
+    if (DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0)) {
+      copies.push_back(copy);
+      owned.emplace_back(copy);
+    }
   }
   LeaveCriticalSection(&list.lock);
   // One wait covers at most 64 handles: wait group by group.
@@ -280,7 +285,6 @@ void WaitForPendingThreads() {
     const DWORD n = static_cast<DWORD>(std::min<size_t>(MAXIMUM_WAIT_OBJECTS, copies.size() - i));
     WaitForMultipleObjects(n, copies.data() + i, TRUE, INFINITE);
   }
-  for (HANDLE h : copies) CloseHandle(h);
 }
 
 int PendingThreadCount(int wait) {

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "base/handle.h"
 #include "common/sharedmemory.h"
 
 class CProgressWindow;
@@ -39,9 +40,9 @@ class CThread {
 
   // Set by a waiter that gave up on a registered thread, under the completion lock.
   void SetAbandoned() { abandoned_ = 1; }
-  HANDLE GetStopEvent() const { return stop_; }
+  HANDLE GetStopEvent() const { return stop_.get(); }
   // Set while the owner waits for the worker to suspend itself (the worker looks between steps).
-  HANDLE GetSuspendRequestEvent() const { return suspend_request_; }
+  HANDLE GetSuspendRequestEvent() const { return suspend_request_.get(); }
 
  protected:
   // Guards the data a subclass shares with its thread.
@@ -49,18 +50,19 @@ class CThread {
 
  private:
   struct ThreadObject {
-    HANDLE handle = nullptr;
+    base::Handle handle;
     DWORD id = 0;
   };
   static DWORD WINAPI WorkerThreadProc(void* parameter);
   void DeleteThreadObject();
 
   ThreadObject* thread_ = nullptr;
-  HANDLE stop_ = nullptr;
-  HANDLE suspend_request_ = nullptr;
-  HANDLE suspended_ = nullptr;
+  base::Handle stop_;
+  base::Handle suspend_request_;
+  base::Handle suspended_;
   int registered_ = 1;
   CRITICAL_SECTION* completion_lock_ = nullptr;
+  // Handed to the waiter; whichever of the two finishes last gives it back (see OnThreadExit).
   HANDLE completion_event_ = nullptr;
   volatile LONG abandoned_ = 0;
   HANDLE list_handle_ = nullptr;  // this thread's entry in the pending-thread list

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "base/handle.h"
 #include "common/devmode.h"
 #include "common/devmode_store.h"
 #include "common/globals.h"
@@ -153,11 +154,12 @@ extern "C" BOOL WINAPI DrvConvertDevMode(LPWSTR printer_name, PDEVMODEW input, P
     return FALSE;
   }
   try {
-    HANDLE printer = nullptr;
-    if (!OpenPrinterW(printer_name, &printer, nullptr)) printer = nullptr;
+    HANDLE opened = nullptr;
+    if (!OpenPrinterW(printer_name, &opened, nullptr)) opened = nullptr;
+    base::Printer printer(opened);
     DriverDevMode block;
-    EffectiveSettings(printer, printer_name, input, &block);
-    if (printer != nullptr) ClosePrinter(printer);
+    EffectiveSettings(printer.get(), printer_name, input, &block);
+    printer.reset();
     std::memcpy(output, &block, kBlockSize);
     *size = kBlockSize;
     return TRUE;

@@ -5,6 +5,7 @@
 
 #include <cwchar>
 
+#include "base/handle.h"
 #include "common/dispatcherclient.h"
 #include "common/globals.h"
 #include "common/identity.h"
@@ -50,6 +51,7 @@ int WriteInstallationPrinterData(const wchar_t* printer_name) {
   PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
   if (!printer_name || !OpenPrinterW(const_cast<wchar_t*>(LocalPrinterName(printer_name)), &printer, &defaults))
     return 0;
+  const base::Printer owned_printer(printer);
   wchar_t library_name[] = L"SPLUserModePrinterDriver";
   wchar_t paper_name[] = L"DefaultPaperSize";
   // The text is stored with its terminating zero.
@@ -61,7 +63,6 @@ int WriteInstallationPrinterData(const wchar_t* printer_name) {
   const bool paper_written =
       SetPrinterDataW(printer, paper_name, REG_DWORD, reinterpret_cast<BYTE*>(const_cast<DWORD*>(&paper)),
                       sizeof paper) == ERROR_SUCCESS;
-  ClosePrinter(printer);
   return library && paper_written ? 1 : 0;
 }
 

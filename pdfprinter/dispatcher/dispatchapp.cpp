@@ -133,11 +133,11 @@ int CDispatchApp::InitInstance(const std::vector<std::string>& arguments) {
   }
   autoexit_ = info.autoexit != 0 ? 1 : 0;
   const ObjectNames& n = CommonGlobals.Names;
-  global_house_ = CreateMutex(nullptr, FALSE, n.DispMtxGlobalHouse);
-  local_house_ = CreateMutex(nullptr, FALSE, n.DispMtxLocalHouse);
-  local_dispatcher_ = CreateMutex(nullptr, FALSE, n.DispMtxLocalDisp);
-  kill_event_ = CreateEvent(nullptr, TRUE, FALSE, n.DispEvtLocalKill);
-  last_exit_event_ = CreateEvent(nullptr, TRUE, FALSE, n.DispEvtGlobalLastExit);
+  global_house_.reset(CreateMutex(nullptr, FALSE, n.DispMtxGlobalHouse));
+  local_house_.reset(CreateMutex(nullptr, FALSE, n.DispMtxLocalHouse));
+  local_dispatcher_.reset(CreateMutex(nullptr, FALSE, n.DispMtxLocalDisp));
+  kill_event_.reset(CreateEvent(nullptr, TRUE, FALSE, n.DispEvtLocalKill));
+  last_exit_event_.reset(CreateEvent(nullptr, TRUE, FALSE, n.DispEvtGlobalLastExit));
   session_ = new (std::nothrow) CWtsApi;
   if (session_) session_->SetInstallMode(0);
   int go_on = ProcessCommandLine(info) && StartDispatcher(info, session_);
@@ -158,14 +158,14 @@ int CDispatchApp::ProcessCommandLine(CDispatchCommandLineInfo& info) {
   // The text is shown as it stands: it is never a format.
   if (!info.msg.empty()) ReportMessageText(QfErrorCode::kInfo, info.msg.c_str());
   if (info.kill == 1) {
-    if (!kill_event_ || !local_house_ || !local_dispatcher_) {
+    if (!kill_event_ || !local_house_ || !local_dispatcher_.get()) {
       ReportNumbered(QfErrorCode::kNumbered, IDS_DISP_NOT_ENDED, {CommonGlobals.DispatcherTitle});
       return 0;
     }
-    HANDLE both[2] = {local_house_, local_dispatcher_};
+    HANDLE both[2] = {local_house_.get(), local_dispatcher_.get()};
     if (IsAcquired(WaitForMultipleObjects(2, both, TRUE, 0), 2)) {
-      ReleaseMutex(local_house_);
-      ReleaseMutex(local_dispatcher_);
+      ReleaseMutex(local_house_.get());
+      ReleaseMutex(local_dispatcher_.get());
       ReportNumbered(QfErrorCode::kInfo, IDS_DISP_NOT_RUNNING, {CommonGlobals.DispatcherTitle});
       return 0;
     }
@@ -212,46 +212,44 @@ int CDispatchApp::ProcessCommandLine(CDispatchCommandLineInfo& info) {
 int CDispatchApp::EndRunningDispatcher() {
   // The process is waited for as well as its mutexes: it lets go of them before its libraries are
   // unloaded, and its program file stays in use until the process has ended.
-  HANDLE process = OpenDispatcherProcess();
-  HANDLE waits[3] = {local_house_, local_dispatcher_, process};
+  const base::Handle process(OpenDispatcherProcess());
+  HANDLE waits[3] = {local_house_.get(), local_dispatcher_.get(), process.get()};
   const int count = process ? 3 : 2;
   TCHAR class_name[kObjectNameSize], status[512], button[64];
   MakeObjectName(TEXT("DispWaitLocalKillWndClass"), class_name, kObjectNameSize);
   LoadStringArgs(status, 512, IDS_DISP_ENDING, CommonGlobals.AppTitle);
   LoadStringArgs(button, 64, IDS_CANCEL_BUTTON);
-  int ended = SetEvent(kill_event_) && WaitForMultipleObjectsWithProgress(waits, count, 1, kKillWaitMs, class_name,
+  int ended = SetEvent(kill_event_.get()) && WaitForMultipleObjectsWithProgress(waits, count, 1, kKillWaitMs, class_name,
                                                                          CommonGlobals.AppTitle, status, button);
   if (!ended && process) {
     // The last resort for a dispatcher that neither ended its work nor was ended by its own watch.
-    TerminateProcess(process, kKilledExitCode);
+    TerminateProcess(process.get(), kKilledExitCode);
     ended = IsAcquired(WaitForMultipleObjects(static_cast<DWORD>(count), waits, TRUE, kLastResortMs), count);
   }
   // Whichever of the two this process holds now goes back.
-  ReleaseMutex(local_house_);
-  ReleaseMutex(local_dispatcher_);
+  ReleaseMutex(local_house_.get());
+  ReleaseMutex(local_dispatcher_.get());
   // The request is done: a dispatcher started later in this session must not end at once.
-  ResetEvent(kill_event_);
-  if (process) CloseHandle(process);
+  ResetEvent(kill_event_.get());
   return ended;
 }
 
 void CDispatchApp::StartKillWatch() {
   HANDLE event = nullptr;
   if (!kill_event_ ||
-      !DuplicateHandle(GetCurrentProcess(), kill_event_, GetCurrentProcess(), &event, SYNCHRONIZE, FALSE, 0))
+      !DuplicateHandle(GetCurrentProcess(), kill_event_.get(), GetCurrentProcess(), &event, SYNCHRONIZE, FALSE, 0))
     return;
-  HANDLE thread = CreateThread(nullptr, 0, KillWatch, event, 0, nullptr);
-  if (thread)
-    CloseHandle(thread);
-  else
-    CloseHandle(event);
+  base::Handle copy(event);
+  const base::Handle thread(CreateThread(nullptr, 0, KillWatch, event, 0, nullptr));
+  if (thread) copy.release();  // the watch owns it now
 }
 
 DWORD WINAPI CDispatchApp::KillWatch(void* event) {
   // The window's thread notices the kill in its message loop, but not while a handler library
   // holds it (a long conversion, a box waiting for an answer): the process then ends here, after a
   // grace for the orderly end. The mutexes it held count as given up for whoever waits for them.
-  if (WaitForSingleObject(static_cast<HANDLE>(event), INFINITE) != WAIT_OBJECT_0) return 0;
+  const base::Handle owned(static_cast<HANDLE>(event));
+  if (WaitForSingleObject(owned.get(), INFINITE) != WAIT_OBJECT_0) return 0;
   Sleep(kKillGraceMs);
   TerminateProcess(GetCurrentProcess(), kKilledExitCode);
   return 0;
@@ -307,8 +305,8 @@ std::vector<std::string> CDispatchApp::PrintFilesToDispatcher(const std::vector<
 int CDispatchApp::StartDispatcher(const CDispatchCommandLineInfo& info, CWtsApi* session) {
   int global_house = 0, local_house = 0, resident = 0;
   if (info.housekeeping != 0) {
-    global_house = global_house_ && WaitForSingleObject(global_house_, 0) != WAIT_TIMEOUT;
-    local_house = local_house_ && WaitForSingleObject(local_house_, 0) != WAIT_TIMEOUT;
+    global_house = global_house_ && WaitForSingleObject(global_house_.get(), 0) != WAIT_TIMEOUT;
+    local_house = local_house_ && WaitForSingleObject(local_house_.get(), 0) != WAIT_TIMEOUT;
   }
   if (!info.runonce) resident = TakeDispatcherMutex();
   if (!global_house && !local_house && !resident) return 0;
@@ -331,7 +329,7 @@ int CDispatchApp::StartDispatcher(const CDispatchCommandLineInfo& info, CWtsApi*
   // until they are handled.
   if (info.housekeeping == 2 && local_house && ((!info.files.empty() && !info.runonce) || !left_over.empty()) &&
       !resident)
-    resident = local_dispatcher_ && WaitForSingleObject(local_dispatcher_, 0) != WAIT_TIMEOUT;
+    resident = local_dispatcher_ && WaitForSingleObject(local_dispatcher_.get(), 0) != WAIT_TIMEOUT;
   if (go_on) {
     CQfInstallationSteps steps;
     CQfInstallationDisp::Recalc(global_house, local_house, &steps);
@@ -360,13 +358,13 @@ int CDispatchApp::StartDispatcher(const CDispatchCommandLineInfo& info, CWtsApi*
     if (local_house) QueueFilesForHandler(info.files, main_window_, info.printer, info.show_dialog, left_over);
     result = 1;
   }
-  if (global_house) ReleaseMutex(global_house_);
-  if (local_house) ReleaseMutex(local_house_);
+  if (global_house) ReleaseMutex(global_house_.get());
+  if (local_house) ReleaseMutex(local_house_.get());
   if (resident) {
     if (result)
       dispatcher_mutex_held_ = 1;
     else
-      ReleaseMutex(local_dispatcher_);
+      ReleaseMutex(local_dispatcher_.get());
   }
   return result;
 }
@@ -391,12 +389,12 @@ int CDispatchApp::StartServiceWork() {
 }
 
 int CDispatchApp::TakeDispatcherMutex() {
-  if (!local_dispatcher_) return 0;
+  if (!local_dispatcher_.get()) return 0;
   // This process found no dispatcher window. A dispatcher that holds the mutex without one is
   // ending: it is waited for, unless another process becomes the session's dispatcher meanwhile.
   const DWORD start = GetTickCount();
   for (;;) {
-    const DWORD r = WaitForSingleObject(local_dispatcher_, kTakeOverPollMs);
+    const DWORD r = WaitForSingleObject(local_dispatcher_.get(), kTakeOverPollMs);
     if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) return 1;
     if (r != WAIT_TIMEOUT || FindDispatcherWindow(0) || GetTickCount() - start >= kTakeOverMs) return 0;
   }
@@ -512,11 +510,12 @@ int CDispatchApp::Run() {
         count = 0;
       }
     }
-    if (!kill_event_) {
+    if (!kill_event_.get()) {
       WaitMessage();
       continue;
     }
-    const DWORD r = MsgWaitForMultipleObjects(1, &kill_event_, FALSE, INFINITE, QS_ALLINPUT);
+    HANDLE kill = kill_event_.get();
+    const DWORD r = MsgWaitForMultipleObjects(1, &kill, FALSE, INFINITE, QS_ALLINPUT);
     if (r == WAIT_OBJECT_0 + 1) continue;
     if (r == WAIT_OBJECT_0) {
       // The window's end posts the quit; without a window there is nothing to wait for.
@@ -568,33 +567,28 @@ void CDispatchApp::Shutdown() {
   HWND window = main_window_;
   if (window && IsWindow(window)) DestroyWindow(window);
   if (dispatcher_mutex_held_) {
-    ReleaseMutex(local_dispatcher_);
+    ReleaseMutex(local_dispatcher_.get());
     dispatcher_mutex_held_ = 0;
   }
-  if (local_dispatcher_) CloseHandle(local_dispatcher_);
-  local_dispatcher_ = nullptr;
+  local_dispatcher_.reset();
   // The deletion stops the watcher's thread and waits for it.
   delete settings_watcher_;
   settings_watcher_ = nullptr;
   delete settings_file_watcher_;
   settings_file_watcher_ = nullptr;
-  for (HANDLE* h : {&global_house_, &local_house_, &kill_event_}) {
-    if (*h) CloseHandle(*h);
-    *h = nullptr;
-  }
+  for (base::Handle* h : {&global_house_, &local_house_, &kill_event_}) h->reset();
 }
 
 void CDispatchApp::LeaveSharedCount() {
   if (!count_joined_) return;
   count_joined_ = 0;
-  if (shared_count_.Decrement() == 0 && last_exit_event_) SetEvent(last_exit_event_);
+  if (shared_count_.Decrement() == 0 && last_exit_event_.get()) SetEvent(last_exit_event_.get());
 }
 
 int CDispatchApp::ExitInstance() {
   Shutdown();
   LeaveSharedCount();
-  if (last_exit_event_) CloseHandle(last_exit_event_);
-  last_exit_event_ = nullptr;
+  last_exit_event_.reset();
   FreeResourceDll();
   if (com_initialised_) CoUninitialize();
   com_initialised_ = 0;

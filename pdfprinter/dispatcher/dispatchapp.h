@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/handle.h"
 #include "common/sharedmemory.h"
 #include "common/wtsapi.h"
 #include "dispatcher/commandline.h"
@@ -142,11 +143,11 @@ class CDispatchApp {
   CFolderWatcher* settings_file_watcher_ = nullptr;
   CSharedCounter shared_count_;
   int count_joined_ = 0;
-  HANDLE global_house_ = nullptr;
-  HANDLE local_house_ = nullptr;
-  HANDLE local_dispatcher_ = nullptr;
-  HANDLE kill_event_ = nullptr;
-  HANDLE last_exit_event_ = nullptr;
+  base::Handle global_house_;
+  base::Handle local_house_;
+  base::Handle local_dispatcher_;
+  base::Handle kill_event_;
+  base::Handle last_exit_event_;
   int dispatcher_mutex_held_ = 0;
   int shutdown_guard_ = 0;
   int ending_ = 0;

@@ -81,25 +81,25 @@ CHandlerDll::CHandlerDll(const char* printer, const char* library) {
   }
   // By its full path, and its own imports from its own folder: neither the current directory nor
   // the search path has a say in which code runs in the dispatcher.
-  module_ = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  module_.reset(LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
   if (!module_) {
     ReportNumbered(QfErrorCode::kNumbered, IDS_LIBRARY_NOT_LOADED, {library, GetLastErrorText()});
     return;
   }
-  Bind(module_, "CreateHandlerA", &create_handler_a_);
-  create_handler_w_ = GetProcAddress(module_, "CreateHandlerW");
-  Bind(module_, "DeleteHandler", &delete_handler_);
-  Bind(module_, "EmailSettingsA", &email_settings_a_);
-  email_settings_w_ = GetProcAddress(module_, "EmailSettingsW");
-  Bind(module_, "IsHandlerActive", &is_handler_active_);
-  Bind(module_, "OnAbortDocA", &abort_doc_);
-  Bind(module_, "OnEndDocA", &end_doc_);
-  Bind(module_, "OnDispatcherStartup", &dispatcher_startup_);
-  Bind(module_, "OnStartDocA", &start_doc_);
-  Bind(module_, "PendingThreads", &pending_threads_);
-  Bind(module_, "PreUnload", &pre_unload_);
-  Bind(module_, "PublishSettings", &publish_settings_);
-  Bind(module_, "QueueFileA", &queue_file_a_);
+  Bind(module_.get(), "CreateHandlerA", &create_handler_a_);
+  create_handler_w_ = GetProcAddress(module_.get(), "CreateHandlerW");
+  Bind(module_.get(), "DeleteHandler", &delete_handler_);
+  Bind(module_.get(), "EmailSettingsA", &email_settings_a_);
+  email_settings_w_ = GetProcAddress(module_.get(), "EmailSettingsW");
+  Bind(module_.get(), "IsHandlerActive", &is_handler_active_);
+  Bind(module_.get(), "OnAbortDocA", &abort_doc_);
+  Bind(module_.get(), "OnEndDocA", &end_doc_);
+  Bind(module_.get(), "OnDispatcherStartup", &dispatcher_startup_);
+  Bind(module_.get(), "OnStartDocA", &start_doc_);
+  Bind(module_.get(), "PendingThreads", &pending_threads_);
+  Bind(module_.get(), "PreUnload", &pre_unload_);
+  Bind(module_.get(), "PublishSettings", &publish_settings_);
+  Bind(module_.get(), "QueueFileA", &queue_file_a_);
 }
 
 CHandlerDll::~CHandlerDll() {
@@ -107,11 +107,10 @@ CHandlerDll::~CHandlerDll() {
   Delete();
   PreUnload();
   PendingThreads(1);
-  FreeLibrary(module_);
-  module_ = nullptr;
+  module_.reset();
 }
 
-int CHandlerDll::HasEntry(const char* name) const { return module_ && GetProcAddress(module_, name) ? 1 : 0; }
+int CHandlerDll::HasEntry(const char* name) const { return module_ && GetProcAddress(module_.get(), name) ? 1 : 0; }
 
 int CHandlerDll::Create(HandlerCallbackProc callback, DWORD mode, DWORD reserved, HandlerHandle* out) {
   if (out) *out = 0;

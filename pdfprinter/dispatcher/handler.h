@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/handle.h"
 #include "common/qfjob.h"
 
 class CJob;
@@ -32,7 +33,7 @@ class CHandlerDll {
   virtual ~CHandlerDll();
   CHandlerDll(const CHandlerDll&) = delete;
   CHandlerDll& operator=(const CHandlerDll&) = delete;
-  virtual int IsLoaded() const { return module_ != nullptr; }
+  virtual int IsLoaded() const { return module_ ? 1 : 0; }
 
   int Create(HandlerCallbackProc callback, DWORD mode, DWORD reserved, HandlerHandle* out);
   void Delete();
@@ -56,7 +57,7 @@ class CHandlerDll {
   JobEntry abort_doc_ = nullptr;
 
  private:
-  HMODULE module_ = nullptr;
+  base::Library module_;
   HandlerHandle(WINAPI* create_handler_a_)(const char*, HandlerCallbackProc, DWORD, DWORD, HandlerHandle*) = nullptr;
   FARPROC create_handler_w_ = nullptr;  // taken, not called
   void(WINAPI* delete_handler_)(HandlerHandle) = nullptr;

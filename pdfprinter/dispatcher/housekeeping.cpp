@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/handle.h"
 #include "common/file.h"
 #include "common/fileversion.h"
 #include "common/folders.h"
@@ -116,12 +117,11 @@ int DefaultServerFile(const char* server, const char* name, char* out) { return 
 
 // The product title in a server's resource library, read as data: nothing of it runs here.
 std::string ServerTitle(const char* library) {
-  HMODULE module = LoadLibraryExA(library, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  if (!module) module = LoadLibraryExA(library, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  base::Library module(LoadLibraryExA(library, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+  if (!module) module.reset(LoadLibraryExA(library, nullptr, LOAD_LIBRARY_AS_DATAFILE));
   if (!module) return std::string();
   char title[81] = {};
-  LoadStringA(module, IDS_APP_TITLE, title, sizeof title);
-  FreeLibrary(module);
+  LoadStringA(module.get(), IDS_APP_TITLE, title, sizeof title);
   return title;
 }
 

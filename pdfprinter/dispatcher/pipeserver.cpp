@@ -37,35 +37,33 @@ CPipeConversation::~CPipeConversation() {
   ClosePipe();
   delete[] buffer_;
   buffer_ = nullptr;
-  if (io_event_) CloseHandle(io_event_);
 }
 
 void CPipeConversation::ClosePipe() {
-  if (pipe_ == INVALID_HANDLE_VALUE) return;
-  FlushFileBuffers(pipe_);
-  DisconnectNamedPipe(pipe_);
-  CloseHandle(pipe_);
-  pipe_ = INVALID_HANDLE_VALUE;
+  if (!pipe_.get()) return;
+  FlushFileBuffers(pipe_.get());
+  DisconnectNamedPipe(pipe_.get());
+  pipe_.reset();
 }
 
 // The next message is waited for, not looked for now and then: a client's request is answered as
 // soon as it arrives (a look every 10 ms kept every request of a printing program waiting for the
 // rest of a sleep), and an idle client costs nothing. The thread's stop ends the wait.
 int CPipeConversation::DoWork() {
-  if (pipe_ == INVALID_HANDLE_VALUE || !buffer_ || !io_event_) return 0;
+  if (!pipe_ || !buffer_ || !io_event_.get()) return 0;
   OVERLAPPED ov{};
-  ov.hEvent = io_event_;
+  ov.hEvent = io_event_.get();
   DWORD n = 0;
-  if (!ReadFile(pipe_, buffer_, kPipeBufferSize, &n, &ov)) {
+  if (!ReadFile(pipe_.get(), buffer_, kPipeBufferSize, &n, &ov)) {
     // A client that is gone, or a message longer than the buffer (more data): the conversation ends.
     if (GetLastError() != ERROR_IO_PENDING) return 0;
-    HANDLE waits[2] = {io_event_, GetStopEvent()};
+    HANDLE waits[2] = {io_event_.get(), GetStopEvent()};
     if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
-      CancelIo(pipe_);
-      GetOverlappedResult(pipe_, &ov, &n, TRUE);
+      CancelIo(pipe_.get());
+      GetOverlappedResult(pipe_.get(), &ov, &n, TRUE);
       return 0;
     }
-    if (!GetOverlappedResult(pipe_, &ov, &n, FALSE)) return 0;
+    if (!GetOverlappedResult(pipe_.get(), &ov, &n, FALSE)) return 0;
   }
   return OnMessage(buffer_, n);
 }
@@ -81,11 +79,11 @@ int CPipeConversation::OnMessage(const BYTE*, DWORD) { return 1; }
 
 int CPipeConversation::WriteReply(const void* data, DWORD length) {
   OVERLAPPED ov{};
-  ov.hEvent = io_event_;
+  ov.hEvent = io_event_.get();
   DWORD n = 0;
-  if (!Complete(pipe_, &ov, WriteFile(pipe_, data, length, &n, &ov), &n) || n != length) return 0;
+  if (!Complete(pipe_.get(), &ov, WriteFile(pipe_.get(), data, length, &n, &ov), &n) || n != length) return 0;
   // The reply reaches the client before the next read.
-  FlushFileBuffers(pipe_);
+  FlushFileBuffers(pipe_.get());
   return 1;
 }
 
@@ -95,15 +93,13 @@ CPipeServer::~CPipeServer() {
   Stop(1, 0);
   ClosePending();
   ReapConversations(1);
-  if (overlapped_.hEvent) CloseHandle(overlapped_.hEvent);
 }
 
 void CPipeServer::ClosePending() {
-  if (pending_ == INVALID_HANDLE_VALUE) return;
-  FlushFileBuffers(pending_);
-  DisconnectNamedPipe(pending_);
-  CloseHandle(pending_);
-  pending_ = INVALID_HANDLE_VALUE;
+  if (!pending_) return;
+  FlushFileBuffers(pending_.get());
+  DisconnectNamedPipe(pending_.get());
+  pending_.reset();
 }
 
 void CPipeServer::ReapConversations(int all) {
@@ -126,35 +122,37 @@ CPipeConversation* CPipeServer::NewConversation(HANDLE pipe) {
 
 int CPipeServer::DoWork() {
   if (!overlapped_.hEvent) {
-    overlapped_.hEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    connect_event_.reset(CreateEvent(nullptr, TRUE, FALSE, nullptr));
+    overlapped_.hEvent = connect_event_.get();
     if (!overlapped_.hEvent) {
       ReportLastError(TEXT("CreateEvent"));
       return 0;
     }
   }
-  if (pending_ == INVALID_HANDLE_VALUE) {
+  if (!pending_) {
     // Only the session's user and the system may connect.
     CNullDacl security(0);
     const DWORD open_mode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first_instance_ ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
-    pending_ = CreateNamedPipe(name_, open_mode, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_REJECT_REMOTE_CLIENTS,
-                               PIPE_UNLIMITED_INSTANCES, kPipeBufferSize, kPipeBufferSize, 0, security.Get());
-    if (pending_ == INVALID_HANDLE_VALUE) {
+    pending_.reset(CreateNamedPipe(name_, open_mode,
+                                   PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_REJECT_REMOTE_CLIENTS,
+                                   PIPE_UNLIMITED_INSTANCES, kPipeBufferSize, kPipeBufferSize, 0, security.Get()));
+    if (!pending_) {
       ReportLastError(TEXT("CreateNamedPipe"));
       return 0;
     }
     first_instance_ = 0;
     ResetEvent(overlapped_.hEvent);
     // A client that came between the creation and this call counts as connected.
-    if (!ConnectNamedPipe(pending_, &overlapped_) && GetLastError() == ERROR_PIPE_CONNECTED) SetEvent(overlapped_.hEvent);
+    if (!ConnectNamedPipe(pending_.get(), &overlapped_) && GetLastError() == ERROR_PIPE_CONNECTED) SetEvent(overlapped_.hEvent);
     return 1;
   }
   ReapConversations(0);
   HANDLE waits[2] = {overlapped_.hEvent, GetStopEvent()};
   const DWORD r = WaitForMultipleObjects(2, waits, FALSE, kServerWaitMs);
   if (r != WAIT_OBJECT_0) return 1;  // time-out, or the stop that the next step sees
-  CPipeConversation* c = NewConversation(pending_);
+  CPipeConversation* c = NewConversation(pending_.get());
   if (!c) return 0;
-  pending_ = INVALID_HANDLE_VALUE;
+  pending_.release();  // the conversation owns the pipe now
   if (c->Start(THREAD_PRIORITY_NORMAL, 0, nullptr, nullptr))
     conversations_.push_back(c);
   else
@@ -163,8 +161,8 @@ int CPipeServer::DoWork() {
 }
 
 int CPipeServer::OnThreadExit() {
-  if (overlapped_.hEvent) CloseHandle(overlapped_.hEvent);
   overlapped_ = OVERLAPPED{};
+  connect_event_.reset();
   ClosePending();
   ReapConversations(1);
   return CThread::OnThreadExit();

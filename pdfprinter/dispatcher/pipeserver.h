@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/handle.h"
 #include "common/workerthread.h"
 
 inline constexpr DWORD kPipeBufferSize = 2048;
@@ -30,8 +31,8 @@ class CPipeConversation : public CThread {
 
  private:
   void ClosePipe();
-  HANDLE pipe_ = INVALID_HANDLE_VALUE;
-  HANDLE io_event_ = nullptr;
+  base::File pipe_;
+  base::Handle io_event_;
   BYTE* buffer_ = nullptr;
 };
 
@@ -49,7 +50,9 @@ class CPipeServer : public CThread {
   void ClosePending();
   void ReapConversations(int all);
 
-  HANDLE pending_ = INVALID_HANDLE_VALUE;
+  base::File pending_;
+  // The connection's event, owned here and lent to overlapped_.
+  base::Handle connect_event_;
   OVERLAPPED overlapped_{};
   int first_instance_ = 1;
   std::vector<CPipeConversation*> conversations_;

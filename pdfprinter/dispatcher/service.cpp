@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/handle.h"
 #include "common/globals.h"
 #include "dispatcher/dispatchapp.h"
 
@@ -41,11 +42,11 @@ class CDispatchWork {
 
   // 1 when the window and the pipe run.
   int Start() {
-    ready_ = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    ready_.reset(CreateEvent(nullptr, TRUE, FALSE, nullptr));
     if (!ready_) return 0;
-    thread_ = CreateThread(nullptr, 0, &CDispatchWork::ThreadMain, this, 0, &thread_id_);
+    thread_.reset(CreateThread(nullptr, 0, &CDispatchWork::ThreadMain, this, 0, &thread_id_));
     if (!thread_) return 0;
-    HANDLE waits[2] = {ready_, thread_};
+    HANDLE waits[2] = {ready_.get(), thread_.get()};
     // A start that does not come back in time counts as failed; the manager is told so.
     WaitForMultipleObjects(2, waits, FALSE, kStartWaitMs);
     return started_;
@@ -59,15 +60,13 @@ class CDispatchWork {
     if (thread_) {
       // The loop also ends when the window went first (it posts the quit itself).
       PostThreadMessage(thread_id_, WM_QUIT, 0, 0);
-      if (WaitForSingleObject(thread_, kEndWaitMs) == WAIT_TIMEOUT) {
+      if (WaitForSingleObject(thread_.get(), kEndWaitMs) == WAIT_TIMEOUT) {
         // A handler that keeps the thread (a conversion that does not end) must not keep the
         // manager's stop: the thread is left to the end of the process.
       }
-      CloseHandle(thread_);
-      thread_ = nullptr;
+      thread_.reset();
     }
-    if (ready_) CloseHandle(ready_);
-    ready_ = nullptr;
+    ready_.reset();
   }
 
   static DWORD WINAPI ThreadMain(void* context) {
@@ -77,7 +76,7 @@ class CDispatchWork {
     // The thread's queue exists before anybody can post the quit to it.
     PeekMessage(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
     self->started_ = self->app_ && self->app_->StartServiceWork();
-    SetEvent(self->ready_);
+    SetEvent(self->ready_.get());
     if (self->started_) {
       int idle = 1, count = 0;
       for (;;) {
@@ -96,8 +95,8 @@ class CDispatchWork {
   }
 
   CDispatchApp* app_;
-  HANDLE ready_ = nullptr;
-  HANDLE thread_ = nullptr;
+  base::Handle ready_;
+  base::Handle thread_;
   DWORD thread_id_ = 0;
   volatile int started_ = 0;
 };
@@ -189,9 +188,9 @@ void WINAPI CNtService::ServiceMain(DWORD, LPTSTR*) {
   static TCHAR empty[1] = {};
   SERVICE_STATUS_HANDLE handle =
       RegisterServiceCtrlHandler(service && service->name_ ? service->name_ : empty, &CNtService::Handler);
-  HANDLE port = g_port;
+  base::Handle port(g_port);
   if (port) {
-    ControlLoop(service, port, &ReportToManager, handle);
+    ControlLoop(service, port.get(), &ReportToManager, handle);
   } else {
     // Without a port no control could reach the loop: report the end at once.
     SERVICE_STATUS status = {kServiceType, SERVICE_STOPPED, kAcceptedControls, ERROR_NOT_ENOUGH_MEMORY, 0, 0, 0};
@@ -201,7 +200,7 @@ void WINAPI CNtService::ServiceMain(DWORD, LPTSTR*) {
     return;
   }
   g_port = nullptr;
-  CloseHandle(port);
+  port.reset();
 }
 
 CDispatchService::CDispatchService(const TCHAR* name, int self_delete) : CNtService(name, self_delete) {}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/handle.h"
 #include "common/devmode.h"
 #include "common/devmode_store.h"
 #include "common/globals.h"
@@ -69,7 +70,8 @@ int CRegistryWatcher::OpenWatched() { return path_ && key_.CreateF(root_, TEXT("
 
 int CRegistryWatcher::DoWork() {
   if (!OpenWatched()) return 0;
-  HANDLE changed = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  const base::Handle owned_event(CreateEvent(nullptr, TRUE, FALSE, nullptr));
+  HANDLE changed = owned_event.get();
   if (!changed) return 0;
   HANDLE waits[2] = {GetStopEvent(), changed};
   const DWORD filter = (names_ ? REG_NOTIFY_CHANGE_NAME : 0) | (values_ ? REG_NOTIFY_CHANGE_LAST_SET : 0);
@@ -86,7 +88,6 @@ int CRegistryWatcher::DoWork() {
       if (!watch() || !OnChange()) break;
     }
   }
-  CloseHandle(changed);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "codec/codec.h"
+#include "base/handle.h"
 #include "common/atm.h"
 #include "common/devmode_store.h"
 #include "common/dispatcherclient.h"
@@ -139,6 +140,7 @@ int WINAPI QueueFileA(const char* printer, DWORD job_id, const char* document, c
   CDispatcher client(CommonGlobals.Names.DispWndClass, CommonGlobals.DispatcherPipeBase);
   HANDLE printer_handle = nullptr;
   if (!OpenPrinterA(const_cast<char*>(printer), &printer_handle, nullptr)) printer_handle = nullptr;
+  const base::Printer owned_printer(printer_handle);
   DriverDevMode settings{};
   BuildJobDevMode(printer_handle, nullptr, printer, nullptr, 0, &settings);
   int sent = 0;
@@ -159,7 +161,6 @@ int WINAPI QueueFileA(const char* printer, DWORD job_id, const char* document, c
     sent = client.SendStartDoc(record, 0) && client.EndDoc(job_file) ? 1 : 0;
     delete record;
   }
-  if (printer_handle) ClosePrinter(printer_handle);
   return sent;
 }
 

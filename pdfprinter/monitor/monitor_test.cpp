@@ -165,9 +165,9 @@ TEST_F(MonitorTest, APortTakesEveryByteAndKeepsNone) {
   DWORD read = 12345;
   EXPECT_FALSE(table_.ReadPort(port, data, sizeof data, &read));
   EXPECT_EQ(read, 0u);
-  EXPECT_NE(static_cast<PortMonitor::PortInfo*>(port)->printer, nullptr);
+  EXPECT_NE(static_cast<PortMonitor::PortInfo*>(port)->printer.get(), nullptr);
   EXPECT_TRUE(table_.EndDocPort(port));
-  EXPECT_EQ(static_cast<PortMonitor::PortInfo*>(port)->printer, nullptr);
+  EXPECT_EQ(static_cast<PortMonitor::PortInfo*>(port)->printer.get(), nullptr);
   EXPECT_TRUE(table_.ClosePort(port));
   EXPECT_TRUE(table_.AddPort(nullptr, nullptr, nullptr));
   EXPECT_TRUE(table_.ConfigurePort(nullptr, nullptr, port_name));

@@ -75,10 +75,9 @@ BOOL WINAPI PortMonitor::OpenPort(LPTSTR, PHANDLE port) {
 BOOL WINAPI PortMonitor::StartDocPort(HANDLE port, LPTSTR printer_name, DWORD job_id, DWORD, LPBYTE) {
   auto* info = static_cast<PortInfo*>(port);
   *info = PortInfo{};
-  if (!OpenPrinter(printer_name, &info->printer, nullptr)) {
-    info->printer = nullptr;
-    return FALSE;
-  }
+  HANDLE printer = nullptr;
+  if (!OpenPrinter(printer_name, &printer, nullptr)) return FALSE;
+  info->printer.reset(printer);
   info->job_id = job_id;
   return TRUE;
 }
@@ -95,8 +94,7 @@ BOOL WINAPI PortMonitor::ReadPort(HANDLE, LPBYTE, DWORD, LPDWORD read) {
 
 BOOL WINAPI PortMonitor::EndDocPort(HANDLE port) {
   auto* info = static_cast<PortInfo*>(port);
-  if (info->printer) ClosePrinter(info->printer);
-  info->printer = nullptr;
+  info->printer.reset();
   return TRUE;
 }
 

@@ -8,6 +8,8 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include "base/handle.h"
+
 // The monitor's functions carry the names of the spooler's calls they answer; the platform's
 // character-set macros of those names would rename them.
 #undef EnumPorts
@@ -17,10 +19,11 @@
 
 namespace PortMonitor {
 
-// One per open port handle. The printer is open while a document is in progress.
+// One per open port handle. The printer is open while a document is in progress; a port closed
+// in the middle of one gives it back too.
 struct PortInfo {
-  HANDLE printer;
-  DWORD job_id;
+  base::Printer printer;
+  DWORD job_id = 0;
 };
 
 BOOL WINAPI EnumPorts(LPTSTR server, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned);

@@ -91,7 +91,7 @@ bool RemovePrinter(std::string* error) {
   if (!OpenPrinterA(CommonGlobals.PrinterName, &printer, &access)) return true;  // none there
   const BOOL deleted = DeletePrinter(printer);
   const DWORD code = GetLastError();
-  ClosePrinter(printer);
+  base::Printer(printer).reset();
   return deleted || Fail(error, std::string("DeletePrinter of ") + CommonGlobals.PrinterName, code);
 }
 
@@ -225,7 +225,7 @@ bool AddPrinter(const Options& options, std::string* error) {
   info.pDevMode = reinterpret_cast<DEVMODEW*>(devmode.data());
   HANDLE handle = AddPrinterW(nullptr, 2, reinterpret_cast<BYTE*>(&info));
   if (!handle) return Fail(error, std::string("AddPrinter of ") + CommonGlobals.PrinterName);
-  ClosePrinter(handle);
+  base::Printer(handle).reset();
   return true;
 }
 

@@ -32,12 +32,12 @@ OutlineMetricsPtr CMetricsDC::NewOutlineTextMetrics() const {
 }
 
 CScreenDC::CScreenDC() {
-  if (HDC screen = ::GetDC(nullptr)) {
+  if (HDC screen = screen_.get()) {
     Attach(screen);
     ReadMetrics();
   }
 }
 
 CScreenDC::~CScreenDC() {
-  if (m_hDC) ::ReleaseDC(nullptr, Detach());
+  if (m_hDC) Detach();
 }

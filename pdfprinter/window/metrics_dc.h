@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/gdi.h"
 #include "classlib/dc.h"
 
 // Frees what NewOutlineTextMetrics handed out.
@@ -51,4 +52,8 @@ class CScreenDC : public CMetricsDC {
   // Attached to the screen's context when it can be had, with the default font's metrics read.
   CScreenDC();
   ~CScreenDC() override;
+
+ private:
+  // Owns the screen's context; the object only borrows it while attached.
+  gdi::WindowDC screen_;
 };

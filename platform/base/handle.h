@@ -1,9 +1,12 @@
-// Owning wrappers for the handles that are not GDI objects: kernel objects, menus, windows a piece
-// of code makes for itself, and loaded libraries. Whatever is made is given back when the wrapper
-// goes, early returns included.
+// Owning wrappers for the handles that are not GDI objects: kernel objects, searches, mapped views,
+// menus, windows a piece of code makes for itself, loaded libraries, registry keys, memory blocks,
+// printers and services. Whatever is made is given back when the wrapper goes, early returns included.
 #pragma once
 
 #include <windows.h>
+// The build is lean: the printer and service calls come from headers of their own.
+#include <winspool.h>
+#include <winsvc.h>
 
 #include <utility>
 
@@ -59,16 +62,33 @@ using Menu = Owned<HMENU, CloseWith<HMENU, DestroyMenu>>;
 using Window = Owned<HWND, CloseWith<HWND, DestroyWindow>>;
 using Library = Owned<HMODULE, CloseWith<HMODULE, FreeLibrary>>;
 using Icon = Owned<HICON, CloseWith<HICON, DestroyIcon>>;
+// A FindFirstFile search (INVALID_HANDLE_VALUE when none).
+using Find = Owned<HANDLE, CloseWith<HANDLE, FindClose>, true>;
+// A printer opened with OpenPrinter.
+using Printer = Owned<HANDLE, CloseWith<HANDLE, ClosePrinter>>;
+// A service control manager or a service opened from it.
+using Service = Owned<SC_HANDLE, CloseWith<SC_HANDLE, CloseServiceHandle>>;
 
 // Calls whose answer is not a BOOL.
 struct FreeGlobal {
   void operator()(HGLOBAL block) const { GlobalFree(block); }
 };
+struct FreeLocal {
+  void operator()(HLOCAL block) const { LocalFree(block); }
+};
 struct CloseKey {
   void operator()(HKEY key) const { RegCloseKey(key); }
 };
+struct UnmapView {
+  void operator()(void* view) const { UnmapViewOfFile(view); }
+};
 // A block of global memory (not one handed to the clipboard, which then owns it).
 using Global = Owned<HGLOBAL, FreeGlobal>;
+// A block of local memory, as the calls that allocate their answer hand it over (security
+// descriptors, SID texts, formatted messages).
+using Local = Owned<HLOCAL, FreeLocal>;
 using Key = Owned<HKEY, CloseKey>;
+// The address of a mapped view of a file mapping, unmapped with the wrapper.
+using View = Owned<void*, UnmapView>;
 
 }  // namespace base

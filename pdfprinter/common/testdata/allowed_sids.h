@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/handle.h"
+
 inline std::vector<std::string> AllowedSids(HANDLE object) {
   std::vector<std::string> sids;
   PACL acl = nullptr;
@@ -17,6 +19,7 @@ inline std::vector<std::string> AllowedSids(HANDLE object) {
   if (GetSecurityInfo(object, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl, nullptr, &sd) !=
       ERROR_SUCCESS)
     return sids;
+  const base::Local owned_sd(sd);
   if (!acl) sids.push_back("(none)");
   for (DWORD i = 0; acl && i < acl->AceCount; ++i) {
     ACCESS_ALLOWED_ACE* ace = nullptr;
@@ -25,10 +28,9 @@ inline std::vector<std::string> AllowedSids(HANDLE object) {
     if (ace->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) {
       sids.push_back("(denied)");
     } else if (ConvertSidToStringSidA(&ace->SidStart, &text)) {
+      const base::Local owned_text(text);
       sids.push_back(text);
-      LocalFree(text);
     }
   }
-  LocalFree(sd);
   return sids;
 }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "base/byte_cursor.h"
+#include "base/handle.h"
 #include "common/dispatchrequest.h"
 #include "common/security.h"
 
@@ -32,13 +33,12 @@ volatile LONG g_end_now = 0;
 
 void Log(const std::string& line) {
   EnterCriticalSection(&g_log_lock);
-  HANDLE f = CreateFileA(Env("QF_FAKE_LOG").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_ALWAYS, 0, nullptr);
-  if (f != INVALID_HANDLE_VALUE) {
+  base::File f(CreateFileA(Env("QF_FAKE_LOG").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_ALWAYS, 0, nullptr));
+  if (f) {
     const std::string text = line + "\n";
     DWORD written = 0;
-    WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(f);
+    WriteFile(f.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   }
   LeaveCriticalSection(&g_log_lock);
 }
@@ -89,6 +89,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
 }
 
 DWORD WINAPI Serve(void* parameter) {
+  const base::File owned_pipe(parameter);  // handed over by Listen
   HANDLE pipe = parameter;
   BYTE message[4096];
   for (;;) {
@@ -121,7 +122,6 @@ DWORD WINAPI Serve(void* parameter) {
     }
   }
   DisconnectNamedPipe(pipe);
-  CloseHandle(pipe);
   return 0;
 }
 
@@ -129,15 +129,13 @@ DWORD WINAPI Listen(void*) {
   const std::string name = Env("QF_FAKE_PIPE");
   CNullDacl security(0);  // the session's user and the system
   for (;;) {
-    HANDLE pipe = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT,
-                                   PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, security.Get());
-    if (pipe == INVALID_HANDLE_VALUE) return 1;
-    if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) {
-      CloseHandle(pipe);
-      continue;
-    }
-    HANDLE t = CreateThread(nullptr, 0, Serve, pipe, 0, nullptr);
-    if (t) CloseHandle(t);
+    base::File pipe(CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX,
+                                     PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES,
+                                     4096, 4096, 0, security.Get()));
+    if (!pipe) return 1;
+    if (!ConnectNamedPipe(pipe.get(), nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) continue;
+    base::Handle thread(CreateThread(nullptr, 0, Serve, pipe.get(), 0, nullptr));
+    if (thread) pipe.release();  // Serve owns it now
   }
 }
 
@@ -156,7 +154,7 @@ int main() {
     RegisterClassA(&wc);
     CreateWindowA(cls.c_str(), "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr);
   }
-  if (!Env("QF_FAKE_PIPE").empty()) CloseHandle(CreateThread(nullptr, 0, Listen, nullptr, 0, nullptr));
+  if (!Env("QF_FAKE_PIPE").empty()) base::Handle(CreateThread(nullptr, 0, Listen, nullptr, 0, nullptr)).reset();
   for (;;) {
     const DWORD r = MsgWaitForMultipleObjects(1, &quit, FALSE, 100, QS_ALLINPUT);
     if (r == WAIT_OBJECT_0) break;

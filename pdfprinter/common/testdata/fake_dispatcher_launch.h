@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/handle.h"
+
 // Starts a program that lies beside the test program, with its arguments, and waits until its
 // window (when a class is given) and its pipe (when one is named) answer.
 inline HANDLE LaunchBesideAndWait(const char* program, const char* arguments, const char* window_class,
@@ -24,16 +26,16 @@ inline HANDLE LaunchBesideAndWait(const char* program, const char* arguments, co
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return nullptr;
-  CloseHandle(pi.hThread);
+  base::Handle(pi.hThread).reset();
+  base::Handle process(pi.hProcess);
   // A minute at most: a new Wine process can take that long to start when the machine is busy.
   for (int i = 0; i < 1000; ++i) {
     const bool window = !window_class[0] || FindWindowA(window_class, nullptr);
     const bool piped = pipe.empty() || WaitNamedPipeA(pipe.c_str(), 10);
-    if (window && piped) return pi.hProcess;
-    if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) break;
+    if (window && piped) return process.release();  // the caller owns it
+    if (WaitForSingleObject(process.get(), 50) == WAIT_OBJECT_0) break;
   }
-  TerminateProcess(pi.hProcess, 1);
-  CloseHandle(pi.hProcess);
+  TerminateProcess(process.get(), 1);
   return nullptr;
 }
 

@@ -6,16 +6,17 @@
 
 #include <windows.h>
 
+#include "base/handle.h"
+
 namespace test {
 
 // True when the thread's suspend count is above zero. The look suspends the thread once more and
 // resumes it at once.
 inline bool HeldBySystem(DWORD thread_id) {
-  HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, thread_id);
+  const base::Handle thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, thread_id));
   if (!thread) return false;
-  const DWORD previous = SuspendThread(thread);
-  if (previous != static_cast<DWORD>(-1)) ResumeThread(thread);
-  CloseHandle(thread);
+  const DWORD previous = SuspendThread(thread.get());
+  if (previous != static_cast<DWORD>(-1)) ResumeThread(thread.get());
   return previous != static_cast<DWORD>(-1) && previous > 0;
 }
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/handle.h"
 #include "dispatcher/handler.h"
 
 namespace {
@@ -61,11 +62,10 @@ void Log(const char* format, ...) {
   const std::string path = Env("QF_TH_LOG");
   if (path.empty()) return;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    HANDLE f = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
-    if (f != INVALID_HANDLE_VALUE) {
+    const base::File f(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr));
+    if (f) {
       DWORD written = 0;
-      WriteFile(f, line, static_cast<DWORD>(n), &written, nullptr);
-      CloseHandle(f);
+      WriteFile(f.get(), line, static_cast<DWORD>(n), &written, nullptr);
       return;
     }
     Sleep(5);

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/gdi.h"
 #include "driver/testdata/test_page.h"
 
 namespace driver_test {
@@ -42,11 +43,11 @@ inline void DrawInBox(HDC dc, const RECT& b, bool ovals, bool text) {
   auto y = [&](double f) { return static_cast<int>(std::lround(b.top + f * (b.bottom - b.top))); };
   const int unit = std::abs(b.right - b.left) / 40;  // a pen's width, in logical units
   LOGBRUSH lb{BS_SOLID, RGB(0, 0, 160), 0};
-  HPEN wide = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, unit, &lb, 0, nullptr);
-  HPEN thick = CreatePen(PS_SOLID, unit / 2, RGB(160, 0, 0));
-  HBRUSH orange = CreateSolidBrush(RGB(240, 140, 0));
+  gdi::Pen wide(ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, unit, &lb, 0, nullptr));
+  gdi::Pen thick(CreatePen(PS_SOLID, unit / 2, RGB(160, 0, 0)));
+  gdi::Brush orange(CreateSolidBrush(RGB(240, 140, 0)));
   GdiComment(dc, 12, reinterpret_cast<const BYTE*>("EMF+\x01\x40\x00\x00\x0C\x00\x00\x00"));
-  HGDIOBJ old_pen = SelectObject(dc, wide);
+  HGDIOBJ old_pen = SelectObject(dc, wide.get());
   HGDIOBJ old_brush = SelectObject(dc, GetStockObject(LTGRAY_BRUSH));
   Rectangle(dc, x(0.05), y(0.03), x(0.6), y(0.25));
   SelectObject(dc, GetStockObject(DKGRAY_BRUSH));
@@ -55,8 +56,8 @@ inline void DrawInBox(HDC dc, const RECT& b, bool ovals, bool text) {
     Ellipse(dc, x(0.65), y(0.03), x(0.95), y(0.25));
   else
     Polygon(dc, star, 5);
-  SelectObject(dc, thick);
-  SelectObject(dc, orange);
+  SelectObject(dc, thick.get());
+  SelectObject(dc, orange.get());
   if (ovals) Pie(dc, x(0.05), y(0.3), x(0.45), y(0.55), x(0.45), y(0.3), x(0.05), y(0.3));
   SaveDC(dc);
   SelectObject(dc, GetStockObject(GRAY_BRUSH));
@@ -66,7 +67,7 @@ inline void DrawInBox(HDC dc, const RECT& b, bool ovals, bool text) {
   else
     Rectangle(dc, x(0.5), y(0.3), x(0.95), y(0.55));
   RestoreDC(dc, -1);
-  SelectObject(dc, wide);
+  SelectObject(dc, wide.get());
   const POINT curve[] = {{x(0.05), y(0.6)}, {x(0.3), y(0.5)}, {x(0.6), y(0.8)}, {x(0.95), y(0.6)}};
   PolyBezier(dc, curve, 4);
   SelectObject(dc, GetStockObject(BLACK_BRUSH));
@@ -80,19 +81,19 @@ inline void DrawInBox(HDC dc, const RECT& b, bool ovals, bool text) {
     lf.lfOutPrecision = OUT_TT_ONLY_PRECIS;
     lf.lfQuality = NONANTIALIASED_QUALITY;
     lstrcpynW(lf.lfFaceName, kTextFaceLatin, LF_FACESIZE);
-    HFONT font = CreateFontIndirectW(&lf);
-    HGDIOBJ old_font = SelectObject(dc, font);
+    gdi::Font font(CreateFontIndirectW(&lf));
+    HGDIOBJ old_font = SelectObject(dc, font.get());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 96, 0));
     TextAt(dc, x(0.05), y(0.8), 0, nullptr, L"Ma\u00DFstab");
     SelectObject(dc, old_font);
-    DeleteObject(font);
+    font.reset();
   }
   SelectObject(dc, old_pen);
   SelectObject(dc, old_brush);
-  DeleteObject(wide);
-  DeleteObject(thick);
-  DeleteObject(orange);
+  wide.reset();
+  thick.reset();
+  orange.reset();
 }
 
 // One way of placing the drawing: a mapping mode with its window and viewport, then a world
@@ -204,11 +205,11 @@ inline void DrawTurnedText(HDC dc, const RECT& box) {
                  {900, true, true, 0.93, 0.52, L"Senkrecht"},
                  {3300, false, true, 0.03, 0.8, L"Abw\u00E4rts"}};
   for (const auto& s : strings) {
-    HFONT font = TurnedFont(size, s.escapement, s.underline, s.strike_out);
-    HGDIOBJ old = SelectObject(dc, font);
+    gdi::Font font(TurnedFont(size, s.escapement, s.underline, s.strike_out));
+    HGDIOBJ old = SelectObject(dc, font.get());
     TextAt(dc, f.x(s.x), f.y(s.y), 0, nullptr, s.text);
     SelectObject(dc, old);
-    DeleteObject(font);
+    font.reset();
   }
 }
 
@@ -219,51 +220,54 @@ inline void DrawTurnedText(HDC dc, const RECT& box) {
 inline void DrawLinedText(HDC dc, const RECT& box) {
   const LogicalFrame f{box};
   const int size = f.pixels(28);
-  HFONT plain = TurnedFont(size, 0, false, false), under = TurnedFont(size, 0, true, false),
-        struck = TurnedFont(size, 0, false, true), both = TurnedFont(f.pixels(42), 0, true, true);
+  gdi::Font plain(TurnedFont(size, 0, false, false)), under(TurnedFont(size, 0, true, false)),
+      struck(TurnedFont(size, 0, false, true)), both(TurnedFont(f.pixels(42), 0, true, true));
   LOGBRUSH lb{BS_SOLID, RGB(128, 0, 0), 0};
-  HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT, f.pixels(4), &lb, 0, nullptr);
-  HGDIOBJ old_font = SelectObject(dc, under), old_pen = SelectObject(dc, pen);
+  gdi::Pen pen(ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT, f.pixels(4), &lb, 0, nullptr));
+  HGDIOBJ old_font = SelectObject(dc, under.get()), old_pen = SelectObject(dc, pen.get());
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 96, 0));
   SetTextAlign(dc, TA_BASELINE);
   TextAt(dc, f.x(0.03), f.y(0.09), 0, nullptr, L"Unterstrichen");
-  SelectObject(dc, struck);
+  SelectObject(dc, struck.get());
   TextAt(dc, f.x(0.03), f.y(0.21), 0, nullptr, L"Durchgestrichen");
-  SelectObject(dc, both);
+  SelectObject(dc, both.get());
   TextAt(dc, f.x(0.03), f.y(0.36), 0, nullptr, L"Beides");
   SetTextColor(dc, RGB(0, 0, 0));
   SetTextAlign(dc, TA_UPDATECP | TA_BASELINE);
   MoveToEx(dc, f.x(0.03), f.y(0.55), nullptr);
-  for (const auto& [font, text] : {std::pair{plain, L"Weiter"}, std::pair{under, L"so"}, std::pair{struck, L"fort"}}) {
+  for (const auto& [font, text] :
+       {std::pair{plain.get(), L"Weiter"}, std::pair{under.get(), L"so"}, std::pair{struck.get(), L"fort"}}) {
     SelectObject(dc, font);
     TextAt(dc, 0, 0, 0, nullptr, text);
   }
   SetTextAlign(dc, TA_UPDATECP | TA_RIGHT | TA_BASELINE);
   MoveToEx(dc, f.x(0.97), f.y(0.72), nullptr);
-  for (const auto& [font, text] : {std::pair{under, L"links"}, std::pair{plain, L"nach"}}) {
+  for (const auto& [font, text] : {std::pair{under.get(), L"links"}, std::pair{plain.get(), L"nach"}}) {
     SelectObject(dc, font);
     TextAt(dc, 0, 0, 0, nullptr, text);
   }
   SetTextAlign(dc, TA_UPDATECP | TA_BASELINE);
   MoveToEx(dc, f.x(0.03), f.y(0.9), nullptr);
-  SelectObject(dc, struck);
+  SelectObject(dc, struck.get());
   TextAt(dc, 0, 0, 0, nullptr, L"Strich");
   LineTo(dc, f.x(0.97), f.y(0.9));
   SetTextAlign(dc, TA_LEFT | TA_TOP);
   SelectObject(dc, old_font);
   SelectObject(dc, old_pen);
-  for (HGDIOBJ o : {static_cast<HGDIOBJ>(plain), static_cast<HGDIOBJ>(under), static_cast<HGDIOBJ>(struck),
-                    static_cast<HGDIOBJ>(both), static_cast<HGDIOBJ>(pen)})
-    DeleteObject(o);
+  plain.reset();
+  under.reset();
+  struck.reset();
+  both.reset();
+  pen.reset();
 }
 
 // Strings spaced by arrays of advances in logical units: spread out, drawn together, in steps up
 // (pairs of advances along and up), and as GDI spaces them itself.
 inline void DrawSpacedText(HDC dc, const RECT& box) {
   const LogicalFrame f{box};
-  HFONT font = TurnedFont(f.pixels(30), 0, false, false);
-  HGDIOBJ old = SelectObject(dc, font);
+  gdi::Font font(TurnedFont(f.pixels(30), 0, false, false));
+  HGDIOBJ old = SelectObject(dc, font.get());
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(96, 0, 96));
   const wchar_t spread[] = L"Gesperrt";
@@ -285,7 +289,7 @@ inline void DrawSpacedText(HDC dc, const RECT& box) {
   ExtTextOutW(dc, f.x(0.03), f.y(0.2), 0, nullptr, tight, static_cast<UINT>(narrow.size()), narrow.data());
   TextOutW(dc, f.x(0.03), f.y(0.7), L"Von GDI gesetzt", 15);
   SelectObject(dc, old);
-  DeleteObject(font);
+  font.reset();
 }
 
 // Strings the font spaces: the host gets them without spacing arrays. GDI draws them here with the
@@ -297,8 +301,8 @@ inline void DrawFontSpacedText(HDC dc, const RECT& box) {
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 64, 128));
   for (int i = 0; i < 3; ++i) {
-    HFONT font = TurnedFont(sizes[i], 0, i == 1, false);
-    HGDIOBJ old = SelectObject(dc, font);
+    gdi::Font font(TurnedFont(sizes[i], 0, i == 1, false));
+    HGDIOBJ old = SelectObject(dc, font.get());
     for (const auto& [text, y] : {std::pair{L"Schriftbreiten", 0.05 + 0.3 * i}, std::pair{L"Abst\u00E4nde", 0.17 + 0.3 * i}}) {
       const int n = lstrlenW(text);
       std::vector<INT> ends(n), advances(n);
@@ -308,7 +312,7 @@ inline void DrawFontSpacedText(HDC dc, const RECT& box) {
       ExtTextOutW(dc, f.x(0.03), f.y(y), 0, nullptr, text, static_cast<UINT>(n), advances.data());
     }
     SelectObject(dc, old);
-    DeleteObject(font);
+    font.reset();
   }
 }
 
@@ -342,10 +346,10 @@ inline void DrawTextPage(HDC dc, const TextPage& page) {
 inline HENHMETAFILE RecordTextPage(const TextPage& page) {
   HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
   DrawTextPage(dc, page);
-  HENHMETAFILE recorded = CloseEnhMetaFile(dc);
-  std::vector<BYTE> bytes(GetEnhMetaFileBits(recorded, 0, nullptr));
-  GetEnhMetaFileBits(recorded, static_cast<UINT>(bytes.size()), bytes.data());
-  DeleteEnhMetaFile(recorded);
+  gdi::Metafile recorded(CloseEnhMetaFile(dc));
+  std::vector<BYTE> bytes(GetEnhMetaFileBits(recorded.get(), 0, nullptr));
+  GetEnhMetaFileBits(recorded.get(), static_cast<UINT>(bytes.size()), bytes.data());
+  recorded.reset();
   std::vector<BYTE> out;
   for (size_t at = 0; at + 8 <= bytes.size();) {
     const auto* r = reinterpret_cast<const ENHMETARECORD*>(&bytes[at]);

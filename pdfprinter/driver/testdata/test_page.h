@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/gdi.h"
 #include "common/testdata/test_dib.h"
 
 namespace driver_test {
@@ -20,36 +21,39 @@ namespace driver_test {
 inline constexpr int kPageWidth = 300, kPageHeight = 450;
 
 inline void DrawTestPage(HDC dc) {
-  HPEN dashed = CreatePen(PS_DASH, 1, RGB(0, 0, 255));
+  gdi::Pen dashed(CreatePen(PS_DASH, 1, RGB(0, 0, 255)));
   LOGBRUSH lb{BS_SOLID, RGB(0, 128, 0), 0};
-  HPEN wide = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 8, &lb, 0, nullptr);
-  HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(255, 0, 0));
-  HBRUSH solid = CreateSolidBrush(RGB(200, 200, 0));
+  gdi::Pen wide(ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 8, &lb, 0, nullptr));
+  gdi::Brush hatch(CreateHatchBrush(HS_CROSS, RGB(255, 0, 0)));
+  gdi::Brush solid(CreateSolidBrush(RGB(200, 200, 0)));
   MoveToEx(dc, 10, 10, nullptr);
   LineTo(dc, 200, 10);
-  HGDIOBJ old_pen = SelectObject(dc, dashed);
+  HGDIOBJ old_pen = SelectObject(dc, dashed.get());
   MoveToEx(dc, 10, 30, nullptr);
   LineTo(dc, 200, 30);
-  SelectObject(dc, wide);
-  HGDIOBJ old_brush = SelectObject(dc, hatch);
+  SelectObject(dc, wide.get());
+  HGDIOBJ old_brush = SelectObject(dc, hatch.get());
   Rectangle(dc, 20, 50, 120, 120);
-  SelectObject(dc, solid);
+  SelectObject(dc, solid.get());
   Ellipse(dc, 140, 50, 240, 120);
   const POINT triangle[] = {{20, 150}, {120, 150}, {70, 220}};
   Polygon(dc, triangle, 3);
   const POINT curve[] = {{140, 150}, {170, 130}, {210, 240}, {240, 150}};
   PolyBezier(dc, curve, 4);
-  HRGN region = CreateRectRgn(0, 250, 100, 300);
-  HRGN second = CreateRectRgn(150, 260, 250, 320);
-  CombineRgn(region, region, second, RGN_OR);
-  SelectClipRgn(dc, region);
+  gdi::Region region(CreateRectRgn(0, 250, 100, 300));
+  gdi::Region second(CreateRectRgn(150, 260, 250, 320));
+  CombineRgn(region.get(), region.get(), second.get(), RGN_OR);
+  SelectClipRgn(dc, region.get());
   Rectangle(dc, 10, 240, 260, 330);
   SelectClipRgn(dc, nullptr);
   SelectObject(dc, old_pen);
   SelectObject(dc, old_brush);
-  for (HGDIOBJ o : {static_cast<HGDIOBJ>(dashed), static_cast<HGDIOBJ>(wide), static_cast<HGDIOBJ>(hatch),
-                    static_cast<HGDIOBJ>(solid), static_cast<HGDIOBJ>(region), static_cast<HGDIOBJ>(second)})
-    DeleteObject(o);
+  dashed.reset();
+  wide.reset();
+  hatch.reset();
+  solid.reset();
+  region.reset();
+  second.reset();
 }
 
 // Far beyond the page, and beyond the 16 bits of a job file's points; drawn only along lines that
@@ -58,17 +62,17 @@ inline constexpr LONG kFar = 100000;
 
 inline void DrawShapesPage(HDC dc) {
   LOGBRUSH lb{BS_SOLID, RGB(0, 0, 160), 0};
-  HPEN wide = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND, 5, &lb, 0, nullptr);
-  HPEN thick = CreatePen(PS_SOLID, 3, RGB(160, 0, 0));
-  HBRUSH green = CreateSolidBrush(RGB(0, 170, 60));
-  HBRUSH orange = CreateSolidBrush(RGB(240, 140, 0));
-  HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 200));
+  gdi::Pen wide(ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND, 5, &lb, 0, nullptr));
+  gdi::Pen thick(CreatePen(PS_SOLID, 3, RGB(160, 0, 0)));
+  gdi::Brush green(CreateSolidBrush(RGB(0, 170, 60)));
+  gdi::Brush orange(CreateSolidBrush(RGB(240, 140, 0)));
+  gdi::Brush hatch(CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 200)));
 
   // A saved state: pen, brush, position and clip set inside it are gone after RestoreDC.
   MoveToEx(dc, 150, 95, nullptr);
   SaveDC(dc);
-  SelectObject(dc, wide);
-  SelectObject(dc, green);
+  SelectObject(dc, wide.get());
+  SelectObject(dc, green.get());
   MoveToEx(dc, 5, 5, nullptr);
   IntersectClipRect(dc, 20, 20, 120, 80);
   RoundRect(dc, 10, 10, 140, 95, 30, 20);
@@ -78,11 +82,11 @@ inline void DrawShapesPage(HDC dc) {
 
   // Arcs in both directions, a pie with a hatch, a chord, an arc that goes on from the current
   // position, an angle arc.
-  SelectObject(dc, thick);
+  SelectObject(dc, thick.get());
   Arc(dc, 10, 100, 90, 180, 90, 140, 10, 140);
-  SelectObject(dc, hatch);
+  SelectObject(dc, hatch.get());
   Pie(dc, 100, 100, 180, 180, 180, 140, 140, 100);
-  SelectObject(dc, orange);
+  SelectObject(dc, orange.get());
   Chord(dc, 190, 100, 290, 180, 290, 180, 190, 100);
   SetArcDirection(dc, AD_CLOCKWISE);
   MoveToEx(dc, 5, 215, nullptr);
@@ -101,7 +105,7 @@ inline void DrawShapesPage(HDC dc) {
 
   // Clips combined with the one before: or, exclusive or, difference and excluded rectangle, and.
   SelectObject(dc, GetStockObject(NULL_PEN));
-  SelectObject(dc, green);
+  SelectObject(dc, green.get());
   const struct {
     RECT first, second;
     int mode;
@@ -111,14 +115,14 @@ inline void DrawShapesPage(HDC dc) {
                {{210, 250, 290, 300}, {230, 260, 260, 290}, RGN_DIFF, {205, 248, 295, 302}},
                {{10, 305, 80, 345}, {40, 295, 100, 335}, RGN_AND, {5, 303, 102, 348}}};
   for (const auto& c : clips) {
-    HRGN first = CreateRectRgnIndirect(&c.first);
-    HRGN second = CreateRectRgnIndirect(&c.second);
-    SelectClipRgn(dc, first);
-    ExtSelectClipRgn(dc, second, c.mode);
+    gdi::Region first(CreateRectRgnIndirect(&c.first));
+    gdi::Region second(CreateRectRgnIndirect(&c.second));
+    SelectClipRgn(dc, first.get());
+    ExtSelectClipRgn(dc, second.get(), c.mode);
     if (c.mode == RGN_DIFF) ExcludeClipRect(dc, 270, 255, 285, 295);
     Rectangle(dc, c.fill.left, c.fill.top, c.fill.right, c.fill.bottom);
-    DeleteObject(first);
-    DeleteObject(second);
+    first.reset();
+    second.reset();
   }
   SelectClipRgn(dc, nullptr);
 
@@ -137,7 +141,7 @@ inline void DrawShapesPage(HDC dc) {
   const POINT far_lines[] = {{110, 327}, {150, 327}, {160, 327}, {kFar, 327}};
   const DWORD far_line_counts[] = {2, 2};
   PolyPolyline(dc, far_lines, far_line_counts, 2);
-  SelectObject(dc, orange);
+  SelectObject(dc, orange.get());
   const POINT far_box[] = {{110, 331}, {kFar, 331}, {kFar, 337}, {110, 337}};
   Polygon(dc, far_box, 4);
   const POINT far_boxes[] = {{110, 340}, {150, 340}, {150, 346}, {110, 346},
@@ -147,27 +151,29 @@ inline void DrawShapesPage(HDC dc) {
 
   // Drawings whose records are long enough to be stored deflated: a clip of many bands (an
   // elliptic region) and a star of many points.
-  HRGN oval = CreateEllipticRgn(10, 355, 140, 445);
-  SelectClipRgn(dc, oval);
+  gdi::Region oval(CreateEllipticRgn(10, 355, 140, 445));
+  SelectClipRgn(dc, oval.get());
   SelectObject(dc, GetStockObject(NULL_PEN));
-  SelectObject(dc, green);
+  SelectObject(dc, green.get());
   Rectangle(dc, 5, 350, 145, 450);
   SelectClipRgn(dc, nullptr);
-  DeleteObject(oval);
+  oval.reset();
   POINT star[72];
   for (int i = 0; i < 72; ++i) {
     const double angle = i * 3.14159265358979 / 36, radius = i % 2 ? 20 : 44;
     star[i] = POINT{225 + static_cast<LONG>(radius * std::cos(angle)), 400 + static_cast<LONG>(radius * std::sin(angle))};
   }
-  SelectObject(dc, thick);
-  SelectObject(dc, orange);
+  SelectObject(dc, thick.get());
+  SelectObject(dc, orange.get());
   Polygon(dc, star, 72);
 
   SelectObject(dc, GetStockObject(BLACK_PEN));
   SelectObject(dc, GetStockObject(WHITE_BRUSH));
-  for (HGDIOBJ o : {static_cast<HGDIOBJ>(wide), static_cast<HGDIOBJ>(thick), static_cast<HGDIOBJ>(green),
-                    static_cast<HGDIOBJ>(orange), static_cast<HGDIOBJ>(hatch)})
-    DeleteObject(o);
+  wide.reset();
+  thick.reset();
+  green.reset();
+  orange.reset();
+  hatch.reset();
 }
 
 using ::MakeTestDib;
@@ -202,36 +208,37 @@ inline void DrawBitmapPage(HDC dc) {
   BITMAPINFO info{};
   info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 40, -30, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
   BYTE* pixels = nullptr;
-  HDC memory = CreateCompatibleDC(dc);
-  HBITMAP section = CreateDIBSection(memory, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&pixels), nullptr, 0);
-  HGDIOBJ old_bitmap = SelectObject(memory, section);
-  PatBlt(memory, 0, 0, 40, 30, WHITENESS);
-  HBRUSH teal = CreateSolidBrush(RGB(0, 128, 128));
+  gdi::DC memory(CreateCompatibleDC(dc));
+  gdi::Bitmap section(
+      CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&pixels), nullptr, 0));
+  HGDIOBJ old_bitmap = SelectObject(memory.get(), section.get());
+  PatBlt(memory.get(), 0, 0, 40, 30, WHITENESS);
+  gdi::Brush teal(CreateSolidBrush(RGB(0, 128, 128)));
   RECT inner{5, 5, 35, 25};
-  FillRect(memory, &inner, teal);
+  FillRect(memory.get(), &inner, teal.get());
   GdiFlush();
-  BitBlt(dc, 170, 10, 40, 30, memory, 0, 0, SRCCOPY);
-  BitBlt(dc, 220, 10, 40, 30, memory, 0, 0, SRCAND);
-  SelectObject(memory, old_bitmap);
-  DeleteObject(section);
-  DeleteDC(memory);
+  BitBlt(dc, 170, 10, 40, 30, memory.get(), 0, 0, SRCCOPY);
+  BitBlt(dc, 220, 10, 40, 30, memory.get(), 0, 0, SRCAND);
+  SelectObject(memory.get(), old_bitmap);
+  section.reset();
+  memory.reset();
 
   // Fills: a solid brush, a pattern bitmap brush by raster operation and in a rectangle.
-  HGDIOBJ old_brush = SelectObject(dc, teal);
+  HGDIOBJ old_brush = SelectObject(dc, teal.get());
   PatBlt(dc, 10, 140, 100, 30, PATCOPY);
   TestDib tile = MakeTestDib(8, 8, 8, {0xFFFF00, 0x800080}, [](int x, int y) { return (x < 4) != (y < 4) ? 1u : 0u; });
   // CreateDIBPatternBrushPt wants the header, colour table and bits in one block.
   std::vector<BYTE> packed = tile.info;
   packed.insert(packed.end(), tile.bits.begin(), tile.bits.end());
-  HBRUSH pattern = CreateDIBPatternBrushPt(packed.data(), DIB_RGB_COLORS);
-  SelectObject(dc, pattern);
+  gdi::Brush pattern(CreateDIBPatternBrushPt(packed.data(), DIB_RGB_COLORS));
+  SelectObject(dc, pattern.get());
   PatBlt(dc, 120, 140, 96, 32, PATCOPY);
   SelectObject(dc, GetStockObject(NULL_PEN));
   Rectangle(dc, 10, 190, 105, 255);
   SelectObject(dc, GetStockObject(BLACK_PEN));
   SelectObject(dc, old_brush);
-  DeleteObject(pattern);
-  DeleteObject(teal);
+  pattern.reset();
+  teal.reset();
 }
 
 // The text page: TrueType text with umlauts (by name: installed and embeddable by nobody), a
@@ -278,11 +285,11 @@ inline void TextAt(HDC dc, int x, int y, UINT options, const RECT* rect, const w
 }
 
 inline void DrawTextPage(HDC dc) {
-  HFONT latin = TextPageFont(kTextFaceLatin, 40, ANSI_CHARSET);
-  HFONT small = TextPageFont(kTextFaceLatin, 20, ANSI_CHARSET);
-  HFONT symbol = TextPageFont(kTextFaceSymbol, 40, SYMBOL_CHARSET);
-  HFONT cjk = TextPageFont(kTextFaceDoubleByte, 40, SHIFTJIS_CHARSET);
-  HGDIOBJ old = SelectObject(dc, latin);
+  gdi::Font latin(TextPageFont(kTextFaceLatin, 40, ANSI_CHARSET));
+  gdi::Font small(TextPageFont(kTextFaceLatin, 20, ANSI_CHARSET));
+  gdi::Font symbol(TextPageFont(kTextFaceSymbol, 40, SYMBOL_CHARSET));
+  gdi::Font cjk(TextPageFont(kTextFaceDoubleByte, 40, SHIFTJIS_CHARSET));
+  HGDIOBJ old = SelectObject(dc, latin.get());
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 128));
   TextAt(dc, 10, 10, 0, nullptr, L"Gr\u00FC\u00DFe");
@@ -296,19 +303,22 @@ inline void DrawTextPage(HDC dc) {
   SetTextColor(dc, RGB(0, 0, 0));
   TextAt(dc, 10, 200, 0, nullptr, L"H\u00F6he");
   SetBkMode(dc, TRANSPARENT);
-  SelectObject(dc, symbol);
+  SelectObject(dc, symbol.get());
   SetTextColor(dc, RGB(128, 0, 0));
   TextAt(dc, 10, 250, 0, nullptr, L"abgdp");
-  SelectObject(dc, cjk);
+  SelectObject(dc, cjk.get());
   SetTextColor(dc, RGB(0, 0, 0));
   TextAt(dc, 10, 300, 0, nullptr, L"\u65E5\u672C\u8A9E\u306E\u6587\u5B57");
-  SelectObject(dc, small);
+  SelectObject(dc, small.get());
   TextAt(dc, 5, 355, 0, nullptr, L"Zw\u00F6lf Boxk\u00E4mpfer jagen Eva");
   SetTextAlign(dc, TA_RIGHT | TA_BASELINE);
   TextAt(dc, 290, 430, 0, nullptr, L"Ende");
   SetTextAlign(dc, TA_LEFT | TA_TOP);
   SelectObject(dc, old);
-  for (HFONT f : {latin, small, symbol, cjk}) DeleteObject(f);
+  latin.reset();
+  small.reset();
+  symbol.reset();
+  cjk.reset();
 }
 
 }  // namespace driver_test

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/handle.h"
 #include "common/msgbox.h"
 #include "common/registry.h"
 #include "window/confirm_delete_dlg.h"
@@ -328,15 +329,14 @@ bool CTreeCtrlEx::HandleContextMenu(Message& m) {
     ScreenToClient(m_hWnd, &client);
     if (!PtInRect(&label, client)) return true;
   }
-  HMENU menu = CreatePopupMenu();
+  const base::Menu menu(CreatePopupMenu());
   if (!menu) return true;
-  if (BuildContextMenu(item, menu) > 0) {
+  if (BuildContextMenu(item, menu.get()) > 0) {
     HWND owner = GetAncestor(m_hWnd, GA_ROOT);
-    const UINT command = static_cast<UINT>(
-        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, owner ? owner : m_hWnd, nullptr));
+    const UINT command = static_cast<UINT>(TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0,
+                                                          owner ? owner : m_hWnd, nullptr));
     if (command) OnMenuCommand(item, command);
   }
-  DestroyMenu(menu);
   m.result = 0;
   return true;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/gdi.h"
+#include "base/handle.h"
 #include "handler/preview/page_display.h"
 #include "preview_ids.h"
 #include "window/key_names.h"
@@ -370,20 +371,17 @@ void CPageDisplayEx::ShowContextMenu(POINT screen) {
     ClientToScreen(m_hWnd, &p);
     screen = p;
   }
-  HMENU menu = CreatePopupMenu();
+  base::Menu menu(CreatePopupMenu());
   if (!menu) return;
-  BuildMenu(menu);
-  if (GetMenuItemCount(menu) <= 0) {
-    DestroyMenu(menu);
-    return;
-  }
+  BuildMenu(menu.get());
+  if (GetMenuItemCount(menu.get()) <= 0) return;
   const bool was_drawing = IsRedrawing();
   CancelRedraw();
   if (was_drawing) Invalidate();
   HWND owner = GetAncestor(m_hWnd, GA_ROOT);
-  const UINT command = static_cast<UINT>(
-      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x, screen.y, 0, owner ? owner : m_hWnd, nullptr));
-  DestroyMenu(menu);
+  const UINT command = static_cast<UINT>(TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, screen.x,
+                                                        screen.y, 0, owner ? owner : m_hWnd, nullptr));
+  menu.reset();
   OnMenuCommand(m_hWnd, screen.x, screen.y, command);
 }
 

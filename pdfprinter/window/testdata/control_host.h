@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "base/gdi.h"
 #include "classlib/window.h"
 #include "common/globals.h"
 #include "tests/screen.h"
@@ -123,22 +124,18 @@ inline ClientImage CaptureClient(HWND window) {
   image.height = client.bottom;
   if (image.width <= 0 || image.height <= 0) return image;
   BITMAPINFO info = TopDownBitmapInfo(image.width, image.height);
-  HDC dc = GetDC(window);
-  HDC memory = CreateCompatibleDC(dc);
+  const gdi::WindowDC dc(window);
+  const gdi::DC memory(CreateCompatibleDC(dc.get()));
   void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, image.width, image.height, dc, 0, 0, SRCCOPY);
+  const gdi::Bitmap bitmap(CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  const gdi::Selection selected(memory.get(), bitmap.get());
+  BitBlt(memory.get(), 0, 0, image.width, image.height, dc.get(), 0, 0, SRCCOPY);
   GdiFlush();
   const auto* p = static_cast<const DWORD*>(bits);
   image.pixels.resize(static_cast<std::size_t>(image.width * image.height));
   for (std::size_t i = 0; i < image.pixels.size(); ++i) {
     image.pixels[i] = RGB((p[i] >> 16) & 0xFF, (p[i] >> 8) & 0xFF, p[i] & 0xFF);
   }
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(window, dc);
   return image;
 }
 
