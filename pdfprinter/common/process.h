@@ -1,5 +1,5 @@
 // Starting programs and waiting for them or for kernel objects while the user interface stays
-// alive, and the thread's message pump. Failures are reported through the package's message boxes.
+// alive, and the thread's message pump. Failures go to the error sink.
 #pragma once
 
 #include <windows.h>
