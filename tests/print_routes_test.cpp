@@ -1,0 +1,114 @@
+// The stand-in spooler's two routes to a PDF for the package's printer, under Wine: the package
+// installed by its set-up program with the hosted driver, the engine module, the kernel-mode build
+// and the job writer in the driver folder; the same document printed through the stand-in once on
+// the user route (the default: the driver writes its job file) and once on the kernel route
+// (QF_PRINT_ROUTE=kernel: the kernel-mode build writes the spool data, the stand-in hands it to the
+// job writer). The PDFs are kept in print_routes_pdfs for the host check, which compares their
+// text and their rendered pages.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <winspool.h>
+
+#include <memory>
+#include <string>
+
+#include "common/testdata/handler_log.h"
+#include "driver/testdata/test_page.h"
+#include "spooler/hosted_printers.h"
+#include "tests/finished_pdf.h"
+#include "tests/fresh_folder.h"
+#include "tests/temp_folder.h"
+
+namespace {
+
+const std::string kExchange = "print_routes_pdfs";
+const auto* const kFreshExchange = test::EmptiedBeforeTheTests(kExchange);
+const char kPrinter[] = "Quillforge";
+constexpr DWORD kSetupMs = 60000;
+constexpr DWORD kPdfMs = 120000;
+
+// The set-up program beside this one, run to its end; its exit code, or -1 when it did not run.
+int RunSetup(const std::string& arguments) {
+  std::string line = "\"" + TestProgramFolder() + "\\qfxsetup.exe\" " + arguments;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return -1;
+  DWORD code = static_cast<DWORD>(-1);
+  if (WaitForSingleObject(process.hProcess, kSetupMs) == WAIT_OBJECT_0)
+    GetExitCodeProcess(process.hProcess, &code);
+  else
+    TerminateProcess(process.hProcess, code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(code);
+}
+
+class PrintRoutes : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(driver_test::AddTextPageFonts());
+    CreateDirectoryA(kExchange.c_str(), nullptr);
+    folder_ = new test::TempFolder;
+    autosave_ = folder_->path() + "\\PDF";
+    const std::string bin = TestProgramFolder();
+    ASSERT_EQ(RunSetup("/install /driver=\"" + bin + "\\hosted\\qfxgraf2.dll\" /dependent=\"" + bin +
+                       "\\hosted\\qfengine.dll\" /dependent=\"" + bin + "\\hosted\\qfxgraf2k.dll\" /dependent=\"" + bin +
+                       "\\qfxuser2.dll\" /autosave=\"" + autosave_ + "\""),
+              0);
+  }
+  static void TearDownTestSuite() {
+    SetEnvironmentVariableA("QF_PRINT_ROUTE", nullptr);
+    EXPECT_EQ(RunSetup("/remove"), 0);
+    delete folder_;
+    folder_ = nullptr;
+  }
+
+  // The document of both routes, printed through the stand-in as the label program prints: a
+  // test page, a text page and a page of bitmaps; its PDF copied to the exchange as <name>.pdf.
+  // The route shows in the modules the open printer keeps: the kernel route's driver and job writer.
+  static void PrintDocument(const std::string& name, bool kernel) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<forms::PrintDevice> device = spooler::HostedPrintSystem().Open(kPrinter);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(GetModuleHandleA("qfxgraf2k.dll") != nullptr, kernel);
+    EXPECT_EQ(GetModuleHandleA("qfxuser2.dll") != nullptr, kernel);
+    ASSERT_TRUE(device->Geometry(device->DefaultOrientation()));
+    ASSERT_TRUE(device->OpenJob(name));
+    for (void (*draw)(HDC) : {driver_test::DrawTestPage, driver_test::DrawTextPage, driver_test::DrawBitmapPage}) {
+      HDC dc = device->OpenPage(device->DefaultOrientation());
+      ASSERT_NE(dc, nullptr);
+      draw(dc);
+      EXPECT_TRUE(device->ClosePage());
+    }
+    EXPECT_TRUE(device->CloseJob());
+    device.reset();  // the despooler plays every page before it lets go
+    std::string pdf;
+    ASSERT_TRUE(test::WaitForFinishedPdf(autosave_, name + ".pdf", kPdfMs, &pdf)) << "no PDF in " << autosave_;
+    EXPECT_TRUE(CopyFileA(pdf.c_str(), (kExchange + "\\" + name + ".pdf").c_str(), FALSE));
+  }
+
+  static test::TempFolder* folder_;
+  static std::string autosave_;
+};
+
+test::TempFolder* PrintRoutes::folder_ = nullptr;
+std::string PrintRoutes::autosave_;
+
+// The kernel route only when asked for: without the variable, or with another value, the document
+// takes the user route; with it, the kernel route. The host check compares the routes' PDFs.
+TEST_F(PrintRoutes, TheSameDocumentBecomesTheSamePdfOnBothRoutes) {
+  const struct {
+    const char* route;  // QF_PRINT_ROUTE, null: unset
+    const char* name;
+    bool kernel;
+  } cases[] = {{nullptr, "route_user", false}, {"user", "route_named_user", false}, {"kernel", "route_kernel", true}};
+  for (const auto& c : cases) {
+    SetEnvironmentVariableA("QF_PRINT_ROUTE", c.route);
+    PrintDocument(c.name, c.kernel);
+  }
+  SetEnvironmentVariableA("QF_PRINT_ROUTE", nullptr);
+}
+
+}  // namespace
