@@ -205,6 +205,32 @@ HMODULE InterfaceModule(HANDLE printer) {
   return nullptr;
 }
 
+using DocumentPropertiesFn = LONG(WINAPI*)(HWND, HANDLE, LPWSTR, DEVMODEW* out, DEVMODEW* in, DWORD mode);
+
+// The settings block `partial` completed by the printer's interface module as DocumentProperties
+// completes it, without a window; empty when the module has no such entry or refuses.
+std::vector<BYTE> CompletedSettings(HANDLE printer, std::wstring name, std::vector<BYTE> partial) {
+  std::vector<BYTE> out;
+  HMODULE module = InterfaceModule(printer);
+  if (!module) return out;
+  if (auto properties = reinterpret_cast<DocumentPropertiesFn>(
+          reinterpret_cast<void*>(GetProcAddress(module, "DrvDocumentProperties")))) {
+    const LONG size = properties(nullptr, printer, name.data(), nullptr, nullptr, 0);
+    if (size >= static_cast<LONG>(sizeof(DEVMODEW)) && size <= (1 << 16)) {
+      out.assign(static_cast<size_t>(size), 0);
+      auto* full = reinterpret_cast<DEVMODEW*>(out.data());
+      if (properties(nullptr, printer, name.data(), full, reinterpret_cast<DEVMODEW*>(partial.data()),
+                     DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK ||
+          full->dmSize != sizeof(DEVMODEW) || sizeof(DEVMODEW) + full->dmDriverExtra > out.size())
+        out.clear();
+      else
+        out.resize(sizeof(DEVMODEW) + full->dmDriverExtra);
+    }
+  }
+  FreeLibrary(module);
+  return out;
+}
+
 // The times of the hosted printers of this process, added up as they are spent.
 std::mutex g_times_lock;
 HostedPrintTimes g_times;
@@ -704,9 +730,15 @@ class Hosted : public forms::PrintSystem {
         dm->dmOrientation = info->pDevMode->dmOrientation;
       }
     }
-    // The kernel-mode build reads no user's settings: as the system gives a device context made
-    // without settings the printer's own, it is given the printer's whole settings block.
-    if (kernel && info && info->pDevMode) {
+    // The kernel-mode build reads no user's settings: as a program on the system has the settings
+    // it asks for completed by the printer's interface module (DocumentProperties), with the
+    // user's and the printer's own, the device state is given that whole block; failing that, the
+    // printer's own block, as the system gives a device context made without settings.
+    std::vector<BYTE> completed = kernel ? CompletedSettings(printer, name, devmode) : std::vector<BYTE>();
+    if (!completed.empty()) {
+      devmode = std::move(completed);
+      dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    } else if (kernel && info && info->pDevMode) {
       const BYTE* at = reinterpret_cast<const BYTE*>(info->pDevMode);
       const size_t room = at >= rec.data() && at <= rec.data() + rec.size()
                               ? static_cast<size_t>(rec.data() + rec.size() - at) : 0;
