@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/handle.h"
 #include "engine/host_module.h"
 
 namespace spooler {
@@ -105,20 +106,18 @@ inline constexpr wchar_t kKernelDriverName[] = L"qfxgraf2k.dll";
 inline constexpr wchar_t kJobWriterName[] = L"qfxuser2.dll";
 
 struct KernelRoute {
-  HMODULE writer = nullptr;
+  base::Library writer;
   SplStartDocFn start_doc = nullptr;
   SplWritePrinterFn write = nullptr;
   SplJobFn start_page = nullptr, end_page = nullptr, end_doc = nullptr, abort = nullptr;
   SplCloseFn close = nullptr;
 
-  ~KernelRoute() {
-    if (writer) FreeLibrary(writer);
-  }
   bool Load(const std::wstring& path) {
-    writer = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    writer.reset(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     if (!writer) return false;
     auto get = [&](auto& fn, const char* name) {
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(reinterpret_cast<void*>(GetProcAddress(writer, name)));
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(
+          reinterpret_cast<void*>(GetProcAddress(writer.get(), name)));
       return fn != nullptr;
     };
     return get(start_doc, "DrvSplStartDoc") && get(write, "DrvSplWritePrinter") &&
@@ -211,10 +210,10 @@ using DocumentPropertiesFn = LONG(WINAPI*)(HWND, HANDLE, LPWSTR, DEVMODEW* out, 
 // completes it, without a window; empty when the module has no such entry or refuses.
 std::vector<BYTE> CompletedSettings(HANDLE printer, std::wstring name, std::vector<BYTE> partial) {
   std::vector<BYTE> out;
-  HMODULE module = InterfaceModule(printer);
+  const base::Library module(InterfaceModule(printer));
   if (!module) return out;
   if (auto properties = reinterpret_cast<DocumentPropertiesFn>(
-          reinterpret_cast<void*>(GetProcAddress(module, "DrvDocumentProperties")))) {
+          reinterpret_cast<void*>(GetProcAddress(module.get(), "DrvDocumentProperties")))) {
     const LONG size = properties(nullptr, printer, name.data(), nullptr, nullptr, 0);
     if (size >= static_cast<LONG>(sizeof(DEVMODEW)) && size <= (1 << 16)) {
       out.assign(static_cast<size_t>(size), 0);
@@ -227,7 +226,6 @@ std::vector<BYTE> CompletedSettings(HANDLE printer, std::wstring name, std::vect
         out.resize(sizeof(DEVMODEW) + full->dmDriverExtra);
     }
   }
-  FreeLibrary(module);
   return out;
 }
 
