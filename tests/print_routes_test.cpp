@@ -22,14 +22,13 @@
 #include "spooler/hosted_printers.h"
 #include "tests/finished_pdf.h"
 #include "tests/fresh_folder.h"
+#include "tests/package_records.h"
 #include "tests/temp_folder.h"
 
 namespace {
 
 const std::string kExchange = "print_routes_pdfs";
 const auto* const kFreshExchange = test::EmptiedBeforeTheTests(kExchange);
-const char kPrinter[] = "Quillforge";
-constexpr DWORD kSetupMs = 60000;
 constexpr DWORD kPdfMs = 120000;
 constexpr DWORD kDispatcherEndMs = 30000;
 const char kJobDocument[] = "Wegevergleich";
@@ -42,24 +41,6 @@ bool DispatcherGone(DWORD timeout) {
   return true;
 }
 
-// The set-up program beside this one, run to its end; its exit code, or -1 when it did not run.
-int RunSetup(const std::string& arguments) {
-  std::string line = "\"" + TestProgramFolder() + "\\qfxsetup.exe\" " + arguments;
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return -1;
-  DWORD code = static_cast<DWORD>(-1);
-  if (WaitForSingleObject(process.hProcess, kSetupMs) == WAIT_OBJECT_0)
-    GetExitCodeProcess(process.hProcess, &code);
-  else
-    TerminateProcess(process.hProcess, code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return static_cast<int>(code);
-}
-
 class PrintRoutes : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -69,14 +50,14 @@ class PrintRoutes : public ::testing::Test {
     folder_ = new test::TempFolder;
     autosave_ = folder_->path() + "\\PDF";
     const std::string bin = TestProgramFolder();
-    ASSERT_EQ(RunSetup("/install /driver=\"" + bin + "\\hosted\\qfxgraf2.dll\" /dependent=\"" + bin +
+    ASSERT_EQ(package_records::RunSetup("/install /driver=\"" + bin + "\\hosted\\qfxgraf2.dll\" /dependent=\"" + bin +
                        "\\hosted\\qfengine.dll\" /dependent=\"" + bin + "\\hosted\\qfxgraf2k.dll\" /dependent=\"" + bin +
                        "\\qfxuser2.dll\" /autosave=\"" + autosave_ + "\""),
               0);
   }
   static void TearDownTestSuite() {
     SetEnvironmentVariableA("QF_PRINT_ROUTE", nullptr);
-    EXPECT_EQ(RunSetup("/remove"), 0);
+    EXPECT_EQ(package_records::RunSetup("/remove"), 0);
     delete folder_;
     folder_ = nullptr;
   }
@@ -86,7 +67,7 @@ class PrintRoutes : public ::testing::Test {
   // The route shows in the modules the open printer keeps: the kernel route's driver and job writer.
   static void Print(const std::string& name, bool kernel) {
     SCOPED_TRACE(name);
-    std::unique_ptr<forms::PrintDevice> device = spooler::HostedPrintSystem().Open(kPrinter);
+    std::unique_ptr<forms::PrintDevice> device = spooler::HostedPrintSystem().Open(CommonGlobals.PrinterName);
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(GetModuleHandleA("qfxgraf2k.dll") != nullptr, kernel);
     EXPECT_EQ(GetModuleHandleA("qfxuser2.dll") != nullptr, kernel);
