@@ -1,8 +1,10 @@
 // The engine module's flat entry points over the host's document.
 #include "engine/host_module.h"
 
+#include <memory>
 #include <new>
 
+#include "engine/engine.h"
 #include "engine/host.h"
 
 namespace {
@@ -10,9 +12,30 @@ namespace {
 using EnableDriverFn = BOOL(APIENTRY*)(ULONG, ULONG, DRVENABLEDATA*);
 using DisableDriverFn = VOID(APIENTRY*)();
 
+// The spool job of a document whose spool data the host's caller takes: each write is passed on
+// as it comes.
+class PassedOn : public EngineSpoolJob {
+ public:
+  PassedOn(EngineHostSpoolWriteFn write, void* context) : write_(write), context_(context) {}
+  ~PassedOn() override;
+  BOOL Write(const void* bytes, DWORD n, DWORD* written) override {
+    *written = 0;
+    if (!write_(context_, bytes, n)) return FALSE;
+    *written = n;
+    return TRUE;
+  }
+
+ private:
+  EngineHostSpoolWriteFn write_;
+  void* context_;
+};
+PassedOn::~PassedOn() = default;
+
 struct Hosted {
   HMODULE driver = nullptr;
   EngineHostDocument* document = nullptr;
+  HANDLE printer = nullptr;
+  std::unique_ptr<PassedOn> spool;
 };
 
 }  // namespace
@@ -25,7 +48,7 @@ void* WINAPI EngineHostOpen(const wchar_t* driver_path, HANDLE printer, const DE
   HMODULE module = LoadLibraryExW(driver_path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!module) return nullptr;
   const PFN enable = reinterpret_cast<PFN>(GetProcAddress(module, "DrvEnableDriver"));
-  auto* hosted = new (std::nothrow) Hosted{module, nullptr};
+  auto* hosted = new (std::nothrow) Hosted{module, nullptr, printer, nullptr};
   if (hosted && enable) hosted->document = new (std::nothrow) EngineHostDocument(enable, printer, devmode);
   if (!hosted || !hosted->document || !hosted->document->Enabled()) {
     if (hosted) delete hosted->document;
@@ -78,9 +101,23 @@ int WINAPI EngineHostIgnored(void* document) {
   return document ? Total(static_cast<Hosted*>(document)->document->Result().ignored) : 0;
 }
 
+BOOL WINAPI EngineHostSpool(void* document, EngineHostSpoolWriteFn write, void* context) {
+  if (!document) return FALSE;
+  auto* hosted = static_cast<Hosted*>(document);
+  EngineSetSpoolJob(hosted->printer, nullptr);
+  hosted->spool.reset();
+  if (!write) return TRUE;
+  hosted->spool.reset(new (std::nothrow) PassedOn(write, context));
+  if (!hosted->spool) return FALSE;
+  EngineSetSpoolJob(hosted->printer, hosted->spool.get());
+  return TRUE;
+}
+
 void WINAPI EngineHostClose(void* document) {
   if (!document) return;
   auto* hosted = static_cast<Hosted*>(document);
+  // The caller's taker of spool data may be gone by now: what an abort writes goes nowhere of it.
+  if (hosted->spool) EngineSetSpoolJob(hosted->printer, nullptr);
   delete hosted->document;
   if (auto disable = reinterpret_cast<DisableDriverFn>(GetProcAddress(hosted->driver, "DrvDisableDriver"))) disable();
   FreeLibrary(hosted->driver);

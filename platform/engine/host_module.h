@@ -27,6 +27,12 @@ using EngineHostUntranslatedFn = int(WINAPI*)(void* document);
 using EngineHostDamagedFn = int(WINAPI*)(void* document);
 // How many records it met that change nothing on a page (comments among them), so far.
 using EngineHostIgnoredFn = int(WINAPI*)(void* document);
+// Takes the spool data the driver writes on the document's printer handle (EngWritePrinter): each
+// write is passed to `write` with `context`, which answers TRUE when it took all the bytes; a null
+// `write` gives the data back to the spooler's job of the handle. For a print system that stands in
+// for the spooler and hands the data on as the spooler would.
+using EngineHostSpoolWriteFn = BOOL(WINAPI*)(void* context, const void* bytes, DWORD n);
+using EngineHostSpoolFn = BOOL(WINAPI*)(void* document, EngineHostSpoolWriteFn write, void* context);
 // Aborts a document not ended, disables the device and lets go of the driver module.
 using EngineHostCloseFn = void(WINAPI*)(void* document);
 }

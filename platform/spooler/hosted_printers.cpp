@@ -10,12 +10,14 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "base/handle.h"
 #include "engine/host_module.h"
 
 namespace spooler {
@@ -60,6 +62,7 @@ struct EngineModule {
   EngineHostDamagedFn damaged = nullptr;
   EngineHostIgnoredFn ignored = nullptr;
   EngineHostCloseFn close = nullptr;
+  EngineHostSpoolFn spool = nullptr;  // the kernel route's alone
 
   ~EngineModule() {
     if (driver) FreeLibrary(driver);
@@ -82,7 +85,67 @@ struct EngineModule {
            get(untranslated, "EngineHostUntranslated") && get(damaged, "EngineHostDamaged") &&
            get(ignored, "EngineHostIgnored") && get(close, "EngineHostClose");
   }
+  bool LoadSpool() {
+    spool = reinterpret_cast<EngineHostSpoolFn>(reinterpret_cast<void*>(GetProcAddress(module, "EngineHostSpool")));
+    return spool != nullptr;
+  }
 };
+
+// The spooler's calls into a printer's spooler-side job writer, by the names the spooler binds.
+using SplStartDocFn = HANDLE(WINAPI*)(HANDLE printer, DWORD job_id);
+using SplWritePrinterFn = BOOL(WINAPI*)(HANDLE job, LPVOID buffer, DWORD count, LPDWORD written);
+using SplJobFn = BOOL(WINAPI*)(HANDLE job);
+using SplCloseFn = void(WINAPI*)(HANDLE job);
+
+// The kernel route of a printer, taken only when asked for (QF_PRINT_ROUTE=kernel) and when the
+// kernel-mode build of the driver and the job writer lie beside the driver: the driver's output is
+// the print job's spool data, which the despooler hands to the job writer as the system's spooler
+// hands a job's spool data to it. Every other case prints on the user route, where the driver
+// writes its job file itself.
+inline constexpr wchar_t kKernelDriverName[] = L"qfxgraf2k.dll";
+inline constexpr wchar_t kJobWriterName[] = L"qfxuser2.dll";
+
+struct KernelRoute {
+  base::Library writer;
+  SplStartDocFn start_doc = nullptr;
+  SplWritePrinterFn write = nullptr;
+  SplJobFn start_page = nullptr, end_page = nullptr, end_doc = nullptr, abort = nullptr;
+  SplCloseFn close = nullptr;
+
+  bool Load(const std::wstring& path) {
+    writer.reset(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    if (!writer) return false;
+    auto get = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(
+          reinterpret_cast<void*>(GetProcAddress(writer.get(), name)));
+      return fn != nullptr;
+    };
+    return get(start_doc, "DrvSplStartDoc") && get(write, "DrvSplWritePrinter") &&
+           get(start_page, "DrvSplStartPage") && get(end_page, "DrvSplEndPage") && get(end_doc, "DrvSplEndDoc") &&
+           get(abort, "DrvSplAbort") && get(close, "DrvSplClose");
+  }
+};
+
+bool KernelRouteAsked() {
+  wchar_t value[16] = {};
+  const DWORD n = GetEnvironmentVariableW(L"QF_PRINT_ROUTE", value, 16);
+  return n > 0 && n < 16 && _wcsicmp(value, L"kernel") == 0;
+}
+
+// The kernel-mode driver beside `driver` with the job writer loaded, when the route is asked for
+// and both are there; otherwise nothing, and the printer takes the user route.
+std::unique_ptr<KernelRoute> KernelRouteBeside(const std::wstring& driver, std::wstring* kernel_driver) {
+  if (!KernelRouteAsked()) return nullptr;
+  const std::wstring folder = driver.substr(0, driver.find_last_of(L"\\/") + 1);
+  const std::wstring kernel = folder + kKernelDriverName, writer = folder + kJobWriterName;
+  if (GetFileAttributesW(kernel.c_str()) == INVALID_FILE_ATTRIBUTES ||
+      GetFileAttributesW(writer.c_str()) == INVALID_FILE_ATTRIBUTES)
+    return nullptr;
+  auto route = std::make_unique<KernelRoute>();
+  if (!route->Load(writer)) return nullptr;
+  *kernel_driver = kernel;
+  return route;
+}
 
 // Wine's graphics system loads no printer's graphics driver but its own PostScript driver.
 bool SystemLoadsPrinterDrivers() {
@@ -141,6 +204,31 @@ HMODULE InterfaceModule(HANDLE printer) {
   return nullptr;
 }
 
+using DocumentPropertiesFn = LONG(WINAPI*)(HWND, HANDLE, LPWSTR, DEVMODEW* out, DEVMODEW* in, DWORD mode);
+
+// The settings block `partial` completed by the printer's interface module as DocumentProperties
+// completes it, without a window; empty when the module has no such entry or refuses.
+std::vector<BYTE> CompletedSettings(HANDLE printer, std::wstring name, std::vector<BYTE> partial) {
+  std::vector<BYTE> out;
+  const base::Library module(InterfaceModule(printer));
+  if (!module) return out;
+  if (auto properties = reinterpret_cast<DocumentPropertiesFn>(
+          reinterpret_cast<void*>(GetProcAddress(module.get(), "DrvDocumentProperties")))) {
+    const LONG size = properties(nullptr, printer, name.data(), nullptr, nullptr, 0);
+    if (size >= static_cast<LONG>(sizeof(DEVMODEW)) && size <= (1 << 16)) {
+      out.assign(static_cast<size_t>(size), 0);
+      auto* full = reinterpret_cast<DEVMODEW*>(out.data());
+      if (properties(nullptr, printer, name.data(), full, reinterpret_cast<DEVMODEW*>(partial.data()),
+                     DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK ||
+          full->dmSize != sizeof(DEVMODEW) || sizeof(DEVMODEW) + full->dmDriverExtra > out.size())
+        out.clear();
+      else
+        out.resize(sizeof(DEVMODEW) + full->dmDriverExtra);
+    }
+  }
+  return out;
+}
+
 // The times of the hosted printers of this process, added up as they are spent.
 std::mutex g_times_lock;
 HostedPrintTimes g_times;
@@ -180,9 +268,11 @@ class Despooler {
  public:
   static constexpr size_t kQueuedPages = 16;
 
-  Despooler(std::wstring printer_name, std::wstring driver, EngineModule& engine, std::vector<BYTE> devmode)
+  // `kernel` (null on the user route) outlives the despooler.
+  Despooler(std::wstring printer_name, std::wstring driver, EngineModule& engine, std::vector<BYTE> devmode,
+            KernelRoute* kernel)
       : printer_name_(std::move(printer_name)), driver_(std::move(driver)), engine_(engine),
-        devmode_(std::move(devmode)) {
+        devmode_(std::move(devmode)), kernel_(kernel) {
     // A handle of its own, as the spooler has its own.
     if (!OpenPrinterW(printer_name_.data(), &printer_, nullptr)) printer_ = nullptr;
     if (!printer_) return;
@@ -295,6 +385,7 @@ class Despooler {
     // A document the program never ended is aborted, as the device state goes.
     if (doc_) engine_.close(doc_);
     doc_ = nullptr;
+    EndWriterJob(true);
     end_spooled();
   }
 
@@ -313,7 +404,17 @@ class Despooler {
       case Kind::Page: {
         Spent spent(&HostedPrintTimes::playing);
         // The pages of a document that did not start are dropped, as the spooler drops a failed job.
-        if (started_ && Turn(item.orientation)) engine_.page(doc_, item.page);
+        if (started_ && Turn(item.orientation)) {
+          if (writer_job_) {
+            PassOn();
+            kernel_->start_page(writer_job_);
+          }
+          engine_.page(doc_, item.page);
+          if (writer_job_) {
+            PassOn();
+            kernel_->end_page(writer_job_);
+          }
+        }
         DeleteEnhMetaFile(item.page);
         std::lock_guard<std::mutex> hold(g_times_lock);
         ++g_times.pages;
@@ -336,15 +437,71 @@ class Despooler {
     DOC_INFO_1W info{const_cast<wchar_t*>(name.c_str()), nullptr, const_cast<wchar_t*>(L"RAW")};
     const DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<BYTE*>(&info));
     spooled_ = job != 0;
+    // On the kernel route the job writer takes the job's spool data from its first byte on; without
+    // a spooler's job or a writer's job the document does not start.
+    if (kernel_) {
+      if (job) writer_job_ = kernel_->start_doc(printer_, job);
+      if (!writer_job_ || !engine_.spool(doc_, &Despooler::Spooled, this)) {
+        EndWriterJob(true);
+        end_spooled();
+        return;
+      }
+    }
     started_ = engine_.start(doc_, name.c_str(), job) != FALSE;
-    if (!started_) end_spooled();
+    if (!started_) {
+      EndWriterJob(true);
+      end_spooled();
+    }
+  }
+
+  // The spool data, passed on to the job writer in chunks of the size the spooler reads its spool
+  // file in, whatever sizes the driver writes.
+  static constexpr size_t kSpoolChunk = 16384;
+  static BOOL WINAPI Spooled(void* context, const void* bytes, DWORD n) {
+    auto* self = static_cast<Despooler*>(context);
+    if (!self->writer_job_ || self->writer_failed_) return FALSE;
+    const BYTE* p = static_cast<const BYTE*>(bytes);
+    try {
+      self->spooled_bytes_.insert(self->spooled_bytes_.end(), p, p + n);
+    } catch (const std::bad_alloc&) {
+      self->writer_failed_ = true;
+      return FALSE;
+    }
+    while (self->spooled_bytes_.size() >= kSpoolChunk && self->PassOnChunk(kSpoolChunk)) {
+    }
+    return self->writer_failed_ ? FALSE : TRUE;
+  }
+  bool PassOnChunk(size_t n) {
+    DWORD written = 0;
+    if (!kernel_->write(writer_job_, spooled_bytes_.data(), static_cast<DWORD>(n), &written) || written != n) {
+      writer_failed_ = true;
+      return false;
+    }
+    spooled_bytes_.erase(spooled_bytes_.begin(), spooled_bytes_.begin() + static_cast<std::ptrdiff_t>(n));
+    return true;
+  }
+  // What is kept of the spool data goes on, as the spooler reads to a page's boundary.
+  void PassOn() {
+    if (writer_job_ && !writer_failed_ && !spooled_bytes_.empty()) PassOnChunk(spooled_bytes_.size());
+  }
+  // The writer's job ends: completed (its file handed over) or aborted, then closed.
+  void EndWriterJob(bool abort) {
+    if (doc_ && engine_.spool) engine_.spool(doc_, nullptr, nullptr);
+    if (!writer_job_) return;
+    PassOn();
+    if (abort || writer_failed_ || !kernel_->end_doc(writer_job_)) kernel_->abort(writer_job_);
+    kernel_->close(writer_job_);
+    writer_job_ = nullptr;
+    writer_failed_ = false;
+    spooled_bytes_.clear();
   }
 
   void EndDocument(bool abort) {
     if (!doc_) return;
     if (started_) {
       started_ = false;
-      engine_.end(doc_, abort ? TRUE : FALSE);
+      const BOOL ended = engine_.end(doc_, abort ? TRUE : FALSE);
+      EndWriterJob(abort || !ended);
       end_spooled();
       {
         std::lock_guard<std::mutex> hold(g_times_lock);
@@ -393,6 +550,7 @@ class Despooler {
   std::wstring driver_;
   EngineModule& engine_;
   std::vector<BYTE> devmode_;
+  KernelRoute* kernel_;
   HANDLE printer_ = nullptr;
 
   std::mutex lock_;
@@ -406,6 +564,9 @@ class Despooler {
   void* doc_ = nullptr;
   int current_ = forms::vbPRORPortrait;
   bool started_ = false, spooled_ = false;
+  HANDLE writer_job_ = nullptr;  // the job writer's job of the document, on the kernel route
+  bool writer_failed_ = false;
+  std::vector<BYTE> spooled_bytes_;  // spool data not yet passed on
 };
 
 // The program's side of a hosted printer: the pages are recorded here and handed to the printer's
@@ -413,8 +574,9 @@ class Despooler {
 class HostedDevice : public forms::PrintDevice {
  public:
   HostedDevice(std::string name, HANDLE printer, std::unique_ptr<EngineModule> engine,
-               std::unique_ptr<Despooler> despooler, int default_orientation)
-      : name_(std::move(name)), printer_(printer), engine_(std::move(engine)), despooler_(std::move(despooler)),
+               std::unique_ptr<KernelRoute> kernel, std::unique_ptr<Despooler> despooler, int default_orientation)
+      : name_(std::move(name)), printer_(printer), engine_(std::move(engine)), kernel_(std::move(kernel)),
+        despooler_(std::move(despooler)),
         measure_(CreateCompatibleDC(nullptr)), interface_(InterfaceModule(printer)), default_(default_orientation),
         current_(default_orientation) {}
   ~HostedDevice() override {
@@ -505,6 +667,7 @@ class HostedDevice : public forms::PrintDevice {
   std::string name_;
   HANDLE printer_;
   std::unique_ptr<EngineModule> engine_;  // outlives the despooler, which plays through it
+  std::unique_ptr<KernelRoute> kernel_;   // likewise; null on the user route
   std::unique_ptr<Despooler> despooler_;
   HDC measure_;
   HMODULE interface_;
@@ -530,9 +693,16 @@ class Hosted : public forms::PrintSystem {
     HANDLE printer = nullptr;
     if (!OpenPrinterW(name.data(), &printer, nullptr)) return nullptr;
     std::wstring engine_path;
-    const std::wstring driver = HostedDriverPath(printer, &engine_path);
+    std::wstring driver = HostedDriverPath(printer, &engine_path);
     auto engine = std::make_unique<EngineModule>();
-    if (driver.empty() || !engine->Load(engine_path) || !engine->KeepDriver(driver)) {
+    std::unique_ptr<KernelRoute> kernel;
+    if (!driver.empty()) {
+      std::wstring kernel_driver;
+      kernel = KernelRouteBeside(driver, &kernel_driver);
+      if (kernel) driver = kernel_driver;
+    }
+    if (driver.empty() || !engine->Load(engine_path) || (kernel && !engine->LoadSpool()) ||
+        !engine->KeepDriver(driver)) {
       ClosePrinter(printer);
       return nullptr;
     }
@@ -558,15 +728,34 @@ class Hosted : public forms::PrintSystem {
         dm->dmOrientation = info->pDevMode->dmOrientation;
       }
     }
+    // The kernel-mode build reads no user's settings: as a program on the system has the settings
+    // it asks for completed by the printer's interface module (DocumentProperties), with the
+    // user's and the printer's own, the device state is given that whole block; failing that, the
+    // printer's own block, as the system gives a device context made without settings.
+    std::vector<BYTE> completed = kernel ? CompletedSettings(printer, name, devmode) : std::vector<BYTE>();
+    if (!completed.empty()) {
+      devmode = std::move(completed);
+      dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    } else if (kernel && info && info->pDevMode) {
+      const BYTE* at = reinterpret_cast<const BYTE*>(info->pDevMode);
+      const size_t room = at >= rec.data() && at <= rec.data() + rec.size()
+                              ? static_cast<size_t>(rec.data() + rec.size() - at) : 0;
+      if (room >= sizeof(DEVMODEW) && info->pDevMode->dmSize == sizeof(DEVMODEW) &&
+          sizeof(DEVMODEW) + info->pDevMode->dmDriverExtra <= room) {
+        devmode.assign(at, at + sizeof(DEVMODEW) + info->pDevMode->dmDriverExtra);
+        dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+      }
+    }
     const int orientation = dm->dmOrientation == DMORIENT_LANDSCAPE && (dm->dmFields & DM_ORIENTATION)
                                 ? forms::vbPRORLandscape
                                 : forms::vbPRORPortrait;
-    auto despooler = std::make_unique<Despooler>(name, driver, *engine, std::move(devmode));
+    auto despooler = std::make_unique<Despooler>(name, driver, *engine, std::move(devmode), kernel.get());
     if (!despooler->Running()) {
       ClosePrinter(printer);
       return nullptr;
     }
-    return std::make_unique<HostedDevice>(device_name, printer, std::move(engine), std::move(despooler), orientation);
+    return std::make_unique<HostedDevice>(device_name, printer, std::move(engine), std::move(kernel),
+                                          std::move(despooler), orientation);
   }
 };
 
