@@ -4,9 +4,10 @@ routes, with tools we did not write.
 
 The job files of the routes (jobs_user.qf, jobs_kernel.qf) are read whole by the independent dumper
 (qfdump.py, written from the format description) and dump alike, but for what tells the builds
-apart: the header's user-mode flag, which the user-mode build alone sets, and the program's name in
-the trailer, which the kernel-mode build cannot find out (it names the program its settings name,
-and the settings the printer's interface module completes name none).
+apart: the header's user-mode flag, which the user-mode build alone sets. The program's name in the
+trailer is alike too: the kernel-mode build names the program its settings name, and the stand-in
+has the printer's interface module complete them in the printing program, as a program's own
+DocumentProperties call does.
 
 Each PDF passes qpdf, Ghostscript and mutool (pdf_host_check.py); the user route's PDFs (route_user
 with the variable unset, route_named_user with it naming the user route) and the kernel route's
@@ -63,10 +64,6 @@ def builds_apart(dump, user_mode):
             if bool(value & USER_MODE_FLAG) != user_mode:
                 failures.append('header word %08x: the user-mode flag is %s' % (value, 'missing' if user_mode else 'set'))
             line = line.replace(word.group(1), '%08x' % (value & ~USER_MODE_FLAG))
-        elif APP_NAME.match(line):
-            if not user_mode:
-                failures.append('the kernel-mode build names a program: ' + line)
-            continue
         lines.append(line)
     return lines, failures
 
@@ -91,8 +88,9 @@ def main(folder):
             first, user_failures = builds_apart(dumps[0], True)
             second, kernel_failures = builds_apart(dumps[1], False)
             failures += user_failures + kernel_failures
-            if not any(APP_NAME.match(line) for line in dumps[0].splitlines()):
-                failures.append('the user-mode build names no program')
+            for dump, route in zip(dumps, ('user', 'kernel')):
+                if not any(APP_NAME.match(line) for line in dump.splitlines()):
+                    failures.append('the %s route names no program' % route)
         if len(dumps) == 2 and first != second:
             differing = [n for n in range(max(len(first), len(second)))
                          if n >= len(first) or n >= len(second) or first[n] != second[n]]

@@ -83,6 +83,7 @@ class PrintRoutes : public ::testing::Test {
     device.reset();  // the despooler plays every page before it lets go
   }
   static void PrintDocument(const std::string& name, bool kernel) {
+    SCOPED_TRACE(name);
     Print(name, kernel);
     std::string pdf;
     ASSERT_TRUE(test::WaitForFinishedPdf(autosave_, name + ".pdf", kPdfMs, &pdf)) << "no PDF in " << autosave_;
@@ -126,6 +127,9 @@ TEST_F(PrintRoutes, TheSameDocumentMakesLikeJobFilesOnBothRoutes) {
     ASSERT_EQ(calls.size(), ends);
     const std::string& rest = calls.back().rest;
     EXPECT_NE(rest.find(std::string("doc=") + kJobDocument), std::string::npos) << rest;
+    // The user's output action reaches the dispatcher on both routes: the set-up stored "save
+    // automatically" (2), where the printer's own default shows the conversion window.
+    EXPECT_NE(rest.find(" action=2 "), std::string::npos) << rest;
     const size_t at = rest.find(" file="), end = rest.find(" exec=");
     ASSERT_TRUE(at != std::string::npos && end != std::string::npos && end > at) << rest;
     const std::string file = rest.substr(at + 6, end - at - 6);

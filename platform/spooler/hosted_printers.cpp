@@ -206,26 +206,43 @@ HMODULE InterfaceModule(HANDLE printer) {
 
 using DocumentPropertiesFn = LONG(WINAPI*)(HWND, HANDLE, LPWSTR, DEVMODEW* out, DEVMODEW* in, DWORD mode);
 
-// The settings block `partial` completed by the printer's interface module as DocumentProperties
-// completes it, without a window; empty when the module has no such entry or refuses.
-std::vector<BYTE> CompletedSettings(HANDLE printer, std::wstring name, std::vector<BYTE> partial) {
+// The settings block `partial` completed by the printer's interface module as a program has
+// DocumentProperties complete it, without a window: the printer's whole block first (with the
+// user's own settings in its private part), the program's public fields set in it, and that block
+// handed back in. The module answers in the layout it is handed, so a public block alone would
+// come back without the private part. Empty when the module has no such entry or refuses.
+std::vector<BYTE> CompletedSettings(HANDLE printer, std::wstring name, const std::vector<BYTE>& partial) {
   std::vector<BYTE> out;
   const base::Library module(InterfaceModule(printer));
   if (!module) return out;
-  if (auto properties = reinterpret_cast<DocumentPropertiesFn>(
-          reinterpret_cast<void*>(GetProcAddress(module.get(), "DrvDocumentProperties")))) {
-    const LONG size = properties(nullptr, printer, name.data(), nullptr, nullptr, 0);
-    if (size >= static_cast<LONG>(sizeof(DEVMODEW)) && size <= (1 << 16)) {
-      out.assign(static_cast<size_t>(size), 0);
-      auto* full = reinterpret_cast<DEVMODEW*>(out.data());
-      if (properties(nullptr, printer, name.data(), full, reinterpret_cast<DEVMODEW*>(partial.data()),
-                     DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK ||
-          full->dmSize != sizeof(DEVMODEW) || sizeof(DEVMODEW) + full->dmDriverExtra > out.size())
-        out.clear();
-      else
-        out.resize(sizeof(DEVMODEW) + full->dmDriverExtra);
-    }
+  auto properties = reinterpret_cast<DocumentPropertiesFn>(
+      reinterpret_cast<void*>(GetProcAddress(module.get(), "DrvDocumentProperties")));
+  if (!properties) return out;
+  const LONG size = properties(nullptr, printer, name.data(), nullptr, nullptr, 0);
+  if (size < static_cast<LONG>(sizeof(DEVMODEW)) || size > (1 << 16)) return out;
+  // A block the module gave back, when it is whole: its own size and a private part that fits.
+  auto whole = [&](std::vector<BYTE>& block) {
+    const auto* dm = reinterpret_cast<const DEVMODEW*>(block.data());
+    if (dm->dmSize != sizeof(DEVMODEW) || sizeof(DEVMODEW) + dm->dmDriverExtra > block.size()) return false;
+    block.resize(sizeof(DEVMODEW) + dm->dmDriverExtra);
+    return true;
+  };
+  std::vector<BYTE> own(static_cast<size_t>(size), 0);
+  if (properties(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(own.data()), nullptr, DM_OUT_BUFFER) !=
+          IDOK ||
+      !whole(own))
+    return out;
+  auto* mine = reinterpret_cast<DEVMODEW*>(own.data());
+  const auto* asked = reinterpret_cast<const DEVMODEW*>(partial.data());
+  if (asked->dmFields & DM_ORIENTATION) {
+    mine->dmOrientation = asked->dmOrientation;
+    mine->dmFields |= DM_ORIENTATION;
   }
+  out.assign(static_cast<size_t>(size), 0);
+  if (properties(nullptr, printer, name.data(), reinterpret_cast<DEVMODEW*>(out.data()), mine,
+                 DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK ||
+      !whole(out))
+    out.clear();
   return out;
 }
 
