@@ -9,9 +9,9 @@ trailer is alike too: the kernel-mode build names the program its settings name,
 has the printer's interface module complete them in the printing program, as a program's own
 DocumentProperties call does.
 
-Each PDF passes qpdf, Ghostscript and mutool (pdf_host_check.py); the user route's PDFs (route_user
-with the variable unset, route_named_user with it naming the user route) and the kernel route's
-(route_kernel) have as many pages, the same text by pdftotext, and pages that pdftoppm renders
+Each PDF passes qpdf, Ghostscript and mutool (pdf_host_check.py); the user route's PDF (route_user,
+QF_PRINT_ROUTE=user) and the kernel route's (route_kernel with the variable unset,
+route_named_kernel with it naming the kernel route) have as many pages, the same text by pdftotext, and pages that pdftoppm renders
 alike: the routes draw with one driver's sources, so a page may differ in few pixels at most.
 Usage: check_route_pdfs.py <folder holding the PDFs>
 """
@@ -26,7 +26,7 @@ from pdf_host_check import check_pdf, compare_files, render_pages  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'pdfprinter', 'jobfile', 'tools'))
 import qfdump  # noqa: E402
 
-NAMES = ['route_user.pdf', 'route_named_user.pdf', 'route_kernel.pdf']
+NAMES = ['route_user.pdf', 'route_kernel.pdf', 'route_named_kernel.pdf']
 JOBS = ['jobs_user.qf', 'jobs_kernel.qf']
 DPI = 72
 # The share of a page's pixels that may differ between the routes.

@@ -1,11 +1,12 @@
 // The stand-in spooler's two routes to a PDF for the package's printer, under Wine: the package
 // installed by its set-up program with the hosted driver, the engine module, the kernel-mode build
 // and the job writer in the driver folder; the same document printed through the stand-in once on
-// the user route (the default: the driver writes its job file) and once on the kernel route
-// (QF_PRINT_ROUTE=kernel: the kernel-mode build writes the spool data, the stand-in hands it to the
-// job writer). The job files, which the dispatcher's logging test handler leaves, and the PDFs, which
-// its real handler library saves, are kept in print_routes_pdfs for the host check, which reads the
-// job files with the independent dumper and compares the PDFs' text and rendered pages.
+// the kernel route (the printer's route when both modules lie beside the driver: the kernel-mode
+// build writes the spool data, the stand-in hands it to the job writer) and once on the user route
+// (QF_PRINT_ROUTE=user: the driver writes its job file). The job files, which the dispatcher's
+// logging test handler leaves, and the PDFs, which its real handler library saves, are kept in
+// print_routes_pdfs for the host check, which reads the job files with the independent dumper and
+// compares the PDFs' text and rendered pages.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <winspool.h>
@@ -112,7 +113,7 @@ TEST_F(PrintRoutes, TheSameDocumentMakesLikeJobFilesOnBothRoutes) {
     const char* route;
     bool kernel;
     const char* kept;
-  } cases[] = {{nullptr, false, "jobs_user"}, {"kernel", true, "jobs_kernel"}};
+  } cases[] = {{"user", false, "jobs_user"}, {nullptr, true, "jobs_kernel"}};
   size_t ends = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kept);
@@ -143,14 +144,15 @@ TEST_F(PrintRoutes, TheSameDocumentMakesLikeJobFilesOnBothRoutes) {
   EXPECT_TRUE(MoveFileExA(real.c_str(), handler, MOVEFILE_REPLACE_EXISTING)) << GetLastError();
 }
 
-// The kernel route only when asked for: without the variable, or with another value, the document
-// takes the user route; with it, the kernel route. The host check compares the routes' PDFs.
+// The kernel route unless the user route is asked for: without the variable, or with another value,
+// the document takes the kernel route; with QF_PRINT_ROUTE=user, the user route. The host check
+// compares the routes' PDFs.
 TEST_F(PrintRoutes, TheSameDocumentBecomesTheSamePdfOnBothRoutes) {
   const struct {
     const char* route;  // QF_PRINT_ROUTE, null: unset
     const char* name;
     bool kernel;
-  } cases[] = {{nullptr, "route_user", false}, {"user", "route_named_user", false}, {"kernel", "route_kernel", true}};
+  } cases[] = {{"user", "route_user", false}, {nullptr, "route_kernel", true}, {"kernel", "route_named_kernel", true}};
   for (const auto& c : cases) {
     SetEnvironmentVariableA("QF_PRINT_ROUTE", c.route);
     PrintDocument(c.name, c.kernel);

@@ -35,13 +35,11 @@ LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/druck_benchmark.exe" "$labels"
 # peaks after each quarter of the records (flat when they do not grow with the records).
 pdfs=$B/benchmark_pdfs
 win_path() { printf 'Z:%s' "${1//\//\\}"; }
-# With QF_PRINT_ROUTE=kernel the kernel-mode build and the spooler-side job writer lie beside the
-# driver too, and the stand-in spooler prints on the kernel route.
-route=()
-[ "${QF_PRINT_ROUTE:-}" = kernel ] &&
-  route=("/dependent=$(win_path "$B/bin/hosted/qfxgraf2k.dll")" "/dependent=$(win_path "$B/bin/qfxuser2.dll")")
+# The kernel-mode build and the spooler-side job writer lie beside the driver too, so the stand-in
+# spooler prints on the kernel route, unless QF_PRINT_ROUTE=user asks for the user route.
 LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$B/bin/qfxsetup.exe" /install "/driver=$(win_path "$B/bin/hosted/qfxgraf2.dll")" \
-  "/dependent=$(win_path "$B/bin/hosted/qfengine.dll")" ${route[@]+"${route[@]}"} "/autosave=$(win_path "$pdfs")" > /dev/null
+  "/dependent=$(win_path "$B/bin/hosted/qfengine.dll")" "/dependent=$(win_path "$B/bin/hosted/qfxgraf2k.dll")" \
+  "/dependent=$(win_path "$B/bin/qfxuser2.dll")" "/autosave=$(win_path "$pdfs")" > /dev/null
 # The dispatcher runs from the start, as its log-on entry starts it on Windows.
 dispatcher=$WINEPREFIX/drive_c/windows/system32/spool/drivers/w32x86/3/qfxdis2a.exe
 ( LC_ALL=de_DE.UTF-8 "$B/wine-run.sh" "$dispatcher" /source=HKCU & )

@@ -11,16 +11,14 @@
 # Wine build of the driver, hosted by our engine), saving every job's PDF unattended into
 # <output folder>/<name>.autosave; the finished PDF is then moved to <output folder>/<name>.pdf.
 _pq_printer="Quillforge"
-# With QF_PRINT_ROUTE=kernel the kernel-mode build and the spooler-side job writer lie beside the
-# driver too, and the stand-in spooler prints on the kernel route; otherwise on the user route.
+# The kernel-mode build and the spooler-side job writer lie beside the driver too, so the stand-in
+# spooler prints on the kernel route, unless QF_PRINT_ROUTE=user asks for the user route.
 _pq_install() {  # <build> <output folder> <name>
-  local route=()
-  [ "${QF_PRINT_ROUTE:-}" = kernel ] &&
-    route=("/dependent=Z:$1/bin/hosted/qfxgraf2k.dll" "/dependent=Z:$1/bin/qfxuser2.dll")
   rm -rf "$2/$3.autosave"
   mkdir -p "$2/$3.autosave"
   _pq_wine "$1" "$1/bin/qfxsetup.exe" /install "/driver=Z:$1/bin/hosted/qfxgraf2.dll" \
-    "/dependent=Z:$1/bin/hosted/qfengine.dll" "${route[@]}" "/autosave=Z:$2/$3.autosave" > /dev/null
+    "/dependent=Z:$1/bin/hosted/qfengine.dll" "/dependent=Z:$1/bin/hosted/qfxgraf2k.dll" \
+    "/dependent=Z:$1/bin/qfxuser2.dll" "/autosave=Z:$2/$3.autosave" > /dev/null
 }
 _pq_pdf() {  # <output folder> <name>: the PDF the printer saved, when there is one
   ls "$1/$2.autosave"/*.pdf 2>/dev/null | head -1

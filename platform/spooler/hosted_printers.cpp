@@ -97,11 +97,11 @@ using SplWritePrinterFn = BOOL(WINAPI*)(HANDLE job, LPVOID buffer, DWORD count, 
 using SplJobFn = BOOL(WINAPI*)(HANDLE job);
 using SplCloseFn = void(WINAPI*)(HANDLE job);
 
-// The kernel route of a printer, taken only when asked for (QF_PRINT_ROUTE=kernel) and when the
-// kernel-mode build of the driver and the job writer lie beside the driver: the driver's output is
-// the print job's spool data, which the despooler hands to the job writer as the system's spooler
-// hands a job's spool data to it. Every other case prints on the user route, where the driver
-// writes its job file itself.
+// The kernel route of a printer, taken whenever the kernel-mode build of the driver and the job
+// writer lie beside the driver, as on the NT family: the driver's output is the print job's spool
+// data, which the despooler hands to the job writer as the system's spooler hands a job's spool
+// data to it. Without them, or when asked for (QF_PRINT_ROUTE=user), the printer takes the user
+// route, where the driver writes its job file itself.
 inline constexpr wchar_t kKernelDriverName[] = L"qfxgraf2k.dll";
 inline constexpr wchar_t kJobWriterName[] = L"qfxuser2.dll";
 
@@ -126,16 +126,16 @@ struct KernelRoute {
   }
 };
 
-bool KernelRouteAsked() {
+bool UserRouteAsked() {
   wchar_t value[16] = {};
   const DWORD n = GetEnvironmentVariableW(L"QF_PRINT_ROUTE", value, 16);
-  return n > 0 && n < 16 && _wcsicmp(value, L"kernel") == 0;
+  return n > 0 && n < 16 && _wcsicmp(value, L"user") == 0;
 }
 
-// The kernel-mode driver beside `driver` with the job writer loaded, when the route is asked for
-// and both are there; otherwise nothing, and the printer takes the user route.
+// The kernel-mode driver beside `driver` with the job writer loaded, when both are there and the
+// user route is not asked for; otherwise nothing, and the printer takes the user route.
 std::unique_ptr<KernelRoute> KernelRouteBeside(const std::wstring& driver, std::wstring* kernel_driver) {
-  if (!KernelRouteAsked()) return nullptr;
+  if (UserRouteAsked()) return nullptr;
   const std::wstring folder = driver.substr(0, driver.find_last_of(L"\\/") + 1);
   const std::wstring kernel = folder + kKernelDriverName, writer = folder + kJobWriterName;
   if (GetFileAttributesW(kernel.c_str()) == INVALID_FILE_ATTRIBUTES ||
