@@ -11,10 +11,12 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/handle.h"
 #include "common/dispatcherclient.h"
 #include "common/globals.h"
 #include "common/packagefolders.h"
@@ -33,6 +35,22 @@ const auto* const kFreshExchange = test::EmptiedBeforeTheTests(kExchange);
 constexpr DWORD kPdfMs = 120000;
 constexpr DWORD kDispatcherEndMs = 30000;
 const char kJobDocument[] = "Wegevergleich";
+
+// The job files ("*.QF": the jobs folder's and the package's temporary ones) of some folders.
+std::vector<std::string> JobFilesIn(const std::vector<std::string>& folders) {
+  std::vector<std::string> files;
+  for (const std::string& folder : folders) {
+    std::string pattern = folder;
+    if (!pattern.empty() && pattern.back() != '\\') pattern += '\\';
+    WIN32_FIND_DATAA found;
+    const base::Find search(FindFirstFileA((pattern + "*.QF").c_str(), &found));
+    if (!search) continue;
+    do files.push_back(pattern + found.cFileName);
+    while (FindNextFileA(search.get(), &found));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
 
 bool DispatcherGone(DWORD timeout) {
   for (DWORD waited = 0; IsDispatcherRunning(0); waited += 100) {
@@ -66,7 +84,8 @@ class PrintRoutes : public ::testing::Test {
   // The document of both routes, printed through the stand-in as the label program prints: a
   // test page, a text page and a page of bitmaps; its PDF copied to the exchange as <name>.pdf.
   // The route shows in the modules the open printer keeps: the kernel route's driver and job writer.
-  static void Print(const std::string& name, bool kernel) {
+  // With `abort`, the program goes after the first page without ending the document.
+  static void Print(const std::string& name, bool kernel, bool abort = false) {
     SCOPED_TRACE(name);
     std::unique_ptr<forms::PrintDevice> device = spooler::HostedPrintSystem().Open(CommonGlobals.PrinterName);
     ASSERT_NE(device, nullptr);
@@ -79,8 +98,9 @@ class PrintRoutes : public ::testing::Test {
       ASSERT_NE(dc, nullptr);
       draw(dc);
       EXPECT_TRUE(device->ClosePage());
+      if (abort) break;
     }
-    EXPECT_TRUE(device->CloseJob());
+    if (!abort) EXPECT_TRUE(device->CloseJob());
     device.reset();  // the despooler plays every page before it lets go
   }
   static void PrintDocument(const std::string& name, bool kernel) {
@@ -138,6 +158,27 @@ TEST_F(PrintRoutes, TheSameDocumentMakesLikeJobFilesOnBothRoutes) {
     DeleteFileA(file.c_str());
   }
   SetEnvironmentVariableA("QF_PRINT_ROUTE", nullptr);
+  // A document the program leaves unfinished on the kernel route: the job writer withdraws the job
+  // (the handler is told of the abort, never of an end) and leaves no job file behind, neither in
+  // the jobs folder nor as the package's temporary job file.
+  {
+    SCOPED_TRACE("aborted");
+    char temp[MAX_PATH];
+    ASSERT_NE(GetTempPathA(MAX_PATH, temp), 0u);
+    char jobs[MAX_PATH] = {};
+    ASSERT_TRUE(GetPrinterJobsDir(CommonGlobals.PrinterName, 1, jobs, 1));
+    const std::vector<std::string> before = JobFilesIn({temp, jobs});
+    Print("Abgebrochen", true, true);
+    std::vector<HandlerCall> aborts;
+    for (DWORD start = GetTickCount(); (aborts = ReadHandlerLog(log, "OnAbortDocA")).empty();) {
+      if (GetTickCount() - start > kPdfMs) break;
+      Sleep(100);
+    }
+    ASSERT_EQ(aborts.size(), 1u);
+    EXPECT_NE(aborts[0].rest.find("doc=Abgebrochen"), std::string::npos) << aborts[0].rest;
+    EXPECT_EQ(ReadHandlerLog(log, "OnEndDocA").size(), ends);
+    EXPECT_EQ(JobFilesIn({temp, jobs}), before);
+  }
   // The next documents' dispatcher starts with the real handler again.
   EXPECT_TRUE(DispatcherGone(kDispatcherEndMs));
   SetEnvironmentVariableA("QF_TH_LOG", nullptr);
