@@ -33,7 +33,7 @@ std::string Loescheintrag_Text(etikettenlayout::Art art, int index);
 
 // Saves the layout under its name into the file. Before the objects, the keys of the deleted
 // objects are removed (every key of that kind and index; own pictures keep theirs, the save never
-// writes them). Written only where the Parts of the format say: the four custom-size keys in the
+// writes them). Written only where the format says: the four custom-size keys in the
 // two custom formats, the top offset and every frame in the A4 card format, neither info lines nor
 // own pictures. `schritt` runs after each deleted entry and each object, with the progress text
 // for the box ("" for a barcode, which shows none). False when a write failed.

@@ -36,7 +36,8 @@ HFONT Schriftvorrat::Schrift(const etikettenmaler::Schrift& s, int hoehe) {
                            DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                            DEFAULT_PITCH | FF_DONTCARE, s.name.c_str());
   schriften_.push_front({s.name, hoehe, s.fett, s.kursiv, s.unterstrichen, gdi::Font(font)});
-  // A font no text used for a while goes; it is never selected by then (Text selects it back out).
+  // A font no text used for a while goes; a surface keeps only the font of its last text selected,
+  // which is among the last used, so the one that goes is selected nowhere.
   if (schriften_.size() > 16) schriften_.pop_back();
   return font;
 }

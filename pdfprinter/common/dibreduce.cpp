@@ -241,7 +241,7 @@ CRgbBitFields16 HeaderBitFields16(const BITMAPINFOHEADER* header) {
 }
 
 int ReduceDibColorDepth(BITMAPINFOHEADER* header, const BYTE* bits, int stride, COLORREF* table,
-                        const CRgbBitFields16& masks, BYTE** new_bits) {
+                        const CRgbBitFields16& masks, BYTE** new_bits, DibAllocFn alloc) {
   *new_bits = nullptr;
   const int bpp = header->biBitCount;
   if (!Uncompressed(header) || (bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)) return 0;
@@ -259,7 +259,7 @@ int ReduceDibColorDepth(BITMAPINFOHEADER* header, const BYTE* bits, int stride, 
     if (white >= 0 && white != count - 1) std::swap(table[white], table[count - 1]);
   }
   const int out_stride = Stride(width, depth);
-  BYTE* out = static_cast<BYTE*>(CheckedMalloc(static_cast<size_t>(out_stride) * rows, 1));
+  BYTE* out = static_cast<BYTE*>((alloc ? alloc : CheckedMalloc)(static_cast<size_t>(out_stride) * rows, 1));
   if (!out) return 0;
   WriteDibIndexed(header, bits, rows, width, bpp, stride, 0, masks, table, fits ? count : 0, out, out_stride, depth);
   header->biCompression = BI_RGB;
@@ -279,7 +279,7 @@ int ReduceDibColorDepth(BITMAPINFOHEADER* header, const BYTE* bits, int stride, 
 }
 
 int ReduceDibResolution(BITMAPINFOHEADER* header, const BYTE* bits, int stride, int source, int target,
-                        const CRgbBitFields16& masks, BYTE** new_bits) {
+                        const CRgbBitFields16& masks, BYTE** new_bits, DibAllocFn alloc) {
   *new_bits = nullptr;
   const int bpp = header->biBitCount;
   if (!Uncompressed(header) || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24)) return 0;
@@ -293,7 +293,7 @@ int ReduceDibResolution(BITMAPINFOHEADER* header, const BYTE* bits, int stride, 
   const int out_stride = Stride(new_width, bpp);
   CScaleSteps columns, lines;
   if (!columns.Build(width, new_width) || !lines.Build(height, new_height)) return 0;
-  BYTE* out = static_cast<BYTE*>(CheckedMalloc(static_cast<size_t>(out_stride) * new_height, 1));
+  BYTE* out = static_cast<BYTE*>((alloc ? alloc : CheckedMalloc)(static_cast<size_t>(out_stride) * new_height, 1));
   if (!out) return 0;
   const int components = bpp == 24 ? 3 : 1;
   int r = 0;

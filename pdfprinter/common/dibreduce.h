@@ -1,8 +1,9 @@
 // Making packed DIBs smaller before they are stored: a lower resolution (sampled or averaged
 // cells), the smallest colour depth that holds the colours, and the row operations both need.
 // Every operation leaves the picture alone (answer 0) when it cannot improve it; a new buffer it
-// makes belongs to the caller (std::free). The header is changed in place; a re-encoded picture
-// gets its colour table written right behind the header, so that block needs room for 256 entries.
+// makes belongs to the caller, who frees it with the partner of the allocation given (std::free
+// without one). The header is changed in place; a re-encoded picture gets its colour table
+// written right behind the header, so that block needs room for 256 entries.
 #pragma once
 
 #include <windows.h>
@@ -53,14 +54,17 @@ void FlipDibRows(BYTE* bits, int row_size, int rows);
 // The 16-bit masks of a header: its BI_BITFIELDS masks, else 5-5-5.
 CRgbBitFields16 HeaderBitFields16(const BITMAPINFOHEADER* header);
 
+// Where a new buffer comes from (zeroed when asked): the kernel-mode driver's pool is not the C heap.
+using DibAllocFn = void* (*)(size_t size, int zero);
+
 // Re-encodes an uncompressed picture of 4, 8, 16, 24 or 32 bits in the smallest depth that holds
 // its colours (`table`: 256 entries of scratch). 16-bit pixels are read through `masks`.
 int ReduceDibColorDepth(BITMAPINFOHEADER* header, const BYTE* bits, int stride, COLORREF* table,
-                        const CRgbBitFields16& masks, BYTE** new_bits);
+                        const CRgbBitFields16& masks, BYTE** new_bits, DibAllocFn alloc = nullptr);
 // Lowers an uncompressed picture of 1, 4, 8, 16 or 24 bits from resolution `source` to `target`
 // when that shrinks it by cells of at least 2 x 2: sampled for palettes, averaged for grey, 16 and
 // 24 bits.
 int ReduceDibResolution(BITMAPINFOHEADER* header, const BYTE* bits, int stride, int source, int target,
-                        const CRgbBitFields16& masks, BYTE** new_bits);
+                        const CRgbBitFields16& masks, BYTE** new_bits, DibAllocFn alloc = nullptr);
 // Turns `count` RGBQUAD entries into consecutive red, green, blue bytes in place; 3 x count.
 int PackRgbTriplets(BYTE* table, int count);

@@ -165,7 +165,6 @@ void CProgressWindow::Destroy() {
   if (window_) KillTimer(window_, kShowTimer);
   font_.reset();
   if (window_) DestroyWindow(window_);
-  icon_.reset();
   window_ = icon_control_ = text_ = bar_ = button_ = nullptr;
   if (registered_class_) {
     UnregisterClass(registered_class_, class_module_);
@@ -213,9 +212,10 @@ int CProgressWindow::SetStatusId(UINT id, ...) {
 
 void CProgressWindow::SetIcon(UINT icon_id) {
   if (!icon_control_) return;
+  // LoadIcon hands out the module's shared icon: it lives as long as the module and is never
+  // destroyed, so the control may keep it.
   HICON icon = LoadIcon(resource_module_, MAKEINTRESOURCE(icon_id));
   SendMessage(icon_control_, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
-  icon_.reset(icon);
 }
 
 void CProgressWindow::SetRange(int low, int high) {

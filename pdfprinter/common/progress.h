@@ -8,7 +8,6 @@
 #include <cstdarg>
 
 #include "base/gdi.h"
-#include "base/handle.h"
 #include "codec/codec.h"
 
 // Codecs report their progress to it through their own interface.
@@ -60,7 +59,6 @@ class CProgressWindow : public CodecProgress {
   TCHAR* registered_class_ = nullptr;
   HWND window_ = nullptr;
   HWND icon_control_ = nullptr;
-  base::Icon icon_;
   HWND text_ = nullptr;
   HWND bar_ = nullptr;
   HWND button_ = nullptr;

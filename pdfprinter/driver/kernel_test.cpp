@@ -27,6 +27,7 @@
 #include "engine/host.h"
 #include "engine/host_module.h"
 #include "jobfile/jobformat.h"
+#include "jobfile/records.h"
 #include "tests/fresh_folder.h"
 #include "tests/temp_folder.h"
 #include "tests/wine_printer.h"
@@ -191,10 +192,12 @@ class KernelDriver : public ::testing::Test {
     SetPaper(0);
     EngineSetSpoolJob(printer_, &spool_);
     blocks_ = EngineLiveBlocks(kPoolTag);
+    foreign_frees_ = EngineForeignFrees();
   }
   void TearDown() override {
     EngineSetSpoolJob(printer_, nullptr);
     EXPECT_EQ(EngineLiveBlocks(kPoolTag), blocks_) << "every block of the driver's pool is back";
+    EXPECT_EQ(EngineForeignFrees(), foreign_frees_) << "the driver gave the pool only blocks of the pool";
     ClosePrinter(printer_);
   }
   // The printer's default paper in its data (0: none).
@@ -230,6 +233,7 @@ class KernelDriver : public ::testing::Test {
   HANDLE printer_ = nullptr;
   EngineSpoolBuffer spool_;
   int blocks_ = 0;
+  int foreign_frees_ = 0;
 };
 
 TEST_F(KernelDriver, TheEntryReportsTheKernelInterfaceAndNoUserMode) {
@@ -587,6 +591,36 @@ TEST_F(KernelDriver, TheModulesSpoolDataReachesThePrintersPortThroughTheSpooler)
   }
   EXPECT_EQ(port.size(), expected.size());
   EXPECT_TRUE(port == expected) << "the module's spool data is the build's";
+}
+
+// Pictures with fewer colours and a lower resolution (the default compression) are made in new
+// buffers, which the driver gives back to its pool like every other block of its own.
+TEST_F(KernelDriver, PicturesMadeSmallerComeFromAndGoBackToThePool) {
+  SetPaper(DMPAPER_A4);
+  HENHMETAFILE page = Recorded(driver_test::DrawBitmapPage);
+  ASSERT_NE(page, nullptr);
+  DriverDevMode settings = PictureSettings();
+  settings.priv.Compression = kCompressPalette | kCompressDownsample;
+  settings.priv.ResDownSamp = 100;
+  settings.priv.ValidFlags |= kValidResDownSamp;
+  const EngineHostResult played =
+      EnginePlayDocument(reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)), printer_,
+                         reinterpret_cast<const DEVMODEW*>(&settings), L"Kleiner", 45, {page});
+  DeleteEnhMetaFile(page);
+  EXPECT_TRUE(played.document);
+  EXPECT_EQ(played.failed_calls, 0);
+  std::string stream = Stream(), error;
+  ASSERT_TRUE(ApplyPatches(&stream, &error)) << error;
+  // The two-coloured 24-bit section went out with fewer bits per pixel.
+  int reduced = 0;
+  Head h;
+  for (size_t at = 4; ReadHead(stream, at, &h) && h.type != OpEndOfData; at = h.end) {
+    if (h.type != OpDib || h.codec || h.stored < sizeof(QfBlitHead) + sizeof(BITMAPINFOHEADER)) continue;
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, &stream[h.body_at + sizeof(QfBlitHead)], sizeof header);
+    if (header.biBitCount < 24) ++reduced;
+  }
+  EXPECT_GT(reduced, 0);
 }
 
 TEST_F(KernelDriver, TheUserModeDocumentsPlayedAgainGiveTheirJobFilesOncePatched) {

@@ -186,7 +186,7 @@ int SurfaceToDib(QfPdev* pdev, SURFOBJ* surface, XLATEOBJ* xlate, RECTL* rect, i
     BYTE* indexed = nullptr;
     if ((options & kCompressPalette) &&
         ReduceDibColorDepth(header, *bits, DibStride(header->biWidth, header->biBitCount), pdev->dib_colors, masks16,
-                            &indexed))
+                            &indexed, DriverAlloc))
       TakeBits(bits, owned, indexed);
   };
   reduce_colors();
@@ -195,7 +195,7 @@ int SurfaceToDib(QfPdev* pdev, SURFOBJ* surface, XLATEOBJ* xlate, RECTL* rect, i
     const LONG old_width = header->biWidth, old_height = header->biHeight;
     BYTE* smaller = nullptr;
     if (ReduceDibResolution(header, *bits, DibStride(old_width, header->biBitCount), resolution, target, masks16,
-                            &smaller)) {
+                            &smaller, DriverAlloc)) {
       TakeBits(bits, owned, smaller);
       if (r.left == 0 && r.top == 0 && r.right == old_width && r.bottom == old_height) {
         r = RECTL{0, 0, header->biWidth, header->biHeight};

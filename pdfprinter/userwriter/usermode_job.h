@@ -1,5 +1,5 @@
 // One spooler job of the kernel-mode driver, as the spooler-side job writer sees it: the spool data
-// arrives in pieces of any size; the settings prefix is collected first, the first stream byte
+// arrives in chunks of any size; the settings prefix is collected first, the first stream byte
 // announces the job to the dispatcher (with the prefix's settings and the spooler's job id) and
 // creates the job file that the dispatcher names, the stream is checked at its start and copied
 // into the file, and the end of the document applies the length patches and hands the file over.

@@ -1,6 +1,6 @@
 // The spooler-side job writer qfxuser2.dll as the spooler drives it, under Wine: a real spooler
 // job on the package's printer, the kernel-mode driver's spool data (the settings prefix and the
-// streams of make_spool_streams.py) fed to the writer's entry points in pieces, and the real
+// streams of make_spool_streams.py) fed to the writer's entry points in chunks, and the real
 // dispatcher (qfxdis2a) taking the job file. The dispatcher's handler library is its logging test
 // handler, copied into the printer-driver folder for the run, so that the job file it is handed
 // stays to be compared. The process's temporary folder is a folder of the test's own, so that
@@ -100,20 +100,20 @@ Bytes SpoolData(const std::string& stream, DWORD size = kPrefixSize, DWORD versi
   return data;
 }
 
-// The piece sizes of one delivery: a fixed size, or the listed ones and then the rest.
-std::vector<DWORD> Pieces(DWORD total, DWORD size, std::vector<DWORD> first = {}) {
-  std::vector<DWORD> pieces;
+// The chunk sizes of one delivery: a fixed size, or the listed ones and then the rest.
+std::vector<DWORD> Chunks(DWORD total, DWORD size, std::vector<DWORD> first = {}) {
+  std::vector<DWORD> chunks;
   DWORD given = 0;
   for (DWORD n : first) {
-    pieces.push_back(n);
+    chunks.push_back(n);
     given += n;
   }
   while (given < total) {
     const DWORD n = size ? std::min(size, total - given) : total - given;
-    pieces.push_back(n);
+    chunks.push_back(n);
     given += n;
   }
-  return pieces;
+  return chunks;
 }
 
 std::vector<std::string> JobFilesIn(const std::string& folder) {
@@ -231,18 +231,18 @@ class UserWriter : public ::testing::Test {
   }
   void EndSpoolerJob() { EndDocPrinter(printer_); }
 
-  // Feeds the spool data in the pieces; the index of the first refused piece (pieces.size() when
-  // all were taken). Each answer of bytes written must be the piece's size, or 0 when refused.
-  size_t Feed(HANDLE job, const Bytes& data, const std::vector<DWORD>& pieces) {
+  // Feeds the spool data in the chunks; the index of the first refused chunk (chunks.size() when
+  // all were taken). Each answer of bytes written must be the chunk's size, or 0 when refused.
+  size_t Feed(HANDLE job, const Bytes& data, const std::vector<DWORD>& chunks) {
     DWORD at = 0;
-    for (size_t i = 0; i < pieces.size(); ++i) {
+    for (size_t i = 0; i < chunks.size(); ++i) {
       DWORD written = 0xDEADBEEF;
-      const BOOL ok = writer_.write(job, const_cast<BYTE*>(data.data() + at), pieces[i], &written);
-      EXPECT_EQ(written, ok ? pieces[i] : 0u) << "piece " << i;
+      const BOOL ok = writer_.write(job, const_cast<BYTE*>(data.data() + at), chunks[i], &written);
+      EXPECT_EQ(written, ok ? chunks[i] : 0u) << "chunk " << i;
       if (!ok) return i;
-      at += pieces[i];
+      at += chunks[i];
     }
-    return pieces.size();
+    return chunks.size();
   }
 
   std::vector<HandlerCall> WaitForCalls(const std::string& entry, size_t count) {
@@ -284,13 +284,13 @@ TEST_F(UserWriter, EveryChunkingGivesTheSameJobFile) {
   const DWORD total = static_cast<DWORD>(data.size());
   struct Delivery {
     const char* name;
-    std::vector<DWORD> pieces;
+    std::vector<DWORD> chunks;
   };
   const Delivery deliveries[] = {
-      {"bytes", Pieces(total, 1)},
-      {"fives", Pieces(total, 5)},
-      {"whole", Pieces(total, 0)},
-      {"split in the prefix", Pieces(total, 0, {3, 6, 500, 339, 1, 7})},
+      {"bytes", Chunks(total, 1)},
+      {"fives", Chunks(total, 5)},
+      {"whole", Chunks(total, 0)},
+      {"split in the prefix", Chunks(total, 0, {3, 6, 500, 339, 1, 7})},
   };
   size_t ends = ReadHandlerLog(log_, "OnEndDocA").size();
   for (const Delivery& d : deliveries) {
@@ -301,7 +301,7 @@ TEST_F(UserWriter, EveryChunkingGivesTheSameJobFile) {
     HANDLE job = writer_.start_doc(printer_, id);
     ASSERT_NE(job, nullptr);
     EXPECT_TRUE(writer_.start_page(job));
-    EXPECT_EQ(Feed(job, data, d.pieces), d.pieces.size());
+    EXPECT_EQ(Feed(job, data, d.chunks), d.chunks.size());
     EXPECT_TRUE(writer_.end_page(job));
     EXPECT_TRUE(writer_.end_doc(job)) << "the job file was handed over";
     writer_.close(job);
@@ -318,7 +318,7 @@ TEST_F(UserWriter, EveryChunkingGivesTheSameJobFile) {
     EXPECT_EQ(file.substr(0, file.rfind('\\')), temp_) << "the dispatcher's job file";
     const Bytes written = ReadBytes(file);
     EXPECT_TRUE(written == expected) << file << ": " << written.size() << " bytes, " << expected.size() << " expected";
-    if (d.pieces.size() == 1) CopyFileA(file.c_str(), (kExchange + "\\written.qf").c_str(), FALSE);
+    if (d.chunks.size() == 1) CopyFileA(file.c_str(), (kExchange + "\\written.qf").c_str(), FALSE);
     DeleteFileA(file.c_str());
   }
   EXPECT_TRUE(boxes_.texts().empty()) << boxes_.texts().front();
@@ -334,7 +334,7 @@ TEST_F(UserWriter, AStreamWithoutPatchesIsCopiedUnchanged) {
   HANDLE job = writer_.start_doc(printer_, id);
   ASSERT_NE(job, nullptr);
   EXPECT_TRUE(writer_.start_page(job));
-  EXPECT_EQ(Feed(job, data, Pieces(static_cast<DWORD>(data.size()), 4096)), Pieces(static_cast<DWORD>(data.size()), 4096).size());
+  EXPECT_EQ(Feed(job, data, Chunks(static_cast<DWORD>(data.size()), 4096)), Chunks(static_cast<DWORD>(data.size()), 4096).size());
   EXPECT_TRUE(writer_.end_doc(job));
   writer_.close(job);
   EndSpoolerJob();
@@ -377,15 +377,15 @@ TEST_F(UserWriter, RefusedJobsLeaveNoJobFile) {
     HANDLE job = writer_.start_doc(printer_, id);
     ASSERT_NE(job, nullptr);
     if (c.page) EXPECT_TRUE(writer_.start_page(job));
-    const std::vector<DWORD> pieces = Pieces(static_cast<DWORD>(c.data.size()), 1000);
-    const size_t taken = Feed(job, c.data, pieces);
+    const std::vector<DWORD> chunks = Chunks(static_cast<DWORD>(c.data.size()), 1000);
+    const size_t taken = Feed(job, c.data, chunks);
     if (c.write_refused) {
-      EXPECT_LT(taken, pieces.size());
+      EXPECT_LT(taken, chunks.size());
       DWORD written = 7;
       EXPECT_FALSE(writer_.write(job, const_cast<BYTE*>(c.data.data()), 4, &written)) << "nothing after a refusal";
       EXPECT_EQ(written, 0u);
     } else {
-      EXPECT_EQ(taken, pieces.size());
+      EXPECT_EQ(taken, chunks.size());
     }
     EXPECT_FALSE(writer_.end_doc(job)) << "no job file was handed over";
     writer_.close(job);

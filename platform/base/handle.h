@@ -1,5 +1,5 @@
 // Owning wrappers for the handles that are not GDI objects: kernel objects, searches, mapped views,
-// menus, windows a piece of code makes for itself, loaded libraries, registry keys, memory blocks,
+// menus, windows a function makes for itself, loaded libraries, registry keys, memory blocks,
 // printers and services. Whatever is made is given back when the wrapper goes, early returns included.
 #pragma once
 

@@ -126,3 +126,6 @@ class EngineSpoolBuffer : public EngineSpoolJob {
 
 // Memory pool: how many blocks of the tag EngAllocMem gave out and EngFreeMem has not taken back.
 int EngineLiveBlocks(ULONG tag);
+// How many blocks EngFreeMem was handed that the pool did not hold (not from EngAllocMem, or given
+// back already); the pool leaves them alone.
+int EngineForeignFrees();

@@ -1227,10 +1227,12 @@ TEST(EngineSpool, WritesReachTheHandlesJobInOrderAndARefusedOneTakesNothing) {
   EXPECT_EQ(job.bytes.size(), 7u);
 }
 
-// Pool blocks carry their tag: counted per tag while they live, zeroed only when asked.
+// Pool blocks carry their tag: counted per tag while they live, zeroed only when asked; a block
+// the pool does not hold is not taken.
 TEST(EngineMemory, BlocksAreCountedByTagAndZeroedWhenAsked) {
   const ULONG tag = 0x54534554, another = 0x32545345;  // "TEST", "EST2"
   const int before = EngineLiveBlocks(tag);
+  const int foreign = EngineForeignFrees();
   std::vector<BYTE*> blocks;
   for (ULONG size : {1u, 16u, 4096u, 100000u}) {
     auto* b = static_cast<BYTE*>(EngAllocMem(FL_ZERO_MEMORY, size, tag));
@@ -1251,6 +1253,18 @@ TEST(EngineMemory, BlocksAreCountedByTagAndZeroedWhenAsked) {
   EngFreeMem(nullptr);
   EXPECT_EQ(EngineLiveBlocks(tag), before);
   EngFreeMem(other);
+  EXPECT_EQ(EngineLiveBlocks(another), 0);
+  EXPECT_EQ(EngineForeignFrees(), foreign) << "every block handed back was the pool's";
+  // A block of the C heap, and a pool block given back twice: counted, and the pool untouched.
+  void* heap = std::malloc(64);
+  ASSERT_NE(heap, nullptr);
+  EngFreeMem(heap);
+  std::free(heap);
+  void* twice = EngAllocMem(0, 32, another);
+  ASSERT_NE(twice, nullptr);
+  EngFreeMem(twice);
+  EngFreeMem(twice);
+  EXPECT_EQ(EngineForeignFrees(), foreign + 2);
   EXPECT_EQ(EngineLiveBlocks(another), 0);
 }
 

@@ -1,11 +1,14 @@
 // The engine's memory pool: blocks with the caller's four-byte tag, zeroed when asked, counted per
-// tag while they live, so that a test sees what a driver leaves behind.
+// tag while they live, so that a test sees what a driver leaves behind. A block handed back that
+// the pool does not hold (never given out, or given back already) is counted and left alone, where
+// the system's engine would stop the machine.
 #include <windows.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "engine/engine.h"
 
@@ -23,6 +26,11 @@ std::map<ULONG, int>& LiveByTag() {
   static std::map<ULONG, int> live;
   return live;
 }
+std::set<const void*>& LiveBlocks() {
+  static std::set<const void*> live;
+  return live;
+}
+int g_foreign_frees = 0;
 
 }  // namespace
 
@@ -30,6 +38,11 @@ int EngineLiveBlocks(ULONG tag) {
   std::lock_guard<std::mutex> hold(g_pool_lock);
   const auto it = LiveByTag().find(tag);
   return it == LiveByTag().end() ? 0 : it->second;
+}
+
+int EngineForeignFrees() {
+  std::lock_guard<std::mutex> hold(g_pool_lock);
+  return g_foreign_frees;
 }
 
 extern "C" {
@@ -43,6 +56,7 @@ PVOID APIENTRY EngAllocMem(ULONG Flags, ULONG MemSize, ULONG Tag) {
   if (Flags & FL_ZERO_MEMORY) std::memset(head + 1, 0, MemSize);
   std::lock_guard<std::mutex> hold(g_pool_lock);
   ++LiveByTag()[Tag];
+  LiveBlocks().insert(head + 1);
   return head + 1;
 }
 
@@ -51,6 +65,10 @@ VOID APIENTRY EngFreeMem(PVOID Mem) {
   BlockHead* head = static_cast<BlockHead*>(Mem) - 1;
   {
     std::lock_guard<std::mutex> hold(g_pool_lock);
+    if (LiveBlocks().erase(Mem) == 0) {
+      ++g_foreign_frees;
+      return;
+    }
     if (--LiveByTag()[head->tag] == 0) LiveByTag().erase(head->tag);
   }
   std::free(head);

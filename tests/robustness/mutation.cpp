@@ -101,7 +101,7 @@ void TextDamage(Bytes& b, Random& r) {
   static const char* const kNumbers[] = {"-1", "0", "65535", "65536", "32768", "-32769", "2147483647", "-2147483648",
                                          "4294967296", "99999999999999999999", "1e308", "-1e308", "1e-320", "1,5",
                                          "0,000001", "NaN", "inf", "&H7FFF", "1.#INF", " ", ""};
-  static const char* const kPieces[] = {";", ",", "=", "[", "]", "\"", "\t", "\r", "\n", "\r\n", "\0", "\xFF",
+  static const char* const kFragments[] = {";", ",", "=", "[", "]", "\"", "\t", "\r", "\n", "\r\n", "\0", "\xFF",
                                         "\xE4\xF6\xFC", "#DATUM#", "*APLICATION_PATH*", "..\\..\\", "%s%n", " 1"};
   const int rounds = 1 + r.Below(4);
   for (int k = 0; k < rounds; ++k) {
@@ -141,9 +141,9 @@ void TextDamage(Bytes& b, Random& r) {
         break;
       }
       case 5: {  // a separator, quote, line end or odd byte put in
-        const char* piece = kPieces[r.Below(std::size(kPieces))];
-        const std::size_t n = *piece ? std::strlen(piece) : 1;
-        line.insert(r.Below(line.size() + 1), piece, n);
+        const char* fragment = kFragments[r.Below(std::size(kFragments))];
+        const std::size_t n = *fragment ? std::strlen(fragment) : 1;
+        line.insert(r.Below(line.size() + 1), fragment, n);
         break;
       }
       case 6: {  // a very long value
