@@ -271,7 +271,8 @@ class designer : public forms::Form {
   void Pellano_Markieren_check();
 
   // ---- objects: creating, marking, deleting ----
-  void cmd_feld_erzeugen_Click();
+  void cmd_feld_erzeugen_Click();  // makes an object of the kind whose insert word akt_Objekttyp holds
+  void Neues_Objekt(Art art);       // the insert menu's entry of a kind
   void Textfarben_zuruecksetzen();
   void mnu_insert_new_Kombinationsfeld_Click();
   void mnu_insert_new_Bild_Click();
@@ -429,10 +430,16 @@ constexpr bool passend() {
     const Art art = kFelder[i].art;
     const bool text = etikettenlayout::Beschreibung(art).familie == etikettenlayout::Familie::Text;
     if (art != etikettenlayout::Alle_Arten[i] || (kFelder[i].feld.index() == 0) != text) return false;
+    // The kinds that stack by index exchange pictures between their elements.
+    if (etikettenlayout::Beschreibung(art).stapel == etikettenlayout::Stapelmenue::nach_Stapelplatz &&
+        kFelder[i].feld.index() != 1)
+      return false;
   }
   return true;
 }
-static_assert(passend(), "one array per kind, in the order of the kinds, text boxes for the text kinds");
+static_assert(passend(),
+              "one array per kind, in the order of the kinds, text boxes for the text kinds, picture boxes for "
+              "the kinds that stack by index");
 }  // namespace designer_felder
 
 template <class Tun>
