@@ -330,6 +330,12 @@ bool designer::Element_entladen(Art art, int index) {
   return mit_Feld(art, [&](auto& feld) { return feld.Unload(index); });
 }
 
+double designer::Strecke_mm(double strecke, bool x_achse) {
+  const double twips = x_achse ? picSource.ToTwipsX(strecke) - picSource.ToTwipsX(0)
+                               : picSource.ToTwipsY(strecke) - picSource.ToTwipsY(0);
+  return twips / forms::TwipsPerUnit(forms::vbMillimeters);
+}
+
 void designer::Farbe_gemeldet(forms::Control& e) {
   const int i = e.Index();
   if (i < 1) return;  // a template is no object

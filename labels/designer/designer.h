@@ -245,6 +245,8 @@ class designer : public forms::Form {
   static etikettenlayout::Objekt Objektwerte(Art art, int index, const forms::Control& e);
   // The kind the status label names (the object under the mouse), by the first kind word it holds.
   std::optional<Art> Art_unter_Maus() const;
+  // A distance on the canvas in its scale of the moment, in millimetres as the document keeps it.
+  double Strecke_mm(double strecke, bool x_achse = true);
   // Sets the frame of a text box or picture box (0 none, 1 single line).
   static bool Rahmen(forms::Control& c, int stil);
 

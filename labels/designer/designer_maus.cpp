@@ -11,6 +11,7 @@
 //   the text objects give it, since its grip is measured in twips.
 // - The status label is the record of the object under the mouse: MoveObject reads the kind back
 //   from it, the number from Objekt_unter_Maus.
+#include <optional>
 #include <string>
 
 #include "designer/designer.h"
@@ -84,6 +85,16 @@ void in_Pixeln(forms::PictureBox& leinwand, double& X, double& Y) {
 void Hintergrund_pruefen(designer& d, Art art, int index) {
   if (forms::Control* e = d.Element(art, index))
     if (e->ToolTipText().find("##ZORDER1") != std::string::npos) e->ZOrder(1);
+}
+
+// A resize goes to the document first (sizes in the canvas's scale of the moment); the element
+// then shows it.
+void Groesse_nehmen(designer& d, Art art, int index, std::optional<double> breite, std::optional<double> hoehe) {
+  const designer_dokument::Verweis v{art, index};
+  const etikettenlayout::Objekt* o = d.dokument.Objekt(v);
+  if (!o || (!breite && !hoehe)) return;
+  d.dokument.Groesse_setzen(v, breite ? d.Strecke_mm(*breite) : o->breite.value_or(0),
+                            hoehe ? d.Strecke_mm(*hoehe, false) : o->hoehe.value_or(0));
 }
 
 bool zeigt_Stapelzeichen(Art art) {
@@ -252,6 +263,8 @@ void designer::Objekt_MouseMove(Art art, int Index, int Button, double X, double
       if (Groesse_aendern) {
         // The strips are asked again: outside both the picture keeps its size.
         const bool breite = X > W - g, hoehe = Y > H - g;
+        Groesse_nehmen(*this, art, Index, breite ? std::optional(X) : std::nullopt,
+                       hoehe ? std::optional(Y) : std::nullopt);
         if (breite) e->Width(X);
         if (hoehe) e->Height(Y);
         if (breite && hoehe) MousePointer(forms::vbSizeNWSE);
@@ -291,11 +304,15 @@ void designer::Objekt_MouseMove(Art art, int Index, int Button, double X, double
       picSource.ScaleMode(forms::vbTwips);
       if (Groesse_aendern) {
         const int zeiger = MousePointer();
-        if (zeiger == forms::vbSizeWE || zeiger == forms::vbSizeNWSE) {
+        const bool breite = zeiger == forms::vbSizeWE || zeiger == forms::vbSizeNWSE;
+        const bool hoehe = zeiger == forms::vbSizeNS || zeiger == forms::vbSizeNWSE;
+        Groesse_nehmen(*this, art, Index, breite ? std::optional(X) : std::nullopt,
+                       hoehe ? std::optional(Y) : std::nullopt);
+        if (breite) {
           e->Width(X);
           if (!barcode) Laenge_zeigen(*this, *e, forms::vbTwips);
         }
-        if (zeiger == forms::vbSizeNS || zeiger == forms::vbSizeNWSE) e->Height(Y);
+        if (hoehe) e->Height(Y);
       } else if (X <= W - g && Y <= H - g) {
         picSource.ScaleMode(forms::vbMillimeters);
         if (v.zug_beendet_aktuell) Aktuell(art) = 0;
@@ -348,18 +365,16 @@ void designer::MoveObject(forms::Control& Obj) {
     }
   }
 
-  // 7. and 8. Every other marked object, then the marked legacy pictures, by the same distance.
+  // 7. and 8. The document takes every other marked object along; their elements show it, then
+  // the marked legacy pictures go as far.
   auto verschieben = [&](forms::Control& c) {
     c.Left(static_cast<float>(c.Left()) + dx);
     c.Top(static_cast<float>(c.Top()) + dy);
   };
-  for (Art a : Folge(&etikettenlayout::Artbeschreibung::befehlsfolge)) {
-    for (int i = 1; i <= Anzahl(a); ++i) {
-      forms::Control* c = Element(a, i);
-      if (!c || !Markiert(a, i) || (art == a && i == N)) continue;
-      verschieben(*c);
-    }
-  }
+  std::optional<designer_dokument::Verweis> ohne;
+  if (art) ohne = designer_dokument::Verweis{*art, N};
+  for (const auto& v : dokument.Mitziehen(ohne, Strecke_mm(dx), Strecke_mm(dy, false)))
+    if (forms::Control* c = v.index <= Anzahl(v.art) ? Element(v.art, v.index) : nullptr) verschieben(*c);
   for (forms::PictureBox* b : Altbilder())
     if (Altbild_markiert(*b)) verschieben(*b);
 }

@@ -90,6 +90,21 @@ void designer::cmd_feld_erzeugen_Click() {
       VScroll_hoehe.Visible(true);
       HScroll_breite.Visible(false);
     }
+    // The document makes the object at the mouse: text objects and barcodes at the designer's new
+    // size, pictures at their template's; the element then shows it.
+    std::optional<double> breite_mm, hoehe_mm;
+    if (!designer_ablage::ist_bild(art)) {
+      breite_mm = Strecke_mm(breite), hoehe_mm = Strecke_mm(hoehe, false);
+    } else if (forms::Control* vorlage = Element(art, 0)) {
+      picSource.ScaleMode(forms::vbMillimeters);
+      breite_mm = vorlage->Width(), hoehe_mm = vorlage->Height();
+      picSource.ScaleMode(forms::vbPixels);
+    }
+    const auto objekt = dokument.Anlegen(art, Strecke_mm(Maus_X), Strecke_mm(Maus_Y, false),
+                                         ist_textart(art) ? std::string(neu.neu_text) : std::string(),
+                                         breite_mm, hoehe_mm);
+    // The arrays have no gaps: where the document counts otherwise, the array's next index wins.
+    if (objekt && objekt->index != n) dokument.Entfernen(*objekt);
     Element_laden(art, n);
     // A failed load leaves nothing to act on: the count stays (the array keeps no gap).
     forms::Control* e = Element(art, n);

@@ -59,6 +59,8 @@ void designer::objekt_Reihenfolge_festlegen(int order) {
     forms::Control* e = i > 0 ? Element(art, i) : nullptr;
     if (!e) continue;
     const auto& b = el::Beschreibung(art);
+    // The document records the choice in the object's content; the element then shows it.
+    dokument.Stapeln({art, i}, order);
     e->ZOrder(b.entwurf.immer_vorn ? 0 : order);
     const el::Stapelmenue stapel = b.stapel;
     // The kinds whose content records the choice: in the tooltip, and for the shown kinds in the
