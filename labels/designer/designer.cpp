@@ -336,6 +336,10 @@ double designer::Strecke_mm(double strecke, bool x_achse) {
   return twips / forms::TwipsPerUnit(forms::vbMillimeters);
 }
 
+double designer::Stelle_mm(double stelle, bool x_achse) {
+  return (x_achse ? picSource.ToTwipsX(stelle) : picSource.ToTwipsY(stelle)) / forms::TwipsPerUnit(forms::vbMillimeters);
+}
+
 void designer::Farbe_gemeldet(forms::Control& e) {
   const int i = e.Index();
   if (i < 1) return;  // a template is no object

@@ -247,6 +247,8 @@ class designer : public forms::Form {
   std::optional<Art> Art_unter_Maus() const;
   // A distance on the canvas in its scale of the moment, in millimetres as the document keeps it.
   double Strecke_mm(double strecke, bool x_achse = true);
+  // A place on the canvas in its scale of the moment, in millimetres from its corner.
+  double Stelle_mm(double stelle, bool x_achse = true);
   // Sets the frame of a text box or picture box (0 none, 1 single line).
   static bool Rahmen(forms::Control& c, int stil);
 

@@ -155,6 +155,14 @@ std::vector<Verweis> Dokument::Mitziehen(std::optional<Verweis> gezogen, double 
   return bewegt;
 }
 
+bool Dokument::Platz_setzen(Verweis v, std::optional<double> links, std::optional<double> oben) {
+  el::Objekt* o = objekt(v);
+  if (!o) return false;
+  if (links) o->links = *links;
+  if (oben) o->oben = *oben;
+  return true;
+}
+
 bool Dokument::Groesse_setzen(Verweis v, double breite, double hoehe) {
   el::Objekt* o = objekt(v);
   if (!o || breite < 0 || hoehe < 0) return false;

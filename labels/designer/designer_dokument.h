@@ -80,6 +80,8 @@ class Dokument {
   // Takes every marked object but the dragged one along by the distance the dragged one went;
   // gives those it moved, kind by kind, each by index.
   std::vector<Verweis> Mitziehen(std::optional<Verweis> gezogen, double dx, double dy);
+  // The place of one object, on either axis or both.
+  bool Platz_setzen(Verweis v, std::optional<double> links, std::optional<double> oben);
   // A size of an object; a size below 0 is refused.
   bool Groesse_setzen(Verweis v, double breite, double hoehe);
 

@@ -347,6 +347,15 @@ TEST(Dokument, OperationenDerHandler) {
        "txtFields1@10,1/30x5=F1 txtFields2@20,2/30x5=F2 txtFields3@30,3/30x5=F3 Kombi_txtFields1@45,51/30x5=K1 " + P +
            "1@100,10/30x5=P1 " + P + "2@100,20/30x5=P2 " + P + "3@100,30/30x5=P3 " + kZaehler +
            " | M Kombi_txtFields1 | A txtFields2"},
+      {"a place set on one axis or both; a missing object is refused",
+       [](Dokument& d) {
+         EXPECT_TRUE(d.Platz_setzen(F2, 7.5, std::nullopt));
+         EXPECT_TRUE(d.Platz_setzen(K1, std::nullopt, 0.5));
+         EXPECT_TRUE(d.Platz_setzen(P1, 1, 2));
+         EXPECT_FALSE(d.Platz_setzen({Art::txtFields, 4}, 1, 1));
+       },
+       "txtFields1@10,1/30x5=F1 txtFields2@7.5,2/30x5=F2 txtFields3@30,3/30x5=F3 Kombi_txtFields1@50,0.5/30x5=K1 " +
+           P + "1@1,2/30x5=P1 " + P + "2@100,20/30x5=P2 " + P + "3@100,30/30x5=P3 " + kZaehler + " | M | A -"},
       {"duplicates name each original beside its copy",
        [](Dokument& d) {
          d.Markieren(F3), d.Markieren(P1), d.Markieren(F1);

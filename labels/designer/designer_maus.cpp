@@ -140,7 +140,8 @@ void designer::Bearbeitung_verbinden() {
 // ---- selecting an object ----
 
 void designer::Objekt_MouseDown(Art art, int Index, int Button, int Shift) {
-  // 1. The pressed object becomes the one current object.
+  // 1. The pressed object becomes the one current object, in the document first.
+  dokument.Aktuell_setzen({art, Index});
   for (Art a : etikettenlayout::Alle_Arten) Aktuell(a) = 0;
   Aktuell(art) = Index;
   akt_Bildname.clear();
@@ -207,6 +208,7 @@ void designer::Objekt_MouseUp(Art art, int Index) {
 }
 
 void designer::Objekt_Click(Art art, int Index) {
+  dokument.Aktuell_setzen({art, Index});
   for (Art a : etikettenlayout::Alle_Arten) Aktuell(a) = 0;
   Aktuell(art) = Index;
   akt_Bildname.clear();

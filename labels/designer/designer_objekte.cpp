@@ -321,16 +321,22 @@ void designer::Position_setzen(bool x_achse) {
     picSource.ScaleMode(forms::vbPixels);
     return;
   }
-  // The first step that fails ends the handling, with the canvas left in millimetres.
+  // Each object's new place goes to the document, then its element shows it; the first step that
+  // fails ends the handling, with the canvas left in millimetres.
   auto setzen = [&](forms::Control& c) { return x_achse ? c.Left(v) : c.Top(v); };
+  auto objekt_setzen = [&](Art art, int i, forms::Control& c) {
+    const std::optional<double> mm = Stelle_mm(v, x_achse);
+    dokument.Platz_setzen({art, i}, x_achse ? mm : std::nullopt, x_achse ? std::nullopt : mm);
+    return setzen(c);
+  };
   for (Art art : Tabellenfolge())
     if (int i = Aktuelles_Objekt(art))
-      if (!setzen(*Element(art, i))) return;
+      if (!objekt_setzen(art, i, *Element(art, i))) return;
   for (Art art : Tabellenfolge())
     for (int i = 1; i <= Anzahl(art); ++i) {
       forms::Control* e = Element(art, i);
       if (!e) return;
-      if (Markiert(art, i) && !setzen(*e)) return;
+      if (Markiert(art, i) && !objekt_setzen(art, i, *e)) return;
     }
   for (forms::PictureBox* b : Altbilder())
     if (Altbild_markiert(*b) && !setzen(*b)) return;
@@ -363,6 +369,11 @@ void designer::txt_laenge_Change() {
   for (Art art : Folge(&etikettenlayout::Artbeschreibung::befehlsfolge)) {
     if (!etikettenlayout::Beschreibung(art).laenge) continue;
     const double v = vb::Val(txt_laenge.Text());  // read afresh for each object
-    if (int i = Aktuelles_Objekt(art); i && v > 3) Element(art, i)->Width(v);
+    if (int i = Aktuelles_Objekt(art); i && v > 3) {
+      // The document takes the width first; the element then shows it.
+      if (const etikettenlayout::Objekt* o = dokument.Objekt({art, i}))
+        dokument.Groesse_setzen({art, i}, Strecke_mm(v), o->hoehe.value_or(0));
+      Element(art, i)->Width(v);
+    }
   }
 }

@@ -17,10 +17,19 @@ void designer::Objekt_KeyDown(Art art, int Index, int KeyCode, int Shift) {
 
   if (Shift == forms::vbCtrlMask && b.entwurf.tasten_schieben) {
     const float links = static_cast<float>(e->Left()), oben = static_cast<float>(e->Top());
-    if (KeyCode == VK_LEFT) e->Left(links - 0.5f);
-    if (KeyCode == VK_UP) e->Top(oben - 0.5f);
-    if (KeyCode == VK_RIGHT) e->Left(links + 0.5f);
-    if (KeyCode == VK_DOWN) e->Top(oben + 0.5f);
+    // The document moves the object first; the element then shows it.
+    auto nach_links = [&](float x) {
+      dokument.Platz_setzen({art, Index}, Stelle_mm(x), std::nullopt);
+      e->Left(x);
+    };
+    auto nach_oben = [&](float y) {
+      dokument.Platz_setzen({art, Index}, std::nullopt, Stelle_mm(y, false));
+      e->Top(y);
+    };
+    if (KeyCode == VK_LEFT) nach_links(links - 0.5f);
+    if (KeyCode == VK_UP) nach_oben(oben - 0.5f);
+    if (KeyCode == VK_RIGHT) nach_links(links + 0.5f);
+    if (KeyCode == VK_DOWN) nach_oben(oben + 0.5f);
     if (textart) {
       auto& t = static_cast<forms::TextBox&>(*e);
       t.SelStart(0);
