@@ -88,6 +88,8 @@ struct Entwurfsverhalten {
   bool einfuegen_nach_tag = false;      // a pasted copy whose tip holds "##ZORDER1" goes to the back
   bool luecke_unmarkiert = false;       // an object that fills a deleted one's place ends unmarked
   bool loeschen_wartet = false;         // deleting the marked objects lets window events run after each
+  // The font commands take it as there by the length box, not by the size box.
+  bool schrift_nach_laenge = false;
 };
 
 // Every fact of a kind in one row: adding a kind is adding a row here (a static check below holds
@@ -156,7 +158,7 @@ inline constexpr Artbeschreibung kArten[] = {
      kTexteigenschaften, 4, 5, "Lbl_txtFields", "Label ", M::Bildpunkte, S::verborgen, 30, 5, "", 2, 2, 4, 2, true, true, true, 4,
      "Sichere Einstellungen für Label ", 5,
      {.objekttyp = "Label", .neu_text = "Text", .neu_farbe = 0xC0C0FF, .klick = true, .zug_beendet_aktuell = true,
-      .rahmen_immer = true, .einfuegen_an_null = true}},
+      .rahmen_immer = true, .einfuegen_an_null = true, .schrift_nach_laenge = true}},
     {Art::Kombi_txtFields, "Kombi_txtFields", "_Kombi_txtFields", "_Kombi_txtFields", "_Kombi_Felder", F::Text,
      I::Vorlage, kTexteigenschaften, 5, 6, "Kombi_txtFields", "Kombinationsfeld ", M::Millimeter, S::gezeigt, 30, 5,
      "", 3, 3, 5, 7, true, true, true, 3, "Sichere Einstellungen für Kombinationsfeld ", 4,
