@@ -330,6 +330,17 @@ bool designer::Element_entladen(Art art, int index) {
   return mit_Feld(art, [&](auto& feld) { return feld.Unload(index); });
 }
 
+double designer::Strecke_mm(double strecke, bool x_achse) {
+  const double twips = x_achse ? picSource.ToTwipsX(strecke) - picSource.ToTwipsX(0)
+                               : picSource.ToTwipsY(strecke) - picSource.ToTwipsY(0);
+  return twips / forms::TwipsPerUnit(forms::vbMillimeters);
+}
+
+double designer::Stelle_mm(double stelle, bool x_achse) {
+  const double twips = x_achse ? picSource.ToTwipsX(stelle) : picSource.ToTwipsY(stelle);
+  return twips / forms::TwipsPerUnit(forms::vbMillimeters);
+}
+
 void designer::Farbe_gemeldet(forms::Control& e) {
   const int i = e.Index();
   if (i < 1) return;  // a template is no object
@@ -340,25 +351,9 @@ void designer::Farbe_gemeldet(forms::Control& e) {
     }
 }
 
-namespace {
+int& designer::Anzahl(Art art) { return this->*designer_felder::kFelder[etikettenlayout::Artnummer(art)].anzahl; }
 
-// The kinds' counts and current indexes, in the order of the kind enum.
-constexpr int designer::*kAnzahl[] = {&designer::Felder_GESAMT,           &designer::LBL_Felder_GESAMT,
-                                      &designer::Kombi_Felder_GESAMT,     &designer::Bilder_GESAMT_Datenpfad,
-                                      &designer::BarCodeLabel_GESAMT,     &designer::lbl_BarCodeLabel_GESAMT,
-                                      &designer::Bilder_GESAMT};
-constexpr int designer::*kAktuell[] = {&designer::akt_txtFields,        &designer::akt_Lbl_txtfields,
-                                       &designer::akt_Kombi_txtFields,  &designer::img_Feldnr_Datenpfad,
-                                       &designer::akt_picBarCode,       &designer::akt_lbl_picBarCode,
-                                       &designer::img_Feldnr};
-static_assert(std::size(kAnzahl) == etikettenlayout::Alle_Arten.size() &&
-              std::size(kAktuell) == etikettenlayout::Alle_Arten.size());
-
-}  // namespace
-
-int& designer::Anzahl(Art art) { return this->*kAnzahl[etikettenlayout::Artnummer(art)]; }
-
-int& designer::Aktuell(Art art) { return this->*kAktuell[etikettenlayout::Artnummer(art)]; }
+int& designer::Aktuell(Art art) { return this->*designer_felder::kFelder[etikettenlayout::Artnummer(art)].aktuell; }
 
 int designer::Aktuelles_Objekt(Art art) {
   const int i = Aktuell(art);

@@ -8,7 +8,10 @@
 //   object's element, by whatever code makes it, is reported to the document, which takes the
 //   element's values (a loaded element becomes an object, an unloaded one goes). As in the
 //   original, painting an object in the marking colour marks it and painting it another colour
-//   unmarks it, and every decision on marking asks the document. The legacy pictures
+//   unmarks it, and every decision on marking asks the document. The handlers call the document's
+//   operations first (create, current, drag, resize, place, duplicate, copy, paste, restack,
+//   delete) and then show the result on the elements; each element's report then leaves the
+//   document holding exactly what the element shows (single precision, frames). The legacy pictures
 //   (img__bild_a..i, Image1bildpatient) are no layout objects: their back colour is their mark.
 // - Objects of a kind are elements 1 to the kind's count, without gaps; element 0 is the template a
 //   new element copies.
@@ -245,6 +248,10 @@ class designer : public forms::Form {
   static etikettenlayout::Objekt Objektwerte(Art art, int index, const forms::Control& e);
   // The kind the status label names (the object under the mouse), by the first kind word it holds.
   std::optional<Art> Art_unter_Maus() const;
+  // A distance on the canvas in its scale of the moment, in millimetres as the document keeps it.
+  double Strecke_mm(double strecke, bool x_achse = true);
+  // A place on the canvas in its scale of the moment, in millimetres from its corner.
+  double Stelle_mm(double stelle, bool x_achse = true);
   // Sets the frame of a text box or picture box (0 none, 1 single line).
   static bool Rahmen(forms::Control& c, int stil);
 
@@ -271,7 +278,8 @@ class designer : public forms::Form {
   void Pellano_Markieren_check();
 
   // ---- objects: creating, marking, deleting ----
-  void cmd_feld_erzeugen_Click();
+  void cmd_feld_erzeugen_Click();  // makes an object of the kind whose insert word akt_Objekttyp holds
+  void Neues_Objekt(Art art);       // the insert menu's entry of a kind
   void Textfarben_zuruecksetzen();
   void mnu_insert_new_Kombinationsfeld_Click();
   void mnu_insert_new_Bild_Click();
@@ -404,8 +412,8 @@ class designer : public forms::Form {
   void Benutzerdef_Hintergrund();
 };
 
-// The control array of each kind, in the order of the kinds: text kinds are text boxes, the others
-// picture boxes.
+// The control array of each kind with the designer's count and current index of the kind, in the
+// order of the kinds: text kinds are text boxes, the others picture boxes.
 namespace designer_felder {
 using Art = etikettenlayout::Art;
 using Textfeld = forms::ControlArray<Objektelement<forms::TextBox>> designer::*;
@@ -413,15 +421,18 @@ using Bildfeld = forms::ControlArray<Objektelement<forms::PictureBox>> designer:
 struct Feld {
   Art art;
   std::variant<Textfeld, Bildfeld> feld;
+  int designer::*anzahl;
+  int designer::*aktuell;
 };
 inline constexpr Feld kFelder[] = {
-    {Art::txtFields, &designer::txtFields},
-    {Art::Lbl_txtfields, &designer::Lbl_txtfields},
-    {Art::Kombi_txtFields, &designer::Kombi_txtFields},
-    {Art::Img_eigene_Datenpfad, &designer::Img_eigene_Datenpfad},
-    {Art::picBarCode, &designer::picBarCode},
-    {Art::lbl_picBarCode, &designer::lbl_picBarCode},
-    {Art::Img_eigene, &designer::Img_eigene},
+    {Art::txtFields, &designer::txtFields, &designer::Felder_GESAMT, &designer::akt_txtFields},
+    {Art::Lbl_txtfields, &designer::Lbl_txtfields, &designer::LBL_Felder_GESAMT, &designer::akt_Lbl_txtfields},
+    {Art::Kombi_txtFields, &designer::Kombi_txtFields, &designer::Kombi_Felder_GESAMT, &designer::akt_Kombi_txtFields},
+    {Art::Img_eigene_Datenpfad, &designer::Img_eigene_Datenpfad, &designer::Bilder_GESAMT_Datenpfad,
+     &designer::img_Feldnr_Datenpfad},
+    {Art::picBarCode, &designer::picBarCode, &designer::BarCodeLabel_GESAMT, &designer::akt_picBarCode},
+    {Art::lbl_picBarCode, &designer::lbl_picBarCode, &designer::lbl_BarCodeLabel_GESAMT, &designer::akt_lbl_picBarCode},
+    {Art::Img_eigene, &designer::Img_eigene, &designer::Bilder_GESAMT, &designer::img_Feldnr},
 };
 constexpr bool passend() {
   if (std::size(kFelder) != etikettenlayout::Alle_Arten.size()) return false;
@@ -429,10 +440,18 @@ constexpr bool passend() {
     const Art art = kFelder[i].art;
     const bool text = etikettenlayout::Beschreibung(art).familie == etikettenlayout::Familie::Text;
     if (art != etikettenlayout::Alle_Arten[i] || (kFelder[i].feld.index() == 0) != text) return false;
+    for (std::size_t j = 0; j < i; ++j)
+      if (kFelder[j].anzahl == kFelder[i].anzahl || kFelder[j].aktuell == kFelder[i].aktuell) return false;
+    // The kinds that stack by index exchange pictures between their elements.
+    if (etikettenlayout::Beschreibung(art).stapel == etikettenlayout::Stapelmenue::nach_Stapelplatz &&
+        kFelder[i].feld.index() != 1)
+      return false;
   }
   return true;
 }
-static_assert(passend(), "one array per kind, in the order of the kinds, text boxes for the text kinds");
+static_assert(passend(),
+              "one array, count and current index per kind, in the order of the kinds, text boxes for the "
+              "text kinds, picture boxes for the kinds that stack by index");
 }  // namespace designer_felder
 
 template <class Tun>

@@ -2,7 +2,10 @@
 // held copies, in this or in another layout of the same designer window.
 #include "designer/designer_ablage.h"
 
+#include <algorithm>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "designer/designer.h"
 #include "forms/globals.h"
@@ -92,14 +95,20 @@ bool designer::Element_laden(Art art, int index) {
 }
 
 void designer::markierte_objekte_duplizieren_Click() {
-  // The offset is 7 in whatever scale the canvas was left in by the last handler.
+  // The offset is 7 in whatever scale the canvas was left in by the last handler. The document
+  // makes the copies; each copy's element then takes its original's values (a copy's mark shows
+  // what its element's colour says).
+  const auto paare = dokument.Duplikate(Strecke_mm(Versatz));
   for (Art art : Folge(&etikettenlayout::Artbeschreibung::befehlsfolge)) {
-    const int n = Anzahl(art);  // duplicates made in this run are not duplicated again
-    for (int i = 1; i <= n; ++i) {
+    for (const auto& [von, nach] : paare) {
+      if (von.art != art) continue;
+      const int i = von.index;
       forms::Control* quelle = Element(art, i);
-      if (!quelle || !Markiert(art, i)) continue;
       const int neu = Anzahl(art) + 1;
-      if (neu > 32767 || !Element_laden(art, neu)) continue;  // a failed load adds nothing
+      if (!quelle || nach.index != neu || neu > 32767 || !Element_laden(art, neu)) {
+        dokument.Entfernen(nach);  // a failed load adds nothing
+        continue;
+      }
       forms::Control* kopie = Element(art, neu);
       if (!kopie) continue;
       da::Objektwerte w = da::lesen(art, *quelle);
@@ -118,6 +127,11 @@ void designer::mnu_markierte_objekte_in_zwischenablage_kopieren_Click() {
   if (Ablage_belegt) return;
   Sperre sperre(Ablage_belegt);
   const auto folge = Folge(&etikettenlayout::Artbeschreibung::ablagefolge);
+  // The document holds the copies and lets the marks go; the held values the elements need to
+  // show a pasted copy (font name, picture) are read from the marked elements.
+  const std::set<designer_dokument::Verweis> markiert = dokument.Markiert();
+  picSource.ScaleMode(forms::vbPixels);
+  dokument.Kopieren(Strecke_mm(Versatz));
   Zwischenablage_Objekte.leeren();
   mnu_markierte_objekte_aus_zwischenablage_einfügen.Enabled(true);
   for (Art art : folge) {
@@ -125,7 +139,7 @@ void designer::mnu_markierte_objekte_in_zwischenablage_kopieren_Click() {
     if (da::ist_textart(art)) picSource.ScaleMode(forms::vbPixels);
     for (int i = 1; i <= n; ++i) {
       forms::Control* quelle = Element(art, i);
-      if (!quelle || !Markiert(art, i)) continue;
+      if (!quelle || !markiert.count({art, i})) continue;
       picSource.ScaleMode(forms::vbPixels);
       da::Objektwerte w = da::lesen(art, *quelle);
       w.oben += Versatz;
@@ -143,26 +157,35 @@ void designer::mnu_markierte_objekte_aus_zwischenablage_einfügen_Click() {
   Sperre sperre(Ablage_belegt);
   const auto folge = Folge(&etikettenlayout::Artbeschreibung::ablagefolge);
   picSource.ScaleMode(forms::vbPixels);
+  // The document adds its held copies as new objects; each element then shows one.
+  const std::vector<designer_dokument::Verweis> eingefuegt = dokument.Einfuegen();
+  auto vom_Dokument = [&](Art art, int index) {
+    return std::find(eingefuegt.begin(), eingefuegt.end(), designer_dokument::Verweis{art, index}) != eingefuegt.end();
+  };
   forms::DoEvents();
   for (Art art : folge) {
     const auto& kopien = Zwischenablage_Objekte.kopien(art);
     const int n = static_cast<int>(kopien.size());
     for (int i = 1; i <= n; ++i) {
       const int neu = Anzahl(art) + 1;
-      if (neu > 32767 || !Element_laden(art, neu)) continue;  // the count keeps describing loaded elements
+      if (neu > 32767 || !Element_laden(art, neu)) {
+        // The count keeps describing loaded elements, and the document what they show.
+        if (vom_Dokument(art, neu)) dokument.Entfernen({art, neu});
+        continue;
+      }
       forms::Control* e = Element(art, neu);
       if (!e) continue;
       Lbl_akt_obj.Caption("dupliziere Feld: " + std::to_string(i) + " von " + std::to_string(n));
       forms::DoEvents();
-      const bool an_null = art == Art::Img_eigene_Datenpfad || da::ist_textart(art);
-      if (an_null) picSource.ScaleMode(forms::vbPixels);
-      if (art == Art::Img_eigene_Datenpfad || art == Art::Kombi_txtFields) forms::DoEvents();
+      const auto& v = etikettenlayout::Beschreibung(art).entwurf;
+      if (v.einfuegen_an_null) picSource.ScaleMode(forms::vbPixels);
+      if (v.einfuegen_wartet) forms::DoEvents();
       e->Visible(true);
-      if (an_null) e->Move(0, 0);
+      if (v.einfuegen_an_null) e->Move(0, 0);
       const da::Objektwerte& w = kopien[static_cast<std::size_t>(i - 1)];
       da::schreiben(w, *e);
-      if (art == Art::Img_eigene || art == Art::Img_eigene_Datenpfad) e->BackColor(Markierfarbe);
-      const bool nach_hinten = art == Art::Img_eigene && w.tipp.find("##ZORDER1") != std::string::npos;
+      if (v.einfuegen_markiert) e->BackColor(Markierfarbe);
+      const bool nach_hinten = v.einfuegen_nach_tag && w.tipp.find("##ZORDER1") != std::string::npos;
       e->ZOrder(nach_hinten ? 1 : 0);
       Anzahl(art) = neu;
       forms::DoEvents();

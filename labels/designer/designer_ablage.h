@@ -51,7 +51,7 @@ class Objektablage {
   int Anzahl(Art art) const { return static_cast<int>(kopien(art).size()); }
 
  private:
-  std::array<std::vector<Objektwerte>, 7> kopien_;
+  std::array<std::vector<Objektwerte>, etikettenlayout::Alle_Arten.size()> kopien_;
 };
 
 }  // namespace designer_ablage

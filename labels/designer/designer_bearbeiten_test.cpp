@@ -725,4 +725,27 @@ TEST_F(Bearbeiten, OwnPictureCopiedIntoThePictureStore) {
   EXPECT_EQ(GetFileAttributesA((dir.path() + "\\boese_Img_3.jpg").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// The font size reaches a fixed text when the length box says it is there, any other text object
+// when the size box does.
+TEST_F(Bearbeiten, FontSizeReachesAFixedTextByTheLengthBox) {
+  Einfuegen(Art::txtFields, 1);
+  Einfuegen(Art::Lbl_txtfields, 1, 200);
+  auto& feld = Text(Art::txtFields, 1);
+  auto& fest = Text(Art::Lbl_txtfields, 1);
+  const double vorher = fest.FontSize();
+  ASSERT_FALSE(vorher > 13 && vorher < 15);
+  d.akt_txtFields = 1;
+  d.akt_Lbl_txtfields = 1;
+  d.txt_laenge.Text("2");
+  d.txt_schriftgroesse.Text("14");
+  int enter = 13;
+  forms::fire(d.txt_schriftgroesse, forms::KeyPress{enter});
+  EXPECT_NEAR(feld.FontSize(), 14, 0.3);
+  EXPECT_NEAR(fest.FontSize(), vorher, 0.3) << "a length of 2 leaves the fixed text out";
+  d.txt_laenge.Text("40");
+  enter = 13;
+  forms::fire(d.txt_schriftgroesse, forms::KeyPress{enter});
+  EXPECT_NEAR(fest.FontSize(), 14, 0.3);
+}
+
 }  // namespace

@@ -62,13 +62,14 @@ Verweis Dokument::anhaengen(el::Objekt o) {
   return v;
 }
 
-std::optional<Verweis> Dokument::Anlegen(Art art, double links, double oben, std::string inhalt) {
+std::optional<Verweis> Dokument::Anlegen(Art art, double links, double oben, std::string inhalt,
+                                         std::optional<double> breite, std::optional<double> hoehe) {
   if (Anzahl(art) >= kHoechstens) return std::nullopt;
   const auto& b = el::Beschreibung(art);
   el::Objekt o;
   o.art = art;
   o.links = links, o.oben = oben;
-  o.breite = b.vorlage_breite, o.hoehe = b.vorlage_hoehe;
+  o.breite = breite.value_or(b.vorlage_breite), o.hoehe = hoehe.value_or(b.vorlage_hoehe);
   if (!inhalt.empty()) o.inhalt = std::move(inhalt);
   const Verweis v = anhaengen(std::move(o));
   aktuell_ = v;
@@ -143,6 +144,25 @@ void Dokument::Verschieben(double dx, double dy) {
     }
 }
 
+std::vector<Verweis> Dokument::Mitziehen(std::optional<Verweis> gezogen, double dx, double dy) {
+  std::vector<Verweis> bewegt;
+  for (Verweis v : markiert_)
+    if (el::Objekt* o = objekt(v); o && v != gezogen) {
+      o->links = o->links.value_or(0) + dx;
+      o->oben = o->oben.value_or(0) + dy;
+      bewegt.push_back(v);
+    }
+  return bewegt;
+}
+
+bool Dokument::Platz_setzen(Verweis v, std::optional<double> links, std::optional<double> oben) {
+  el::Objekt* o = objekt(v);
+  if (!o) return false;
+  if (links) o->links = *links;
+  if (oben) o->oben = *oben;
+  return true;
+}
+
 bool Dokument::Groesse_setzen(Verweis v, double breite, double hoehe) {
   el::Objekt* o = objekt(v);
   if (!o || breite < 0 || hoehe < 0) return false;
@@ -186,8 +206,8 @@ std::vector<Verweis> Dokument::Markierte_loeschen() {
   return geloescht;
 }
 
-std::vector<Verweis> Dokument::Duplizieren(double versatz) {
-  std::vector<Verweis> neu;
+std::vector<std::pair<Verweis, Verweis>> Dokument::Duplikate(double versatz) {
+  std::vector<std::pair<Verweis, Verweis>> paare;
   const std::set<Verweis> quellen = markiert_;
   for (Verweis v : quellen) {
     const el::Objekt* q = Objekt(v);
@@ -195,10 +215,16 @@ std::vector<Verweis> Dokument::Duplizieren(double versatz) {
     el::Objekt kopie = *q;
     kopie.links = kopie.links.value_or(0) + versatz;
     kopie.oben = kopie.oben.value_or(0) + versatz;
-    neu.push_back(anhaengen(std::move(kopie)));
+    paare.emplace_back(v, anhaengen(std::move(kopie)));
   }
   markiert_.clear();
-  markiert_.insert(neu.begin(), neu.end());
+  for (const auto& [quelle, kopie] : paare) markiert_.insert(kopie);
+  return paare;
+}
+
+std::vector<Verweis> Dokument::Duplizieren(double versatz) {
+  std::vector<Verweis> neu;
+  for (const auto& paar : Duplikate(versatz)) neu.push_back(paar.second);
   return neu;
 }
 

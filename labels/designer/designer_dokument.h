@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "layoutmodel/etikettenlayout.h"
@@ -53,9 +54,11 @@ class Dokument {
   bool Ist_markiert(Verweis v) const { return markiert_.count(v) != 0; }
   const std::optional<Verweis>& Aktuell() const { return aktuell_; }
 
-  // A new object of the kind at (links, oben), of its kind's template size, as the kind's last
-  // index; it becomes the current object. Nothing when the kind holds 32767 objects already.
-  std::optional<Verweis> Anlegen(Art art, double links, double oben, std::string inhalt = {});
+  // A new object of the kind at (links, oben), of the size given or else its kind's template size,
+  // as the kind's last index; it becomes the current object. Nothing when the kind holds 32767
+  // objects already.
+  std::optional<Verweis> Anlegen(Art art, double links, double oben, std::string inhalt = {},
+                                 std::optional<double> breite = {}, std::optional<double> hoehe = {});
   // The designer's arrays grow and shrink at their end. An object at the index (empty where the
   // layout holds none), the kind's count raised to it; nothing changes when it is there already.
   bool Aufnehmen(Verweis v);
@@ -74,6 +77,11 @@ class Dokument {
 
   // Moves the marked objects, or the current one when none is marked.
   void Verschieben(double dx, double dy);
+  // Takes every marked object but the dragged one along by the distance the dragged one went;
+  // gives those it moved, kind by kind, each by index.
+  std::vector<Verweis> Mitziehen(std::optional<Verweis> gezogen, double dx, double dy);
+  // The place of one object, on either axis or both.
+  bool Platz_setzen(Verweis v, std::optional<double> links, std::optional<double> oben);
   // A size of an object; a size below 0 is refused.
   bool Groesse_setzen(Verweis v, double breite, double hoehe);
 
@@ -85,6 +93,8 @@ class Dokument {
   // Copies of the marked objects, moved by versatz each way, as the kinds' next indexes; the copies
   // are marked afterwards, their originals not.
   std::vector<Verweis> Duplizieren(double versatz);
+  // The same, giving each original with its copy.
+  std::vector<std::pair<Verweis, Verweis>> Duplikate(double versatz);
   // The marked objects to the held copies (moved by versatz), replacing what was held; their
   // marks go. Pasting adds the held copies as new objects, marked; it can be repeated.
   int Kopieren(double versatz);

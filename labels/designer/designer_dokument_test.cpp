@@ -309,4 +309,71 @@ TEST(Dokument, OperationenDannSichern) {
   DeleteFileA(pfad.c_str());
 }
 
+// The operations the designer's handlers call before their elements show the result: creating at
+// a size of the designer's own, taking the marked objects along behind a dragged one, duplicating
+// with each original named beside its copy.
+TEST(Dokument, OperationenDerHandler) {
+  struct Fall {
+    const char* was;
+    std::function<void(Dokument&)> tun;
+    std::string erwartet;
+  };
+  const std::string P = "Img_eigene_Datenpfad";
+  const Fall faelle[] = {
+      {"create at a size given; a size left out is the template's",
+       [](Dokument& d) {
+         EXPECT_EQ(d.Anlegen(Art::txtFields, 1, 2, "", 15.5, 4.25), (Verweis{Art::txtFields, 4}));
+         EXPECT_EQ(d.Anlegen(Art::picBarCode, 3, 4, "", 12), (Verweis{Art::picBarCode, 1}));
+       },
+       "txtFields1@10,1/30x5=F1 txtFields2@20,2/30x5=F2 txtFields3@30,3/30x5=F3 txtFields4@1,2/15.5x4.25= " +
+           kStart.substr(kStart.find("Kombi")) +
+           "picBarCode1@3,4/12x15= | txtFields:4 Kombi_txtFields:1 Img_eigene_Datenpfad:3 picBarCode:1 | M | A "
+           "picBarCode1"},
+      {"the marked objects follow a dragged one that is marked too; the dragged one stays",
+       [](Dokument& d) {
+         d.Markieren(F1), d.Markieren(F3), d.Markieren(P3);
+         EXPECT_EQ(d.Mitziehen(F3, 2, -1), (std::vector<Verweis>{F1, P3}));
+       },
+       "txtFields1@12,0/30x5=F1 txtFields2@20,2/30x5=F2 txtFields3@30,3/30x5=F3 Kombi_txtFields1@50,50/30x5=K1 " + P +
+           "1@100,10/30x5=P1 " + P + "2@100,20/30x5=P2 " + P + "3@102,29/30x5=P3 " + kZaehler +
+           " | M txtFields1 txtFields3 Img_eigene_Datenpfad3 | A -"},
+      {"no dragged object: every marked one goes; the current one does not stand in for none marked",
+       [](Dokument& d) {
+         d.Aktuell_setzen(F2);
+         EXPECT_TRUE(d.Mitziehen(std::nullopt, 5, 5).empty());
+         d.Markieren(K1);
+         EXPECT_EQ(d.Mitziehen(std::nullopt, -5, 1), (std::vector<Verweis>{K1}));
+       },
+       "txtFields1@10,1/30x5=F1 txtFields2@20,2/30x5=F2 txtFields3@30,3/30x5=F3 Kombi_txtFields1@45,51/30x5=K1 " + P +
+           "1@100,10/30x5=P1 " + P + "2@100,20/30x5=P2 " + P + "3@100,30/30x5=P3 " + kZaehler +
+           " | M Kombi_txtFields1 | A txtFields2"},
+      {"a place set on one axis or both; a missing object is refused",
+       [](Dokument& d) {
+         EXPECT_TRUE(d.Platz_setzen(F2, 7.5, std::nullopt));
+         EXPECT_TRUE(d.Platz_setzen(K1, std::nullopt, 0.5));
+         EXPECT_TRUE(d.Platz_setzen(P1, 1, 2));
+         EXPECT_FALSE(d.Platz_setzen({Art::txtFields, 4}, 1, 1));
+       },
+       "txtFields1@10,1/30x5=F1 txtFields2@7.5,2/30x5=F2 txtFields3@30,3/30x5=F3 Kombi_txtFields1@50,0.5/30x5=K1 " +
+           P + "1@1,2/30x5=P1 " + P + "2@100,20/30x5=P2 " + P + "3@100,30/30x5=P3 " + kZaehler + " | M | A -"},
+      {"duplicates name each original beside its copy",
+       [](Dokument& d) {
+         d.Markieren(F3), d.Markieren(P1), d.Markieren(F1);
+         using Paar = std::pair<Verweis, Verweis>;
+         EXPECT_EQ(d.Duplikate(1), (std::vector<Paar>{{F1, {Art::txtFields, 4}}, {F3, {Art::txtFields, 5}},
+                                                      {P1, {Art::Img_eigene_Datenpfad, 4}}}));
+       },
+       "txtFields1@10,1/30x5=F1 txtFields2@20,2/30x5=F2 txtFields3@30,3/30x5=F3 txtFields4@11,2/30x5=F1 "
+       "txtFields5@31,4/30x5=F3 Kombi_txtFields1@50,50/30x5=K1 " + P + "1@100,10/30x5=P1 " + P +
+           "2@100,20/30x5=P2 " + P + "3@100,30/30x5=P3 " + P +
+           "4@101,11/30x5=P1 | txtFields:5 Kombi_txtFields:1 Img_eigene_Datenpfad:4 | M txtFields4 txtFields5 "
+           "Img_eigene_Datenpfad4 | A -"},
+  };
+  for (const Fall& f : faelle) {
+    Dokument d = Start();
+    f.tun(d);
+    EXPECT_EQ(Zustand(d), f.erwartet) << f.was;
+  }
+}
+
 }  // namespace

@@ -28,7 +28,7 @@ using designer_ablage::ist_bild;
 void designer::Bildfarbe_waehlen_Click() {
   const std::vector<Art> textarten = Arten(el::Familie::Text), barcodes = Arten(el::Familie::Barcode);
   const double laenge = vb::Val(txt_laenge.Text()), groesse = vb::Val(txt_schriftgroesse.Text());
-  auto besteht = [&](Art art) { return (art == Art::Lbl_txtfields ? laenge : groesse) > 2; };
+  auto besteht = [&](Art art) { return (el::Beschreibung(art).entwurf.schrift_nach_laenge ? laenge : groesse) > 2; };
   std::uint32_t vorgabe = 0;  // black without a current object that gives one
   for (Art art : textarten)
     if (int i = Aktuelles_Objekt(art); i && besteht(art)) vorgabe = Element(art, i)->ForeColor();
@@ -90,7 +90,8 @@ void designer::txt_schriftgroesse_Click() {
   const double laenge = vb::Val(txt_laenge.Text());
   // A size an object refuses (0, or beyond what a font can take) is passed over.
   for (Art art : Folge(&el::Artbeschreibung::befehlsfolge))
-    if (int i = Aktuelles_Objekt(art); i && !ist_bild(art) && (art == Art::Lbl_txtfields ? laenge : v) > 2)
+    if (int i = Aktuelles_Objekt(art);
+        i && !ist_bild(art) && (el::Beschreibung(art).entwurf.schrift_nach_laenge ? laenge : v) > 2)
       Element(art, i)->FontSize(v);
   if (v <= 2) return;
   for (Art art : Folge(&el::Artbeschreibung::befehlsfolge)) {

@@ -11,6 +11,7 @@
 //   the text objects give it, since its grip is measured in twips.
 // - The status label is the record of the object under the mouse: MoveObject reads the kind back
 //   from it, the number from Objekt_unter_Maus.
+#include <optional>
 #include <string>
 
 #include "designer/designer.h"
@@ -80,9 +81,27 @@ void in_Pixeln(forms::PictureBox& leinwand, double& X, double& Y) {
   Y = leinwand.FromTwipsY(y_tw);
 }
 
-void Hintergrund_pruefen(designer& d, int index) {
-  if (forms::TextBox* t = d.Kombi_txtFields.at(index))
-    if (t->ToolTipText().find("##ZORDER1") != std::string::npos) t->ZOrder(1);
+// An object whose content shows its stacking tag goes back when the tag says so.
+void Hintergrund_pruefen(designer& d, Art art, int index) {
+  if (forms::Control* e = d.Element(art, index))
+    if (e->ToolTipText().find("##ZORDER1") != std::string::npos) e->ZOrder(1);
+}
+
+// A resize goes to the document first (sizes in the canvas's scale of the moment); the element
+// then shows it.
+void Groesse_nehmen(designer& d, Art art, int index, std::optional<double> breite, std::optional<double> hoehe) {
+  const designer_dokument::Verweis v{art, index};
+  const etikettenlayout::Objekt* o = d.dokument.Objekt(v);
+  if (!o || (!breite && !hoehe)) return;
+  d.dokument.Groesse_setzen(v, breite ? d.Strecke_mm(*breite) : o->breite.value_or(0),
+                            hoehe ? d.Strecke_mm(*hoehe, false) : o->hoehe.value_or(0));
+}
+
+bool zeigt_Stapelzeichen(Art art) {
+  return etikettenlayout::Beschreibung(art).stapel == etikettenlayout::Stapelmenue::gezeigt;
+}
+bool nach_Stapelplatz(Art art) {
+  return etikettenlayout::Beschreibung(art).stapel == etikettenlayout::Stapelmenue::nach_Stapelplatz;
 }
 
 }  // namespace
@@ -99,28 +118,14 @@ void designer_leiste::Positionsfelder_mm(designer& d, forms::Control& e) {
 }
 
 void designer::Bearbeitung_verbinden() {
-  struct Bindung {
-    forms::ControlArrayBase* feld;
-    Art art;
-    bool loslassen, klick;
-  };
-  const Bindung bindungen[] = {
-      {&txtFields, Art::txtFields, true, true},
-      {&Lbl_txtfields, Art::Lbl_txtfields, false, true},
-      {&Kombi_txtFields, Art::Kombi_txtFields, true, false},
-      {&Img_eigene, Art::Img_eigene, false, false},
-      {&Img_eigene_Datenpfad, Art::Img_eigene_Datenpfad, true, false},
-      {&picBarCode, Art::picBarCode, true, true},
-      {&lbl_picBarCode, Art::lbl_picBarCode, true, true},
-  };
-  for (const Bindung& b : bindungen) {
-    const Art art = b.art;
-    auto& on = b.feld->on;
+  for (const Art art : etikettenlayout::Alle_Arten) {
+    const auto& v = etikettenlayout::Beschreibung(art).entwurf;
+    auto& on = mit_Feld(art, [](auto& feld) -> forms::ControlArrayBase& { return feld; }).on;
     on.MouseDown = [this, art](int i, int knopf, int shift, double, double) { Objekt_MouseDown(art, i, knopf, shift); };
     on.MouseMove = [this, art](int i, int knopf, int, double x, double y) { Objekt_MouseMove(art, i, knopf, x, y); };
     on.KeyDown = [this, art](int i, int& k, int shift) { Objekt_KeyDown(art, i, k, shift); };
-    if (b.loslassen) on.MouseUp = [this, art](int i, int, int, double, double) { Objekt_MouseUp(art, i); };
-    if (b.klick) on.Click = [this, art](int i) { Objekt_Click(art, i); };
+    if (v.loslassen) on.MouseUp = [this, art](int i, int, int, double, double) { Objekt_MouseUp(art, i); };
+    if (v.klick) on.Click = [this, art](int i) { Objekt_Click(art, i); };
   }
   picSource.on.MouseDown = [this](int b, int s, double x, double y) { picSource_MouseDown(b, s, x, y); };
   picSource.on.MouseMove = [this](int b, int s, double x, double y) { picSource_MouseMove(b, s, x, y); };
@@ -135,7 +140,8 @@ void designer::Bearbeitung_verbinden() {
 // ---- selecting an object ----
 
 void designer::Objekt_MouseDown(Art art, int Index, int Button, int Shift) {
-  // 1. The pressed object becomes the one current object.
+  // 1. The pressed object becomes the one current object, in the document first.
+  dokument.Aktuell_setzen({art, Index});
   for (Art a : etikettenlayout::Alle_Arten) Aktuell(a) = 0;
   Aktuell(art) = Index;
   akt_Bildname.clear();
@@ -147,7 +153,7 @@ void designer::Objekt_MouseDown(Art art, int Index, int Button, int Shift) {
     mnu_reihenfolge.Visible(true);
   } else if (stapel == etikettenlayout::Stapelmenue::nach_Stapelplatz) {
     mnu_reihenfolge.Visible(true);
-    const bool oben = Index == Bilder_GESAMT_Datenpfad;
+    const bool oben = Index == Anzahl(art);
     mnu_objekt_in_hintergrund.Enabled(true);
     mnu_objekt_ebene_zurueck.Enabled(true);
     mnu_objekt_ebene_vor.Enabled(!oben);
@@ -187,29 +193,32 @@ void designer::Objekt_MouseDown(Art art, int Index, int Button, int Shift) {
     OpenContextMenu(*this, mnu_aktuelles_objekt_bearbeiten);
   }
   picSource.ScaleMode(forms::vbPixels);
-  if (art == Art::Kombi_txtFields) Hintergrund_pruefen(*this, Index);
-  if (art == Art::Img_eigene_Datenpfad) Datenpfadbilder_nach_hinten();
+  if (zeigt_Stapelzeichen(art)) Hintergrund_pruefen(*this, art, Index);
+  if (nach_Stapelplatz(art)) Datenpfadbilder_nach_hinten();
   if (Button == forms::vbRightButton && !menue_in_mm) OpenContextMenu(*this, mnu_aktuelles_objekt_bearbeiten);
 }
 
 void designer::Objekt_MouseUp(Art art, int Index) {
-  if (art == Art::Kombi_txtFields) {
-    Hintergrund_pruefen(*this, Index);
+  if (zeigt_Stapelzeichen(art)) {
+    Hintergrund_pruefen(*this, art, Index);
     return;
   }
   Groesse_aendern = false;
-  if (art == Art::Img_eigene_Datenpfad) Datenpfadbilder_nach_hinten();
+  if (nach_Stapelplatz(art)) Datenpfadbilder_nach_hinten();
 }
 
 void designer::Objekt_Click(Art art, int Index) {
+  dokument.Aktuell_setzen({art, Index});
   for (Art a : etikettenlayout::Alle_Arten) Aktuell(a) = 0;
   Aktuell(art) = Index;
   akt_Bildname.clear();
 }
 
 void designer::Datenpfadbilder_nach_hinten() {
-  for (int i = Bilder_GESAMT_Datenpfad; i >= 1; --i)
-    if (forms::Control* e = Element(Art::Img_eigene_Datenpfad, i)) e->ZOrder(1);
+  for (Art art : etikettenlayout::Alle_Arten)
+    if (nach_Stapelplatz(art))
+      for (int i = Anzahl(art); i >= 1; --i)
+        if (forms::Control* e = Element(art, i)) e->ZOrder(1);
 }
 
 // ---- hover status, resizing and dragging ----
@@ -217,6 +226,8 @@ void designer::Datenpfadbilder_nach_hinten() {
 void designer::Objekt_MouseMove(Art art, int Index, int Button, double X, double Y) {
   forms::Control* e = Element(art, Index);
   const bool links = Button == forms::vbLeftButton;
+  const auto& v = etikettenlayout::Beschreibung(art).entwurf;
+  using etikettenlayout::Griffart;
 
   // Pictures: the status always, the place and the pointer position while current.
   if (ist_bild(art)) {
@@ -227,14 +238,15 @@ void designer::Objekt_MouseMove(Art art, int Index, int Button, double X, double
       Positionsfelder_mm(*this, *e);
       XYPOS.Caption(Zeigerposition(X, Y));
       Objekt_unter_Maus = Index;
-      if (art == Art::Img_eigene) MousePointer(forms::vbSizeAll);
+      if (v.griffe == Griffart::keine) MousePointer(forms::vbSizeAll);
     }
   }
 
-  if (art == Art::Img_eigene) {
+  if (v.griffe == Griffart::keine) {
+    if (!e) return;
     // No grips: a press anywhere drags.
     if (links && !Groesse_aendern) {
-      img_Feldnr = 0;  // a dragged own picture stops being current
+      if (v.zug_beendet_aktuell) Aktuell(art) = 0;
       MoveObject(*e);
       picSource.ScaleMode(forms::vbMillimeters);
       Positionsfelder(*this, *e);
@@ -243,8 +255,9 @@ void designer::Objekt_MouseMove(Art art, int Index, int Button, double X, double
     return;
   }
 
-  if (art == Art::Img_eigene_Datenpfad) {
-    const double g = 3;  // millimetres
+  if (v.griffe == Griffart::Millimeter) {
+    if (!e) return;
+    const double g = v.griffbreite;
     picSource.ScaleMode(forms::vbMillimeters);
     const double W = e->Width(), H = e->Height();
     Griffe(*this, X, Y, W, H, g, Button);
@@ -252,12 +265,15 @@ void designer::Objekt_MouseMove(Art art, int Index, int Button, double X, double
       if (Groesse_aendern) {
         // The strips are asked again: outside both the picture keeps its size.
         const bool breite = X > W - g, hoehe = Y > H - g;
+        Groesse_nehmen(*this, art, Index, breite ? std::optional(X) : std::nullopt,
+                       hoehe ? std::optional(Y) : std::nullopt);
         if (breite) e->Width(X);
         if (hoehe) e->Height(Y);
         if (breite && hoehe) MousePointer(forms::vbSizeNWSE);
         else if (breite) MousePointer(forms::vbSizeWE);
         else if (hoehe) MousePointer(forms::vbSizeNS);
       } else if (X <= W - g && Y <= H - g) {
+        if (v.zug_beendet_aktuell) Aktuell(art) = 0;
         MoveObject(*e);
         txt_laenge.Text(vb::CStrSng(static_cast<float>(e->Width())));
       }
@@ -277,12 +293,12 @@ void designer::Objekt_MouseMove(Art art, int Index, int Button, double X, double
     }
     // 1. Status.
     Lbl_akt_obj.Caption(Statustext(art, Index));
-    if (art == Art::lbl_picBarCode || !Groesse_aendern) MousePointer(forms::vbArrow);
+    if (v.pfeil_beim_groessen || !Groesse_aendern) MousePointer(forms::vbArrow);
     XYPOS.Caption(Zeigerposition(X, Y));
     Objekt_unter_Maus = Index;
     // 2. and 3. Grips, in twips.
     picSource.ScaleMode(forms::vbTwips);
-    const double g = art == Art::picBarCode ? 160 : 60;
+    const double g = v.griffbreite;
     const double W = e->Width(), H = e->Height();
     Griffe(*this, X, Y, W, H, g, Button);
     // 4. Resize by the pointer setting, or drag from inside.
@@ -290,14 +306,18 @@ void designer::Objekt_MouseMove(Art art, int Index, int Button, double X, double
       picSource.ScaleMode(forms::vbTwips);
       if (Groesse_aendern) {
         const int zeiger = MousePointer();
-        if (zeiger == forms::vbSizeWE || zeiger == forms::vbSizeNWSE) {
+        const bool breite = zeiger == forms::vbSizeWE || zeiger == forms::vbSizeNWSE;
+        const bool hoehe = zeiger == forms::vbSizeNS || zeiger == forms::vbSizeNWSE;
+        Groesse_nehmen(*this, art, Index, breite ? std::optional(X) : std::nullopt,
+                       hoehe ? std::optional(Y) : std::nullopt);
+        if (breite) {
           e->Width(X);
           if (!barcode) Laenge_zeigen(*this, *e, forms::vbTwips);
         }
-        if (zeiger == forms::vbSizeNS || zeiger == forms::vbSizeNWSE) e->Height(Y);
+        if (hoehe) e->Height(Y);
       } else if (X <= W - g && Y <= H - g) {
         picSource.ScaleMode(forms::vbMillimeters);
-        if (art == Art::Lbl_txtfields) akt_Lbl_txtfields = 0;  // a dragged fixed text stops being current
+        if (v.zug_beendet_aktuell) Aktuell(art) = 0;
         MoveObject(*e);
         Positionsfelder(*this, *e);
       }
@@ -347,18 +367,16 @@ void designer::MoveObject(forms::Control& Obj) {
     }
   }
 
-  // 7. and 8. Every other marked object, then the marked legacy pictures, by the same distance.
+  // 7. and 8. The document takes every other marked object along; their elements show it, then
+  // the marked legacy pictures go as far.
   auto verschieben = [&](forms::Control& c) {
     c.Left(static_cast<float>(c.Left()) + dx);
     c.Top(static_cast<float>(c.Top()) + dy);
   };
-  for (Art a : Folge(&etikettenlayout::Artbeschreibung::befehlsfolge)) {
-    for (int i = 1; i <= Anzahl(a); ++i) {
-      forms::Control* c = Element(a, i);
-      if (!c || !Markiert(a, i) || (art == a && i == N)) continue;
-      verschieben(*c);
-    }
-  }
+  std::optional<designer_dokument::Verweis> ohne;
+  if (art) ohne = designer_dokument::Verweis{*art, N};
+  for (const auto& v : dokument.Mitziehen(ohne, Strecke_mm(dx), Strecke_mm(dy, false)))
+    if (forms::Control* c = v.index <= Anzahl(v.art) ? Element(v.art, v.index) : nullptr) verschieben(*c);
   for (forms::PictureBox* b : Altbilder())
     if (Altbild_markiert(*b)) verschieben(*b);
 }

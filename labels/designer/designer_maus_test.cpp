@@ -629,4 +629,27 @@ TEST_F(DesignerMaus, HoverStatus) {
   EXPECT_NEAR(d.HScroll_breite.Top(), 168, 0.01);
 }
 
+// A barcode's grips are wider than a fixed-text barcode's: 100 twips inside the right edge is a
+// grip of the one and the inside of the other.
+TEST_F(DesignerMaus, BarcodeGripWidths) {
+  Einfuegen(d.mnu_insert_new_barcode, 10, 150);        // 60 x 18 pixels: 900 x 270 twips
+  Einfuegen(d.mnu_insert_new_barcode_label, 100, 150);
+  struct Fall {
+    forms::ControlArray<Objektelement<forms::PictureBox>>& feld;
+    int& aktuell;
+    int zeiger;
+  };
+  const Fall faelle[] = {{d.picBarCode, d.akt_picBarCode, forms::vbSizeWE},
+                         {d.lbl_picBarCode, d.akt_lbl_picBarCode, forms::vbSizeAll}};
+  for (const Fall& f : faelle) {
+    d.akt_picBarCode = d.akt_lbl_picBarCode = 0;
+    f.aktuell = 1;
+    auto& box = f.feld[1];
+    d.picSource.ScaleMode(forms::vbTwips);
+    ASSERT_NEAR(box.Width(), 900, 1);
+    forms::fire(box, forms::MouseMove{0, 0, box.FromTwipsX(800), box.FromTwipsY(60)});
+    EXPECT_EQ(d.MousePointer(), f.zeiger) << box.Index();
+  }
+}
+
 }  // namespace

@@ -68,8 +68,11 @@ void Bildsatz(forms::PictureBox& ziel, const forms::PictureBox& von) {
 // ---- creating ----
 
 void designer::Textfarben_zuruecksetzen() {
-  for (auto* feld : {&txtFields, &Kombi_txtFields, &Lbl_txtfields})
-    for (int i : feld->indexes()) (*feld)[i].BackColor(Weiss);
+  for (const Art art : etikettenlayout::Alle_Arten)
+    if (ist_textart(art))
+      mit_Feld(art, [](auto& feld) {
+        for (int i : feld.indexes()) feld[i].BackColor(Weiss);
+      });
 }
 
 void designer::cmd_feld_erzeugen_Click() {
@@ -77,40 +80,45 @@ void designer::cmd_feld_erzeugen_Click() {
   picSource.ScaleMode(forms::vbPixels);
   Textfarben_zuruecksetzen();
 
-  struct Neu {
-    const char* wort;
-    Art art;
-    const char* text;
-    std::uint32_t farbe;
-  };
-  static constexpr Neu arten[] = {
-      {"Datenfeld", Art::txtFields, "", 0xC0E0FF},         {"Label", Art::Lbl_txtfields, "Text", 0xC0C0FF},
-      {"Kombinationsfeld", Art::Kombi_txtFields, "", 0xFFFFC0}, {"Bild", Art::Img_eigene, nullptr, 0},
-      {"Bild_Datenpfad", Art::Img_eigene_Datenpfad, nullptr, 0}, {"BarCode", Art::picBarCode, nullptr, 0xC0FFFF},
-      {"BarCodeLabel", Art::lbl_picBarCode, nullptr, 0x80FF80}};
-  for (const Neu& k : arten) {
-    if (akt_Objekttyp != k.wort) continue;
-    int& anzahl = Anzahl(k.art);
+  for (const Art art : etikettenlayout::Alle_Arten) {
+    const auto& neu = etikettenlayout::Beschreibung(art).entwurf;
+    if (akt_Objekttyp != neu.objekttyp) continue;
+    int& anzahl = Anzahl(art);
     const int n = anzahl + 1;
     if (n > 32767) break;  // indexes are 16-bit
-    if (ist_barcode(k.art)) {
+    if (ist_barcode(art)) {
       VScroll_hoehe.Visible(true);
       HScroll_breite.Visible(false);
     }
-    Element_laden(k.art, n);
+    // The document makes the object at the mouse: text objects and barcodes at the designer's new
+    // size, pictures at their template's; the element then shows it.
+    std::optional<double> breite_mm, hoehe_mm;
+    if (!designer_ablage::ist_bild(art)) {
+      breite_mm = Strecke_mm(breite), hoehe_mm = Strecke_mm(hoehe, false);
+    } else if (forms::Control* vorlage = Element(art, 0)) {
+      picSource.ScaleMode(forms::vbMillimeters);
+      breite_mm = vorlage->Width(), hoehe_mm = vorlage->Height();
+      picSource.ScaleMode(forms::vbPixels);
+    }
+    const auto objekt = dokument.Anlegen(art, Strecke_mm(Maus_X), Strecke_mm(Maus_Y, false),
+                                         ist_textart(art) ? std::string(neu.neu_text) : std::string(),
+                                         breite_mm, hoehe_mm);
+    // The arrays have no gaps: where the document counts otherwise, the array's next index wins.
+    if (objekt && objekt->index != n) dokument.Entfernen(*objekt);
+    Element_laden(art, n);
     // A failed load leaves nothing to act on: the count stays (the array keeps no gap).
-    forms::Control* e = Element(k.art, n);
+    forms::Control* e = Element(art, n);
     if (!e) break;
-    if (ist_textart(k.art)) {
+    if (ist_textart(art)) {
       auto& t = static_cast<forms::TextBox&>(*e);
-      t.Text(k.text);
+      t.Text(std::string(neu.neu_text));
       t.Move(Maus_X, Maus_Y);
       t.Height(hoehe);
       t.Width(breite);
       t.Visible(true);
-      t.BackColor(k.farbe);
+      t.BackColor(neu.neu_farbe);
       t.ZOrder(0);
-    } else if (!ist_barcode(k.art)) {
+    } else if (!ist_barcode(art)) {
       e->Move(Maus_X, Maus_Y);
       e->Visible(true);
       e->ZOrder(0);
@@ -118,11 +126,11 @@ void designer::cmd_feld_erzeugen_Click() {
       e->Move(Maus_X, Maus_Y, breite, hoehe);
       e->Visible(true);
       e->SetFocus();
-      e->BackColor(k.farbe);
+      e->BackColor(neu.neu_farbe);
       e->ZOrder(0);
     }
     anzahl = n;
-    if (ist_barcode(k.art)) {
+    if (ist_barcode(art)) {
       VScroll_hoehe.Visible(true);
       HScroll_breite.Visible(true);
       if (BarCode_Hoehe == 0) BarCode_Hoehe = VScroll_hoehe.Value();
@@ -133,34 +141,18 @@ void designer::cmd_feld_erzeugen_Click() {
   picSource.ScaleMode(forms::vbPixels);
 }
 
-void designer::mnu_insert_new_Kombinationsfeld_Click() {
-  akt_Objekttyp = "Kombinationsfeld";
+void designer::Neues_Objekt(Art art) {
+  akt_Objekttyp = std::string(etikettenlayout::Beschreibung(art).entwurf.objekttyp);
   cmd_feld_erzeugen_Click();
 }
-void designer::mnu_insert_new_Bild_Click() {
-  akt_Objekttyp = "Bild";
-  cmd_feld_erzeugen_Click();
-}
-void designer::mnu_insert_new_Bild_daten_Click() {
-  akt_Objekttyp = "Bild_Datenpfad";
-  cmd_feld_erzeugen_Click();
-}
-void designer::mnu_insert_new_datenfeld_Click() {
-  akt_Objekttyp = "Datenfeld";
-  cmd_feld_erzeugen_Click();
-}
-void designer::mnu_insert_new_Label_Click() {
-  akt_Objekttyp = "Label";
-  cmd_feld_erzeugen_Click();
-}
-void designer::mnu_insert_new_barcode_Click() {
-  akt_Objekttyp = "BarCode";
-  cmd_feld_erzeugen_Click();
-}
-void designer::mnu_insert_new_barcode_label_Click() {
-  akt_Objekttyp = "BarCodeLabel";
-  cmd_feld_erzeugen_Click();
-}
+
+void designer::mnu_insert_new_Kombinationsfeld_Click() { Neues_Objekt(Art::Kombi_txtFields); }
+void designer::mnu_insert_new_Bild_Click() { Neues_Objekt(Art::Img_eigene); }
+void designer::mnu_insert_new_Bild_daten_Click() { Neues_Objekt(Art::Img_eigene_Datenpfad); }
+void designer::mnu_insert_new_datenfeld_Click() { Neues_Objekt(Art::txtFields); }
+void designer::mnu_insert_new_Label_Click() { Neues_Objekt(Art::Lbl_txtfields); }
+void designer::mnu_insert_new_barcode_Click() { Neues_Objekt(Art::picBarCode); }
+void designer::mnu_insert_new_barcode_label_Click() { Neues_Objekt(Art::lbl_picBarCode); }
 
 // ---- marking ----
 
@@ -215,9 +207,10 @@ void designer::Luecke_schliessen(Art art, int i, bool markierte) {
     } else {
       Bildsatz(static_cast<forms::PictureBox&>(*ziel), static_cast<forms::PictureBox&>(*letztes));
       if (markierte) {
-        if (art == Art::Img_eigene) ziel->BackColor(Weiss);  // a moved own picture ends unmarked
+        const bool unmarkiert = etikettenlayout::Beschreibung(art).entwurf.luecke_unmarkiert;
+        if (unmarkiert) ziel->BackColor(Weiss);
         if (ist_barcode(art)) ziel->ForeColor(letztes->ForeColor());
-        if (art != Art::Img_eigene) ziel->BackColor(letztes->BackColor());
+        if (!unmarkiert) ziel->BackColor(letztes->BackColor());
       }
     }
   }
@@ -236,7 +229,7 @@ void designer::markierte_objekte_loeschen_Click() {
         if (i > Anzahl(art)) continue;
         if (!Element(art, i) || !Markiert(art, i)) continue;
         Luecke_schliessen(art, i, true);
-        if (art == Art::Img_eigene_Datenpfad) forms::DoEvents();
+        if (etikettenlayout::Beschreibung(art).entwurf.loeschen_wartet) forms::DoEvents();
       }
     }
   }
@@ -328,16 +321,22 @@ void designer::Position_setzen(bool x_achse) {
     picSource.ScaleMode(forms::vbPixels);
     return;
   }
-  // The first step that fails ends the handling, with the canvas left in millimetres.
+  // Each object's new place goes to the document, then its element shows it; the first step that
+  // fails ends the handling, with the canvas left in millimetres.
   auto setzen = [&](forms::Control& c) { return x_achse ? c.Left(v) : c.Top(v); };
+  auto objekt_setzen = [&](Art art, int i, forms::Control& c) {
+    const std::optional<double> mm = Stelle_mm(v, x_achse);
+    dokument.Platz_setzen({art, i}, x_achse ? mm : std::nullopt, x_achse ? std::nullopt : mm);
+    return setzen(c);
+  };
   for (Art art : Tabellenfolge())
     if (int i = Aktuelles_Objekt(art))
-      if (!setzen(*Element(art, i))) return;
+      if (!objekt_setzen(art, i, *Element(art, i))) return;
   for (Art art : Tabellenfolge())
     for (int i = 1; i <= Anzahl(art); ++i) {
       forms::Control* e = Element(art, i);
       if (!e) return;
-      if (Markiert(art, i) && !setzen(*e)) return;
+      if (Markiert(art, i) && !objekt_setzen(art, i, *e)) return;
     }
   for (forms::PictureBox* b : Altbilder())
     if (Altbild_markiert(*b) && !setzen(*b)) return;
@@ -370,6 +369,11 @@ void designer::txt_laenge_Change() {
   for (Art art : Folge(&etikettenlayout::Artbeschreibung::befehlsfolge)) {
     if (!etikettenlayout::Beschreibung(art).laenge) continue;
     const double v = vb::Val(txt_laenge.Text());  // read afresh for each object
-    if (int i = Aktuelles_Objekt(art); i && v > 3) Element(art, i)->Width(v);
+    if (int i = Aktuelles_Objekt(art); i && v > 3) {
+      // The document takes the width first; the element then shows it.
+      if (const etikettenlayout::Objekt* o = dokument.Objekt({art, i}))
+        dokument.Groesse_setzen({art, i}, Strecke_mm(v), o->hoehe.value_or(0));
+      Element(art, i)->Width(v);
+    }
   }
 }

@@ -1,7 +1,7 @@
-// The stacking order: data-path pictures lie by their index (1 lowest) below every other object,
-// and the four "Reihenfolge" entries move the current data-path picture to another index by
-// exchanging picture, position, size and source between neighbouring elements; the border, the
-// back colour (the mark) and the visibility stay with the element. objekt_Reihenfolge_festlegen
+// The stacking order: data-path pictures (the kinds the table stacks by index) lie by their index
+// (1 lowest) below every other object, and the four "Reihenfolge" entries move the current one to
+// another index by exchanging picture, position, size and source between neighbouring elements;
+// the border, the back colour (the mark) and the visibility stay with the element. objekt_Reihenfolge_festlegen
 // brings the current objects to the front or back and records the choice as a "##ZORDER" tag.
 #include <string>
 
@@ -12,9 +12,10 @@ namespace {
 
 using Art = etikettenlayout::Art;
 
-// Moves the current data-path picture: `schritt` +1 up, -1 down; `ganz` to the top or bottom.
-void Ebene_wechseln(designer& d, int schritt, bool ganz) {
-  const int n = d.img_Feldnr_Datenpfad, c = d.Bilder_GESAMT_Datenpfad;
+// Moves the current object of a kind that stacks by its index: `schritt` +1 up, -1 down; `ganz`
+// to the top or bottom.
+void Ebene_wechseln(designer& d, Art art, int schritt, bool ganz) {
+  const int n = d.Aktuell(art), c = d.Anzahl(art);
   if (schritt > 0 ? (n < 1 || n >= c) : (n <= 1 || n > c)) return;
   forms::PictureBox& zwischen = d.Img_eigene_Datenpfad_temp;
   zwischen.Picture(forms::Picture());
@@ -23,16 +24,24 @@ void Ebene_wechseln(designer& d, int schritt, bool ganz) {
   zwischen.Height(0);
   zwischen.Left(0);
   zwischen.Width(0);
+  // The kinds that stack by index are pictures (the table's static check in designer_felder).
+  auto bild = [&](int i) { return static_cast<forms::PictureBox*>(d.Element(art, i)); };
   const int ende = ganz ? (schritt > 0 ? c : 1) : n + schritt;
   for (int a = n; a != ende; a += schritt) {
-    forms::PictureBox* x = d.Img_eigene_Datenpfad.at(a);
-    forms::PictureBox* y = d.Img_eigene_Datenpfad.at(a + schritt);
+    forms::PictureBox* x = bild(a);
+    forms::PictureBox* y = bild(a + schritt);
     if (!x || !y) continue;
     Bildsatz(zwischen, *x);
     Bildsatz(*x, *y);
     Bildsatz(*y, zwischen);
   }
   d.Datenpfadbilder_nach_hinten();
+}
+
+void Ebene_wechseln(designer& d, int schritt, bool ganz) {
+  for (Art art : etikettenlayout::Alle_Arten)
+    if (etikettenlayout::Beschreibung(art).stapel == etikettenlayout::Stapelmenue::nach_Stapelplatz)
+      Ebene_wechseln(d, art, schritt, ganz);
 }
 
 }  // namespace
@@ -49,8 +58,11 @@ void designer::objekt_Reihenfolge_festlegen(int order) {
     const int i = Aktuell(art);
     forms::Control* e = i > 0 ? Element(art, i) : nullptr;
     if (!e) continue;
-    e->ZOrder(art == Art::txtFields ? 0 : order);  // data fields always come to the front
-    const el::Stapelmenue stapel = el::Beschreibung(art).stapel;
+    const auto& b = el::Beschreibung(art);
+    // The document records the choice in the object's content; the element then shows it.
+    dokument.Stapeln({art, i}, order);
+    e->ZOrder(b.entwurf.immer_vorn ? 0 : order);
+    const el::Stapelmenue stapel = b.stapel;
     // The kinds whose content records the choice: in the tooltip, and for the shown kinds in the
     // text too.
     if (stapel == el::Stapelmenue::nach_Stapelplatz)

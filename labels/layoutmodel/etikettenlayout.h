@@ -64,6 +64,34 @@ enum class Inhaltsart { Spalte, Fest, Vorlage, Bildquelle, keiner };
 enum class Menueart { Millimeter, Bildpunkte };
 enum class Stapelmenue { verborgen, gezeigt, nach_Stapelplatz, unveraendert };
 
+// How the designer's mouse takes hold of an object to resize it: not at all (a press anywhere
+// drags it), or by strips along its right and bottom edge measured in millimetres or in twips.
+enum class Griffart { keine, Millimeter, Twips };
+
+// What the designer does with an object of a kind besides the orders of the row. A row names only
+// what differs from these defaults.
+struct Entwurfsverhalten {
+  std::string_view objekttyp{};         // the insert menu's word for the kind (akt_Objekttyp)
+  std::string_view neu_text{};          // the text a new object of a text kind starts with
+  std::uint32_t neu_farbe = 0;          // a new text object's or barcode's back colour
+  bool loslassen = false, klick = false;  // the array answers MouseUp, Click
+  Griffart griffe = Griffart::Twips;
+  double griffbreite = 60;              // the grip strips' width, in the grips' unit
+  bool zug_beendet_aktuell = false;     // a dragged object stops being current
+  bool pfeil_beim_groessen = false;     // the hover shows the arrow while a resize runs too
+  bool tasten_schieben = true;          // Ctrl with an arrow key nudges it
+  bool rahmen_immer = false;            // F2 switches its frame in every format, not only on A4 cards
+  bool immer_vorn = false;              // restacking brings it to the front whatever it asks
+  bool einfuegen_an_null = false;       // a pasted copy is first put at the canvas's corner in pixels
+  bool einfuegen_wartet = false;        // pasting lets window events run once more before it shows
+  bool einfuegen_markiert = false;      // a pasted copy shows the mark
+  bool einfuegen_nach_tag = false;      // a pasted copy whose tip holds "##ZORDER1" goes to the back
+  bool luecke_unmarkiert = false;       // an object that fills a deleted one's place ends unmarked
+  bool loeschen_wartet = false;         // deleting the marked objects lets window events run after each
+  // The font commands take it as there by the length box, not by the size box.
+  bool schrift_nach_laenge = false;
+};
+
 // Every fact of a kind in one row: adding a kind is adding a row here (a static check below holds
 // the table to the enum), a paint routine for a new family, and its control arrays in the
 // designer and the preview.
@@ -97,6 +125,7 @@ struct Artbeschreibung {
   std::string_view sichertext;
   // The order the designer makes a layout's objects in when it opens one (0: never made).
   int entwurfladefolge;
+  Entwurfsverhalten entwurf;
 };
 
 namespace tafel {
@@ -122,27 +151,41 @@ using S = Stapelmenue;
 inline constexpr Artbeschreibung kArten[] = {
     {Art::txtFields, "txtFields", "_txtFields", "_txtFields", "_Felder", F::Text, I::Spalte, kTexteigenschaften, 3,
      4, "txtFields", "Datenfeld ", M::Millimeter, S::verborgen, 30, 5, "txtFields", 1, 1, 3, 1,
-     true, true, true, 2, "Sichere Einstellungen für Datenfeld ", 3},
+     true, true, true, 2, "Sichere Einstellungen für Datenfeld ", 3,
+     {.objekttyp = "Datenfeld", .neu_farbe = 0xC0E0FF, .loslassen = true, .klick = true, .rahmen_immer = true,
+      .immer_vorn = true, .einfuegen_an_null = true}},
     {Art::Lbl_txtfields, "Lbl_txtfields", "_Lbl_txtfields", "_Lbl_txtFields", "_LBL_Felder", F::Text, I::Fest,
      kTexteigenschaften, 4, 5, "Lbl_txtFields", "Label ", M::Bildpunkte, S::verborgen, 30, 5, "", 2, 2, 4, 2, true, true, true, 4,
-     "Sichere Einstellungen für Label ", 5},
+     "Sichere Einstellungen für Label ", 5,
+     {.objekttyp = "Label", .neu_text = "Text", .neu_farbe = 0xC0C0FF, .klick = true, .zug_beendet_aktuell = true,
+      .rahmen_immer = true, .einfuegen_an_null = true, .schrift_nach_laenge = true}},
     {Art::Kombi_txtFields, "Kombi_txtFields", "_Kombi_txtFields", "_Kombi_txtFields", "_Kombi_Felder", F::Text,
      I::Vorlage, kTexteigenschaften, 5, 6, "Kombi_txtFields", "Kombinationsfeld ", M::Millimeter, S::gezeigt, 30, 5,
-     "", 3, 3, 5, 7, true, true, true, 3, "Sichere Einstellungen für Kombinationsfeld ", 4},
+     "", 3, 3, 5, 7, true, true, true, 3, "Sichere Einstellungen für Kombinationsfeld ", 4,
+     {.objekttyp = "Kombinationsfeld", .neu_farbe = 0xFFFFC0, .loslassen = true, .einfuegen_an_null = true,
+      .einfuegen_wartet = true}},
     {Art::Img_eigene_Datenpfad, "Img_eigene_Datenpfad", "_Img_eigene_Datenpfad", "_Img_eigene_Datenpfad",
      "_Bilder_GESAMT_Datenpfad", F::Bild, I::Bildquelle, kDatenbildeigenschaften, 6, 1, "Img_eigene_Datenpfad",
      "Eigene_Grafik_Datenpfad  ", M::Bildpunkte, S::nach_Stapelplatz, 20, 20, "", 5, 5, 2, 4, false, false, true, 1,
-     "Sichere Einstellungen für Bild ", 7},
+     "Sichere Einstellungen für Bild ", 7,
+     {.objekttyp = "Bild_Datenpfad", .loslassen = true, .griffe = Griffart::Millimeter, .griffbreite = 3,
+      .tasten_schieben = false, .einfuegen_an_null = true, .einfuegen_wartet = true, .einfuegen_markiert = true,
+      .loeschen_wartet = true}},
     {Art::picBarCode, "picBarCode", "_picBarCode", "_picBarCode", "_picBarCode", F::Barcode, I::Spalte,
-     kBarcodeeigenschaften, 1, 2, "picBarCode", "BarCode ", M::Bildpunkte, S::verborgen, 60, 15, "", 6, 7, 6, 5, true, true, true, 5, "", 1},
+     kBarcodeeigenschaften, 1, 2, "picBarCode", "BarCode ", M::Bildpunkte, S::verborgen, 60, 15, "", 6, 7, 6, 5, true, true, true, 5, "", 1,
+     {.objekttyp = "BarCode", .neu_farbe = 0xC0FFFF, .loslassen = true, .klick = true, .griffbreite = 160}},
     {Art::lbl_picBarCode, "lbl_picBarCode", "_lbl_picBarCode", "_lbl_picBarCode", "_lbl_picBarCode", F::Barcode,
      I::Fest, kBarcodeeigenschaften, 2, 3, "lbl_picBarCode", "BarCodeLabel ", M::Bildpunkte, S::verborgen, 60, 15,
-     "", 7, 6, 7, 6, true, true, false, 6, "", 2},
+     "", 7, 6, 7, 6, true, true, false, 6, "", 2,
+     {.objekttyp = "BarCodeLabel", .neu_farbe = 0x80FF80, .loslassen = true, .klick = true,
+      .pfeil_beim_groessen = true}},
     {Art::Img_eigene, "Img_eigene", "_Img_eigene", "_Img_eigene", "_Bilder_GESAMT", F::Bild, I::keiner,
-     kBildeigenschaften, 0, 0, "Grafik", "Eigene Grafik  ", M::Bildpunkte, S::unveraendert, 20, 20, "", 4, 4, 1, 3, true, true, false, 0, "", 6},
+     kBildeigenschaften, 0, 0, "Grafik", "Eigene Grafik  ", M::Bildpunkte, S::unveraendert, 20, 20, "", 4, 4, 1, 3, true, true, false, 0, "", 6,
+     {.objekttyp = "Bild", .griffe = Griffart::keine, .zug_beendet_aktuell = true, .einfuegen_markiert = true,
+      .einfuegen_nach_tag = true, .luecke_unmarkiert = true}},
 #ifdef QF_PROBEART
     {Art::Probe, "Probe", "_Probe", "_Probe", "_Probe_Felder", F::Text, I::Fest, kTexteigenschaften, 7, 7, "Probe",
-     "Probe ", M::Bildpunkte, S::verborgen, 30, 5, "", 8, 8, 8, 8, true, true, true, 7, "Probe ", 8},
+     "Probe ", M::Bildpunkte, S::verborgen, 30, 5, "", 8, 8, 8, 8, true, true, true, 7, "Probe ", 8, {.objekttyp = "Probe"}},
 #endif
 };
 static_assert(std::size(kArten) == Alle_Arten.size(), "one row per kind");
@@ -153,6 +196,17 @@ constexpr bool in_Reihe() {
   return true;
 }
 static_assert(in_Reihe(), "the rows in the order of the enum");
+
+// The designer's insert menu finds a kind by its word.
+constexpr bool Objekttypen_eindeutig() {
+  for (std::size_t i = 0; i < std::size(kArten); ++i) {
+    if (kArten[i].entwurf.objekttyp.empty()) return false;
+    for (std::size_t j = 0; j < i; ++j)
+      if (kArten[j].entwurf.objekttyp == kArten[i].entwurf.objekttyp) return false;
+  }
+  return true;
+}
+static_assert(Objekttypen_eindeutig(), "every kind has an insert word of its own");
 
 }  // namespace tafel
 
