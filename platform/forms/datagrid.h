@@ -81,6 +81,7 @@ class DataGrid : public Control {
   void heard(db::Recordset::Notice notice);
   void build_columns();
   void follow_cursor(bool scroll_into_view);
+  void redraw_rows(long current_before, long top_before);
   void tell_change();
   void column_changed();
   void update_scroll_bars();

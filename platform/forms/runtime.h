@@ -71,7 +71,10 @@ struct Runtime {
   static void deliver(Control& c, Event& e);
   static void bury(ControlArrayBase& array) { array.graveyard_.clear(); }
   // The container's image under a child, so that transparent children show what lies beneath.
-  static void paint_under(Control& c, HDC dc, const RECT& rc);
+  static void paint_under(Control& c, HDC dc, const RECT& rc, POINT at);
+  static void repaint(Control& c) { c.repaint(); }
+  // A child's window, painted: from its owner's one surface, else its own look.
+  static void paint_own(Control& c, HDC dc, const RECT& rc);
 };
 
 }  // namespace forms::detail
