@@ -188,6 +188,20 @@ void Container::refresh_surface() {
   }
   std::vector<RECT> dirty;
   dirty.swap(surface_dirty_);
+  // Places that touch are drawn as one: elements side by side are drawn once, not once for each
+  // neighbour's place. What the joined place takes in besides is drawn again as it is.
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (std::size_t i = 0; i < dirty.size() && !joined; ++i)
+      for (std::size_t j = i + 1; j < dirty.size() && !joined; ++j) {
+        RECT& a = dirty[i];
+        const RECT& b = dirty[j];
+        if (a.left > b.right || b.left > a.right || a.top > b.bottom || b.top > a.bottom) continue;
+        UnionRect(&a, &a, &b);
+        dirty.erase(dirty.begin() + static_cast<std::ptrdiff_t>(j));
+        joined = true;
+      }
+  }
   HDC dc = surface_.dc();
   RECT overlap{};
   for (const RECT& place : dirty) {

@@ -316,21 +316,27 @@ void DataGrid::show_bar(int bar, const SCROLLINFO& si) {
   const bool only_moved = shown.max == now.max && shown.page == now.page;
   shown = now;
   const LONG id = bar == SB_VERT ? OBJID_VSCROLL : OBJID_HSCROLL;
-  SCROLLBARINFO before{}, after{};
-  before.cbSize = after.cbSize = sizeof(SCROLLBARINFO);
-  if (only_moved && GetScrollBarInfo(hwnd_, id, &before)) {
+  SCROLLBARINFO after{};
+  after.cbSize = sizeof(SCROLLBARINFO);
+  Thumb& thumb = thumbs_[bar == SB_VERT ? 0 : 1];
+  if (only_moved && thumb.known) {
     SetScrollInfo(hwnd_, bar, &si, FALSE);
     if (!GetScrollBarInfo(hwnd_, id, &after)) {
+      thumb.known = false;
       RedrawWindow(hwnd_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
       return;
     }
-    if (after.xyThumbTop == before.xyThumbTop && after.xyThumbBottom == before.xyThumbBottom) return;
+    if (after.xyThumbTop == thumb.top && after.xyThumbBottom == thumb.bottom) return;
+    thumb = {true, after.xyThumbTop, after.xyThumbBottom};
     // Only the bar is drawn again: the rows keep what they show.
     gdi::Region bar_place(CreateRectRgnIndirect(&after.rcScrollBar));
     SendMessageA(hwnd_, WM_NCPAINT, reinterpret_cast<WPARAM>(bar_place.get()), 0);
     return;
   }
   SetScrollInfo(hwnd_, bar, &si, TRUE);
+  thumb.known = GetScrollBarInfo(hwnd_, id, &after) != 0;
+  thumb.top = after.xyThumbTop;
+  thumb.bottom = after.xyThumbBottom;
 }
 
 void DataGrid::redraw() {
@@ -372,6 +378,7 @@ bool DataGrid::hit(int x, int y, long& row, int& col, bool& header) const {
 void DataGrid::create_window() {
   if (make_window(detail::kClass, WS_VSCROLL | WS_HSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, "")) {
     bars_[0] = bars_[1] = Bar{};  // a new window shows its bars as created
+    thumbs_[0] = thumbs_[1] = Thumb{};
     clamp_view();
     update_scroll_bars();
   }
@@ -484,6 +491,7 @@ bool DataGrid::message(UINT m, WPARAM w, LPARAM l, LRESULT& r) {
       r = 0;
       return true;
     case WM_SIZE:
+      thumbs_[0] = thumbs_[1] = Thumb{};  // the bars' tracks changed their length
       clamp_view();
       update_scroll_bars();
       redraw();

@@ -116,6 +116,12 @@ class DataGrid : public Control {
     bool operator==(const Bar&) const = default;
   };
   Bar bars_[2];
+  // Where each bar's thumb was drawn last, in pixels, when known.
+  struct Thumb {
+    bool known = false;
+    int top = 0, bottom = 0;
+  };
+  Thumb thumbs_[2];
 };
 
 }  // namespace forms

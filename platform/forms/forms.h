@@ -577,6 +577,9 @@ class TextBox : public Control {
  protected:
   void create_window() override;
   void notify(int code) override;
+
+ private:
+  bool setting_text_ = false;  // the text given by code is on its way to the window
 };
 
 class CommandButton : public Control {

@@ -38,14 +38,16 @@ bool TextBox::Text(std::string text) {
   if (!usable()) return false;
   if (text == p_.text) return true;
   p_.text = std::move(text);
-  show_text(p_.text);  // EN_CHANGE finds nothing new
+  setting_text_ = true;  // EN_CHANGE brings nothing new: the window's text need not be read back
+  show_text(p_.text);
+  setting_text_ = false;
   value_changed();
   fire(*this, Change{});
   return true;
 }
 
 void TextBox::notify(int code) {
-  if (code != EN_CHANGE || !hwnd_) return;
+  if (code != EN_CHANGE || !hwnd_ || setting_text_) return;
   int n = GetWindowTextLengthA(hwnd_);
   std::string now(static_cast<size_t>(n) + 1, '\0');
   GetWindowTextA(hwnd_, now.data(), n + 1);
