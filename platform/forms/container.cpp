@@ -10,6 +10,11 @@ namespace forms {
 using detail::px;
 using detail::tw;
 
+HDC detail::picture_source() {
+  static const gdi::DC source(CreateCompatibleDC(nullptr));
+  return source.get();
+}
+
 Container::Container(Form* form, Container* container) : Control(form, container) { is_container_ = true; }
 
 Container::~Container() { Container::destroy_window(); }
@@ -88,7 +93,7 @@ void Container::make_image() {
   if (!grown) return;
   gdi::Fill(grown.dc(), RECT{0, 0, w, h}, ResolveColor(p_.back));
   // the picture is the background of the grown part; what was drawn stays on top of it
-  if (p_.picture) p_.picture.Draw(grown.dc(), 0, 0, p_.picture.Width(), p_.picture.Height());
+  if (p_.picture) p_.picture.Draw(grown.dc(), 0, 0, p_.picture.Width(), p_.picture.Height(), detail::picture_source());
   if (image_) BitBlt(grown.dc(), 0, 0, image_.width(), image_.height(), image_.dc(), 0, 0, SRCCOPY);
   image_ = std::move(grown);
   repaint();
@@ -102,7 +107,7 @@ bool Container::copy_image(HDC dc, const RECT& to, int x, int y) const {
 void Container::paint_background() {
   if (!image_) return;
   gdi::Fill(image_.dc(), RECT{0, 0, image_.width(), image_.height()}, ResolveColor(p_.back));
-  if (p_.picture) p_.picture.Draw(image_.dc(), 0, 0, p_.picture.Width(), p_.picture.Height());
+  if (p_.picture) p_.picture.Draw(image_.dc(), 0, 0, p_.picture.Width(), p_.picture.Height(), detail::picture_source());
   repaint();
 }
 
@@ -213,13 +218,15 @@ void Container::refresh_surface() {
     for (const SurfacePart& part : surface_parts_) {
       if (!IntersectRect(&overlap, &part.outer, &place)) continue;
       const int saved = SaveDC(dc);
-      IntersectClipRect(dc, part.outer.left, part.outer.top, part.outer.right, part.outer.bottom);
-      RECT frame = part.outer;
-      if (part.border) {
-        FrameRect(dc, &frame, GetSysColorBrush(COLOR_WINDOWFRAME));
-        InflateRect(&frame, -1, -1);
+      if (part.border || part.edge) {
+        IntersectClipRect(dc, part.outer.left, part.outer.top, part.outer.right, part.outer.bottom);
+        RECT frame = part.outer;
+        if (part.border) {
+          FrameRect(dc, &frame, GetSysColorBrush(COLOR_WINDOWFRAME));
+          InflateRect(&frame, -1, -1);
+        }
+        if (part.edge) DrawEdge(dc, &frame, EDGE_SUNKEN, BF_RECT);
       }
-      if (part.edge) DrawEdge(dc, &frame, EDGE_SUNKEN, BF_RECT);
       IntersectClipRect(dc, part.origin.x, part.origin.y, part.origin.x + part.inner.right,
                         part.origin.y + part.inner.bottom);
       SetViewportOrgEx(dc, part.origin.x, part.origin.y, nullptr);
@@ -399,7 +406,7 @@ bool Container::PaintPicture(const forms::Picture& picture, double x, double y, 
   if (!dc) return false;
   int w = width ? px(p_.scale.WToTwips(*width, client_w())) : picture.Width();
   int h = height ? px(p_.scale.HToTwips(*height, client_h())) : picture.Height();
-  bool ok = picture.Draw(dc, px(ToTwipsX(x)), px(ToTwipsY(y)), w, h);
+  bool ok = picture.Draw(dc, px(ToTwipsX(x)), px(ToTwipsY(y)), w, h, detail::picture_source());
   done_drawing(dc);
   return ok;
 }

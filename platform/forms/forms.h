@@ -573,13 +573,18 @@ class TextBox : public Control {
   bool ScrollBars(int s);
   bool Locked(bool on);
   bool PasswordChar(char c);
+  bool Visible(bool v) override;
+  using Control::Visible;
 
  protected:
   void create_window() override;
   void notify(int code) override;
+  bool message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
  private:
+  void catch_up();
   bool setting_text_ = false;  // the text given by code is on its way to the window
+  bool window_behind_ = false;  // hidden, the window has not been given the text yet
 };
 
 class CommandButton : public Control {

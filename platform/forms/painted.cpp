@@ -134,8 +134,8 @@ bool Image::Stretch(bool on) { return set(p_.stretch, on, true, [&] { repaint();
 void Image::draw_look(HDC dc, const RECT& rc, POINT at) {
   detail::Runtime::paint_under(*this, dc, rc, at);
   if (!p_.picture) return;
-  if (p_.stretch) p_.picture.Draw(dc, 0, 0, rc.right, rc.bottom);
-  else p_.picture.Draw(dc, 0, 0, p_.picture.Width(), p_.picture.Height());
+  if (p_.stretch) p_.picture.Draw(dc, 0, 0, rc.right, rc.bottom, detail::picture_source());
+  else p_.picture.Draw(dc, 0, 0, p_.picture.Width(), p_.picture.Height(), detail::picture_source());
 }
 
 bool Image::message(UINT m, WPARAM w, LPARAM l, LRESULT& r) {

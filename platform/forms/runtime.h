@@ -53,6 +53,10 @@ std::vector<Form*>& loaded_forms();
 // The hook a test set for a form class, or nullptr.
 const std::function<void(Form&)>* modal_hook(const Form& form);
 
+// The memory device context pictures are copied through onto images and windows of the screen:
+// making one for each copy costs more than the copy.
+HDC picture_source();
+
 int px(double twips);
 double tw(int pixels);
 int shift_state();
