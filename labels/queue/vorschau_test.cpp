@@ -2,6 +2,10 @@
 // rendered for the current record of the database queue; moving through the grid renders again.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 #include "forms/globals.h"
@@ -311,6 +315,56 @@ TEST_F(Vorschau, RecordsRenderAsTheGridMoves) {
     }
   ReleaseDC(p, dc);
   EXPECT_GT(blau, 20) << "the name is drawn in its blue";
+}
+
+// The preview box shows a record change in one repaint of its own: none of its elements' windows
+// paints, and the box shows the new record's name where the old one was.
+LRESULT CALLBACK paints_gezaehlt(HWND h, UINT m, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR zaehler) {
+  if (m == WM_PAINT) ++*reinterpret_cast<int*>(zaehler);
+  return DefSubclassProc(h, m, w, l);
+}
+
+TEST_F(Vorschau, ARecordChangeRepaintsThePreviewBoxAlone) {
+  ini("cmd_layout_oeffnen_PFAD", Muster());
+  auto& w = forms::Loaded<frmlabel_queue1>();
+  w.Show();
+  test::pump(300);
+  const HWND p = w.picSource.hWnd();
+  auto name_pixels = [&] {
+    UpdateWindow(p);
+    test::pump(50);
+    std::vector<COLORREF> v;
+    HDC dc = GetDCEx(p, nullptr, DCX_CACHE | DCX_PARENTCLIP);
+    for (int y = static_cast<int>(px(16)); y < px(22); ++y)
+      for (int x = static_cast<int>(px(5)); x < px(45); ++x) v.push_back(GetPixel(dc, x, y));
+    ReleaseDC(p, dc);
+    return v;
+  };
+  const auto meier = name_pixels();
+  EXPECT_GT(std::count(meier.begin(), meier.end(), RGB(0, 0, 255)), 20) << "the name in its blue";
+
+  std::vector<HWND> elemente;
+  for (forms::Control* c : std::initializer_list<forms::Control*>{
+           &w.txtFields[1], &w.txtFields[2], &w.Lbl_txtfields[1], &w.Kombi_txtFields[1], &w.Kombi_txtFields[2],
+           &w.Kombi_txtFields[3], &w.picBarCode[1], &w.picBarCode[2], &w.lbl_picBarCode[1],
+           &w.Img_eigene_Datenpfad_teilfeld_show[1], &w.Img_eigene_Datenpfad_teilfeld_show[2]})
+    elemente.push_back(c->hWnd());
+  int element_paints = 0, box_paints = 0;
+  for (HWND h : elemente) SetWindowSubclass(h, paints_gezaehlt, 1, reinterpret_cast<DWORD_PTR>(&element_paints));
+  SetWindowSubclass(p, paints_gezaehlt, 1, reinterpret_cast<DWORD_PTR>(&box_paints));
+  ASSERT_TRUE(w.adoPrimaryRS.MoveNext().ok());
+  const auto mueller = name_pixels();
+  for (HWND h : elemente) RemoveWindowSubclass(h, paints_gezaehlt, 1);
+  RemoveWindowSubclass(p, paints_gezaehlt, 1);
+
+  EXPECT_EQ(w.txtFields[1].Caption(), "M\xFCller");
+  EXPECT_EQ(element_paints, 0);
+  EXPECT_GE(box_paints, 1);
+  EXPECT_NE(mueller, meier) << "the new name is on the screen";
+  EXPECT_GT(std::count(mueller.begin(), mueller.end(), RGB(0, 0, 255)), 20);
+  auto c1 = strichcode(w.picBarCode[1], 5);
+  ASSERT_TRUE(c1);
+  EXPECT_EQ(c1->text, "2");
 }
 
 TEST_F(Vorschau, PictureSourcesOfTheXmlSourceStayClear) {

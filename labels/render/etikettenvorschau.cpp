@@ -50,6 +50,9 @@ Etikettenvorschau::Etikettenvorschau(forms::Form* fenster, forms::Container* wer
   picSource.BackColor(0x00FFFFFF);
   picSource.BorderStyle(0);
   picSource.ScaleMode(forms::vbMillimeters);
+  // A record change changes many elements at once: the box draws them all into one image and
+  // shows it in one repaint, rather than each element's window painting itself.
+  picSource.OneSurface(true);
   Hintergrundbild_Grafik.BorderStyle(0);
   Hintergrundbild_Grafik.Visible(false);
 
@@ -518,13 +521,13 @@ void Etikettenvorschau::grid_RowColChange() {
 
 void Etikettenvorschau::Barcode_zeigen(forms::PictureBox& box, const eb::Objekt& o) {
   // A box that shows this very picture already (the same code at the same size: the picture store
-  // hands out the one it keeps) is left alone: clearing and drawing it again costs three repaints.
+  // hands out the one it keeps) is left alone. The box lies on the preview's one surface: the
+  // preview shows the new bars with everything else the record changed, in its next repaint.
   forms::Picture bild = bilder_.Barcode(o);
   forms::Picture& gezeigt = barcode_gezeigt_[&box];
   if (bild && bild == gezeigt) return;
   box.Cls();
   box.PaintPicture(bild, 0, 0);
-  box.Refresh();
   gezeigt = std::move(bild);
 }
 

@@ -12,7 +12,9 @@ Frame::Frame(Form* form, Container* container) : Container(form, container ? con
   p_.height = 1500;
 }
 
-void Frame::create_window() { make_container_window(WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, p_.caption.c_str()); }
+void Frame::create_window() {
+  make_container_window(one_surface_ ? 0 : WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, p_.caption.c_str());
+}
 
 bool Frame::Caption(std::string text) { return set(p_.caption, std::move(text), true, [&] { repaint(); }); }
 
@@ -40,7 +42,7 @@ PictureBox::PictureBox(Form* form, Container* container) : Container(form, conta
 }
 
 void PictureBox::create_window() {
-  make_container_window(WS_CLIPCHILDREN | WS_TABSTOP, p_.border_style ? WS_EX_CLIENTEDGE : 0, "");
+  make_container_window((one_surface_ ? 0 : WS_CLIPCHILDREN) | WS_TABSTOP, p_.border_style ? WS_EX_CLIENTEDGE : 0, "");
 }
 
 // Before the window exists, the client area is the size less the sunken border.

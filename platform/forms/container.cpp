@@ -10,6 +10,11 @@ namespace forms {
 using detail::px;
 using detail::tw;
 
+HDC detail::picture_source() {
+  static const gdi::DC source(CreateCompatibleDC(nullptr));
+  return source.get();
+}
+
 Container::Container(Form* form, Container* container) : Control(form, container) { is_container_ = true; }
 
 Container::~Container() { Container::destroy_window(); }
@@ -64,6 +69,10 @@ void Container::create_children() {
 }
 
 void Container::destroy_window() {
+  surface_.reset();
+  surface_parts_.clear();
+  parts_stale_ = surface_all_ = true;
+  repaint_asked_ = false;
   image_.reset();
   Control::destroy_window();
 }
@@ -84,10 +93,10 @@ void Container::make_image() {
   if (!grown) return;
   gdi::Fill(grown.dc(), RECT{0, 0, w, h}, ResolveColor(p_.back));
   // the picture is the background of the grown part; what was drawn stays on top of it
-  if (p_.picture) p_.picture.Draw(grown.dc(), 0, 0, p_.picture.Width(), p_.picture.Height());
+  if (p_.picture) p_.picture.Draw(grown.dc(), 0, 0, p_.picture.Width(), p_.picture.Height(), detail::picture_source());
   if (image_) BitBlt(grown.dc(), 0, 0, image_.width(), image_.height(), image_.dc(), 0, 0, SRCCOPY);
   image_ = std::move(grown);
-  InvalidateRect(hwnd_, nullptr, FALSE);
+  repaint();
 }
 
 bool Container::copy_image(HDC dc, const RECT& to, int x, int y) const {
@@ -98,8 +107,154 @@ bool Container::copy_image(HDC dc, const RECT& to, int x, int y) const {
 void Container::paint_background() {
   if (!image_) return;
   gdi::Fill(image_.dc(), RECT{0, 0, image_.width(), image_.height()}, ResolveColor(p_.back));
-  if (p_.picture) p_.picture.Draw(image_.dc(), 0, 0, p_.picture.Width(), p_.picture.Height());
+  if (p_.picture) p_.picture.Draw(image_.dc(), 0, 0, p_.picture.Width(), p_.picture.Height(), detail::picture_source());
   repaint();
+}
+
+// ---------------------------------------------------------------------------------------------
+// One surface
+
+bool Container::OneSurface(bool on) {
+  return set(one_surface_, on, true, [&] {
+    if (!hwnd_) return;
+    // The one surface covers the children's places too: the window must not leave them out.
+    const LONG_PTR style = GetWindowLongPtrA(hwnd_, GWL_STYLE);
+    SetWindowLongPtrA(hwnd_, GWL_STYLE, on ? style & ~static_cast<LONG_PTR>(WS_CLIPCHILDREN) : style | WS_CLIPCHILDREN);
+    surface_layout_changed();
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+  });
+}
+
+// However many children change before the window repaints, it is told once: it covers its
+// children's places with the pixels their own windows would paint, so none of them repaints.
+void Container::ask_repaint() {
+  if (repaint_asked_ || !hwnd_) return;
+  repaint_asked_ = true;
+  RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
+}
+
+void Container::surface_changed() {
+  surface_all_ = true;
+  surface_dirty_.clear();
+  ask_repaint();
+}
+
+void Container::surface_changed(const Control& child) {
+  if (!surface_all_ && !parts_stale_) {
+    auto part = std::find_if(surface_parts_.begin(), surface_parts_.end(),
+                             [&](const SurfacePart& p) { return p.control == &child; });
+    if (part == surface_parts_.end()) {
+      surface_all_ = true;  // not drawn yet: it is new, and its place is not known here
+      surface_dirty_.clear();
+    } else if (std::none_of(surface_dirty_.begin(), surface_dirty_.end(),
+                            [&](const RECT& r) { return EqualRect(&r, &part->outer); })) {
+      surface_dirty_.push_back(part->outer);
+    }
+  }
+  ask_repaint();
+}
+
+void Container::surface_layout_changed() {
+  parts_stale_ = true;
+  surface_changed();
+}
+
+void Container::refresh_surface() {
+  if (!hwnd_) return;
+  RECT rc{};
+  GetClientRect(hwnd_, &rc);
+  const int w = std::max<int>(rc.right, 1), h = std::max<int>(rc.bottom, 1);
+  if (!surface_ || surface_.width() < w || surface_.height() < h) {
+    surface_ = gdi::MemoryImage(std::max(w, surface_.width()), std::max(h, surface_.height()));
+    surface_all_ = true;
+  }
+  if (!surface_) return;
+  if (parts_stale_) {
+    // The children from the bottom of the stack to the top, as their windows lie on the screen.
+    parts_stale_ = false;
+    surface_parts_.clear();
+    for (HWND c = GetWindow(GetWindow(hwnd_, GW_CHILD), GW_HWNDLAST); c; c = GetWindow(c, GW_HWNDPREV)) {
+      Control* child = detail::control_of(c);
+      if (!child || child->container_ != this || !child->draws_look()) continue;
+      const LONG_PTR style = GetWindowLongPtrA(c, GWL_STYLE);
+      if (!(style & WS_VISIBLE)) continue;
+      SurfacePart part{child, {}, {0, 0}, {}, (style & WS_BORDER) != 0,
+                       (GetWindowLongPtrA(c, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) != 0};
+      GetWindowRect(c, &part.outer);
+      MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&part.outer), 2);
+      MapWindowPoints(c, hwnd_, &part.origin, 1);
+      GetClientRect(c, &part.inner);
+      surface_parts_.push_back(part);
+    }
+  }
+  if (surface_all_) {
+    surface_dirty_.assign(1, RECT{0, 0, surface_.width(), surface_.height()});
+    surface_all_ = false;
+  }
+  std::vector<RECT> dirty;
+  dirty.swap(surface_dirty_);
+  // Places that touch are drawn as one: elements side by side are drawn once, not once for each
+  // neighbour's place. What the joined place takes in besides is drawn again as it is.
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (std::size_t i = 0; i < dirty.size() && !joined; ++i)
+      for (std::size_t j = i + 1; j < dirty.size() && !joined; ++j) {
+        RECT& a = dirty[i];
+        const RECT& b = dirty[j];
+        if (a.left > b.right || b.left > a.right || a.top > b.bottom || b.top > a.bottom) continue;
+        UnionRect(&a, &a, &b);
+        dirty.erase(dirty.begin() + static_cast<std::ptrdiff_t>(j));
+        joined = true;
+      }
+  }
+  HDC dc = surface_.dc();
+  RECT overlap{};
+  for (const RECT& place : dirty) {
+    // Everything that lies there, from the image up, each over those beneath it; the frames as
+    // the system draws them.
+    const int whole = SaveDC(dc);
+    IntersectClipRect(dc, place.left, place.top, place.right, place.bottom);
+    paint(dc);
+    for (const SurfacePart& part : surface_parts_) {
+      if (!IntersectRect(&overlap, &part.outer, &place)) continue;
+      const int saved = SaveDC(dc);
+      if (part.border || part.edge) {
+        IntersectClipRect(dc, part.outer.left, part.outer.top, part.outer.right, part.outer.bottom);
+        RECT frame = part.outer;
+        if (part.border) {
+          FrameRect(dc, &frame, GetSysColorBrush(COLOR_WINDOWFRAME));
+          InflateRect(&frame, -1, -1);
+        }
+        if (part.edge) DrawEdge(dc, &frame, EDGE_SUNKEN, BF_RECT);
+      }
+      IntersectClipRect(dc, part.origin.x, part.origin.y, part.origin.x + part.inner.right,
+                        part.origin.y + part.inner.bottom);
+      SetViewportOrgEx(dc, part.origin.x, part.origin.y, nullptr);
+      part.control->draw_look(dc, part.inner, part.origin);
+      RestoreDC(dc, saved);
+    }
+    RestoreDC(dc, whole);
+  }
+}
+
+bool Container::copy_surface(HDC dc, const RECT& to, int x, int y) {
+  refresh_surface();
+  if (!surface_) return false;
+  return BitBlt(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, surface_.dc(), x, y, SRCCOPY) != 0;
+}
+
+// A container's look for its owner's surface: its image and lines, when no child window of its
+// own would have to be drawn over them.
+bool Container::draws_look() const {
+  for (const Control* c : children_)
+    if (c->hwnd_) return false;
+  return true;
+}
+
+void Container::draw_look(HDC dc, const RECT& rc, POINT at) {
+  (void)at;
+  if (one_surface_) copy_surface(dc, rc, 0, 0);
+  else paint(dc);
 }
 
 void Container::paint(HDC dc) {
@@ -113,8 +268,25 @@ void Container::paint(HDC dc) {
 bool Container::message(UINT m, WPARAM w, LPARAM l, LRESULT& r) {
   switch (m) {
     case WM_PAINT: {
+      repaint_asked_ = false;
       gdi::PaintDC dc(hwnd_);
-      paint(dc.get());
+      RECT rc{};
+      GetClientRect(hwnd_, &rc);
+      if (one_surface_) {
+        // Children that cannot be drawn onto the surface paint themselves.
+        for (Control* c : children_)
+          if (c->hwnd_ && !c->draws_look() && IsWindowVisible(c->hwnd_)) {
+            RECT cr{};
+            GetWindowRect(c->hwnd_, &cr);
+            MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&cr), 2);
+            ExcludeClipRect(dc.get(), cr.left, cr.top, cr.right, cr.bottom);
+          }
+        copy_surface(dc.get(), rc, 0, 0);
+      } else if (surface_owner()) {
+        detail::Runtime::paint_own(*this, dc.get(), rc);
+      } else {
+        paint(dc.get());
+      }
       r = 0;
       return true;
     }
@@ -174,7 +346,7 @@ HDC Container::draw_dc() {
 }
 
 void Container::done_drawing(HDC dc) {
-  if (dc == image_.dc() && hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
+  if (dc == image_.dc() && hwnd_) repaint();
 }
 
 HDC Container::hDC() { return draw_dc(); }
@@ -183,8 +355,8 @@ bool Container::Cls() {
   if (!usable() || !hwnd_) return false;
   paint_background();
   if (!p_.auto_redraw) {
-    InvalidateRect(hwnd_, nullptr, FALSE);
-    UpdateWindow(hwnd_);
+    repaint();
+    update_now();
   }
   p_.current_x = p_.current_y = 0;
   return true;
@@ -234,15 +406,15 @@ bool Container::PaintPicture(const forms::Picture& picture, double x, double y, 
   if (!dc) return false;
   int w = width ? px(p_.scale.WToTwips(*width, client_w())) : picture.Width();
   int h = height ? px(p_.scale.HToTwips(*height, client_h())) : picture.Height();
-  bool ok = picture.Draw(dc, px(ToTwipsX(x)), px(ToTwipsY(y)), w, h);
+  bool ok = picture.Draw(dc, px(ToTwipsX(x)), px(ToTwipsY(y)), w, h, detail::picture_source());
   done_drawing(dc);
   return ok;
 }
 
 bool Container::Refresh() {
   if (!usable() || !hwnd_) return false;
-  InvalidateRect(hwnd_, nullptr, FALSE);
-  UpdateWindow(hwnd_);
+  repaint();
+  update_now();
   return true;
 }
 

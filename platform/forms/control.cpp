@@ -56,7 +56,18 @@ bool Control::usable() const {
 }
 
 void Control::repaint(bool erase) {
+  if (Container* owner = surface_owner()) return owner->surface_changed(*this);
+  if (is_container_ && static_cast<Container*>(this)->one_surface_) return static_cast<Container*>(this)->surface_changed();
   if (hwnd_) InvalidateRect(hwnd_, nullptr, erase);
+}
+
+void Control::update_now() {
+  Container* owner = surface_owner();
+  if (HWND h = owner ? owner->hwnd_ : hwnd_) UpdateWindow(h);
+}
+
+Container* Control::surface_owner() const {
+  return container_ && container_->one_surface_ && container_->hwnd_ && hwnd_ ? container_ : nullptr;
 }
 
 void Control::show_text(const std::string& text) {
@@ -119,11 +130,13 @@ void Control::place() {
   if (!hwnd_) return;
   SetWindowPos(hwnd_, nullptr, px(p_.left), px(p_.top), px(p_.width), px(p_.height),
                SWP_NOZORDER | SWP_NOACTIVATE);
+  if (Container* owner = surface_owner()) owner->surface_layout_changed();
 }
 
 bool Control::Visible(bool v) {
   return set(p_.visible, v, true, [&] {
     if (hwnd_) ShowWindow(hwnd_, v ? SW_SHOWNA : SW_HIDE);
+    if (Container* owner = surface_owner()) owner->surface_layout_changed();
   });
 }
 
@@ -181,10 +194,11 @@ bool Control::ZOrder(int position) {
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
     if (position == 0) v.push_back(this);
     else v.insert(v.begin(), this);
-    if (container_->hwnd_) InvalidateRect(container_->hwnd_, nullptr, FALSE);
+    container_->repaint();
   }
   if (hwnd_) SetWindowPos(hwnd_, position == 0 ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0,
                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (Container* owner = surface_owner()) owner->surface_layout_changed();
   value_changed();
   return true;
 }
@@ -219,6 +233,7 @@ HWND Control::make_window(const char* cls, DWORD style, DWORD ex_style, const ch
                            own ? this : nullptr);
   if (!h) return nullptr;
   hwnd_ = h;
+  if (Container* owner = surface_owner()) owner->surface_layout_changed();
   if (!own) {
     SetPropA(h, detail::kProp, this);
     old_proc_ = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(h, GWLP_WNDPROC));
@@ -234,6 +249,7 @@ void Control::create_window() {}
 
 void Control::destroy_window() {
   if (hwnd_) {
+    if (Container* owner = surface_owner()) owner->surface_layout_changed();
     HWND h = hwnd_;
     DestroyWindow(h);  // WM_NCDESTROY detaches the window
     hwnd_ = nullptr;

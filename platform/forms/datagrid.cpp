@@ -134,6 +134,8 @@ void DataGrid::build_columns() {
 
 // Takes the record set's current row as the grid's; tells a change of the current cell.
 void DataGrid::follow_cursor(bool scroll_into_view) {
+  const long current_before = current_, top_before = top_;
+  const int left_before = left_;
   long pos = rs_ && rs_->IsOpen() ? rs_->AbsolutePosition() : db::Recordset::kPosUnknown;
   current_ = pos >= 1 ? pos - 1 : -1;
   current_mark_ = 0;
@@ -146,8 +148,29 @@ void DataGrid::follow_cursor(bool scroll_into_view) {
   }
   clamp_view();
   update_scroll_bars();
-  redraw();
+  if (left_ == left_before) redraw_rows(current_before, top_before);
+  else redraw();
   tell_change();
+}
+
+// A move of the current row changes two rows of the grid, and a few rows scrolled into view:
+// the rows that stay are moved on the screen as they are, and only the changed ones repaint.
+void DataGrid::redraw_rows(long current_before, long top_before) {
+  if (!hwnd_) return;
+  RECT pending{};
+  const long shift = top_ - top_before;
+  if (GetUpdateRect(hwnd_, &pending, FALSE) || std::labs(shift) >= std::max(1, VisibleRows())) return redraw();
+  if (shift != 0) {
+    RECT rows{0, header_px(), client_w_px(), client_h_px()};
+    ScrollWindowEx(hwnd_, 0, static_cast<int>(-shift * row_px()), &rows, &rows, nullptr, nullptr, SW_INVALIDATE);
+  }
+  for (long row : {current_before, current_}) {
+    if (row < top_) continue;
+    const long y = header_px() + (row - top_) * row_px();
+    if (y >= client_h_px()) continue;
+    RECT r{0, static_cast<int>(y), client_w_px(), static_cast<int>(y + row_px())};
+    InvalidateRect(hwnd_, &r, FALSE);
+  }
 }
 
 void DataGrid::tell_change() {
@@ -293,17 +316,27 @@ void DataGrid::show_bar(int bar, const SCROLLINFO& si) {
   const bool only_moved = shown.max == now.max && shown.page == now.page;
   shown = now;
   const LONG id = bar == SB_VERT ? OBJID_VSCROLL : OBJID_HSCROLL;
-  SCROLLBARINFO before{}, after{};
-  before.cbSize = after.cbSize = sizeof(SCROLLBARINFO);
-  if (only_moved && GetScrollBarInfo(hwnd_, id, &before)) {
+  SCROLLBARINFO after{};
+  after.cbSize = sizeof(SCROLLBARINFO);
+  Thumb& thumb = thumbs_[bar == SB_VERT ? 0 : 1];
+  if (only_moved && thumb.known) {
     SetScrollInfo(hwnd_, bar, &si, FALSE);
-    if (GetScrollBarInfo(hwnd_, id, &after) && after.xyThumbTop == before.xyThumbTop &&
-        after.xyThumbBottom == before.xyThumbBottom)
+    if (!GetScrollBarInfo(hwnd_, id, &after)) {
+      thumb.known = false;
+      RedrawWindow(hwnd_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
       return;
-    RedrawWindow(hwnd_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOCHILDREN);
+    }
+    if (after.xyThumbTop == thumb.top && after.xyThumbBottom == thumb.bottom) return;
+    thumb = {true, after.xyThumbTop, after.xyThumbBottom};
+    // Only the bar is drawn again: the rows keep what they show.
+    gdi::Region bar_place(CreateRectRgnIndirect(&after.rcScrollBar));
+    SendMessageA(hwnd_, WM_NCPAINT, reinterpret_cast<WPARAM>(bar_place.get()), 0);
     return;
   }
   SetScrollInfo(hwnd_, bar, &si, TRUE);
+  thumb.known = GetScrollBarInfo(hwnd_, id, &after) != 0;
+  thumb.top = after.xyThumbTop;
+  thumb.bottom = after.xyThumbBottom;
 }
 
 void DataGrid::redraw() {
@@ -345,6 +378,7 @@ bool DataGrid::hit(int x, int y, long& row, int& col, bool& header) const {
 void DataGrid::create_window() {
   if (make_window(detail::kClass, WS_VSCROLL | WS_HSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, "")) {
     bars_[0] = bars_[1] = Bar{};  // a new window shows its bars as created
+    thumbs_[0] = thumbs_[1] = Thumb{};
     clamp_view();
     update_scroll_bars();
   }
@@ -353,6 +387,10 @@ void DataGrid::create_window() {
 void DataGrid::paint(HDC target) {
   const int w = client_w_px(), h = client_h_px();
   if (w <= 0 || h <= 0) return;
+  // Only the rows across the place to be painted are drawn.
+  const RECT all{0, 0, w, h};
+  RECT box{};
+  if (GetClipBox(target, &box) == ERROR || !IntersectRect(&box, &box, &all)) box = all;
   // Drawn off screen and put up at once, so scrolling does not flicker.
   HDC dc = CreateCompatibleDC(target);
   HBITMAP bmp = CreateCompatibleBitmap(target, w, h);
@@ -362,38 +400,47 @@ void DataGrid::paint(HDC target) {
   HGDIOBJ old_pen = SelectObject(dc, grid_pen);
   SetBkMode(dc, TRANSPARENT);
 
-  RECT all{0, 0, w, h};
   HBRUSH back = CreateSolidBrush(ResolveColor(p_.back));
-  FillRect(dc, &all, back);
+  FillRect(dc, &box, back);
   DeleteObject(back);
   const int hh = header_px(), rh = row_px();
   const UINT text_flags = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
-  fill(dc, RECT{0, 0, w, hh}, COLOR_BTNFACE);
+  const bool with_header = box.top < hh;
+  if (with_header) fill(dc, RECT{0, 0, w, hh}, COLOR_BTNFACE);
   const long rows = RowCount();
+  // The first row reaching into the box, and where it lies.
+  const long skip = box.top > hh ? (box.top - hh) / rh : 0;
+  const long first = top_ + skip;
+  const int first_y = hh + static_cast<int>(skip) * rh;
   int x = 0;
   for (int c = left_; c < ColumnCount() && x < w; ++c) {
     const int cw = col_px(c);
     if (cw == 0) continue;
-    RECT head{x, 0, x + cw, hh};
-    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-    RECT text{head.left + 3, head.top, head.right - 3, head.bottom};
-    DrawTextA(dc, columns_[c].caption_.c_str(), -1, &text, text_flags);
-    int y = hh;
-    for (long r = top_; r < rows && y < h; ++r, y += rh) {
-      RECT cell{x, y, x + cw, y + rh};
-      const bool current = r == current_;
-      if (current) fill(dc, cell, COLOR_HIGHLIGHT);
-      SetTextColor(dc, current ? GetSysColor(COLOR_HIGHLIGHTTEXT) : ResolveColor(p_.fore));
-      RECT t{cell.left + 3, cell.top, cell.right - 3, cell.bottom};
-      DrawTextA(dc, CellText(r, c).c_str(), -1, &t, text_flags);
-      hline(dc, x, x + cw, y + rh - 1);
+    if (x + cw > box.left && x < box.right) {
+      if (with_header) {
+        RECT head{x, 0, x + cw, hh};
+        SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+        RECT text{head.left + 3, head.top, head.right - 3, head.bottom};
+        DrawTextA(dc, columns_[c].caption_.c_str(), -1, &text, text_flags);
+      }
+      int y = first_y;
+      for (long r = first; r < rows && y < h && y < box.bottom; ++r, y += rh) {
+        RECT cell{x, y, x + cw, y + rh};
+        const bool current = r == current_;
+        if (current) fill(dc, cell, COLOR_HIGHLIGHT);
+        SetTextColor(dc, current ? GetSysColor(COLOR_HIGHLIGHTTEXT) : ResolveColor(p_.fore));
+        RECT t{cell.left + 3, cell.top, cell.right - 3, cell.bottom};
+        DrawTextA(dc, CellText(r, c).c_str(), -1, &t, text_flags);
+        hline(dc, x, x + cw, y + rh - 1);
+      }
+      int end = hh + static_cast<int>(std::max(0L, std::min<long>(rows - top_, (h - hh) / rh + 1))) * rh;
+      vline(dc, x + cw - 1, 0, std::min(h, end));
     }
-    vline(dc, x + cw - 1, 0, std::min(h, y));
     x += cw;
   }
-  hline(dc, 0, std::min(w, x), hh - 1);
+  if (with_header) hline(dc, 0, std::min(w, x), hh - 1);
 
-  BitBlt(target, 0, 0, w, h, dc, 0, 0, SRCCOPY);
+  BitBlt(target, box.left, box.top, box.right - box.left, box.bottom - box.top, dc, box.left, box.top, SRCCOPY);
   SelectObject(dc, old_pen);
   DeleteObject(grid_pen);
   SelectObject(dc, old_font);
@@ -444,6 +491,7 @@ bool DataGrid::message(UINT m, WPARAM w, LPARAM l, LRESULT& r) {
       r = 0;
       return true;
     case WM_SIZE:
+      thumbs_[0] = thumbs_[1] = Thumb{};  // the bars' tracks changed their length
       clamp_view();
       update_scroll_bars();
       redraw();

@@ -81,6 +81,7 @@ class DataGrid : public Control {
   void heard(db::Recordset::Notice notice);
   void build_columns();
   void follow_cursor(bool scroll_into_view);
+  void redraw_rows(long current_before, long top_before);
   void tell_change();
   void column_changed();
   void update_scroll_bars();
@@ -115,6 +116,12 @@ class DataGrid : public Control {
     bool operator==(const Bar&) const = default;
   };
   Bar bars_[2];
+  // Where each bar's thumb was drawn last, in pixels, when known.
+  struct Thumb {
+    bool known = false;
+    int top = 0, bottom = 0;
+  };
+  Thumb thumbs_[2];
 };
 
 }  // namespace forms

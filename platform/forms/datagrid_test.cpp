@@ -258,6 +258,61 @@ TEST_F(GridTest, TheScrollBarOnTheScreenFollowsTheRows) {
   EXPECT_NE(gefolgt, oben);
 }
 
+// A move of the current row repaints the rows it changes, and moves the rows that stay on the
+// screen when it scrolls: a move within the view asks for no more than the two rows, and after
+// moving down and up through the rows the screen shows what a full repaint draws.
+TEST_F(GridTest, AMoveRepaintsOnlyTheRowsItChanges) {
+  auto& g = f.grid;
+  f.Show();
+  test::pump(100);
+  auto screen = [&] {
+    RECT r{};
+    GetClientRect(g.window(), &r);
+    std::vector<COLORREF> pixels;
+    HDC dc = GetDCEx(g.window(), nullptr, DCX_CACHE | DCX_PARENTCLIP);
+    for (int y = 0; y < r.bottom; ++y)
+      for (int x = 0; x < r.right; ++x) pixels.push_back(GetPixel(dc, x, y));
+    ReleaseDC(g.window(), dc);
+    return pixels;
+  };
+  auto printed = [&] {
+    RECT r{};
+    GetClientRect(g.window(), &r);
+    auto image = forms::test::PrintedClient(g.window());
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < r.bottom; ++y)
+      for (int x = 0; x < r.right; ++x) pixels.push_back(GetPixel(image.dc(), x, y));
+    return pixels;
+  };
+  rs.SetAbsolutePosition(2);
+  test::pump(100);
+  RECT pending{};
+  ASSERT_FALSE(GetUpdateRect(g.window(), &pending, FALSE));
+  rs.MoveNext();
+  ASSERT_TRUE(GetUpdateRect(g.window(), &pending, FALSE));
+  EXPECT_EQ(pending.top, g.CellRect(1, 0)->top);
+  EXPECT_EQ(pending.bottom, g.CellRect(2, 0)->bottom) << "the row left and the row reached";
+  test::pump(100);
+  EXPECT_EQ(screen(), printed());
+
+  const auto oben = screen();
+  for (int i = 0; i < 30; ++i) {
+    rs.MoveNext();
+    forms::DoEvents();
+  }
+  ASSERT_GT(g.TopRow(), 20);
+  test::pump(100);
+  const auto unten = screen();
+  EXPECT_EQ(unten, printed()) << "scrolled down row by row";
+  EXPECT_NE(unten, oben);
+  for (int i = 0; i < 25; ++i) {
+    rs.MovePrevious();
+    forms::DoEvents();
+  }
+  test::pump(100);
+  EXPECT_EQ(screen(), printed()) << "scrolled up row by row";
+}
+
 TEST_F(GridTest, ScrollsByRowsWithoutMovingTheCurrentRow) {
   auto& g = f.grid;
   const long max_top = 40 - g.VisibleRows();

@@ -269,8 +269,19 @@ class Control {
     f.*field = std::move(value);
     return SetFont(f);
   }
-  // The usual ways a property is shown: repainted, or given to the window as its text.
+  // The usual ways a property is shown: repainted, or given to the window as its text. Inside a
+  // container that draws one surface, a repaint is that container's.
   void repaint(bool erase = false);
+  // Brings what was repainted onto the screen now.
+  void update_now();
+  // The container that draws this control onto its one surface; nullptr when the control's own
+  // window paints it.
+  Container* surface_owner() const;
+  // Whether the control's look can be drawn anywhere (draw_look), and drawing it: its client area
+  // at 0,0 of dc, rc its client rectangle, as its window paints it; `at` is where that client area
+  // lies in its container's client area.
+  virtual bool draws_look() const { return false; }
+  virtual void draw_look(HDC dc, const RECT& rc, POINT at) { (void)dc, (void)rc, (void)at; }
   void show_text(const std::string& text);
   // A caption that is the window's text (buttons, forms).
   bool set_window_caption(std::string text);
@@ -341,6 +352,12 @@ class Container : public Control {
   forms::Picture Image();  // the persistent image as a picture
   const forms::Picture& Picture() const { return p_.picture; }
   virtual bool Picture(forms::Picture picture);
+  // One surface: the labels, images and picture boxes inside are drawn by this container into one
+  // image and shown in one repaint of its window, however many of them change. Their windows stay
+  // (mouse, tool tips, stacking, reading back) but paint only their part of that image. Other
+  // child windows paint themselves as before.
+  bool OneSurface() const { return one_surface_; }
+  bool OneSurface(bool on);
   int DrawWidth() const { return p_.draw_width; }
   bool DrawWidth(int w);
   int DrawStyle() const { return p_.draw_style; }
@@ -378,8 +395,34 @@ class Container : public Control {
   HDC draw_dc();
   void done_drawing(HDC dc);
   virtual void paint(HDC dc);
+  bool draws_look() const override;
+  void draw_look(HDC dc, const RECT& rc, POINT at) override;
+  // The one surface: out of date as a whole, where one child lies, or in where the children lie;
+  // made again where it is out of date when it is shown or copied from.
+  void surface_changed();
+  void surface_changed(const Control& child);
+  void surface_layout_changed();
+  void refresh_surface();
+  bool copy_surface(HDC dc, const RECT& to, int x, int y);
   std::vector<Control*> children_;
   gdi::MemoryImage image_;
+  bool one_surface_ = false;
+  gdi::MemoryImage surface_;
+  // Where each child window drawn onto the surface lies, bottom of the stack first; made again
+  // after a child moved, showed, hid, restacked, came or went.
+  struct SurfacePart {
+    Control* control;
+    RECT outer;    // the window, frame included
+    POINT origin;  // its client area's top left corner
+    RECT inner;    // its client rectangle
+    bool border, edge;
+  };
+  std::vector<SurfacePart> surface_parts_;
+  bool parts_stale_ = true;
+  bool surface_all_ = true;          // the whole surface is out of date
+  std::vector<RECT> surface_dirty_;  // else these places
+  bool repaint_asked_ = false;       // the window has been told to repaint since it last did
+  void ask_repaint();
 
   friend struct detail::Runtime;
   friend class Control;
@@ -508,6 +551,8 @@ class Label : public Control {
  protected:
   void create_window() override;
   bool message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+  bool draws_look() const override { return true; }
+  void draw_look(HDC dc, const RECT& rc, POINT at) override;
 
  private:
   void fit();
@@ -528,10 +573,18 @@ class TextBox : public Control {
   bool ScrollBars(int s);
   bool Locked(bool on);
   bool PasswordChar(char c);
+  bool Visible(bool v) override;
+  using Control::Visible;
 
  protected:
   void create_window() override;
   void notify(int code) override;
+  bool message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+
+ private:
+  void catch_up();
+  bool setting_text_ = false;  // the text given by code is on its way to the window
+  bool window_behind_ = false;  // hidden, the window has not been given the text yet
 };
 
 class CommandButton : public Control {
@@ -661,6 +714,8 @@ class Image : public Control {
  protected:
   void create_window() override;
   bool message(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
+  bool draws_look() const override { return true; }
+  void draw_look(HDC dc, const RECT& rc, POINT at) override;
 };
 
 // Drawn by its container over the persistent image and under the child windows.

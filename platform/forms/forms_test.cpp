@@ -228,6 +228,36 @@ TEST_F(FormsTest, ChangeAndClickOnlyOnRealChanges) {
   }
 }
 
+// A hidden text box takes new texts at once (Change included) and hands its window the text when
+// the window is asked (its text, a selection) or shown.
+TEST_F(FormsTest, AHiddenTextBoxGivesItsWindowTheTextWhenAskedOrShown) {
+  const HWND h = f.Text1.hWnd();
+  auto asked = [&] {
+    char t[64] = "";
+    GetWindowTextA(h, t, sizeof t);
+    return std::string(t);
+  };
+  ASSERT_TRUE(f.Text1.Visible(false));
+  f.Text1.Text("vorher");
+  EXPECT_EQ(asked(), "vorher");
+  journal.clear();
+  EXPECT_TRUE(f.Text1.Text("verborgen"));
+  EXPECT_EQ(journal, std::vector<std::string>{"Text1_Change:verborgen"});
+  EXPECT_EQ(f.Text1.Text(), "verborgen");
+  EXPECT_EQ(asked(), "verborgen");
+  f.Text1.Text("zweiter");
+  EXPECT_TRUE(f.Text1.SelStart(7)) << "a selection within the new text";
+  EXPECT_EQ(asked(), "zweiter");
+  f.Text1.Text("dritter");
+  EXPECT_TRUE(f.Text1.Visible(true));
+  EXPECT_EQ(asked(), "dritter") << "shown";
+  journal.clear();
+  f.Text1.SelStart(7);
+  SendMessageA(h, WM_CHAR, 'x', 0);
+  EXPECT_EQ(f.Text1.Text(), "dritterx");
+  EXPECT_EQ(journal, std::vector<std::string>{"Text1_Change:dritterx"});
+}
+
 // press, release, click / press, release, click, dblclick, release; moves without a new
 // position give nothing; a release after the capture was taken gives no Click.
 TEST_F(FormsTest, MouseMessagesArriveInTheOriginalOrder) {

@@ -11,9 +11,9 @@ using detail::tw;
 namespace {
 
 // Labels and images paint all of themselves, background included: nothing to erase, and
-// WM_PAINT draws through `paint` (dc, client rectangle). False for every other message.
-template <class Paint>
-bool paints_itself(HWND window, UINT m, LRESULT& r, Paint&& paint) {
+// WM_PAINT draws their look (or their part of the one surface they belong to). False for every
+// other message.
+bool paints_itself(Control& c, HWND window, UINT m, LRESULT& r) {
   if (m == WM_ERASEBKGND) {
     r = 1;
     return true;
@@ -22,23 +22,26 @@ bool paints_itself(HWND window, UINT m, LRESULT& r, Paint&& paint) {
   gdi::PaintDC dc(window);
   RECT rc{};
   GetClientRect(window, &rc);
-  paint(dc.get(), rc);
+  detail::Runtime::paint_own(c, dc.get(), rc);
   r = 0;
   return true;
 }
 
 }  // namespace
 
-void detail::Runtime::paint_under(Control& c, HDC dc, const RECT& rc) {
+void detail::Runtime::paint_under(Control& c, HDC dc, const RECT& rc, POINT at) {
   Container* parent = c.GetContainer();
-  HWND ph = parent ? parent->window() : nullptr;
-  bool drawn = false;
-  if (ph) {
-    POINT o{0, 0};
-    MapWindowPoints(c.window(), ph, &o, 1);
-    drawn = parent->copy_image(dc, rc, o.x, o.y);
-  }
+  bool drawn = parent && parent->window() && parent->copy_image(dc, rc, at.x, at.y);
   if (!drawn) gdi::Fill(dc, rc, ResolveColor(parent ? parent->BackColor() : 0x8000000F));
+}
+
+void detail::Runtime::paint_own(Control& c, HDC dc, const RECT& rc) {
+  Container* parent = c.GetContainer();
+  POINT at{0, 0};
+  if (parent && parent->window()) MapWindowPoints(c.window(), parent->window(), &at, 1);
+  if (Container* owner = c.surface_owner())
+    if (owner->copy_surface(dc, rc, at.x, at.y)) return;
+  c.draw_look(dc, rc, at);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -84,19 +87,22 @@ void Label::fit() {
   place();
 }
 
+void Label::draw_look(HDC dc, const RECT& client, POINT at) {
+  RECT rc = client;
+  if (p_.back_style == 0) {
+    detail::Runtime::paint_under(*this, dc, rc, at);
+  } else {
+    gdi::Fill(dc, rc, ResolveColor(p_.back));
+  }
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, ResolveColor(p_.enabled ? p_.fore : 0x80000011));
+  gdi::Selection font(dc, font_handle());
+  UINT align = p_.alignment == 1 ? DT_RIGHT : p_.alignment == 2 ? DT_CENTER : DT_LEFT;
+  DrawTextA(dc, p_.caption.c_str(), -1, &rc, align | DT_WORDBREAK);
+}
+
 bool Label::message(UINT m, WPARAM w, LPARAM l, LRESULT& r) {
-  return paints_itself(hwnd_, m, r, [&](HDC dc, RECT rc) {
-    if (p_.back_style == 0) {
-      detail::Runtime::paint_under(*this, dc, rc);
-    } else {
-      gdi::Fill(dc, rc, ResolveColor(p_.back));
-    }
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, ResolveColor(p_.enabled ? p_.fore : 0x80000011));
-    gdi::Selection font(dc, font_handle());
-    UINT align = p_.alignment == 1 ? DT_RIGHT : p_.alignment == 2 ? DT_CENTER : DT_LEFT;
-    DrawTextA(dc, p_.caption.c_str(), -1, &rc, align | DT_WORDBREAK);
-  }) || Control::message(m, w, l, r);
+  return paints_itself(*this, hwnd_, m, r) || Control::message(m, w, l, r);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -125,13 +131,15 @@ bool Image::Picture(forms::Picture picture) {
 
 bool Image::Stretch(bool on) { return set(p_.stretch, on, true, [&] { repaint(); }); }
 
+void Image::draw_look(HDC dc, const RECT& rc, POINT at) {
+  detail::Runtime::paint_under(*this, dc, rc, at);
+  if (!p_.picture) return;
+  if (p_.stretch) p_.picture.Draw(dc, 0, 0, rc.right, rc.bottom, detail::picture_source());
+  else p_.picture.Draw(dc, 0, 0, p_.picture.Width(), p_.picture.Height(), detail::picture_source());
+}
+
 bool Image::message(UINT m, WPARAM w, LPARAM l, LRESULT& r) {
-  return paints_itself(hwnd_, m, r, [&](HDC dc, const RECT& rc) {
-    detail::Runtime::paint_under(*this, dc, rc);
-    if (!p_.picture) return;
-    if (p_.stretch) p_.picture.Draw(dc, 0, 0, rc.right, rc.bottom);
-    else p_.picture.Draw(dc, 0, 0, p_.picture.Width(), p_.picture.Height());
-  }) || Control::message(m, w, l, r);
+  return paints_itself(*this, hwnd_, m, r) || Control::message(m, w, l, r);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -150,7 +158,7 @@ double Line::Y2() const { return container_ ? container_->FromTwipsY(p_.y2) : p_
 // The container draws the line: it repaints.
 bool Line::moved(double& field, double twips) {
   return set(field, twips, true, [&] {
-    if (container_ && container_->window()) InvalidateRect(container_->window(), nullptr, FALSE);
+    if (container_) detail::Runtime::repaint(*container_);
   });
 }
 

@@ -53,6 +53,10 @@ std::vector<Form*>& loaded_forms();
 // The hook a test set for a form class, or nullptr.
 const std::function<void(Form&)>* modal_hook(const Form& form);
 
+// The memory device context pictures are copied through onto images and windows of the screen:
+// making one for each copy costs more than the copy.
+HDC picture_source();
+
 int px(double twips);
 double tw(int pixels);
 int shift_state();
@@ -71,7 +75,10 @@ struct Runtime {
   static void deliver(Control& c, Event& e);
   static void bury(ControlArrayBase& array) { array.graveyard_.clear(); }
   // The container's image under a child, so that transparent children show what lies beneath.
-  static void paint_under(Control& c, HDC dc, const RECT& rc);
+  static void paint_under(Control& c, HDC dc, const RECT& rc, POINT at);
+  static void repaint(Control& c) { c.repaint(); }
+  // A child's window, painted: from its owner's one surface, else its own look.
+  static void paint_own(Control& c, HDC dc, const RECT& rc);
 };
 
 }  // namespace forms::detail

@@ -24,6 +24,7 @@ void TextBox::create_window() {
   if (p_.locked) s |= ES_READONLY;
   if (p_.password_char) s |= ES_PASSWORD;
   s |= p_.alignment == 1 ? ES_RIGHT : p_.alignment == 2 ? ES_CENTER : ES_LEFT;
+  window_behind_ = false;
   if (!make_window("EDIT", s, p_.border_style ? WS_EX_CLIENTEDGE : 0, p_.text.c_str())) return;
   if (p_.password_char) SendMessageA(hwnd_, EM_SETPASSWORDCHAR, static_cast<unsigned char>(p_.password_char), 0);
   SendMessageA(hwnd_, EM_SETSEL, p_.sel_start, p_.sel_start + p_.sel_length);
@@ -38,14 +39,41 @@ bool TextBox::Text(std::string text) {
   if (!usable()) return false;
   if (text == p_.text) return true;
   p_.text = std::move(text);
-  show_text(p_.text);  // EN_CHANGE finds nothing new
+  // A hidden box, bound to a column, gets a new text at every row change and shows none of them:
+  // its window is given the text when anything asks the window for anything (its text, a
+  // selection) or when the box is shown.
+  if (hwnd_ && !p_.visible) {
+    window_behind_ = true;
+  } else {
+    setting_text_ = true;  // EN_CHANGE brings nothing new: the window's text need not be read back
+    show_text(p_.text);
+    setting_text_ = false;
+  }
   value_changed();
   fire(*this, Change{});
   return true;
 }
 
+void TextBox::catch_up() {
+  if (!window_behind_ || !hwnd_) return;
+  window_behind_ = false;
+  setting_text_ = true;
+  show_text(p_.text);
+  setting_text_ = false;
+}
+
+bool TextBox::Visible(bool v) {
+  if (v) catch_up();
+  return Control::Visible(v);
+}
+
+bool TextBox::message(UINT m, WPARAM w, LPARAM l, LRESULT& r) {
+  if (m != WM_DESTROY && m != WM_NCDESTROY) catch_up();
+  return Control::message(m, w, l, r);
+}
+
 void TextBox::notify(int code) {
-  if (code != EN_CHANGE || !hwnd_) return;
+  if (code != EN_CHANGE || !hwnd_ || setting_text_) return;
   int n = GetWindowTextLengthA(hwnd_);
   std::string now(static_cast<size_t>(n) + 1, '\0');
   GetWindowTextA(hwnd_, now.data(), n + 1);

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -381,6 +382,137 @@ TEST_F(WindowTest, EditableComboBoxOwnsTheKeysAndFocusOfItsField) {
   pump_until([] { return true; });
   EXPECT_EQ(log, std::vector<std::string>{"LostFocus"});
   f.cboFormat.on = {};
+}
+
+}  // namespace
+
+namespace {
+
+// Two picture boxes with the same children side by side: one draws them onto its one surface, in
+// the other each child's window paints itself. The screen must show both alike, before and after
+// the children change, while the one surface repaints only itself.
+class frmFlaeche : public forms::Form {
+ public:
+  struct Satz {
+    forms::PictureBox box;
+    forms::Image bild;
+    forms::Label text, rahmen;
+    forms::PictureBox code;
+    forms::Label verdeckt;
+    Satz(forms::Form* f)
+        : box(f), bild(f, &box), text(f, &box), rahmen(f, &box), code(f, &box), verdeckt(f, &box) {}
+  };
+  Satz eine{this}, einzeln{this};
+  frmFlaeche() {
+    Move(0, 0, 9000, 4500);
+    eine.box.OneSurface(true);
+    int n = 0;
+    for (Satz* s : {&eine, &einzeln}) {
+      s->box.Move(150 + 4300 * n++, 150, 4200, 3000);
+      s->box.BorderStyle(0);
+      s->box.BackColor(RGB(255, 255, 255));
+      s->box.AutoRedraw(true);
+      s->bild.Stretch(true);
+      s->bild.Move(300, 150, 1500, 1500);
+      s->bild.Picture(solid_bitmap(8, 8, RGB(255, 0, 0)));
+      s->text.BackStyle(0);
+      s->text.ForeColor(RGB(0, 0, 255));
+      s->text.FontSize(14);
+      s->text.Caption("Meier Anna");
+      s->text.Move(150, 900, 2400, 900);
+      s->rahmen.BorderStyle(1);
+      s->rahmen.BackColor(RGB(200, 255, 200));
+      s->rahmen.Caption("fest");
+      s->rahmen.Move(2700, 150, 1200, 600);
+      s->code.BorderStyle(1);
+      s->code.BackColor(RGB(255, 255, 255));
+      s->code.AutoRedraw(true);
+      s->code.Move(300, 2000, 2400, 750);
+      s->verdeckt.Caption("unter dem Bild");
+      s->verdeckt.Move(900, 600, 1800, 300);
+      s->verdeckt.ZOrder(1);
+    }
+  }
+  // What is drawn into the persistent images, once the windows are there.
+  void zeichnen() {
+    for (Satz* s : {&eine, &einzeln}) {
+      s->box.Line(0, 0, 4000, 300, RGB(255, 255, 0), forms::LineKind::FilledBox);
+      s->code.Line(0, 0, 600, 300, RGB(0, 128, 0), forms::LineKind::FilledBox);
+    }
+  }
+};
+
+std::vector<COLORREF> on_screen(HWND h) {
+  RECT r{};
+  GetClientRect(h, &r);
+  std::vector<COLORREF> pixels;
+  HDC dc = GetDCEx(h, nullptr, DCX_CACHE | DCX_PARENTCLIP);
+  for (int y = 0; y < r.bottom; ++y)
+    for (int x = 0; x < r.right; ++x) pixels.push_back(GetPixel(dc, x, y));
+  ReleaseDC(h, dc);
+  return pixels;
+}
+
+int differing(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b) {
+  if (a.size() != b.size()) return -1;
+  int n = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
+TEST(OneSurface, ShowsWhatTheChildWindowsWouldAndRepaintsOnlyItself) {
+  forms::TwipsPerPixel_festlegen(15);
+  forms::set_error_sink([](const std::string& e) { ADD_FAILURE() << e; });
+  frmFlaeche f;
+  f.Show();
+  f.zeichnen();
+  pump_until([] { return true; });
+  UpdateWindow(f.hWnd());
+  pump_until([] { return true; });
+  const HWND eine = f.eine.box.hWnd(), einzeln = f.einzeln.box.hWnd();
+  EXPECT_FALSE(GetWindowLongA(eine, GWL_STYLE) & WS_CLIPCHILDREN);
+  EXPECT_TRUE(GetWindowLongA(einzeln, GWL_STYLE) & WS_CLIPCHILDREN);
+  const auto vorher = on_screen(eine);
+  EXPECT_EQ(differing(vorher, on_screen(einzeln)), 0) << "frames, stacking, see-through text and pictures alike";
+  EXPECT_GT(std::count(vorher.begin(), vorher.end(), RGB(255, 0, 0)), 100) << "the picture is there";
+  EXPECT_GT(std::count(vorher.begin(), vorher.end(), RGB(0, 128, 0)), 100) << "the drawing of the inner box";
+  EXPECT_GT(std::count(vorher.begin(), vorher.end(), RGB(255, 255, 0)), 100) << "the drawing of the box itself";
+
+  // Everything the children change: a caption, a picture, the drawing in the inner box, a colour.
+  for (auto* s : {&f.eine, &f.einzeln}) {
+    s->text.Caption("M\xFCller J\xFCrgen");
+    s->bild.Picture(solid_bitmap(8, 8, RGB(0, 0, 128)));
+    s->code.Cls();
+    s->code.Line(300, 0, 900, 300, RGB(128, 0, 128), forms::LineKind::FilledBox);
+    s->rahmen.ForeColor(RGB(255, 0, 0));
+  }
+  RECT wo{};
+  for (forms::Control* c : std::initializer_list<forms::Control*>{&f.eine.text, &f.eine.bild, &f.eine.code, &f.eine.rahmen})
+    EXPECT_FALSE(GetUpdateRect(c->hWnd(), &wo, FALSE)) << "no child window repaints itself";
+  EXPECT_TRUE(GetUpdateRect(eine, &wo, FALSE)) << "the one surface does";
+  EXPECT_TRUE(GetUpdateRect(f.einzeln.text.hWnd(), &wo, FALSE));
+  pump_until([] { return true; });
+  UpdateWindow(f.hWnd());
+  pump_until([] { return true; });
+  const auto nachher = on_screen(eine);
+  EXPECT_EQ(differing(nachher, on_screen(einzeln)), 0);
+  EXPECT_GT(differing(nachher, vorher), 100) << "the new text, picture and drawing are on the screen";
+  EXPECT_EQ(std::count(nachher.begin(), nachher.end(), RGB(255, 0, 0)) > 0, true) << "the red caption";
+  EXPECT_GT(std::count(nachher.begin(), nachher.end(), RGB(128, 0, 128)), 100);
+
+  // Moving, hiding and restacking children: the same again.
+  for (auto* s : {&f.eine, &f.einzeln}) {
+    s->rahmen.Move(2400, 1500);
+    s->verdeckt.ZOrder(0);
+    s->code.Visible(false);
+  }
+  pump_until([] { return true; });
+  UpdateWindow(f.hWnd());
+  pump_until([] { return true; });
+  EXPECT_EQ(differing(on_screen(eine), on_screen(einzeln)), 0);
+  f.Unload();
+  forms::set_error_sink(nullptr);
+  forms::TwipsPerPixel_festlegen(0);
 }
 
 }  // namespace
