@@ -367,7 +367,11 @@ void designer::Form_Load() {
   mnu_markierte_objekte_aus_zwischenablage_einfügen.Enabled(false);
   layout_nr.clear();
   for (Art art : etikettenlayout::Alle_Arten) Anzahl(art) = 0;
-  dokument = designer_dokument::Dokument{};
+  dokument.Objekte_verwerfen();
+  // A form loaded again shows its controls as designed: the document takes what they show.
+  for (const forms::Control* c : std::initializer_list<const forms::Control*>{
+           &Combo_varo_hoehe, &check_Druck_als_text, &Combo_Schriftart, &txt_einzug_oben, &txt_einzug_links})
+    Leiste_gemeldet(*c);
   layout_Dateipfad = forms::App_Path() + "\\config.ini";
   List_zu_loeschen.Clear();
   Etikettformat = std::string(layoutdatei::Etikettenformate[0]);

@@ -13,6 +13,10 @@
 //   delete) and then show the result on the elements; each element's report then leaves the
 //   document holding exactly what the element shows (single precision, frames). The legacy pictures
 //   (img__bild_a..i, Image1bildpatient) are no layout objects: their back colour is their mark.
+// - The layout-level values (name, format, custom size and sheet, top offset, medication rows, print
+//   as text, font, feeds) are the document's too: the public members are references to them, and
+//   the toolbar controls that show them report every change, so other windows and tests may set
+//   either before a save.
 // - Objects of a kind are elements 1 to the kind's count, without gaps; element 0 is the template a
 //   new element copies.
 // - The canvas has no fixed scale: each handler sets the one it needs and says where it leaves it
@@ -54,10 +58,25 @@ class Objektelement : public T {
   void value_changed() override;
 };
 
+// A toolbar control that shows a layout-level value: every change of it is reported to the
+// designer's document (defined after the designer).
+template <class T>
+class Ebenenelement : public T {
+ public:
+  using T::T;
+
+ protected:
+  void value_changed() override;
+};
+
 class designer : public forms::Form {
  public:
   designer();
   ~designer() override;
+
+  // The layout objects the designer shows, which of them are marked, and which is current, with
+  // the layout-level values. First of the members: the public members below name its values.
+  designer_dokument::Dokument dokument;
 
   // ---- toolbar (Picture1 element 0 holds its controls) ----
   forms::ControlArray<forms::PictureBox> Picture1{this};
@@ -75,16 +94,16 @@ class designer : public forms::Form {
   forms::CommandButton cmd_fett{this, Picture1.at(0)};
   forms::CommandButton cmd_kursiv{this, Picture1.at(0)};
   forms::CommandButton cmd_underline{this, Picture1.at(0)};
-  forms::ComboBox Combo_Schriftart{this, Picture1.at(0)};
+  Ebenenelement<forms::ComboBox> Combo_Schriftart{this, Picture1.at(0)};
   forms::ComboBox txt_schriftgroesse{this, Picture1.at(0)};
   forms::PictureBox Bildfarbe_waehlen{this, Picture1.at(0)};
   forms::ControlArray<forms::Label> Label2{this, Picture1.at(0)};  // 0 format, 1 and 2 the feeds
-  forms::ComboBox Combo_varo_hoehe{this, Picture1.at(0)};
-  forms::CheckBox check_Druck_als_text{this, Picture1.at(0)};
+  Ebenenelement<forms::ComboBox> Combo_varo_hoehe{this, Picture1.at(0)};
+  Ebenenelement<forms::CheckBox> check_Druck_als_text{this, Picture1.at(0)};
   forms::Label Label_layout{this, Picture1.at(0)};
   forms::PictureBox cmd_Benutzerdef_Varo_Format_Einstellungen{this, Picture1.at(0)};
-  forms::TextBox txt_einzug_oben{this, Picture1.at(0)};
-  forms::TextBox txt_einzug_links{this, Picture1.at(0)};
+  Ebenenelement<forms::TextBox> txt_einzug_oben{this, Picture1.at(0)};
+  Ebenenelement<forms::TextBox> txt_einzug_links{this, Picture1.at(0)};
   forms::Label lbl_schriftart{this, Picture1.at(0)};  // hidden copy of the font name
 
   // ---- canvas ----
@@ -185,7 +204,9 @@ class designer : public forms::Form {
   forms::Menu mnu_info{&mnu_Hilfe1, "Info"};
 
   // ---- designer state: public members other windows read and write ----
-  std::string layout_nr;         // Layout_Name of the open layout, the prefix of its keys
+  // The layout-level values are the document's; these members are their names for other windows.
+  using Layoutwerte = etikettenlayout::Layout;
+  std::string& layout_nr = dokument.Wert(&Layoutwerte::name);  // Layout_Name, the prefix of its keys
   std::string layout_Dateipfad;  // its file
   std::string DATEI_SPEICHERN;   // path chosen by the file manager or a file dialog, "" for none
   std::string CopyName;          // scratch name (save as, substitute layout)
@@ -193,9 +214,12 @@ class designer : public forms::Form {
   int img_Feldnr_Datenpfad = 0;  // current data-path picture
   std::string Datenbankfeld;     // result of the data-field picker
   // Custom format: width and height in mm, rows and columns per sheet, as typed or stored.
-  std::string benutzerdef_X, benutzerdef_Y, benutzerdef_anzahl_zeilen, benutzerdef_anzahl_spalten;
-  std::string spezial_oben_Faktor;                 // top offset of the A4 card format, mm
-  double max_anzahl_medikationen_auf_etikett = 0;  // medication rows on one label
+  std::string& benutzerdef_X = dokument.Wert(&Layoutwerte::benutzerdef_X);
+  std::string& benutzerdef_Y = dokument.Wert(&Layoutwerte::benutzerdef_Y);
+  std::string& benutzerdef_anzahl_zeilen = dokument.Wert(&Layoutwerte::benutzerdef_zeilen);
+  std::string& benutzerdef_anzahl_spalten = dokument.Wert(&Layoutwerte::benutzerdef_spalten);
+  std::string& spezial_oben_Faktor = dokument.Wert(&Layoutwerte::spezial_oben_Faktor);  // A4 card top offset, mm
+  double& max_anzahl_medikationen_auf_etikett = dokument.Medikationen();  // medication rows on one label
   int BarCode_Hoehe = 0, BarCode_Breite = 0;       // bar height and narrow bar width of all barcodes
   std::string Etikettformat;                       // label format applied at start
 
@@ -232,8 +256,6 @@ class designer : public forms::Form {
   std::array<forms::PictureBox*, 10> Altbilder();  // img__bild_a..i, then Image1bildpatient
   // The colour that shows a mark.
   static constexpr std::uint32_t Markierfarbe = 0xFFC0C0;
-  // The layout objects the designer shows, which of them are marked, and which is current.
-  designer_dokument::Dokument dokument;
   bool Markiert(Art art, int index) const { return dokument.Ist_markiert({art, index}); }
   // A legacy picture is marked when its back colour is exactly 0xFFC0C0.
   static bool Altbild_markiert(const forms::Control& c) { return c.BackColor() == Markierfarbe; }
@@ -242,6 +264,9 @@ class designer : public forms::Form {
   // A change of element e of the object array `feld`: the document takes its values, or lets the
   // object go when the element was unloaded.
   void Objekt_gemeldet(forms::Control& e, const forms::ControlArrayBase* feld);
+  // A change of toolbar control c that holds a layout-level value (format, print as text, font,
+  // feeds): the document takes the value it shows.
+  void Leiste_gemeldet(const forms::Control& c);
   // An element's values as the document keeps them: geometry in millimetres at single precision,
   // font, colour, frame and content (text kinds: Text; barcodes and pictures: ToolTipText, with a
   // data-path picture's "##ZORDER" tag; a data-path picture's size without its frame).
@@ -328,7 +353,8 @@ class designer : public forms::Form {
   // The layout the designer shows, as the save writes it: the document's save state (objects 1 to
   // each kind's count as their elements last reported them, frames only in the A4 card format,
   // the designer-wide bar height and width on every barcode; own pictures give only their count)
-  // with the layout-level values from the toolbar and the designer state. No object control is
+  // with the layout-level values the document holds (the save keeps the custom size and sheet to
+  // custom formats and the top offset to the A4 card format). No control but the bar position is
   // read. The name is layout_nr.
   etikettenlayout::Layout Layout_aus_Objekten() const;
   // Removes every object, then makes elements 1 to Elemente(kind) of each kind, kind by kind in the
@@ -465,6 +491,11 @@ bool Objektelement<T>::BackColor(std::uint32_t c) {
   if (!T::BackColor(c)) return false;
   if (auto* d = dynamic_cast<designer*>(this->GetForm())) d->Farbe_gemeldet(*this);
   return true;
+}
+
+template <class T>
+void Ebenenelement<T>::value_changed() {
+  if (auto* d = dynamic_cast<designer*>(this->GetForm())) d->Leiste_gemeldet(*this);
 }
 
 template <class T>

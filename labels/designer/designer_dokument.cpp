@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/vb_convert.h"
+#include "layoutfile/layout_format.h"
+
 namespace designer_dokument {
 
 std::string Stapelzeichen_setzen(std::string text, int order) {
@@ -26,7 +29,19 @@ void ordnen(el::Layout& l) {
 
 }  // namespace
 
-Dokument::Dokument(el::Layout layout) : layout_(std::move(layout)) { ordnen(layout_); }
+Dokument::Dokument(el::Layout layout) : layout_(std::move(layout)) {
+  ordnen(layout_);
+  medikationen_ = vb::Val(layout_.max_medikationen);
+  layout_.max_medikationen.clear();  // the number above is the one place it is kept
+}
+
+void Dokument::Objekte_verwerfen() {
+  layout_.objekte.clear();
+  layout_.anzahl = {};
+  markiert_.clear();
+  aktuell_.reset();
+  ablage_.clear();
+}
 
 int Dokument::Anzahl(Art art) const { return layout_.Elemente(art); }
 
@@ -280,6 +295,12 @@ bool Dokument::Stapeln(Verweis v, int order) {
 el::Layout Dokument::Sicherungsstand(const Sicherungsvorgaben& vorgaben) const {
   el::Layout l = layout_;
   l.objekte.clear();
+  if (!layoutdatei::ist_benutzerdefiniert(l.format))
+    for (std::string el::Layout::*f : {&el::Layout::benutzerdef_X, &el::Layout::benutzerdef_Y,
+                                       &el::Layout::benutzerdef_zeilen, &el::Layout::benutzerdef_spalten})
+      (l.*f).clear();
+  if (!layoutdatei::ist_A4_Format(l.format)) l.spezial_oben_Faktor.clear();
+  l.max_medikationen = vb::CStr(medikationen_);
   for (Art art : el::Alle_Arten) l.anzahl[el::Artnummer(art)] = vorgaben.anzahl[el::Artnummer(art)];
   for (const el::Objekt& o : layout_.objekte) {
     const auto& b = el::Beschreibung(o.art);

@@ -1,4 +1,5 @@
-// The layout the designer edits, as a value: the layout model, the set of marked objects and the
+// The layout the designer edits, as a value: the layout model with its layout-level values (name,
+// format, custom size and sheet, top offset, font, feeds), the set of marked objects and the
 // current object, with the designer's operations on them (create, mark, move, resize, delete,
 // duplicate, copy and paste, restack). Plain functions on plain data: the designer's handlers call
 // them and then show the result; tests call them without a window. Places and sizes are in the
@@ -46,6 +47,15 @@ class Dokument {
   explicit Dokument(el::Layout layout);
 
   const el::Layout& Layout() const { return layout_; }
+  // A layout-level value, as the designer's public members and toolbar hold it (the format as
+  // stored, not as listed). Any value may stand here; the save decides which the format writes.
+  std::string& Wert(std::string el::Layout::*feld) { return layout_.*feld; }
+  double& Wert(double el::Layout::*feld) { return layout_.*feld; }
+  // The medication rows on one label: a number here, the layout holds it as text.
+  double& Medikationen() { return medikationen_; }
+  // Every object with its marks, the current object and the held copies gone; the layout-level
+  // values stay, since the toolbar keeps showing them.
+  void Objekte_verwerfen();
   const el::Objekt* Objekt(Verweis v) const;
   // The objects of a kind: 1 to this.
   int Anzahl(Art art) const;
@@ -111,7 +121,8 @@ class Dokument {
   // The layout a save writes: the objects of each kind up to the counts given, kind by kind in
   // the order of the kinds, each by index; no objects of a kind the save never writes (its count
   // stays); frames only where the vorgaben say; barcodes with the designer-wide bar values. The
-  // layout-level values are the document's.
+  // layout-level values are the document's: the custom size and sheet only in a custom format,
+  // the top offset only in the A4 card format, the medication rows in the user's locale.
   el::Layout Sicherungsstand(const Sicherungsvorgaben& vorgaben) const;
 
  private:
@@ -120,6 +131,7 @@ class Dokument {
   void umbenennen(Verweis von, Verweis nach);
 
   el::Layout layout_;
+  double medikationen_ = 0;
   std::set<Verweis> markiert_;
   std::optional<Verweis> aktuell_;
   std::vector<el::Objekt> ablage_;

@@ -376,4 +376,78 @@ TEST(Dokument, OperationenDerHandler) {
   }
 }
 
+// The layout-level values as the document holds them, and which of them a save writes for a
+// format: the custom size and sheet only for the two custom formats, the top offset only for the
+// A4 card format; the rest always. Checked in the save state and in the file read back.
+TEST(Dokument, LayoutwerteJeFormatSichern) {
+  struct Fall {
+    const char* format;
+    bool benutzerdefiniert, a4;
+  };
+  const Fall faelle[] = {
+      {"10,5* 7,40 cm (Hochformat)", false, false},
+      {"Benutzerdefiniert", true, false},
+      {"Benutzerdefiniert (Querformat)", true, false},
+      {"Pellano 1", false, true},
+      {"9,0*10,5 cm (ELTRON)", false, false},
+  };
+  char ordner[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathA(MAX_PATH, ordner), 0u);
+  const std::string pfad = std::string(ordner) + "dokument_layoutwerte.lay";
+  using L = el::Layout;
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.format);
+    Dokument d = Mit_Barcode_und_Bild();
+    d.Wert(&L::name) = "Ebene";
+    d.Wert(&L::format) = f.format;
+    d.Wert(&L::benutzerdef_X) = "50";
+    d.Wert(&L::benutzerdef_Y) = "30";
+    d.Wert(&L::benutzerdef_zeilen) = "4";
+    d.Wert(&L::benutzerdef_spalten) = "2";
+    d.Wert(&L::spezial_oben_Faktor) = "-110";
+    d.Wert(&L::druck_als_text) = "1";
+    d.Wert(&L::schriftart) = "Arial";
+    d.Wert(&L::einzug_oben) = 3;
+    d.Medikationen() = 4;
+
+    const el::Layout l = d.Sicherungsstand(Vorgaben(d, f.a4));
+    const std::string eigen = f.benutzerdefiniert ? "50|30|4|2" : "|||";
+    const std::string versatz = f.a4 ? "-110" : "";
+    auto werte = [](const el::Layout& x) {
+      return x.name + "|" + x.format + "|" + x.benutzerdef_X + "|" + x.benutzerdef_Y + "|" + x.benutzerdef_zeilen + "|" +
+             x.benutzerdef_spalten + "|" + x.spezial_oben_Faktor + "|" + x.max_medikationen + "|" + x.druck_als_text +
+             "|" + x.schriftart + "|" + std::to_string(static_cast<int>(x.einzug_oben));
+    };
+    EXPECT_EQ(werte(l), "Ebene|" + std::string(f.format) + "|" + eigen + "|" + versatz + "|4|1|Arial|3");
+    // The objects are saved as before: the layout-level values take nothing of them.
+    const Dokument frisch = Mit_Barcode_und_Bild();
+    EXPECT_EQ(Gesichert(l), Gesichert(frisch.Sicherungsstand(Vorgaben(frisch, f.a4))));
+
+    DeleteFileA(pfad.c_str());
+    layoutdatei::Sicherung s;
+    s.layout = &l;
+    ASSERT_TRUE(layoutdatei::Layout_sichern(pfad, s));
+    const el::Layout geladen = layoutdatei::Layout_laden(pfad, "Ebene");
+    EXPECT_EQ(werte(geladen), werte(l));
+    // Objects and values made afresh keep what the document held.
+    const Dokument wieder(geladen);
+    EXPECT_EQ(werte(wieder.Sicherungsstand(Vorgaben(wieder, f.a4))), werte(l));
+  }
+  DeleteFileA(pfad.c_str());
+
+  // The objects go, the layout-level values stay.
+  Dokument d = Mit_Barcode_und_Bild();
+  d.Wert(&L::format) = "Benutzerdefiniert";
+  d.Wert(&L::benutzerdef_X) = "70";
+  d.Medikationen() = 2;
+  d.Markieren({Art::txtFields, 1});
+  d.Objekte_verwerfen();
+  const el::Layout l = d.Sicherungsstand(Vorgaben(d, false));
+  EXPECT_TRUE(l.objekte.empty());
+  EXPECT_FALSE(d.Objekt({Art::txtFields, 1}));
+  EXPECT_TRUE(d.Markiert().empty());
+  EXPECT_EQ(l.benutzerdef_X, "70");
+  EXPECT_EQ(l.max_medikationen, "2");
+}
+
 }  // namespace

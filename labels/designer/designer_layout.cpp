@@ -22,9 +22,7 @@ double mm_je_twip() { return 1.0 / forms::TwipsPerUnit(forms::vbMillimeters); }
 double mm(double twips) { return static_cast<float>(twips * mm_je_twip()); }
 
 using designer_ablage::ist_textart;
-bool ist_benutzerdefiniert(const std::string& format) {
-  return format == ld::Etikettenformate[4] || format == ld::Etikettenformate[5];
-}
+using ld::ist_benutzerdefiniert;
 
 }  // namespace
 
@@ -82,33 +80,24 @@ void designer::Objekt_gemeldet(forms::Control& e, const forms::ControlArrayBase*
     }
 }
 
+void designer::Leiste_gemeldet(const forms::Control& c) {
+  using L = el::Layout;
+  if (&c == &Combo_varo_hoehe) dokument.Wert(&L::format) = ld::Format_speichern(Combo_varo_hoehe.Text());
+  else if (&c == &check_Druck_als_text) dokument.Wert(&L::druck_als_text) = std::to_string(check_Druck_als_text.Value());
+  else if (&c == &Combo_Schriftart) dokument.Wert(&L::schriftart) = Combo_Schriftart.Text();
+  else if (&c == &txt_einzug_oben) dokument.Wert(&L::einzug_oben) = ld::Einzug_lesen(txt_einzug_oben.Text());
+  else if (&c == &txt_einzug_links) dokument.Wert(&L::einzug_links) = ld::Einzug_lesen(txt_einzug_links.Text());
+}
+
 el::Layout designer::Layout_aus_Objekten() const {
-  auto& d = const_cast<designer&>(*this);  // reads toolbar controls only
-  const std::string format = d.Combo_varo_hoehe.Text();
-  const bool a4 = ld::ist_A4_Listentext(format);
+  auto& d = const_cast<designer&>(*this);  // reads the bar position only
   designer_dokument::Sicherungsvorgaben vorgaben;
   for (Art art : el::Alle_Arten) vorgaben.anzahl[el::Artnummer(art)] = d.Anzahl(art);
-  vorgaben.rahmen = a4;
+  vorgaben.rahmen = ld::ist_A4_Format(dokument.Layout().format);
   vorgaben.strichhoehe = ld::Ganzzahl_schreiben(BarCode_Hoehe);
   vorgaben.strichbreite = ld::Ganzzahl_schreiben(BarCode_Breite);
   vorgaben.bildlauf = ld::Ganzzahl_schreiben(d.VScroll_hoehe.Value());
-  el::Layout l = dokument.Sicherungsstand(vorgaben);
-
-  l.name = layout_nr;
-  l.format = ld::Format_speichern(format);
-  if (ist_benutzerdefiniert(format)) {
-    l.benutzerdef_X = benutzerdef_X;
-    l.benutzerdef_Y = benutzerdef_Y;
-    l.benutzerdef_zeilen = benutzerdef_anzahl_zeilen;
-    l.benutzerdef_spalten = benutzerdef_anzahl_spalten;
-  }
-  if (a4) l.spezial_oben_Faktor = spezial_oben_Faktor;
-  l.max_medikationen = vb::CStr(max_anzahl_medikationen_auf_etikett);
-  l.druck_als_text = std::to_string(d.check_Druck_als_text.Value());
-  l.schriftart = d.Combo_Schriftart.Text();
-  l.einzug_oben = ld::Einzug_lesen(d.txt_einzug_oben.Text());
-  l.einzug_links = ld::Einzug_lesen(d.txt_einzug_links.Text());
-  return l;
+  return dokument.Sicherungsstand(vorgaben);
 }
 
 void designer::Objekte_aus_Layout(const el::Layout& layout) {

@@ -82,6 +82,9 @@ double Einzug_lesen(std::string_view text) {
 
 bool ist_A4_Format(std::string_view gespeichert) { return gespeichert.find("Pellano") != std::string_view::npos; }
 bool ist_A4_Listentext(std::string_view listentext) { return listentext.find(Format_A4_Liste) != std::string_view::npos; }
+bool ist_benutzerdefiniert(std::string_view format) {
+  return format == Etikettenformate[4] || format == Etikettenformate[5];
+}
 
 std::optional<Etikettengroesse> Etikettengroesse_von(std::string_view format, std::string_view benutzerdef_X,
                                                      std::string_view benutzerdef_Y) {
@@ -97,7 +100,7 @@ std::optional<Etikettengroesse> Etikettengroesse_von(std::string_view format, st
                                     {Format_A4_gespeichert, "210", "146", true}};
   for (const auto& f : kFeste)
     if (format == f.format) return Etikettengroesse{f.hoehe, f.breite, f.quer};
-  if (format == Format_Benutzerdefiniert || format == "Benutzerdefiniert (Querformat)")
+  if (ist_benutzerdefiniert(format))
     return Etikettengroesse{std::string(benutzerdef_Y), std::string(benutzerdef_X), format != Format_Benutzerdefiniert};
   return std::nullopt;
 }

@@ -108,6 +108,8 @@ inline constexpr std::array<std::string_view, 7> Etikettenformate = {
 };
 bool ist_A4_Format(std::string_view gespeichert);             // contains "Pellano"
 bool ist_A4_Listentext(std::string_view listentext);         // contains "ZEV-TRIMCARD-VARO A4"
+// The two custom formats, upright and across: the only ones whose size and sheet are the layout's own.
+bool ist_benutzerdefiniert(std::string_view format);
 std::string Format_speichern(std::string_view listentext);   // the text to store
 std::string Format_anzeigen(std::string_view gespeichert);   // the list text a stored value selects
 

@@ -80,7 +80,7 @@ bool Layout_sichern(const std::string& pfad, const Sicherung& s) {
   const el::Layout& l = *s.layout;
   const std::string format = Format_speichern(Format_anzeigen(l.format));
   const bool a4 = ist_A4_Format(format);
-  const bool benutzerdefiniert = format == Format_Benutzerdefiniert || format == "Benutzerdefiniert (Querformat)";
+  const bool benutzerdefiniert = ist_benutzerdefiniert(format);
   const std::string maximum = vb::Str(Sicherung_Schritte(s));
   auto schritt = [&](const std::string& text) {
     if (s.schritt) s.schritt(text);
