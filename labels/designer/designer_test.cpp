@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -729,6 +730,54 @@ TEST_F(Designer, LayoutRoundTrip) {
   EXPECT_EQ(zurueck.benutzerdef_X, "100");
   EXPECT_EQ(zurueck.spezial_oben_Faktor, "");
   EXPECT_FALSE(zurueck.objekte[0].rahmen) << "frames only in the card format";
+}
+
+// The toolbar's layout-level values reach the document as they change, the public members are
+// the document's own values, and a save takes both from the document alone.
+TEST_F(Designer, LayoutLevelValuesInTheDocument) {
+  using L = etikettenlayout::Layout;
+  struct Fall {
+    const char* was;
+    std::function<void()> tun;
+    std::function<bool()> gehalten;
+  };
+  const Fall faelle[] = {
+      {"the A4 card's list text is held as stored", [&] { d.Combo_varo_hoehe.Text("ZEV-TRIMCARD-VARO A4"); },
+       [&] { return d.dokument.Layout().format == "Pellano 1"; }},
+      {"a custom format as listed", [&] { d.Combo_varo_hoehe.Text("Benutzerdefiniert (Querformat)"); },
+       [&] { return d.dokument.Layout().format == "Benutzerdefiniert (Querformat)"; }},
+      {"print as text", [&] { d.check_Druck_als_text.Value(forms::vbUnchecked); },
+       [&] { return d.dokument.Layout().druck_als_text == "0"; }},
+      {"font", [&] { d.Combo_Schriftart.Text("Arial"); }, [&] { return d.dokument.Layout().schriftart == "Arial"; }},
+      {"top feed in the locale's form", [&] { d.txt_einzug_oben.Text("2,5"); },
+       [&] { return d.dokument.Layout().einzug_oben == 2.5; }},
+      {"left feed", [&] { d.txt_einzug_links.Text("4"); }, [&] { return d.dokument.Layout().einzug_links == 4; }},
+      {"name", [&] { d.layout_nr = "Werte"; }, [&] { return d.dokument.Layout().name == "Werte"; }},
+      {"custom width", [&] { d.benutzerdef_X = "80"; },
+       [&] { return d.dokument.Wert(&L::benutzerdef_X) == "80"; }},
+      {"medication rows", [&] { d.max_anzahl_medikationen_auf_etikett = 3; },
+       [&] { return d.dokument.Medikationen() == 3; }},
+  };
+  for (const Fall& f : faelle) {
+    f.tun();
+    EXPECT_TRUE(f.gehalten()) << f.was;
+  }
+
+  // The save: the custom sizes for the custom format, the top offset for the card only.
+  d.spezial_oben_Faktor = "-110";
+  L l = d.Layout_aus_Objekten();
+  EXPECT_EQ(l.name, "Werte");
+  EXPECT_EQ(l.benutzerdef_X, "80");
+  EXPECT_EQ(l.spezial_oben_Faktor, "");
+  EXPECT_EQ(l.max_medikationen, "3");
+  EXPECT_EQ(l.schriftart, "Arial");
+  EXPECT_EQ(l.druck_als_text, "0");
+  EXPECT_EQ(l.einzug_oben, 2.5);
+  d.Combo_varo_hoehe.Text("ZEV-TRIMCARD-VARO A4");
+  l = d.Layout_aus_Objekten();
+  EXPECT_EQ(l.format, "Pellano 1");
+  EXPECT_EQ(l.benutzerdef_X, "");
+  EXPECT_EQ(l.spezial_oben_Faktor, "-110");
 }
 
 // Values a layout file may hold that no control can take are passed over: the load runs to its end.
