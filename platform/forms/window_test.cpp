@@ -565,4 +565,38 @@ TEST(OneSurface, ShownPictureIsWhatClsAndPaintPictureDraw) {
   forms::TwipsPerPixel_festlegen(0);
 }
 
+// A tip text that changes reaches the tip window, whether the tool is new, kept with a new text,
+// or taken out and added again.
+TEST(ToolTip, TheTipWindowHoldsTheCurrentText) {
+  forms::set_error_sink([](const std::string& e) { ADD_FAILURE() << e; });
+  frmFlaeche f;
+  f.Show();
+  pump_until([] { return true; });
+  auto gehalten = [&]() -> std::optional<std::string> {
+    char text[1024] = {};
+    TTTOOLINFOA ti{};
+    ti.cbSize = TTTOOLINFOA_V2_SIZE;
+    ti.hwnd = f.hWnd();
+    ti.uId = reinterpret_cast<UINT_PTR>(f.eine.text.hWnd());
+    ti.lpszText = text;
+    if (!SendMessageA(f.tooltip_window(), TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&ti))) return std::nullopt;
+    return std::string(text);
+  };
+  const LRESULT vorher = SendMessageA(f.tooltip_window(), TTM_GETTOOLCOUNT, 0, 0);
+  const char* texte[] = {"Datensatz 0 von 3", "Datensatz 1 von 3", "", "Datensatz 2 von 3"};
+  for (const char* t : texte) {
+    SCOPED_TRACE(t);
+    f.eine.text.ToolTipText(t);
+    if (*t) {
+      EXPECT_EQ(gehalten(), std::optional<std::string>(t));
+      EXPECT_EQ(SendMessageA(f.tooltip_window(), TTM_GETTOOLCOUNT, 0, 0), vorher + 1) << "one tool for the window";
+    } else {
+      EXPECT_EQ(gehalten(), std::nullopt);
+      EXPECT_EQ(SendMessageA(f.tooltip_window(), TTM_GETTOOLCOUNT, 0, 0), vorher);
+    }
+  }
+  f.Unload();
+  forms::set_error_sink(nullptr);
+}
+
 }  // namespace
