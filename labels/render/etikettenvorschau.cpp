@@ -526,8 +526,9 @@ void Etikettenvorschau::Barcode_zeigen(forms::PictureBox& box, const eb::Objekt&
   forms::Picture bild = bilder_.Barcode(o);
   forms::Picture& gezeigt = barcode_gezeigt_[&box];
   if (bild && bild == gezeigt) return;
-  box.Cls();
-  box.PaintPicture(bild, 0, 0);
+  // The box's own image gets the bars only when something reads it; the surface draws them
+  // straight meanwhile.
+  box.ShowPicture(bild);
   gezeigt = std::move(bild);
 }
 

@@ -61,6 +61,7 @@ bool PictureBox::AutoSize(bool on) { return set(p_.auto_size, on, true, [&] { fi
 // A new frame needs a new window; what was drawn into the persistent image stays.
 bool PictureBox::BorderStyle(int s) {
   return set(p_.border_style, s, s == 0 || s == 1, [&] {
+    settle();
     gdi::MemoryImage gezeichnet = std::move(image_);
     recreate();
     if (!image_) {

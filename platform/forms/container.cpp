@@ -69,6 +69,7 @@ void Container::create_children() {
 }
 
 void Container::destroy_window() {
+  shown_.reset();  // goes with the image, as a drawing does
   surface_.reset();
   surface_parts_.clear();
   parts_stale_ = surface_all_ = true;
@@ -99,12 +100,14 @@ void Container::make_image() {
   repaint();
 }
 
-bool Container::copy_image(HDC dc, const RECT& to, int x, int y) const {
+bool Container::copy_image(HDC dc, const RECT& to, int x, int y) {
+  settle();
   if (!image_) return false;
   return BitBlt(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, image_.dc(), x, y, SRCCOPY) != 0;
 }
 
 void Container::paint_background() {
+  shown_.reset();  // covered by the background
   if (!image_) return;
   gdi::Fill(image_.dc(), RECT{0, 0, image_.width(), image_.height()}, ResolveColor(p_.back));
   if (p_.picture) p_.picture.Draw(image_.dc(), 0, 0, p_.picture.Width(), p_.picture.Height(), detail::picture_source());
@@ -193,48 +196,39 @@ void Container::refresh_surface() {
   }
   std::vector<RECT> dirty;
   dirty.swap(surface_dirty_);
-  // Places that touch are drawn as one: elements side by side are drawn once, not once for each
-  // neighbour's place. What the joined place takes in besides is drawn again as it is.
-  for (bool joined = true; joined;) {
-    joined = false;
-    for (std::size_t i = 0; i < dirty.size() && !joined; ++i)
-      for (std::size_t j = i + 1; j < dirty.size() && !joined; ++j) {
-        RECT& a = dirty[i];
-        const RECT& b = dirty[j];
-        if (a.left > b.right || b.left > a.right || a.top > b.bottom || b.top > a.bottom) continue;
-        UnionRect(&a, &a, &b);
-        dirty.erase(dirty.begin() + static_cast<std::ptrdiff_t>(j));
-        joined = true;
-      }
+  if (dirty.empty()) return;
+  // All changed places make one clip: what lies in any of them is drawn once, from the image up,
+  // each element over those beneath it, and what lies beside them is not drawn again.
+  gdi::Region clip(CreateRectRgnIndirect(&dirty.front()));
+  if (!clip) return;
+  for (std::size_t i = 1; i < dirty.size(); ++i) {
+    gdi::Region place(CreateRectRgnIndirect(&dirty[i]));
+    if (place) CombineRgn(clip.get(), clip.get(), place.get(), RGN_OR);
   }
   HDC dc = surface_.dc();
-  RECT overlap{};
-  for (const RECT& place : dirty) {
-    // Everything that lies there, from the image up, each over those beneath it; the frames as
-    // the system draws them.
-    const int whole = SaveDC(dc);
-    IntersectClipRect(dc, place.left, place.top, place.right, place.bottom);
-    paint(dc);
-    for (const SurfacePart& part : surface_parts_) {
-      if (!IntersectRect(&overlap, &part.outer, &place)) continue;
-      const int saved = SaveDC(dc);
-      if (part.border || part.edge) {
-        IntersectClipRect(dc, part.outer.left, part.outer.top, part.outer.right, part.outer.bottom);
-        RECT frame = part.outer;
-        if (part.border) {
-          FrameRect(dc, &frame, GetSysColorBrush(COLOR_WINDOWFRAME));
-          InflateRect(&frame, -1, -1);
-        }
-        if (part.edge) DrawEdge(dc, &frame, EDGE_SUNKEN, BF_RECT);
+  const int whole = SaveDC(dc);
+  SelectClipRgn(dc, clip.get());
+  paint(dc);
+  for (const SurfacePart& part : surface_parts_) {
+    if (!RectInRegion(clip.get(), &part.outer)) continue;
+    const int saved = SaveDC(dc);
+    // The frames as the system draws them.
+    if (part.border || part.edge) {
+      IntersectClipRect(dc, part.outer.left, part.outer.top, part.outer.right, part.outer.bottom);
+      RECT frame = part.outer;
+      if (part.border) {
+        FrameRect(dc, &frame, GetSysColorBrush(COLOR_WINDOWFRAME));
+        InflateRect(&frame, -1, -1);
       }
-      IntersectClipRect(dc, part.origin.x, part.origin.y, part.origin.x + part.inner.right,
-                        part.origin.y + part.inner.bottom);
-      SetViewportOrgEx(dc, part.origin.x, part.origin.y, nullptr);
-      part.control->draw_look(dc, part.inner, part.origin);
-      RestoreDC(dc, saved);
+      if (part.edge) DrawEdge(dc, &frame, EDGE_SUNKEN, BF_RECT);
     }
-    RestoreDC(dc, whole);
+    IntersectClipRect(dc, part.origin.x, part.origin.y, part.origin.x + part.inner.right,
+                      part.origin.y + part.inner.bottom);
+    SetViewportOrgEx(dc, part.origin.x, part.origin.y, nullptr);
+    part.control->draw_look(dc, part.inner, part.origin);
+    RestoreDC(dc, saved);
   }
+  RestoreDC(dc, whole);
 }
 
 bool Container::copy_surface(HDC dc, const RECT& to, int x, int y) {
@@ -260,7 +254,14 @@ void Container::draw_look(HDC dc, const RECT& rc, POINT at) {
 void Container::paint(HDC dc) {
   RECT rc{};
   GetClientRect(hwnd_, &rc);
-  if (image_) BitBlt(dc, 0, 0, rc.right, rc.bottom, image_.dc(), 0, 0, SRCCOPY);
+  if (shown_) {
+    // The same pixels the image would hold after Cls and PaintPicture, drawn straight.
+    gdi::Fill(dc, rc, ResolveColor(p_.back));
+    if (p_.picture) p_.picture.Draw(dc, 0, 0, p_.picture.Width(), p_.picture.Height(), detail::picture_source());
+    if (*shown_) shown_->Draw(dc, 0, 0, shown_->Width(), shown_->Height(), detail::picture_source());
+  } else if (image_) {
+    BitBlt(dc, 0, 0, rc.right, rc.bottom, image_.dc(), 0, 0, SRCCOPY);
+  }
   for (Control* c : children_)
     if (auto* line = dynamic_cast<forms::Line*>(c)) line->draw(dc);
 }
@@ -339,6 +340,7 @@ HDC Container::draw_dc() {
   touch();
   if (!hwnd_) return nullptr;
   if (p_.auto_redraw) {
+    settle();
     make_image();
     return image_.dc();
   }
@@ -411,6 +413,28 @@ bool Container::PaintPicture(const forms::Picture& picture, double x, double y, 
   return ok;
 }
 
+bool Container::ShowPicture(forms::Picture picture) {
+  if (!usable() || !hwnd_ || !p_.auto_redraw) {
+    Cls();
+    return PaintPicture(picture, 0, 0);
+  }
+  const bool ok = static_cast<bool>(picture);
+  shown_ = std::move(picture);
+  p_.current_x = p_.current_y = 0;
+  repaint();
+  return ok;
+}
+
+void Container::settle() {
+  if (!shown_) return;
+  const forms::Picture picture = std::move(*shown_);
+  paint_background();
+  if (picture && image_) {
+    picture.Draw(image_.dc(), 0, 0, picture.Width(), picture.Height(), detail::picture_source());
+    repaint();
+  }
+}
+
 bool Container::Refresh() {
   if (!usable() || !hwnd_) return false;
   repaint();
@@ -421,6 +445,7 @@ bool Container::Refresh() {
 forms::Picture Container::Image() {
   touch();
   if (!hwnd_) return {};
+  settle();
   make_image();
   RECT rc{};
   GetClientRect(hwnd_, &rc);

@@ -146,7 +146,22 @@ bool Control::Enabled(bool v) {
   });
 }
 
-bool Control::ToolTipText(std::string text) { return set(p_.tooltip, std::move(text), true, [&] { update_tooltip(); }); }
+bool Control::ToolTipText(std::string text) {
+  // A tool the tip window holds already (a window with a tip text gets its tool when it is made or
+  // when the text comes) takes a new text in place: taking it out and adding it again costs more
+  // than the rest of a grid's row change, whose tip names the row.
+  const bool held = !p_.tooltip.empty() && !text.empty() && form_ && form_ != this && hwnd_ && form_->tooltips_;
+  return set(p_.tooltip, std::move(text), true, [&] {
+    if (!held) return update_tooltip();
+    TTTOOLINFOA ti{};
+    ti.cbSize = TTTOOLINFOA_V2_SIZE;
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = form_->hwnd_;
+    ti.uId = reinterpret_cast<UINT_PTR>(hwnd_);
+    ti.lpszText = p_.tooltip.data();
+    SendMessageA(form_->tooltips_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&ti));
+  });
+}
 
 void Control::update_tooltip() {
   if (form_ && hwnd_) form_->tooltip(*this);

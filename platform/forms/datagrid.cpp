@@ -240,13 +240,19 @@ std::string DataGrid::CellText(long row, int col) const {
 }
 
 int DataGrid::row_px() const {
+  const Font& f = p_.font;
+  RowMeasure& m = row_measure_;
+  if (m.px > 0 && m.twips_per_pixel == TwipsPerPixel() && m.font.Name == f.Name && m.font.Size == f.Size &&
+      m.font.Bold == f.Bold && m.font.Italic == f.Italic && m.font.Underline == f.Underline)
+    return m.px;
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, const_cast<DataGrid*>(this)->font_handle());
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
-  return std::max(8, static_cast<int>(tm.tmHeight) + 4);
+  m = {f, TwipsPerPixel(), std::max(8, static_cast<int>(tm.tmHeight) + 4)};
+  return m.px;
 }
 
 int DataGrid::header_px() const { return row_px(); }

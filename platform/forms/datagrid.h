@@ -97,6 +97,14 @@ class DataGrid : public Control {
   bool hit(int x, int y, long& row, int& col, bool& header) const;
   void scrolled_by_user(int bar, int code);
 
+  // The row height measured last and the font and scale it was measured for: a row change asks
+  // for it many times, and measuring needs the screen's context.
+  struct RowMeasure {
+    Font font;
+    double twips_per_pixel = 0;
+    int px = 0;
+  };
+  mutable RowMeasure row_measure_;
   db::Recordset* rs_ = nullptr;
   int listen_id_ = 0;
   std::vector<Column> columns_;

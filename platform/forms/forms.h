@@ -348,6 +348,12 @@ class Container : public Control {
             LineKind kind = LineKind::Line);
   bool PaintPicture(const forms::Picture& picture, double x, double y, std::optional<double> width = {},
                     std::optional<double> height = {});
+  // As Cls and then PaintPicture(picture, 0, 0) with AutoRedraw: the box shows the picture alone
+  // over its background. The picture goes into the persistent image only when something reads or
+  // draws on that image (hDC, Image, drawing, a child painting over it); until then the window,
+  // or the surface it lies on, draws it straight, so a picture replaced before anyone looks costs
+  // no drawing into the image.
+  bool ShowPicture(forms::Picture picture);
   bool Refresh();
   forms::Picture Image();  // the persistent image as a picture
   const forms::Picture& Picture() const { return p_.picture; }
@@ -381,7 +387,7 @@ class Container : public Control {
   std::vector<Control*>& children() { return children_; }
   // Copies the persistent image (back colour, picture, what was drawn with AutoRedraw) from
   // (x, y) of this container into dc; false when there is none yet.
-  bool copy_image(HDC dc, const RECT& to, int x, int y) const;
+  bool copy_image(HDC dc, const RECT& to, int x, int y);
   void create_children();
   // The window's client width (or height) in twips; nothing before the window exists.
   std::optional<double> window_client(bool width) const;
@@ -392,6 +398,7 @@ class Container : public Control {
   void after_props_copied() override;
   void make_image();        // (re)builds the persistent image at the client size, keeping its content
   void paint_background();  // back colour and picture into the image
+  void settle();            // the picture ShowPicture left to show goes into the image
   HDC draw_dc();
   void done_drawing(HDC dc);
   virtual void paint(HDC dc);
@@ -406,6 +413,9 @@ class Container : public Control {
   bool copy_surface(HDC dc, const RECT& to, int x, int y);
   std::vector<Control*> children_;
   gdi::MemoryImage image_;
+  // What ShowPicture asked to show and the image does not hold yet (an empty picture: the
+  // background alone).
+  std::optional<forms::Picture> shown_;
   bool one_surface_ = false;
   gdi::MemoryImage surface_;
   // Where each child window drawn onto the surface lies, bottom of the stack first; made again

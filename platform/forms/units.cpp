@@ -9,10 +9,15 @@ double festgelegt = 0;
 
 double TwipsPerPixel() {
   if (festgelegt > 0) return festgelegt;
-  HDC dc = GetDC(nullptr);
-  int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
-  if (dc) ReleaseDC(nullptr, dc);
-  return 1440.0 / (dpi > 0 ? dpi : 96);
+  // The screen's pixels per inch stay for the program's life (the system takes them at log-on),
+  // and every conversion between twips and pixels asks for them: the screen is asked once.
+  static const double vom_bildschirm = [] {
+    HDC dc = GetDC(nullptr);
+    int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
+    if (dc) ReleaseDC(nullptr, dc);
+    return 1440.0 / (dpi > 0 ? dpi : 96);
+  }();
+  return vom_bildschirm;
 }
 
 void TwipsPerPixel_festlegen(double twips_per_pixel) { festgelegt = twips_per_pixel; }

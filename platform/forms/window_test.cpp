@@ -515,4 +515,88 @@ TEST(OneSurface, ShowsWhatTheChildWindowsWouldAndRepaintsOnlyItself) {
   forms::TwipsPerPixel_festlegen(0);
 }
 
+// A picture box that shows a picture alone over its background looks as after Cls and
+// PaintPicture, on its owner's one surface and in its own window alike, and its image holds the
+// picture once something reads or draws on it, also when a second picture replaced the first
+// before anyone looked.
+TEST(OneSurface, ShownPictureIsWhatClsAndPaintPictureDraw) {
+  forms::TwipsPerPixel_festlegen(15);
+  forms::set_error_sink([](const std::string& e) { ADD_FAILURE() << e; });
+  frmFlaeche f;
+  f.Show();
+  f.zeichnen();
+  pump_until([] { return true; });
+  UpdateWindow(f.hWnd());
+  pump_until([] { return true; });
+  const forms::Picture blau = solid_bitmap(20, 10, RGB(0, 0, 200));
+  const forms::Picture gelb = solid_bitmap(30, 20, RGB(200, 200, 0));
+  struct Fall {
+    const char* was;
+    std::vector<forms::Picture> gezeigt;  // shown one after the other; the last one stays
+    bool zeichnen_danach;                  // a line drawn over it afterwards
+  } faelle[] = {
+      {"one picture", {blau}, false},
+      {"replaced before anyone looked", {blau, gelb}, false},
+      {"drawn over", {gelb}, true},
+      {"an empty picture clears", {blau, forms::Picture{}}, false},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.was);
+    for (const forms::Picture& p : fall.gezeigt) {
+      f.eine.code.ShowPicture(p);
+      f.einzeln.code.Cls();
+      f.einzeln.code.PaintPicture(p, 0, 0);
+    }
+    if (fall.zeichnen_danach)
+      for (auto* s : {&f.eine, &f.einzeln}) s->code.Line(150, 0, 450, 150, RGB(128, 0, 128), forms::LineKind::FilledBox);
+    pump_until([] { return true; });
+    UpdateWindow(f.hWnd());
+    pump_until([] { return true; });
+    EXPECT_EQ(differing(on_screen(f.eine.box.hWnd()), on_screen(f.einzeln.box.hWnd())), 0) << "on the screen alike";
+    const forms::Picture& letzte = fall.gezeigt.back();
+    const COLORREF farbe = !letzte ? RGB(255, 255, 255) : letzte == blau ? RGB(0, 0, 200) : RGB(200, 200, 0);
+    EXPECT_EQ(GetPixel(f.eine.code.hDC(), 2, 8), farbe) << "the image holds it when read";
+    EXPECT_EQ(GetPixel(f.einzeln.code.hDC(), 2, 8), farbe);
+    EXPECT_EQ(GetPixel(f.eine.code.hDC(), 40, 8), RGB(255, 255, 255)) << "beside it the background";
+    EXPECT_EQ(GetPixel(f.eine.code.hDC(), 12, 5), fall.zeichnen_danach ? RGB(128, 0, 128) : farbe);
+  }
+  f.Unload();
+  forms::set_error_sink(nullptr);
+  forms::TwipsPerPixel_festlegen(0);
+}
+
+// A tip text that changes reaches the tip window, whether the tool is new, kept with a new text,
+// or taken out and added again.
+TEST(ToolTip, TheTipWindowHoldsTheCurrentText) {
+  forms::set_error_sink([](const std::string& e) { ADD_FAILURE() << e; });
+  frmFlaeche f;
+  f.Show();
+  pump_until([] { return true; });
+  auto gehalten = [&]() -> std::optional<std::string> {
+    char text[1024] = {};
+    TTTOOLINFOA ti{};
+    ti.cbSize = TTTOOLINFOA_V2_SIZE;
+    ti.hwnd = f.hWnd();
+    ti.uId = reinterpret_cast<UINT_PTR>(f.eine.text.hWnd());
+    ti.lpszText = text;
+    if (!SendMessageA(f.tooltip_window(), TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&ti))) return std::nullopt;
+    return std::string(text);
+  };
+  const LRESULT vorher = SendMessageA(f.tooltip_window(), TTM_GETTOOLCOUNT, 0, 0);
+  const char* texte[] = {"Datensatz 0 von 3", "Datensatz 1 von 3", "", "Datensatz 2 von 3"};
+  for (const char* t : texte) {
+    SCOPED_TRACE(t);
+    f.eine.text.ToolTipText(t);
+    if (*t) {
+      EXPECT_EQ(gehalten(), std::optional<std::string>(t));
+      EXPECT_EQ(SendMessageA(f.tooltip_window(), TTM_GETTOOLCOUNT, 0, 0), vorher + 1) << "one tool for the window";
+    } else {
+      EXPECT_EQ(gehalten(), std::nullopt);
+      EXPECT_EQ(SendMessageA(f.tooltip_window(), TTM_GETTOOLCOUNT, 0, 0), vorher);
+    }
+  }
+  f.Unload();
+  forms::set_error_sink(nullptr);
+}
+
 }  // namespace
