@@ -251,9 +251,9 @@ designer::designer() {
     halter->Visible(false);
   }
 
-  for (forms::Menu* m : {&mnu_insert_new_Bild, &mnu_insert_new_datenfeld, &mnu_insert_new_Label, &mnu_Hintergrundbild,
-                         &mnu_Sicherung})
-    m->Visible(false);
+  for (const auto& f : designer_felder::kFelder)
+    if (etikettenlayout::Beschreibung(f.art).entwurf.eintrag_verborgen) (this->*f.eintrag).Visible(false);
+  for (forms::Menu* m : {&mnu_Hintergrundbild, &mnu_Sicherung}) m->Visible(false);
   ScaleMode(forms::vbMillimeters);
 
   // Handlers.
@@ -291,13 +291,7 @@ designer::designer() {
   Layout_oeffnen.on.Click = [this] { Layout_oeffnen_Click(); };
   mnu_exit.on.Click = [this] { mnu_exit_Click(); };
   mnu_akt_layout_laden.on.Click = [this] { mnu_akt_layout_laden_Click(); };
-  mnu_insert_new_Kombinationsfeld.on.Click = [this] { mnu_insert_new_Kombinationsfeld_Click(); };
-  mnu_insert_new_Bild.on.Click = [this] { mnu_insert_new_Bild_Click(); };
-  mnu_insert_new_Bild_daten.on.Click = [this] { mnu_insert_new_Bild_daten_Click(); };
-  mnu_insert_new_datenfeld.on.Click = [this] { mnu_insert_new_datenfeld_Click(); };
-  mnu_insert_new_Label.on.Click = [this] { mnu_insert_new_Label_Click(); };
-  mnu_insert_new_barcode.on.Click = [this] { mnu_insert_new_barcode_Click(); };
-  mnu_insert_new_barcode_label.on.Click = [this] { mnu_insert_new_barcode_label_Click(); };
+  for (const auto& f : designer_felder::kFelder) (this->*f.eintrag).on.Click = [this, art = f.art] { Neues_Objekt(art); };
   mnu_objekt_markieren.on.Click = [this] { mnu_objekt_markieren_Click(); };
   mnu_Feld_loeschen.on.Click = [this] { mnu_Feld_loeschen_Click(); };
   mnu_alle_objekte_markieren.on.Click = [this] { mnu_alle_objekte_markieren_Click(); };

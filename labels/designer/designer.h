@@ -304,15 +304,9 @@ class designer : public forms::Form {
 
   // ---- objects: creating, marking, deleting ----
   void cmd_feld_erzeugen_Click();  // makes an object of the kind whose insert word akt_Objekttyp holds
-  void Neues_Objekt(Art art);       // the insert menu's entry of a kind
+  void Neues_Objekt(Art art);       // the insert menu's entry of a kind (its row in designer_felder)
   void Textfarben_zuruecksetzen();
-  void mnu_insert_new_Kombinationsfeld_Click();
-  void mnu_insert_new_Bild_Click();
-  void mnu_insert_new_Bild_daten_Click();
-  void mnu_insert_new_datenfeld_Click();
-  void mnu_insert_new_Label_Click();
-  void mnu_insert_new_barcode_Click();
-  void mnu_insert_new_barcode_label_Click();
+  void mnu_insert_new_Bild_Click();  // the own picture's entry by name, as the file dialogs know it
   void mnu_objekt_markieren_Click();
   void mnu_alle_objekte_markieren_Click();
   void mnu_objekt_nicht_markieren_Click();
@@ -402,6 +396,7 @@ class designer : public forms::Form {
   void mnu_Feldinhalt_ausZwischenablage_Click();
   void mnu_Feldinhalt_inZwischenablage_Click();
   void mnu_datenbank_variable_waehlen_Click();
+  // What a double click on an object opens, each named by its kind's row in designer_felder.
   void txtFields_DblClick(int Index);
   void Lbl_txtfields_DblClick(int Index);
   void Kombi_txtFields_DblClick(int Index);
@@ -409,6 +404,8 @@ class designer : public forms::Form {
   void Img_eigene_Datenpfad_DblClick(int Index);
   void picBarCode_DblClick(int Index);
   void lbl_picBarCode_DblClick(int Index);
+  // The double-click action of the kind on one of its objects.
+  void Doppelklick(Art art, int Index);
   void Kombi_txtFields_Change(int Index);
   // Pictures: the file of the current own picture, copied into data\img; the source of the current
   // data-path picture through the data-field picker.
@@ -438,8 +435,9 @@ class designer : public forms::Form {
   void Benutzerdef_Hintergrund();
 };
 
-// The control array of each kind with the designer's count and current index of the kind, in the
-// order of the kinds: text kinds are text boxes, the others picture boxes.
+// The control array of each kind with the designer's count and current index of the kind, its
+// entry in the insert menu and what a double click on one of its objects opens, in the order of
+// the kinds: text kinds are text boxes, the others picture boxes.
 namespace designer_felder {
 using Art = etikettenlayout::Art;
 using Textfeld = forms::ControlArray<Objektelement<forms::TextBox>> designer::*;
@@ -449,16 +447,25 @@ struct Feld {
   std::variant<Textfeld, Bildfeld> feld;
   int designer::*anzahl;
   int designer::*aktuell;
+  forms::Menu designer::*eintrag;
+  void (designer::*doppelklick)(int Index);
 };
+using D = designer;
 inline constexpr Feld kFelder[] = {
-    {Art::txtFields, &designer::txtFields, &designer::Felder_GESAMT, &designer::akt_txtFields},
-    {Art::Lbl_txtfields, &designer::Lbl_txtfields, &designer::LBL_Felder_GESAMT, &designer::akt_Lbl_txtfields},
-    {Art::Kombi_txtFields, &designer::Kombi_txtFields, &designer::Kombi_Felder_GESAMT, &designer::akt_Kombi_txtFields},
-    {Art::Img_eigene_Datenpfad, &designer::Img_eigene_Datenpfad, &designer::Bilder_GESAMT_Datenpfad,
-     &designer::img_Feldnr_Datenpfad},
-    {Art::picBarCode, &designer::picBarCode, &designer::BarCodeLabel_GESAMT, &designer::akt_picBarCode},
-    {Art::lbl_picBarCode, &designer::lbl_picBarCode, &designer::lbl_BarCodeLabel_GESAMT, &designer::akt_lbl_picBarCode},
-    {Art::Img_eigene, &designer::Img_eigene, &designer::Bilder_GESAMT, &designer::img_Feldnr},
+    {Art::txtFields, &D::txtFields, &D::Felder_GESAMT, &D::akt_txtFields, &D::mnu_insert_new_datenfeld,
+     &D::txtFields_DblClick},
+    {Art::Lbl_txtfields, &D::Lbl_txtfields, &D::LBL_Felder_GESAMT, &D::akt_Lbl_txtfields, &D::mnu_insert_new_Label,
+     &D::Lbl_txtfields_DblClick},
+    {Art::Kombi_txtFields, &D::Kombi_txtFields, &D::Kombi_Felder_GESAMT, &D::akt_Kombi_txtFields,
+     &D::mnu_insert_new_Kombinationsfeld, &D::Kombi_txtFields_DblClick},
+    {Art::Img_eigene_Datenpfad, &D::Img_eigene_Datenpfad, &D::Bilder_GESAMT_Datenpfad, &D::img_Feldnr_Datenpfad,
+     &D::mnu_insert_new_Bild_daten, &D::Img_eigene_Datenpfad_DblClick},
+    {Art::picBarCode, &D::picBarCode, &D::BarCodeLabel_GESAMT, &D::akt_picBarCode, &D::mnu_insert_new_barcode,
+     &D::picBarCode_DblClick},
+    {Art::lbl_picBarCode, &D::lbl_picBarCode, &D::lbl_BarCodeLabel_GESAMT, &D::akt_lbl_picBarCode,
+     &D::mnu_insert_new_barcode_label, &D::lbl_picBarCode_DblClick},
+    {Art::Img_eigene, &D::Img_eigene, &D::Bilder_GESAMT, &D::img_Feldnr, &D::mnu_insert_new_Bild,
+     &D::Img_eigene_DblClick},
 };
 constexpr bool passend() {
   if (std::size(kFelder) != etikettenlayout::Alle_Arten.size()) return false;
@@ -466,8 +473,11 @@ constexpr bool passend() {
     const Art art = kFelder[i].art;
     const bool text = etikettenlayout::Beschreibung(art).familie == etikettenlayout::Familie::Text;
     if (art != etikettenlayout::Alle_Arten[i] || (kFelder[i].feld.index() == 0) != text) return false;
+    if (!kFelder[i].eintrag || !kFelder[i].doppelklick) return false;
     for (std::size_t j = 0; j < i; ++j)
-      if (kFelder[j].anzahl == kFelder[i].anzahl || kFelder[j].aktuell == kFelder[i].aktuell) return false;
+      if (kFelder[j].anzahl == kFelder[i].anzahl || kFelder[j].aktuell == kFelder[i].aktuell ||
+          kFelder[j].eintrag == kFelder[i].eintrag)
+        return false;
     // The kinds that stack by index exchange pictures between their elements.
     if (etikettenlayout::Beschreibung(art).stapel == etikettenlayout::Stapelmenue::nach_Stapelplatz &&
         kFelder[i].feld.index() != 1)
@@ -476,8 +486,8 @@ constexpr bool passend() {
   return true;
 }
 static_assert(passend(),
-              "one array, count and current index per kind, in the order of the kinds, text boxes for the "
-              "text kinds, picture boxes for the kinds that stack by index");
+              "one array, count, current index, insert entry and double-click action per kind, in the order "
+              "of the kinds, text boxes for the text kinds, picture boxes for the kinds that stack by index");
 }  // namespace designer_felder
 
 template <class Tun>

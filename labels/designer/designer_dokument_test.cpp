@@ -7,7 +7,10 @@
 #include <windows.h>
 
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include "layoutfile/layout_format.h"
 #include "layoutfile/layout_sichern.h"
@@ -449,5 +452,35 @@ TEST(Dokument, LayoutwerteJeFormatSichern) {
   EXPECT_EQ(l.benutzerdef_X, "70");
   EXPECT_EQ(l.max_medikationen, "2");
 }
+
+// The kind of the object under the mouse, read back from the designer's status text by the kind
+// words of the table: a word that holds another wins over it, whatever the order of the rows.
+TEST(Dokument, ArtNachStatustext) {
+  struct Fall {
+    std::string text;
+    std::optional<Art> art;
+  };
+  std::vector<Fall> faelle;
+  for (Art art : el::Alle_Arten)
+    for (int i : {1, 12})
+      faelle.push_back({std::string(el::Beschreibung(art).statuswort) + std::to_string(i), art});
+  const Fall weitere[] = {
+      {"BarCodeLabel 3", Art::lbl_picBarCode},
+      {"BarCode 3", Art::picBarCode},
+      {"Label 3", Art::Lbl_txtfields},
+      {"Eigene_Grafik_Datenpfad  1", Art::Img_eigene_Datenpfad},
+      {"Eigene Grafik  1", Art::Img_eigene},
+      {"", std::nullopt},
+      {"dupliziere Feld: 1 von 2", std::nullopt},
+      {"x", std::nullopt},
+  };
+  faelle.insert(faelle.end(), std::begin(weitere), std::end(weitere));
+  for (const Fall& f : faelle) {
+    const auto art = el::Art_nach_Statustext(f.text);
+    EXPECT_EQ(art.has_value(), f.art.has_value()) << f.text;
+    if (art && f.art) EXPECT_EQ(el::Artnummer(*art), el::Artnummer(*f.art)) << f.text;
+  }
+}
+
 
 }  // namespace

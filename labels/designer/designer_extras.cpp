@@ -85,7 +85,7 @@ void designer::mnu_konvert_old_bilder_in_new_bilder_Objects_Click() {
   // The new picture is made first: making it sets the canvas's scale, in which the values are
   // then read and written.
   auto neu_aus = [this](const std::function<Satz()>& quelle) {
-    mnu_insert_new_Bild_daten_Click();
+    Neues_Objekt(Art::Img_eigene_Datenpfad);
     forms::PictureBox* b = Img_eigene_Datenpfad.at(Bilder_GESAMT_Datenpfad);
     if (!b || Bilder_GESAMT_Datenpfad < 1) return;
     const Satz s = quelle();

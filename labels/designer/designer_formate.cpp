@@ -106,16 +106,7 @@ void designer::cmd_Benutzerdef_Varo_Format_Einstellungen_Click() {
 }
 
 std::optional<designer::Art> designer::Art_unter_Maus() const {
-  // "BarCodeLabel" before "BarCode" and "Label": the first word the caption contains names the kind.
-  static constexpr std::pair<const char*, Art> woerter[] = {
-      {"Datenfeld", Art::txtFields},        {"BarCodeLabel", Art::lbl_picBarCode},
-      {"BarCode", Art::picBarCode},         {"Label", Art::Lbl_txtfields},
-      {"Kombinationsfeld", Art::Kombi_txtFields}, {"Eigene_Grafik_Datenpfad", Art::Img_eigene_Datenpfad},
-      {"Eigene Grafik", Art::Img_eigene}};
-  const std::string& text = Lbl_akt_obj.Caption();
-  for (auto [wort, art] : woerter)
-    if (text.find(wort) != std::string::npos) return art;
-  return std::nullopt;
+  return etikettenlayout::Art_nach_Statustext(Lbl_akt_obj.Caption());
 }
 
 bool designer::Rahmen(forms::Control& c, int stil) {

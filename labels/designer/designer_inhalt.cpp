@@ -54,13 +54,8 @@ void designer::Inhalt_verbinden() {
   mnu_Feldinhalt_ausZwischenablage.on.Click = [this] { mnu_Feldinhalt_ausZwischenablage_Click(); };
   mnu_Feldinhalt_inZwischenablage.on.Click = [this] { mnu_Feldinhalt_inZwischenablage_Click(); };
   mnu_datenbank_variable_waehlen.on.Click = [this] { mnu_datenbank_variable_waehlen_Click(); };
-  txtFields.on.DblClick = [this](int i) { txtFields_DblClick(i); };
-  Lbl_txtfields.on.DblClick = [this](int i) { Lbl_txtfields_DblClick(i); };
-  Kombi_txtFields.on.DblClick = [this](int i) { Kombi_txtFields_DblClick(i); };
-  Img_eigene.on.DblClick = [this](int i) { Img_eigene_DblClick(i); };
-  Img_eigene_Datenpfad.on.DblClick = [this](int i) { Img_eigene_Datenpfad_DblClick(i); };
-  picBarCode.on.DblClick = [this](int i) { picBarCode_DblClick(i); };
-  lbl_picBarCode.on.DblClick = [this](int i) { lbl_picBarCode_DblClick(i); };
+  for (const Art art : etikettenlayout::Alle_Arten)
+    mit_Feld(art, [&](auto& feld) { feld.on.DblClick = [this, art](int i) { Doppelklick(art, i); }; });
   Kombi_txtFields.on.Change = [this](int i) { Kombi_txtFields_Change(i); };
   cmd_suche_Bild.on.Click = [this] { cmd_suche_Bild_Click(); };
   Bildfarbe_waehlen.on.Click = [this] { Bildfarbe_waehlen_Click(); };
@@ -104,17 +99,17 @@ void designer::mnu_Feldinhalt_inZwischenablage_Click() {
 }
 
 void designer::mnu_datenbank_variable_waehlen_Click() {
-  // Each kind's double-click action on its current object; an index above the count names none.
-  if (int i = Aktuelles_Objekt(Art::txtFields)) txtFields_DblClick(i);
-  if (int i = Aktuelles_Objekt(Art::Lbl_txtfields)) Lbl_txtfields_DblClick(i);
-  if (int i = Aktuelles_Objekt(Art::Img_eigene)) Img_eigene_DblClick(i);
-  if (int i = Aktuelles_Objekt(Art::Img_eigene_Datenpfad)) Img_eigene_Datenpfad_DblClick(i);
-  if (int i = Aktuelles_Objekt(Art::picBarCode)) picBarCode_DblClick(i);
-  if (int i = Aktuelles_Objekt(Art::lbl_picBarCode)) lbl_picBarCode_DblClick(i);
-  if (int i = Aktuelles_Objekt(Art::Kombi_txtFields)) Kombi_txtFields_DblClick(i);
+  // Each kind's double-click action on its current object, in the order of the commands on the
+  // current object; an index above the count names none.
+  for (Art art : Folge(&etikettenlayout::Artbeschreibung::aktuellfolge))
+    if (int i = Aktuelles_Objekt(art)) Doppelklick(art, i);
 }
 
 // ---- double clicks ----
+
+void designer::Doppelklick(Art art, int Index) {
+  (this->*designer_felder::kFelder[etikettenlayout::Artnummer(art)].doppelklick)(Index);
+}
 
 void designer::txtFields_DblClick(int Index) {
   forms::TextBox* t = txtFields.at(Index);

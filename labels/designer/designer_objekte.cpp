@@ -146,13 +146,7 @@ void designer::Neues_Objekt(Art art) {
   cmd_feld_erzeugen_Click();
 }
 
-void designer::mnu_insert_new_Kombinationsfeld_Click() { Neues_Objekt(Art::Kombi_txtFields); }
 void designer::mnu_insert_new_Bild_Click() { Neues_Objekt(Art::Img_eigene); }
-void designer::mnu_insert_new_Bild_daten_Click() { Neues_Objekt(Art::Img_eigene_Datenpfad); }
-void designer::mnu_insert_new_datenfeld_Click() { Neues_Objekt(Art::txtFields); }
-void designer::mnu_insert_new_Label_Click() { Neues_Objekt(Art::Lbl_txtfields); }
-void designer::mnu_insert_new_barcode_Click() { Neues_Objekt(Art::picBarCode); }
-void designer::mnu_insert_new_barcode_label_Click() { Neues_Objekt(Art::lbl_picBarCode); }
 
 // ---- marking ----
 
@@ -266,11 +260,18 @@ void designer::cmd_alle_felder_loeschen_Click() {
 // ---- barcodes ----
 
 void designer::cmdCreate_Click() {
-  // The fixed-text barcode wins when both kinds have a current one; an index above the count
-  // names none.
+  // Of the barcode kinds with a current object, the one the table ranks highest is drawn; an
+  // index above the count names none.
   forms::PictureBox* box = nullptr;
-  if (int i = Aktuelles_Objekt(Art::lbl_picBarCode)) box = lbl_picBarCode.at(i);
-  else if (int j = Aktuelles_Objekt(Art::picBarCode)) box = picBarCode.at(j);
+  int vorrang = 0;
+  for (const Art art : etikettenlayout::Alle_Arten) {
+    const int rang = etikettenlayout::Beschreibung(art).entwurf.strichvorrang;
+    if (rang <= vorrang) continue;
+    if (int i = Aktuelles_Objekt(art)) {
+      box = static_cast<forms::PictureBox*>(Element(art, i));  // barcodes are picture boxes
+      vorrang = rang;
+    }
+  }
   if (!box) return;
   box->Cls();
   Barcode_zeichnen(*box);

@@ -14,6 +14,16 @@ std::vector<Art> Arten_nach(int Artbeschreibung::*rang) {
   return v;
 }
 
+std::optional<Art> Art_nach_Statustext(std::string_view text) {
+  std::optional<Art> art;
+  std::size_t laenge = 0;
+  for (const auto& a : tafel::kArten) {
+    const std::string_view wort = tafel::Wort(a.statuswort);
+    if (wort.size() > laenge && text.find(wort) != std::string_view::npos) art = a.art, laenge = wort.size();
+  }
+  return art;
+}
+
 int Objekt::Werte() const {
   int n = 0;
   for (bool da : {inhalt.has_value(), oben.has_value(), links.has_value(), breite.has_value(), hoehe.has_value(),

@@ -90,6 +90,10 @@ struct Entwurfsverhalten {
   bool loeschen_wartet = false;         // deleting the marked objects lets window events run after each
   // The font commands take it as there by the length box, not by the size box.
   bool schrift_nach_laenge = false;
+  bool eintrag_verborgen = false;       // the insert menu hides its entry (code may still choose it)
+  // Of the barcode kinds with a current object, the bar commands draw the one ranked highest here
+  // (0 for the kinds without bars).
+  int strichvorrang = 0;
 };
 
 // Every fact of a kind in one row: adding a kind is adding a row here (a static check below holds
@@ -153,12 +157,12 @@ inline constexpr Artbeschreibung kArten[] = {
      4, "txtFields", "Datenfeld ", M::Millimeter, S::verborgen, 30, 5, "txtFields", 1, 1, 3, 1,
      true, true, true, 2, "Sichere Einstellungen für Datenfeld ", 3,
      {.objekttyp = "Datenfeld", .neu_farbe = 0xC0E0FF, .loslassen = true, .klick = true, .rahmen_immer = true,
-      .immer_vorn = true, .einfuegen_an_null = true}},
+      .immer_vorn = true, .einfuegen_an_null = true, .eintrag_verborgen = true}},
     {Art::Lbl_txtfields, "Lbl_txtfields", "_Lbl_txtfields", "_Lbl_txtFields", "_LBL_Felder", F::Text, I::Fest,
      kTexteigenschaften, 4, 5, "Lbl_txtFields", "Label ", M::Bildpunkte, S::verborgen, 30, 5, "", 2, 2, 4, 2, true, true, true, 4,
      "Sichere Einstellungen für Label ", 5,
      {.objekttyp = "Label", .neu_text = "Text", .neu_farbe = 0xC0C0FF, .klick = true, .zug_beendet_aktuell = true,
-      .rahmen_immer = true, .einfuegen_an_null = true, .schrift_nach_laenge = true}},
+      .rahmen_immer = true, .einfuegen_an_null = true, .schrift_nach_laenge = true, .eintrag_verborgen = true}},
     {Art::Kombi_txtFields, "Kombi_txtFields", "_Kombi_txtFields", "_Kombi_txtFields", "_Kombi_Felder", F::Text,
      I::Vorlage, kTexteigenschaften, 5, 6, "Kombi_txtFields", "Kombinationsfeld ", M::Millimeter, S::gezeigt, 30, 5,
      "", 3, 3, 5, 7, true, true, true, 3, "Sichere Einstellungen für Kombinationsfeld ", 4,
@@ -173,16 +177,17 @@ inline constexpr Artbeschreibung kArten[] = {
       .loeschen_wartet = true}},
     {Art::picBarCode, "picBarCode", "_picBarCode", "_picBarCode", "_picBarCode", F::Barcode, I::Spalte,
      kBarcodeeigenschaften, 1, 2, "picBarCode", "BarCode ", M::Bildpunkte, S::verborgen, 60, 15, "", 6, 7, 6, 5, true, true, true, 5, "", 1,
-     {.objekttyp = "BarCode", .neu_farbe = 0xC0FFFF, .loslassen = true, .klick = true, .griffbreite = 160}},
+     {.objekttyp = "BarCode", .neu_farbe = 0xC0FFFF, .loslassen = true, .klick = true, .griffbreite = 160,
+      .strichvorrang = 1}},
     {Art::lbl_picBarCode, "lbl_picBarCode", "_lbl_picBarCode", "_lbl_picBarCode", "_lbl_picBarCode", F::Barcode,
      I::Fest, kBarcodeeigenschaften, 2, 3, "lbl_picBarCode", "BarCodeLabel ", M::Bildpunkte, S::verborgen, 60, 15,
      "", 7, 6, 7, 6, true, true, false, 6, "", 2,
      {.objekttyp = "BarCodeLabel", .neu_farbe = 0x80FF80, .loslassen = true, .klick = true,
-      .pfeil_beim_groessen = true}},
+      .pfeil_beim_groessen = true, .strichvorrang = 2}},
     {Art::Img_eigene, "Img_eigene", "_Img_eigene", "_Img_eigene", "_Bilder_GESAMT", F::Bild, I::keiner,
      kBildeigenschaften, 0, 0, "Grafik", "Eigene Grafik  ", M::Bildpunkte, S::unveraendert, 20, 20, "", 4, 4, 1, 3, true, true, false, 0, "", 6,
      {.objekttyp = "Bild", .griffe = Griffart::keine, .zug_beendet_aktuell = true, .einfuegen_markiert = true,
-      .einfuegen_nach_tag = true, .luecke_unmarkiert = true}},
+      .einfuegen_nach_tag = true, .luecke_unmarkiert = true, .eintrag_verborgen = true}},
 #ifdef QF_PROBEART
     {Art::Probe, "Probe", "_Probe", "_Probe", "_Probe_Felder", F::Text, I::Fest, kTexteigenschaften, 7, 7, "Probe",
      "Probe ", M::Bildpunkte, S::verborgen, 30, 5, "", 8, 8, 8, 8, true, true, true, 7, "Probe ", 8, {.objekttyp = "Probe"}},
@@ -208,11 +213,42 @@ constexpr bool Objekttypen_eindeutig() {
 }
 static_assert(Objekttypen_eindeutig(), "every kind has an insert word of its own");
 
+// A status word without the blanks that stand before the index.
+constexpr std::string_view Wort(std::string_view statuswort) {
+  return statuswort.substr(0, statuswort.find_last_not_of(' ') + 1);
+}
+
+// The designer reads the kind of the object under the mouse back from its status text.
+constexpr bool Statuswoerter_eindeutig() {
+  for (std::size_t i = 0; i < std::size(kArten); ++i) {
+    if (Wort(kArten[i].statuswort).empty()) return false;
+    for (std::size_t j = 0; j < i; ++j)
+      if (Wort(kArten[j].statuswort) == Wort(kArten[i].statuswort)) return false;
+  }
+  return true;
+}
+static_assert(Statuswoerter_eindeutig(), "every kind has a status word of its own");
+
+// The bar commands choose one current barcode: every barcode kind ranks, each differently.
+constexpr bool Strichvorrang_vollstaendig() {
+  for (std::size_t i = 0; i < std::size(kArten); ++i) {
+    const int r = kArten[i].entwurf.strichvorrang;
+    if ((kArten[i].familie == Familie::Barcode) != (r > 0)) return false;
+    for (std::size_t j = 0; j < i; ++j)
+      if (r > 0 && kArten[j].entwurf.strichvorrang == r) return false;
+  }
+  return true;
+}
+static_assert(Strichvorrang_vollstaendig(), "a rank of its own for every barcode kind, none for the others");
+
 }  // namespace tafel
 
 constexpr const Artbeschreibung& Beschreibung(Art art) { return tafel::kArten[Artnummer(art)]; }
 // The kinds in the order of a column of the table (ladefolge or malrang), leaving out the 0s.
 std::vector<Art> Arten_nach(int Artbeschreibung::*rang);
+// The kind a designer status text names: the longest status word it holds, so that a word that
+// holds another ("BarCodeLabel" holds "BarCode" and "Label") wins over it. None: no word.
+std::optional<Art> Art_nach_Statustext(std::string_view text);
 
 // One object as the file holds it. A value the file does not hold, or holds in a form that is not
 // a number, is empty: whoever shows the object keeps its own default for it.
