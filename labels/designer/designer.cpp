@@ -364,7 +364,8 @@ void designer::Form_Load() {
   dokument.Objekte_verwerfen();
   // A form loaded again shows its controls as designed: the document takes what they show.
   for (const forms::Control* c : std::initializer_list<const forms::Control*>{
-           &Combo_varo_hoehe, &check_Druck_als_text, &Combo_Schriftart, &txt_einzug_oben, &txt_einzug_links})
+           &Combo_varo_hoehe, &check_Druck_als_text, &Combo_Schriftart, &txt_einzug_oben, &txt_einzug_links,
+           &VScroll_hoehe})
     Leiste_gemeldet(*c);
   layout_Dateipfad = forms::App_Path() + "\\config.ini";
   List_zu_loeschen.Clear();

@@ -14,9 +14,9 @@
 //   document holding exactly what the element shows (single precision, frames). The legacy pictures
 //   (img__bild_a..i, Image1bildpatient) are no layout objects: their back colour is their mark.
 // - The layout-level values (name, format, custom size and sheet, top offset, medication rows, print
-//   as text, font, feeds) are the document's too: the public members are references to them, and
-//   the toolbar controls that show them report every change, so other windows and tests may set
-//   either before a save.
+//   as text, font, feeds, the barcodes' bar sizes and bar position) are the document's too: the
+//   public members are references to them, and the controls that show them report every change,
+//   so other windows and tests may set either before a save.
 // - Objects of a kind are elements 1 to the kind's count, without gaps; element 0 is the template a
 //   new element copies.
 // - The canvas has no fixed scale: each handler sets the one it needs and says where it leaves it
@@ -125,8 +125,9 @@ class designer : public forms::Form {
       img__bild_d{this, &picSource}, img__bild_e{this, &picSource}, img__bild_f{this, &picSource},
       img__bild_g{this, &picSource}, img__bild_h{this, &picSource}, img__bild_i{this, &picSource};
   forms::PictureBox Image1bildpatient{this, &picSource};
-  // Bar height (0..120) and narrow bar width (0..4) of barcodes, beside the current barcode.
-  forms::VScrollBar VScroll_hoehe{this, &picSource};
+  // Bar height (0..120) and narrow bar width (0..4) of barcodes, beside the current barcode. The
+  // height bar's position is a layout-level value: the save writes it on every barcode.
+  Ebenenelement<forms::VScrollBar> VScroll_hoehe{this, &picSource};
   forms::HScrollBar HScroll_breite{this, &picSource};
   forms::TextBox temp_load{this, &picSource};
   forms::ListBox List_zu_loeschen{this, &picSource};                // "<kind> :<index>" per deleted object
@@ -220,7 +221,9 @@ class designer : public forms::Form {
   std::string& benutzerdef_anzahl_spalten = dokument.Wert(&Layoutwerte::benutzerdef_spalten);
   std::string& spezial_oben_Faktor = dokument.Wert(&Layoutwerte::spezial_oben_Faktor);  // A4 card top offset, mm
   double& max_anzahl_medikationen_auf_etikett = dokument.Medikationen();  // medication rows on one label
-  int BarCode_Hoehe = 0, BarCode_Breite = 0;       // bar height and narrow bar width of all barcodes
+  // Bar height and narrow bar width of all barcodes.
+  int& BarCode_Hoehe = dokument.Strichwerte().hoehe;
+  int& BarCode_Breite = dokument.Strichwerte().breite;
   std::string Etikettformat;                       // label format applied at start
 
   // ---- designer state shared by the handlers ----
@@ -264,8 +267,8 @@ class designer : public forms::Form {
   // A change of element e of the object array `feld`: the document takes its values, or lets the
   // object go when the element was unloaded.
   void Objekt_gemeldet(forms::Control& e, const forms::ControlArrayBase* feld);
-  // A change of toolbar control c that holds a layout-level value (format, print as text, font,
-  // feeds): the document takes the value it shows.
+  // A change of a control c that holds a layout-level value (format, print as text, font, feeds,
+  // the bar-height scroll bar's position): the document takes the value it shows.
   void Leiste_gemeldet(const forms::Control& c);
   // An element's values as the document keeps them: geometry in millimetres at single precision,
   // font, colour, frame and content (text kinds: Text; barcodes and pictures: ToolTipText, with a
@@ -346,10 +349,10 @@ class designer : public forms::Form {
   // ---- the objects as a layout value (designer_layout.cpp) ----
   // The layout the designer shows, as the save writes it: the document's save state (objects 1 to
   // each kind's count as their elements last reported them, frames only in the A4 card format,
-  // the designer-wide bar height and width on every barcode; own pictures give only their count)
-  // with the layout-level values the document holds (the save keeps the custom size and sheet to
-  // custom formats and the top offset to the A4 card format). No control but the bar position is
-  // read. The name is layout_nr.
+  // the document's bar height, width and bar position on every barcode; own pictures give only
+  // their count) with the layout-level values the document holds (the save keeps the custom size
+  // and sheet to custom formats and the top offset to the A4 card format). No control is read.
+  // The name is layout_nr.
   etikettenlayout::Layout Layout_aus_Objekten() const;
   // Removes every object, then makes elements 1 to Elemente(kind) of each kind, kind by kind in the
   // table's designer load order (entwurfladefolge), from the layout as the loader places them: format, custom values and font first (then the format is applied),

@@ -308,9 +308,9 @@ el::Layout Dokument::Sicherungsstand(const Sicherungsvorgaben& vorgaben) const {
     el::Objekt s = o;
     if (!vorgaben.rahmen) s.rahmen.reset();
     if (b.familie == el::Familie::Barcode) {
-      s.strichhoehe = vorgaben.strichhoehe;
-      s.strichbreite = vorgaben.strichbreite;
-      s.bildlauf = vorgaben.bildlauf;
+      s.strichhoehe = vorgaben.strichhoehe.value_or(layoutdatei::Ganzzahl_schreiben(striche_.hoehe));
+      s.strichbreite = vorgaben.strichbreite.value_or(layoutdatei::Ganzzahl_schreiben(striche_.breite));
+      s.bildlauf = vorgaben.bildlauf.value_or(layoutdatei::Ganzzahl_schreiben(striche_.bildlauf));
     }
     l.objekte.push_back(std::move(s));
   }

@@ -28,14 +28,19 @@ struct Verweis {
   auto operator<=>(const Verweis&) const = default;
 };
 
+// The bars of every barcode in the layout: bar height and narrow bar width, and the position of
+// the designer's bar-height scroll bar, which a save writes beside them.
+struct Striche {
+  int hoehe = 0, breite = 0, bildlauf = 0;
+};
+
 // What a save takes from outside the objects: how many objects of each kind the designer counts
-// (a kind's objects above its count are not written), whether frames are written (only the A4
-// card format has them), and the designer-wide bar height, narrow bar width and scroll position
-// every barcode carries.
+// (a kind's objects above its count are not written) and whether frames are written (only the A4
+// card format has them). Bar values given here are written instead of the document's.
 struct Sicherungsvorgaben {
   std::array<int, el::Alle_Arten.size()> anzahl{};
   bool rahmen = false;
-  std::string strichhoehe, strichbreite, bildlauf;
+  std::optional<std::string> strichhoehe, strichbreite, bildlauf;
 };
 
 // "##ZORDER" with the order (0 front, 1 back) at the end of a content; a tag already in it goes.
@@ -53,6 +58,10 @@ class Dokument {
   double& Wert(double el::Layout::*feld) { return layout_.*feld; }
   // The medication rows on one label: a number here, the layout holds it as text.
   double& Medikationen() { return medikationen_; }
+  // The bars every barcode is drawn and saved with; like the other layout-level values they stay
+  // when the objects go.
+  Striche& Strichwerte() { return striche_; }
+  const Striche& Strichwerte() const { return striche_; }
   // Every object with its marks, the current object and the held copies gone; the layout-level
   // values stay, since the toolbar keeps showing them.
   void Objekte_verwerfen();
@@ -120,7 +129,7 @@ class Dokument {
 
   // The layout a save writes: the objects of each kind up to the counts given, kind by kind in
   // the order of the kinds, each by index; no objects of a kind the save never writes (its count
-  // stays); frames only where the vorgaben say; barcodes with the designer-wide bar values. The
+  // stays); frames only where the vorgaben say; barcodes with the document's bar values. The
   // layout-level values are the document's: the custom size and sheet only in a custom format,
   // the top offset only in the A4 card format, the medication rows in the user's locale.
   el::Layout Sicherungsstand(const Sicherungsvorgaben& vorgaben) const;
@@ -132,6 +141,7 @@ class Dokument {
 
   el::Layout layout_;
   double medikationen_ = 0;
+  Striche striche_;
   std::set<Verweis> markiert_;
   std::optional<Verweis> aktuell_;
   std::vector<el::Objekt> ablage_;

@@ -482,5 +482,62 @@ TEST(Dokument, ArtNachStatustext) {
   }
 }
 
+// The bars are the document's: every barcode is saved with its bar height, narrow bar width and
+// bar position, whichever kind it is, and a value given for the save stands in for the document's.
+// Checked in the save state and in the file read back.
+TEST(Dokument, StrichwerteSichern) {
+  struct Fall {
+    Striche striche;
+    std::optional<std::string> hoehe_vorgabe;  // a bar height given for the save
+    const char* erwartet;                      // height/width/position on each barcode
+  };
+  const Fall faelle[] = {
+      {{40, 2, 40}, std::nullopt, "40/2/40"},
+      {{0, 0, 60}, std::nullopt, "0/0/60"},
+      {{120, 4, 7}, std::nullopt, "120/4/7"},
+      {{500, -1, 0}, std::nullopt, "500/-1/0"},
+      {{30, 1, 30}, "55", "55/1/30"},
+  };
+  char ordner[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathA(MAX_PATH, ordner), 0u);
+  const std::string pfad = std::string(ordner) + "dokument_striche.lay";
+  const Verweis B1{Art::picBarCode, 1}, L1{Art::lbl_picBarCode, 1};
+  auto striche = [](const el::Layout& l, Verweis v) {
+    const el::Objekt* o = l.objekt(v.art, v.index);
+    if (!o) return std::string("fehlt");
+    return o->strichhoehe.value_or("-") + "/" + o->strichbreite.value_or("-") + "/" + o->bildlauf.value_or("-");
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.erwartet);
+    Dokument d = Mit_Barcode_und_Bild();
+    ASSERT_TRUE(d.Anlegen(L1.art, 1, 2, "FEST"));
+    d.Strichwerte() = f.striche;
+    Sicherungsvorgaben v;
+    for (Art art : el::Alle_Arten) v.anzahl[el::Artnummer(art)] = d.Anzahl(art);
+    v.strichhoehe = f.hoehe_vorgabe;
+    el::Layout l = d.Sicherungsstand(v);
+    EXPECT_EQ(striche(l, B1), f.erwartet);
+    EXPECT_EQ(striche(l, L1), f.erwartet);
+    EXPECT_EQ(striche(l, {Art::txtFields, 1}), "-/-/-") << "only barcodes carry bars";
+
+    l.name = "Striche";
+    DeleteFileA(pfad.c_str());
+    layoutdatei::Sicherung s;
+    s.layout = &l;
+    ASSERT_TRUE(layoutdatei::Layout_sichern(pfad, s));
+    const el::Layout geladen = layoutdatei::Layout_laden(pfad, "Striche");
+    EXPECT_EQ(striche(geladen, B1), f.erwartet);
+    EXPECT_EQ(striche(geladen, L1), f.erwartet);
+  }
+  DeleteFileA(pfad.c_str());
+
+  // The bars stay when the objects go, as the other layout-level values do.
+  Dokument d = Mit_Barcode_und_Bild();
+  d.Strichwerte() = {20, 3, 20};
+  d.Objekte_verwerfen();
+  EXPECT_EQ(d.Strichwerte().hoehe, 20);
+  EXPECT_EQ(d.Strichwerte().breite, 3);
+  EXPECT_EQ(d.Strichwerte().bildlauf, 20);
+}
 
 }  // namespace

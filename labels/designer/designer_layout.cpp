@@ -87,16 +87,14 @@ void designer::Leiste_gemeldet(const forms::Control& c) {
   else if (&c == &Combo_Schriftart) dokument.Wert(&L::schriftart) = Combo_Schriftart.Text();
   else if (&c == &txt_einzug_oben) dokument.Wert(&L::einzug_oben) = ld::Einzug_lesen(txt_einzug_oben.Text());
   else if (&c == &txt_einzug_links) dokument.Wert(&L::einzug_links) = ld::Einzug_lesen(txt_einzug_links.Text());
+  else if (&c == &VScroll_hoehe) dokument.Strichwerte().bildlauf = VScroll_hoehe.Value();
 }
 
 el::Layout designer::Layout_aus_Objekten() const {
-  auto& d = const_cast<designer&>(*this);  // reads the bar position only
+  auto& d = const_cast<designer&>(*this);  // reads the counts only
   designer_dokument::Sicherungsvorgaben vorgaben;
   for (Art art : el::Alle_Arten) vorgaben.anzahl[el::Artnummer(art)] = d.Anzahl(art);
   vorgaben.rahmen = ld::ist_A4_Format(dokument.Layout().format);
-  vorgaben.strichhoehe = ld::Ganzzahl_schreiben(BarCode_Hoehe);
-  vorgaben.strichbreite = ld::Ganzzahl_schreiben(BarCode_Breite);
-  vorgaben.bildlauf = ld::Ganzzahl_schreiben(d.VScroll_hoehe.Value());
   return dokument.Sicherungsstand(vorgaben);
 }
 
