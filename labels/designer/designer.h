@@ -433,7 +433,7 @@ class designer : public forms::Form {
   bool Ablage_belegt = false;   // a copy or paste is running
   void Inhalt_verbinden();  // binds the content, clipboard and formatting handlers
   void Schrift_umschalten(int Merkmal);  // 0 bold, 1 italic, 2 underline
-  void Luecke_schliessen(Art art, int i, bool markierte);
+  void Luecke_zeigen(Art art, int i, bool markierte);
   void Position_setzen(bool x_achse);
   void Benutzerdef_Hintergrund();
 };

@@ -221,6 +221,26 @@ std::vector<Verweis> Dokument::Markierte_loeschen() {
   return geloescht;
 }
 
+std::vector<Lueckenschluss> Dokument::Markierte_der_Reihe_nach_loeschen() {
+  std::vector<Lueckenschluss> schritte;
+  for (Art art : el::Arten_nach(&el::Artbeschreibung::befehlsfolge)) {
+    const bool unmarkiert = el::Beschreibung(art).entwurf.luecke_unmarkiert;
+    // A filler that is marked too is found again in a later pass; one pass per object suffices.
+    const int durchgaenge = Anzahl(art);
+    for (int d = 0; d < durchgaenge; ++d) {
+      const int m = Anzahl(art);
+      for (int i = 1; i <= m; ++i) {
+        if (i > Anzahl(art) || !Ist_markiert({art, i})) continue;
+        const int letztes = Anzahl(art);
+        if (!Loeschen({art, i})) continue;
+        if (unmarkiert && i != letztes) markiert_.erase({art, i});
+        schritte.push_back({{art, i}, letztes});
+      }
+    }
+  }
+  return schritte;
+}
+
 std::vector<std::pair<Verweis, Verweis>> Dokument::Duplikate(double versatz) {
   std::vector<std::pair<Verweis, Verweis>> paare;
   const std::set<Verweis> quellen = markiert_;
@@ -280,6 +300,27 @@ bool Dokument::Stapelplatz(Verweis v, int schritt, bool ganz) {
   }
   ordnen(layout_);
   return true;
+}
+
+std::vector<std::pair<int, int>> Dokument::Stapelplaetze_tauschen(Verweis v, int schritt, bool ganz) {
+  std::vector<std::pair<int, int>> paare;
+  if (el::Beschreibung(v.art).stapel != el::Stapelmenue::nach_Stapelplatz || (schritt != 1 && schritt != -1))
+    return paare;
+  const int n = v.index, c = Anzahl(v.art);
+  if (schritt > 0 ? (n < 1 || n >= c) : (n <= 1 || n > c)) return paare;
+  const int ende = ganz ? (schritt > 0 ? c : 1) : n + schritt;
+  for (int a = n; a != ende; a += schritt) {
+    el::Objekt* x = objekt({v.art, a});
+    el::Objekt* y = objekt({v.art, a + schritt});
+    if (x && y) {
+      // The values change places; index and frame are the element's and stay.
+      std::swap(*x, *y);
+      std::swap(x->index, y->index);
+      std::swap(x->rahmen, y->rahmen);
+    }
+    paare.emplace_back(a, a + schritt);
+  }
+  return paare;
 }
 
 bool Dokument::Stapeln(Verweis v, int order) {

@@ -43,6 +43,14 @@ struct Sicherungsvorgaben {
   std::optional<std::string> strichhoehe, strichbreite, bildlauf;
 };
 
+// One step of deleting the marked objects: the object at `luecke` went, and the kind's last
+// object (index `letztes` until then) took its index; where both are one, nothing moved.
+struct Lueckenschluss {
+  Verweis luecke;
+  int letztes = 0;
+  bool operator==(const Lueckenschluss&) const = default;
+};
+
 // "##ZORDER" with the order (0 front, 1 back) at the end of a content; a tag already in it goes.
 std::string Stapelzeichen_setzen(std::string inhalt, int order);
 
@@ -108,6 +116,12 @@ class Dokument {
   // Gives the deleted objects as they were named before any gap closed (for the deletion list).
   std::vector<Verweis> Markierte_loeschen();
   bool Loeschen(Verweis v);
+  // Deletes the marked objects in the order the designer's command shows it: kind by kind in the
+  // order of the designer's commands, each kind in as many passes over its indexes (1 up) as it
+  // had objects, each marked object found closed by the kind's last object as Loeschen does; a
+  // kind whose gap-fillers end unmarked (own pictures) lets the filler survive. Gives the steps in
+  // their order, for the elements to show them one by one.
+  std::vector<Lueckenschluss> Markierte_der_Reihe_nach_loeschen();
 
   // Copies of the marked objects, moved by versatz each way, as the kinds' next indexes; the copies
   // are marked afterwards, their originals not.
@@ -123,6 +137,11 @@ class Dokument {
   // Objects of a kind whose index is its stacking place (data-path pictures, 1 lowest): the object
   // goes one place up (+1) or down (-1), or to the top or bottom, the others closing up.
   bool Stapelplatz(Verweis v, int schritt, bool ganz);
+  // The same as the designer's elements show it: the object passes its neighbours one place at a
+  // time (schritt +1 or -1), exchanging place, size and content with each, while marks, frames and
+  // the current object stay with their index, as they stay with an element. Gives the exchanged
+  // index pairs in their order; none when v cannot move that way.
+  std::vector<std::pair<int, int>> Stapelplaetze_tauschen(Verweis v, int schritt, bool ganz);
   // The stacking tag of an object whose content records it (combination fields, data-path
   // pictures): 0 front, 1 back.
   bool Stapeln(Verweis v, int order);

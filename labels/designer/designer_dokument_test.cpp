@@ -540,4 +540,96 @@ TEST(Dokument, StrichwerteSichern) {
   EXPECT_EQ(d.Strichwerte().bildlauf, 20);
 }
 
+// Deleting the marked objects as the designer's command shows it: kind by kind in the order of the
+// commands, passes over the indexes from 1 up, each gap closed by the kind's last object; own
+// pictures let a marked filler survive unmarked. The steps name each gap and the last index that
+// closed it, in their order.
+TEST(Dokument, MarkierteDerReiheNachLoeschen) {
+  using S = std::vector<Lueckenschluss>;
+  const std::string P = "Img_eigene_Datenpfad";
+  constexpr Verweis G1{Art::Img_eigene, 1}, G3{Art::Img_eigene, 3};
+  struct Fall {
+    const char* was;
+    std::function<void(Dokument&)> vorher;
+    S schritte;
+    std::string erwartet;
+  };
+  const Fall faelle[] = {
+      {"nothing marked", [](Dokument&) {}, S{}, kStart + kZaehler + " | M | A -"},
+      {"a marked filler is found again in the next pass; other kinds after, in the command order",
+       [](Dokument& d) { d.Markieren(P3), d.Markieren(F3), d.Markieren(F1), d.Markieren(K1), d.Aktuell_setzen(F2); },
+       S{{F1, 3}, {F1, 2}, {K1, 1}, {P3, 3}},
+       "txtFields1@20,2/30x5=F2 " + P + "1@100,10/30x5=P1 " + P + "2@100,20/30x5=P2 | txtFields:1 " + P +
+           ":2 | M | A txtFields1"},
+      {"the gaps close from the lowest index up, each by the last object of the moment",
+       [](Dokument& d) {
+         d.Anlegen(Art::txtFields, 40, 4, "F4");
+         d.Markieren(F1), d.Markieren(F2);
+       },
+       S{{F1, 4}, {F2, 3}},
+       "txtFields1@40,4/30x5=F4 txtFields2@30,3/30x5=F3 " + kStart.substr(kStart.find("Kombi")) +
+           "| txtFields:2 Kombi_txtFields:1 " + P + ":3 | M | A txtFields1"},
+      {"own pictures: the marked last one fills the gap unmarked and stays",
+       [](Dokument& d) {
+         for (const char* g : {"G1", "G2", "G3"}) d.Anlegen(Art::Img_eigene, 0, 0, g);
+         d.Markieren(G1), d.Markieren(G3);
+       },
+       S{{G1, 3}},
+       kStart + "Img_eigene1@0,0/20x20=G3 Img_eigene2@0,0/20x20=G2 " + kZaehler + " Img_eigene:2 | M | A Img_eigene1"},
+  };
+  for (const Fall& f : faelle) {
+    Dokument d = Start();
+    f.vorher(d);
+    EXPECT_EQ(d.Markierte_der_Reihe_nach_loeschen(), f.schritte) << f.was;
+    EXPECT_EQ(Zustand(d), f.erwartet) << f.was;
+  }
+}
+
+// Restacking as the designer's elements show it: the values pass between the indexes, the marks,
+// frames and the current object stay where they were; the exchanged pairs in their order.
+TEST(Dokument, StapelplaetzeTauschen) {
+  using Paare = std::vector<std::pair<int, int>>;
+  const std::string P = "Img_eigene_Datenpfad";
+  const std::string vorn = kStart.substr(0, kStart.find(P + "1"));
+  struct Fall {
+    const char* was;
+    Verweis v;
+    int schritt;
+    bool ganz;
+    Paare paare;
+    std::string bilder;  // the data-path pictures 1 to 3 afterwards
+  };
+  const Fall faelle[] = {
+      {"the bottom one to the top", P1, +1, true, Paare{{1, 2}, {2, 3}}, "P2 P3 P1"},
+      {"the top one to the bottom", P3, -1, true, Paare{{3, 2}, {2, 1}}, "P3 P1 P2"},
+      {"one place up", P1, +1, false, Paare{{1, 2}}, "P2 P1 P3"},
+      {"one place down", P3, -1, false, Paare{{3, 2}}, "P1 P3 P2"},
+      {"none above the top", P3, +1, true, Paare{}, "P1 P2 P3"},
+      {"none below the bottom", P1, -1, false, Paare{}, "P1 P2 P3"},
+      {"an index above the count names none", {Art::Img_eigene_Datenpfad, 4}, -1, false, Paare{}, "P1 P2 P3"},
+      {"not for a kind that stacks otherwise", F2, +1, false, Paare{}, "P1 P2 P3"},
+      {"one place at a time only", P1, +2, false, Paare{}, "P1 P2 P3"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.was);
+    Dokument d = Start();
+    el::Objekt gerahmt = *d.Objekt(P1);
+    gerahmt.rahmen = 1;
+    ASSERT_TRUE(d.Uebernehmen(gerahmt));
+    d.Markieren(P1), d.Aktuell_setzen(P1);
+    EXPECT_EQ(d.Stapelplaetze_tauschen(f.v, f.schritt, f.ganz), f.paare);
+    std::string bilder;
+    for (int i = 1; i <= 3; ++i) {
+      const el::Objekt* o = d.Objekt({Art::Img_eigene_Datenpfad, i});
+      ASSERT_TRUE(o);
+      bilder += (i > 1 ? " " : "") + o->inhalt.value_or("");
+      EXPECT_EQ(o->rahmen.has_value(), i == 1) << "the frame stays with index 1";
+    }
+    EXPECT_EQ(bilder, f.bilder);
+    EXPECT_EQ(d.Markiert(), std::set<Verweis>{P1}) << "the mark stays with index 1";
+    EXPECT_EQ(d.Aktuell(), std::optional<Verweis>(P1)) << "the current object stays index 1";
+    EXPECT_EQ(d.Anzahl(Art::Img_eigene_Datenpfad), 3);
+  }
+}
+
 }  // namespace

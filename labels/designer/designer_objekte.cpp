@@ -186,13 +186,12 @@ void designer::mnu_objekt_nicht_markieren_Click() {
 // ---- deleting ----
 
 // Slot i takes the last element's set for this deletion, the last element goes, the count drops.
-void designer::Luecke_schliessen(Art art, int i, bool markierte) {
+// The document has deleted the object already; the slot's colour then says what the screen shows
+// as the slot's mark.
+void designer::Luecke_zeigen(Art art, int i, bool markierte) {
   int& n = Anzahl(art);
   forms::Control* ziel = Element(art, i);
   forms::Control* letztes = Element(art, n);
-  // In the document the kind's last object takes the gap, its mark with it; the slot's colour
-  // then says what the screen shows as the slot's mark.
-  dokument.Loeschen({art, i});
   if (ziel && letztes && ziel != letztes) {
     if (ist_textart(art)) {
       Textsatz(static_cast<forms::TextBox&>(*ziel), static_cast<forms::TextBox&>(*letztes));
@@ -215,17 +214,12 @@ void designer::Luecke_schliessen(Art art, int i, bool markierte) {
 }
 
 void designer::markierte_objekte_loeschen_Click() {
-  for (Art art : Tabellenfolge()) {
-    const int durchgaenge = Anzahl(art);
-    for (int d = 0; d < durchgaenge; ++d) {
-      const int m = Anzahl(art);
-      for (int i = 1; i <= m; ++i) {
-        if (i > Anzahl(art)) continue;
-        if (!Element(art, i) || !Markiert(art, i)) continue;
-        Luecke_schliessen(art, i, true);
-        if (etikettenlayout::Beschreibung(art).entwurf.loeschen_wartet) forms::DoEvents();
-      }
-    }
+  // The document deletes, then the elements show its steps in their order.
+  for (const auto& schritt : dokument.Markierte_der_Reihe_nach_loeschen()) {
+    const Art art = schritt.luecke.art;
+    if (!Element(art, schritt.luecke.index)) continue;
+    Luecke_zeigen(art, schritt.luecke.index, true);
+    if (etikettenlayout::Beschreibung(art).entwurf.loeschen_wartet) forms::DoEvents();
   }
 }
 
@@ -233,7 +227,11 @@ void designer::mnu_Feld_loeschen_Click() {
   // One current object, the first kind in table order; an index above its count names none.
   for (Art art : Tabellenfolge()) {
     if (Aktuell(art) <= 0) continue;
-    if (int i = Aktuelles_Objekt(art)) Luecke_schliessen(art, i, false);
+    if (int i = Aktuelles_Objekt(art)) {
+      // In the document the kind's last object takes the gap, its mark with it.
+      dokument.Loeschen({art, i});
+      Luecke_zeigen(art, i, false);
+    }
     return;
   }
 }

@@ -13,10 +13,11 @@ namespace {
 using Art = etikettenlayout::Art;
 
 // Moves the current object of a kind that stacks by its index: `schritt` +1 up, -1 down; `ganz`
-// to the top or bottom.
+// to the top or bottom. The document exchanges the places first; the elements then show each
+// exchange in its order.
 void Ebene_wechseln(designer& d, Art art, int schritt, bool ganz) {
-  const int n = d.Aktuell(art), c = d.Anzahl(art);
-  if (schritt > 0 ? (n < 1 || n >= c) : (n <= 1 || n > c)) return;
+  const auto paare = d.dokument.Stapelplaetze_tauschen({art, d.Aktuell(art)}, schritt, ganz);
+  if (paare.empty()) return;
   forms::PictureBox& zwischen = d.Img_eigene_Datenpfad_temp;
   zwischen.Picture(forms::Picture());
   zwischen.Top(0);
@@ -26,10 +27,9 @@ void Ebene_wechseln(designer& d, Art art, int schritt, bool ganz) {
   zwischen.Width(0);
   // The kinds that stack by index are pictures (the table's static check in designer_felder).
   auto bild = [&](int i) { return static_cast<forms::PictureBox*>(d.Element(art, i)); };
-  const int ende = ganz ? (schritt > 0 ? c : 1) : n + schritt;
-  for (int a = n; a != ende; a += schritt) {
+  for (const auto& [a, b] : paare) {
     forms::PictureBox* x = bild(a);
-    forms::PictureBox* y = bild(a + schritt);
+    forms::PictureBox* y = bild(b);
     if (!x || !y) continue;
     Bildsatz(zwischen, *x);
     Bildsatz(*x, *y);
