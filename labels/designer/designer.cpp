@@ -147,39 +147,43 @@ designer::designer() {
   Picture_benutzerdef.Visible(false);
   Img_eigene_Datenpfad_temp.Visible(false);
 
-  auto text_vorlage = [](forms::TextBox& t, std::uint32_t farbe, const char* text, double w) {
-    t.Move(0, 0, w, 285);
-    t.BackColor(farbe);
-    t.ForeColor(0x000000);
-    t.BorderStyle(0);
-    t.Text(text);
-    t.Visible(false);
-  };
-  text_vorlage(txtFields[0], 0xC0E0FF, "", 1140);
-  text_vorlage(Lbl_txtfields[0], 0xC0C0FF, "Label", 1215);
-  text_vorlage(Kombi_txtFields[0], 0xFFFFC0, "", 1140);
-  auto bild_vorlage = [](forms::PictureBox& p, double w, double h) {
-    p.Move(0, 0, w, h);
-    p.BackColor(0x80000005);
-    p.BorderStyle(0);
-    p.ScaleMode(forms::vbMillimeters);
-    p.AutoSize(true);
-    p.Picture(designer_bilder::Platzhalter(static_cast<int>(w / 15), static_cast<int>(h / 15)));
-    p.ToolTipText("Maus Doppelklick -> Bild ändern ...");
-    p.Visible(false);
-  };
-  bild_vorlage(Img_eigene[0], 450, 420);
-  bild_vorlage(Img_eigene_Datenpfad[0], 1860, 1860);
-  auto barcode_vorlage = [](forms::PictureBox& p, std::uint32_t farbe) {
-    p.Move(0, 0, 1575, 255);
-    p.BackColor(farbe);
-    p.BorderStyle(0);
-    p.ScaleMode(forms::vbMillimeters);
-    p.AutoRedraw(true);
-    p.Visible(false);
-  };
-  barcode_vorlage(picBarCode[0], 0xC0FFFF);
-  barcode_vorlage(lbl_picBarCode[0], 0x80FF80);
+  // Each kind's hidden template, as its family makes it, at its row's size, colour and text.
+  for (const Art art : etikettenlayout::Alle_Arten) {
+    const auto& b = etikettenlayout::Beschreibung(art);
+    const auto& v = b.entwurf;
+    forms::Control& muster = *Element(art, 0);
+    muster.Move(0, 0, v.muster_breite, v.muster_hoehe);
+    switch (b.familie) {
+      case etikettenlayout::Familie::Text: {
+        auto& t = static_cast<forms::TextBox&>(muster);
+        t.BackColor(v.neu_farbe);
+        t.ForeColor(0x000000);
+        t.BorderStyle(0);
+        t.Text(std::string(v.muster_text));
+        break;
+      }
+      case etikettenlayout::Familie::Bild: {
+        auto& p = static_cast<forms::PictureBox&>(muster);
+        p.BackColor(0x80000005);
+        p.BorderStyle(0);
+        p.ScaleMode(forms::vbMillimeters);
+        p.AutoSize(true);
+        p.Picture(designer_bilder::Platzhalter(static_cast<int>(v.muster_breite / 15),
+                                               static_cast<int>(v.muster_hoehe / 15)));
+        p.ToolTipText("Maus Doppelklick -> Bild ändern ...");
+        break;
+      }
+      case etikettenlayout::Familie::Barcode: {
+        auto& p = static_cast<forms::PictureBox&>(muster);
+        p.BackColor(v.neu_farbe);
+        p.BorderStyle(0);
+        p.ScaleMode(forms::vbMillimeters);
+        p.AutoRedraw(true);
+        break;
+      }
+    }
+    muster.Visible(false);
+  }
 
   const char* const medikation_tipp[] = {"Medikation A", "Medikation B", "Medikation C", "Medikation D", "Medikation E",
                                          "Medikation F", "Medikation G", "Medikation H", "Medikation I"};

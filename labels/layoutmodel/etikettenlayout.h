@@ -73,7 +73,11 @@ enum class Griffart { keine, Millimeter, Twips };
 struct Entwurfsverhalten {
   std::string_view objekttyp{};         // the insert menu's word for the kind (akt_Objekttyp)
   std::string_view neu_text{};          // the text a new object of a text kind starts with
-  std::uint32_t neu_farbe = 0;          // a new text object's or barcode's back colour
+  std::uint32_t neu_farbe = 0;          // a new text object's or barcode's back colour, and its template's
+  // The designer's template element (index 0) a new element copies: its size in twips and, for a
+  // text kind, its text.
+  double muster_breite = 0, muster_hoehe = 0;
+  std::string_view muster_text{};
   bool loslassen = false, klick = false;  // the array answers MouseUp, Click
   Griffart griffe = Griffart::Twips;
   double griffbreite = 60;              // the grip strips' width, in the grips' unit
@@ -156,41 +160,47 @@ inline constexpr Artbeschreibung kArten[] = {
     {Art::txtFields, "txtFields", "_txtFields", "_txtFields", "_Felder", F::Text, I::Spalte, kTexteigenschaften, 3,
      4, "txtFields", "Datenfeld ", M::Millimeter, S::verborgen, 30, 5, "txtFields", 1, 1, 3, 1,
      true, true, true, 2, "Sichere Einstellungen für Datenfeld ", 3,
-     {.objekttyp = "Datenfeld", .neu_farbe = 0xC0E0FF, .loslassen = true, .klick = true, .rahmen_immer = true,
-      .immer_vorn = true, .einfuegen_an_null = true, .eintrag_verborgen = true}},
+     {.objekttyp = "Datenfeld", .neu_farbe = 0xC0E0FF, .muster_breite = 1140, .muster_hoehe = 285, .loslassen = true,
+      .klick = true, .rahmen_immer = true, .immer_vorn = true, .einfuegen_an_null = true, .eintrag_verborgen = true}},
     {Art::Lbl_txtfields, "Lbl_txtfields", "_Lbl_txtfields", "_Lbl_txtFields", "_LBL_Felder", F::Text, I::Fest,
      kTexteigenschaften, 4, 5, "Lbl_txtFields", "Label ", M::Bildpunkte, S::verborgen, 30, 5, "", 2, 2, 4, 2, true, true, true, 4,
      "Sichere Einstellungen für Label ", 5,
-     {.objekttyp = "Label", .neu_text = "Text", .neu_farbe = 0xC0C0FF, .klick = true, .zug_beendet_aktuell = true,
+     {.objekttyp = "Label", .neu_text = "Text", .neu_farbe = 0xC0C0FF, .muster_breite = 1215, .muster_hoehe = 285,
+      .muster_text = "Label", .klick = true, .zug_beendet_aktuell = true,
       .rahmen_immer = true, .einfuegen_an_null = true, .schrift_nach_laenge = true, .eintrag_verborgen = true}},
     {Art::Kombi_txtFields, "Kombi_txtFields", "_Kombi_txtFields", "_Kombi_txtFields", "_Kombi_Felder", F::Text,
      I::Vorlage, kTexteigenschaften, 5, 6, "Kombi_txtFields", "Kombinationsfeld ", M::Millimeter, S::gezeigt, 30, 5,
      "", 3, 3, 5, 7, true, true, true, 3, "Sichere Einstellungen für Kombinationsfeld ", 4,
-     {.objekttyp = "Kombinationsfeld", .neu_farbe = 0xFFFFC0, .loslassen = true, .einfuegen_an_null = true,
+     {.objekttyp = "Kombinationsfeld", .neu_farbe = 0xFFFFC0, .muster_breite = 1140, .muster_hoehe = 285,
+      .loslassen = true, .einfuegen_an_null = true,
       .einfuegen_wartet = true}},
     {Art::Img_eigene_Datenpfad, "Img_eigene_Datenpfad", "_Img_eigene_Datenpfad", "_Img_eigene_Datenpfad",
      "_Bilder_GESAMT_Datenpfad", F::Bild, I::Bildquelle, kDatenbildeigenschaften, 6, 1, "Img_eigene_Datenpfad",
      "Eigene_Grafik_Datenpfad  ", M::Bildpunkte, S::nach_Stapelplatz, 20, 20, "", 5, 5, 2, 4, false, false, true, 1,
      "Sichere Einstellungen für Bild ", 7,
-     {.objekttyp = "Bild_Datenpfad", .loslassen = true, .griffe = Griffart::Millimeter, .griffbreite = 3,
+     {.objekttyp = "Bild_Datenpfad", .muster_breite = 1860, .muster_hoehe = 1860, .loslassen = true,
+      .griffe = Griffart::Millimeter, .griffbreite = 3,
       .tasten_schieben = false, .einfuegen_an_null = true, .einfuegen_wartet = true, .einfuegen_markiert = true,
       .loeschen_wartet = true}},
     {Art::picBarCode, "picBarCode", "_picBarCode", "_picBarCode", "_picBarCode", F::Barcode, I::Spalte,
      kBarcodeeigenschaften, 1, 2, "picBarCode", "BarCode ", M::Bildpunkte, S::verborgen, 60, 15, "", 6, 7, 6, 5, true, true, true, 5, "", 1,
-     {.objekttyp = "BarCode", .neu_farbe = 0xC0FFFF, .loslassen = true, .klick = true, .griffbreite = 160,
+     {.objekttyp = "BarCode", .neu_farbe = 0xC0FFFF, .muster_breite = 1575, .muster_hoehe = 255, .loslassen = true,
+      .klick = true, .griffbreite = 160,
       .strichvorrang = 1}},
     {Art::lbl_picBarCode, "lbl_picBarCode", "_lbl_picBarCode", "_lbl_picBarCode", "_lbl_picBarCode", F::Barcode,
      I::Fest, kBarcodeeigenschaften, 2, 3, "lbl_picBarCode", "BarCodeLabel ", M::Bildpunkte, S::verborgen, 60, 15,
      "", 7, 6, 7, 6, true, true, false, 6, "", 2,
-     {.objekttyp = "BarCodeLabel", .neu_farbe = 0x80FF80, .loslassen = true, .klick = true,
+     {.objekttyp = "BarCodeLabel", .neu_farbe = 0x80FF80, .muster_breite = 1575, .muster_hoehe = 255,
+      .loslassen = true, .klick = true,
       .pfeil_beim_groessen = true, .strichvorrang = 2}},
     {Art::Img_eigene, "Img_eigene", "_Img_eigene", "_Img_eigene", "_Bilder_GESAMT", F::Bild, I::keiner,
      kBildeigenschaften, 0, 0, "Grafik", "Eigene Grafik  ", M::Bildpunkte, S::unveraendert, 20, 20, "", 4, 4, 1, 3, true, true, false, 0, "", 6,
-     {.objekttyp = "Bild", .griffe = Griffart::keine, .zug_beendet_aktuell = true, .einfuegen_markiert = true,
+     {.objekttyp = "Bild", .muster_breite = 450, .muster_hoehe = 420, .griffe = Griffart::keine,
+      .zug_beendet_aktuell = true, .einfuegen_markiert = true,
       .einfuegen_nach_tag = true, .luecke_unmarkiert = true, .eintrag_verborgen = true}},
 #ifdef QF_PROBEART
     {Art::Probe, "Probe", "_Probe", "_Probe", "_Probe_Felder", F::Text, I::Fest, kTexteigenschaften, 7, 7, "Probe",
-     "Probe ", M::Bildpunkte, S::verborgen, 30, 5, "", 8, 8, 8, 8, true, true, true, 7, "Probe ", 8, {.objekttyp = "Probe"}},
+     "Probe ", M::Bildpunkte, S::verborgen, 30, 5, "", 8, 8, 8, 8, true, true, true, 7, "Probe ", 8, {.objekttyp = "Probe", .muster_breite = 1140, .muster_hoehe = 285}},
 #endif
 };
 static_assert(std::size(kArten) == Alle_Arten.size(), "one row per kind");
@@ -212,6 +222,14 @@ constexpr bool Objekttypen_eindeutig() {
   return true;
 }
 static_assert(Objekttypen_eindeutig(), "every kind has an insert word of its own");
+
+// The designer makes each kind's template element at the size its row gives.
+constexpr bool Muster_vollstaendig() {
+  for (const auto& a : kArten)
+    if (!(a.entwurf.muster_breite > 0 && a.entwurf.muster_hoehe > 0)) return false;
+  return true;
+}
+static_assert(Muster_vollstaendig(), "every kind has a template size");
 
 // A status word without the blanks that stand before the index.
 constexpr std::string_view Wort(std::string_view statuswort) {
