@@ -814,4 +814,45 @@ TEST_F(Designer, LayoutWithBadValues) {
   EXPECT_EQ(d.layout_nr, "Kaputt");
 }
 
+// The bar scroll bars and the public bar members hold the document's bar values: what either
+// shows or sets, the save writes on every barcode of both kinds. (The window outlives a test: the
+// values are set before they are read.)
+TEST_F(Designer, BarValuesAreTheDocuments) {
+  Einfuegen(d.mnu_insert_new_barcode, 20, 30);
+  Einfuegen(d.mnu_insert_new_barcode_label, 20, 80);
+  d.akt_picBarCode = 1;
+  struct Fall {
+    const char* was;
+    std::function<void()> tun;
+    const char* hoehe;
+    const char* breite;
+    const char* bildlauf;
+  };
+  const Fall faelle[] = {
+      {"the public members and the height bar set",
+       [&] {
+         d.BarCode_Hoehe = 60, d.BarCode_Breite = 2;
+         d.VScroll_hoehe.Value(60);
+       },
+       "60", "2", "60"},
+      {"the height bar moved", [&] { d.VScroll_hoehe.Value(25); }, "25", "2", "25"},
+      {"the width bar moved", [&] { d.HScroll_breite.Value(3); }, "25", "3", "25"},
+      {"a public member set by another window", [&] { d.BarCode_Hoehe = 90; }, "90", "3", "25"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.was);
+    f.tun();
+    const etikettenlayout::Layout l = d.Layout_aus_Objekten();
+    for (Art art : {Art::picBarCode, Art::lbl_picBarCode}) {
+      const etikettenlayout::Objekt* o = l.objekt(art, 1);
+      ASSERT_NE(o, nullptr);
+      EXPECT_EQ(o->strichhoehe.value_or("-"), f.hoehe);
+      EXPECT_EQ(o->strichbreite.value_or("-"), f.breite);
+      EXPECT_EQ(o->bildlauf.value_or("-"), f.bildlauf);
+    }
+  }
+  EXPECT_EQ(d.dokument.Strichwerte().hoehe, 90);
+  EXPECT_EQ(d.dokument.Strichwerte().bildlauf, 25);
+}
+
 }  // namespace
