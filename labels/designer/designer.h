@@ -409,7 +409,8 @@ class designer : public forms::Form {
   void lbl_picBarCode_DblClick(int Index);
   // The double-click action of the kind on one of its objects.
   void Doppelklick(Art art, int Index);
-  void Kombi_txtFields_Change(int Index);
+  // An object of a kind whose edits make it current (aenderung_aktuell) was changed.
+  void Objekt_geaendert(Art art, int Index);
   // Pictures: the file of the current own picture, copied into data\img; the source of the current
   // data-path picture through the data-field picker.
   void cmd_suche_Bild_Click();

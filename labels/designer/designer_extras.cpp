@@ -102,8 +102,7 @@ void designer::mnu_konvert_old_bilder_in_new_bilder_Objects_Click() {
   for (const Quelle& q : quellen) neu_aus([&] { return satz(*q.box, q.pfad, q.rahmen); });
 
   // No current object: the deletes below then act on the own picture alone.
-  img_Feldnr = img_Feldnr_Datenpfad = 0;
-  akt_txtFields = akt_Lbl_txtfields = akt_Kombi_txtFields = akt_picBarCode = akt_lbl_picBarCode = 0;
+  for (Art art : etikettenlayout::Alle_Arten) Aktuell(art) = 0;
   akt_Bildname.clear();
 
   // Each own picture present now, once, as it is now. A delete moves the last picture into the

@@ -55,8 +55,11 @@ void designer::Inhalt_verbinden() {
   mnu_Feldinhalt_inZwischenablage.on.Click = [this] { mnu_Feldinhalt_inZwischenablage_Click(); };
   mnu_datenbank_variable_waehlen.on.Click = [this] { mnu_datenbank_variable_waehlen_Click(); };
   for (const Art art : etikettenlayout::Alle_Arten)
-    mit_Feld(art, [&](auto& feld) { feld.on.DblClick = [this, art](int i) { Doppelklick(art, i); }; });
-  Kombi_txtFields.on.Change = [this](int i) { Kombi_txtFields_Change(i); };
+    mit_Feld(art, [&](auto& feld) {
+      feld.on.DblClick = [this, art](int i) { Doppelklick(art, i); };
+      if (etikettenlayout::Beschreibung(art).entwurf.aenderung_aktuell)
+        feld.on.Change = [this, art](int i) { Objekt_geaendert(art, i); };
+    });
   cmd_suche_Bild.on.Click = [this] { cmd_suche_Bild_Click(); };
   Bildfarbe_waehlen.on.Click = [this] { Bildfarbe_waehlen_Click(); };
   cmd_fett.on.Click = [this] { cmd_fett_Click(); };
@@ -162,13 +165,13 @@ void designer::Img_eigene_Datenpfad_DblClick(int Index) {
   Bildquelle_waehlen();
 }
 
-void designer::Kombi_txtFields_Change(int Index) {
-  // A shown field, edited by the user or by a command; the layout load fills its fields while they
-  // are hidden and leaves the last fixed-text barcode current.
-  forms::TextBox* t = Kombi_txtFields.at(Index);
-  if (!t || !t->Visible()) return;
-  for (Art art : etikettenlayout::Alle_Arten) Aktuell(art) = 0;
-  akt_Kombi_txtFields = Index;
+void designer::Objekt_geaendert(Art art, int Index) {
+  // A shown object, edited by the user or by a command; the layout load fills its objects while
+  // they are hidden and leaves the last fixed-text barcode current.
+  forms::Control* e = Element(art, Index);
+  if (!e || !e->Visible()) return;
+  for (Art a : etikettenlayout::Alle_Arten) Aktuell(a) = 0;
+  Aktuell(art) = Index;
   akt_Bildname.clear();
 }
 

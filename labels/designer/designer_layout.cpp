@@ -142,7 +142,6 @@ void designer::Objekte_aus_Layout(const el::Layout& layout) {
   // layout's font, then pictures (own pictures from their file as named, data-path pictures by
   // the path rule; a picture that does not load keeps the placeholder; both size themselves to
   // what they show).
-  akt_lbl_picBarCode = 0;
   for (Art art : Folge(&el::Artbeschreibung::entwurfladefolge)) {
     const auto& b = el::Beschreibung(art);
     const int n = layout.Elemente(art);

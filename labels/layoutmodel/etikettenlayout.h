@@ -95,6 +95,7 @@ struct Entwurfsverhalten {
   // The font commands take it as there by the length box, not by the size box.
   bool schrift_nach_laenge = false;
   bool eintrag_verborgen = false;       // the insert menu hides its entry (code may still choose it)
+  bool aenderung_aktuell = false;       // an edit of a shown object makes it the one current object
   // Of the barcode kinds with a current object, the bar commands draw the one ranked highest here
   // (0 for the kinds without bars).
   int strichvorrang = 0;
@@ -173,7 +174,7 @@ inline constexpr Artbeschreibung kArten[] = {
      "", 3, 3, 5, 7, true, true, true, 3, "Sichere Einstellungen für Kombinationsfeld ", 4,
      {.objekttyp = "Kombinationsfeld", .neu_farbe = 0xFFFFC0, .muster_breite = 1140, .muster_hoehe = 285,
       .loslassen = true, .einfuegen_an_null = true,
-      .einfuegen_wartet = true}},
+      .einfuegen_wartet = true, .aenderung_aktuell = true}},
     {Art::Img_eigene_Datenpfad, "Img_eigene_Datenpfad", "_Img_eigene_Datenpfad", "_Img_eigene_Datenpfad",
      "_Bilder_GESAMT_Datenpfad", F::Bild, I::Bildquelle, kDatenbildeigenschaften, 6, 1, "Img_eigene_Datenpfad",
      "Eigene_Grafik_Datenpfad  ", M::Bildpunkte, S::nach_Stapelplatz, 20, 20, "", 5, 5, 2, 4, false, false, true, 1,
