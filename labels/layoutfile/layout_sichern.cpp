@@ -103,9 +103,10 @@ bool Layout_sichern(const std::string& pfad, const Sicherung& s) {
   zahl(ebene::max_anzahl_medikationen_auf_etikett, l.max_medikationen);
 
   // The keys of deleted objects: the last element of the kind moved into the freed place, so the
-  // recorded index lies above the new count and nothing in the file may stand for it any more.
+  // recorded index lies above the new count and nothing in the file may stand for it any more. A
+  // kind the save never writes (sicherfolge 0) leaves its keys as they stand.
   for (std::size_t i = 0; i < s.geloescht.size(); ++i) {
-    if (auto e = Loescheintrag_lesen(s.geloescht[i]); e && e->art != el::Art::Img_eigene)
+    if (auto e = Loescheintrag_lesen(s.geloescht[i]); e && el::Beschreibung(e->art).sicherfolge != 0)
       for (std::string_view eigenschaft : Eigenschaften(e->art)) ok &= datei.loeschen(e->art, eigenschaft, e->index);
     schritt("Bereinige Einstellungen für gelöschte Objekte in Layout Datei " + vb::Str(static_cast<double>(i)) + "/" +
             std::to_string(s.geloescht.size()) + " [" + maximum + "]");
