@@ -209,9 +209,16 @@ void Container::refresh_surface() {
   const int whole = SaveDC(dc);
   SelectClipRgn(dc, clip.get());
   paint(dc);
+  // Each element starts from the state the surface had before the first: its clip, origin and the
+  // colours and mode it may set are put back after it (cheaper than saving the whole state for
+  // each element).
+  const COLORREF text_colour = GetTextColor(dc), back_colour = GetBkColor(dc);
+  const int back_mode = GetBkMode(dc);
+  POINT origin{};
+  GetViewportOrgEx(dc, &origin);
   for (const SurfacePart& part : surface_parts_) {
     if (!RectInRegion(clip.get(), &part.outer)) continue;
-    const int saved = SaveDC(dc);
+    SelectClipRgn(dc, clip.get());
     // The frames as the system draws them.
     if (part.border || part.edge) {
       IntersectClipRect(dc, part.outer.left, part.outer.top, part.outer.right, part.outer.bottom);
@@ -226,7 +233,10 @@ void Container::refresh_surface() {
                       part.origin.y + part.inner.bottom);
     SetViewportOrgEx(dc, part.origin.x, part.origin.y, nullptr);
     part.control->draw_look(dc, part.inner, part.origin);
-    RestoreDC(dc, saved);
+    SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
+    if (GetTextColor(dc) != text_colour) SetTextColor(dc, text_colour);
+    if (GetBkColor(dc) != back_colour) SetBkColor(dc, back_colour);
+    if (GetBkMode(dc) != back_mode) SetBkMode(dc, back_mode);
   }
   RestoreDC(dc, whole);
 }

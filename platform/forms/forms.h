@@ -299,7 +299,7 @@ class Control {
   int index_ = -1;
   int in_event_ = 0;
   ControlArrayBase* array_ = nullptr;
-  gdi::Font font_;
+  HFONT font_ = nullptr;  // shared with the controls of the same font (font_handle)
   gdi::Brush brush_;
   std::uint32_t brush_color_ = 0;
   // mouse state for the press / release / click order

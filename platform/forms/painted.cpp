@@ -96,7 +96,10 @@ void Label::draw_look(HDC dc, const RECT& client, POINT at) {
   }
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, ResolveColor(p_.enabled ? p_.fore : 0x80000011));
-  gdi::Selection font(dc, font_handle());
+  // The font stays selected: it lives as long as the program, and the next label drawn onto the
+  // same surface mostly has the same one.
+  const HFONT font = font_handle();
+  if (GetCurrentObject(dc, OBJ_FONT) != font) SelectObject(dc, font);
   UINT align = p_.alignment == 1 ? DT_RIGHT : p_.alignment == 2 ? DT_CENTER : DT_LEFT;
   DrawTextA(dc, p_.caption.c_str(), -1, &rc, align | DT_WORDBREAK);
 }
