@@ -431,8 +431,13 @@ class Container : public Control {
   bool parts_stale_ = true;
   bool surface_all_ = true;          // the whole surface is out of date
   std::vector<RECT> surface_dirty_;  // else these places
-  bool repaint_asked_ = false;       // the window has been told to repaint since it last did
-  void ask_repaint();
+  // The element being drawn onto the surface over nothing but this container's image, which the
+  // surface holds there already (see paint_under).
+  const Control* under_ready_ = nullptr;
+  bool repaint_asked_ = false;       // the window has been told to repaint as a whole since it last did
+  std::size_t places_told_ = 0;     // the changed places the window has been told of (the first few)
+  void ask_repaint(const RECT* place);  // nullptr: the whole window
+  void tell_places();                   // tells the window the changed places it has not been told
 
   friend struct detail::Runtime;
   friend class Control;

@@ -31,6 +31,7 @@ bool paints_itself(Control& c, HWND window, UINT m, LRESULT& r) {
 
 void detail::Runtime::paint_under(Control& c, HDC dc, const RECT& rc, POINT at) {
   Container* parent = c.GetContainer();
+  if (parent && parent->under_ready_ == &c) return;  // the surface holds the image there already
   bool drawn = parent && parent->window() && parent->copy_image(dc, rc, at.x, at.y);
   if (!drawn) gdi::Fill(dc, rc, ResolveColor(parent ? parent->BackColor() : 0x8000000F));
 }
