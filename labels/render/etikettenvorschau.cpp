@@ -148,10 +148,15 @@ void Etikettenvorschau::Datum_setzen(const eb::Datumskontext& d) {
   Anlegen_erneuern();
 }
 
+eb::Etikett Etikettenvorschau::Gebunden() const {
+  eb::Etikett e = angelegt_;
+  eb::Fuellen(e, {[this](const std::string& s) { return Spaltenwert(s); },
+                  [this](const std::string& s) { return Spaltenbytes(s); }});
+  return e;
+}
+
 const eb::Etikett& Etikettenvorschau::Etikett() {
-  etikett_ = angelegt_;
-  eb::Fuellen(etikett_, {[this](const std::string& s) { return Spaltenwert(s); },
-                         [this](const std::string& s) { return Spaltenbytes(s); }});
+  etikett_ = Gebunden();
   return etikett_;
 }
 
@@ -505,9 +510,9 @@ void Etikettenvorschau::grid_RowColChange() {
   if (an_.grid && an_.adoPrimaryRS)
     an_.grid->ToolTipText("Datensatz " + vb::CStr(static_cast<std::int32_t>(an_.adoPrimaryRS->AbsolutePosition() - 1)) +
                           " von " + vb::CStr(static_cast<std::int32_t>(an_.adoPrimaryRS->RecordCount())));
-  // A copy: a picture field lets messages run, and a row change arriving then binds the label anew
-  // while this one goes on with its next object.
-  const eb::Etikett e = Etikett();
+  // A label of its own: a picture field lets messages run, and a row change arriving then binds the
+  // label anew while this one goes on with its next object.
+  const eb::Etikett e = Gebunden();
   for (const eb::Objekt& o : e.objekte)
     if (o.art == Art::picBarCode)
       if (auto* b = picBarCode.at(o.index)) Barcode_zeigen(*b, o);

@@ -133,6 +133,8 @@ class Etikettenvorschau {
   std::string Spaltenwert(const std::string& spalte) const;
   std::optional<std::string> Spaltenbytes(const std::string& spalte) const;
   etikettenbindung::Optionen Bindungsoptionen() const;
+  // The label bound for the current record.
+  etikettenbindung::Etikett Gebunden() const;
   void Anlegen_erneuern();
   void Objekte_lesen(const etikettenlayout::Layout& l, bool pellano);
   void Fortschritt(int zuwachs);

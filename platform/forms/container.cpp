@@ -128,33 +128,53 @@ bool Container::OneSurface(bool on) {
   });
 }
 
-// However many children change before the window repaints, it is told once: it covers its
-// children's places with the pixels their own windows would paint, so none of them repaints.
-void Container::ask_repaint() {
+// The window is told where to repaint: as a whole when the whole surface is out of date, else only
+// the changed places, so the repaint puts up only what changed. The first place brings the
+// repaint; the places that change after it are told together just before it (tell_places). The
+// window covers its children's places with the pixels their own windows would paint, so none of
+// them repaints.
+void Container::ask_repaint(const RECT* place) {
   if (repaint_asked_ || !hwnd_) return;
-  repaint_asked_ = true;
-  RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
+  if (!place) {
+    repaint_asked_ = true;
+  } else {
+    if (places_told_ > 0) return;  // a repaint is on its way; this place goes with the others
+    places_told_ = surface_dirty_.size();
+  }
+  RedrawWindow(hwnd_, place, nullptr, RDW_INVALIDATE | RDW_NOCHILDREN);
+}
+
+void Container::tell_places() {
+  const std::size_t from = places_told_;
+  places_told_ = surface_dirty_.size();
+  if (repaint_asked_ || !hwnd_ || from >= surface_dirty_.size()) return;
+  gdi::Region places(CreateRectRgnIndirect(&surface_dirty_[from]));
+  for (std::size_t i = from + 1; places && i < surface_dirty_.size(); ++i) {
+    gdi::Region place(CreateRectRgnIndirect(&surface_dirty_[i]));
+    if (!place || CombineRgn(places.get(), places.get(), place.get(), RGN_OR) == ERROR) places.reset();
+  }
+  // Without a region the whole window repaints: more than needed, never less.
+  RedrawWindow(hwnd_, nullptr, places.get(), RDW_INVALIDATE | RDW_NOCHILDREN);
 }
 
 void Container::surface_changed() {
   surface_all_ = true;
   surface_dirty_.clear();
-  ask_repaint();
+  places_told_ = 0;
+  ask_repaint(nullptr);
 }
 
 void Container::surface_changed(const Control& child) {
-  if (!surface_all_ && !parts_stale_) {
-    auto part = std::find_if(surface_parts_.begin(), surface_parts_.end(),
-                             [&](const SurfacePart& p) { return p.control == &child; });
-    if (part == surface_parts_.end()) {
-      surface_all_ = true;  // not drawn yet: it is new, and its place is not known here
-      surface_dirty_.clear();
-    } else if (std::none_of(surface_dirty_.begin(), surface_dirty_.end(),
-                            [&](const RECT& r) { return EqualRect(&r, &part->outer); })) {
-      surface_dirty_.push_back(part->outer);
-    }
+  if (surface_all_ || parts_stale_) return ask_repaint(nullptr);
+  auto part = std::find_if(surface_parts_.begin(), surface_parts_.end(),
+                           [&](const SurfacePart& p) { return p.control == &child; });
+  if (part == surface_parts_.end()) {
+    surface_changed();  // not drawn yet: it is new, and its place is not known here
+  } else if (std::none_of(surface_dirty_.begin(), surface_dirty_.end(),
+                          [&](const RECT& r) { return EqualRect(&r, &part->outer); })) {
+    surface_dirty_.push_back(part->outer);
+    ask_repaint(&part->outer);
   }
-  ask_repaint();
 }
 
 void Container::surface_layout_changed() {
@@ -190,12 +210,16 @@ void Container::refresh_surface() {
       surface_parts_.push_back(part);
     }
   }
+  // The changed places drawn now must reach the screen too (the whole surface was asked for as a
+  // whole).
+  tell_places();
   if (surface_all_) {
     surface_dirty_.assign(1, RECT{0, 0, surface_.width(), surface_.height()});
     surface_all_ = false;
   }
   std::vector<RECT> dirty;
   dirty.swap(surface_dirty_);
+  places_told_ = 0;
   if (dirty.empty()) return;
   // All changed places make one clip: what lies in any of them is drawn once, from the image up,
   // each element over those beneath it, and what lies beside them is not drawn again.
@@ -209,9 +233,28 @@ void Container::refresh_surface() {
   const int whole = SaveDC(dc);
   SelectClipRgn(dc, clip.get());
   paint(dc);
+  // Each element starts from the state the surface had before the first: its clip, origin and the
+  // colours and mode it may set are put back after it (cheaper than saving the whole state for
+  // each element).
+  const COLORREF text_colour = GetTextColor(dc), back_colour = GetBkColor(dc);
+  const int back_mode = GetBkMode(dc);
+  POINT origin{};
+  GetViewportOrgEx(dc, &origin);
+  // Where no element drawn before has drawn, the surface holds this container's image as paint
+  // put it there: an element that shows what lies under it need not copy it again. (Lines are
+  // drawn over the image by paint but lie under no element, so with lines it is copied.)
+  const bool image_under = (shown_ || image_) && std::none_of(children_.begin(), children_.end(), [](const Control* c) {
+                             return dynamic_cast<const forms::Line*>(c) != nullptr;
+                           });
+  std::vector<RECT> drawn;
   for (const SurfacePart& part : surface_parts_) {
     if (!RectInRegion(clip.get(), &part.outer)) continue;
-    const int saved = SaveDC(dc);
+    const RECT& o = part.outer;
+    under_ready_ = image_under && std::none_of(drawn.begin(), drawn.end(), [&](const RECT& d) {
+                     return d.left < o.right && o.left < d.right && d.top < o.bottom && o.top < d.bottom;
+                   }) ? part.control : nullptr;
+    drawn.push_back(o);
+    SelectClipRgn(dc, clip.get());
     // The frames as the system draws them.
     if (part.border || part.edge) {
       IntersectClipRect(dc, part.outer.left, part.outer.top, part.outer.right, part.outer.bottom);
@@ -226,7 +269,11 @@ void Container::refresh_surface() {
                       part.origin.y + part.inner.bottom);
     SetViewportOrgEx(dc, part.origin.x, part.origin.y, nullptr);
     part.control->draw_look(dc, part.inner, part.origin);
-    RestoreDC(dc, saved);
+    under_ready_ = nullptr;
+    SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
+    if (GetTextColor(dc) != text_colour) SetTextColor(dc, text_colour);
+    if (GetBkColor(dc) != back_colour) SetBkColor(dc, back_colour);
+    if (GetBkMode(dc) != back_mode) SetBkMode(dc, back_mode);
   }
   RestoreDC(dc, whole);
 }
@@ -269,6 +316,7 @@ void Container::paint(HDC dc) {
 bool Container::message(UINT m, WPARAM w, LPARAM l, LRESULT& r) {
   switch (m) {
     case WM_PAINT: {
+      if (one_surface_) tell_places();
       repaint_asked_ = false;
       gdi::PaintDC dc(hwnd_);
       RECT rc{};

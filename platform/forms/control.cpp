@@ -5,6 +5,8 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include "globals.h"
 
@@ -175,7 +177,7 @@ bool Control::SetFont(const Font& f) {
   Font realised_font = f;
   realised_font.Size = realised(f.Size);
   return set(p_.font, std::move(realised_font), f.Size > 0 && f.Size <= 2048 && !f.Name.empty(), [&] {
-    font_.reset();
+    font_ = nullptr;
     if (hwnd_) {
       SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_handle()), TRUE);
       repaint(true);
@@ -189,15 +191,22 @@ bool Control::FontBold(bool b) { return set_font_field(&Font::Bold, b); }
 bool Control::FontItalic(bool b) { return set_font_field(&Font::Italic, b); }
 bool Control::FontUnderline(bool b) { return set_font_field(&Font::Underline, b); }
 
+// Controls of the same font share one handle, kept as long as the program runs: labels drawn one
+// after another onto one surface then need the font selected once, not once each.
 HFONT Control::font_handle() {
   if (!font_) {
     double dpi = 1440.0 / TwipsPerPixel();
-    font_.reset(CreateFontA(-static_cast<int>(std::lround(p_.font.Size * dpi / 72.0)), 0, 0, 0,
-                            p_.font.Bold ? FW_BOLD : FW_NORMAL, p_.font.Italic, p_.font.Underline, FALSE,
-                            DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                            DEFAULT_PITCH | FF_DONTCARE, p_.font.Name.c_str()));
+    const int height = -static_cast<int>(std::lround(p_.font.Size * dpi / 72.0));
+    const Font& f = p_.font;
+    static std::map<std::tuple<std::string, int, bool, bool, bool>, gdi::Font> shared;
+    gdi::Font& made = shared[{f.Name, height, f.Bold, f.Italic, f.Underline}];
+    if (!made)
+      made.reset(CreateFontA(height, 0, 0, 0, f.Bold ? FW_BOLD : FW_NORMAL, f.Italic, f.Underline, FALSE,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_DONTCARE, f.Name.c_str()));
+    font_ = made.get();
   }
-  return font_.get();
+  return font_;
 }
 
 bool Control::MousePointer(int pointer) { return set(p_.mouse_pointer, pointer, pointer >= 0 && pointer <= 15); }
@@ -269,7 +278,7 @@ void Control::destroy_window() {
     DestroyWindow(h);  // WM_NCDESTROY detaches the window
     hwnd_ = nullptr;
   }
-  font_.reset();
+  font_ = nullptr;
   brush_.reset();
   pressed_ = 0;
 }

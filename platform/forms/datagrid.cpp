@@ -334,9 +334,9 @@ void DataGrid::show_bar(int bar, const SCROLLINFO& si) {
     }
     if (after.xyThumbTop == thumb.top && after.xyThumbBottom == thumb.bottom) return;
     thumb = {true, after.xyThumbTop, after.xyThumbBottom};
-    // Only the bar is drawn again: the rows keep what they show.
-    gdi::Region bar_place(CreateRectRgnIndirect(&after.rcScrollBar));
-    SendMessageA(hwnd_, WM_NCPAINT, reinterpret_cast<WPARAM>(bar_place.get()), 0);
+    // Only this bar is drawn again (setting it once more, now with redrawing, draws the bar
+    // alone): the rows, the frame and the other bar keep what they show.
+    SetScrollInfo(hwnd_, bar, &si, TRUE);
     return;
   }
   SetScrollInfo(hwnd_, bar, &si, TRUE);
@@ -397,18 +397,18 @@ void DataGrid::paint(HDC target) {
   const RECT all{0, 0, w, h};
   RECT box{};
   if (GetClipBox(target, &box) == ERROR || !IntersectRect(&box, &box, &all)) box = all;
-  // Drawn off screen and put up at once, so scrolling does not flicker.
-  HDC dc = CreateCompatibleDC(target);
-  HBITMAP bmp = CreateCompatibleBitmap(target, w, h);
-  HGDIOBJ old_bmp = SelectObject(dc, bmp);
-  HGDIOBJ old_font = SelectObject(dc, font_handle());
-  HPEN grid_pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
-  HGDIOBJ old_pen = SelectObject(dc, grid_pen);
+  // Drawn off screen and put up at once, so scrolling does not flicker; the image is kept for the
+  // next paint, which comes with every row change.
+  if (!canvas_ || canvas_.width() < w || canvas_.height() < h)
+    canvas_ = gdi::MemoryImage(std::max(w, canvas_.width()), std::max(h, canvas_.height()));
+  if (!canvas_) return;
+  HDC dc = canvas_.dc();
+  gdi::Selection with_font(dc, font_handle());
+  gdi::Pen grid_pen(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW)));
+  gdi::Selection with_pen(dc, grid_pen.get());
   SetBkMode(dc, TRANSPARENT);
 
-  HBRUSH back = CreateSolidBrush(ResolveColor(p_.back));
-  FillRect(dc, &box, back);
-  DeleteObject(back);
+  gdi::Fill(dc, box, ResolveColor(p_.back));
   const int hh = header_px(), rh = row_px();
   const UINT text_flags = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
   const bool with_header = box.top < hh;
@@ -447,12 +447,6 @@ void DataGrid::paint(HDC target) {
   if (with_header) hline(dc, 0, std::min(w, x), hh - 1);
 
   BitBlt(target, box.left, box.top, box.right - box.left, box.bottom - box.top, dc, box.left, box.top, SRCCOPY);
-  SelectObject(dc, old_pen);
-  DeleteObject(grid_pen);
-  SelectObject(dc, old_font);
-  SelectObject(dc, old_bmp);
-  DeleteObject(bmp);
-  DeleteDC(dc);
 }
 
 void DataGrid::scrolled_by_user(int bar, int code) {

@@ -105,6 +105,7 @@ class DataGrid : public Control {
     int px = 0;
   };
   mutable RowMeasure row_measure_;
+  gdi::MemoryImage canvas_;  // where paint draws before putting the rows up
   db::Recordset* rs_ = nullptr;
   int listen_id_ = 0;
   std::vector<Column> columns_;

@@ -299,7 +299,7 @@ class Control {
   int index_ = -1;
   int in_event_ = 0;
   ControlArrayBase* array_ = nullptr;
-  gdi::Font font_;
+  HFONT font_ = nullptr;  // shared with the controls of the same font (font_handle)
   gdi::Brush brush_;
   std::uint32_t brush_color_ = 0;
   // mouse state for the press / release / click order
@@ -431,8 +431,13 @@ class Container : public Control {
   bool parts_stale_ = true;
   bool surface_all_ = true;          // the whole surface is out of date
   std::vector<RECT> surface_dirty_;  // else these places
-  bool repaint_asked_ = false;       // the window has been told to repaint since it last did
-  void ask_repaint();
+  // The element being drawn onto the surface over nothing but this container's image, which the
+  // surface holds there already (see paint_under).
+  const Control* under_ready_ = nullptr;
+  bool repaint_asked_ = false;       // the window has been told to repaint as a whole since it last did
+  std::size_t places_told_ = 0;     // the changed places the window has been told of (the first few)
+  void ask_repaint(const RECT* place);  // nullptr: the whole window
+  void tell_places();                   // tells the window the changed places it has not been told
 
   friend struct detail::Runtime;
   friend class Control;

@@ -31,6 +31,7 @@ bool paints_itself(Control& c, HWND window, UINT m, LRESULT& r) {
 
 void detail::Runtime::paint_under(Control& c, HDC dc, const RECT& rc, POINT at) {
   Container* parent = c.GetContainer();
+  if (parent && parent->under_ready_ == &c) return;  // the surface holds the image there already
   bool drawn = parent && parent->window() && parent->copy_image(dc, rc, at.x, at.y);
   if (!drawn) gdi::Fill(dc, rc, ResolveColor(parent ? parent->BackColor() : 0x8000000F));
 }
@@ -96,7 +97,10 @@ void Label::draw_look(HDC dc, const RECT& client, POINT at) {
   }
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, ResolveColor(p_.enabled ? p_.fore : 0x80000011));
-  gdi::Selection font(dc, font_handle());
+  // The font stays selected: it lives as long as the program, and the next label drawn onto the
+  // same surface mostly has the same one.
+  const HFONT font = font_handle();
+  if (GetCurrentObject(dc, OBJ_FONT) != font) SelectObject(dc, font);
   UINT align = p_.alignment == 1 ? DT_RIGHT : p_.alignment == 2 ? DT_CENTER : DT_LEFT;
   DrawTextA(dc, p_.caption.c_str(), -1, &rc, align | DT_WORDBREAK);
 }

@@ -565,6 +565,72 @@ TEST(OneSurface, ShownPictureIsWhatClsAndPaintPictureDraw) {
   forms::TwipsPerPixel_festlegen(0);
 }
 
+// A few children change: the one surface's window is told to repaint their places only, and what
+// the screen shows then is what the children's own windows show, and what the whole surface drawn
+// anew shows. A see-through text lies over another element, whose pixels it hides as its window
+// does.
+TEST(OneSurface, RepaintsOnlyTheChangedPlacesAsTheWholeWouldShow) {
+  forms::TwipsPerPixel_festlegen(15);
+  forms::set_error_sink([](const std::string& e) { ADD_FAILURE() << e; });
+  frmFlaeche f;
+  f.Show();
+  f.zeichnen();
+  for (auto* s : {&f.eine, &f.einzeln}) s->verdeckt.Move(900, 1000);  // under the text and the picture
+  pump_until([] { return true; });
+  UpdateWindow(f.hWnd());
+  pump_until([] { return true; });
+  const HWND eine = f.eine.box.hWnd(), einzeln = f.einzeln.box.hWnd();
+  ASSERT_EQ(differing(on_screen(eine), on_screen(einzeln)), 0);
+  using Satz = frmFlaeche::Satz;
+  struct Fall {
+    const char* was;
+    std::function<void(Satz&)> aendern;
+    forms::Label Satz::*erstes;  // the first child changed
+  } faelle[] = {
+      {"a caption", [](Satz& s) { s.text.Caption("Schulz Eva"); }, &Satz::text},
+      {"a caption and a colour elsewhere",
+       [](Satz& s) {
+         s.text.Caption("Lehmann Otto");
+         s.rahmen.ForeColor(RGB(0, 128, 0));
+       },
+       &Satz::text},
+      {"the element under the text, then a picture",
+       [](Satz& s) {
+         s.verdeckt.Caption("jetzt anders unter dem Bild");
+         s.bild.Picture(solid_bitmap(8, 8, RGB(0, 160, 160)));
+       },
+       &Satz::verdeckt},
+  };
+  for (const Fall& fall : faelle) {
+    SCOPED_TRACE(fall.was);
+    for (Satz* s : {&f.eine, &f.einzeln}) fall.aendern(*s);
+    RECT erstes{}, wo{};
+    const HWND kind = (f.eine.*fall.erstes).hWnd();
+    GetWindowRect(kind, &erstes);
+    MapWindowPoints(nullptr, eine, reinterpret_cast<POINT*>(&erstes), 2);
+    gdi::Region offen(CreateRectRgn(0, 0, 0, 0));
+    ASSERT_NE(GetUpdateRgn(eine, offen.get(), FALSE), ERROR);
+    ASSERT_NE(GetRgnBox(offen.get(), &wo), NULLREGION) << "the window is told to repaint";
+    EXPECT_TRUE(wo.left >= erstes.left && wo.top >= erstes.top && wo.right <= erstes.right && wo.bottom <= erstes.bottom)
+        << "only where the first change lies, until it repaints";
+    pump_until([] { return true; });
+    UpdateWindow(f.hWnd());
+    pump_until([] { return true; });
+    const auto nachher = on_screen(eine);
+    EXPECT_EQ(differing(nachher, on_screen(einzeln)), 0) << "as the children's own windows show it";
+    // The whole surface drawn anew.
+    f.eine.box.OneSurface(false);
+    f.eine.box.OneSurface(true);
+    pump_until([] { return true; });
+    UpdateWindow(f.hWnd());
+    pump_until([] { return true; });
+    EXPECT_EQ(differing(on_screen(eine), nachher), 0) << "as the whole surface drawn anew shows it";
+  }
+  f.Unload();
+  forms::set_error_sink(nullptr);
+  forms::TwipsPerPixel_festlegen(0);
+}
+
 // A tip text that changes reaches the tip window, whether the tool is new, kept with a new text,
 // or taken out and added again.
 TEST(ToolTip, TheTipWindowHoldsTheCurrentText) {
