@@ -71,31 +71,48 @@ Etikettenvorschau::Etikettenvorschau(forms::Form* fenster, forms::Container* wer
   Hintergrundbild_Grafik.BorderStyle(0);
   Hintergrundbild_Grafik.Visible(false);
 
-  auto text_vorlage = [](forms::Label& l, const char* caption) {
-    l.Move(0, 0, 30, 5);
-    l.Caption(caption);
-    l.BackStyle(0);
-    l.BorderStyle(0);
-    l.ForeColor(0);
-    l.Visible(false);
-  };
-  text_vorlage(txtFields[0], "txtFields");
-  text_vorlage(Lbl_txtfields[0], "Lbl_txtfields");
-  text_vorlage(Kombi_txtFields[0], "");
-  for (forms::PictureBox* b : {&picBarCode[0], &lbl_picBarCode[0]}) {
-    b->Move(0, 0, 60, 15);
-    b->BackColor(0x00FFFFFF);
-    b->ForeColor(0);
-    b->BorderStyle(0);
-    b->AutoRedraw(true);
-    b->ScaleMode(forms::vbPixels);
-    b->Visible(false);
+  // Every kind's template, hidden, at the size the layout table gives the kind. The data fields'
+  // and fixed texts' templates show their array's name.
+  for (const vf::Feld& f : vf::kFelder) {
+    const el::Artbeschreibung& art = el::Beschreibung(f.art);
+    const Element k = vf::Element_von(f.art);
+    auto text_vorlage = [&](forms::Label& l) {
+      l.Move(0, 0, art.vorlage_breite, art.vorlage_hoehe);
+      l.Caption(k == Element::Kombitext ? std::string() : std::string(art.name));
+      l.BackStyle(0);
+      l.BorderStyle(0);
+      l.ForeColor(0);
+      l.Visible(false);
+    };
+    switch (k) {
+      case Element::gebundener_Text: text_vorlage(Reihe_von<vf::Gebundene_Texte>(*this, f)[0]); break;
+      case Element::fester_Text:
+      case Element::Kombitext: text_vorlage(Reihe_von<vf::Texte>(*this, f)[0]); break;
+      case Element::Datenbarcode:
+      case Element::fester_Barcode: {
+        forms::PictureBox& b = Reihe_von<vf::Boxen>(*this, f)[0];
+        b.Move(0, 0, art.vorlage_breite, art.vorlage_hoehe);
+        b.BackColor(0x00FFFFFF);
+        b.ForeColor(0);
+        b.BorderStyle(0);
+        b.AutoRedraw(true);
+        b.ScaleMode(forms::vbPixels);
+        b.Visible(false);
+        if (f.daten) (this->*f.daten)[0].Visible(false);
+        break;
+      }
+      case Element::Bild: {
+        forms::Image& b = Reihe_von<vf::Bilder>(*this, f)[0];
+        b.Move(0, 0, art.vorlage_breite, art.vorlage_hoehe);
+        b.Stretch(true);
+        b.Visible(false);
+        break;
+      }
+      case Element::keines:
+        std::visit([&](auto reihe) { (this->*reihe)[0].Visible(false); }, f.feld);
+        break;
+    }
   }
-  picBarCode_Data[0].Visible(false);
-  Img_eigene_Datenpfad_teilfeld_show[0].Move(0, 0, 20, 20);
-  Img_eigene_Datenpfad_teilfeld_show[0].Stretch(true);
-  Img_eigene_Datenpfad_teilfeld_show[0].Visible(false);
-  Img_eigene[0].Visible(false);
   Combo_Schriftart.Visible(false);
   check_max_med_anzahl.Visible(false);
   check_max_med_anzahl.Text("2");
