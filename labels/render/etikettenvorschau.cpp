@@ -347,8 +347,8 @@ void Etikettenvorschau::Layout_einlesen() {
     // 14 to 16.
     int n = 0;
     for (const eb::Objekt& o : angelegt_.objekte) {
-      if (o.art != Art::txtFields) continue;
-      auto& f = txtFields[o.index];
+      if (vf::Element_von(o.art) != Element::gebundener_Text) continue;
+      auto& f = Reihe_von<vf::Gebundene_Texte>(*this, vf::Feld_von(o.art))[o.index];
       if (an_.adoPrimaryRS && o.gebunden && f.DataField(o.quelle)) f.DataSource(an_.adoPrimaryRS);
       Fortschritt(++n);
     }
