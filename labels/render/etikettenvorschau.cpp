@@ -21,12 +21,27 @@ namespace el = etikettenlayout;
 namespace eb = etikettenbindung;
 using ld::Art;
 namespace eig = ld::eig;
+namespace vf = vorschau_felder;
+using vf::Element;
 
 namespace {
 
 constexpr const char* kSchrift_vorgabe = "MS Sans Serif";
 
 std::string Zahltext(double v) { return vb::CStr(v); }
+
+// A count that keeps its fraction, taken to the nearest whole number as a loop bound.
+int Zaehlgrenze(double anzahl) {
+  const double n = vb::RoundHalfEven(anzahl);
+  return n > 0 && n <= 32767 ? static_cast<int>(n) : 0;
+}
+
+// The control array of a kind's row, of the sort its element kind needs (the row's static check
+// holds the sort to the kind).
+template <class Reihe>
+auto& Reihe_von(Etikettenvorschau& v, const vf::Feld& f) {
+  return v.*std::get<Reihe>(f.feld);
+}
 
 }  // namespace
 
@@ -56,31 +71,48 @@ Etikettenvorschau::Etikettenvorschau(forms::Form* fenster, forms::Container* wer
   Hintergrundbild_Grafik.BorderStyle(0);
   Hintergrundbild_Grafik.Visible(false);
 
-  auto text_vorlage = [](forms::Label& l, const char* caption) {
-    l.Move(0, 0, 30, 5);
-    l.Caption(caption);
-    l.BackStyle(0);
-    l.BorderStyle(0);
-    l.ForeColor(0);
-    l.Visible(false);
-  };
-  text_vorlage(txtFields[0], "txtFields");
-  text_vorlage(Lbl_txtfields[0], "Lbl_txtfields");
-  text_vorlage(Kombi_txtFields[0], "");
-  for (forms::PictureBox* b : {&picBarCode[0], &lbl_picBarCode[0]}) {
-    b->Move(0, 0, 60, 15);
-    b->BackColor(0x00FFFFFF);
-    b->ForeColor(0);
-    b->BorderStyle(0);
-    b->AutoRedraw(true);
-    b->ScaleMode(forms::vbPixels);
-    b->Visible(false);
+  // Every kind's template, hidden, at the size the layout table gives the kind. The data fields'
+  // and fixed texts' templates show their array's name.
+  for (const vf::Feld& f : vf::kFelder) {
+    const el::Artbeschreibung& art = el::Beschreibung(f.art);
+    const Element k = vf::Element_von(f.art);
+    auto text_vorlage = [&](forms::Label& l) {
+      l.Move(0, 0, art.vorlage_breite, art.vorlage_hoehe);
+      l.Caption(k == Element::Kombitext ? std::string() : std::string(art.name));
+      l.BackStyle(0);
+      l.BorderStyle(0);
+      l.ForeColor(0);
+      l.Visible(false);
+    };
+    switch (k) {
+      case Element::gebundener_Text: text_vorlage(Reihe_von<vf::Gebundene_Texte>(*this, f)[0]); break;
+      case Element::fester_Text:
+      case Element::Kombitext: text_vorlage(Reihe_von<vf::Texte>(*this, f)[0]); break;
+      case Element::Datenbarcode:
+      case Element::fester_Barcode: {
+        forms::PictureBox& b = Reihe_von<vf::Boxen>(*this, f)[0];
+        b.Move(0, 0, art.vorlage_breite, art.vorlage_hoehe);
+        b.BackColor(0x00FFFFFF);
+        b.ForeColor(0);
+        b.BorderStyle(0);
+        b.AutoRedraw(true);
+        b.ScaleMode(forms::vbPixels);
+        b.Visible(false);
+        if (f.daten) (this->*f.daten)[0].Visible(false);
+        break;
+      }
+      case Element::Bild: {
+        forms::Image& b = Reihe_von<vf::Bilder>(*this, f)[0];
+        b.Move(0, 0, art.vorlage_breite, art.vorlage_hoehe);
+        b.Stretch(true);
+        b.Visible(false);
+        break;
+      }
+      case Element::keines:
+        std::visit([&](auto reihe) { (this->*reihe)[0].Visible(false); }, f.feld);
+        break;
+    }
   }
-  picBarCode_Data[0].Visible(false);
-  Img_eigene_Datenpfad_teilfeld_show[0].Move(0, 0, 20, 20);
-  Img_eigene_Datenpfad_teilfeld_show[0].Stretch(true);
-  Img_eigene_Datenpfad_teilfeld_show[0].Visible(false);
-  Img_eigene[0].Visible(false);
   Combo_Schriftart.Visible(false);
   check_max_med_anzahl.Visible(false);
   check_max_med_anzahl.Text("2");
@@ -91,9 +123,11 @@ Etikettenvorschau::Etikettenvorschau(forms::Form* fenster, forms::Container* wer
 
 Etikettenvorschau::~Etikettenvorschau() = default;
 
-int Etikettenvorschau::Anzahl_BarCodes() const {
-  const double n = vb::RoundHalfEven(anzahl_BarCodes);
-  return n > 0 && n <= 32767 ? static_cast<int>(n) : 0;
+int Etikettenvorschau::Anzahl_BarCodes() const { return Zaehlgrenze(anzahl_BarCodes); }
+
+int Etikettenvorschau::Grenze(const vf::Feld& f) const {
+  if (auto* n = std::get_if<std::int16_t Etikettenvorschau::*>(&f.anzahl)) return this->**n;
+  return Zaehlgrenze(this->*std::get<double Etikettenvorschau::*>(f.anzahl));
 }
 
 std::string Etikettenvorschau::Spaltenwert(const std::string& spalte) const {
@@ -122,18 +156,19 @@ void Etikettenvorschau::Anlegen_erneuern() {
   // A changed combination field's text is its template from now on: bound anew for each record.
   for (eb::Objekt& o : angelegt_.objekte)
     if (auto it = voruebergehend_.find({o.art, o.index}); it != voruebergehend_.end())
-      (o.art == Art::Kombi_txtFields ? o.quelle : o.text) = it->second;
+      (vf::Element_von(o.art) == Element::Kombitext ? o.quelle : o.text) = it->second;
 }
 
 void Etikettenvorschau::Text_voruebergehend(Art art, int index, const std::string& text) {
-  forms::Label* f = art == Art::Lbl_txtfields     ? Lbl_txtfields.at(index)
-                    : art == Art::Kombi_txtFields ? Kombi_txtFields.at(index)
-                                                  : nullptr;
+  const Element k = vf::Element_von(art);
+  forms::Label* f = k == Element::fester_Text || k == Element::Kombitext
+                        ? Reihe_von<vf::Texte>(*this, vf::Feld_von(art)).at(index)
+                        : nullptr;
   if (!f || index < 1 || !angelegt_.objekt(art, index)) return;
   voruebergehend_[{art, index}] = text;
   Anlegen_erneuern();
   f->Caption(text);
-  if (art == Art::Kombi_txtFields) f->ToolTipText(text);
+  if (k == Element::Kombitext) f->ToolTipText(text);
 }
 
 void Etikettenvorschau::Layoutmodell_setzen(el::Layout l) {
@@ -171,26 +206,47 @@ void Etikettenvorschau::Fortschritt(int zuwachs) {
 // Loading
 
 void Etikettenvorschau::Vorschau_leeren() {
-  for (int i : txtFields.indexes()) {
-    txtFields[i].DataSource(nullptr);
-    if (i > 0) txtFields.Unload(i);
-    forms::DoEvents();
+  // In the order of the kinds. The texts go whatever their count; the barcodes and pictures are
+  // the elements that exist: a count may skip indexes whose keys the file lacked.
+  for (const vf::Feld& f : vf::kFelder) {
+    switch (vf::Element_von(f.art)) {
+      case Element::gebundener_Text: {
+        auto& r = Reihe_von<vf::Gebundene_Texte>(*this, f);
+        for (int i : r.indexes()) {
+          r[i].DataSource(nullptr);
+          if (i > 0) r.Unload(i);
+          forms::DoEvents();
+        }
+        break;
+      }
+      case Element::fester_Text:
+      case Element::Kombitext: {
+        auto& r = Reihe_von<vf::Texte>(*this, f);
+        for (int i : r.indexes())
+          if (i > 0) r.Unload(i), forms::DoEvents();
+        break;
+      }
+      case Element::Bild: {
+        auto& r = Reihe_von<vf::Bilder>(*this, f);
+        for (int i : r.indexes())
+          if (i > 0 && i <= Grenze(f)) r.Unload(i), forms::DoEvents();
+        break;
+      }
+      case Element::Datenbarcode:
+      case Element::fester_Barcode: {
+        auto& r = Reihe_von<vf::Boxen>(*this, f);
+        for (int i : r.indexes()) {
+          if (i == 0 || i > Grenze(f)) continue;
+          r.Unload(i);
+          if (f.daten) (this->*f.daten).Unload(i);
+          forms::DoEvents();
+        }
+        break;
+      }
+      case Element::keines:
+        break;
+    }
   }
-  for (int i : Lbl_txtfields.indexes())
-    if (i > 0) Lbl_txtfields.Unload(i), forms::DoEvents();
-  for (int i : Kombi_txtFields.indexes())
-    if (i > 0) Kombi_txtFields.Unload(i), forms::DoEvents();
-  // The elements that exist: a count may skip indexes whose keys the file lacked.
-  for (int i : Img_eigene_Datenpfad_teilfeld_show.indexes())
-    if (i > 0 && i <= anzahl_Bilder_Datenpfad) Img_eigene_Datenpfad_teilfeld_show.Unload(i), forms::DoEvents();
-  for (int i : picBarCode.indexes()) {
-    if (i == 0 || i > Anzahl_BarCodes()) continue;
-    picBarCode.Unload(i);
-    picBarCode_Data.Unload(i);
-    forms::DoEvents();
-  }
-  for (int i : lbl_picBarCode.indexes())
-    if (i > 0 && i <= anzahl_BarCodeLabels) lbl_picBarCode.Unload(i), forms::DoEvents();
   BarCode_Werte.clear();
   BarCodeLabel_Werte.clear();
   barcode_gezeigt_.clear();
@@ -232,12 +288,11 @@ void Etikettenvorschau::Layout_einlesen() {
   // 3 to 6.
   picSource.Move(120, 2280);
   Vorschau_leeren();
-  for (forms::Control* c : std::initializer_list<forms::Control*>{&txtFields[0], &Kombi_txtFields[0], &Lbl_txtfields[0],
-                                                                  &picBarCode[0], &picBarCode_Data[0], &Img_eigene[0],
-                                                                  &Img_eigene_Datenpfad_teilfeld_show[0]})
-    c->Visible(false);
-  anzahl_Datenfelder = anzahl_Labels = anzahl_Bilder = anzahl_Bilder_Datenpfad = anzahl_Kombifelder = 0;
-  anzahl_BarCodes = 0;
+  for (const vf::Feld& f : vf::kFelder) {
+    std::visit([&](auto reihe) { (this->*reihe)[0].Visible(false); }, f.feld);
+    if (f.daten) (this->*f.daten)[0].Visible(false);
+  }
+  for (const vf::Feld& f : vf::kFelder) std::visit([&](auto anzahl) { this->*anzahl = 0; }, f.anzahl);
 
   {
     // 7 to 17: the layout as the file holds it (config.ini when the path is empty), read in one go.
@@ -248,16 +303,18 @@ void Etikettenvorschau::Layout_einlesen() {
     const el::Layout& l = layout_;
     einzug_oben = l.einzug_oben;
     einzug_links = l.einzug_links;
-    anzahl_Datenfelder = static_cast<std::int16_t>(l.Elemente(Art::txtFields));
     Combo_Schriftart.Text(l.schriftart.empty() ? kSchrift_vorgabe : l.schriftart);
-    anzahl_Bilder_Datenpfad = static_cast<std::int16_t>(l.Elemente(Art::Img_eigene_Datenpfad));
-    anzahl_Labels = static_cast<std::int16_t>(l.Elemente(Art::Lbl_txtfields));
-    anzahl_Kombifelder = static_cast<std::int16_t>(l.Elemente(Art::Kombi_txtFields));
-    // The data barcodes' count keeps its fraction while the file holds what it claims.
-    const double gespeichert = l.anzahl[el::Artnummer(Art::picBarCode)];
-    anzahl_BarCodes = el::Schleifengrenze(gespeichert) == l.Elemente(Art::picBarCode) ? gespeichert
-                                                                                        : l.Elemente(Art::picBarCode);
-    anzahl_BarCodeLabels = static_cast<std::int16_t>(l.Elemente(Art::lbl_picBarCode));
+    // The kinds the preview makes no elements of count none.
+    for (const vf::Feld& f : vf::kFelder) {
+      const int n = vf::Element_von(f.art) == Element::keines ? 0 : l.Elemente(f.art);
+      if (auto* a = std::get_if<std::int16_t Etikettenvorschau::*>(&f.anzahl)) {
+        this->**a = static_cast<std::int16_t>(n);
+      } else {
+        const double gespeichert = l.anzahl[el::Artnummer(f.art)];
+        this->*std::get<double Etikettenvorschau::*>(f.anzahl) =
+            el::Schleifengrenze(gespeichert) == n ? gespeichert : n;
+      }
+    }
     Etikettenformat = l.format;
     const bool pellano = ld::ist_A4_Format(Etikettenformat);
     const layoutdatei::Bogenmass vorher = Bogen();
@@ -266,8 +323,8 @@ void Etikettenvorschau::Layout_einlesen() {
     check_max_med_anzahl.Text(l.max_medikationen);
 
     // 9: progress.
-    const long hoechst = 2L * anzahl_Datenfelder + anzahl_Bilder + 2L * anzahl_Labels + Anzahl_BarCodes() +
-                         anzahl_BarCodeLabels + 1;
+    long hoechst = 1;
+    for (const vf::Feld& f : vf::kFelder) hoechst += static_cast<long>(f.fortschritt) * Grenze(f);
     if (d.Loaded()) {
       d.Fortschritt.Max(static_cast<int>(std::min(hoechst, 32767L)));
       d.Fortschritt.Value(0);
@@ -295,8 +352,8 @@ void Etikettenvorschau::Layout_einlesen() {
     // 14 to 16.
     int n = 0;
     for (const eb::Objekt& o : angelegt_.objekte) {
-      if (o.art != Art::txtFields) continue;
-      auto& f = txtFields[o.index];
+      if (vf::Element_von(o.art) != Element::gebundener_Text) continue;
+      auto& f = Reihe_von<vf::Gebundene_Texte>(*this, vf::Feld_von(o.art))[o.index];
       if (an_.adoPrimaryRS && o.gebunden && f.DataField(o.quelle)) f.DataSource(an_.adoPrimaryRS);
       Fortschritt(++n);
     }
@@ -334,96 +391,73 @@ void Etikettenvorschau::Objekte_lesen(const el::Layout& l, bool pellano) {
   auto zorder = [&](forms::Control& c, const eb::Objekt& o) {
     if (o.z && (*o.z == 0 || *o.z == 1)) c.ZOrder(*o.z);
   };
-  auto jede = [&](Art art, auto tun) {
-    for (const eb::Objekt& o : e.objekte)
-      if (o.art == art) tun(o, l.objekt(art, o.index));
+  // One routine per element kind.
+  auto barcode = [&](const vf::Feld& f, const eb::Objekt& o, const el::Objekt* m) {
+    const int i = o.index;
+    auto& r = Reihe_von<vf::Boxen>(*this, f);
+    r.Load(i);
+    if (f.daten) (this->*f.daten).Load(i);
+    auto& b = r[i];
+    geometrie(b, m);
+    if (m && m->farbe) b.ForeColor(o.farbe);
+    b.ToolTipText(o.quelle);
+    if (f.daten && an_.adoPrimaryRS && (this->*f.daten)[i].DataField(o.quelle))
+      (this->*f.daten)[i].DataSource(an_.adoPrimaryRS);
+    if (f.strichwerte) (this->*f.strichwerte)[i] = {o.strichhoehe, o.strichbreite};
+    b.Visible(true);
+    if (pellano) b.BorderStyle(o.rahmen);
+    Barcode_zeigen(b, o);
+    Fortschritt(i);
+    forms::DoEvents();
   };
-
-  // Data barcodes.
-  jede(Art::picBarCode, [&](const eb::Objekt& o, const el::Objekt* m) {
-    const int i = o.index;
-    picBarCode.Load(i);
-    picBarCode_Data.Load(i);
-    auto& b = picBarCode[i];
-    geometrie(b, m);
-    if (m && m->farbe) b.ForeColor(o.farbe);
-    b.ToolTipText(o.quelle);
-    if (an_.adoPrimaryRS && picBarCode_Data[i].DataField(o.quelle)) picBarCode_Data[i].DataSource(an_.adoPrimaryRS);
-    BarCode_Werte[i] = {o.strichhoehe, o.strichbreite};
-    b.Visible(true);
-    if (pellano) b.BorderStyle(o.rahmen);
-    Barcode_zeigen(b, o);
-    Fortschritt(i);
-    forms::DoEvents();
-  });
-
-  // Fixed-text barcodes.
-  jede(Art::lbl_picBarCode, [&](const eb::Objekt& o, const el::Objekt* m) {
-    const int i = o.index;
-    lbl_picBarCode.Load(i);
-    auto& b = lbl_picBarCode[i];
-    geometrie(b, m);
-    if (m && m->farbe) b.ForeColor(o.farbe);
-    b.ToolTipText(o.quelle);
-    BarCodeLabel_Werte[i] = {o.strichhoehe, o.strichbreite};
-    b.Visible(true);
-    if (pellano) b.BorderStyle(o.rahmen);
-    Barcode_zeigen(b, o);
-    Fortschritt(i);
-    forms::DoEvents();
-  });
-
-  // Data fields.
-  jede(Art::txtFields, [&](const eb::Objekt& o, const el::Objekt* m) {
-    txtFields.Load(o.index);
-    auto& f = txtFields[o.index];
-    f.FontName(e.schriftart);
+  auto gebundener_text = [&](const vf::Feld& f, const eb::Objekt& o, const el::Objekt* m) {
+    auto& r = Reihe_von<vf::Gebundene_Texte>(*this, f);
+    r.Load(o.index);
+    auto& t = r[o.index];
+    t.FontName(e.schriftart);
     if (o.gebunden) {
-      f.DataSource(nullptr);
-      f.ToolTipText(o.quelle);
-      if (an_.adoPrimaryRS && f.DataField(o.quelle)) f.DataSource(an_.adoPrimaryRS);
+      t.DataSource(nullptr);
+      t.ToolTipText(o.quelle);
+      if (an_.adoPrimaryRS && t.DataField(o.quelle)) t.DataSource(an_.adoPrimaryRS);
     }
-    geometrie(f, m);
-    schrift(f, o, m);
-    f.Visible(true);
-    f.ZOrder(1);
-    textrahmen(f, o);
+    geometrie(t, m);
+    schrift(t, o, m);
+    t.Visible(true);
+    t.ZOrder(1);
+    textrahmen(t, o);
     Fortschritt(o.index);
-  });
-
-  // Fixed texts.
-  jede(Art::Lbl_txtfields, [&](const eb::Objekt& o, const el::Objekt* m) {
-    Lbl_txtfields.Load(o.index);
-    auto& f = Lbl_txtfields[o.index];
-    f.FontName(e.schriftart);
-    f.Caption(o.text);
-    geometrie(f, m);
-    schrift(f, o, m);
-    f.Visible(true);
-    textrahmen(f, o);
+  };
+  auto fester_text = [&](const vf::Feld& f, const eb::Objekt& o, const el::Objekt* m) {
+    auto& r = Reihe_von<vf::Texte>(*this, f);
+    r.Load(o.index);
+    auto& t = r[o.index];
+    t.FontName(e.schriftart);
+    t.Caption(o.text);
+    geometrie(t, m);
+    schrift(t, o, m);
+    t.Visible(true);
+    textrahmen(t, o);
     Fortschritt(o.index);
     forms::DoEvents();
-  });
-
-  // Combination fields.
-  jede(Art::Kombi_txtFields, [&](const eb::Objekt& o, const el::Objekt* m) {
-    Kombi_txtFields.Load(o.index);
-    auto& f = Kombi_txtFields[o.index];
-    f.FontName(e.schriftart);
-    f.Caption(o.text);
-    if (!o.quelle.empty()) f.ToolTipText(o.quelle);
-    geometrie(f, m);
-    schrift(f, o, m);
-    f.Visible(true);
-    zorder(f, o);
-    textrahmen(f, o);
+  };
+  auto kombitext = [&](const vf::Feld& f, const eb::Objekt& o, const el::Objekt* m) {
+    auto& r = Reihe_von<vf::Texte>(*this, f);
+    r.Load(o.index);
+    auto& t = r[o.index];
+    t.FontName(e.schriftart);
+    t.Caption(o.text);
+    if (!o.quelle.empty()) t.ToolTipText(o.quelle);
+    geometrie(t, m);
+    schrift(t, o, m);
+    t.Visible(true);
+    zorder(t, o);
+    textrahmen(t, o);
     Fortschritt(o.index);
-  });
-
-  // Data-path pictures.
-  jede(Art::Img_eigene_Datenpfad, [&](const eb::Objekt& o, const el::Objekt* m) {
-    Img_eigene_Datenpfad_teilfeld_show.Load(o.index);
-    auto& b = Img_eigene_Datenpfad_teilfeld_show[o.index];
+  };
+  auto bild = [&](const vf::Feld& f, const eb::Objekt& o, const el::Objekt* m) {
+    auto& r = Reihe_von<vf::Bilder>(*this, f);
+    r.Load(o.index);
+    auto& b = r[o.index];
     zorder(b, o);
     geometrie(b, m);
     b.ToolTipText(o.quelle);
@@ -437,9 +471,32 @@ void Etikettenvorschau::Objekte_lesen(const el::Layout& l, bool pellano) {
     Bild_zeigen(b, o);
     Fortschritt(o.index);
     forms::DoEvents();
-  });
-  for (int i = anzahl_Bilder_Datenpfad; i >= 1; --i)
-    if (auto* b = Img_eigene_Datenpfad_teilfeld_show.at(i)) b->ZOrder(1);
+  };
+
+  // Kind by kind in the binding's order (data barcodes, fixed-text barcodes, data fields, fixed
+  // texts, combination fields, data-path pictures): the elements' stacking follows from it.
+  static const std::vector<Art> folge = el::Arten_nach(&el::Artbeschreibung::ladefolge);
+  for (Art art : folge) {
+    const vf::Feld& f = vf::Feld_von(art);
+    const Element k = vf::Element_von(art);
+    for (const eb::Objekt& o : e.objekte) {
+      if (o.art != art) continue;
+      const el::Objekt* m = l.objekt(art, o.index);
+      switch (k) {
+        case Element::Datenbarcode:
+        case Element::fester_Barcode: barcode(f, o, m); break;
+        case Element::gebundener_Text: gebundener_text(f, o, m); break;
+        case Element::fester_Text: fester_text(f, o, m); break;
+        case Element::Kombitext: kombitext(f, o, m); break;
+        case Element::Bild: bild(f, o, m); break;
+        case Element::keines: break;
+      }
+    }
+    // A kind's pictures go behind everything, the first one lowest.
+    if (k == Element::Bild)
+      for (int i = Grenze(f); i >= 1; --i)
+        if (auto* b = Reihe_von<vf::Bilder>(*this, f).at(i)) b->ZOrder(1);
+  }
 }
 
 layoutdatei::Bogenmass Etikettenvorschau::Bogen() const {
@@ -472,7 +529,11 @@ void Etikettenvorschau::cmd_layout_oeffnen_MouseDown(int Button, int Shift) {
 // Rendering
 
 void Etikettenvorschau::Datenbindung_erneuern() {
-  for (int i : Img_eigene_Datenpfad_teilfeld_show.indexes()) Img_eigene_Datenpfad_teilfeld_show[i].Picture(forms::Picture{});
+  for (const vf::Feld& f : vf::kFelder)
+    if (vf::Element_von(f.art) == Element::Bild) {
+      auto& r = Reihe_von<vf::Bilder>(*this, f);
+      for (int i : r.indexes()) r[i].Picture(forms::Picture{});
+    }
   if (an_.Anbindung && *an_.Anbindung == "XML" && an_.Option_Bilder_quelle && *an_.Option_Bilder_quelle == 1) return;
   // Each element is bound by the column its object names; a column the record set lacks shows
   // nothing. An element that already follows that column of the record set shows the current row
@@ -482,15 +543,17 @@ void Etikettenvorschau::Datenbindung_erneuern() {
            an_.adoPrimaryRS->IsOpen() && an_.adoPrimaryRS->FieldIndex(spalte) >= 0;
   };
   for (const eb::Objekt& o : angelegt_.objekte) {
-    if (o.art == Art::picBarCode) {
-      auto* f = picBarCode_Data.at(o.index);
+    const vf::Feld& feld = vf::Feld_von(o.art);
+    const Element k = vf::Element_von(o.art);
+    if (k == Element::Datenbarcode) {
+      auto* f = (this->*feld.daten).at(o.index);
       if (!f) continue;
       if (!o.quelle.empty() && folgt(*f, o.quelle)) continue;
       f->DataSource(nullptr);
       if (o.quelle.empty()) continue;
       if (!an_.adoPrimaryRS || !f->DataField(o.quelle) || !f->DataSource(an_.adoPrimaryRS)) f->Text("");
-    } else if (o.art == Art::txtFields) {
-      auto* f = txtFields.at(o.index);
+    } else if (k == Element::gebundener_Text) {
+      auto* f = Reihe_von<vf::Gebundene_Texte>(*this, feld).at(o.index);
       if (!f) continue;
       if (o.gebunden && folgt(*f, o.quelle)) continue;
       f->DataSource(nullptr);
@@ -501,8 +564,14 @@ void Etikettenvorschau::Datenbindung_erneuern() {
 }
 
 void Etikettenvorschau::Datenbindung_loesen() {
-  for (int i : picBarCode_Data.indexes()) picBarCode_Data[i].DataSource(nullptr);
-  for (int i : txtFields.indexes()) txtFields[i].DataSource(nullptr);
+  static const std::vector<Art> folge = el::Arten_nach(&el::Artbeschreibung::ladefolge);
+  for (Art art : folge) {
+    const vf::Feld& f = vf::Feld_von(art);
+    if (vf::Element_von(art) == Element::Datenbarcode)
+      for (int i : (this->*f.daten).indexes()) (this->*f.daten)[i].DataSource(nullptr);
+    else if (vf::Element_von(art) == Element::gebundener_Text)
+      for (auto& r = Reihe_von<vf::Gebundene_Texte>(*this, f); int i : r.indexes()) r[i].DataSource(nullptr);
+  }
 }
 
 void Etikettenvorschau::grid_RowColChange() {
@@ -512,14 +581,22 @@ void Etikettenvorschau::grid_RowColChange() {
                           " von " + vb::CStr(static_cast<std::int32_t>(an_.adoPrimaryRS->RecordCount())));
   // A label of its own: a picture field lets messages run, and a row change arriving then binds the
   // label anew while this one goes on with its next object.
+  // The binding lists the objects kind by kind in the order of the load: the data barcodes change
+  // first, the pictures, which may let messages run, last.
   const eb::Etikett e = Gebunden();
-  for (const eb::Objekt& o : e.objekte)
-    if (o.art == Art::picBarCode)
-      if (auto* b = picBarCode.at(o.index)) Barcode_zeigen(*b, o);
-  Kombifelder_zeigen(e);
-  for (const eb::Objekt& o : e.objekte)
-    if (o.art == Art::Img_eigene_Datenpfad)
-      if (auto* b = Img_eigene_Datenpfad_teilfeld_show.at(o.index)) Bild_zeigen(*b, o);
+  for (const eb::Objekt& o : e.objekte) {
+    const vf::Feld& f = vf::Feld_von(o.art);
+    switch (vf::Element_von(o.art)) {
+      case Element::Datenbarcode:
+        if (auto* b = Reihe_von<vf::Boxen>(*this, f).at(o.index)) Barcode_zeigen(*b, o);
+        break;
+      case Element::Kombitext: Kombifeld_zeigen(f, o); break;
+      case Element::Bild:
+        if (auto* b = Reihe_von<vf::Bilder>(*this, f).at(o.index)) Bild_zeigen(*b, o);
+        break;
+      default: break;
+    }
+  }
   if (Benutzerlayout_laden) Benutzerlayout_laden();
   if (Medikation_pruefen) Medikation_pruefen();
 }
@@ -540,13 +617,15 @@ void Etikettenvorschau::Barcode_zeigen(forms::PictureBox& box, const eb::Objekt&
 void Etikettenvorschau::Kombifelder_zeigen() { Kombifelder_zeigen(Etikett()); }
 
 void Etikettenvorschau::Kombifelder_zeigen(const eb::Etikett& e) {
-  for (const eb::Objekt& o : e.objekte) {
-    if (o.art != Art::Kombi_txtFields) continue;
-    forms::Label* f = Kombi_txtFields.at(o.index);
-    if (!f) continue;
-    if (f->ToolTipText() != o.quelle) f->ToolTipText(o.quelle);
-    if (o.text != f->Caption()) f->Caption(o.text);
-  }
+  for (const eb::Objekt& o : e.objekte)
+    if (vf::Element_von(o.art) == Element::Kombitext) Kombifeld_zeigen(vf::Feld_von(o.art), o);
+}
+
+void Etikettenvorschau::Kombifeld_zeigen(const vf::Feld& feld, const eb::Objekt& o) {
+  forms::Label* f = Reihe_von<vf::Texte>(*this, feld).at(o.index);
+  if (!f) return;
+  if (f->ToolTipText() != o.quelle) f->ToolTipText(o.quelle);
+  if (o.text != f->Caption()) f->Caption(o.text);
 }
 
 void Etikettenvorschau::Bild_zeigen(forms::Image& b, const eb::Objekt& o) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "db/recordset.h"
 #include "forms/bound.h"
@@ -23,6 +24,10 @@
 #include "layoutmodel/etikettenlayout.h"
 #include "render/etikettenbindung.h"
 #include "render/etikettenmaler.h"
+
+namespace vorschau_felder {
+struct Feld;
+}
 
 class Etikettenvorschau {
  public:
@@ -139,7 +144,10 @@ class Etikettenvorschau {
   void Objekte_lesen(const etikettenlayout::Layout& l, bool pellano);
   void Fortschritt(int zuwachs);
   void Vorschau_leeren();
+  // A kind's count as a loop bound.
+  int Grenze(const vorschau_felder::Feld& f) const;
   void Kombifelder_zeigen(const etikettenbindung::Etikett& e);
+  void Kombifeld_zeigen(const vorschau_felder::Feld& feld, const etikettenbindung::Objekt& o);
   void Barcode_zeigen(forms::PictureBox& box, const etikettenbindung::Objekt& o);
   void Bild_zeigen(forms::Image& b, const etikettenbindung::Objekt& o);
 
@@ -156,3 +164,95 @@ class Etikettenvorschau {
   // The barcode picture each box shows now; a load forgets them with the boxes.
   std::map<const forms::PictureBox*, forms::Picture> barcode_gezeigt_;
 };
+
+// The preview's control array of each kind with its count, in the order of the kinds. What an
+// element does follows from its kind's family and content source in the layout table; the row
+// names only what the preview holds.
+namespace vorschau_felder {
+using Art = etikettenlayout::Art;
+using E = Etikettenvorschau;
+
+// What the preview makes of an object of a kind.
+enum class Element { gebundener_Text, fester_Text, Kombitext, Datenbarcode, fester_Barcode, Bild, keines };
+constexpr Element Element_von(Art art) {
+  using F = etikettenlayout::Familie;
+  using I = etikettenlayout::Inhaltsart;
+  const etikettenlayout::Artbeschreibung& b = etikettenlayout::Beschreibung(art);
+  if (b.ladefolge == 0) return Element::keines;  // the binding never makes one
+  switch (b.familie) {
+    case F::Text:
+      return b.inhalt == I::Spalte ? Element::gebundener_Text
+             : b.inhalt == I::Fest ? Element::fester_Text
+             : b.inhalt == I::Vorlage ? Element::Kombitext
+                                      : Element::keines;
+    case F::Barcode:
+      return b.inhalt == I::Spalte ? Element::Datenbarcode : b.inhalt == I::Fest ? Element::fester_Barcode
+                                                                                 : Element::keines;
+    case F::Bild:
+      return b.inhalt == I::Bildquelle ? Element::Bild : Element::keines;
+  }
+  return Element::keines;
+}
+
+using Gebundene_Texte = forms::ControlArray<forms::BoundLabel> E::*;
+using Texte = forms::ControlArray<forms::Label> E::*;
+using Boxen = forms::ControlArray<forms::PictureBox> E::*;
+using Bilder = forms::ControlArray<forms::Image> E::*;
+struct Feld {
+  Art art;
+  std::variant<Gebundene_Texte, Texte, Boxen, Bilder> feld;
+  // A count kept as a number keeps the stored fraction while the file holds what it claims.
+  std::variant<std::int16_t E::*, double E::*> anzahl;
+  // The bound text boxes that follow a data barcode's column; none for the other kinds.
+  forms::ControlArray<forms::BoundTextBox> E::*daten;
+  // Where a barcode kind's bar values go, by index; none for the other kinds.
+  std::map<int, Etikettenvorschau::Strichwerte> E::*strichwerte;
+  int fortschritt;  // how often each element of the kind counts in the load's progress maximum
+};
+inline constexpr Feld kFelder[] = {
+    {Art::txtFields, &E::txtFields, &E::anzahl_Datenfelder, nullptr, nullptr, 2},
+    {Art::Lbl_txtfields, &E::Lbl_txtfields, &E::anzahl_Labels, nullptr, nullptr, 2},
+    {Art::Kombi_txtFields, &E::Kombi_txtFields, &E::anzahl_Kombifelder, nullptr, nullptr, 0},
+    {Art::Img_eigene_Datenpfad, &E::Img_eigene_Datenpfad_teilfeld_show, &E::anzahl_Bilder_Datenpfad, nullptr,
+     nullptr, 0},
+    {Art::picBarCode, &E::picBarCode, &E::anzahl_BarCodes, &E::picBarCode_Data, &E::BarCode_Werte, 1},
+    {Art::lbl_picBarCode, &E::lbl_picBarCode, &E::anzahl_BarCodeLabels, nullptr, &E::BarCodeLabel_Werte, 1},
+    {Art::Img_eigene, &E::Img_eigene, &E::anzahl_Bilder, nullptr, nullptr, 1},
+};
+// The array an element kind needs: bound labels, labels, picture boxes or images.
+constexpr std::size_t Reihenart(Element k) {
+  switch (k) {
+    case Element::gebundener_Text: return 0;
+    case Element::fester_Text:
+    case Element::Kombitext: return 1;
+    case Element::Datenbarcode:
+    case Element::fester_Barcode: return 2;
+    case Element::Bild: return 3;
+    case Element::keines: break;
+  }
+  return std::variant_npos;
+}
+constexpr bool passend() {
+  if (std::size(kFelder) != etikettenlayout::Alle_Arten.size()) return false;
+  for (std::size_t i = 0; i < std::size(kFelder); ++i) {
+    const Feld& f = kFelder[i];
+    const Element k = Element_von(f.art);
+    if (f.art != etikettenlayout::Alle_Arten[i]) return false;
+    if (etikettenlayout::Beschreibung(f.art).ladefolge > 0 && k == Element::keines) return false;
+    if (k != Element::keines && f.feld.index() != Reihenart(k)) return false;
+    if ((f.daten != nullptr) != (k == Element::Datenbarcode) || f.fortschritt < 0) return false;
+    const bool barcode = k == Element::Datenbarcode || k == Element::fester_Barcode;
+    if ((f.strichwerte != nullptr) != barcode) return false;
+    for (std::size_t j = 0; j < i; ++j)
+      if (kFelder[j].feld == f.feld || kFelder[j].anzahl == f.anzahl ||
+          (barcode && kFelder[j].strichwerte == f.strichwerte))
+        return false;
+  }
+  return true;
+}
+static_assert(passend(),
+              "one array and count per kind, in the order of the kinds, of the sort its element needs; every "
+              "kind the binding makes has an element, data barcodes have their bound text boxes and every barcode "
+              "kind its own bar values");
+constexpr const Feld& Feld_von(Art art) { return kFelder[etikettenlayout::Artnummer(art)]; }
+}  // namespace vorschau_felder
