@@ -174,6 +174,17 @@ int main(int argc, char** argv) {
   }
   const double s_vorschau = sekunden_seit(t0);
   f.grid.DataSource(nullptr);
+
+  // The same record change without the grid's move (its rows and its thumb, which the system draws):
+  // the preview's own share, its elements still following the record set and shown each time.
+  t0 = std::chrono::steady_clock::now();
+  int allein = 0;
+  for (f.rs.MoveFirst(); !f.rs.Eof(); f.rs.MoveNext()) {
+    f.grid_RowColChange();
+    forms::DoEvents();
+    ++allein;
+  }
+  const double s_allein = sekunden_seit(t0);
   f.Datenbindung_loesen();
 
   // The share of the record change that no window costs: the same records bound and drawn by the
@@ -287,6 +298,8 @@ int main(int argc, char** argv) {
               gezeichnet, s_referenz, gezeichnet / s_referenz);
   std::printf("the painter runs at %.2f of the reference's speed (aim: at least 0.50)\n", s_referenz / s_maler);
   std::printf("the preview's record change takes %.2f times the painter's (aim: at most 2.00)\n", s_vorschau / s_maler);
+  std::printf("the preview alone, without the grid's move       %5d records  %8.3f s  %9.1f records/s  (%.2f times the painter's)\n",
+              allein, s_allein, allein / s_allein, s_allein / s_maler);
   f.Unload();
 
   // A layout of 300 data fields with every property as a model, beside the reference of reading
