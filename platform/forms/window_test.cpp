@@ -433,6 +433,12 @@ class frmFlaeche : public forms::Form {
       s->verdeckt.ZOrder(1);
     }
   }
+  // Lets every change reach the screen: messages, then the window's repaint, then what it sent.
+  void auf_den_schirm() {
+    pump_until([] { return true; });
+    UpdateWindow(hWnd());
+    pump_until([] { return true; });
+  }
   // What is drawn into the persistent images, once the windows are there.
   void zeichnen() {
     for (Satz* s : {&eine, &einzeln}) {
@@ -460,15 +466,25 @@ int differing(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b) {
   return n;
 }
 
-TEST(OneSurface, ShowsWhatTheChildWindowsWouldAndRepaintsOnlyItself) {
-  forms::TwipsPerPixel_festlegen(15);
-  forms::set_error_sink([](const std::string& e) { ADD_FAILURE() << e; });
+// Fifteen twips a pixel whatever the screen, and any error of the runtime fails the test; both are
+// given back afterwards, also when a test stops early.
+class OneSurface : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    forms::TwipsPerPixel_festlegen(15);
+    forms::set_error_sink([](const std::string& e) { ADD_FAILURE() << e; });
+  }
+  void TearDown() override {
+    forms::set_error_sink(nullptr);
+    forms::TwipsPerPixel_festlegen(0);
+  }
+};
+
+TEST_F(OneSurface, ShowsWhatTheChildWindowsWouldAndRepaintsOnlyItself) {
   frmFlaeche f;
   f.Show();
   f.zeichnen();
-  pump_until([] { return true; });
-  UpdateWindow(f.hWnd());
-  pump_until([] { return true; });
+  f.auf_den_schirm();
   const HWND eine = f.eine.box.hWnd(), einzeln = f.einzeln.box.hWnd();
   EXPECT_FALSE(GetWindowLongA(eine, GWL_STYLE) & WS_CLIPCHILDREN);
   EXPECT_TRUE(GetWindowLongA(einzeln, GWL_STYLE) & WS_CLIPCHILDREN);
@@ -491,9 +507,7 @@ TEST(OneSurface, ShowsWhatTheChildWindowsWouldAndRepaintsOnlyItself) {
     EXPECT_FALSE(GetUpdateRect(c->hWnd(), &wo, FALSE)) << "no child window repaints itself";
   EXPECT_TRUE(GetUpdateRect(eine, &wo, FALSE)) << "the one surface does";
   EXPECT_TRUE(GetUpdateRect(f.einzeln.text.hWnd(), &wo, FALSE));
-  pump_until([] { return true; });
-  UpdateWindow(f.hWnd());
-  pump_until([] { return true; });
+  f.auf_den_schirm();
   const auto nachher = on_screen(eine);
   EXPECT_EQ(differing(nachher, on_screen(einzeln)), 0);
   EXPECT_GT(differing(nachher, vorher), 100) << "the new text, picture and drawing are on the screen";
@@ -506,28 +520,20 @@ TEST(OneSurface, ShowsWhatTheChildWindowsWouldAndRepaintsOnlyItself) {
     s->verdeckt.ZOrder(0);
     s->code.Visible(false);
   }
-  pump_until([] { return true; });
-  UpdateWindow(f.hWnd());
-  pump_until([] { return true; });
+  f.auf_den_schirm();
   EXPECT_EQ(differing(on_screen(eine), on_screen(einzeln)), 0);
   f.Unload();
-  forms::set_error_sink(nullptr);
-  forms::TwipsPerPixel_festlegen(0);
 }
 
 // A picture box that shows a picture alone over its background looks as after Cls and
 // PaintPicture, on its owner's one surface and in its own window alike, and its image holds the
 // picture once something reads or draws on it, also when a second picture replaced the first
 // before anyone looked.
-TEST(OneSurface, ShownPictureIsWhatClsAndPaintPictureDraw) {
-  forms::TwipsPerPixel_festlegen(15);
-  forms::set_error_sink([](const std::string& e) { ADD_FAILURE() << e; });
+TEST_F(OneSurface, ShownPictureIsWhatClsAndPaintPictureDraw) {
   frmFlaeche f;
   f.Show();
   f.zeichnen();
-  pump_until([] { return true; });
-  UpdateWindow(f.hWnd());
-  pump_until([] { return true; });
+  f.auf_den_schirm();
   const forms::Picture blau = solid_bitmap(20, 10, RGB(0, 0, 200));
   const forms::Picture gelb = solid_bitmap(30, 20, RGB(200, 200, 0));
   struct Fall {
@@ -549,9 +555,7 @@ TEST(OneSurface, ShownPictureIsWhatClsAndPaintPictureDraw) {
     }
     if (fall.zeichnen_danach)
       for (auto* s : {&f.eine, &f.einzeln}) s->code.Line(150, 0, 450, 150, RGB(128, 0, 128), forms::LineKind::FilledBox);
-    pump_until([] { return true; });
-    UpdateWindow(f.hWnd());
-    pump_until([] { return true; });
+    f.auf_den_schirm();
     EXPECT_EQ(differing(on_screen(f.eine.box.hWnd()), on_screen(f.einzeln.box.hWnd())), 0) << "on the screen alike";
     const forms::Picture& letzte = fall.gezeigt.back();
     const COLORREF farbe = !letzte ? RGB(255, 255, 255) : letzte == blau ? RGB(0, 0, 200) : RGB(200, 200, 0);
@@ -561,24 +565,18 @@ TEST(OneSurface, ShownPictureIsWhatClsAndPaintPictureDraw) {
     EXPECT_EQ(GetPixel(f.eine.code.hDC(), 12, 5), fall.zeichnen_danach ? RGB(128, 0, 128) : farbe);
   }
   f.Unload();
-  forms::set_error_sink(nullptr);
-  forms::TwipsPerPixel_festlegen(0);
 }
 
 // A few children change: the one surface's window is told to repaint their places only, and what
 // the screen shows then is what the children's own windows show, and what the whole surface drawn
 // anew shows. A see-through text lies over another element, whose pixels it hides as its window
 // does.
-TEST(OneSurface, RepaintsOnlyTheChangedPlacesAsTheWholeWouldShow) {
-  forms::TwipsPerPixel_festlegen(15);
-  forms::set_error_sink([](const std::string& e) { ADD_FAILURE() << e; });
+TEST_F(OneSurface, RepaintsOnlyTheChangedPlacesAsTheWholeWouldShow) {
   frmFlaeche f;
   f.Show();
   f.zeichnen();
   for (auto* s : {&f.eine, &f.einzeln}) s->verdeckt.Move(900, 1000);  // under the text and the picture
-  pump_until([] { return true; });
-  UpdateWindow(f.hWnd());
-  pump_until([] { return true; });
+  f.auf_den_schirm();
   const HWND eine = f.eine.box.hWnd(), einzeln = f.einzeln.box.hWnd();
   ASSERT_EQ(differing(on_screen(eine), on_screen(einzeln)), 0);
   using Satz = frmFlaeche::Satz;
@@ -613,22 +611,16 @@ TEST(OneSurface, RepaintsOnlyTheChangedPlacesAsTheWholeWouldShow) {
     ASSERT_NE(GetRgnBox(offen.get(), &wo), NULLREGION) << "the window is told to repaint";
     EXPECT_TRUE(wo.left >= erstes.left && wo.top >= erstes.top && wo.right <= erstes.right && wo.bottom <= erstes.bottom)
         << "only where the first change lies, until it repaints";
-    pump_until([] { return true; });
-    UpdateWindow(f.hWnd());
-    pump_until([] { return true; });
+    f.auf_den_schirm();
     const auto nachher = on_screen(eine);
     EXPECT_EQ(differing(nachher, on_screen(einzeln)), 0) << "as the children's own windows show it";
     // The whole surface drawn anew.
     f.eine.box.OneSurface(false);
     f.eine.box.OneSurface(true);
-    pump_until([] { return true; });
-    UpdateWindow(f.hWnd());
-    pump_until([] { return true; });
+    f.auf_den_schirm();
     EXPECT_EQ(differing(on_screen(eine), nachher), 0) << "as the whole surface drawn anew shows it";
   }
   f.Unload();
-  forms::set_error_sink(nullptr);
-  forms::TwipsPerPixel_festlegen(0);
 }
 
 // A tip text that changes reaches the tip window, whether the tool is new, kept with a new text,
