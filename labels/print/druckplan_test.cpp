@@ -343,6 +343,23 @@ class Hauptfensterwahl : public ::testing::Test {
     return Layoutwahl(d);
   }
 
+  // The plan's cards in order: record, layout, whether its second card follows, whether it is one.
+  struct Karte {
+    long datensatz;
+    std::string layout;
+    bool zweite_karte_folgt, zweite_karte;
+  };
+  static void Karten_pruefen(const Druckplan& plan, const std::vector<Karte>& soll) {
+    ASSERT_EQ(plan.etiketten.size(), soll.size());
+    for (size_t i = 0; i < soll.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(plan.etiketten[i].datensatz, soll[i].datensatz);
+      EXPECT_EQ(plan.etiketten[i].layout, soll[i].layout);
+      EXPECT_EQ(plan.etiketten[i].zweite_karte_folgt, soll[i].zweite_karte_folgt);
+      EXPECT_EQ(plan.etiketten[i].zweite_karte, soll[i].zweite_karte);
+    }
+  }
+
   test::TempFolder dir;
   db::Recordset rs;
 };
@@ -365,22 +382,13 @@ TEST_F(Hauptfensterwahl, EigenesLayoutErsatzlayoutUndMedikation) {
   v.layout = standard;
   v.Orvessa = true;
   const auto plan = Druckplan_erstellen(v, wahl);
-
-  struct Soll {
-    long datensatz;
-    std::string layout;
-    bool zweite_karte_folgt;
-  };
-  const std::vector<Soll> soll = {{0, standard, false},  {1, patient, true},    {1, patient2, false},
-                                  {2, standard, false},  {3, standard, false},  {4, patient, false},
-                                  {5, standard, false}};
-  ASSERT_EQ(plan.etiketten.size(), soll.size());
-  for (size_t i = 0; i < soll.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(plan.etiketten[i].datensatz, soll[i].datensatz);
-    EXPECT_EQ(plan.etiketten[i].layout, soll[i].layout);
-    EXPECT_EQ(plan.etiketten[i].zweite_karte_folgt, soll[i].zweite_karte_folgt);
-  }
+  Karten_pruefen(plan, {{0, standard, false, false},
+                        {1, patient, true, false},
+                        {1, patient2, false, true},
+                        {2, standard, false, false},
+                        {3, standard, false, false},
+                        {4, patient, false, false},
+                        {5, standard, false, false}});
   EXPECT_TRUE(plan.etiketten[6].ersatzlayout_danach) << "the last record's rows overflow";
   EXPECT_EQ(plan.etiketten[6].bogen, 1);
   // The layouts' sheets as their files give them.
@@ -412,20 +420,10 @@ TEST_F(Hauptfensterwahl, ZweiteKarteNurWennDieZeilenDesEigenenLayoutsNichtReiche
   v.layout = standard;
   v.Orvessa = true;
   const auto plan = Druckplan_erstellen(v, wahl);
-  struct Soll {
-    long datensatz;
-    std::string layout;
-    bool zweite_karte;
-  };
-  const std::vector<Soll> soll = {
-      {0, standard, false}, {0, ersatz, true}, {1, ohne_maximum, false}, {2, standard, false}};
-  ASSERT_EQ(plan.etiketten.size(), soll.size());
-  for (size_t i = 0; i < soll.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(plan.etiketten[i].datensatz, soll[i].datensatz);
-    EXPECT_EQ(plan.etiketten[i].layout, soll[i].layout);
-    EXPECT_EQ(plan.etiketten[i].zweite_karte, soll[i].zweite_karte);
-  }
+  Karten_pruefen(plan, {{0, standard, true, false},
+                        {0, ersatz, false, true},
+                        {1, ohne_maximum, false, false},
+                        {2, standard, false, false}});
   EXPECT_FALSE(plan.etiketten[2].ersatzlayout_danach) << "no maximum, no check";
 }
 
