@@ -349,8 +349,7 @@ TEST(RenderText, SpreadingGivesEveryCharacterItsShareOfTheUnits) {
 }
 
 // An embedded font whose characters sit in the private-use area, with its blank in the run, is drawn
-// character by character; the same run without the blank, or in the font's twin of the system's
-// characters, goes out whole.
+// character by character; the same run without the blank goes out whole.
 TEST_F(Render, ARunOfAnEmbeddedPrivateUseFontWithItsBlankGoesOutCharacterByCharacter) {
   const std::string fixtures = QF_FONT_FIXTURES;
   const std::string file = test::read_file(fixtures + "/symbol.ttf");
