@@ -14,6 +14,7 @@ packages=(
   osslsigncode
   openssl
   msitools
+  python3-numpy
 )
 
 need_install=()

@@ -32,6 +32,7 @@
 #include "driver/testdata/test_page.h"
 #include "tests/sheet_host.h"
 #include "engine/host.h"
+#include "engine/host_records.h"
 #include "qfx_ids.h"
 #include "tests/finished_pdf.h"
 #include "tests/fresh_folder.h"
@@ -263,6 +264,63 @@ TEST_F(PrintingChain, APrintedDocumentEndsAsAPdfInTheAutomaticSaveFolder) {
       << "no finished PDF in " << autosave_;
   EXPECT_TRUE(CopyFileA(pdf.c_str(), (kExchange + "\\Kettentest.pdf").c_str(), FALSE));
   EXPECT_TRUE(DispatcherGone(kDispatcherEndMs)) << "the dispatcher ends once its handler is done";
+  EXPECT_TRUE(boxes_.calls.empty()) << Narrow(boxes_.calls.front().text.c_str());
+}
+
+// An office program's pages (LibreOffice Draw's own export of four A4 pages, kept as fixtures beside
+// the program's PDF of the same pages: a letter in a serif face with letter-spaced words, a table of
+// thin rules, a drawing, and a page of turned, tiny, huge, underlined and struck-out text with shapes
+// in the sheet's corners), each printed twice in one document: as a program prints a picture on a
+// page, playing it with its frame on the sheet into a page recorded in the device's units, and as
+// the engine's page directly, recorded for the office program's own device. The host check compares
+// each with the office program's PDF; the list names the pages.
+TEST_F(PrintingChain, AnOfficeProgramsPagesPrintAsItsOwnPdfShowsThem) {
+  const std::string fixtures = QF_OFFICE_PAGES;
+  CDispatcher starter(CommonGlobals.Names.DispWndClass, CommonGlobals.DispatcherPipeBase);
+  ASSERT_TRUE(starter.Start(L"DrvDocumentEvent"));
+  starter.ClosePipe();
+  const wchar_t kName[] = L"Bueroseiten";
+  DOC_INFO_1W doc{const_cast<wchar_t*>(kName), nullptr, const_cast<wchar_t*>(L"RAW")};
+  const DWORD job = StartDocPrinterW(printer_, 1, reinterpret_cast<BYTE*>(&doc));
+  ASSERT_NE(job, 0u);
+  EngineHostDocument document(reinterpret_cast<PFN>(reinterpret_cast<void*>(DrvEnableDriver)), printer_, nullptr);
+  ASSERT_TRUE(document.Start(kName, job));
+  const GDIINFO& device = document.DeviceInfo();
+  std::string listed;
+  int number = 0;
+  for (const char* name : {"brief", "tabelle", "zeichnung", "extreme"}) {
+    SCOPED_TRACE(name);
+    HENHMETAFILE picture = GetEnhMetaFileA((fixtures + "\\" + name + ".emf").c_str());
+    ASSERT_NE(picture, nullptr);
+    ENHMETAHEADER header{};
+    ASSERT_TRUE(GetEnhMetaFileHeader(picture, sizeof header, &header));
+    // The frame is the picture's place on the sheet in 0.01 mm (its right and bottom included).
+    const LONG dpi = static_cast<LONG>(device.ulLogPixelsX);
+    const RECT on_sheet{MulDiv(header.rclFrame.left, dpi, 2540) - device.ptlPhysOffset.x,
+                        MulDiv(header.rclFrame.top, dpi, 2540) - device.ptlPhysOffset.y,
+                        MulDiv(header.rclFrame.right + 1, dpi, 2540) - device.ptlPhysOffset.x,
+                        MulDiv(header.rclFrame.bottom + 1, dpi, 2540) - device.ptlPhysOffset.y};
+    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(PlayEnhMetaFile(dc, picture, &on_sheet));
+    HENHMETAFILE played = CloseEnhMetaFile(dc);
+    EXPECT_TRUE(document.Page(played));
+    listed += std::to_string(++number) + " " + name + " played\n";
+    EXPECT_TRUE(document.Page(picture));
+    listed += std::to_string(++number) + " " + name + " page\n";
+    DeleteEnhMetaFile(played);
+    DeleteEnhMetaFile(picture);
+  }
+  EXPECT_TRUE(document.End());
+  const EngineHostResult& played = document.Result();
+  EXPECT_TRUE(played.document);
+  EXPECT_EQ(played.failed_calls, 0);
+  EXPECT_TRUE(played.untranslated.empty()) << engine_host::RecordCounts(played.untranslated);
+  EXPECT_TRUE(EndDocPrinter(printer_));
+  test::write_file(kExchange + "\\office_pages.txt", listed);
+  std::string pdf;
+  ASSERT_TRUE(test::WaitForFinishedPdf(autosave_, "Bueroseiten.pdf", kPdfMs, &pdf)) << "no finished PDF in " << autosave_;
+  EXPECT_TRUE(CopyFileA(pdf.c_str(), (kExchange + "\\Bueroseiten.pdf").c_str(), FALSE));
+  EXPECT_TRUE(DispatcherGone(kDispatcherEndMs));
   EXPECT_TRUE(boxes_.calls.empty()) << Narrow(boxes_.calls.front().text.c_str());
 }
 

@@ -210,6 +210,13 @@ class CTtf {
   WORD GetCmapConflict() const { return cmap_conflict_; }
   WORD GetVerticalGlyph(WORD glyph);
   int GetCharRange(WORD* first, WORD* last);
+  // The code units the font's characters begin at (its first character code: OS/2's
+  // usFirstCharIndex, else the lowest start of its format-4 map) and its number of glyphs; 0, both
+  // zero, when the font has neither a character range nor glyphs. Symbol fonts whose characters
+  // sit in the private-use area begin at 0xF000 or above.
+  int GetUnitsAndGlyphCount(WORD* first_unit, WORD* glyphs);
+  // The outlines the font program holds: 1 TrueType (glyf), 2 compact (CFF), 0 none.
+  int GetOutlineKind();
   WORD GetUnitsPerEm();
   int GetHMetric(unsigned glyph, TtfHorzMetric* out);
   int GetScaledAdvance(unsigned glyph, int size);

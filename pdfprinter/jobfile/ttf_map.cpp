@@ -183,6 +183,25 @@ int CTtf::GetCharRange(WORD* first, WORD* last) {
 
 WORD CTtf::GetUnitsPerEm() { return head_ ? head_->unitsPerEm : 0; }
 
+int CTtf::GetUnitsAndGlyphCount(WORD* first_unit, WORD* glyphs) {
+  *first_unit = 0;
+  *glyphs = num_glyphs_;
+  if (os2_) {
+    *first_unit = os2_->usFirstCharIndex;
+  } else if (format4_.segCount) {
+    WORD lowest = 0xFFFF;
+    for (int i = 0; i < format4_.segCount; ++i) lowest = std::min(lowest, format4_.StartCode(i));
+    *first_unit = lowest;
+  }
+  return *first_unit || *glyphs ? 1 : 0;
+}
+
+int CTtf::GetOutlineKind() {
+  // The directory says, whether or not the outlines were read.
+  if ((glyf_ && glyf_length_) || FindTable("glyf")) return 1;
+  return (cff_data_ && cff_length_) || FindTable("CFF ") ? 2 : 0;
+}
+
 int CTtf::GetHMetric(unsigned glyph, TtfHorzMetric* out) {
   out->advanceWidth = 0;
   out->lsb = 0;

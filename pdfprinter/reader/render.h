@@ -6,10 +6,13 @@
 
 #include <windows.h>
 
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "base/gdi.h"
 #include "jobfile/qffile.h"
+#include "jobfile/ttf.h"
 
 // A job-file player with its own screen DC: the job's fonts are created at their recorded size and
 // measured on it, whatever device the pages are drawn on later.
@@ -57,10 +60,17 @@ class CQfRender : public CQfFileEx {
   static BYTE MiddleOfLongestZeroRun(BYTE x);
   // The pen style a job's dash byte stands for.
   static int PenStyleFromPattern(BYTE pattern);
-  // Fitting a run's device advances to its scaled length: `extra` units over the blanks (each
-  // at most `cap`), or over all characters. Blank and trail-byte flags mark the characters.
-  static void SpreadOverBlanks(const std::vector<char>& blank, const std::vector<char>& trail, int* widths, int extra,
-                               int cap);
+  // A run's characters as the device advances are worked out from them: the recorded advances,
+  // which are double-byte trail bytes and blanks, and the font's own widths at the recorded size
+  // and on the device (none for glyph runs).
+  struct RunAdvances {
+    std::vector<int> record;
+    std::vector<char> trail, blank;
+    std::vector<int> natural, device;
+  };
+  // The device advances of a run whose first character stands at page x (see render_text.cpp).
+  std::vector<int> PlacedAdvances(const RunAdvances& run, int x) const;
+  // Spreads `extra` units evenly over n widths.
   static void SpreadOverAll(int* widths, int n, int extra);
 
  protected:
@@ -98,9 +108,13 @@ class CQfRender : public CQfFileEx {
   int DrawTextRun(Point16 position, const char* ansi, DWORD n, const int* ansi_advances, const wchar_t* wide,
                   DWORD m, const int* wide_advances, const WORD* glyphs, const Rect16* rect) override;
   void SelectPlaybackFont();
+  bool BoldDrawnAsRegular(const LOGFONTA& bold);
   int UseGlyphBitmaps() const;
   void DrawGlyphBitmap(HDC dc, int x, int y, const BYTE* bits, const GLYPHMETRICS& m, BITMAPINFO* header,
                        COLORREF color);
+  // The program of a font embedded in the job, read from the reference DC that holds the font
+  // (once per font); null for other fonts and for a program that cannot be read.
+  CTtf* EmbeddedProgram(const QfFontEntry& font, HDC reference);
 
   // Bitmaps (render_bitmap.cpp).
   int Ddb(BYTE* body, DWORD length) override;
@@ -133,6 +147,7 @@ class CQfRender : public CQfFileEx {
   int emb_font_graphics_ = 0;
   gdi::Brush own_brush_;
   gdi::Font own_font_;
+  bool overstrike_ = false;  // the own font's glyph bitmaps are drawn twice, a pixel apart (bold)
   gdi::Pen own_pen_;
   HGDIOBJ saved_brush_ = nullptr, saved_font_ = nullptr, saved_pen_ = nullptr;
   std::vector<BYTE> pattern_header_;  // BITMAPINFO of the 8 x 8 grey pattern with its rows
@@ -144,6 +159,7 @@ class CQfRender : public CQfFileEx {
   int clip_depth_ = 0;
   gdi::Region clip_stack_[8];  // the clips saved by SaveState (none: no clip)
   RECT page_source_ = {};  // the source rectangle of the page being drawn
+  std::map<QfResourceId, std::unique_ptr<CTtf>> embedded_programs_;  // by font id; null: none
 
  private:
   void ClipEscape(WORD mode);

@@ -279,28 +279,109 @@ TEST(RenderGrey, PatternsFollowTheGreyLevel) {
   EXPECT_LT(white_bits(RGB(60, 60, 60)), white_bits(RGB(200, 200, 200)));
 }
 
-TEST(RenderText, ExtraUnitsGoToTheBlanksWithinTheirCapThenToAll) {
-  // A letter, two blanks, a letter, a blank (the last one cut off before fitting).
-  const std::vector<char> blank = {0, 1, 1, 0}, trail = {0, 0, 0, 0};
-  int w[4] = {10, 5, 5, 10};
-  CQfRender::SpreadOverBlanks(blank, trail, w, 4, 2);
-  EXPECT_EQ(std::vector<int>(w, w + 4), (std::vector<int>{10, 7, 7, 10}));
-  // More than the cap per blank: each gets the cap, the rest is dropped.
-  int c[4] = {10, 5, 5, 10};
-  CQfRender::SpreadOverBlanks(blank, trail, c, 10, 2);
-  EXPECT_EQ(std::vector<int>(c, c + 4), (std::vector<int>{10, 7, 7, 10}));
-  // Narrower without cap; never below 1 once negative.
-  int m[4] = {10, 5, 5, 10};
-  CQfRender::SpreadOverBlanks(blank, trail, m, -12, 2);
-  EXPECT_EQ(std::vector<int>(m, m + 4), (std::vector<int>{10, 1, 1, 10}));
-  // An odd unit goes to one blank only.
-  int o[4] = {10, 5, 5, 10};
-  CQfRender::SpreadOverBlanks(blank, trail, o, 3, 9);
-  EXPECT_EQ(o[1] + o[2], 13);
+// The strings a page drawn into a metafile (a device that is not a memory DC: text goes out as
+// strings) gives GDI: each one's reference point and the places of its characters.
+struct DrawnString {
+  std::wstring text;
+  std::vector<int> places;  // of each character, from the reference point
+};
+int CALLBACK CollectString(HDC, HANDLETABLE*, const ENHMETARECORD* r, int, LPARAM out) {
+  if (r->iType != EMR_EXTTEXTOUTW) return 1;
+  const auto* e = reinterpret_cast<const EMREXTTEXTOUTW*>(r);
+  const auto* base = reinterpret_cast<const BYTE*>(r);
+  DrawnString s;
+  s.text.assign(reinterpret_cast<const wchar_t*>(base + e->emrtext.offString), e->emrtext.nChars);
+  int x = e->emrtext.ptlReference.x;
+  for (DWORD i = 0; i < e->emrtext.nChars; ++i) {
+    s.places.push_back(x);
+    if (e->emrtext.offDx) x += reinterpret_cast<const INT*>(base + e->emrtext.offDx)[i];
+  }
+  reinterpret_cast<std::vector<DrawnString>*>(out)->push_back(s);
+  return 1;
+}
+std::vector<DrawnString> StringsDrawn(CQfRender& render, int side) {
+  HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+  const RECT target{0, 0, side, side};
+  EXPECT_EQ(render.DrawPage(0, dc, &target, 1, 0, nullptr), 1);
+  HENHMETAFILE drawn = CloseEnhMetaFile(dc);
+  std::vector<DrawnString> strings;
+  EnumEnhMetaFile(nullptr, drawn, CollectString, &strings, nullptr);
+  DeleteEnhMetaFile(drawn);
+  return strings;
+}
+
+// Scaled onto a device, every word and every blank starts at the scaled place of its recorded
+// start (the rounding of the scale never adds up along the run, and the device font's own widths
+// within a word never move the next one): the words of a line keep their places and the blanks
+// between them at every size, as in the PDF.
+TEST_F(Render, EveryWordAndBlankStandsAtTheScaledPlaceOfItsRecordedOne) {
+  const std::wstring text = L"J\u00fcrgen M\u00fcller, geb. 12.03.1941";
+  JobPage page;
+  page.Add(OpFont, play_fixture::FontRecord(1, L"DejaVu Sans", 40, FW_NORMAL));
+  page.Add(OpTextAttr, TextAttr(1, RGB(0, 0, 0)));
+  page.Add(OpTextRun, WideRun(text, 20, 100));
+  const std::string job = Job({page});
+  const std::vector<std::int16_t> widths = Widths(L"DejaVu Sans", 40, text);
+  for (int side : {77 * kSide / 300, 115 * kSide / 300, 2 * kSide}) {
+    SCOPED_TRACE(side);
+    CQfRender render;
+    ASSERT_EQ(render.Open(job.c_str(), 0, 0, nullptr), 1);
+    const std::vector<DrawnString> strings = StringsDrawn(render, side);
+    ASSERT_EQ(strings.size(), 1u);
+    ASSERT_EQ(strings[0].text, text);
+    int x = 20;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (i == 0 || text[i] == L' ' || text[i - 1] == L' ') EXPECT_EQ(strings[0].places[i], render.MapX(x)) << i;
+      x += widths[i];
+    }
+  }
+}
+
+TEST(RenderText, SpreadingGivesEveryCharacterItsShareOfTheUnits) {
   int all[3] = {4, 4, 4};
   CQfRender::SpreadOverAll(all, 3, 7);
   EXPECT_EQ(all[0] + all[1] + all[2], 19);
   EXPECT_LE(*std::max_element(all, all + 3) - *std::min_element(all, all + 3), 1);
+  int fewer[4] = {5, 5, 5, 5};
+  CQfRender::SpreadOverAll(fewer, 4, -6);
+  EXPECT_EQ(fewer[0] + fewer[1] + fewer[2] + fewer[3], 14);
+  EXPECT_LE(*std::max_element(fewer, fewer + 4) - *std::min_element(fewer, fewer + 4), 1);
+}
+
+// An embedded font whose characters sit in the private-use area, with its blank in the run, is drawn
+// character by character; the same run without the blank goes out whole.
+TEST_F(Render, ARunOfAnEmbeddedPrivateUseFontWithItsBlankGoesOutCharacterByCharacter) {
+  const std::string fixtures = QF_FONT_FIXTURES;
+  const std::string file = test::read_file(fixtures + "/symbol.ttf");
+  const Bytes symbol(file.begin(), file.end());
+  ASSERT_FALSE(symbol.empty());
+  struct Case {
+    const char* name;
+    std::wstring text;
+    std::size_t strings;
+  } cases[] = {{"with the blank", L"\xF041\xF020\xF042", 3}, {"without", L"\xF041\xF042", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JobPage page;
+    page.Add(OpFontFile, play_fixture::FontFileRecord(7, symbol));
+    page.Add(OpFont, play_fixture::FontRecord(1, L"", 40, FW_NORMAL, 7, SYMBOL_CHARSET));
+    page.Add(OpTextAttr, TextAttr(1, RGB(0, 0, 0)));
+    QfTextRunData run;
+    run.flags = kQfRunWide;
+    run.wide = c.text;
+    run.position = {20, 100};
+    run.wide_advances.assign(c.text.size(), 30);
+    Bytes body;
+    ASSERT_EQ(BuildTextRun(run, &body), 1);
+    page.Add(OpTextRun, body);
+    CQfRender render;
+    ASSERT_EQ(render.Open(Job({page}).c_str(), 0, 0, nullptr), 1);
+    const std::vector<DrawnString> strings = StringsDrawn(render, kSide);
+    EXPECT_EQ(strings.size(), c.strings);
+    std::wstring all;
+    for (const DrawnString& s : strings) all += s.text;
+    EXPECT_EQ(all, c.text);
+  }
 }
 
 TEST_F(Render, OldTextRecordsAreFilledAsPathsInTheirColourOnAMemoryDc) {

@@ -1,6 +1,6 @@
 // Text playback of the page renderer: runs are drawn at the positions the printing application
-// chose, their advances fitted to the scaled run length (the extra units go to the blanks first),
-// as filled paths, plain text or glyph bitmaps depending on the device.
+// chose, each character at the scaled place of its recorded one, as filled paths, plain text or
+// glyph bitmaps depending on the device.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -29,21 +29,23 @@ FIXED ToFixed(int v) {
   return f;
 }
 
-// Hands out `r` units one at a time over the characters `take` accepts, spread evenly by an error
-// term, on top of `q` each.
-template <class Take>
-void Spread(int* widths, int n, int q, int r, int count, Take take) {
-  int t = count / 2 + 1;
-  for (int i = 0; i < n; ++i) {
-    if (!take(i)) continue;
-    int add = q;
-    t -= std::abs(r);
-    if (t <= 0) {
-      add += r < 0 ? -1 : 1;
-      t += count;
-    }
-    widths[i] += add;
-  }
+// A grey glyph bitmap (a byte of coverage per pixel, rows in double words) in the buffer turned into
+// a one-bit one in place: the pixels the outline covers at least half as much as its most covered
+// one are set. False when the buffer is too short for the glyph's box or the glyph covers nothing.
+bool ToOneBit(const GLYPHMETRICS& gm, std::vector<BYTE>* bits) {
+  const std::size_t width = gm.gmBlackBoxX, height = gm.gmBlackBoxY;
+  const std::size_t grey_row = (width + 3) / 4 * 4, one_row = (width + 31) / 32 * 4;
+  if (bits->size() < grey_row * height) return false;
+  BYTE most = 0;
+  for (std::size_t y = 0; y < height; ++y)
+    for (std::size_t x = 0; x < width; ++x) most = std::max(most, (*bits)[y * grey_row + x]);
+  if (!most) return false;
+  std::vector<BYTE> one(one_row * height, 0);
+  for (std::size_t y = 0; y < height; ++y)
+    for (std::size_t x = 0; x < width; ++x)
+      if (2 * (*bits)[y * grey_row + x] >= most) one[y * one_row + x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+  std::copy(one.begin(), one.end(), bits->begin());
+  return true;
 }
 
 }  // namespace
@@ -60,27 +62,70 @@ struct CQfRender::TextRun {
   int cell_ascent = 0, cell_descent = 0;
 };
 
-void CQfRender::SpreadOverBlanks(const std::vector<char>& blank, const std::vector<char>& trail, int* widths,
-                                 int extra, int cap) {
-  const int n = static_cast<int>(blank.size());
-  int k = 0;
-  for (int i = 0; i < n; ++i) k += blank[i] && !trail[i];
-  if (k == 0) return;
-  const int q = extra / k;
-  auto take = [&](int i) { return blank[i] && !trail[i]; };
-  if (cap < q) {
-    for (int i = 0; i < n; ++i)
-      if (take(i)) widths[i] += cap;
-  } else {
-    Spread(widths, n, q, extra % k, k, take);
+// A run's device advances. Every word starts at the scaled place of its recorded start, and so
+// does every blank, so that the rounding of the scale never adds up along the run and the words of
+// a line keep their places and the blanks between them, as in the PDF. (Fitting the device font's
+// widths to the run's length instead would let the words drift by the difference of the device
+// font's rounded widths, which at screen sizes runs words together.) Within a word a character
+// keeps its width on the device where the record gives it the font's own width (elsewhere the
+// scaled distance to the next character), the word's difference to its scaled length spread over
+// its characters. Without scaling the recorded advances are the device's. A double-byte pair's
+// trail byte gets 0, its lead byte the pair's advance.
+std::vector<int> CQfRender::PlacedAdvances(const RunAdvances& run, int x) const {
+  const std::vector<int>& a = run.record;
+  std::vector<int> d(a);
+  if (!GetTransform().scaling) return d;
+  const std::size_t n = a.size();
+  // The scaled place of each character and of the run's end.
+  std::vector<int> place(n + 1);
+  int at = x;
+  for (std::size_t k = 0; k < n; ++k) {
+    place[k] = MapX(at);
+    at += a[k];
   }
-  for (int i = 0; i < n; ++i)
-    if (take(i) && widths[i] < 0) widths[i] = 1;
+  place[n] = MapX(at);
+  auto next = [&](std::size_t k) { return k + 1 < n && run.trail[k + 1] ? k + 2 : k + 1; };
+  for (std::size_t k = 0; k < n;) {
+    if (run.blank[k]) {
+      d[k] = place[k + 1] - place[k];
+      ++k;
+      continue;
+    }
+    std::size_t end = k;
+    while (end < n && !run.blank[end]) ++end;
+    std::vector<std::size_t> chars;
+    std::vector<int> widths;
+    int sum = 0;
+    for (std::size_t c = k; c < end; c = next(c)) {
+      const std::size_t after = next(c);
+      const bool own = !run.device.empty() && a[c] == run.natural[c];
+      const int width = own ? run.device[c] : place[after] - place[c];
+      for (std::size_t t = c + 1; t < after; ++t) d[t] = 0;
+      chars.push_back(c);
+      widths.push_back(width);
+      sum += width;
+    }
+    SpreadOverAll(widths.data(), static_cast<int>(widths.size()), place[end] - place[k] - sum);
+    for (std::size_t i = 0; i < chars.size(); ++i) d[chars[i]] = widths[i];
+    k = end;
+  }
+  return d;
 }
 
 void CQfRender::SpreadOverAll(int* widths, int n, int extra) {
   if (n <= 0) return;
-  Spread(widths, n, extra / n, extra % n, n, [](int) { return true; });
+  const int q = extra / n, r = extra % n;
+  // The units left over go one at a time, spread evenly by an error term.
+  int t = n / 2 + 1;
+  for (int i = 0; i < n; ++i) {
+    int add = q;
+    t -= std::abs(r);
+    if (t <= 0) {
+      add += r < 0 ? -1 : 1;
+      t += n;
+    }
+    widths[i] += add;
+  }
 }
 
 // ---- attributes and the playback font ----
@@ -112,6 +157,7 @@ void CQfRender::SelectPlaybackFont() {
   const QfFontEntry* entry = GetCurrentFont();
   if (saved_font_) SelectObject(dc_, saved_font_);
   own_font_.reset();
+  overstrike_ = false;
   if (!entry) return;
   LOGFONTA font = entry->font;
   if (UseGlyphBitmaps()) {
@@ -123,6 +169,50 @@ void CQfRender::SelectPlaybackFont() {
   font.lfWidth = ScaleX(font.lfWidth);
   own_font_.reset(CreateFontIndirectA(&font));
   if (own_font_) SelectObject(dc_, own_font_.get());
+  overstrike_ = own_font_ && font.lfWeight >= FW_SEMIBOLD && !IsTurned(entry) && UseGlyphBitmaps() &&
+                BoldDrawnAsRegular(font);
+}
+
+// One-bit glyphs of a small size round the stems of a face's bold and regular glyphs to the same
+// pixel, and the bold face would not show: whether the device font's bold "l" inks no more pixels
+// than the regular one of the same size. Such glyphs are drawn a second time one pixel further
+// right, as the system thickens a face that has no bold glyphs.
+bool CQfRender::BoldDrawnAsRegular(const LOGFONTA& bold) {
+  HDC dc = GetDeviceContext();
+  if (!dc) return false;
+  LOGFONTA regular = bold;
+  regular.lfWeight = FW_NORMAL;
+  const gdi::Font regular_font(CreateFontIndirectA(&regular));
+  if (!regular_font) return false;
+  auto ink = [&](HFONT f) {
+    const HGDIOBJ old = SelectObject(dc, f);
+    MAT2 identity{};
+    identity.eM11.value = identity.eM22.value = 1;
+    GLYPHMETRICS gm{};
+    int bits = -1;
+    const DWORD size = GetGlyphOutlineA(dc, 'l', GGO_BITMAP, &gm, 0, nullptr, &identity);
+    if (size != GDI_ERROR && size > 0) {
+      std::vector<BYTE> glyph(size);
+      if (GetGlyphOutlineA(dc, 'l', GGO_BITMAP, &gm, size, glyph.data(), &identity) != GDI_ERROR) {
+        bits = 0;
+        for (BYTE b : glyph)
+          for (; b; b &= static_cast<BYTE>(b - 1)) ++bits;
+      }
+    }
+    SelectObject(dc, old);
+    return bits;
+  };
+  const int bold_ink = ink(own_font_.get()), regular_ink = ink(regular_font.get());
+  return bold_ink >= 0 && regular_ink >= 0 && bold_ink <= regular_ink;
+}
+
+CTtf* CQfRender::EmbeddedProgram(const QfFontEntry& font, HDC reference) {
+  if (font.font.lfClipPrecision != CLIP_EMBEDDED || !font.truetype || !reference) return nullptr;
+  auto known = embedded_programs_.find(font.id);
+  if (known != embedded_programs_.end()) return known->second.get();
+  auto program = std::make_unique<CTtf>(reference);
+  if (!program->Parse()) program.reset();
+  return (embedded_programs_[font.id] = std::move(program)).get();
 }
 
 // ---- glyph bitmaps ----
@@ -229,9 +319,21 @@ int CQfRender::PlayText(TextRun& run) {
   };
 
   // Character by character where the run's own spacing cannot be trusted to one call.
+  HDC reference = GetDeviceContext();
   bool by_character = false;
   if (!run.record20) {
     if (GetSystemMetrics(SM_MIDEASTENABLED) && font && !(font->language_flags & 2)) by_character = true;
+    // An embedded font whose characters sit in the private-use area and whose blank the run uses:
+    // one call for the whole run would let the system treat that blank as its break character.
+    if (!by_character && font && blank_glyph && (run.wide || run.glyphs)) {
+      if (CTtf* program = EmbeddedProgram(*font, reference)) {
+        WORD first = 0, glyph_count = 0;
+        if (program->GetOutlineKind() && program->GetUnitsAndGlyphCount(&first, &glyph_count) && first >= 0xF000) {
+          for (int i = 0; i < n0 && !by_character; ++i)
+            by_character = (run.wide ? program->LookupGlyph(run.wide[i]) : run.glyphs[i]) == blank_glyph;
+        }
+      }
+    }
     if (run.ansi && !double_byte && CommonGlobals.DbcsEnabled) {
       for (int i = 0; i < n0 && !by_character; ++i) by_character = static_cast<BYTE>(run.ansi[i]) >= 0x80;
     }
@@ -255,7 +357,6 @@ int CQfRender::PlayText(TextRun& run) {
   MapPoint(&trail_at);
 
   // The measuring DC: on a memory DC the reference DC with the device-size font, else the target.
-  HDC reference = GetDeviceContext();
   HDC measure = dc_;
   HGDIOBJ reference_font = nullptr;
   if (memory_dc_kind_ && reference && own_font_) {
@@ -283,57 +384,40 @@ int CQfRender::PlayText(TextRun& run) {
   bool path = false, black = false;
   if (n > 0) {
     // Device advances.
-    std::vector<int> a(run.advances.begin() + first, run.advances.begin() + end);
-    std::vector<char> tr(trail.begin() + first, trail.begin() + end);
-    std::vector<char> bl(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) bl[static_cast<std::size_t>(i)] = glyph_run ? run.glyphs[first + i] == blank_glyph
-                                                                            : code(first + i) == ' ' && !tr[i];
-    std::vector<int> w(static_cast<std::size_t>(n), 0);
-    if (reference && !glyph_run) {
-      // The reference DC holds the font at its recorded size, unless a glyph font replaced it.
-      HGDIOBJ measured = reference_font ? SelectObject(reference, reference_font) : nullptr;
-      if (run.ansi)
-        GetCharWidthsA(reference, run.ansi + first, n, w.data(), double_byte);
-      else
-        GetCharWidthsW(reference, run.wide + first, n, w.data());
-      if (measured) SelectObject(reference, measured);
+    RunAdvances placed;
+    std::vector<int>& a = placed.record;
+    a.assign(run.advances.begin() + first, run.advances.begin() + end);
+    placed.trail.assign(trail.begin() + first, trail.begin() + end);
+    const std::vector<char>& tr = placed.trail;
+    placed.blank.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      const std::size_t k = static_cast<std::size_t>(i);
+      placed.blank[k] = !tr[k] && blank(first + i);
     }
-    if (!glyph_run) a[static_cast<std::size_t>(n - 1)] = w[static_cast<std::size_t>(n - 1)];
-    int record_length = 0;
-    for (int v : a) record_length += v;
-    std::vector<int> d(a);
-    if (GetTransform().scaling) {
-      std::vector<int> device(static_cast<std::size_t>(n), 0);
-      if (!glyph_run) {
+    if (!glyph_run) {
+      // The font's own widths at the recorded size (the reference DC holds it, unless a glyph font
+      // replaced it) and on the device.
+      std::vector<int>& w = placed.natural;
+      w.assign(static_cast<std::size_t>(n), 0);
+      if (reference) {
+        HGDIOBJ measured = reference_font ? SelectObject(reference, reference_font) : nullptr;
         if (run.ansi)
-          GetCharWidthsA(measure, run.ansi + first, n, device.data(), double_byte);
+          GetCharWidthsA(reference, run.ansi + first, n, w.data(), double_byte);
         else
-          GetCharWidthsW(measure, run.wide + first, n, device.data());
+          GetCharWidthsW(reference, run.wide + first, n, w.data());
+        if (measured) SelectObject(reference, measured);
       }
-      for (int i = 0; i < n; ++i) {
-        const std::size_t k = static_cast<std::size_t>(i);
-        if (tr[k])
-          d[k] = 0;
-        else if (!glyph_run && a[k] == w[k])
-          d[k] = device[k];
+      // The last character's own width, which the record may not give.
+      a[static_cast<std::size_t>(n - 1)] = w[static_cast<std::size_t>(n - 1)];
+      if (GetTransform().scaling) {
+        placed.device.assign(static_cast<std::size_t>(n), 0);
+        if (run.ansi)
+          GetCharWidthsA(measure, run.ansi + first, n, placed.device.data(), double_byte);
         else
-          d[k] = ScaleX(a[k]);
+          GetCharWidthsW(measure, run.wide + first, n, placed.device.data());
       }
-      auto difference = [&] {
-        int sum = 0;
-        for (int v : d) sum += v;
-        return ScaleX(record_length - UnscaleX(sum));
-      };
-      int diff = difference();
-      if (diff != 0 && std::count(bl.begin(), bl.end(), 1) > 0) {
-        INT s = 0;
-        GetCharWidth32A(measure, ' ', ' ', &s);
-        const int cap = s / 2 < 3 ? 2 : s / 2;
-        SpreadOverBlanks(bl, tr, d.data(), diff, cap);
-        diff = difference();
-      }
-      if (diff != 0) SpreadOverAll(d.data(), n, diff);
     }
+    const std::vector<int> d = PlacedAdvances(placed, x);
 
     // The way of drawing.
     const bool coloured = text_color != 0 && text_color != 0xFFFFFF;
@@ -401,21 +485,48 @@ int CQfRender::PlayText(TextRun& run) {
           glyph_code = run.wide[c];
           wide_call = true;
         }
-        size = wide_call ? GetGlyphOutlineW(measure, glyph_code, format, &gm, 0, nullptr, &mat)
-                         : GetGlyphOutlineA(measure, glyph_code, format, &gm, 0, nullptr, &mat);
+        // The glyph's bitmap in a format into the glyph buffer: its size, 0 or GDI_ERROR.
+        auto fetch = [&](UINT in, GLYPHMETRICS* metrics) {
+          const DWORD need = wide_call ? GetGlyphOutlineW(measure, glyph_code, in, metrics, 0, nullptr, &mat)
+                                       : GetGlyphOutlineA(measure, glyph_code, in, metrics, 0, nullptr, &mat);
+          if (need == GDI_ERROR || need == 0) return need;
+          if (glyph_buffer_.size() < need) glyph_buffer_.resize(need);
+          const DWORD got = wide_call ? GetGlyphOutlineW(measure, glyph_code, in, metrics, need, glyph_buffer_.data(), &mat)
+                                      : GetGlyphOutlineA(measure, glyph_code, in, metrics, need, glyph_buffer_.data(), &mat);
+          return got == GDI_ERROR ? got : need;
+        };
+        size = fetch(format, &gm);
         if (size == GDI_ERROR) {
           if (run.record20) break;
-        } else if (size > 0) {
-          if (glyph_buffer_.size() < size) glyph_buffer_.resize(size);
-          const DWORD got =
-              wide_call ? GetGlyphOutlineW(measure, glyph_code, format, &gm, size, glyph_buffer_.data(), &mat)
-                        : GetGlyphOutlineA(measure, glyph_code, format, &gm, size, glyph_buffer_.data(), &mat);
-          if (got != GDI_ERROR && gm.gmBlackBoxX > 0 && gm.gmBlackBoxY > 0) {
-            const int bpp = grey ? 8 : 1;
-            const DWORD need = (bpp * gm.gmBlackBoxX + 31) / 32 * 4 * gm.gmBlackBoxY;
-            if (need <= size)
-              DrawGlyphBitmap(dc_, gx, at.y, glyph_buffer_.data(), gm, reinterpret_cast<BITMAPINFO*>(header.data()),
-                              text_color);
+        } else if (!grey && !placed.blank[k] &&
+                   std::all_of(glyph_buffer_.begin(), glyph_buffer_.begin() + size, [](BYTE b) { return b == 0; })) {
+          // A mark that the size's one-bit bitmap loses altogether (a comma of a few pixels) is inked
+          // where its outline covers the pixels most, so that no mark of the page disappears.
+          if (fetch(GGO_GRAY8_BITMAP, &gm) != GDI_ERROR && gm.gmBlackBoxX > 0 && gm.gmBlackBoxY > 0 &&
+              ToOneBit(gm, &glyph_buffer_)) {
+            DrawGlyphBitmap(dc_, gx, at.y, glyph_buffer_.data(), gm, reinterpret_cast<BITMAPINFO*>(header.data()),
+                            text_color);
+          }
+        } else if (gm.gmBlackBoxX > 0 && gm.gmBlackBoxY > 0) {
+          const int bpp = grey ? 8 : 1;
+          const DWORD need = (bpp * gm.gmBlackBoxX + 31) / 32 * 4 * gm.gmBlackBoxY;
+          if (need <= size) {
+            // Hinting fits a glyph's stems to whole pixels and may make it narrower or wider than
+            // its outline: where that moves its middle by more than a pixel, it is centred where its
+            // outline's middle is (smaller moves keep the even spacing of the hinted glyphs).
+            GLYPHMETRICS outline{};
+            const DWORD measured =
+                wide_call ? GetGlyphOutlineW(measure, glyph_code, GGO_METRICS | GGO_UNHINTED, &outline, 0, nullptr, &mat)
+                          : GetGlyphOutlineA(measure, glyph_code, GGO_METRICS | GGO_UNHINTED, &outline, 0, nullptr, &mat);
+            int shift = 0;
+            if (measured != GDI_ERROR && outline.gmBlackBoxX > 0) {
+              const int twice = 2 * outline.gmptGlyphOrigin.x + static_cast<int>(outline.gmBlackBoxX) -
+                                2 * gm.gmptGlyphOrigin.x - static_cast<int>(gm.gmBlackBoxX);
+              if (std::abs(twice) > 2) shift = twice / 2;
+            }
+            for (int again = 0; again <= (overstrike_ && !grey ? 1 : 0); ++again)
+              DrawGlyphBitmap(dc_, gx + shift + again, at.y, glyph_buffer_.data(), gm,
+                              reinterpret_cast<BITMAPINFO*>(header.data()), text_color);
           }
         }
         gx += d[k];

@@ -22,6 +22,7 @@
 #include "engine/engine.h"
 #include "engine/host.h"
 #include "engine/host_mapping.h"
+#include "engine/host_records.h"
 #include "engine/testdata/test_driver.h"
 #include "engine/testdata/test_pictures.h"
 #include "tests/temp_folder.h"
@@ -294,6 +295,7 @@ TEST(EngineXform, PointsGoThroughTheMatrixAndBack) {
 
 // A string as the driver was handed it.
 struct TextCall {
+  std::wstring family;  // of the font, as its metrics name it
   std::vector<POINTL> positions;
   XFORML font{};        // the font's transform
   bool opaque = false;  // an opaque rectangle came with it
@@ -372,6 +374,8 @@ BOOL APIENTRY TextOut(SURFOBJ*, STROBJ* string, FONTOBJ* font, CLIPOBJ*, RECTL*,
     for (ULONG i = 0; i < n; ++i) call.positions.push_back(batch[i].ptl);
   }
   XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(font), &call.font);
+  if (const IFIMETRICS* ifi = FONTOBJ_pifi(font))
+    call.family = reinterpret_cast<const wchar_t*>(reinterpret_cast<const BYTE*>(ifi) + ifi->dpwszFamilyName);
   call.opaque = opaque != nullptr;
   call.accel = string->flAccel;
   call.color = fore->iSolidColor;
@@ -731,6 +735,37 @@ TEST(EngineHostMapping, LogicalPointsLandWhereGdiPlacesThem) {
     mapping.ToDevice().Apply(c.x, c.y, &x, &y);
     EXPECT_NEAR(x, c.device_x, 0.05) << c.name;
     EXPECT_NEAR(y, c.device_y, 0.05) << c.name;
+  }
+}
+
+// Where a page's device units land on a device of 300 dpi whose printable area begins 75 pixels in
+// from the sheet's corner: a page recorded against the display, or for a device of the same
+// resolution (its millimetres rounded), is in the device's units; an office program's page of A4
+// at 96 dpi is placed at its size, its corner on the sheet's.
+TEST(EngineHostMapping, PagesRecordedForAnotherDeviceArePlacedAtTheirSizeOnTheSheet) {
+  engine_host::PlayingDevice device;
+  device.dpi = SIZEL{300, 300};
+  device.sheet_offset = POINTL{75, 75};
+  device.sheet = SIZEL{2480, 3508};
+  const engine_host::RecordedDevice display{SIZEL{1280, 1024}, SIZEL{339, 271}};
+  const struct {
+    const char* name;
+    engine_host::RecordedDevice recorded;
+    double x, y, device_x, device_y;
+  } cases[] = {
+      {"against the display", display, 96, 96, 96, 96},
+      {"for a device of the same resolution", {SIZEL{2480, 3508}, SIZEL{210, 297}}, 96, 96, 96, 96},
+      {"an A4 page at 96 dpi", {SIZEL{794, 1123}, SIZEL{210, 297}, SIZEL{210000, 297000}}, 96, 96, 225, 225},
+      {"its corner on the sheet's", {SIZEL{794, 1123}, SIZEL{210, 297}, SIZEL{210000, 297000}}, 0, 0, -75, -75},
+      {"measured in whole millimetres only", {SIZEL{794, 1123}, SIZEL{210, 297}}, 794, 0, 2405.3, -75},
+  };
+  for (const auto& c : cases) {
+    engine_host::Mapping mapping;
+    mapping.SetPlacement(engine_host::PagePlacement(c.recorded, device, display));
+    double x = 0, y = 0;
+    mapping.ToDevice().Apply(c.x, c.y, &x, &y);
+    EXPECT_NEAR(x, c.device_x, 0.5) << c.name;
+    EXPECT_NEAR(y, c.device_y, 0.5) << c.name;
   }
 }
 
@@ -1190,6 +1225,78 @@ TEST(EngineHost, AFontRecordOfItsLogicalFontAloneIsTaken) {
   ASSERT_EQ(play->calls.texts.size(), 1u) << "the string in the font";
   EXPECT_EQ(play->calls.texts[0].positions.size(), 4u);
   EXPECT_EQ(play->calls.drawn, 1) << "the rectangle after it";
+}
+
+// A page recorded for another device (an office program's A4 page at 96 dpi) reaches a 300-dpi
+// device at its size: its rectangle three and an eighth times as large; the same page recorded
+// against the display stays in the device's units.
+TEST(EngineHost, APageRecordedForAnotherDeviceReachesTheDriverAtItsSize) {
+  for (const bool foreign : {false, true}) {
+    std::vector<BYTE> page = RecordedPage([](HDC dc) { Rectangle(dc, 96, 192, 192, 288); });
+    if (foreign) {
+      auto* head = reinterpret_cast<ENHMETAHEADER*>(page.data());
+      head->szlDevice = SIZEL{794, 1123};
+      head->szlMillimeters = SIZEL{210, 297};
+      if (head->nSize >= offsetof(ENHMETAHEADER, szlMicrometers) + sizeof(SIZEL)) head->szlMicrometers = SIZEL{210000, 297000};
+    }
+    const std::unique_ptr<PagePlay> play = PlayWithinAMinute(page);
+    ASSERT_TRUE(play);
+    ASSERT_EQ(play->calls.bounds.size(), 1u);
+    const RECTFX& b = play->calls.bounds[0];
+    // The right and bottom edges lie a logical unit in, as GDI draws a rectangle.
+    const double scale = foreign ? 300.0 / 96 : 1;
+    EXPECT_NEAR(b.xLeft / 16.0, 96 * scale, 2) << foreign;
+    EXPECT_NEAR(b.yTop / 16.0, 192 * scale, 2) << foreign;
+    EXPECT_NEAR(b.xRight / 16.0, 192 * scale, scale + 1) << foreign;
+    EXPECT_NEAR(b.yBottom / 16.0, 288 * scale, scale + 1) << foreign;
+  }
+}
+
+// A face the platform does not have reaches the driver as its twin of the same measures (the serif
+// of a letter stays a serif); a face it has, as itself.
+TEST(EngineHost, AMissingFaceIsRealisedAsItsTwinOfTheSameMeasures) {
+  const struct {
+    const wchar_t* face;
+    const wchar_t* twin;
+  } cases[] = {{L"Times New Roman", L"Liberation Serif"},
+               {L"Courier New", L"Liberation Mono"},
+               {L"DejaVu Serif", L"DejaVu Serif"}};
+  for (const auto& c : cases) {
+    static const wchar_t* face;
+    face = c.face;
+    // Where the platform has the face itself, GDI gives it.
+    wchar_t given[LF_FACESIZE] = {};
+    {
+      HDC dc = CreateCompatibleDC(nullptr);
+      HFONT f = CreateFontW(-40, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, c.face);
+      HGDIOBJ old = SelectObject(dc, f);
+      GetTextFaceW(dc, LF_FACESIZE, given);
+      SelectObject(dc, old);
+      DeleteObject(f);
+      DeleteDC(dc);
+    }
+    const std::wstring expected = lstrcmpiW(given, c.face) == 0 ? c.face : c.twin;
+    const std::unique_ptr<PagePlay> play = PlayWithinAMinute(RecordedPage([](HDC dc) {
+      HFONT f = CreateFontW(-40, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
+      HGDIOBJ old = SelectObject(dc, f);
+      TextOutW(dc, 100, 100, L"Brief", 5);
+      SelectObject(dc, old);
+      DeleteObject(f);
+    }));
+    ASSERT_TRUE(play);
+    ASSERT_EQ(play->calls.texts.size(), 1u);
+    EXPECT_EQ(play->calls.texts[0].family, expected);
+  }
+}
+
+// The records the host does not pass on are named in its reports, with their counts.
+TEST(EngineHost, RecordsNotPassedOnAreNamedWithTheirCounts) {
+  EXPECT_EQ(engine_host::RecordName(EMR_PLGBLT), "EMR_PLGBLT");
+  EXPECT_EQ(engine_host::RecordName(EMR_GRADIENTFILL), "EMR_GRADIENTFILL");
+  EXPECT_EQ(engine_host::RecordName(200), "record 200");
+  EXPECT_EQ(engine_host::RecordCounts({{EMR_ALPHABLEND, 1}, {EMR_PLGBLT, 2}, {EMR_FRAMERGN, 3}}),
+            "EMR_FRAMERGN 3, EMR_PLGBLT 2, EMR_ALPHABLEND 1");
+  EXPECT_EQ(engine_host::RecordCounts({}), "");
 }
 
 // The spool data a driver writes goes to the job the host gave its printer handle, in order, until

@@ -17,6 +17,7 @@ struct EngineHostDocument::State {
   HSURF surface = nullptr;
   SURFOBJ* so = nullptr;
   std::unique_ptr<HostFonts> fonts;
+  PagePlace place;  // of the current device state
   HANDLE printer = nullptr;
   bool enabled = false, started = false, ended = false, pages_ok = true;
   EngineHostResult result;
@@ -68,7 +69,10 @@ EngineHostDocument::EngineHostDocument(PFN enable_driver, HANDLE printer, const 
   s_->printer = printer;
   if (!LoadDriver(enable_driver, s_->driver)) return;
   s_->enabled = EnableDevice(s_->driver, printer, devmode, *s_->device, s_->gdi, s_->surface, s_->so);
-  if (s_->enabled) s_->fonts = std::make_unique<HostFonts>(s_->driver);
+  if (s_->enabled) {
+    s_->fonts = std::make_unique<HostFonts>(s_->driver);
+    s_->place = PagePlaceOf(s_->gdi);
+  }
 }
 
 EngineHostDocument::~EngineHostDocument() {
@@ -112,6 +116,7 @@ bool EngineHostDocument::Reset(const DEVMODEW* devmode) {
   s.surface = surface;
   s.so = so;
   s.fonts = std::make_unique<HostFonts>(s.driver);
+  s.place = PagePlaceOf(gdi);
   return true;
 }
 
@@ -123,7 +128,7 @@ bool EngineHostDocument::Page(HENHMETAFILE page) {
     return false;
   }
   // A page that cannot be played whole is not sent; the document ends aborted.
-  if (!PlayPageRecords(page, s.driver, s.so, s.fonts.get(), &s.result) || !s.driver.Get<PageFn>(INDEX_DrvSendPage)(s.so)) s.pages_ok = false;
+  if (!PlayPageRecords(page, s.driver, s.so, s.fonts.get(), s.place, &s.result) || !s.driver.Get<PageFn>(INDEX_DrvSendPage)(s.so)) s.pages_ok = false;
   return s.pages_ok;
 }
 

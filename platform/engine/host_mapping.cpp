@@ -109,7 +109,30 @@ Affine Mapping::ToDevice() const {
   const double sx = static_cast<double>(viewport_ext_.cx) / window_ext_.cx;
   const double sy = static_cast<double>(viewport_ext_.cy) / window_ext_.cy;
   const Affine page{sx, 0, 0, sy, viewport_org_.x - window_org_.x * sx, viewport_org_.y - window_org_.y * sy};
-  return world_.Then(page);
+  return world_.Then(page).Then(placement_);
+}
+
+namespace {
+// Pixels per millimetre of a recorded device along one axis, the finer measure where there is one.
+double PerMillimetre(LONG pixels, LONG millimeters, LONG micrometers) {
+  if (micrometers > 0) return pixels * 1000.0 / micrometers;
+  return millimeters > 0 ? static_cast<double>(pixels) / millimeters : 0;
+}
+bool Same(const RecordedDevice& a, const SIZEL& pixels, const SIZEL& millimeters) {
+  return a.pixels.cx == pixels.cx && a.pixels.cy == pixels.cy && a.millimeters.cx == millimeters.cx &&
+         a.millimeters.cy == millimeters.cy;
+}
+}  // namespace
+
+Affine PagePlacement(const RecordedDevice& recorded, const PlayingDevice& device, const RecordedDevice& display) {
+  if (Same(recorded, display.pixels, display.millimeters)) return Affine{};
+  const double x = PerMillimetre(recorded.pixels.cx, recorded.millimeters.cx, recorded.micrometers.cx);
+  const double y = PerMillimetre(recorded.pixels.cy, recorded.millimeters.cy, recorded.micrometers.cy);
+  if (x <= 0 || y <= 0) return Affine{};
+  const double sx = device.dpi.cx / 25.4 / x, sy = device.dpi.cy / 25.4 / y;
+  // A device of the playing device's resolution: its sizes in whole millimetres are rounded.
+  if (std::fabs(sx - 1) < 0.01 && std::fabs(sy - 1) < 0.01) return Affine{};
+  return Affine{sx, 0, 0, sy, static_cast<double>(-device.sheet_offset.x), static_cast<double>(-device.sheet_offset.y)};
 }
 
 }  // namespace engine_host

@@ -32,7 +32,25 @@ struct Affine {
 struct RecordedDevice {
   SIZEL pixels{1, 1};
   SIZEL millimeters{1, 1};
+  SIZEL micrometers{0, 0};  // the same size more finely, where the header has it
 };
+
+// The device that plays the pages: its resolution, and where its pixels start on the sheet and how
+// large the sheet is in them.
+struct PlayingDevice {
+  SIZEL dpi{1, 1};
+  POINTL sheet_offset{0, 0};  // the printable area's corner on the sheet
+  SIZEL sheet{0, 0};
+};
+
+// Where a page's device units land on the playing device. A page recorded for a device of the
+// playing device's resolution is in its units, as the page of a spool file is. So is a page
+// recorded against the display: where the system cannot make a context of the printer, programs
+// and the print system record against the display and draw in the printer's units. A page recorded
+// for any other device (an office program's picture of a page) is placed as the system places a
+// picture on a device: at its size, its device's pixels scaled by the two devices' pixels per
+// millimetre, its device's origin on the sheet's corner.
+Affine PagePlacement(const RecordedDevice& recorded, const PlayingDevice& device, const RecordedDevice& display);
 
 // What SetMapMode, the window and viewport functions and the world transform functions leave in a
 // device context.
@@ -51,7 +69,11 @@ class Mapping {
   // MWT_SET); false for a transform GDI refuses (no inverse) or an unknown mode.
   bool SetWorld(const XFORM& world);
   bool ModifyWorld(const XFORM& by, DWORD mode);
-  // Logical units to device pixels: the world transform, then the window to the viewport.
+  // Where the page's device units land on the playing device (set once, from the page's header).
+  void SetPlacement(const Affine& placement) { placement_ = placement; }
+  const Affine& Placement() const { return placement_; }
+  // Logical units to device pixels: the world transform, then the window to the viewport, then the
+  // page's placement.
   Affine ToDevice() const;
 
  private:
@@ -64,6 +86,7 @@ class Mapping {
   POINTL window_org_{0, 0}, viewport_org_{0, 0};
   SIZEL window_ext_{1, 1}, viewport_ext_{1, 1};
   Affine world_;
+  Affine placement_;
 };
 
 }  // namespace engine_host

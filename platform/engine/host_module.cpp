@@ -3,9 +3,11 @@
 
 #include <memory>
 #include <new>
+#include <string>
 
 #include "engine/engine.h"
 #include "engine/host.h"
+#include "engine/host_records.h"
 
 namespace {
 
@@ -91,6 +93,13 @@ int Total(const std::map<DWORD, int>& by_type) {
 
 int WINAPI EngineHostUntranslated(void* document) {
   return document ? Total(static_cast<Hosted*>(document)->document->Result().untranslated) : 0;
+}
+
+int WINAPI EngineHostUntranslatedNames(void* document, char* text, int size) {
+  const std::string list =
+      document ? engine_host::RecordCounts(static_cast<Hosted*>(document)->document->Result().untranslated) : "";
+  if (text && size > 0) lstrcpynA(text, list.c_str(), size);
+  return static_cast<int>(list.size());
 }
 
 int WINAPI EngineHostDamaged(void* document) {

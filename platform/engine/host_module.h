@@ -23,6 +23,9 @@ using EngineHostPageFn = BOOL(WINAPI*)(void* document, HENHMETAFILE page);
 using EngineHostEndFn = BOOL(WINAPI*)(void* document, BOOL abort);
 // How many metafile records the host met and could not translate, so far.
 using EngineHostUntranslatedFn = int(WINAPI*)(void* document);
+// Those records by name with their counts ("EMR_PLGBLT 2, EMR_ALPHABLEND 1"), zero-terminated
+// into `text` as far as `size` characters hold it; the length of the whole list.
+using EngineHostUntranslatedNamesFn = int(WINAPI*)(void* document, char* text, int size);
 // Of those, how many do not hold together (counts, sizes or offsets that run past the record), so far.
 using EngineHostDamagedFn = int(WINAPI*)(void* document);
 // How many records it met that change nothing on a page (comments among them), so far.

@@ -103,8 +103,13 @@ constexpr BlitKind kBlits[] = {
 
 class Player {
  public:
-  Player(const Driver& driver, SURFOBJ* surface, HostFonts* fonts, EngineHostResult* result)
-      : driver_(driver), surface_(surface), fonts_(fonts), result_(result), clip_(EngCreateClip()) {
+  Player(const Driver& driver, SURFOBJ* surface, HostFonts* fonts, const PagePlace& place, EngineHostResult* result)
+      : driver_(driver), surface_(surface), fonts_(fonts), place_(place), result_(result), clip_(EngCreateClip()) {
+    // The sheet, in the device's pixels from the printable area's corner; without its size, the surface.
+    const PlayingDevice& d = place.device;
+    sheet_ = d.sheet.cx > 0 && d.sheet.cy > 0
+                 ? RECTL{-d.sheet_offset.x, -d.sheet_offset.y, d.sheet.cx - d.sheet_offset.x, d.sheet.cy - d.sheet_offset.y}
+                 : RECTL{0, 0, surface->sizlBitmap.cx, surface->sizlBitmap.cy};
     ApplyClip();
   }
   ~Player() {
@@ -122,11 +127,20 @@ class Player {
     switch (type) {
       case EMR_HEADER: {
         ByteCursor h = record;
+        h.Seek(offsetof(ENHMETAHEADER, nSize));
+        const DWORD size = h.U32();
         h.Seek(offsetof(ENHMETAHEADER, szlDevice));
         const SIZEL pixels = h.Get<SIZEL>(), millimeters = h.Get<SIZEL>();
         if (!h.ok()) return Damaged(type);
-        if (pixels.cx > 0 && pixels.cy > 0 && millimeters.cx > 0 && millimeters.cy > 0)
-          device_ = RecordedDevice{pixels, millimeters};
+        SIZEL micrometers{0, 0};
+        if (size >= offsetof(ENHMETAHEADER, szlMicrometers) + sizeof(SIZEL) && h.Seek(offsetof(ENHMETAHEADER, szlMicrometers))) {
+          micrometers = h.Get<SIZEL>();
+          if (!h.ok()) return Damaged(type);
+        }
+        if (pixels.cx > 0 && pixels.cy > 0 && millimeters.cx > 0 && millimeters.cy > 0) {
+          device_ = RecordedDevice{pixels, millimeters, micrometers};
+          s.mapping.SetPlacement(PagePlacement(device_, place_.device, place_.display));
+        }
         return;
       }
       case EMR_EOF:
@@ -535,15 +549,30 @@ class Player {
     const DWORD n = head.nCount;
     if (!data.ok() || head.dwSize < sizeof head || !data.Seek(head.dwSize) || n > data.left() / sizeof(RECT))
       return Played::kDamaged;
+    // The rectangles are in the page's device units: placed on the playing device.
+    std::vector<RECT> rects(n);
+    for (RECT& r : rects) r = PlacedRect(data.Get<RECT>());
+    RECT bound = rects.empty() ? RECT{} : rects[0];
+    for (const RECT& r : rects) UnionRect(&bound, &bound, &r);
     std::vector<BYTE> copy(sizeof head + n * sizeof(RECT));
-    const RGNDATAHEADER mine{sizeof head, RDH_RECTANGLES, n, 0, head.rcBound};
+    const RGNDATAHEADER mine{sizeof head, RDH_RECTANGLES, n, 0, bound};
     std::memcpy(copy.data(), &mine, sizeof mine);
-    std::memcpy(copy.data() + sizeof mine, data.Take(n * sizeof(RECT)), n * sizeof(RECT));
+    if (n) std::memcpy(copy.data() + sizeof mine, rects.data(), n * sizeof(RECT));
     Region given(n ? ExtCreateRegion(nullptr, static_cast<DWORD>(copy.size()), reinterpret_cast<RGNDATA*>(copy.data()))
                    : CreateRectRgn(0, 0, 0, 0));
     if (!given.get()) return Played::kUntranslated;
     CombineClip(given.get(), static_cast<int>(mode));
     return Played::kDrawn;
+  }
+
+  // A rectangle of the page's device units on the playing device.
+  RECT PlacedRect(const RECT& r) const {
+    const Affine& p = state_.mapping.Placement();
+    double l, t, rr, b;
+    p.Apply(r.left, r.top, &l, &t);
+    p.Apply(r.right, r.bottom, &rr, &b);
+    return RECT{std::lround(std::min(l, rr)), std::lround(std::min(t, b)), std::lround(std::max(l, rr)),
+                std::lround(std::max(t, b))};
   }
 
   // The new clip from the current one and a region, as ExtSelectClipRgn makes it: no current clip
@@ -557,15 +586,15 @@ class Player {
         CombineRgn(clip.get(), given, nullptr, RGN_COPY);
       }
     } else {
-      if (!clip.get()) clip.Reset(CreateRectRgn(0, 0, surface_->sizlBitmap.cx, surface_->sizlBitmap.cy));
+      if (!clip.get()) clip.Reset(CreateRectRgn(sheet_.left, sheet_.top, sheet_.right, sheet_.bottom));
       CombineRgn(clip.get(), clip.get(), given, mode);
     }
     ApplyClip();
   }
 
-  // Hands the current clip to the engine's clip object as the bands of its rectangles on the page.
+  // Hands the current clip to the engine's clip object as the bands of its rectangles on the sheet.
   void ApplyClip() {
-    const RECTL page{0, 0, surface_->sizlBitmap.cx, surface_->sizlBitmap.cy};
+    const RECTL page = sheet_;
     clip_empty_ = false;
     if (!state_.clip.get()) {
       EngineClipSetRects(clip_, nullptr, 0, page);
@@ -829,9 +858,11 @@ class Player {
     // others map both corners, and a bitmap the mapping turns or mirrors is not translated.
     if (!state_.mapping.ToDevice().AxisAligned()) return Played::kUntranslated;
     if (blit.keeps_size) {
+      // Its size in the page's device pixels, as the page is placed on the playing device.
       const POINTL at_device = DevPixel(POINTL{target.left, target.top});
-      target = RECTL{at_device.x, at_device.y, at_device.x + target.right - target.left,
-                     at_device.y + target.bottom - target.top};
+      const Affine& placed = state_.mapping.Placement();
+      target = RECTL{at_device.x, at_device.y, at_device.x + std::lround((target.right - target.left) * placed.m11),
+                     at_device.y + std::lround((target.bottom - target.top) * placed.m22)};
     } else {
       const POINTL a = DevPixel(POINTL{target.left, target.top}), b = DevPixel(POINTL{target.right, target.bottom});
       if (b.x < a.x || b.y < a.y) return Played::kUntranslated;
@@ -1193,7 +1224,9 @@ class Player {
   const Driver& driver_;
   SURFOBJ* surface_;
   HostFonts* fonts_;
+  const PagePlace& place_;
   EngineHostResult* result_;
+  RECTL sheet_{};  // what can be drawn on: the sheet
   CLIPOBJ* clip_;
   bool clip_empty_ = false;
   PATHOBJ* path_ = nullptr;
@@ -1210,9 +1243,24 @@ class Player {
 
 }  // namespace
 
+PagePlace PagePlaceOf(const GDIINFO& d) {
+  PagePlace place;
+  place.device.dpi = SIZEL{static_cast<LONG>(d.ulLogPixelsX), static_cast<LONG>(d.ulLogPixelsY)};
+  place.device.sheet_offset = d.ptlPhysOffset;
+  place.device.sheet = d.szlPhysSize;
+  // What a metafile recorded against the display names as its device.
+  HDC screen = GetDC(nullptr);
+  if (screen) {
+    place.display.pixels = SIZEL{GetDeviceCaps(screen, HORZRES), GetDeviceCaps(screen, VERTRES)};
+    place.display.millimeters = SIZEL{GetDeviceCaps(screen, HORZSIZE), GetDeviceCaps(screen, VERTSIZE)};
+    ReleaseDC(nullptr, screen);
+  }
+  return place;
+}
+
 bool PlayPageRecords(HENHMETAFILE page, const Driver& driver, SURFOBJ* surface, HostFonts* fonts,
-                     EngineHostResult* result) {
-  Player player(driver, surface, fonts, result);
+                     const PagePlace& place, EngineHostResult* result) {
+  Player player(driver, surface, fonts, place, result);
   return WalkRecords(page, [&](const ByteCursor& record) { player.Record(record); }, result);
 }
 

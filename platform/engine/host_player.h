@@ -8,9 +8,18 @@
 
 namespace engine_host {
 
+// What places a page on the device: the playing device, and the display that pages recorded in
+// the device's own units name as their device (PagePlacement).
+struct PagePlace {
+  PlayingDevice device;
+  RecordedDevice display;
+};
+// The device's place of pages from its capabilities, and the display of this process.
+PagePlace PagePlaceOf(const GDIINFO& device);
+
 // Plays a page's records in their order into the driver's surface; false when one of them cannot
 // be a record.
 bool PlayPageRecords(HENHMETAFILE page, const Driver& driver, SURFOBJ* surface, HostFonts* fonts,
-                     EngineHostResult* result);
+                     const PagePlace& place, EngineHostResult* result);
 
 }  // namespace engine_host

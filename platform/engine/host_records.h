@@ -8,7 +8,9 @@
 #include "engine/host.h"
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace engine_host {
@@ -59,6 +61,12 @@ bool ReadFixed(ByteCursor record, T* out) {
 
 // The `count` points of a poly record at `at`, in 16 or 32 bits; false when they overrun the record.
 bool ReadPoints(const ByteCursor& record, DWORD at, DWORD count, bool wide, std::vector<POINTL>* out);
+
+// The name of a metafile record type as the format calls it ("EMR_ALPHABLEND"), for reports of
+// what was not passed on; a number of no known record gives "record N".
+std::string RecordName(DWORD type);
+// Record types with their counts by name, in the order of their numbers: "EMR_PLGBLT 2, EMR_ALPHABLEND 1".
+std::string RecordCounts(const std::map<DWORD, int>& by_type);
 
 // Hands a page's records in their order to `record`, each as a cursor over its bytes, its head
 // included (the bytes start on a double word's boundary); false when one of them cannot be a

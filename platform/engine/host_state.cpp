@@ -16,6 +16,55 @@ HostFonts::~HostFonts() {
   if (dc_) DeleteDC(dc_);
 }
 
+namespace {
+
+// The faces of the documents of Windows programs that a platform without them has in faces made to
+// their measures: a page set in one of them keeps its kind of face (serif, sans, fixed) and its
+// widths, as the platform's font configuration gives the twin to the programs it runs.
+const struct {
+  const wchar_t* face;
+  const wchar_t* twin;
+} kMeasureTwins[] = {
+    {L"Times New Roman", L"Liberation Serif"}, {L"Times", L"Liberation Serif"},
+    {L"Arial", L"Liberation Sans"},            {L"Helvetica", L"Liberation Sans"},
+    {L"Arial Narrow", L"Liberation Sans Narrow"},
+    {L"Courier New", L"Liberation Mono"},      {L"Courier", L"Liberation Mono"},
+};
+
+// The face the font selected into the context has.
+std::wstring FaceOf(HDC dc) {
+  wchar_t face[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, face);
+  return face;
+}
+
+}  // namespace
+
+// The font for a logical font as GDI selects it; where the face is not on the platform and GDI
+// would choose another kind of face, its twin of the same measures when that is there.
+HFONT HostFonts::CreateSelected(const LOGFONTW& upright, HGDIOBJ* old) {
+  HFONT font = CreateFontIndirectW(&upright);
+  if (!font) return nullptr;
+  *old = SelectObject(dc_, font);
+  if (_wcsicmp(FaceOf(dc_).c_str(), upright.lfFaceName) == 0) return font;
+  for (const auto& t : kMeasureTwins) {
+    if (_wcsicmp(t.face, upright.lfFaceName) != 0) continue;
+    LOGFONTW twin = upright;
+    lstrcpynW(twin.lfFaceName, t.twin, LF_FACESIZE);
+    HFONT twin_font = CreateFontIndirectW(&twin);
+    if (!twin_font) break;
+    SelectObject(dc_, twin_font);
+    if (_wcsicmp(FaceOf(dc_).c_str(), t.twin) == 0) {
+      DeleteObject(font);
+      return twin_font;
+    }
+    SelectObject(dc_, font);
+    DeleteObject(twin_font);
+    break;
+  }
+  return font;
+}
+
 const HostFonts::Realized* HostFonts::Realize(const LOGFONTW& asked) {
   LOGFONTW logfont = asked;
   logfont.lfUnderline = logfont.lfStrikeOut = 0;
@@ -24,9 +73,9 @@ const HostFonts::Realized* HostFonts::Realize(const LOGFONTW& asked) {
   if (!dc_) return nullptr;
   LOGFONTW upright = logfont;
   upright.lfEscapement = upright.lfOrientation = 0;
-  HFONT font = CreateFontIndirectW(&upright);
+  HGDIOBJ old = nullptr;
+  HFONT font = CreateSelected(upright, &old);
   if (!font) return nullptr;
-  HGDIOBJ old = SelectObject(dc_, font);
   const Realized* made = Make(logfont, font);
   SelectObject(dc_, old);
   if (!made) DeleteObject(font);

@@ -72,6 +72,8 @@ class HostFonts {
   // descent in font units). The text metrics give it only rounded: their height and internal
   // leading are each rounded on their own, so that a 40-pixel Liberation Sans would come out 39.
   LONG EmHeight(const LOGFONTW& logfont, UINT units_per_em, const TEXTMETRICW& tm);
+  // Creates the font and selects it into the context (the previous selection into *old).
+  HFONT CreateSelected(const LOGFONTW& upright, HGDIOBJ* old);
   const Realized* Make(const LOGFONTW& logfont, HFONT font);
 
   const Driver& driver_;

@@ -59,6 +59,7 @@ struct EngineModule {
   EngineHostPageFn page = nullptr;
   EngineHostEndFn end = nullptr;
   EngineHostUntranslatedFn untranslated = nullptr;
+  EngineHostUntranslatedNamesFn untranslated_names = nullptr;
   EngineHostDamagedFn damaged = nullptr;
   EngineHostIgnoredFn ignored = nullptr;
   EngineHostCloseFn close = nullptr;
@@ -82,7 +83,8 @@ struct EngineModule {
     };
     return get(open, "EngineHostOpen") && get(info, "EngineHostDeviceInfo") && get(start, "EngineHostStart") &&
            get(reset, "EngineHostReset") && get(page, "EngineHostPage") && get(end, "EngineHostEnd") &&
-           get(untranslated, "EngineHostUntranslated") && get(damaged, "EngineHostDamaged") &&
+           get(untranslated, "EngineHostUntranslated") && get(untranslated_names, "EngineHostUntranslatedNames") &&
+           get(damaged, "EngineHostDamaged") &&
            get(ignored, "EngineHostIgnored") && get(close, "EngineHostClose");
   }
   bool LoadSpool() {
@@ -529,10 +531,13 @@ class Despooler {
       if (const int missing = engine_.untranslated(doc_)) {
         char name[MAX_PATH * 2] = {};
         WideCharToMultiByte(CP_ACP, 0, printer_name_.c_str(), -1, name, sizeof name, nullptr, nullptr);
+        std::string names(static_cast<size_t>(std::max(engine_.untranslated_names(doc_, nullptr, 0), 0)) + 1, '\0');
+        names.resize(static_cast<size_t>(
+            std::max(engine_.untranslated_names(doc_, names.data(), static_cast<int>(names.size())), 0)));
         const std::string note = std::string(name) + ": " + std::to_string(missing) +
-                                 " drawing records not passed to the driver (" + std::to_string(engine_.damaged(doc_)) +
-                                 " of them damaged), " + std::to_string(engine_.ignored(doc_)) +
-                                 " that change nothing on a page ignored\n";
+                                 " drawing records not passed to the driver (" + names + "; " +
+                                 std::to_string(engine_.damaged(doc_)) + " of them damaged), " +
+                                 std::to_string(engine_.ignored(doc_)) + " that change nothing on a page ignored\n";
         OutputDebugStringA(note.c_str());
       }
     }

@@ -107,7 +107,9 @@ def main(folder):
         head, *lines = [line.split() for line in f if line.strip()]
     resolution, offset = int(head[1]), (int(head[3]), int(head[4]))
     text_pages = [(int(n), name) for n, name in lines]
-    failures = compare_files(folder, ['Kettentest.pdf', 'text_pages.txt'] + [name + '.bmp' for _, name in text_pages])
+    # The office program's pages printed beside it are check_office_pages.py's.
+    failures = compare_files(folder, ['Kettentest.pdf', 'text_pages.txt', 'Bueroseiten.pdf', 'office_pages.txt'] +
+                             [name + '.bmp' for _, name in text_pages])
     failures += check_pdf(path)
     if sorted(name for _, name in text_pages) != sorted(WORDS):
         failures.append('text pages %r, expected %r' % (text_pages, sorted(WORDS)))
