@@ -552,7 +552,7 @@ TEST_F(InstallationTest, TheProgramGroupIsMadeOncePerVersionLinkByLinkUntilOneFa
     int admin;
     bool sample, forbidden, made_before, blocked;
     int result;
-    std::vector<std::string> files;  // in the group afterwards (sorted); none: no folder
+    std::vector<std::string> files;  // in the group afterwards; none: no folder
     DWORD version;
   };
   const Case cases[] = {
@@ -560,7 +560,7 @@ TEST_F(InstallationTest, TheProgramGroupIsMadeOncePerVersionLinkByLinkUntilOneFa
       {"an administrator, with the sample", 1, true, false, false, false, 1,
        {dispatcher, help, files, readme, sample, uninstall}, 558},
       // A folder where the help link belongs: the chain stops there and old links stay.
-      {"a link that cannot be made", 1, false, false, false, true, 0, {old, readme}, 558},
+      {"a link that cannot be made", 1, false, false, false, true, 0, {dispatcher, old, readme}, 558},
       {"forbidden by the Compatibility setting", 1, false, true, false, false, -1, {}, 0},
       {"made before", 1, false, false, true, false, -1, {}, 558},
   };
@@ -570,7 +570,9 @@ TEST_F(InstallationTest, TheProgramGroupIsMadeOncePerVersionLinkByLinkUntilOneFa
     SCOPED_TRACE(c.what);
     ForgetProgramGroup(group);
     CreateDirectoryA(group.c_str(), nullptr);
+    // An earlier version's links: one of another name, and one that this version's takes over.
     made.Make(group, old.c_str());
+    made.Make(group, dispatcher.c_str());
     if (c.blocked) CreateDirectoryA((group + "\\" + help).c_str(), nullptr);
     if (c.sample) made.Make(system, "qfxe2.pdf");
     if (c.forbidden) CommonGlobals.Compatibility |= 0x4000000;
@@ -581,7 +583,9 @@ TEST_F(InstallationTest, TheProgramGroupIsMadeOncePerVersionLinkByLinkUntilOneFa
     EXPECT_EQ(CQfInstallation::MakeUserProgramGroup(c.admin), c.result);
     CommonGlobals.Compatibility = compatibility;
     DeleteFileA((std::string(system) + "\\qfxe2.pdf").c_str());
-    EXPECT_EQ(FilesIn(group), c.files);
+    std::vector<std::string> expected = c.files;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FilesIn(group), expected);
     EXPECT_EQ(Exists(group), !c.files.empty());
     EXPECT_EQ(ProgramGroupVersion(), c.version);
     if (c.sample) {

@@ -212,7 +212,9 @@ void CQfInstallationSteps::LastPrinterRemoved() {
   CShortcutV2 shortcuts;
   if (shortcuts.IsValid()) shortcuts.RemoveQfxShortcuts(HKEY_CURRENT_USER);
   CQfInstallation::RemoveSendToShortcuts(HKEY_CURRENT_USER, nullptr);
-  CloseWindowsOfClass(CommonGlobals.Names.DispWndClass, 0);  // the resident dispatcher ends
+  // The resident dispatcher ends (CloseDispatcherWindows by the class's name: the dispatcher's
+  // start-up has a waiting form of its own under that name).
+  CloseWindowsOfClass(CommonGlobals.Names.DispWndClass, 0);
 }
 
 void CQfInstallationSteps::MachinePrintersPresent() { CQfInstallation::AddSharedDllReferences(); }
