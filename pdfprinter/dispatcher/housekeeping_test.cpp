@@ -20,6 +20,7 @@
 #include "dispatcher/housekeeping.h"
 #include "qfx_ids.h"
 #include "tests/temp_folder.h"
+#include "tests/window_shot.h"
 #include "tests/wine_printer.h"
 
 namespace {
@@ -107,13 +108,18 @@ TEST_F(HouseKeeping, PendingOperationsTouchOnlyThePackagesFolders) {
 }
 
 // Answers the questions as the boxes recorder does, noting for each whether the installation's
-// progress window exists while it is asked.
+// progress window exists while it is asked (and leaving a picture of it beside the results).
 class WindowAtQuestion : public QfQuestions {
  public:
   WindowAtQuestion() : previous_(SetQfQuestions(this)) {}
   ~WindowAtQuestion() override { SetQfQuestions(previous_); }
   int Ask(QfQuestion question, const std::vector<std::string>& inserts, int default_answer) override {
-    found.push_back(FindWindowA(CommonGlobals.Names.SetupProgressWndClass, nullptr) != nullptr);
+    const HWND window = FindWindowA(CommonGlobals.Names.SetupProgressWndClass, nullptr);
+    found.push_back(window != nullptr);
+    if (window) {
+      RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      test::SaveWindowShot(window, "server_version_progress.bmp");
+    }
     return previous_->Ask(question, inserts, default_answer);
   }
   std::vector<bool> found;
