@@ -147,8 +147,8 @@ std::string Value(HKEY root, const std::string& path, const char* name, DWORD* t
   return data;
 }
 
-// The link's target and working folder, read with the shell's own link object.
-bool ReadLink(const std::string& link, std::string* target, std::string* folder) {
+// The link's target and arguments, read with the shell's own link object.
+bool ReadLink(const std::string& link, std::string* target, std::string* arguments) {
   IShellLinkA* shell_link = nullptr;
   IPersistFile* file = nullptr;
   bool read = false;
@@ -157,11 +157,12 @@ bool ReadLink(const std::string& link, std::string* target, std::string* folder)
       SUCCEEDED(shell_link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
     wchar_t wide[MAX_PATH];
     MultiByteToWideChar(CP_ACP, 0, link.c_str(), -1, wide, MAX_PATH);
-    char path[MAX_PATH] = {}, work[MAX_PATH] = {};
-    if (SUCCEEDED(file->Load(wide, STGM_READ)) && SUCCEEDED(shell_link->GetPath(path, MAX_PATH, nullptr, 0)) &&
-        SUCCEEDED(shell_link->GetWorkingDirectory(work, MAX_PATH))) {
+    char path[MAX_PATH] = {}, args[MAX_PATH] = {};
+    if (SUCCEEDED(file->Load(wide, STGM_READ)) &&
+        SUCCEEDED(shell_link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH)) &&
+        SUCCEEDED(shell_link->GetArguments(args, MAX_PATH))) {
       *target = path;
-      *folder = work;
+      *arguments = args;
       read = true;
     }
   }
@@ -284,16 +285,16 @@ std::vector<std::string> CheckInstalledRecords() {
   // The dispatcher's link in the user's program group of the package.
   const std::string link = ShellFolder(HKEY_CURRENT_USER, "Programs") + "\\" + CommonGlobals.AppTitleFull + "\\" +
                            CommonGlobals.DispatcherTitle + ".lnk";
-  std::string target, work;
-  if (FAILED(CoInitialize(nullptr))) problems.push_back("no COM");
-  if (!ReadLink(link, &target, &work)) {
-    problems.push_back("no link " + link);
-  } else {
-    Expect(&problems, "link target", target, dispatcher);
-    Expect(&problems, "link folder", work, folder);
-  }
-  CoUninitialize();
+  Expect(&problems, "dispatcher's link", LinkText(link), dispatcher + " /verbose /restart /autoexit=0");
   return problems;
+}
+
+std::string LinkText(const std::string& link) {
+  const HRESULT com = CoInitialize(nullptr);
+  std::string target, arguments, text;
+  if (ReadLink(link, &target, &arguments)) text = arguments.empty() ? target : target + " " + arguments;
+  if (SUCCEEDED(com)) CoUninitialize();
+  return text;
 }
 
 std::string FileMd5(const std::string& path) {

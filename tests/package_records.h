@@ -37,6 +37,10 @@ std::string Lines(const std::vector<std::string>& lines);
 // The installation records after InstallPackage; the lines say what is wrong (empty: all right).
 std::vector<std::string> CheckInstalledRecords();
 
+// A shell link's target and, after a blank, its arguments, as the shell reads them; empty when
+// there is no link.
+std::string LinkText(const std::string& link);
+
 // The MD5 digest of the file's bytes as 32 upper-case hexadecimal digits, computed with the
 // platform's cryptographic provider; empty when the file cannot be read.
 std::string FileMd5(const std::string& path);

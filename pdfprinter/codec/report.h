@@ -24,6 +24,8 @@ enum class QfErrorCode {
   kNumbered,    // an error worded by the resource library; number: the text's id, detail: its insert
   kInfo,        // a notice, not an error: number: the text's id (detail and more_inserts its
                 // inserts), or 0 when detail is the whole text
+  kNote,        // for the record only, shown to nobody (outside input left untouched while the work
+                // went on): number: the text's id, detail and more_inserts its inserts
 };
 
 struct QfError {

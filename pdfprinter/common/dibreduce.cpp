@@ -142,24 +142,28 @@ bool WithPixelReader(const BITMAPINFOHEADER* header, int bits_per_pixel, const C
 
 }  // namespace
 
-int CScaleSteps::Build(int n, int m) {
-  constant_ = -1;
-  steps_.clear();
-  if (m <= 0 || n < 0) return 0;
-  const int base = n / m, extra = n % m;
-  if (extra == 0) {
-    constant_ = base;
-    return 1;
+namespace {
+
+// float arithmetic with every result rounded to single precision: the x87 unit keeps more bits in
+// its registers than a float holds, and the steps must not depend on where the compiler stores.
+class SingleFloat {
+ public:
+  void SetLong(long l) { value_ = Rounded(static_cast<float>(l)); }
+  void DivLong(long l) { value_ = Rounded(value_ / Rounded(static_cast<float>(l))); }
+  void Add(const SingleFloat& other) { value_ = Rounded(value_ + other.value_); }
+  long GetLong() const { return static_cast<long>(value_); }
+
+ private:
+  static float Rounded(float value) {
+    volatile float stored = value;
+    return stored;
   }
-  steps_.assign(static_cast<size_t>(m), static_cast<std::uint32_t>(base));
-  const float c = static_cast<float>(m) / static_cast<float>(extra);
-  float d = c / 2;
-  for (int k = 0; k < extra; ++k, d += c) {
-    const size_t at = std::min(static_cast<size_t>(d), steps_.size() - 1);
-    ++steps_[at];
-  }
-  return 1;
-}
+  float value_ = 0;
+};
+
+}  // namespace
+
+int CScaleSteps::Build(int n, int m) { return BuildWith<SingleFloat>(n, m); }
 
 int CScaleSteps::Get(int i) const {
   if (constant_ != -1) return constant_;
@@ -279,7 +283,7 @@ int ReduceDibColorDepth(BITMAPINFOHEADER* header, const BYTE* bits, int stride, 
 }
 
 int ReduceDibResolution(BITMAPINFOHEADER* header, const BYTE* bits, int stride, int source, int target,
-                        const CRgbBitFields16& masks, BYTE** new_bits, DibAllocFn alloc) {
+                        const CRgbBitFields16& masks, BYTE** new_bits, DibAllocFn alloc, ScaleStepsFn build_steps) {
   *new_bits = nullptr;
   const int bpp = header->biBitCount;
   if (!Uncompressed(header) || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24)) return 0;
@@ -292,7 +296,10 @@ int ReduceDibResolution(BITMAPINFOHEADER* header, const BYTE* bits, int stride, 
   const bool sampling = bpp == 1 || bpp == 4 || (bpp == 8 && !IsGrayPalette(header));
   const int out_stride = Stride(new_width, bpp);
   CScaleSteps columns, lines;
-  if (!columns.Build(width, new_width) || !lines.Build(height, new_height)) return 0;
+  const auto build = [build_steps](CScaleSteps* steps, int n, int m) {
+    return build_steps ? build_steps(steps, n, m) : steps->Build(n, m);
+  };
+  if (!build(&columns, width, new_width) || !build(&lines, height, new_height)) return 0;
   BYTE* out = static_cast<BYTE*>((alloc ? alloc : CheckedMalloc)(static_cast<size_t>(out_stride) * new_height, 1));
   if (!out) return 0;
   const int components = bpp == 24 ? 3 : 1;

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -22,16 +23,49 @@ struct FreeDibBits {
 using OwnDibBits = std::unique_ptr<BYTE, FreeDibBits>;
 
 // Spreads n source units over m target cells as whole steps: some cells one unit wider, spread
-// evenly.
+// evenly. The wider cells' positions are computed in single-precision floating point.
 class CScaleSteps {
  public:
   int Build(int n, int m);
+  // The same with another number type, which the kernel-mode driver hands in: it may not use the
+  // processor's floating-point unit and computes with its engine's floating-point objects. Real
+  // offers SetLong, DivLong, Add and GetLong (toward zero), each rounded to single precision as
+  // the processor's float arithmetic is, so that both give the same steps.
+  template <class Real>
+  int BuildWith(int n, int m);
   int Get(int i) const;
 
  private:
   int constant_ = -1;
   std::vector<std::uint32_t> steps_;
 };
+
+template <class Real>
+int CScaleSteps::BuildWith(int n, int m) {
+  constant_ = -1;
+  steps_.clear();
+  if (m <= 0 || n < 0) return 0;
+  const int base = n / m, extra = n % m;
+  if (extra == 0) {
+    constant_ = base;
+    return 1;
+  }
+  steps_.assign(static_cast<size_t>(m), static_cast<std::uint32_t>(base));
+  // The k-th wider cell lies at (k + 1/2) x m / extra, cut to a whole cell.
+  Real step, position;
+  step.SetLong(m);
+  step.DivLong(extra);
+  position = step;
+  position.DivLong(2);
+  for (int k = 0; k < extra; ++k, position.Add(step)) {
+    const long at = position.GetLong();
+    ++steps_[at < 0 ? 0 : std::min(static_cast<size_t>(at), steps_.size() - 1)];
+  }
+  return 1;
+}
+
+// Builds the steps for ReduceDibResolution; null: CScaleSteps::Build.
+using ScaleStepsFn = int (*)(CScaleSteps* steps, int n, int m);
 
 // The colours of the pixels (4 and 8 bits through the colour table behind the header, 16 bits
 // through `masks`, 24 and 32 bits as blue, green, red bytes) into `table` as COLORREFs, up to
@@ -65,6 +99,7 @@ int ReduceDibColorDepth(BITMAPINFOHEADER* header, const BYTE* bits, int stride, 
 // when that shrinks it by cells of at least 2 x 2: sampled for palettes, averaged for grey, 16 and
 // 24 bits.
 int ReduceDibResolution(BITMAPINFOHEADER* header, const BYTE* bits, int stride, int source, int target,
-                        const CRgbBitFields16& masks, BYTE** new_bits, DibAllocFn alloc = nullptr);
+                        const CRgbBitFields16& masks, BYTE** new_bits, DibAllocFn alloc = nullptr,
+                        ScaleStepsFn build_steps = nullptr);
 // Turns `count` RGBQUAD entries into consecutive red, green, blue bytes in place; 3 x count.
 int PackRgbTriplets(BYTE* table, int count);

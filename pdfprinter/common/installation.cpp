@@ -5,12 +5,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "common/dispatcherclient.h"
 #include "common/file.h"
 #include "common/filelist.h"
 #include "common/folders.h"
 #include "common/globals.h"
+#include "common/identity.h"
 #include "common/msgbox.h"
 #include "common/packagefolders.h"
 #include "common/packageprinters.h"
@@ -21,6 +23,7 @@
 #include "common/registry_tree.h"
 #include "common/system_names.h"
 #include "common/reboot.h"
+#include "common/settings_import.h"
 #include "common/shelllink.h"
 #include "common/strconv.h"
 #include "common/strings.h"
@@ -34,6 +37,8 @@ const TCHAR kAppPathsKey[] = TEXT("Software\\Microsoft\\Windows\\CurrentVersion\
 const TCHAR kUninstallKey[] = TEXT("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
 const TCHAR kSharedDllsRecord[] = TEXT("SharedDlls");
 const TCHAR kUninstaller[] = TEXT("dududed2.exe");
+// Compatibility bit: no program group for the package.
+constexpr DWORD kCompatNoProgramGroup = 0x4000000;
 constexpr int kRunValueNameChars = 80;
 
 // A lower-case copy of the program's name (free()); null after the internal-error report.
@@ -347,6 +352,99 @@ int CQfInstallation::GetProgramsGroupPath(HKEY root, TCHAR* buffer) {
 
 int CQfInstallation::GetUserProgramsGroupPath(TCHAR* buffer) { return GetProgramsGroupPath(HKEY_CURRENT_USER, buffer); }
 
+int CQfInstallation::IsProgramGroupForbidden() {
+  return GetProductPolicyDword(TEXT("NoProgramGroup"), 0) || (CommonGlobals.Compatibility & kCompatNoProgramGroup)
+             ? 1
+             : 0;
+}
+
+namespace {
+
+// One link of the program group: its name, and its target with arguments and icon.
+struct GroupLink {
+  TCHAR name[MAX_PATH];
+  TCHAR target[MAX_PATH];
+  const TCHAR* arguments;
+  TCHAR icon[MAX_PATH];
+  int icon_index;
+};
+
+// The links of this version in their order; a missing sample PDF has none.
+std::vector<GroupLink> ProgramGroupLinks(int admin) {
+  std::vector<GroupLink> links;
+  auto add = [&](const TCHAR* name, const TCHAR* target_file, const TCHAR* arguments, const TCHAR* icon,
+                 int icon_index) {
+    GroupLink link{};
+    TStrCopyBounded(link.name, MAX_PATH, name);
+    if (!GetDriverFilePath(target_file, link.target)) return;
+    link.arguments = arguments;
+    if (icon) TStrCopyBounded(link.icon, MAX_PATH, icon);
+    link.icon_index = icon_index;
+    links.push_back(link);
+  };
+  TCHAR name[MAX_PATH], resources[MAX_PATH] = {};
+  GetDriverFilePath(CommonGlobals.ResourceFileName, resources);
+  add(LoadStringArgs(name, MAX_PATH, IDS_LINK_README, CommonGlobals.AppTitle), TEXT("qfxread2.txt"), nullptr, nullptr,
+      0);
+  add(LoadStringArgs(name, MAX_PATH, IDS_LINK_HELP, CommonGlobals.AppTitle), CommonGlobals.HelpFileName, nullptr,
+      nullptr, 0);
+  TCHAR sample[MAX_PATH];
+  if (GetSystemFilePath(TEXT("qfxe2.pdf"), sample) && FileExists(sample, 0)) {
+    GroupLink link{};
+    LoadStringArgs(link.name, MAX_PATH, IDS_LINK_SAMPLE);
+    TStrCopyBounded(link.target, MAX_PATH, sample);
+    links.push_back(link);
+  }
+  add(CommonGlobals.DispatcherTitle, CommonGlobals.DispatcherFile, TEXT("/verbose /restart /autoexit=0"), resources,
+      1);
+  TCHAR windows[MAX_PATH] = {}, explorer[MAX_PATH] = {};
+  GetWindowsDirectory(windows, MAX_PATH);
+  Join(windows, TEXT("explorer.exe"), explorer);
+  add(LoadStringArgs(name, MAX_PATH, IDS_LINK_PDF_FILES, CommonGlobals.AppTitle), CommonGlobals.DispatcherFile,
+      TEXT("/explore=1"), explorer, 0);
+  if (admin)
+    add(LoadStringArgs(name, MAX_PATH, IDS_LINK_UNINSTALL, CommonGlobals.AppTitle), kUninstaller, TEXT("/uninstall"),
+        resources, 3);
+  return links;
+}
+
+}  // namespace
+
+int CQfInstallation::MakeUserProgramGroup(int admin) {
+  TCHAR folder[MAX_PATH] = {};
+  if (!GetUserProgramsGroupPath(folder)) return -1;
+  if (IsProgramGroupForbidden()) {
+    DeleteDirectoryTree(folder, 1);
+    return -1;
+  }
+  CProductRegistryKey user(1);
+  if (user.GetDword(TEXT("ProgramGroupVersion"), 0) == kInstalledVersion) return -1;
+  if (!CreateDirectoryPath(folder, 0)) return 0;
+  // What the folder held before: links of earlier versions, unless one of ours takes the name.
+  CFileList earlier;
+  earlier.Build(folder, 1, 0);
+  const HRESULT com = CoInitialize(nullptr);
+  int complete = 1;
+  for (const GroupLink& link : ProgramGroupLinks(admin)) {
+    TCHAR file[MAX_PATH], path[MAX_PATH];
+    _sntprintf(file, MAX_PATH, TEXT("%s.lnk"), link.name);
+    file[MAX_PATH - 1] = 0;
+    if (!Join(folder, file, path) ||
+        !CreateShortcut(link.target, path, nullptr, nullptr, SW_SHOWNORMAL, link.arguments,
+                        link.icon[0] ? link.icon : nullptr, link.icon_index)) {
+      complete = 0;
+      break;
+    }
+    earlier.Remove(file);
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+  if (complete) {
+    for (int i = 0; i < earlier.GetCount(); ++i) DeleteFileQuiet(earlier.GetPath(i), 1);
+  }
+  user.SetDword(TEXT("ProgramGroupVersion"), kInstalledVersion);
+  return complete;
+}
+
 #endif  // UNICODE
 
 // ---- shared files ----
@@ -440,6 +538,20 @@ int CQfInstallation::ReleaseSharedDllReferences(const TCHAR* key_path, int mode)
     }
   }
   return done;
+}
+
+// ---- the machine-wide installation step ----
+
+int CQfInstallation::InstallMachineSettings(int start, const TCHAR* arguments, TCHAR* command_line) {
+  {
+    CProductRegistryKey machine(1, HKEY_LOCAL_MACHINE);
+    machine.SetDword(TEXT("Version"), kInstalledVersion);
+  }
+  WriteUninstallEntry();
+  TCHAR file[MAX_PATH] = {};
+  if (GetDriverFilePath(kSettingsFileName, file)) ImportSettingsFile(file, HKEY_LOCAL_MACHINE, nullptr);
+  if (start) StartDispatcher(arguments, command_line);
+  return 1;
 }
 
 // ---- closing windows ----

@@ -9,6 +9,7 @@
 #include <objidl.h>
 #include <shlobj.h>
 
+#include "common/devmode.h"
 #include "common/registry.h"
 
 class CQfInstallation {
@@ -46,6 +47,17 @@ class CQfInstallation {
 
   // Send To links to printers that are gone, or to the package's printers (all, or the named one).
   static int RemoveSendToShortcuts(HKEY root, const TCHAR* printer);
+  // The user's program group of this version in the Programs folder (GetUserProgramsGroupPath):
+  // links to the read-me, the help file, the sample PDF (when the system folder holds it), the
+  // dispatcher, the folder of the saved PDFs and, for an administrator, the uninstaller, made in
+  // that order until one fails; once all are made, older files in the folder go. It is made once
+  // per version (ProgramGroupVersion, set even after a failed link). Where the NoProgramGroup
+  // policy or the Compatibility setting forbids the group, its folder goes instead. 1 when every
+  // link was made, 0 when the folder or a link could not be made, -1 when there was nothing to
+  // make (no Programs folder, the group forbidden or made already).
+  static int MakeUserProgramGroup(int admin);
+  // Whether the policy or the Compatibility setting forbids the program group.
+  static int IsProgramGroupForbidden();
   // The root's Programs folder (HKLM: Common Programs) joined with the full title; MAX_PATH buffer.
   static int GetProgramsGroupPath(HKEY root, TCHAR* buffer);
   static int GetUserProgramsGroupPath(TCHAR* buffer);
@@ -59,7 +71,15 @@ class CQfInstallation {
   // Mode 1 schedules an undeletable file for the next restart, 2 leaves it quietly, others report.
   static int ReleaseSharedDllReferences(const TCHAR* key_path, int mode);
   static int IsImagingLibraryName(const TCHAR* path);
+
+  // The machine-wide installation step: the machine's Version of this package, the uninstall entry
+  // and the driver folder's qfx2.ini imported into HKLM; with start set, then the dispatcher
+  // started with the arguments (with a command-line buffer, only its command line is built).
+  static int InstallMachineSettings(int start, const TCHAR* arguments, TCHAR* command_line);
 };
+
+// The version the installation records mark as installed: the package's own (2.46).
+inline constexpr DWORD kInstalledVersion = kDevModeDriverVersion;
 
 // Posts a quit message to every top-level window of the class; with a wait time, pumps this
 // thread's messages until each window is gone or the time has passed.

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <string>
@@ -467,6 +468,212 @@ TEST_F(InstallationTest, WindowsOfAClassGetAQuitMessageAndWaitZeroReturnsAtOnce)
   EXPECT_EQ(msg.hwnd, window);
   EXPECT_TRUE(IsWindow(window));
   DestroyWindow(window);
+}
+
+// A link as the shell reads it back: target, arguments and icon.
+struct ReadBack {
+  std::string target, arguments, icon;
+  int icon_index = -1;
+};
+bool ReadLink(const std::string& path, ReadBack* out) {
+  IShellLinkA* link = nullptr;
+  IPersistFile* file = nullptr;
+  bool read = false;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                 reinterpret_cast<void**>(&link))) &&
+      SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+    wchar_t wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
+    char target[MAX_PATH] = {}, arguments[MAX_PATH] = {}, icon[MAX_PATH] = {};
+    int index = -1;
+    if (SUCCEEDED(file->Load(wide, STGM_READ)) && SUCCEEDED(link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH)) &&
+        SUCCEEDED(link->GetArguments(arguments, MAX_PATH)) && SUCCEEDED(link->GetIconLocation(icon, MAX_PATH, &index))) {
+      *out = ReadBack{target, arguments, icon, index};
+      read = true;
+    }
+  }
+  if (file) file->Release();
+  if (link) link->Release();
+  return read;
+}
+
+// The files of a folder, by name.
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found{};
+  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void SetDwordValue(HKEY root, const char* path, const char* name, DWORD value) {
+  ASSERT_EQ(RegSetKeyValueA(root, path, name, REG_DWORD, &value, sizeof value), ERROR_SUCCESS);
+}
+
+DWORD ProgramGroupVersion() {
+  DWORD value = 0, size = sizeof value;
+  if (RegGetValueA(HKEY_CURRENT_USER, QF_PRODUCT_KEY, "ProgramGroupVersion", RRF_RT_REG_DWORD, nullptr, &value,
+                   &size) != ERROR_SUCCESS)
+    return 0;
+  return value;
+}
+
+void ForgetProgramGroup(const std::string& group) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, QF_PRODUCT_KEY, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+    RegDeleteValueA(key, "ProgramGroupVersion");
+    RegCloseKey(key);
+  }
+  DeleteDirectoryTree(group.c_str(), 1);
+}
+
+TEST_F(InstallationTest, TheProgramGroupIsMadeOncePerVersionLinkByLinkUntilOneFails) {
+  char group_path[MAX_PATH] = {}, system[MAX_PATH] = {}, windows[MAX_PATH] = {};
+  ASSERT_EQ(CQfInstallation::GetUserProgramsGroupPath(group_path), 1);
+  GetSystemDirectoryA(system, MAX_PATH);
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  const std::string group = group_path, title = CommonGlobals.AppTitle;
+  auto in_driver_folder = [](const char* name) {
+    char path[MAX_PATH] = {};
+    EXPECT_TRUE(GetDriverFilePath(name, path));
+    return std::string(path);
+  };
+  const std::string readme = title + " Read Me.lnk", help = title + " Help.lnk", sample = "Sample PDF Document.lnk",
+                    dispatcher = std::string(CommonGlobals.DispatcherTitle) + ".lnk", files = title + " PDF Files.lnk",
+                    uninstall = "Uninstall " + title + ".lnk", old = "Quillforge 1 Dispatcher.lnk";
+  const DWORD compatibility = CommonGlobals.Compatibility;
+  struct Case {
+    const char* what;
+    int admin;
+    bool sample, forbidden, made_before, blocked;
+    int result;
+    std::vector<std::string> files;  // in the group afterwards; none: no folder
+    DWORD version;
+  };
+  const Case cases[] = {
+      {"a user", 0, false, false, false, false, 1, {dispatcher, help, files, readme}, 558},
+      {"an administrator, with the sample", 1, true, false, false, false, 1,
+       {dispatcher, help, files, readme, sample, uninstall}, 558},
+      // A folder where the help link belongs: the chain stops there and old links stay.
+      {"a link that cannot be made", 1, false, false, false, true, 0, {dispatcher, old, readme}, 558},
+      {"forbidden by the Compatibility setting", 1, false, true, false, false, -1, {}, 0},
+      {"made before", 1, false, false, true, false, -1, {}, 558},
+  };
+  ASSERT_EQ(CoInitialize(nullptr), S_OK);
+  MadeFiles made;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetProgramGroup(group);
+    CreateDirectoryA(group.c_str(), nullptr);
+    // An earlier version's links: one of another name, and one that this version's takes over.
+    made.Make(group, old.c_str());
+    made.Make(group, dispatcher.c_str());
+    if (c.blocked) CreateDirectoryA((group + "\\" + help).c_str(), nullptr);
+    if (c.sample) made.Make(system, "qfxe2.pdf");
+    if (c.forbidden) CommonGlobals.Compatibility |= 0x4000000;
+    if (c.made_before) {
+      DeleteDirectoryTree(group.c_str(), 1);
+      SetDwordValue(HKEY_CURRENT_USER, QF_PRODUCT_KEY, "ProgramGroupVersion", 558);
+    }
+    EXPECT_EQ(CQfInstallation::MakeUserProgramGroup(c.admin), c.result);
+    CommonGlobals.Compatibility = compatibility;
+    DeleteFileA((std::string(system) + "\\qfxe2.pdf").c_str());
+    std::vector<std::string> expected = c.files;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FilesIn(group), expected);
+    EXPECT_EQ(Exists(group), !c.files.empty());
+    EXPECT_EQ(ProgramGroupVersion(), c.version);
+    if (c.sample) {
+      // Each link as the shell reads it.
+      const struct {
+        std::string link, target, arguments, icon;
+        int index;
+      } links[] = {
+          {readme, in_driver_folder("qfxread2.txt"), "", "", 0},
+          {help, in_driver_folder(CommonGlobals.HelpFileName), "", "", 0},
+          {sample, std::string(system) + "\\qfxe2.pdf", "", "", 0},
+          {dispatcher, in_driver_folder(CommonGlobals.DispatcherFile), "/verbose /restart /autoexit=0",
+           in_driver_folder(CommonGlobals.ResourceFileName), 1},
+          {files, in_driver_folder(CommonGlobals.DispatcherFile), "/explore=1", std::string(windows) + "\\explorer.exe",
+           0},
+          {uninstall, in_driver_folder("dududed2.exe"), "/uninstall", in_driver_folder(CommonGlobals.ResourceFileName), 3},
+      };
+      for (const auto& l : links) {
+        ReadBack read;
+        ASSERT_TRUE(ReadLink(group + "\\" + l.link, &read)) << l.link;
+        EXPECT_EQ(Lower(read.target), Lower(l.target)) << l.link;
+        EXPECT_EQ(read.arguments, l.arguments) << l.link;
+        EXPECT_EQ(Lower(read.icon), Lower(l.icon)) << l.link;
+        if (!l.icon.empty()) {
+          EXPECT_EQ(read.icon_index, l.index) << l.link;
+        }
+      }
+      // Made once per version: a link deleted since is not made again.
+      DeleteFileA((group + "\\" + readme).c_str());
+      EXPECT_EQ(CQfInstallation::MakeUserProgramGroup(c.admin), -1);
+      EXPECT_FALSE(Exists(group + "\\" + readme));
+    }
+    RemoveDirectoryA((group + "\\" + help).c_str());
+  }
+  ForgetProgramGroup(group);
+  CoUninitialize();
+}
+
+// The machine-wide step marks the version, writes the uninstall entry, takes the driver folder's
+// settings file into the machine's settings and, when asked, starts the dispatcher (here: builds
+// its command line).
+TEST_F(InstallationTest, TheMachineWideStepMarksImportsAndStartsTheDispatcher) {
+  char file[MAX_PATH] = {};
+  ASSERT_TRUE(GetDriverFilePath("qfx2.ini", file));
+  const std::string saved = std::string(file) + ".saved";
+  const bool had_file = MoveFileExA(file, saved.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  const std::string key = std::string(QF_PRODUCT_KEY) + "\\InstallTest";
+  const std::string uninstall = std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") +
+                                CommonGlobals.AppTitleFull;
+  const std::string text = "[Registry]\r\nHKLM\\" + key + "\\Taken=7\r\nHKCU\\" + key + "\\NotHere=8\r\n";
+  HANDLE h = CreateFileA(file, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  CloseHandle(h);
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, file);
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, uninstall.c_str());
+  // The machine's mark as it was: other tests compare the package's places before and after.
+  DWORD version_before = 0, version_size = sizeof version_before;
+  const bool had_version = RegGetValueA(HKEY_LOCAL_MACHINE, QF_PRODUCT_KEY, "Version", RRF_RT_REG_DWORD, nullptr,
+                                        &version_before, &version_size) == ERROR_SUCCESS;
+  char command[MAX_PATH] = {};
+  EXPECT_EQ(CQfInstallation::InstallMachineSettings(1, "/source=HKLM", command), 1);
+  EXPECT_EQ(std::string(command), Command("/source=HKLM"));
+  DWORD value = 0, size = sizeof value;
+  EXPECT_EQ(RegGetValueA(HKEY_LOCAL_MACHINE, QF_PRODUCT_KEY, "Version", RRF_RT_REG_DWORD, nullptr, &value, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(value, 558u);
+  EXPECT_EQ(StringValues(HKEY_LOCAL_MACHINE, uninstall.c_str())["DisplayName"], CommonGlobals.AppTitleFull);
+  value = 0;
+  EXPECT_EQ(RegGetValueA(HKEY_LOCAL_MACHINE, key.c_str(), "Taken", RRF_RT_REG_DWORD, nullptr, &value, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(value, 7u);
+  EXPECT_NE(RegGetValueA(HKEY_CURRENT_USER, key.c_str(), "NotHere", RRF_RT_ANY, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  // Without the start flag nothing is started or built.
+  command[0] = 0;
+  EXPECT_EQ(CQfInstallation::InstallMachineSettings(0, "/source=HKLM", command), 1);
+  EXPECT_EQ(command[0], 0);
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, key.c_str());
+  RegDeleteTreeA(HKEY_LOCAL_MACHINE, uninstall.c_str());
+  if (had_version)
+    SetDwordValue(HKEY_LOCAL_MACHINE, QF_PRODUCT_KEY, "Version", version_before);
+  else
+    RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, QF_PRODUCT_KEY, "Version");
+  RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, (std::string(QF_PRODUCT_KEY) + "\\IniHash").c_str(), Lower(file).c_str());
+  DeleteFileA(file);
+  if (had_file) MoveFileExA(saved.c_str(), file, MOVEFILE_REPLACE_EXISTING);
 }
 
 }  // namespace

@@ -250,21 +250,22 @@ CCustomPaperList& CustomPapers() {
   return list;
 }
 
-void GetPaperSizePixels(const DriverDevMode* block, int* width, int* height, int* width_mm, int* height_mm) {
+void GetPaperSizePixels(const DriverDevMode* block, int* width, int* height, int* width_mm, int* height_mm,
+                        MulDivFn mul_div) {
   const int r = block->priv.Resolution;
   int w, h, wm, hm;
   if (block->dm.dmPaperSize < 256) {
     const PaperEntry* e = BuiltinPapers().FindById(static_cast<WORD>(block->dm.dmPaperSize));
     if (e == nullptr) e = BuiltinPapers().GetAt(0);
-    w = MulDiv(static_cast<int>(e->width), r, kInch);
-    h = MulDiv(static_cast<int>(e->height), r, kInch);
+    w = mul_div(static_cast<int>(e->width), r, kInch);
+    h = mul_div(static_cast<int>(e->height), r, kInch);
     wm = static_cast<int>(e->width / kMillimetre);
     hm = static_cast<int>(e->height / kMillimetre);
   } else {
     w = block->dm.dmPaperWidth;
     h = block->dm.dmPaperLength;
-    wm = MulDiv(w, 254, r * 10);
-    hm = MulDiv(h, 254, r * 10);
+    wm = mul_div(w, 254, r * 10);
+    hm = mul_div(h, 254, r * 10);
   }
   const int orientation = block->dm.dmOrientation;
   if ((orientation == DMORIENT_PORTRAIT && h < w) || (orientation == DMORIENT_LANDSCAPE && w < h)) {
@@ -290,14 +291,30 @@ void GetPrintableRect(const DriverDevMode* block, RECT* rect) {
           h - GetMarginBottomPixels(block));
 }
 
-int GetMarginLeftPixels(const DriverDevMode* b) { return MulDiv(b->priv.MarginLeft, b->priv.Resolution, 1000); }
-int GetMarginTopPixels(const DriverDevMode* b) { return MulDiv(b->priv.MarginTop, b->priv.Resolution, 1000); }
-int GetMarginRightPixels(const DriverDevMode* b) { return MulDiv(b->priv.MarginRight, b->priv.Resolution, 1000); }
-int GetMarginBottomPixels(const DriverDevMode* b) { return MulDiv(b->priv.MarginBottom, b->priv.Resolution, 1000); }
-int GetMarginLeftMm(const DriverDevMode* b) { return MulDiv(b->priv.MarginLeft, 254, 10000); }
-int GetMarginTopMm(const DriverDevMode* b) { return MulDiv(b->priv.MarginTop, 254, 10000); }
-int GetMarginRightMm(const DriverDevMode* b) { return MulDiv(b->priv.MarginRight, 254, 10000); }
-int GetMarginBottomMm(const DriverDevMode* b) { return MulDiv(b->priv.MarginBottom, 254, 10000); }
+int GetMarginLeftPixels(const DriverDevMode* b, MulDivFn mul_div) {
+  return mul_div(b->priv.MarginLeft, b->priv.Resolution, 1000);
+}
+int GetMarginTopPixels(const DriverDevMode* b, MulDivFn mul_div) {
+  return mul_div(b->priv.MarginTop, b->priv.Resolution, 1000);
+}
+int GetMarginRightPixels(const DriverDevMode* b, MulDivFn mul_div) {
+  return mul_div(b->priv.MarginRight, b->priv.Resolution, 1000);
+}
+int GetMarginBottomPixels(const DriverDevMode* b, MulDivFn mul_div) {
+  return mul_div(b->priv.MarginBottom, b->priv.Resolution, 1000);
+}
+int GetMarginLeftMm(const DriverDevMode* b, MulDivFn mul_div) {
+  return mul_div(b->priv.MarginLeft, 254, 10000);
+}
+int GetMarginTopMm(const DriverDevMode* b, MulDivFn mul_div) {
+  return mul_div(b->priv.MarginTop, 254, 10000);
+}
+int GetMarginRightMm(const DriverDevMode* b, MulDivFn mul_div) {
+  return mul_div(b->priv.MarginRight, 254, 10000);
+}
+int GetMarginBottomMm(const DriverDevMode* b, MulDivFn mul_div) {
+  return mul_div(b->priv.MarginBottom, 254, 10000);
+}
 
 bool CheckPaperSizeLimit(const DriverDevMode* block) {
   int w, h, wm, hm;

@@ -88,19 +88,24 @@ class CCustomPaperList : public CPaperList {
 CBuiltinPaperList& BuiltinPapers();
 CCustomPaperList& CustomPapers();
 
+// a x b / c rounded, as the system's MulDiv computes it; the kernel-mode driver, which cannot call
+// the system, hands in its engine's EngMulDiv.
+using MulDivFn = int(WINAPI*)(int a, int b, int c);
+
 // Geometry of a block at its Resolution (a paper below 256 from the built-in table, Letter when
 // absent; a paper of 256 or above from dmPaperWidth/dmPaperLength), turned by dmOrientation.
-void GetPaperSizePixels(const DriverDevMode* block, int* width, int* height, int* width_mm, int* height_mm);
+void GetPaperSizePixels(const DriverDevMode* block, int* width, int* height, int* width_mm, int* height_mm,
+                        MulDivFn mul_div = MulDiv);
 void GetPaperRect(const DriverDevMode* block, RECT* rect);
 void GetPrintableRect(const DriverDevMode* block, RECT* rect);
-int GetMarginLeftPixels(const DriverDevMode* block);
-int GetMarginTopPixels(const DriverDevMode* block);
-int GetMarginRightPixels(const DriverDevMode* block);
-int GetMarginBottomPixels(const DriverDevMode* block);
-int GetMarginLeftMm(const DriverDevMode* block);
-int GetMarginTopMm(const DriverDevMode* block);
-int GetMarginRightMm(const DriverDevMode* block);
-int GetMarginBottomMm(const DriverDevMode* block);
+int GetMarginLeftPixels(const DriverDevMode* block, MulDivFn mul_div = MulDiv);
+int GetMarginTopPixels(const DriverDevMode* block, MulDivFn mul_div = MulDiv);
+int GetMarginRightPixels(const DriverDevMode* block, MulDivFn mul_div = MulDiv);
+int GetMarginBottomPixels(const DriverDevMode* block, MulDivFn mul_div = MulDiv);
+int GetMarginLeftMm(const DriverDevMode* block, MulDivFn mul_div = MulDiv);
+int GetMarginTopMm(const DriverDevMode* block, MulDivFn mul_div = MulDiv);
+int GetMarginRightMm(const DriverDevMode* block, MulDivFn mul_div = MulDiv);
+int GetMarginBottomMm(const DriverDevMode* block, MulDivFn mul_div = MulDiv);
 // Whether no side of the page passes 32767 pixels; otherwise says so in an error box.
 bool CheckPaperSizeLimit(const DriverDevMode* block);
 

@@ -1,5 +1,6 @@
 #include "common/report_box.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 #include "common/msgbox.h"
@@ -31,6 +32,18 @@ int NumberedBox(BoxIdForm box, UINT id, const std::string& first, const std::vec
              texts[5].c_str(), texts[6].c_str(), texts[7].c_str());
 }
 
+// A note nobody is shown: its text goes to the debugger's output.
+int DebugOutputId(UINT id, ...) {
+  TCHAR text[1024];
+  va_list args;
+  va_start(args, id);
+  LoadStringArgsV(text, 1024, id, args);
+  va_end(args);
+  OutputDebugString(text);
+  OutputDebugString(TEXT("\n"));
+  return 0;
+}
+
 }  // namespace
 
 void MsgBoxReportSink::Report(const QfError& error) {
@@ -59,6 +72,9 @@ void MsgBoxReportSink::Report(const QfError& error) {
     case QfErrorCode::kInfo:
       if (error.number == 0) MsgBoxInfo(TEXT("%s"), detail.c_str());
       else NumberedBox(MsgBoxInfoId, static_cast<UINT>(error.number), error.detail, error.more_inserts);
+      break;
+    case QfErrorCode::kNote:
+      NumberedBox(DebugOutputId, static_cast<UINT>(error.number), error.detail, error.more_inserts);
       break;
     case QfErrorCode::kCannotOpen: {
       std::string insert = error.file;

@@ -1,5 +1,3 @@
-#include "common/reports.h"
-#include "base/handle.h"
 #include "common/settings_import.h"
 
 #include <tchar.h>
@@ -15,6 +13,7 @@
 #include "common/printer_profile.h"
 #include "common/printer_strings.h"
 #include "common/registry.h"
+#include "common/reports.h"
 #include "common/strings.h"
 #include "common/titles.h"
 #include "qfx_ids.h"
@@ -60,27 +59,6 @@ tstring RecordKeyPath(const TCHAR* printer) {
 bool IsRegularFile(const TCHAR* path) {
   const DWORD attributes = GetFileAttributes(path);
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool ReadWholeFile(const TCHAR* path, std::string* bytes) {
-  base::File file(
-      CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
-  if (!file) return false;
-  const DWORD size = GetFileSize(file.get(), nullptr);
-  bool ok = size != INVALID_FILE_SIZE && size < 16u * 1024 * 1024;
-  if (ok) {
-    bytes->resize(size);
-    DWORD read = 0;
-    ok = size == 0 || (ReadFile(file.get(), &(*bytes)[0], size, &read, nullptr) && read == size);
-  }
-  return ok;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 bool IsFolderValue(const tstring& name) {
@@ -164,47 +142,6 @@ bool StoreValue(HKEY root, const tstring& key_path, const tstring& name, const t
 }
 
 }  // namespace
-
-int SettingsFileHashMatches(const TCHAR* path) {
-  std::string bytes;
-  if (!ReadWholeFile(path, &bytes)) return 0;
-  // The Hash line of section Settings; the digest was taken of the file without it.
-  size_t pos = 0;
-  bool in_settings = false;
-  while (pos < bytes.size()) {
-    size_t end = bytes.find('\n', pos);
-    end = end == std::string::npos ? bytes.size() : end + 1;
-    std::string line = bytes.substr(pos, end - pos);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    size_t first = line.find_first_not_of(" \t");
-    const std::string trimmed = first == std::string::npos ? std::string() : line.substr(first);
-    if (!trimmed.empty() && trimmed[0] == '[') {
-      in_settings = lstrcmpiA(trimmed.c_str(), "[Settings]") == 0;
-    } else if (in_settings && trimmed.size() >= 5 && _strnicmp(trimmed.c_str(), "Hash", 4) == 0) {
-      size_t equal = trimmed.find('=');
-      if (equal != std::string::npos && trimmed.find_first_not_of(" \t", 4) == equal) {
-        std::string hash = trimmed.substr(equal + 1);
-        while (!hash.empty() && (hash.back() == ' ' || hash.back() == '\t')) hash.pop_back();
-        size_t start = hash.find_first_not_of(" \t");
-        hash = start == std::string::npos ? std::string() : hash.substr(start);
-        if (hash.size() != 32) return 0;
-        BYTE stored[16];
-        for (int i = 0; i < 16; ++i) {
-          const int high = HexDigit(hash[2 * i]);
-          const int low = HexDigit(hash[2 * i + 1]);
-          if (high < 0 || low < 0) return 0;
-          stored[i] = static_cast<BYTE>(high * 16 + low);
-        }
-        const std::string rest = bytes.substr(0, pos) + bytes.substr(end);
-        BYTE digest[16];
-        CMd5(rest.data(), static_cast<DWORD>(rest.size()), digest);
-        return std::memcmp(digest, stored, 16) == 0 ? 1 : 0;
-      }
-    }
-    pos = end;
-  }
-  return 0;  // no Hash at all
-}
 
 int SettingsFileChanged(const TCHAR* path, HKEY root, const TCHAR* printer) {
   if (!IsRegularFile(path)) return 0;
@@ -311,17 +248,16 @@ SettingsImportResult ImportSettingsFile(const TCHAR* path, HKEY root, const TCHA
     BYTE digest[16];
     if (opened && Md5OfFile(path, digest)) record.SetBinary(lower.c_str(), digest, 16);
   }
-  result.hash_matches = SettingsFileHashMatches(path);
   // The profile functions keep a copy of the file they last read; this file is read afresh.
   WritePrivateProfileString(nullptr, nullptr, nullptr, path);
   CPrivateProfile file(path);
   ImportSettingsSections(file, kRegistry, root, printer, &result);
   ImportSettingsSections(file, Is9x() ? kRegistry9x : kRegistryNt, root, printer, &result);
+  // The import shows nothing; what it refused is noted for whoever keeps the program's record.
   if (result.refused > 0) {
     TCHAR count[16];
     wsprintf(count, TEXT("%d"), result.refused);
-    ReportNumbered(QfErrorCode::kWarning, IDS_IMPORT_REFUSED_ENTRIES, {path, count});
+    ReportNumbered(QfErrorCode::kNote, IDS_IMPORT_REFUSED_ENTRIES, {path, count});
   }
-  if (!result.hash_matches) ReportNumbered(QfErrorCode::kWarning, IDS_IMPORT_HASH_MISMATCH, {path});
   return result;
 }

@@ -123,13 +123,18 @@ TEST_F(SettingsImport, EachValueIsTakenByItsForm) {
   }
   EXPECT_EQ(Read(HKEY_CURRENT_USER, kProduct + "\\Tavriners\\Default", "Paper").bytes, Dword(9));
   EXPECT_FALSE(Read(HKEY_CURRENT_USER, kProduct + "\\Tavriners\\Someone", "Paper").present);
-  // Outside the product's keys nothing is written; the file is reported, and so is its missing Hash.
+  // Outside the product's keys nothing is written. The import shows no box, neither for that nor
+  // for the file's missing Hash, which it never reads; the refusal is a note in the record.
   EXPECT_FALSE(Read(HKEY_CURRENT_USER, "Software\\QfImportOutside", "Run").present);
   EXPECT_EQ(result.refused, 1);
-  EXPECT_EQ(result.hash_matches, 0);
-  std::vector<UINT> ids;
-  for (const MsgBoxCall& call : boxes.calls) ids.push_back(call.id);
-  EXPECT_EQ(ids, (std::vector<UINT>{IDS_IMPORT_REFUSED_ENTRIES, IDS_IMPORT_HASH_MISMATCH}));
+  EXPECT_TRUE(boxes.calls.empty());
+  QfCollectingSink sink;
+  EXPECT_EQ(ImportSettingsFile(path.c_str(), HKEY_CURRENT_USER, nullptr).refused, 1);
+  ASSERT_EQ(sink.errors.size(), 1u);
+  EXPECT_EQ(sink.errors[0].code, QfErrorCode::kNote);
+  EXPECT_EQ(sink.errors[0].number, IDS_IMPORT_REFUSED_ENTRIES);
+  EXPECT_EQ(sink.errors[0].detail, path);
+  EXPECT_EQ(sink.errors[0].more_inserts, std::vector<std::string>{"1"});
 }
 
 TEST_F(SettingsImport, APrinterTakesTheEntriesThatNameIt) {

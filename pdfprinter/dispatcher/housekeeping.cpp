@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,18 +19,20 @@
 #include "common/packagefolders.h"
 #include "common/packageprinters.h"
 #include "common/papers.h"
+#include "common/progress.h"
 #include "common/registry.h"
 #include "common/reports.h"
 #include "common/services.h"
 #include "common/settings_import.h"
+#include "common/shelllink.h"
 #include "common/tempfiles.h"
 #include "qfx_ids.h"
 
 namespace {
 
-constexpr DWORD kVersion = 558;  // 2.46
-constexpr DWORD kCompatNoProgramGroup = 0x4000000;
+constexpr DWORD kVersion = kInstalledVersion;
 constexpr const char* kSettingsFile = kSettingsFileName;
+SpoolerRunningFn g_spooler_running = nullptr;
 const char kInstaller[] = "dududed2.exe";
 
 std::string FullPath(const std::string& path) {
@@ -152,9 +155,11 @@ void NormalizePrinterFolders(const char* printer) {
 
 }  // namespace
 
+void SetSpoolerRunningForTests(SpoolerRunningFn running) { g_spooler_running = running; }
+
 CInstallationSteps::~CInstallationSteps() = default;
 void CInstallationSteps::MachineSetUp() {}
-void CInstallationSteps::UserSetUp() {}
+void CInstallationSteps::UserSetUp(int) {}
 void CInstallationSteps::NormalizeUserFolders() {}
 void CInstallationSteps::PrinterSetUp(const char*, const char*, const char*) {}
 void CInstallationSteps::PrinterKeyRemoved(const char*) {}
@@ -164,13 +169,40 @@ void CInstallationSteps::MachinePrintersPresent() {}
 CQfInstallationSteps::~CQfInstallationSteps() = default;
 
 void CQfInstallationSteps::MachineSetUp() {
-  CQfInstallation::WriteUninstallEntry();
+  // The folders first: the import may bring the machine's own.
   CQfInstallation::NormalizeFolderSettings(HKEY_LOCAL_MACHINE, nullptr);
+  CQfInstallation::InstallMachineSettings(0, nullptr, nullptr);
 }
 
-void CQfInstallationSteps::UserSetUp() { AddExtraPapers(); }
+void CQfInstallationSteps::UserSetUp(int admin) {
+  CQfInstallation::MakeUserProgramGroup(admin);
+  AddExtraPapers();
+}
 
 void CQfInstallationSteps::NormalizeUserFolders() { CQfInstallation::NormalizeUserFolderSettings(); }
+
+std::string SendToLinkName(const char* printer, const char* port) {
+  auto is_unc = [](const char* name) { return name && name[0] == '\\' && name[1] == '\\'; };
+  const char* unc = is_unc(printer) ? printer : is_unc(port) ? port : nullptr;
+  if (!unc) return printer ? printer : "";
+  const std::string text = unc + 2;
+  const size_t slash = text.find('\\');
+  if (slash == std::string::npos) return printer;
+  const std::string server = text.substr(0, slash), share = text.substr(slash + 1);
+  char name[MAX_PATH];
+  LoadStringArgs(name, MAX_PATH, IDS_LINK_SERVER_PRINTER, share.c_str(), server.c_str());
+  return name;
+}
+
+void CQfInstallationSteps::PrinterSetUp(const char* printer, const char* port, const char*) {
+  char send_to[MAX_PATH] = {};
+  if (!GetShellFolder(HKEY_CURRENT_USER, "SendTo", send_to)) return;
+  const std::string link = std::string(send_to) + "\\" + SendToLinkName(printer, port) + ".lnk";
+  if (link.size() >= MAX_PATH) return;
+  const HRESULT com = CoInitialize(nullptr);
+  CreatePrinterShortcut(printer, link.c_str());
+  if (SUCCEEDED(com)) CoUninitialize();
+}
 
 void CQfInstallationSteps::PrinterKeyRemoved(const char* key_name) {
   CQfInstallation::RemoveSendToShortcuts(HKEY_CURRENT_USER, key_name);
@@ -180,7 +212,9 @@ void CQfInstallationSteps::LastPrinterRemoved() {
   CShortcutV2 shortcuts;
   if (shortcuts.IsValid()) shortcuts.RemoveQfxShortcuts(HKEY_CURRENT_USER);
   CQfInstallation::RemoveSendToShortcuts(HKEY_CURRENT_USER, nullptr);
-  CloseWindowsOfClass(CommonGlobals.Names.DispWndClass, 0);  // the resident dispatcher ends
+  // The resident dispatcher ends (CloseDispatcherWindows by the class's name: the dispatcher's
+  // start-up has a waiting form of its own under that name).
+  CloseWindowsOfClass(CommonGlobals.Names.DispWndClass, 0);
 }
 
 void CQfInstallationSteps::MachinePrintersPresent() { CQfInstallation::AddSharedDllReferences(); }
@@ -300,10 +334,24 @@ int CheckServerVersionOf(const std::vector<ServerPrinter>& printers, ServerFileF
     // The installer from the server runs only when the user says so; a silent dispatcher never
     // starts a program from the network.
     if (CommonGlobals.Silent) continue;
-    if (AskQuestion(QfQuestion::kServerVersion,
-                    {p.server.c_str(), local_text.c_str(), server_text.c_str(), CommonGlobals.AppTitleFull},
-                    IDYES) != IDYES)
-      continue;
+    int answer_of_user;
+    {
+      // While the message is up, the installation's progress window tells the package's modules
+      // that an installation is under way (the printer interface library then bears a resource
+      // library of another version).
+      std::unique_ptr<CProgressWindow> progress;
+      if (CommonGlobals.OsVersionGlobals.KindNt != 0) {
+        progress = std::make_unique<CProgressWindow>(GetModuleHandle(nullptr), CommonGlobals.ResourceModule,
+                                                     CommonGlobals.Names.SetupProgressWndClass, TEXT(""), 0, 0, 0,
+                                                     nullptr);
+        progress->Show(1);
+      }
+      answer_of_user = AskQuestion(QfQuestion::kServerVersion,
+                                   {p.server.c_str(), local_text.c_str(), server_text.c_str(),
+                                    CommonGlobals.AppTitleFull},
+                                   IDYES);
+    }
+    if (answer_of_user != IDYES) continue;
     if (PrepareNetReinstall(p.server.c_str(), server_file, command)) {
       answer = 0;
       break;
@@ -397,7 +445,7 @@ void CQfInstallationDisp::Recalc(int global_house, int local_house, CInstallatio
     std::string name, port, server;
   };
   std::vector<Printer> printers;
-  const int spooler = IsSpoolerRunning();
+  const int spooler = g_spooler_running ? g_spooler_running() : IsSpoolerRunning();
   if (local && spooler) {
     CPackagePrinters list;
     const int count = list.GetSelectedCount();
@@ -436,21 +484,17 @@ void CQfInstallationDisp::Recalc(int global_house, int local_house, CInstallatio
     }
   }
 
-  if (global && machine.GetDword("Version", 0) <= 274) {
-    machine.SetDword("Version", kVersion);
-    steps->MachineSetUp();
-    if (file[0]) ImportSettingsFile(file, HKEY_LOCAL_MACHINE, nullptr);
-  }
+  if (global && machine.GetDword("Version", 0) <= 274) steps->MachineSetUp();
   if (local) {
     // A program group the policy or the Compatibility setting forbids goes.
     char group[MAX_PATH] = {};
     if (installed && CQfInstallation::GetProgramsGroupPath(HKEY_CURRENT_USER, group) && DirectoryExists(group) &&
-        (GetProductPolicyDword("NoProgramGroup", 0) || (CommonGlobals.Compatibility & kCompatNoProgramGroup)))
+        CQfInstallation::IsProgramGroupForbidden())
       DeleteDirectoryTree(group, 0);
     if (!installed) {
       if (file[0]) ImportSettingsFile(file, HKEY_CURRENT_USER, nullptr);
       LoadCompatibilitySettings();
-      steps->UserSetUp();
+      steps->UserSetUp(admin);
       user.SetDword("Installed", 1);
       user.SetDword("Version", kVersion);
     }

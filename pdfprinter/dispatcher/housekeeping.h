@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-// The settings file published into the printer-driver folder.
-inline constexpr char kSettingsFileName[] = "qfx2.ini";
+#include "common/settings_import.h"
 
 // A job file an earlier run did not finish, with its TempFiles flags (0x10000 opened for reading
 // and writing, 0x20000 temporary).
@@ -40,14 +39,14 @@ int PrepareNetReinstall(const char* server, ServerFileFn server_file, std::strin
 // and the list emptied, No: the list emptied and the temporary files deleted, nothing answered.
 std::vector<LeftOverJob> RecoverTempFiles();
 
-// The steps of the installation bookkeeping that the installation library does (uninstall entry,
-// folders, program group, shortcuts, shared-file counts). The dispatcher calls them in its order;
-// this default does none of them.
+// The steps of the installation bookkeeping that the installation library does (the machine-wide
+// set-up with its uninstall entry and import, folders, program group, shortcuts, shared-file
+// counts). The dispatcher calls them in its order; this default does none of them.
 class CInstallationSteps {
  public:
   virtual ~CInstallationSteps();
   virtual void MachineSetUp();
-  virtual void UserSetUp();
+  virtual void UserSetUp(int admin);
   virtual void NormalizeUserFolders();
   virtual void PrinterSetUp(const char* printer, const char* port, const char* server);
   virtual void PrinterKeyRemoved(const char* key_name);
@@ -55,17 +54,23 @@ class CInstallationSteps {
   virtual void MachinePrintersPresent();
 };
 
-// The steps as the installation library does them (what it does not offer yet is left out).
+// The steps as the installation library does them.
 class CQfInstallationSteps : public CInstallationSteps {
  public:
   ~CQfInstallationSteps() override;
   void MachineSetUp() override;
-  void UserSetUp() override;
+  void UserSetUp(int admin) override;
   void NormalizeUserFolders() override;
+  // The printer's link in the user's Send To folder.
+  void PrinterSetUp(const char* printer, const char* port, const char* server) override;
   void PrinterKeyRemoved(const char* key_name) override;
   void LastPrinterRemoved() override;
   void MachinePrintersPresent() override;
 };
+
+// The name of a printer's Send To link: the printer's name, or for a printer of a print server
+// (a UNC name, or a port naming a server's share) "<share> on <server>" (message 10080).
+std::string SendToLinkName(const char* printer, const char* port);
 
 // The papers a user gets at the per-user installation, unless a paper of the name exists.
 void AddExtraPapers();
@@ -73,6 +78,12 @@ void AddExtraPapers();
 class CQfInstallationDisp {
  public:
   // The installation check; global only for an administrator. Without steps none of the
-  // installation library's steps is done (the registry and the settings file are).
+  // installation library's steps is done (the per-user registry values and imports are).
   static void Recalc(int global_house, int local_house, CInstallationSteps* steps = nullptr);
 };
+
+// The check's printer part runs only while the spooler service runs. In Wine's prefix the service
+// never runs (printing works without it), so a test answers in its place; null asks the service
+// manager again.
+using SpoolerRunningFn = int (*)();
+void SetSpoolerRunningForTests(SpoolerRunningFn running);

@@ -8,14 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "common/folders.h"
 #include "common/globals.h"
+#include "common/identity.h"
+#include "common/installation.h"
 #include "common/packagefolders.h"
 #include "common/registry.h"
+#include "common/shelllink.h"
 #include "common/tempfiles.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "dispatcher/housekeeping.h"
 #include "qfx_ids.h"
 #include "tests/temp_folder.h"
+#include "tests/window_shot.h"
+#include "tests/wine_printer.h"
 
 namespace {
 
@@ -101,6 +107,27 @@ TEST_F(HouseKeeping, PendingOperationsTouchOnlyThePackagesFolders) {
   RemoveDirectoryA(inside.c_str());
 }
 
+// Answers the questions as the boxes recorder does, noting for each whether the installation's
+// progress window exists while it is asked (and leaving a picture of it beside the results).
+class WindowAtQuestion : public QfQuestions {
+ public:
+  WindowAtQuestion() : previous_(SetQfQuestions(this)) {}
+  ~WindowAtQuestion() override { SetQfQuestions(previous_); }
+  int Ask(QfQuestion question, const std::vector<std::string>& inserts, int default_answer) override {
+    const HWND window = FindWindowA(CommonGlobals.Names.SetupProgressWndClass, nullptr);
+    found.push_back(window != nullptr);
+    if (window) {
+      RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      test::SaveWindowShot(window, "server_version_progress.bmp");
+    }
+    return previous_->Ask(question, inserts, default_answer);
+  }
+  std::vector<bool> found;
+
+ private:
+  QfQuestions* previous_;
+};
+
 // Servers are folders of this test: "same" runs this package's version, "newer" a later one
 // under another title.
 std::string g_servers;
@@ -122,10 +149,16 @@ TEST_F(HouseKeeping, AClientOfANewerServerIsOfferedTheServersInstallation) {
   ASSERT_TRUE(CopyFileA(next.c_str(), (newer + "\\qfxr232.dll").c_str(), FALSE));
   const std::vector<ServerPrinter> printers = {{"\\\\same\\Quillforge", "same"}, {"\\\\newer\\Quillforge", "newer"}};
 
-  // Declined: nothing is prepared.
+  // Declined: nothing is prepared. While the message is up, the installation's progress window
+  // is there (on the NT family), and it goes with the message.
   boxes_.answers = {IDNO};
   std::string command;
-  EXPECT_EQ(CheckServerVersionOf(printers, ServerFile, &command), 1);
+  {
+    WindowAtQuestion watch;
+    EXPECT_EQ(CheckServerVersionOf(printers, ServerFile, &command), 1);
+    EXPECT_EQ(watch.found, std::vector<bool>{CommonGlobals.OsVersionGlobals.KindNt != 0});
+  }
+  EXPECT_FALSE(FindWindowA(CommonGlobals.Names.SetupProgressWndClass, nullptr));
   ASSERT_EQ(boxes_.calls.size(), 1u);
   EXPECT_EQ(boxes_.calls[0].id, static_cast<UINT>(IDS_SERVER_VERSION_DIFFERS));
   ASSERT_EQ(boxes_.calls[0].inserts.size(), 4u);
@@ -243,6 +276,162 @@ TEST_F(HouseKeeping, AUserGetsTheExtraPapersWhoseNamesAreFree) {
   EXPECT_EQ(GetDword(HKEY_CURRENT_USER, list + "\\ANSI A", "Units"), 1u);
   EXPECT_EQ(GetDword(HKEY_CURRENT_USER, list + "\\A0", "Width"), 841000u);
   RegDeleteTreeA(HKEY_CURRENT_USER, list.c_str());
+}
+
+// The steps the check asks for, noted instead of done.
+class NotedSteps : public CInstallationSteps {
+ public:
+  ~NotedSteps() override = default;
+  void MachineSetUp() override { noted.push_back("machine"); }
+  void UserSetUp(int admin) override { noted.push_back("user " + std::to_string(admin)); }
+  void PrinterSetUp(const char* printer, const char* port, const char* server) override {
+    noted.push_back(std::string("printer ") + printer + " " + port + " [" + server + "]");
+  }
+  void PrinterKeyRemoved(const char* key_name) override { noted.push_back(std::string("gone ") + key_name); }
+  void LastPrinterRemoved() override { noted.push_back("last"); }
+  void MachinePrintersPresent() override { noted.push_back("shared files"); }
+  std::vector<std::string> noted;
+};
+
+TEST(SendToLink, APrintersLinkIsNamedAfterItOrAfterItsShareAndServer) {
+  ASSERT_EQ(InitCommonLibrary(GetModuleHandleA(nullptr)), 1);
+  const struct {
+    const char *printer, *port, *name;
+  } cases[] = {
+      {"Quillforge", "QFX2:", "Quillforge"},
+      {"\\\\druck1\\PDF Abteilung", "QFX2:", "PDF Abteilung on druck1"},
+      {"Quillforge Kopie", "\\\\druck2\\pdf", "pdf on druck2"},
+      {"\\\\ohne", "QFX2:", "\\\\ohne"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SendToLinkName(c.printer, c.port), c.name) << c.printer;
+}
+
+int SpoolerRuns() { return 1; }
+int SpoolerStopped() { return 0; }
+
+bool HasKey(HKEY root, const std::string& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+// The check's printer part against a printer of the package's driver: a new printer is set up
+// once, the keys of printers that are gone go, and once the last printer is gone the user's
+// installation mark goes and the last printer's steps run. Without a running spooler none of it.
+class HouseKeepingPrinters : public HouseKeeping {
+ protected:
+  static constexpr char kPrinter[] = "Quillforge Housekeeping";
+  static constexpr char kPort[] = "Z:\\tmp\\quillforge_housekeeping.ps";
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(test::InstallWinePrinter("Quillforge Housekeeping PS", kPort, &error)) << error;
+    ASSERT_TRUE(test::InstallStandInDriver(CommonGlobals.DriverName, ProgramFolder() + "\\qfdrv_none.dll", &error))
+        << error;
+    ASSERT_TRUE(test::InstallStandInPrinter(kPrinter, CommonGlobals.DriverName, kPort, &error)) << error;
+    RegDeleteTreeA(HKEY_CURRENT_USER, printers_.c_str());
+    SetUserAdminForTests(0);  // the machine's part stays out of this
+    // No published settings: the user's installation runs only where a case asks for it.
+    ASSERT_TRUE(GetDriverFilePath("qfx2.ini", settings_file_));
+    saved_settings_ = MoveFileExA(settings_file_, (std::string(settings_file_) + ".saved").c_str(),
+                                  MOVEFILE_REPLACE_EXISTING) != 0;
+  }
+  void TearDown() override {
+    SetSpoolerRunningForTests(nullptr);
+    SetUserAdminForTests(-2);
+    test::RemoveWinePrinter(kPrinter);
+    test::RemoveWinePrinter("Quillforge Housekeeping PS");
+    DeletePrinterDriverA(nullptr, const_cast<char*>("Windows NT x86"), CommonGlobals.DriverName);
+    RegDeleteTreeA(HKEY_CURRENT_USER, printers_.c_str());
+    if (saved_settings_)
+      MoveFileExA((std::string(settings_file_) + ".saved").c_str(), settings_file_, MOVEFILE_REPLACE_EXISTING);
+  }
+  char settings_file_[MAX_PATH] = {};
+  bool saved_settings_ = false;
+  const std::string printers_ = kProduct + "\\Tavriners";
+  const std::string printer_key_ = printers_ + "\\" + kPrinter;
+};
+
+TEST_F(HouseKeepingPrinters, NewPrintersAreSetUpGoneOnesForgottenAndTheLastTakesTheInstallationAlong) {
+  // A key of a printer that is no more, and the user's installation done.
+  SetText(HKEY_CURRENT_USER, printers_ + "\\,,gone,Printer", "JobsDir", "C:\\Gone");
+  CProductRegistryKey(1).SetDword("Installed", 1);
+  CProductRegistryKey(1).SetDword("Version", 558);
+
+  // Without a running spooler the printers are left alone.
+  SetSpoolerRunningForTests(SpoolerStopped);
+  NotedSteps idle;
+  CQfInstallationDisp::Recalc(0, 1, &idle);
+  EXPECT_EQ(idle.noted, std::vector<std::string>{});
+  EXPECT_TRUE(HasKey(HKEY_CURRENT_USER, printers_ + "\\,,gone,Printer"));
+
+  SetSpoolerRunningForTests(SpoolerRuns);
+  NotedSteps first;
+  CQfInstallationDisp::Recalc(0, 1, &first);
+  EXPECT_EQ(first.noted, (std::vector<std::string>{std::string("printer ") + kPrinter + " " + kPort + " []",
+                                                    "gone ,,gone,Printer"}));
+  EXPECT_EQ(GetDword(HKEY_CURRENT_USER, printer_key_, "Installed"), 1u);
+  EXPECT_FALSE(HasKey(HKEY_CURRENT_USER, printers_ + "\\,,gone,Printer"));
+  EXPECT_EQ(GetDword(HKEY_CURRENT_USER, kProduct, "Installed"), 1u);
+
+  // Set up once: the next check has nothing to do for it.
+  NotedSteps second;
+  CQfInstallationDisp::Recalc(0, 1, &second);
+  EXPECT_EQ(second.noted, std::vector<std::string>{});
+
+  // The last printer of the package goes: its key goes, and the user's installation mark with it.
+  test::RemoveWinePrinter(kPrinter);
+  NotedSteps last;
+  CQfInstallationDisp::Recalc(0, 1, &last);
+  EXPECT_EQ(last.noted, (std::vector<std::string>{std::string("gone ") + kPrinter, "last"}));
+  EXPECT_FALSE(HasKey(HKEY_CURRENT_USER, printer_key_));
+  EXPECT_EQ(GetDword(HKEY_CURRENT_USER, kProduct, "Installed"), 0xDEADu);
+}
+
+// What the installation library does at those steps: the printer's Send To link, and with the
+// last printer the program group's links and the Send To links go and the resident dispatcher
+// is told to end.
+TEST_F(HouseKeepingPrinters, TheLastPrinterTakesTheLinksAlongAndEndsTheResidentDispatcher) {
+  char send_to[MAX_PATH] = {}, group[MAX_PATH] = {};
+  ASSERT_TRUE(GetShellFolder(HKEY_CURRENT_USER, "SendTo", send_to));
+  ASSERT_TRUE(CQfInstallation::GetUserProgramsGroupPath(group));
+  const std::string link = std::string(send_to) + "\\" + kPrinter + ".lnk";
+  DeleteFileA(link.c_str());
+  RegDeleteKeyValueA(HKEY_CURRENT_USER, kProduct.c_str(), "ProgramGroupVersion");
+  DeleteDirectoryTree(group, 1);
+  // A window of the dispatcher's class stands for the resident dispatcher.
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = CommonGlobals.Names.DispWndClass;
+  RegisterClassA(&wc);
+  HWND dispatcher = CreateWindowA(wc.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+  ASSERT_TRUE(dispatcher);
+
+  SetSpoolerRunningForTests(SpoolerRuns);
+  CQfInstallationSteps steps;
+  CProductRegistryKey(1).DeleteValue("Installed");  // the user's installation runs: the program group
+  CQfInstallationDisp::Recalc(0, 1, &steps);
+  EXPECT_TRUE(Exists(std::string(group) + "\\" + CommonGlobals.DispatcherTitle + ".lnk"));
+  const bool linked = Exists(link);
+  if (!linked) {
+    // Wine's shell lists no printers in its Printers folder, so no link can point at one there.
+    CoInitialize(nullptr);
+    EXPECT_EQ(CreatePrinterShortcut(kPrinter, link.c_str()), 0);
+    CoUninitialize();
+  }
+  MSG msg{};
+  EXPECT_FALSE(PeekMessageA(&msg, dispatcher, WM_QUIT, WM_QUIT, PM_REMOVE));
+
+  test::RemoveWinePrinter(kPrinter);
+  CQfInstallationDisp::Recalc(0, 1, &steps);
+  EXPECT_FALSE(Exists(link));
+  EXPECT_FALSE(Exists(group));
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(msg.hwnd, dispatcher);
+  DestroyWindow(dispatcher);
+  UnregisterClassA(wc.lpszClassName, wc.hInstance);
+  RegDeleteKeyValueA(HKEY_CURRENT_USER, kProduct.c_str(), "ProgramGroupVersion");
 }
 
 }  // namespace

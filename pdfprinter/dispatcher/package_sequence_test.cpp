@@ -174,6 +174,9 @@ std::vector<std::string> OutsideProductKey(const std::vector<std::string>& diffe
 TEST(PackageSequence, PublishedSettingsReachAnotherUserOncePerChangeUntilTheRemoval) {
   ASSERT_EQ(InitCommonLibrary(GetModuleHandleA(nullptr)), 1);
   test::TempFolder temp;
+  // What other tests' dispatchers made of the package (its program group, the machine's mark) is
+  // the package's as well: the comparison starts from a prefix without it.
+  ASSERT_EQ(package_records::RemovePackage(), 0);
   package_records::DropEmptyPrintersKey();
   const package_records::Listing before = package_records::ListPackagePlaces();
   ASSERT_EQ(package_records::InstallPackage(temp.path() + "\\PDF"), 0);

@@ -15,6 +15,7 @@
 #include "common/papers.h"
 #include "common/memory.h"
 #include "common/strconv.h"
+#include "driver/arithmetic.h"
 #include "driver/driver.h"
 #include "driver/text.h"
 #include "driver/paths.h"
@@ -151,15 +152,16 @@ void ReleasePdev(QfPdev* pdev) {
 void FillGdiInfo(const QfPdev* pdev, GDIINFO* info) {
   const DriverDevMode* s = &pdev->settings;
   int width = 0, height = 0, width_mm = 0, height_mm = 0;
-  GetPaperSizePixels(s, &width, &height, &width_mm, &height_mm);
+  const MulDivFn mul_div = DriverMulDiv();
+  GetPaperSizePixels(s, &width, &height, &width_mm, &height_mm, mul_div);
   const int resolution = s->priv.Resolution;
   *info = GDIINFO{};
   info->ulVersion = 0x502E;
   info->ulTechnology = DT_RASPRINTER;
-  info->ulHorzSize = width_mm - GetMarginLeftMm(s) - GetMarginRightMm(s);
-  info->ulVertSize = height_mm - GetMarginTopMm(s) - GetMarginBottomMm(s);
-  info->ulHorzRes = width - GetMarginLeftPixels(s) - GetMarginRightPixels(s);
-  info->ulVertRes = height - GetMarginTopPixels(s) - GetMarginBottomPixels(s);
+  info->ulHorzSize = width_mm - GetMarginLeftMm(s, mul_div) - GetMarginRightMm(s, mul_div);
+  info->ulVertSize = height_mm - GetMarginTopMm(s, mul_div) - GetMarginBottomMm(s, mul_div);
+  info->ulHorzRes = width - GetMarginLeftPixels(s, mul_div) - GetMarginRightPixels(s, mul_div);
+  info->ulVertRes = height - GetMarginTopPixels(s, mul_div) - GetMarginBottomPixels(s, mul_div);
   info->cBitsPixel = 24;
   info->cPlanes = 1;
   info->ulNumColors = 0x4000;
@@ -177,7 +179,7 @@ void FillGdiInfo(const QfPdev* pdev, GDIINFO* info) {
   info->xStyleStep = 1;
   info->yStyleStep = 1;
   info->denStyleStep = 1;
-  info->ptlPhysOffset = POINTL{GetMarginLeftPixels(s), GetMarginTopPixels(s)};
+  info->ptlPhysOffset = POINTL{GetMarginLeftPixels(s, mul_div), GetMarginTopPixels(s, mul_div)};
   info->szlPhysSize = SIZEL{width, height};
   info->ulPrimaryOrder = PRIMARY_ORDER_CBA;
   info->ulHTPatternSize = HT_PATSIZE_SUPERCELL_M;
@@ -360,7 +362,7 @@ HSURF APIENTRY DrvEnableSurface(DHPDEV dhpdev) {
   HSURF surface = nullptr;
   const int ok = Guarded(nullptr, 0, [&] {
     int width = 0, height = 0, width_mm = 0, height_mm = 0;
-    GetPaperSizePixels(&pdev->settings, &width, &height, &width_mm, &height_mm);
+    GetPaperSizePixels(&pdev->settings, &width, &height, &width_mm, &height_mm, DriverMulDiv());
     surface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), SIZEL{width, height}, BMF_24BPP);
     if (!surface) return 0;
     pdev->surface = surface;

@@ -10,12 +10,14 @@
 #include <winspool.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/devmode.h"
+#include "driver/arithmetic.h"
 #include "driver/driver.h"
 #include "driver/kernel.h"
 #include "driver/testdata/engine_device.h"
@@ -673,6 +675,56 @@ TEST_F(KernelDriver, TheUserModeDocumentsPlayedAgainGiveTheirJobFilesOncePatched
   }
   EXPECT_EQ(compared, 3 + static_cast<int>(std::size(driver_test::kMappedPages)) +
                           static_cast<int>(std::size(driver_test::kTextPages)));
+}
+
+// Where the two builds compute apart, they agree: the cells of pictures made smaller (single-
+// precision floats here, the engine's floating-point objects in the kernel-mode build), the
+// integer parts of pen widths and style entries, equal miter limits, and paper and margin sizes
+// (MulDiv here, EngMulDiv there).
+TEST(KernelArithmetic, TheEnginesArithmeticGivesWhatTheUserModeBuildComputes) {
+  const ScaleStepsFn engine_steps = DriverScaleSteps();
+  ASSERT_NE(engine_steps, nullptr);
+  int differing = 0;
+  auto compare = [&](int n, int m) {
+    CScaleSteps floats, engine;
+    ASSERT_EQ(floats.Build(n, m), engine_steps(&engine, n, m));
+    for (int i = 0; i < m && differing < 10; ++i)
+      if (floats.Get(i) != engine.Get(i)) {
+        ADD_FAILURE() << n << " over " << m << ": cell " << i << " " << floats.Get(i) << " / " << engine.Get(i);
+        ++differing;
+      }
+  };
+  for (int n = 1; n <= 400; ++n)
+    for (int m = 1; m <= n; ++m) compare(n, m);
+  for (int n : {3000, 4961, 7016, 9999, 12345})
+    for (int m : {n / 3 + 1, n / 4 - 1, n / 7, n / 2 + 1}) compare(n, m);
+
+  auto bits = [](float f) {
+    FLOAT_LONG value;
+    std::memcpy(&value, &f, sizeof f);
+    return value;
+  };
+  const float widths[] = {0.0f, 0.5f, 1.0f, 1.9999f, 2.5f, -2.5f, 300.75f, 16777217.0f, 1e9f, -1e9f};
+  for (float w : widths) EXPECT_EQ(WholeOfFloatL(bits(w)), static_cast<LONG>(w)) << w;
+  const float limits[] = {10.0f, 4.0f, 0.0f, -0.0f, 1e-40f};
+  for (float a : limits)
+    for (float b : limits) EXPECT_EQ(SameFloatL(bits(a).l, bits(b).l), a == b) << a << " " << b;
+
+  DriverDevMode block;
+  InitDriverDevMode(L"Quillforge", &block);
+  block.priv.MarginLeft = 333;
+  block.priv.MarginBottom = 1234;
+  for (short paper : {DMPAPER_A4, DMPAPER_LETTER, DMPAPER_A3, DMPAPER_ENV_DL})
+    for (int resolution : {72, 96, 150, 300, 600, 1200, 2400}) {
+      block.dm.dmPaperSize = paper;
+      block.priv.Resolution = static_cast<WORD>(resolution);
+      int user[4], kernel[4];
+      GetPaperSizePixels(&block, &user[0], &user[1], &user[2], &user[3], MulDiv);
+      GetPaperSizePixels(&block, &kernel[0], &kernel[1], &kernel[2], &kernel[3], DriverMulDiv());
+      EXPECT_TRUE(std::equal(user, user + 4, kernel)) << paper << " at " << resolution;
+      EXPECT_EQ(GetMarginLeftPixels(&block, DriverMulDiv()), GetMarginLeftPixels(&block, MulDiv));
+      EXPECT_EQ(GetMarginBottomMm(&block, DriverMulDiv()), GetMarginBottomMm(&block, MulDiv));
+    }
 }
 
 }  // namespace

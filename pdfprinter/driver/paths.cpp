@@ -10,6 +10,7 @@
 
 #include "common/dibs.h"
 #include "common/strings.h"
+#include "driver/arithmetic.h"
 #include "driver/bitmaps.h"
 #include "driver/driver.h"
 #include "driver/guard.h"
@@ -351,7 +352,7 @@ DWORD ComputePenWidth(const LINEATTRS* line, XFORMOBJ* xform) {
   if (!(line->fl & LA_GEOMETRIC)) {
     width = static_cast<WORD>(line->elWidth.l);
   } else {
-    width = static_cast<LONG>(FloatOf(line->elWidth.e));
+    width = WholeOfFloatL(line->elWidth);
     if (xform) {
       POINTL in[2] = {{0, 0}, {width, width}}, out[2];
       if (XFORMOBJ_bApplyXform(xform, XF_LTOL, 2, in, out))
@@ -366,11 +367,11 @@ BYTE LineStyleMask(const LINEATTRS* line) {
   const bool geometric = line->fl & LA_GEOMETRIC;
   LONG period = 0;
   if (geometric)
-    for (ULONG i = 0; i < line->cstyle; ++i) period += static_cast<LONG>(FloatOf(line->pstyle[i].e));
+    for (ULONG i = 0; i < line->cstyle; ++i) period += WholeOfFloatL(line->pstyle[i]);
   BYTE mask = 0;
   int unit = 0;
   for (ULONG i = 0; i < line->cstyle && unit < 8; ++i) {
-    LONG units = geometric ? (period > 0 ? std::max<LONG>(1, static_cast<LONG>(FloatOf(line->pstyle[i].e)) * 8 / period) : 1)
+    LONG units = geometric ? (period > 0 ? std::max<LONG>(1, WholeOfFloatL(line->pstyle[i]) * 8 / period) : 1)
                            : line->pstyle[i].l;
     for (; units > 0 && unit < 8; --units, ++unit)
       if (i % 2) mask |= static_cast<BYTE>(0x80 >> unit);
@@ -389,7 +390,7 @@ int WriteGraphicsStateRecord(QfPdev* pdev, const GraphicsRequest& req) {
   };
   if (want(kQfStateLineCap, c.end_cap == req.end_cap)) c.end_cap = req.end_cap;
   if (want(kQfStateLineJoin, c.line_join == req.line_join)) c.line_join = req.line_join;
-  if (want(kQfStateMiterLimit, c.miter_limit == req.miter_limit)) c.miter_limit = req.miter_limit;
+  if (want(kQfStateMiterLimit, SameFloatL(c.miter_limit, req.miter_limit))) c.miter_limit = req.miter_limit;
   if (req.flags & kQfStatePenWidth) {
     const bool same = ((c.valid & kQfStatePenWidth) && c.pen_width == req.pen_width) ||
                       ((c.valid & kQfStatePenWidthByte) && c.short_pen_width == req.pen_width);
@@ -536,7 +537,7 @@ int EmitPathDrawing(QfPdev* pdev, PATHOBJ* path, BYTE type, CLIPOBJ* clip, XFORM
       req.flags |= kQfStateLineCap | kQfStateLineJoin | kQfStateMiterLimit;
       req.end_cap = static_cast<BYTE>(line->iEndCap);
       req.line_join = static_cast<BYTE>(line->iJoin);
-      req.miter_limit = FloatOf(line->eMiterLimit);
+      std::memcpy(&req.miter_limit, &line->eMiterLimit, sizeof req.miter_limit);
     }
   }
   if (fill && (fill_mix & 0xFF) == R2_NOP) {

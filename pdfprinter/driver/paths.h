@@ -12,7 +12,7 @@ constexpr DWORD kHollowBrush = 0x80000005;  // no brush, no pen
 struct GraphicsRequest {
   WORD flags;
   BYTE end_cap, line_join;
-  float miter_limit;
+  DWORD miter_limit;  // the float's bits, as the engine hands them (FLOATL)
   DWORD pen_width;
   DWORD pen_id;
   BYTE pen_mix, line_style;

@@ -41,7 +41,7 @@ struct QfNameValueBlock {
 struct QfGraphicsStateCache {
   WORD valid;
   BYTE end_cap, line_join;
-  float miter_limit;
+  DWORD miter_limit;  // an f32's bits
   WORD pen_width;
   DWORD pen_id;
   BYTE pen_mix, short_pen_width, line_style;

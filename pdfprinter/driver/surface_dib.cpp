@@ -11,6 +11,7 @@
 #include "common/dibs.h"
 #include "common/memory.h"
 #include "common/numbers.h"
+#include "driver/arithmetic.h"
 #include "driver/kernel.h"
 
 int GetFormatBitsPerPixel(ULONG format) {
@@ -195,7 +196,7 @@ int SurfaceToDib(QfPdev* pdev, SURFOBJ* surface, XLATEOBJ* xlate, RECTL* rect, i
     const LONG old_width = header->biWidth, old_height = header->biHeight;
     BYTE* smaller = nullptr;
     if (ReduceDibResolution(header, *bits, DibStride(old_width, header->biBitCount), resolution, target, masks16,
-                            &smaller, DriverAlloc)) {
+                            &smaller, DriverAlloc, DriverScaleSteps())) {
       TakeBits(bits, owned, smaller);
       if (r.left == 0 && r.top == 0 && r.right == old_width && r.bottom == old_height) {
         r = RECTL{0, 0, header->biWidth, header->biHeight};

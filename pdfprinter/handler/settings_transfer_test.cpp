@@ -113,7 +113,8 @@ TEST_F(SettingsTransfer, AnotherUserTakesTheExportedSettingsOnce) {
   EXPECT_EQ(Get(HKEY_CURRENT_USER, kProduct, "TransferNumber"), "8");
   AsFirstUser();
   EXPECT_TRUE(boxes_.calls.empty());
-  // An edit by hand after the export is taken, but not silently.
+  // An edit by hand after the export is taken as it stands: the import does not look at the Hash
+  // (only the export checks it, before it overwrites a file).
   ASSERT_TRUE(WritePrivateProfileStringA("Registry", "HKCU\\Software\\Tavrin Software\\Quillforge2\\TransferNumber", "9",
                                          file.c_str()));
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str());
@@ -121,8 +122,7 @@ TEST_F(SettingsTransfer, AnotherUserTakesTheExportedSettingsOnce) {
   ImportSettingsFile(file.c_str(), HKEY_CURRENT_USER, nullptr);
   EXPECT_EQ(Get(HKEY_CURRENT_USER, kProduct, "TransferNumber"), "9");
   AsFirstUser();
-  ASSERT_EQ(boxes_.calls.size(), 1u);
-  EXPECT_EQ(boxes_.calls[0].id, static_cast<UINT>(IDS_IMPORT_HASH_MISMATCH));
+  EXPECT_TRUE(boxes_.calls.empty());
   DeleteFileA(file.c_str());
 }
 

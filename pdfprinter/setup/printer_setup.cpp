@@ -13,11 +13,13 @@
 #include "common/file.h"
 #include "common/folders.h"
 #include "common/globals.h"
+#include "common/identity.h"
 #include "common/installation.h"
 #include "common/packagefolders.h"
 #include "common/packageprinters.h"
 #include "common/registry.h"
 #include "common/registry_tree.h"
+#include "common/settings_import.h"
 #include "common/shelllink.h"
 
 namespace printer_setup {
@@ -264,32 +266,18 @@ class ComScope {
   bool initialised_;
 };
 
-// The package's Start-menu link: the dispatcher in the user's program group of the package.
-std::string StartMenuLinkPath() {
-  char group[MAX_PATH] = {};
-  if (!CQfInstallation::GetUserProgramsGroupPath(group)) return {};
-  return std::string(group) + "\\" + CommonGlobals.DispatcherTitle + ".lnk";
-}
-
 // The places where Windows and the shell look for an installed program.
 bool WriteRecords(const Options& options, std::string* error) {
   if (!CQfInstallation::WriteAppPaths()) return Fail(error, "writing the dispatcher's application paths");
-  if (!CQfInstallation::WriteUninstallEntry()) return Fail(error, "writing the uninstall entry");
+  // The machine's mark of this version, the uninstall entry and the published settings, as the
+  // dispatcher's check would make them.
+  CQfInstallation::InstallMachineSettings(0, nullptr, nullptr);
   CQfInstallation::AddSharedDllReferences();
   CQfInstallation::NormalizeUserFolderSettings();
   if (options.start_at_logon && !CQfInstallation::WriteRunEntry(HKEY_CURRENT_USER, 0))
     return Fail(error, "writing the dispatcher's start at logon");
-  char dispatcher[MAX_PATH] = {};
-  if (!BuildDispatcherCommandLine(nullptr, dispatcher)) return Fail(error, "finding the dispatcher's path");
-  std::string folder = dispatcher;
-  folder.resize(folder.rfind('\\'));
-  const std::string link = StartMenuLinkPath();
-  if (link.empty() || !CreateDirectoryPath(link.substr(0, link.rfind('\\')).c_str(), 0))
-    return Fail(error, "making the package's Start-menu folder");
-  ComScope com;
-  if (!CreateShortcut(dispatcher, link.c_str(), CommonGlobals.DispatcherTitle, folder.c_str(), SW_SHOWNORMAL, nullptr,
-                      nullptr, 0))
-    return Fail(error, "making the Start-menu link " + link);
+  if (CQfInstallation::MakeUserProgramGroup(IsUserAdmin() == 1) == 0)
+    return Fail(error, "making the package's program group", ERROR_CANNOT_MAKE);
   return true;
 }
 
@@ -298,11 +286,30 @@ void RemoveRecords() {
   ComScope com;
   CQfInstallation::RemoveSendToShortcuts(HKEY_CURRENT_USER, CommonGlobals.PrinterName);
   {
-    // The Start-menu links of this version, its logon starts and then its emptied folders.
+    // The program group's links of this version, its logon starts and then its emptied folders.
     CShortcutV2 links;
     links.SetVersion(2);
     links.RemoveQfxShortcuts(HKEY_CURRENT_USER);
     links.RemoveCommonProgramsShortcuts();
+  }
+  // The marks of this version: a later installation makes the program group again and the
+  // machine-wide step runs again at the dispatcher's next check.
+  {
+    CRegistryKey user;
+    if (user.Open(KEY_ALL_ACCESS, HKEY_CURRENT_USER, QF_PRODUCT_KEY)) user.DeleteValue("ProgramGroupVersion");
+    CRegistryKey machine;
+    if (machine.Open(KEY_ALL_ACCESS, HKEY_LOCAL_MACHINE, QF_PRODUCT_KEY)) machine.DeleteValue("Version");
+  }
+  // The machine's record of the published settings it took over.
+  char published[MAX_PATH];
+  if (GetDriverFilePath(kSettingsFileName, published)) {
+    CharLowerA(published);
+    CRegistryKey record;
+    if (record.OpenWriteF(HKEY_LOCAL_MACHINE, "%s\\IniHash", QF_PRODUCT_KEY)) record.DeleteValue(published);
+    record.Close();
+    char key[MAX_PATH];
+    wsprintfA(key, "%s\\IniHash", QF_PRODUCT_KEY);
+    DeleteKeyIfEmpty(HKEY_LOCAL_MACHINE, key);
   }
   CQfInstallation::RemoveRunEntries(HKEY_CURRENT_USER, CommonGlobals.DispatcherFile);
   CQfInstallation::RemoveAppPaths(CommonGlobals.DispatcherFile);
@@ -378,7 +385,7 @@ bool Remove(std::string* error) {
   // The settings published into the driver folder are no driver file, yet the package's: left
   // there, a later installation would hand them to every user as if just published.
   char published[MAX_PATH];
-  if (GetDriverFilePath("qfx2.ini", published) && !DeleteFileA(published) && GetLastError() != ERROR_FILE_NOT_FOUND)
+  if (GetDriverFilePath(kSettingsFileName, published) && !DeleteFileA(published) && GetLastError() != ERROR_FILE_NOT_FOUND)
     return Fail(error, std::string("deleting ") + published);
   // The printer's settings: its folders and settings block.
   char key[MAX_PATH];
