@@ -9,11 +9,13 @@ mkdir -p "$B"
 B=$(cd "$B" && pwd)
 source tools/times.sh
 source tools/session.sh
+source tools/time-factor.sh
 times_start "$B"
 trap 'rc=$?; session_stop; times_print; exit $rc' EXIT
 tools/build.sh "$B"
 session_start "$B" tests
+# Every test's time limit (cmake/project.cmake) is multiplied by how much slower than a quiet
+# machine this one runs at the moment.
+time_factor "$B"
 cd "$B"
-# Each test may take up to fifteen minutes (the per-test limit in cmake/project.cmake): window tests come near five
-# under emulation on a busy machine.
-times_step tests --log "$B/Testing/Temporary/LastTest.log" ctest --output-on-failure -j"$(nproc)" --timeout 120 "$@"
+times_step tests --log "$B/Testing/Temporary/LastTest.log" ctest --output-on-failure -j"$(nproc)" "$@"
