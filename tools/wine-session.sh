@@ -110,6 +110,15 @@ _ws_prepare() {  # <prefix> <locale> <win64|win32> <hold: 1|0> <unmanaged: 1|0>
     echo "wine: $prefix is a ${made:-broken} prefix, not $arch (is wine64 installed?)" >&2
     return 1
   fi
+  # Wine links the user's Desktop, Documents and media folders to the home folder, which every
+  # prefix on the machine would then share: the package's jobs folder among them, where one
+  # prefix's tests (or another run's) would find the other's files, and where the user's home would
+  # fill up. Each becomes a folder of the prefix's own.
+  local link
+  for link in "$prefix"/drive_c/users/*/{Desktop,Documents,Downloads,Music,Pictures,Videos}; do
+    [ -L "$link" ] || continue
+    rm -f "$link" && mkdir -p "$link"
+  done
   WINEPREFIX=$prefix LC_ALL=$lc "$loader" reg.exe add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
     >>"$_ws_log" 2>&1 </dev/null
   if [ "$unmanaged" = 1 ]; then
