@@ -21,7 +21,7 @@ update_indexes() {
 }
 
 packages=(
-  mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+  mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine32:i386 wine64 fonts-wine xvfb xauth procps cmake make googletest nasm libz-mingw-w64-dev dpkg-dev
   debian-archive-keyring mariadb-server mariadb-client odbc-mariadb:i386 libodbc2:i386 unixodbc sqlite3
   python3 python3-fonttools fonts-urw-base35 qpdf poppler-utils python3-cairo ghostscript mupdf-tools zbar-tools fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-droid-fallback libharfbuzz-bin

@@ -73,6 +73,13 @@ _ws_make() {  # <prefix> <locale> <win64|win32>: makes the prefix when it is mis
   WINEPREFIX=$prefix WINEARCH=$arch LC_ALL=$lc "$(_ws_loader "$arch")" wineboot.exe -i >>"$_ws_log" 2>&1 </dev/null
   WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
   WINEPREFIX=$prefix wineserver -w >/dev/null 2>&1 || true
+  # Every new prefix gets copies of Wine's own modules, with the debug information Debian's package
+  # keeps in them: two thirds of a prefix's size. Wine runs its modules from its own folder, not from
+  # these copies (they are there to be found and read as files), so the copies go without it: a
+  # 64-bit prefix shrinks from 1.3 GB to about 0.5. One strip reads 32-bit and 64-bit modules, and
+  # leaves the files that are no modules (code page tables, fonts) as they are.
+  find "$prefix/drive_c/windows/system32" "$prefix/drive_c/windows/syswow64" -type f -print0 2>/dev/null \
+    | xargs -0 -r x86_64-w64-mingw32-strip --strip-debug >/dev/null 2>&1 || true
   _ws_made+="$prefix $arch"$'\n'
 }
 
