@@ -196,3 +196,20 @@ function(qf_test name)
     endif()
   endforeach()
 endfunction()
+
+# Files signed for the update tests by a publisher of the tests' own (tools/sign_for_tests.sh): one
+# folder of certificates for the whole build, so that every program the tests sign as "eigen" has
+# the same publisher as every other.
+# qf_sign_for_tests(<signed file> <eigen|fremd> <file> [DEPENDS ...]): the signed copy as a build output.
+function(qf_sign_for_tests output publisher input)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${PROJECT_SOURCE_DIR}/tools/sign_for_tests.sh ${PROJECT_BINARY_DIR}/testsignatur ${publisher} ${input} ${output}
+    DEPENDS ${input} ${ARGN} ${PROJECT_SOURCE_DIR}/tools/sign_for_tests.sh)
+endfunction()
+# qf_sign_test_program(<target>): the program itself signed as "eigen" after each link, so that what
+# it takes for its own publisher is the tests' publisher.
+function(qf_sign_test_program target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${PROJECT_SOURCE_DIR}/tools/sign_for_tests.sh ${PROJECT_BINARY_DIR}/testsignatur eigen
+      $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>)
+endfunction()

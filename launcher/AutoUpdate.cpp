@@ -9,11 +9,17 @@
 #include "forms/globals.h"
 #include "foundation/helfer.h"
 #include "foundation/oberflaeche.h"
+#include "foundation/signatur.h"
 
 namespace {
 
 constexpr const char* Hauptprogramm = "varo.exe";
 constexpr const char* Starterdatei = "varo_launch.exe";
+
+// The message at the end of an installation; `fehler` is empty or " mit Fehlern".
+std::string Abschlussmeldung(const std::string& fehler) {
+  return "Die Aktualisierung der Anwendung wurde" + fehler + " abgeschlossen.";
+}
 
 bool vorhanden(const std::string& pfad) { return GetFileAttributesA(pfad.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -230,21 +236,20 @@ void AutoUpdate::Command1_Click() {
   Archive_entpacken(dateien);
   dateien = Dateien_auflisten();
 
-  // Program files only with a valid signature, what the archives held included, and the update
-  // only whole: one file without it installs nothing and empties the folder of the untrusted files.
+  // Every file that the programs later run or open, what the archives held included, must be signed
+  // by this program's own publisher, and the update comes only whole: one file without it installs
+  // nothing, empties the folder of the untrusted files and ends as a run with errors does.
   std::vector<std::string> zu_pruefen;
   for (const auto& name : dateien)
     if (!gleich_ohne_gross(name, Starterdatei)) zu_pruefen.push_back(name);
-  if (const auto ohne = helfer::Unsignierte_Programmdateien(Updateordner() + "\\", zu_pruefen); !ohne.empty()) {
+  if (const auto ohne = signatur::Nicht_vom_Herausgeber(Updateordner() + "\\", zu_pruefen); !ohne.empty()) {
     std::string liste;
     for (const auto& n : ohne) liste += (liste.empty() ? "" : ", ") + n;
-    Command1.Caption("Update");
-    Label_status.Caption("");
-    Label1.Caption("Bitte drücken Sie [Update] um die neueren Dateien zu aktualisieren.");
-    forms::MsgBox("Folgende Programmdateien im Update Ordner sind nicht gültig signiert: " + liste +
-                      "\r\rDie Aktualisierung der Anwendung wurde daher nicht durchgeführt.",
-                  forms::vbCritical, " ");
     for (const auto& name : Dateien_auflisten()) DeleteFileA((Updateordner() + "\\" + name).c_str());
+    Command1.Caption("Update");
+    Label1.Caption("Bitte drücken Sie [Update] um die neueren Dateien zu aktualisieren.");
+    Label_status.Caption("Nicht vom Herausgeber signiert: " + liste);
+    forms::MsgBox(Abschlussmeldung(" mit Fehlern"), forms::vbInformation, " ");
     if (!Kommandozeile.empty()) Programm_starten();
     Ende();
     return;
@@ -260,7 +265,7 @@ void AutoUpdate::Command1_Click() {
   Command1.Caption("Update");
   Label_status.Caption("");
   Label1.Caption("Bitte drücken Sie [Update] um die neueren Dateien zu aktualisieren.");
-  forms::MsgBox("Die Aktualisierung der Anwendung wurde" + Fehler + " abgeschlossen.", forms::vbInformation, " ");
+  forms::MsgBox(Abschlussmeldung(Fehler), forms::vbInformation, " ");
   if (Fehler.empty()) {
     for (const auto& name : Dateien_auflisten()) DeleteFileA((Updateordner() + "\\" + name).c_str());
   }

@@ -3,8 +3,9 @@
 // main program varo.exe is among them it counts down from ten and installs: archives are unpacked
 // when the archiver lies in the program folder, running copies of the programs it replaces are
 // ended, replaced files are kept as ".old", the new files are copied in, the update folder is
-// emptied and the label program named on the command line is started again. Program files
-// (executables and libraries) are installed only when every one of them carries a valid signature.
+// emptied and the label program named on the command line is started again. The update is installed
+// only when every file that the programs later run or open (programs, libraries, installers, scripts,
+// help) carries a valid signature of the starter's own publisher.
 #pragma once
 
 #include <string>

@@ -3,6 +3,9 @@
 // archiver is used only when it is there; a file that cannot be replaced marks the run.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "launcher/starter_testutil.h"
 #include "tests/temp_folder.h"
 #include "tests/wine_printer.h"
@@ -137,27 +140,98 @@ TEST_F(Starter, ArchivesAreUnpackedOnlyByThePresentArchiver) {
   }
 }
 
-// One program file without a valid signature, here a library beside the signed program, and
-// nothing of the update is installed; the untrusted files go and the label program starts again.
-TEST_F(Starter, AnUnsignedProgramFileRefusesTheWholeUpdate) {
-  test::write_file(upd + "\\varo.exe", new_program);
-  test::write_file(upd + "\\bib.dll", "keine Signatur");
-  test::write_file(upd + "\\notiz.txt", "neu");
-  start_starter("varo");
-  ASSERT_TRUE(st::press(starter.id, "Update starten", 120000));
-  const std::string meldung = next_box();
-  EXPECT_EQ(meldung.rfind("Folgende Programmdateien im Update Ordner sind nicht gültig signiert: bib.dll", 0), 0u)
-      << meldung;
-  EXPECT_NE(meldung.find("Die Aktualisierung der Anwendung wurde daher nicht durchgeführt."), std::string::npos);
-  st::answer(last, IDOK);
-  ASSERT_TRUE(st::ended(starter, 120000));
-  EXPECT_TRUE(test::read_file(p + "\\varo.exe") == old_program) << "the installed program stays";
-  EXPECT_FALSE(st::exists(p + "\\bib.dll"));
-  EXPECT_FALSE(st::exists(p + "\\notiz.txt"));
-  EXPECT_FALSE(st::exists(upd + "\\varo.exe"));
-  EXPECT_FALSE(st::exists(upd + "\\bib.dll"));
-  for (int i = 0; i < 1200 && started().empty(); ++i) Sleep(100);
-  EXPECT_EQ(started(), "\"" + p + "\\varo.exe\"\n") << "the label program runs on, not updated";
+// Every file of the update that the programs later run or open must be signed by the starter's own
+// publisher: a program or an installer signed by it is installed; signed by another publisher,
+// unsigned or changed after signing, and also an unsigned library or what an archive held, it refuses
+// the whole update. The starter then ends as a run with errors does, leaves the installed files as
+// they were, removes the untrusted files and starts the label program again. Each case runs in a
+// program folder of its own, all starters at once.
+TEST(StarterSignatures, OnlyFilesOfTheStartersOwnPublisherAreInstalled) {
+  const std::string signiert = test::WindowsPathOf(SIGNIERT_DIR), installer = test::WindowsPathOf(INSTALLER_DIR);
+  const std::string eigenes_programm = test::read_file(signiert + "\\varo_neu.exe");
+  auto veraendert = [](std::string bytes, const std::string& merkmal) {
+    const auto i = bytes.find(merkmal);
+    if (i == std::string::npos) return std::string();
+    bytes[i] = static_cast<char>(bytes[i] ^ 0x20);
+    return bytes;
+  };
+  const std::string msi = "mysql-connector-odbc-5.1.6-win32.msi";
+  struct Fall {
+    const char* was;
+    std::string name, bytes;
+    bool installiert;
+    bool archiv = false;  // the file comes inside paket.rar, unpacked by the archiver
+  } faelle[] = {
+      {"program of the publisher", "neu.exe", eigenes_programm, true},
+      {"program of another publisher", "neu.exe", test::read_file(signiert + "\\varo_fremd.exe"), false},
+      {"program unsigned", "neu.exe", test::read_file(st::stand_in_exe()), false},
+      {"program changed after signing", "neu.exe", veraendert(eigenes_programm, "This program"), false},
+      {"installer of the publisher", msi, test::read_file(installer + "\\eigen_installer.msi"), true},
+      {"installer of another publisher", msi, test::read_file(installer + "\\fremd_installer.msi"), false},
+      {"installer unsigned", msi, test::read_file(installer + "\\installer.msi"), false},
+      {"installer changed after signing", msi,
+       veraendert(test::read_file(installer + "\\eigen_installer.msi"), "Treiberdateien"), false},
+      {"library unsigned", "bib.dll", "keine Signatur", false},
+      {"library unsigned, from an archive", "bib.dll", "keine Signatur", false, true},
+  };
+  struct Lauf {
+    test::TempFolder dir;
+    std::string p, upd, alter_varo;
+    st::Process starter;
+    ~Lauf() { st::close(starter); }
+  };
+  std::vector<std::unique_ptr<Lauf>> laeufe;
+  for (const Fall& f : faelle) {
+    ASSERT_GT(f.bytes.size(), f.name == "bib.dll" ? 0u : 1000u) << f.was;
+    auto l = std::make_unique<Lauf>();
+    l->p = l->dir.path();
+    l->upd = l->p + "\\data\\Update";
+    CreateDirectoryA((l->p + "\\data").c_str(), nullptr);
+    CreateDirectoryA(l->upd.c_str(), nullptr);
+    ASSERT_TRUE(st::copy(st::starter_exe(), l->p + "\\varo_launch.exe"));
+    ASSERT_TRUE(st::copy(st::stand_in_exe(), l->p + "\\varo.exe"));
+    l->alter_varo = test::read_file(l->p + "\\varo.exe");
+    test::write_file(l->upd + "\\varo.exe", eigenes_programm);
+    test::write_file(l->upd + "\\notiz.txt", "neu");
+    if (f.archiv) {
+      ASSERT_TRUE(st::copy(st::stand_in_exe(), l->p + "\\rar.exe"));
+      test::write_file(l->upd + "\\paket.rar", f.name + "=" + f.bytes + "\n");
+    } else {
+      test::write_file(l->upd + "\\" + f.name, f.bytes);
+    }
+    l->starter = st::start("\"" + l->p + "\\varo_launch.exe\" varo");
+    ASSERT_NE(l->starter.handle, nullptr);
+    laeufe.push_back(std::move(l));
+  }
+  for (std::size_t i = 0; i < laeufe.size(); ++i) {
+    const Fall& f = faelle[i];
+    Lauf& l = *laeufe[i];
+    SCOPED_TRACE(f.was);
+    // The countdown installs by itself; a busy machine starts Wine programs slowly.
+    const auto box = st::box_of(l.starter.id, 300000);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, f.installiert ? "Die Aktualisierung der Anwendung wurde abgeschlossen."
+                                       : "Die Aktualisierung der Anwendung wurde mit Fehlern abgeschlossen.");
+    st::answer(*box, IDOK);
+    ASSERT_TRUE(st::ended(l.starter, 120000));
+    const std::string installiert = l.p + "\\" + f.name;
+    if (f.installiert) {
+      EXPECT_TRUE(test::read_file(l.p + "\\varo.exe") == eigenes_programm);
+      EXPECT_TRUE(test::read_file(installiert) == f.bytes);
+      EXPECT_EQ(test::read_file(l.p + "\\notiz.txt"), "neu");
+    } else {
+      EXPECT_TRUE(test::read_file(l.p + "\\varo.exe") == l.alter_varo) << "the installed program stays";
+      EXPECT_FALSE(st::exists(installiert));
+      EXPECT_FALSE(st::exists(l.p + "\\notiz.txt")) << "nothing of the update";
+      EXPECT_FALSE(st::exists(l.upd + "\\" + f.name)) << "the untrusted files go";
+      EXPECT_FALSE(st::exists(l.upd + "\\varo.exe"));
+    }
+    const std::string gestartet = l.p + "\\started.txt";
+    for (int k = 0; k < 1200 && test::read_file(gestartet).find("\"" + l.p + "\\varo.exe\"\n") == std::string::npos; ++k)
+      Sleep(100);
+    EXPECT_NE(test::read_file(gestartet).find("\"" + l.p + "\\varo.exe\"\n"), std::string::npos)
+        << "the label program starts again";
+  }
 }
 
 TEST_F(Starter, AFileThatCannotBeReplacedKeepsTheUpdate) {

@@ -27,6 +27,7 @@ packages=(
   python3 python3-fonttools fonts-urw-base35 qpdf poppler-utils python3-cairo ghostscript mupdf-tools zbar-tools fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-droid-fallback libharfbuzz-bin
   osslsigncode
   openssl
+  msitools
 )
 
 need_install=()

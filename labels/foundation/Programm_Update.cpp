@@ -14,6 +14,7 @@
 #include "foundation/helfer.h"
 #include "foundation/oberflaeche.h"
 #include "foundation/programm_bezeichnungen.h"
+#include "foundation/signatur.h"
 
 namespace pb = programm_bezeichnungen;
 
@@ -21,6 +22,9 @@ namespace {
 
 constexpr const char* Updateliste = "upd_start_dat_list.htm";
 constexpr const char* Starterdatei = "varo_launch.exe";
+constexpr const char* Downloadfehler =
+    "Entschuldigung, da gab es einen Fehler beim Download. Bitte später noch einmal versuchen. Bei wiederholtem "
+    "Fehler kann alternativ die aktuellste Komplett Installation manuell heruntergeladen und installiert werden";
 
 std::string gross(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -95,16 +99,25 @@ Programm_Update::Programm_Update() {
   lbl_update_info.Move(120, 90, 6900, 300);
   lbl_update_info.BackStyle(0);
   lbl_update_info.ForeColor(0x0000FFFF);
-  cmd_start_varo_launch.Caption("bereits heruntergeladene neue Dateien entpacken");
+  cmd_start_varo_launch.Caption("bereits heruntergeladene neue Dateien erneut entpacken");
   cmd_start_varo_launch.Visible(false);
   // Right of the form's width: not seen, "SERVER 1" stays selected.
   Frame1.Move(7560, 2120, 2000, 700);
   Frame1.Caption("Update Server:");
   Combo_Server_Domain.Move(120, 240, 1700, 315);
   Combo_Server_Domain.Style(forms::ComboBox::DropdownList);
-  txtMain.Move(0, 6000, 7000, 1000);
+  Picture1.Move(0, 6000, 7170, 2000);
+  Picture1.BorderStyle(0);
+  Label2.Move(120, 60, 3495, 255);
+  Label2.Caption("weitere Download Informationen:");
+  Label2.BackStyle(0);
+  txtMain.Move(120, 360, 6930, 1000);
   txtMain.MultiLine(true);
+  txtFile.Move(120, 1440, 4935, 285);
   txtFile.Visible(false);
+  cmdGetFile.Move(5280, 1440, 1770, 375);
+  cmdGetFile.Caption("&Get File");
+  cmdGetFile.Visible(false);
   Uebertragung_abholen.Interval(50);
 
   Command1.on.Click = [this] { Command1_Click(); };
@@ -112,6 +125,7 @@ Programm_Update::Programm_Update() {
   Picture6.on.MouseMove = [this](int, int, double, double) { oberflaeche::Fenster_ziehen(*this); };
   Combo_Server_Domain.on.Click = [this] { Combo_Server_Domain_Click(); };
   cmd_start_varo_launch.on.Click = [this] { cmd_start_varo_launch_Click(); };
+  cmdGetFile.on.Click = [this] { cmdGetFile_Click(); };
   Uebertragung_abholen.on.Timer = [this] { Inet.Ereignisse_abholen(); };
   Inet.StateChanged = [this](int zustand) { Inet_StateChanged(zustand); };
 }
@@ -243,10 +257,7 @@ void Programm_Update::Command1_Click() {
   Visible(true);
   Infotext.Text("Verfügbare Dateien zum aktualisieren: " + anzahl + cr + Infotext.Text());
   if (Tabelle_dateien.ListCount() == 0) {
-    forms::MsgBox(
-        "Entschuldigung, da gab es einen Fehler beim Download. Bitte später noch einmal versuchen. Bei wiederholtem "
-        "Fehler kann alternativ die aktuellste Komplett Installation manuell heruntergeladen und installiert werden",
-        forms::vbCritical, "Programm Aktualiserung fehlgeschlagen");
+    forms::MsgBox(Downloadfehler, forms::vbCritical, "Programm Aktualiserung fehlgeschlagen");
     Command1.Enabled(true);
     return;
   }
@@ -319,11 +330,7 @@ void Programm_Update::Inet_StateChanged(int zustand) {
       LogMsg("Error");
       Inet.Cancel();
       // A file that did not arrive whole is not written, and nothing is handed over.
-      forms::MsgBox(
-          "Entschuldigung, da gab es einen Fehler beim Download. Bitte später noch einmal versuchen. Bei "
-          "wiederholtem Fehler kann alternativ die aktuellste Komplett Installation manuell heruntergeladen und "
-          "installiert werden",
-          forms::vbCritical, "Programm Aktualiserung fehlgeschlagen");
+      forms::MsgBox(Downloadfehler, forms::vbCritical, "Programm Aktualiserung fehlgeschlagen");
       return;
     case internet::Uebertragung::Antwort_fertig:
       break;
@@ -374,22 +381,20 @@ void Programm_Update::Uebergeben() {
     LogMsg("Download complete");
     return;
   }
-  // Program files only with a valid signature, and the update only whole: one file without it
-  // refuses every file, the starter among them.
+  // Every file that the programs later run or open must be signed by the running program's own
+  // publisher, and the update comes only whole: one file without it refuses every file, the starter
+  // among them.
   std::vector<std::string> namen;
   for (int i = 0; i < Tabelle_dateien.ListCount(); ++i) namen.push_back(*Tabelle_dateien.List(i));
-  if (const auto ohne = helfer::Unsignierte_Programmdateien(Update_Ordner, namen); !ohne.empty()) {
+  if (const auto ohne = signatur::Nicht_vom_Herausgeber(Update_Ordner, namen); !ohne.empty()) {
     std::string liste;
     for (const auto& n : ohne) liste += (liste.empty() ? "" : ", ") + n;
     Update_Ordner_leeren();
+    Infotext.Text("Nicht vom Herausgeber des Programms signiert: " + liste + "\r" + Infotext.Text());
     Command1.Enabled(true);
     progBar.Value(0);
     LogMsg("Download complete");
-    forms::MsgBox("Folgende heruntergeladene Programmdateien sind nicht gültig signiert: " + liste +
-                      "\r\rDas Update wird daher nicht installiert. Bitte später noch einmal versuchen. Bei "
-                      "wiederholtem Fehler kann alternativ die aktuellste Komplett Installation manuell "
-                      "heruntergeladen und installiert werden",
-                  forms::vbCritical, "Programm Aktualiserung fehlgeschlagen");
+    forms::MsgBox(Downloadfehler, forms::vbCritical, "Programm Aktualiserung fehlgeschlagen");
     return;
   }
   const std::string p = forms::App().Path();

@@ -9,8 +9,10 @@
 // Every file name of the list must be a plain name inside the update folder; a list naming any
 // other refuses the whole update before anything is fetched. A file is written only when it
 // arrived whole (see internet::Uebertragung); a broken transfer stops the run without hand-over.
-// The update's program files (executables and libraries) must carry a valid signature: when one
-// does not, nothing of the update is installed or handed over and the update folder is emptied.
+// Every file of the update that the programs later run or open (programs, libraries, installers,
+// scripts, help) must carry a valid signature of the running program's own publisher: when one does
+// not, nothing of the update is installed or handed over, the update folder is emptied and the
+// download failure message is shown.
 #pragma once
 
 #include <cstdint>
@@ -44,8 +46,13 @@ class Programm_Update : public forms::Form {
   forms::CommandButton cmd_start_varo_launch{this};
   forms::Frame Frame1{this};
   forms::ComboBox Combo_Server_Domain{this, &Frame1};
-  forms::TextBox txtMain{this};
-  forms::TextBox txtFile{this};
+  // Below the form's height, so not seen: the response headers, and the address to fetch with
+  // the hidden button that starts its download.
+  forms::PictureBox Picture1{this};
+  forms::Label Label2{this, &Picture1};
+  forms::TextBox txtMain{this, &Picture1};
+  forms::TextBox txtFile{this, &Picture1};
+  forms::CommandButton cmdGetFile{this, &Picture1};
   forms::Timer Uebertragung_abholen{this};  // delivers the transfer's states on this thread
 
   internet::Uebertragung Inet;

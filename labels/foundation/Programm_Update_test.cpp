@@ -21,6 +21,7 @@
 #include "foundation/einstellungen_katalog.h"
 #include "foundation/helfer.h"
 #include "foundation/programm_bezeichnungen.h"
+#include "foundation/signatur.h"
 #include "tests/temp_folder.h"
 #include "tests/wine_printer.h"
 
@@ -78,7 +79,7 @@ class UpdateClient : public ::testing::Test {
       return 4711;
     });
     Programm_Update::Programm_beenden = [this] { ++ended; };
-    saved_pruefung = helfer::Signaturpruefung;
+    saved_pruefung = signatur::Pruefung;
   }
   void TearDown() override {
     auto& f = forms::Instance<Programm_Update>();
@@ -89,7 +90,7 @@ class UpdateClient : public ::testing::Test {
     forms::set_launcher(nullptr);
     forms::App_Path_umlenken("");
     pb::Zuruecksetzen();
-    helfer::Signaturpruefung = saved_pruefung;
+    signatur::Pruefung = saved_pruefung;
   }
   static void SHCreate(const std::string& folder) {
     for (std::size_t i = 3; i <= folder.size(); ++i)
@@ -136,7 +137,7 @@ TEST_F(UpdateClient, NewerVersionIsFetchedAndHandedOver) {
   serve("alt.dll", "alt");
   test::write_file(dir.path() + "\\varo.exe", "installiert");
   // These libraries stand for signed ones (the signature's own test is below).
-  helfer::Signaturpruefung = [](const std::string&) { return true; };
+  signatur::Pruefung = [](const std::string&) { return true; };
 
   script.expect_msgbox("Verfügbare Dateien zum aktualisieren: 3", forms::vbYes)
       .expect_msgbox("Das Programm muss nun erst beendet werden", forms::vbYes);
@@ -254,88 +255,186 @@ TEST_F(UpdateClient, NoFilesOrNoAnswerYes) {
   EXPECT_TRUE(launched.empty());
 }
 
-// The test's own root certificate in the machine's root store while it lives.
-class Testwurzel {
+// The roots of the tests' two publishers in the machine's root store while it lives, so that both
+// publishers' signatures are valid and only the publisher tells them apart. (Wine's check does not
+// ask whether a root is trusted; Windows does.)
+class Testwurzeln {
  public:
-  Testwurzel() {
-    const std::string der = test::read_file(test::WindowsPathOf(SIGNIERT_DIR) + "\\wurzel.der");
+  Testwurzeln() {
     store_ = CertOpenStore(CERT_STORE_PROV_SYSTEM_A, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, "Root");
-    if (store_ && !der.empty())
-      CertAddEncodedCertificateToStore(store_, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
-                                       static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, &cert_);
+    for (const char* herausgeber : {"eigen", "fremd"}) {
+      const std::string der =
+          test::read_file(test::WindowsPathOf(TESTSIGNATUR_DIR) + "\\" + herausgeber + "\\wurzel.der");
+      PCCERT_CONTEXT cert = nullptr;
+      if (store_ && !der.empty() &&
+          CertAddEncodedCertificateToStore(store_, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+                                           static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, &cert))
+        certs_.push_back(cert);
+    }
   }
-  ~Testwurzel() {
-    if (cert_) CertDeleteCertificateFromStore(cert_);  // frees the context too
+  ~Testwurzeln() {
+    for (PCCERT_CONTEXT c : certs_) CertDeleteCertificateFromStore(c);  // frees the context too
     if (store_) CertCloseStore(store_, 0);
   }
-  bool da() const { return cert_ != nullptr; }
+  bool da() const { return certs_.size() == 2; }
 
  private:
   HCERTSTORE store_ = nullptr;
-  PCCERT_CONTEXT cert_ = nullptr;
+  std::vector<PCCERT_CONTEXT> certs_;
 };
 
-// An update's program files are installed only with a valid signature, and only all of them: a
-// signed program made for the test passes; an unsigned library, or the signed program with one
-// byte changed, refuses the whole update, the new starter included, and says which files.
-TEST_F(UpdateClient, ProgramFilesOnlyWithAValidSignature) {
-  Testwurzel wurzel;
-  ASSERT_TRUE(wurzel.da());
-  const std::string signiert = test::read_file(test::WindowsPathOf(SIGNIERT_DIR) + "\\signiert.exe");
-  ASSERT_GT(signiert.size(), 1000u);
-  std::string veraendert = signiert;
-  veraendert[0x400] = static_cast<char>(veraendert[0x400] ^ 0x5A);
-  struct Fall {
-    const char* was;
-    std::string programm;   // served as neu.exe
-    const char* bibliothek;  // served as x.dll when given
-    const char* abgelehnt;   // the names the message gives, nullptr: handed over
-  } faelle[] = {
-      {"signed", signiert, nullptr, nullptr},
-      {"unsigned library", signiert, "keine Signatur", "x.dll"},
-      {"changed program", veraendert, nullptr, "neu.exe"},
+std::string signiert(const std::string& name) { return test::read_file(test::WindowsPathOf(SIGNIERT_DIR) + "\\" + name); }
+
+// The bytes with one byte changed where `merkmal` stands, in the part the signature covers.
+std::string veraendert(std::string bytes, const std::string& merkmal) {
+  const auto i = bytes.find(merkmal);
+  if (i != std::string::npos) bytes[i] = static_cast<char>(bytes[i] ^ 0x20);
+  return i == std::string::npos ? std::string() : bytes;
+}
+
+// The update's files that are run or opened, by kind and by how they are signed.
+struct Signaturfall {
+  const char* was;
+  std::string name;  // as the update lists it
+  std::string bytes;
+  bool vom_Herausgeber;  // signed validly by the running program's publisher
+};
+std::vector<Signaturfall> Signaturfaelle() {
+  // The driver installer that the settings window's "Treiber neu installieren" opens.
+  const std::string installer = "mysql-connector-odbc-5.1.6-win32.msi";
+  return {
+      {"program signed by the program's publisher", "neu.exe", signiert("eigen_programm.exe"), true},
+      {"program signed by another publisher", "neu.exe", signiert("fremd_programm.exe"), false},
+      {"program unsigned", "neu.exe", signiert("programm.exe"), false},
+      {"program changed after signing", "neu.exe", veraendert(signiert("eigen_programm.exe"), "This program"), false},
+      {"installer signed by the program's publisher", installer, signiert("eigen_installer.msi"), true},
+      {"installer signed by another publisher", installer, signiert("fremd_installer.msi"), false},
+      {"installer unsigned", installer, signiert("installer.msi"), false},
+      {"installer changed after signing", installer,
+       veraendert(signiert("eigen_installer.msi"), "Treiberdateien"), false},
   };
-  for (const Fall& c : faelle) {
+}
+
+// The signature check itself: valid or not, and whether the running program's publisher made it.
+TEST(Signatur, ValidSignaturesAndTheRunningProgramsPublisher) {
+  Testwurzeln wurzeln;
+  ASSERT_TRUE(wurzeln.da());
+  ASSERT_FALSE(signatur::Eigenes_Zertifikat().empty()) << "the test program is signed by the tests' publisher";
+  test::TempFolder dir;
+  for (const auto& c : Signaturfaelle()) {
+    ASSERT_GT(c.bytes.size(), 1000u) << c.was;
+    const std::string pfad = dir.path() + "\\" + c.name;
+    test::write_file(pfad, c.bytes);
+    const bool fremd = std::string(c.was).find("another") != std::string::npos;
+    EXPECT_EQ(signatur::Gueltig(pfad), c.vom_Herausgeber || fremd) << c.was;
+    EXPECT_EQ(signatur::Vom_eigenen_Herausgeber(pfad), c.vom_Herausgeber) << c.was;
+    EXPECT_TRUE(signatur::Signaturpflichtig(c.name)) << c.name;
+  }
+  for (const char* name : {"VARO.EXE", "x.Dll", "setup.MSI", "start.bat", "hilfe.chm", "Handbuch.pdf", "a.ps1"})
+    EXPECT_TRUE(signatur::Signaturpflichtig(name)) << name;
+  for (const char* name : {"liesmich.txt", "layout.lay", "paket.rar", "bild.jpg", "exe", "config.ini"})
+    EXPECT_FALSE(signatur::Signaturpflichtig(name)) << name;
+}
+
+// Every file of an update that the programs later run or open must be signed by the running
+// program's own publisher, or nothing of the update is installed: a program or an installer signed
+// by the publisher passes; signed by another publisher, unsigned or changed after signing, it refuses
+// the whole update, the new starter included, with the download failure message, and the window
+// names the file.
+TEST_F(UpdateClient, UpdateFilesOnlyFromTheProgramsOwnPublisher) {
+  Testwurzeln wurzeln;
+  ASSERT_TRUE(wurzeln.da());
+  const std::string starter = signiert("eigen_programm.exe");
+  for (const auto& c : Signaturfaelle()) {
+    SCOPED_TRACE(c.was);
+    ASSERT_GT(c.bytes.size(), 1000u);
     test::write_file(dir.path() + "\\varo_launch.exe", "alter Starter");
     launched.clear();
     ended = 0;
-    std::string liste = "[GLOBAL]\r\nversion=16\r\n[16]\r\nfile1=neu.exe\r\nfile2=liesmich.txt\r\nfile3=varo_launch.exe\r\n";
-    liste += c.bibliothek ? "anzahl=4\r\nfile4=x.dll\r\n" : "anzahl=3\r\n";
-    serve("upd_start_dat_list.htm", liste);
-    serve("neu.exe", c.programm);
+    serve("upd_start_dat_list.htm", "[GLOBAL]\r\nversion=16\r\n[16]\r\nanzahl=3\r\nfile1=" + c.name +
+                                        "\r\nfile2=liesmich.txt\r\nfile3=varo_launch.exe\r\n");
+    serve(c.name, c.bytes);
     serve("liesmich.txt", "Neu in 16");
-    serve("varo_launch.exe", signiert);
-    if (c.bibliothek) serve("x.dll", c.bibliothek);
+    serve("varo_launch.exe", starter);
     script.expect_msgbox("Sollen die neuen Daten nun herunter geladen werden?", forms::vbYes);
-    if (c.abgelehnt) {
-      script.expect_msgbox("nicht gültig signiert", forms::vbOK);
-    } else {
+    if (c.vom_Herausgeber) {
       script.expect_msgbox("Eine neue Version des Programm Updater", forms::vbOK)
           .expect_msgbox("Das Programm muss nun erst beendet werden", forms::vbYes);
+    } else {
+      script.expect_msgbox("Entschuldigung, da gab es einen Fehler beim Download.", forms::vbOK);
     }
     auto& f = check();
-    ASSERT_TRUE(script.done()) << c.was;
-    if (c.abgelehnt) {
-      const forms::Prompt& p = script.seen().back();
-      EXPECT_EQ(p.text,
-                std::string("Folgende heruntergeladene Programmdateien sind nicht gültig signiert: ") + c.abgelehnt +
-                    "\r\rDas Update wird daher nicht installiert. Bitte später noch einmal versuchen. Bei "
-                    "wiederholtem Fehler kann alternativ die aktuellste Komplett Installation manuell "
-                    "heruntergeladen und installiert werden")
-          << c.was;
-      EXPECT_EQ(p.title, "Programm Aktualiserung fehlgeschlagen");
-      EXPECT_TRUE(launched.empty()) << c.was;
-      EXPECT_EQ(ended, 0) << c.was;
-      EXPECT_EQ(test::read_file(dir.path() + "\\varo_launch.exe"), "alter Starter") << c.was;
-      EXPECT_TRUE(files_in(update_folder()).empty()) << c.was << ": nothing is left for the starter";
-      EXPECT_TRUE(f.Command1.Enabled());
-    } else {
+    ASSERT_TRUE(script.done());
+    if (c.vom_Herausgeber) {
       ASSERT_EQ(launched.size(), 1u);
       EXPECT_EQ(ended, 1);
-      EXPECT_TRUE(test::read_file(dir.path() + "\\varo_launch.exe") == signiert) << "the new starter, copied";
-      EXPECT_TRUE(test::read_file(update_folder() + "\\neu.exe") == signiert);
+      EXPECT_TRUE(test::read_file(dir.path() + "\\varo_launch.exe") == starter) << "the new starter, copied";
+      EXPECT_TRUE(test::read_file(update_folder() + "\\" + c.name) == c.bytes) << "left for the starter";
+      continue;
     }
+    const forms::Prompt& p = script.seen().back();
+    EXPECT_EQ(p.text,
+              "Entschuldigung, da gab es einen Fehler beim Download. Bitte später noch einmal versuchen. Bei "
+              "wiederholtem Fehler kann alternativ die aktuellste Komplett Installation manuell heruntergeladen und "
+              "installiert werden");
+    EXPECT_EQ(p.title, "Programm Aktualiserung fehlgeschlagen");
+    EXPECT_EQ(p.buttons, forms::vbCritical);
+    EXPECT_EQ(f.Infotext.Text().rfind("Nicht vom Herausgeber des Programms signiert: " + c.name + "\r", 0),
+              0u)
+        << f.Infotext.Text();
+    EXPECT_TRUE(launched.empty());
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(test::read_file(dir.path() + "\\varo_launch.exe"), "alter Starter");
+    EXPECT_TRUE(files_in(update_folder()).empty()) << "nothing is left for the starter";
+    EXPECT_TRUE(f.Command1.Enabled());
   }
+}
+
+// Below the window's height, out of sight: a panel with the headers of the last response and the
+// address to fetch with its button, which starts that download; and the hidden hand-over button.
+TEST_F(UpdateClient, HiddenPanelFetchesTheAddressOfItsField) {
+  auto& f = forms::Loaded<Programm_Update>();
+  EXPECT_EQ(f.cmd_start_varo_launch.Caption(), "bereits heruntergeladene neue Dateien erneut entpacken");
+  EXPECT_FALSE(f.cmd_start_varo_launch.Visible());
+
+  EXPECT_EQ(f.Picture1.Left(), 0);
+  EXPECT_EQ(f.Picture1.Top(), 6000);
+  EXPECT_GE(f.Picture1.Top(), f.Height()) << "not seen";
+  struct Teil {
+    forms::Control& control;
+    const char* caption;
+    bool sichtbar;
+  } teile[] = {
+      {f.Label2, "weitere Download Informationen:", true},
+      {f.txtMain, nullptr, true},
+      {f.txtFile, nullptr, false},
+      {f.cmdGetFile, "&Get File", false},
+  };
+  for (const Teil& t : teile) {
+    EXPECT_EQ(t.control.GetContainer(), &f.Picture1);
+    EXPECT_EQ(t.control.Visible(), t.sichtbar);
+    // Inside the panel.
+    EXPECT_GE(t.control.Left(), 0);
+    EXPECT_GE(t.control.Top(), 0);
+    EXPECT_LE(t.control.Left() + t.control.Width(), f.Picture1.Width());
+    EXPECT_LE(t.control.Top() + t.control.Height(), f.Picture1.Height());
+  }
+  EXPECT_EQ(f.Label2.Caption(), "weitere Download Informationen:");
+  EXPECT_EQ(f.cmdGetFile.Caption(), "&Get File");
+
+  // The button fetches what the field names; the headers of the answer show in the panel.
+  serve("probe.txt", content_of("probe", 3000));
+  f.txtFile.Text("http://127.0.0.1:" + port() + "/" + fall + "/orvessadrucker/update/probe.txt");
+  forms::fire(f.cmdGetFile, forms::Click{});
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (std::chrono::steady_clock::now() < until && f.txtStatus.Text() != "Download complete") {
+    forms::DoEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(f.txtStatus.Text(), "Download complete");
+  EXPECT_EQ(f.txtMain.Text().rfind("Header: \r\n", 0), 0u) << f.txtMain.Text();
+  EXPECT_NE(f.txtMain.Text().find("Content-Length: 3000"), std::string::npos) << f.txtMain.Text();
+  EXPECT_TRUE(launched.empty()) << "no file of an update: nothing handed over";
 }
 
 TEST_F(UpdateClient, ProductPageOpensInTheBrowser) {

@@ -1,10 +1,6 @@
 #include "foundation/helfer.h"
 
-#include <cstring>
-
-#include <softpub.h>
 #include <wininet.h>
-#include <wintrust.h>
 
 #include <cctype>
 #include <cmath>
@@ -78,46 +74,6 @@ std::function<Verbindung()> Verbindung_abfragen = [] {
   bool ok = InternetGetConnectedState(&flags, 0) != FALSE;
   return Verbindung{ok, flags};
 };
-
-bool Signatur_gueltig(const std::string& pfad) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, pfad.c_str(), -1, nullptr, 0);
-  if (n <= 0) return false;
-  std::wstring breit(static_cast<std::size_t>(n), L'\0');
-  if (MultiByteToWideChar(CP_ACP, 0, pfad.c_str(), -1, breit.data(), n) != n) return false;
-  WINTRUST_FILE_INFO datei{};
-  datei.cbStruct = sizeof datei;
-  datei.pcwszFilePath = breit.c_str();
-  WINTRUST_DATA daten{};
-  daten.cbStruct = sizeof daten;
-  daten.dwUIChoice = WTD_UI_NONE;
-  daten.fdwRevocationChecks = WTD_REVOKE_NONE;
-  daten.dwUnionChoice = WTD_CHOICE_FILE;
-  daten.pFile = &datei;
-  daten.dwStateAction = WTD_STATEACTION_VERIFY;
-  GUID aktion = WINTRUST_ACTION_GENERIC_VERIFY_V2;
-  const LONG ergebnis = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &aktion, &daten);
-  daten.dwStateAction = WTD_STATEACTION_CLOSE;
-  WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &aktion, &daten);
-  return ergebnis == ERROR_SUCCESS;
-}
-
-bool Programmdatei(const std::string& name) {
-  static const char* const endungen[] = {".exe", ".dll", ".ocx", ".com", ".scr", ".cpl", ".sys"};
-  for (const char* e : endungen) {
-    const std::size_t n = std::strlen(e);
-    if (name.size() >= n && _stricmp(name.c_str() + name.size() - n, e) == 0) return true;
-  }
-  return false;
-}
-
-std::function<bool(const std::string& pfad)> Signaturpruefung = Signatur_gueltig;
-
-std::vector<std::string> Unsignierte_Programmdateien(const std::string& ordner, const std::vector<std::string>& namen) {
-  std::vector<std::string> ohne;
-  for (const auto& name : namen)
-    if (Programmdatei(name) && !(Signaturpruefung && Signaturpruefung(ordner + name))) ohne.push_back(name);
-  return ohne;
-}
 
 bool Online_pruefen() { return Verbindung_abfragen().verbunden; }
 bool Online_ueber_Proxy() { return (Verbindung_abfragen().flags & INTERNET_CONNECTION_PROXY) != 0; }

@@ -30,20 +30,6 @@ std::optional<std::string> Datensicherung_Befehlszeile(const std::string& progra
 // wildcard or device name, no name that Windows would shorten (trailing dot or blank).
 bool Dateiname_zulaessig(const std::string& name);
 
-// --- programs from outside ---
-// True when the file carries a valid Authenticode signature that the system trusts (WinVerifyTrust);
-// a program that the user fetched from the internet is started only then.
-bool Signatur_gueltig(const std::string& pfad);
-
-// --- program files of an update ---
-// A file that Windows runs or loads as program code, by its ending in any letter case: .exe, .dll,
-// .ocx, .com, .scr, .cpl, .sys.
-bool Programmdatei(const std::string& name);
-// How an update's program files are checked: Signatur_gueltig; tests replace it.
-extern std::function<bool(const std::string& pfad)> Signaturpruefung;
-// The program files among `namen` (plain names in `ordner`) that lack a valid signature.
-std::vector<std::string> Unsignierte_Programmdateien(const std::string& ordner, const std::vector<std::string>& namen);
-
 // --- internet connection (Module1) ---
 struct Verbindung {
   bool verbunden;   // the system's own answer

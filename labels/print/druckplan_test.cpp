@@ -343,6 +343,23 @@ class Hauptfensterwahl : public ::testing::Test {
     return Layoutwahl(d);
   }
 
+  // The plan's cards in order: record, layout, whether its second card follows, whether it is one.
+  struct Karte {
+    long datensatz;
+    std::string layout;
+    bool zweite_karte_folgt, zweite_karte;
+  };
+  static void Karten_pruefen(const Druckplan& plan, const std::vector<Karte>& soll) {
+    ASSERT_EQ(plan.etiketten.size(), soll.size());
+    for (size_t i = 0; i < soll.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(plan.etiketten[i].datensatz, soll[i].datensatz);
+      EXPECT_EQ(plan.etiketten[i].layout, soll[i].layout);
+      EXPECT_EQ(plan.etiketten[i].zweite_karte_folgt, soll[i].zweite_karte_folgt);
+      EXPECT_EQ(plan.etiketten[i].zweite_karte, soll[i].zweite_karte);
+    }
+  }
+
   test::TempFolder dir;
   db::Recordset rs;
 };
@@ -365,28 +382,49 @@ TEST_F(Hauptfensterwahl, EigenesLayoutErsatzlayoutUndMedikation) {
   v.layout = standard;
   v.Orvessa = true;
   const auto plan = Druckplan_erstellen(v, wahl);
-
-  struct Soll {
-    long datensatz;
-    std::string layout;
-    bool zweite_karte_folgt;
-  };
-  const std::vector<Soll> soll = {{0, standard, false},  {1, patient, true},    {1, patient2, false},
-                                  {2, standard, false},  {3, standard, false},  {4, patient, false},
-                                  {5, standard, false}};
-  ASSERT_EQ(plan.etiketten.size(), soll.size());
-  for (size_t i = 0; i < soll.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(plan.etiketten[i].datensatz, soll[i].datensatz);
-    EXPECT_EQ(plan.etiketten[i].layout, soll[i].layout);
-    EXPECT_EQ(plan.etiketten[i].zweite_karte_folgt, soll[i].zweite_karte_folgt);
-  }
+  Karten_pruefen(plan, {{0, standard, false, false},
+                        {1, patient, true, false},
+                        {1, patient2, false, true},
+                        {2, standard, false, false},
+                        {3, standard, false, false},
+                        {4, patient, false, false},
+                        {5, standard, false, false}});
   EXPECT_TRUE(plan.etiketten[6].ersatzlayout_danach) << "the last record's rows overflow";
   EXPECT_EQ(plan.etiketten[6].bogen, 1);
   // The layouts' sheets as their files give them.
   EXPECT_EQ(wahl.Mass(patient).Zeilen(), 2);
   EXPECT_EQ(wahl.Mass(patient).Spalten(), 2);
   EXPECT_EQ(wahl.Mass(patient).Varohoehe, "50");
+}
+
+// Three rules of the second card that keep a label from being wrong: a record without a layout of its
+// own whose rows do not fit gets its second card from the substitute of the layout in use (else the
+// rows above the maximum were left off without any card); after a record with a second card, a record
+// whose layout sets no maximum gets none (a flag left from the record before is no reason for a
+// card); and the substitute beside a layout in a folder with ".lay" in its name is looked for there,
+// not in a folder of another name.
+TEST_F(Hauptfensterwahl, ZweiteKarteNurWennDieZeilenDesEigenenLayoutsNichtReichen) {
+  const std::string vorlagen = dir.path() + "\\Vorlagen.layouts";
+  ASSERT_TRUE(CreateDirectoryA(vorlagen.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA((dir.path() + "\\layouts").c_str(), nullptr));
+  const char* format = "10,5* 7,40 cm (Hochformat)";
+  const std::string standard = Layout(vorlagen + "\\Standard.lay", format, "2");
+  const std::string ersatz = Layout(vorlagen + "\\Standard_2.lay", format, "9");
+  const std::string ohne_maximum = Layout(dir.path() + "\\layouts\\OhneMaximum.lay", format, "");
+  Layout(dir.path() + "\\layouts\\OhneMaximum_2.lay", format, "9");
+  Warteschlange({{"", 4},                 // no layout of its own, rows above the standard's 2
+                 {"OhneMaximum.lay", 5},  // its own layout sets no maximum
+                 {"", 1}});               // fits
+  Layoutwahl wahl = Wahl(standard);
+  auto v = Vorgaben(3);
+  v.layout = standard;
+  v.Orvessa = true;
+  const auto plan = Druckplan_erstellen(v, wahl);
+  Karten_pruefen(plan, {{0, standard, true, false},
+                        {0, ersatz, false, true},
+                        {1, ohne_maximum, false, false},
+                        {2, standard, false, false}});
+  EXPECT_FALSE(plan.etiketten[2].ersatzlayout_danach) << "no maximum, no check";
 }
 
 TEST(Layoutwahl, TexteDesHauptfensters) {

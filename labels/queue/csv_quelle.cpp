@@ -131,7 +131,11 @@ void Einlesen(const Einstellungen& e, const std::string& programmordner, db::Rec
     return;
   }
   r.Schrittmarke = "CSV -A3";
-  if (GetFileAttributesA(e.Datei.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  if (GetFileAttributesA(e.Datei.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    // No file, no rows: the loader shows the empty queue, without a message.
+    rs.Open();
+    return;
+  }
 
   // First pass: the file's non-empty lines, each closed by a CR. Line feeds inside a line (a file
   // with LF line ends is one such line) become CR LF, so the working copy has the file's lines.

@@ -25,7 +25,7 @@ inline constexpr long Hoechstzahl_Spalten = 1999;
 
 enum class Ausgang {
   Ladeende,  // no import file is set: the whole load ends, the grid stays empty
-  Weiter,    // the common steps of the loader follow (also when the file is missing)
+  Weiter,    // the common steps of the loader follow (also when the file is missing: no rows)
   Fehler,    // the file could not be read, or its records do not fit into memory: nothing is
              // loaded, `fehler` says why (a record set that memory did not suffice for keeps its rows)
 };

@@ -119,6 +119,7 @@ TEST_F(CsvSource, MissingSettingsAndFiles) {
   EXPECT_EQ(r.ausgang, csv_quelle::Ausgang::Weiter);
   EXPECT_EQ(r.Schrittmarke, "CSV -A3");
   EXPECT_FALSE(r.Spaltenliste_neu);
+  EXPECT_TRUE(rs.IsOpen()) << "an empty queue the grid can show";
   EXPECT_EQ(rs.RecordCount(), 0);
 }
 

@@ -489,11 +489,11 @@ void frmlabel_queue1::Treiber_anbieten() {
     oberflaeche::Oeffnen(std::string(pb::Downloadserver_ORVESSA) + "/orvessadrucker/treiber/");
 }
 
-// One rule for every load that ends early: the queue that is left (the previous one when the new
-// source could not even be reached, none when the load had already dropped it) stays in the grid,
-// so the grid always shows what the print command would print.
-void frmlabel_queue1::Warteschlange_zeigen() {
-  if (adoPrimaryRS.IsOpen()) grid.DataSource(&adoPrimaryRS);
+// One rule for every load that fails, wherever it fails: the queue is empty. The grid shows no row
+// and the print command finds none, so no row of an earlier load passes for the current queue.
+void frmlabel_queue1::Warteschlange_leeren() {
+  grid.DataSource(nullptr);
+  adoPrimaryRS.Close();
 }
 
 bool frmlabel_queue1::Daten_laden() {
@@ -524,12 +524,12 @@ bool frmlabel_queue1::Daten_laden() {
     schrittmarke = r.Schrittmarke;
     switch (r.ausgang) {
       case sql_quelle::Ausgang::Server_fehlt:
-        Warteschlange_zeigen();
+        Warteschlange_leeren();
         Server_fehlt_melden();
         forms::Instance<formen::einstellungen>().Show(forms::vbModal);
         return true;
       case sql_quelle::Ausgang::Fehler:
-        Warteschlange_zeigen();
+        Warteschlange_leeren();
         Fehlerbericht(schrittmarke, r.fehler);
         return true;
       case sql_quelle::Ausgang::Leere_Tabelle:
@@ -566,11 +566,11 @@ bool frmlabel_queue1::Daten_laden() {
     auto r = csv_quelle::Laden(e, forms::App().Path(), adoPrimaryRS);
     schrittmarke = r.Schrittmarke;
     if (r.ausgang == csv_quelle::Ausgang::Ladeende) {
-      Warteschlange_zeigen();
+      Warteschlange_leeren();
       return true;
     }
     if (r.ausgang == csv_quelle::Ausgang::Fehler) {
-      Warteschlange_zeigen();
+      Warteschlange_leeren();
       Fehlerbericht(schrittmarke, r.fehler);
       return true;
     }
@@ -588,12 +588,12 @@ bool frmlabel_queue1::Daten_laden() {
     schrittmarke = r.Schrittmarke;
     switch (r.ausgang) {
       case mdb_quelle::Ausgang::Server_fehlt:
-        Warteschlange_zeigen();
+        Warteschlange_leeren();
         Server_fehlt_melden();
         forms::Instance<formen::einstellungen>().Show(forms::vbModal);
         return true;
       case mdb_quelle::Ausgang::Fehler:
-        Warteschlange_zeigen();
+        Warteschlange_leeren();
         Fehlerbericht(schrittmarke, r.fehler);
         return true;
       case mdb_quelle::Ausgang::Weiter:
@@ -607,7 +607,7 @@ bool frmlabel_queue1::Daten_laden() {
     SQL_string = r.SQL_string;
   } else if (Anbindung == "KEINE") {
     if (auto fehler = mdb_quelle::Leer_laden(adoPrimaryRS)) {
-      Warteschlange_zeigen();
+      Warteschlange_leeren();
       Fehlerbericht("KEINE-ANBINDUNG -A2", fehler);
       return true;
     }

@@ -153,7 +153,7 @@ class frmlabel_queue1 : public forms::Form, public Hauptfenster_Dienste, public 
   // False when a failure that the load did not report itself goes to its caller: a second failure
   // after the load had already reported one (the grid cannot take a queue whose query failed).
   bool Daten_laden();
-  void Warteschlange_zeigen();
+  void Warteschlange_leeren();
   void Datensatz_loeschen();
   // Prints the queue's rows Druck_DS_VON to Druck_DS_BIS - 1 on the printer DRUCKER.
   void Etiketten_drucken();

@@ -14,6 +14,7 @@
 #include "foundation/helfer.h"
 #include "foundation/oberflaeche.h"
 #include "foundation/programm_bezeichnungen.h"
+#include "foundation/signatur.h"
 #include "queue/frmlabel_queue1.h"
 
 namespace pb = programm_bezeichnungen;
@@ -121,7 +122,7 @@ void frmlabel_queue1::Image1_Click() {
   // Only the exact name counts: a file saved in other letter case is taken as missing.
   if (Dateiname_wie_abgelegt(programm) == "fernwartung.exe") {
     // The program came from the internet through the browser: it runs only with a valid signature.
-    if (helfer::Signatur_gueltig(programm)) {
+    if (signatur::Gueltig(programm)) {
       forms::Shell("\"" + programm + "\"", 1);
     } else {
       forms::MsgBox("Die Datei " + programm +

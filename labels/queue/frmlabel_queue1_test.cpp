@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
+#include "base/handle.h"
 #include "base/vb_convert.h"
+#include "foundation/einstellungen_katalog.h"
+#include "foundation/passwort.h"
 #include "foundation/Dialog.h"
 #include "foundation/frmSplash.h"
 
@@ -324,9 +328,9 @@ TEST_F(MainWindow, RefusedConnectionReportsAndOffersTheDriver) {
   EXPECT_EQ(script.seen().front().title, "ORVESSA Ruduvuvaduvuru - Verbindung Fehler");
   EXPECT_NE(script.seen().front().text.find("Fehlernummer: -2147467259"), std::string::npos);
   EXPECT_TRUE(w.DRUCKER.empty()) << "the load ended before its tail";
-  // The server was never reached: the queue of an earlier load (the window lives for the whole
-  // test program) is still the one the print command would print, and the grid shows it.
-  EXPECT_EQ(w.grid.RowCount(), w.adoPrimaryRS.IsOpen() ? w.adoPrimaryRS.RecordCount() : 0);
+  // The queue is empty, whatever an earlier load (the window lives for the whole test program) held.
+  EXPECT_EQ(w.grid.RowCount(), 0);
+  EXPECT_FALSE(w.adoPrimaryRS.IsOpen());
 }
 
 TEST_F(MainWindow, MissingServerShowsTheSettingsWindowThenEndsTheLoad) {
@@ -352,8 +356,8 @@ TEST_F(MainWindow, MissingServerShowsTheSettingsWindowThenEndsTheLoad) {
   EXPECT_EQ(script.seen().front().buttons, forms::vbExclamation);
   EXPECT_FALSE(forms::Instance<formen::einstellungen>().Loaded());
   EXPECT_EQ(config::INI_lesen("Einstellungen", "txt_server"), server);
-  EXPECT_EQ(w.grid.RowCount(), w.adoPrimaryRS.IsOpen() ? w.adoPrimaryRS.RecordCount() : 0)
-      << "the load ended after the settings, the grid showing what is left";
+  EXPECT_EQ(w.grid.RowCount(), 0) << "the load ended after the settings, with an empty queue";
+  EXPECT_FALSE(w.adoPrimaryRS.IsOpen());
   EXPECT_TRUE(w.DRUCKER.empty()) << "without its tail";
 
   // The next load finds the server that was entered.
@@ -368,65 +372,107 @@ TEST_F(MainWindow, MissingServerShowsTheSettingsWindowThenEndsTheLoad) {
   EXPECT_EQ(w.DRUCKER, "Etikettendrucker");
 }
 
-// Whatever way a load fails, the grid shows the rows the print command would print: the previous
-// queue when the server could not be reached, none when the load had already dropped it.
-TEST_F(MainWindow, EveryFailedLoadLeavesTheGridShowingWhatWouldBePrinted) {
+// One rule for every way a refresh can fail: the queue is empty, so the grid shows no row and the
+// print command finds none, and the user sees that failure's own message and no other (a missing CSV
+// file none at all). Each case starts from the database's queue of three rows.
+TEST_F(MainWindow, EveryFailedRefreshEmptiesTheQueueAndShowsItsMessage) {
   oberflaeche::Heute = [] { return 2020y / June / 1; };
   ini("Check_online_upd", "1");
+  ASSERT_FALSE(test::DbPort().empty());
   auto gut = [this] {
     Datenbank_waehlen();
-    ini("txt_user", "");
-    ini("txt_tabelle", "");
-    ini("txt_tabelle_der_DB", "");
+    for (const char* key : {"txt_user", "txt_tabelle", "txt_tabelle_der_DB"}) ini(key, "");
+    einstellungen::Passwort_schreiben(einstellungen::txt_passwort, "");
   };
   gut();
   auto& w = forms::Loaded<frmlabel_queue1>();
   ASSERT_EQ(w.grid.RowCount(), 3);
+
+  // A server that stops answering in the middle of the load: the relay in front of the real one
+  // stops passing bytes at the queue's first query.
+  std::optional<test::StauRelais> stau;
+  // A CSV file that another program holds open without leave to read it.
+  const std::string gesperrt = dir.path() + "\\gesperrt.csv";
+  test::write_file(gesperrt, "Name;Menge\r\nA;1\r\n");
+  base::File sperre(CreateFileA(gesperrt.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(sperre);
+  auto csv = [this](const std::string& datei) {
+    Csv_waehlen();
+    config::INI_schreiben("Datenimport", "txt_Imput_Datei", datei);
+  };
+
+  const std::string bericht = " Es ist leider ein Fehler beim laden der Daten aufgetreten";
+  const std::string kein_server = "Bitte in den Einstellungen erst eine Verbindung zu einem Server eintragen";
   struct Fall {
-    const char* key;
-    const char* value;
-    const char* marke;
-    bool treiberangebot;
-    long bleibt;
+    const char* was;
+    std::function<void()> einstellen;
+    std::string meldung;  // the start of the one message, "" none
+    bool treiberangebot;   // the driver offer follows the report
   } faelle[] = {
-      {"txt_server", "127.0.0.1:1", "SQL -A3", true, 3},        // server down
-      {"txt_user", "niemand", "SQL -A3", true, 3},              // login refused
-      {"txt_tabelle", "gibtsnicht", "SQL -A3", true, 3},        // unknown database
-      {"txt_server", "db;port=1", nullptr, false, 3},           // no plain server: the settings window
-      {"txt_tabelle_der_DB", "gibt_es_nicht", "SQL -A4", false, 0},  // table missing after the queue was dropped
+      {"wrong password", [] { einstellungen::Passwort_schreiben(einstellungen::txt_passwort, "falsch"); }, "SQL -A3" + bericht,
+       true},
+      {"unknown database", [] { ini("txt_tabelle", "gibtsnicht"); }, "SQL -A3" + bericht, true},
+      {"server stopped",
+       [] {
+         // The port where a server listened until a moment ago.
+         int port = 0;
+         {
+           test::StauRelais beendet(std::stoi(test::DbPort()), "nie");
+           port = beendet.port();
+         }
+         ini("txt_server", "127.0.0.1:" + std::to_string(port));
+       },
+       "SQL -A3" + bericht, true},
+      {"server frozen",
+       [&] {
+         stau.emplace(std::stoi(test::DbPort()), "LIMIT 1");
+         ini("txt_server", "127.0.0.1:" + std::to_string(stau->port()));
+       },
+       "SQL -A4" + bericht, true},
+      {"no server named", [] { ini("txt_server", ""); }, kein_server, false},
+      {"table missing", [] { ini("txt_tabelle_der_DB", "gibt_es_nicht"); }, "SQL -A4" + bericht, false},
+      {"CSV file missing", [&] { csv(dir.path() + "\\fehlt.csv"); }, "", false},
+      {"CSV file unreadable", [&] { csv(gesperrt); }, "CSV -A3" + bericht, false},
+      {"local database file missing",
+       [&] {
+         ini("Option_Anbindung", "MDB");
+         ini("txt_Imput_DateiMDB", dir.path() + "\\fehlt.mdb");
+         ini("txt_tabelleMDB", "label_queue");
+       },
+       "MDB -A3" + bericht, true},
   };
   forms::on_modal<formen::einstellungen>([](formen::einstellungen& e) { e.Unload(); });
-  for (const auto& f : faelle) {
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.was);
     gut();
     w.cmd_refresh_Click();
-    ASSERT_EQ(w.grid.RowCount(), 3) << f.value;
-    ini(f.key, f.value);
-    if (f.marke) {
-      script.expect_msgbox(std::string(f.marke) + " Es ist leider ein Fehler beim laden der Daten aufgetreten", forms::vbOK);
-    } else {
-      script.expect_msgbox("Bitte in den Einstellungen erst eine Verbindung zu einem Server eintragen", forms::vbOK);
-    }
+    ASSERT_EQ(w.grid.RowCount(), 3);
+    f.einstellen();
+    if (!f.meldung.empty()) script.expect_msgbox(f.meldung, forms::vbOK);
     if (f.treiberangebot) script.expect_msgbox("Installation eines SQL Treibers  dieses Problem", forms::vbNo);
+    const size_t vorher = script.seen().size();
+    const auto start = steady_clock::now();
     w.cmd_refresh_Click();
-    EXPECT_TRUE(script.done()) << f.value;
-    const long druckbar = w.adoPrimaryRS.IsOpen() ? w.adoPrimaryRS.RecordCount() : 0;
-    EXPECT_EQ(druckbar, f.bleibt) << f.value;
-    EXPECT_EQ(w.grid.RowCount(), druckbar) << f.value;
-    EXPECT_EQ(w.grid.DataSource() != nullptr, druckbar > 0) << f.value;
+    const auto dauer = duration_cast<seconds>(steady_clock::now() - start);
+    EXPECT_TRUE(script.done());
+    ASSERT_EQ(script.seen().size(), vorher + (f.meldung.empty() ? 0u : 1u) + (f.treiberangebot ? 1u : 0u))
+        << "no other message";
+    if (!f.meldung.empty() && f.meldung != kein_server) {
+      const forms::Prompt& p = script.seen()[vorher];
+      EXPECT_EQ(p.title, "ORVESSA Ruduvuvaduvuru - Verbindung Fehler");
+      EXPECT_EQ(p.buttons, forms::vbExclamation);
+    }
+    EXPECT_EQ(w.grid.RowCount(), 0);
+    EXPECT_EQ(w.adoPrimaryRS.IsOpen() ? w.adoPrimaryRS.RecordCount() : 0, 0) << "nothing left to print";
+    auto& d = forms::Instance<Dialog>();
+    EXPECT_FALSE(d.Loaded() && d.Visible()) << "the waiting box is gone";
+    if (stau) {
+      EXPECT_TRUE(stau->gestaut());
+      EXPECT_NE(script.seen()[vorher].text.find("Lost connection"), std::string::npos) << script.seen()[vorher].text;
+      EXPECT_LT(dauer.count(), 120) << "the load must end by its own timeout, not by the relay giving up";
+      stau.reset();
+    }
   }
-
-  // The CSV source by the same rule: with no import file named the load ends with nothing read, and
-  // the grid, empty, shows that the print command has nothing left to print either.
-  Csv_waehlen();
-  test::write_file(dir.path() + "\\queue.csv", "Name;Menge\r\nA;1\r\nB;2\r\n");
-  w.cmd_refresh_Click();
-  ASSERT_EQ(w.grid.RowCount(), 2);
-  config::INI_schreiben("Datenimport", "txt_Imput_Datei", "");
-  w.cmd_refresh_Click();
-  const long druckbar = w.adoPrimaryRS.IsOpen() ? w.adoPrimaryRS.RecordCount() : 0;
-  EXPECT_EQ(druckbar, 0);
-  EXPECT_EQ(w.grid.RowCount(), 0);
-  EXPECT_EQ(w.grid.DataSource(), nullptr);
 }
 
 // A field list naming a column the queue lacks: the query's own message, then the grid cannot take
@@ -475,29 +521,6 @@ TEST_F(MainWindow, RefreshTellsWhenTheQueueCouldNotBeLoadedCompletely) {
   DeleteFileA((dir.path() + "\\txt_spalte_SQL").c_str());
   w.cmd_refresh_Click();
   EXPECT_EQ(w.grid.RowCount(), 3);
-}
-
-// A server that stops answering in the middle of a load (the relay in front of it freezes at the
-// queue's first query) ends the load with the failure report after the command timeout.
-TEST_F(MainWindow, AServerThatStopsAnsweringEndsTheLoadWithTheFailureReport) {
-  oberflaeche::Heute = [] { return 2020y / June / 1; };
-  ASSERT_FALSE(test::DbPort().empty());
-  test::StauRelais relais(std::stoi(test::DbPort()), "LIMIT 1");
-  ini("Option_Anbindung", "SQL");
-  ini("txt_server", "127.0.0.1:" + std::to_string(relais.port()));
-  ini("Check_online_upd", "1");
-  script.expect_msgbox("SQL -A4 Es ist leider ein Fehler beim laden der Daten aufgetreten", forms::vbOK);
-  // The lost connection is the platform's unspecified failure, which brings the driver offer.
-  script.expect_msgbox("Installation eines SQL Treibers  dieses Problem", forms::vbNo);
-  const auto start = steady_clock::now();
-  auto& w = forms::Loaded<frmlabel_queue1>();
-  const auto dauer = duration_cast<seconds>(steady_clock::now() - start);
-  EXPECT_TRUE(relais.gestaut());
-  EXPECT_TRUE(script.done());
-  ASSERT_FALSE(script.seen().empty());
-  EXPECT_NE(script.seen().front().text.find("Lost connection"), std::string::npos) << script.seen().front().text;
-  EXPECT_LT(dauer.count(), 120) << "the load must end by its own timeout, not by the relay giving up";
-  EXPECT_EQ(w.grid.DataSource(), nullptr);
 }
 
 TEST_F(MainWindow, ShutdownEndsOnlyThisProgramAfterTheOtherWindows) {

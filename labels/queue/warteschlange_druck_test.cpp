@@ -209,6 +209,26 @@ TEST_F(Warteschlange, ZweiteKarteAusDemErsatzlayoutImOrdnerMitPunktLay) {
   EXPECT_FALSE(w->Zweitkarte_aktiv);
 }
 
+// A layout that sets no maximum of medication rows checks nothing: no warning, and no record counts
+// as needing a second card, whatever the record checked before needed.
+TEST_F(Warteschlange, OhneMaximumKeineWarnungUndKeineZweiteKarte) {
+  frmlabel_queue1* w = Starten(k4Zeilen);
+  ASSERT_NE(w, nullptr);
+  w->adoPrimaryRS.MoveFirst();  // record 1 fills rows a, b and t
+  w->check_max_med_anzahl.Text("2");
+  w->Medikation_pruefen();
+  EXPECT_TRUE(w->Medikation_Anzahl_zu_hoch);
+  EXPECT_TRUE(w->lbl_warning_max_med_anzahl.Visible());
+  for (const char* ohne : {"0", "", "keine"}) {
+    SCOPED_TRACE(ohne);
+    w->Medikation_Anzahl_zu_hoch = true;
+    w->check_max_med_anzahl.Text(ohne);
+    w->Medikation_pruefen();
+    EXPECT_FALSE(w->lbl_warning_max_med_anzahl.Visible());
+    EXPECT_FALSE(w->Medikation_Anzahl_zu_hoch);
+  }
+}
+
 // The window's own choice of layouts while it prints: record 1 names "standard.lay" in the
 // program's "layouts" folder, which is there; its medication rows overflow that layout, whose
 // substitute is missing (a message, no second card). Record 2 names "gross.lay": on disk once as
