@@ -37,8 +37,17 @@ function(_qf_tests_in dir out)
 endfunction()
 
 # Writes <build>/time_limits.cmake, which ctest reads after every test is named (tests/speed): each
-# test's limit, multiplied by QF_TIME_PERCENT / 100.
+# test's limit, multiplied by QF_TIME_PERCENT / 100. ctest reads a folder's list file before the
+# folder's own tests, and the folders in their order: tests/speed must be the last folder and hold
+# no test, or a test would go without its limit.
 function(_qf_write_time_limits)
+  get_property(folders DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+  list(GET folders -1 last)
+  get_property(speed_tests DIRECTORY ${CMAKE_SOURCE_DIR}/tests/speed PROPERTY TESTS)
+  if(NOT last STREQUAL "${CMAKE_SOURCE_DIR}/tests/speed" OR speed_tests)
+    message(FATAL_ERROR "tests/speed must be the last folder and hold no test: ctest reads the tests' "
+                        "time limits there, after every test is named")
+  endif()
   _qf_tests_in(${CMAKE_SOURCE_DIR} tests)
   set(names)
   set(seconds)
