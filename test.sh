@@ -18,4 +18,12 @@ session_start "$B" tests
 # machine this one runs at the moment.
 time_factor "$B"
 cd "$B"
-times_step tests --log "$B/Testing/Temporary/LastTest.log" ctest --output-on-failure -j"$(nproc)" "$@"
+# ctest's console output is kept, so that a test stopped at its time limit can be named with the limit.
+run_tests() {
+  local console=$B/Testing/console.log rc=0
+  mkdir -p "$B/Testing"
+  ctest --output-on-failure -j"$(nproc)" "$@" 2>&1 | tee "$console" || rc=$?
+  [ $rc = 0 ] || time_limits_hit "$B" "$console"
+  return $rc
+}
+times_step tests --log "$B/Testing/Temporary/LastTest.log" run_tests "$@"

@@ -6,6 +6,8 @@
 #                         takes on a quiet machine is the factor, at least 1 and at most 5, which
 #                         it says and exports as QF_TIME_PERCENT (ctest reads it, see
 #                         <build>/time_limits.cmake)
+#   time_limits_hit <build> <ctest's console output>
+#                         names each test that ctest stopped at its time limit, with the limit
 source "$(dirname "${BASH_SOURCE[0]}")/progress.sh"
 
 # The probe's time, in milliseconds, on a quiet eight-core machine whose 32-bit programs run under
@@ -32,6 +34,15 @@ time_factor() {
   [ "$percent" -le "$_tf_most_percent" ] || percent=$_tf_most_percent
   export QF_TIME_PERCENT=$percent
   progress_say "time limits" "the probe took $(_tf_seconds "$middle") s (${times[*]} ms), $(_tf_seconds "$_tf_quiet_ms") s on a quiet machine: every test's time limit × $(_tf_seconds "$((percent * 10))")"
+}
+
+time_limits_hit() {
+  local build=$1 console=$2 name quiet
+  for name in $(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Timeout)$/\1/p' "$console"); do
+    quiet=$(awk -v n="$name" '/^set\(names /  { for (i = 2; i <= NF; i++) if ($i == n || $i == n ")") at = i }
+                              /^set\(seconds / { s = $at; sub(/\)$/, "", s); print s }' "$build/time_limits.cmake")
+    progress_say "time limits" "$name was stopped at its time limit, ${quiet:-?} s on a quiet machine × $(_tf_seconds "$(( ${QF_TIME_PERCENT:-100} * 10 ))"): it hangs, or waits for something that never comes; what it printed is above"
+  done
 }
 
 _tf_seconds() {  # <milliseconds>: seconds with one decimal
