@@ -112,6 +112,11 @@ if [ -s "$root/root/project/build/times" ]; then
   awk '{ n = $NF; $NF = ""; sub(/ $/, ""); printf "   %-16s %6d s\n", $0, n; sum += n }
        END { printf "   %-16s %6d s\n", "in all", sum }' "$out/test-times"
 fi
+# What it took on disk: the README says what a machine needs.
+size() { du -sxch "$@" 2>/dev/null | tail -n 1 | cut -f1; }
+b=$root/root/project/build
+echo "   disk: the root $(size "$root"), of which the build folder $(size "$b") (Wine prefixes" \
+     "$(size "$b"/wineprefix*), programs $(size "$b/bin")) and apt's cache $(size "$root/var/cache/apt")"
 
 echo "== ./run.sh"
 t0=$(date +%s)
