@@ -26,14 +26,16 @@ function(qf_time_limit seconds)
   endforeach()
 endfunction()
 
-function(_qf_tests_in dir out)
-  get_property(tests DIRECTORY ${dir} PROPERTY TESTS)
+# _qf_in_tree(<folder> <property> <out>): a folder property's values (TESTS, BUILDSYSTEM_TARGETS) in
+# the folder and every folder below it.
+function(_qf_in_tree dir property out)
+  get_property(values DIRECTORY ${dir} PROPERTY ${property})
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(sub IN LISTS subdirs)
-    _qf_tests_in(${sub} more)
-    list(APPEND tests ${more})
+    _qf_in_tree(${sub} ${property} more)
+    list(APPEND values ${more})
   endforeach()
-  set(${out} ${tests} PARENT_SCOPE)
+  set(${out} ${values} PARENT_SCOPE)
 endfunction()
 
 # Writes <build>/time_limits.cmake, which ctest reads after every test is named (tests/speed): each
@@ -48,7 +50,7 @@ function(_qf_write_time_limits)
     message(FATAL_ERROR "tests/speed must be the last folder and hold no test: ctest reads the tests' "
                         "time limits there, after every test is named")
   endif()
-  _qf_tests_in(${CMAKE_SOURCE_DIR} tests)
+  _qf_in_tree(${CMAKE_SOURCE_DIR} TESTS tests)
   set(names)
   set(seconds)
   foreach(t IN LISTS tests)
@@ -103,22 +105,12 @@ function(qf_wine_prefix out loc arch)
 endfunction()
 
 
-function(_qf_targets_in dir out)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub IN LISTS subdirs)
-    _qf_targets_in(${sub} more)
-    list(APPEND targets ${more})
-  endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
-endfunction()
-
 # A library's sources are compiled a batch at a time, each batch as one source: the Windows and
 # standard headers they all include are read, and the templates they share made, once a batch
 # instead of once a file. Sources in a batch share one translation unit, so names private to a file
 # must not clash with another file's of the same library.
 function(_qf_batch_libraries)
-  _qf_targets_in(${CMAKE_SOURCE_DIR} targets)
+  _qf_in_tree(${CMAKE_SOURCE_DIR} BUILDSYSTEM_TARGETS targets)
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
     if(NOT type STREQUAL "STATIC_LIBRARY")
