@@ -1,7 +1,7 @@
 # Sourced by test.sh: how much slower than a quiet machine this one runs the tests at the moment,
 # so that the tests' time limits (nets for hangs, cmake/project.cmake) hold on a busy or slow
 # machine and still catch a hang within minutes.
-#   time_factor <build>   times tests/speed/time_probe.exe, a fixed piece of work, three times
+#   time_factor <build>   times tests/speed/time_probe.exe, a fixed amount of work, three times
 #                         under Wine in the session's prefix; the middle time against the time it
 #                         takes on a quiet machine is the factor, at least 1 and at most 5, which
 #                         it says and exports as QF_TIME_PERCENT (ctest reads it, see

@@ -1,4 +1,4 @@
-// A fixed piece of work whose duration, measured from outside together with the start of the
+// A fixed amount of work whose duration, measured from outside together with the start of the
 // process under Wine, tells how fast this machine runs the tests at the moment
 // (tools/time-factor.sh): computing in the program itself, as the tests' own work mostly is, and
 // windows made, drawn and destroyed through Wine's server and the display, as the window tests do.
