@@ -1,12 +1,14 @@
 #!/bin/bash
 # Installs what is missing, builds everything and starts the label program varo under Wine, on the
-# demo data of demo/ the first time (see demo/README.md). Stays until the program is closed.
+# demo data of demo/ the first time (see demo/README.md). Stays until the program is closed. Each
+# step says when it starts and where its log is.
 # Uses the display in DISPLAY, or an Xvfb display of its own when none is set.
 #   ./run.sh --pdf   instead prints the program's whole queue through its own print command, with
 #                    nobody at the screen (tools/print-queue.sh, on an Xvfb display of its own), and
 #                    names the PDF it wrote
 set -euo pipefail
 caller=$PWD
+export QF_CALLER_DIR=$caller
 cd "$(dirname "$0")"
 pdf=
 if [ "${1:-}" = --pdf ]; then
@@ -20,14 +22,16 @@ B=$(cd "$B" && pwd)
 tools/build.sh "$B"
 [ -f "$B/bin/varo.exe" ] || { echo "run: the build made no varo.exe" >&2; exit 1; }
 
+source tools/times.sh
 source tools/wine-session.sh
 trap wine_session_stop EXIT
-wine_session_start "$B" run
+times_step "wine prefix" --log "$B/prefixes.log" wine_session_start "$B" run
 
 # The program folder in the prefix: the program as built, and the demo files where none are yet.
 folder_win='C:\varo'
 folder=$WINEPREFIX/drive_c/varo
 source tools/program-folder.sh
+progress_say "program folder" "$folder_win with the demo data where none is yet ($(progress_path "$folder"))"
 program_folder "$B" "$folder" "$folder_win"
 program_file demo/config.ini config.ini
 program_file demo/Demo.lay layouts/Demo.lay

@@ -10,6 +10,75 @@ endfunction()
 # than they ever run.
 set(QF_TEST_OPTIMIZE -O1)
 
+# Time limits are nets for hangs, never speed tests. Each test's limit is given here as the seconds it
+# may take on a quiet machine, about three times what it takes there, and ctest multiplies every one
+# by the speed factor that test.sh measured at its start (QF_TIME_PERCENT, tools/time-factor.sh;
+# 100 when unset): a busy or slow machine passes, and a hang still ends within minutes. A test named
+# nowhere gets the default. Every limit is given through qf_time_limit or qf_test's TIMEOUT, never
+# as a TIMEOUT property of its own, which the scaled list would override (tests/smoke checks it).
+set(QF_DEFAULT_TIME_LIMIT 120)
+
+# qf_time_limit(<seconds> <test>...): the tests' time limit on a quiet machine.
+function(qf_time_limit seconds)
+  set_tests_properties(${ARGN} PROPERTIES TIMEOUT ${seconds})
+  foreach(t IN LISTS ARGN)
+    set_property(GLOBAL PROPERTY QF_TIME_LIMIT_${t} ${seconds})
+  endforeach()
+endfunction()
+
+# _qf_in_tree(<folder> <property> <out>): a folder property's values (TESTS, BUILDSYSTEM_TARGETS) in
+# the folder and every folder below it.
+function(_qf_in_tree dir property out)
+  get_property(values DIRECTORY ${dir} PROPERTY ${property})
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _qf_in_tree(${sub} ${property} more)
+    list(APPEND values ${more})
+  endforeach()
+  set(${out} ${values} PARENT_SCOPE)
+endfunction()
+
+# Writes <build>/time_limits.cmake, which ctest reads after every test is named (tests/speed): each
+# test's limit, multiplied by QF_TIME_PERCENT / 100. ctest reads a folder's list file before the
+# folder's own tests, and the folders in their order: tests/speed must be the last folder and hold
+# no test, or a test would go without its limit.
+function(_qf_write_time_limits)
+  get_property(folders DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+  list(GET folders -1 last)
+  get_property(speed_tests DIRECTORY ${CMAKE_SOURCE_DIR}/tests/speed PROPERTY TESTS)
+  if(NOT last STREQUAL "${CMAKE_SOURCE_DIR}/tests/speed" OR speed_tests)
+    message(FATAL_ERROR "tests/speed must be the last folder and hold no test: ctest reads the tests' "
+                        "time limits there, after every test is named")
+  endif()
+  _qf_in_tree(${CMAKE_SOURCE_DIR} TESTS tests)
+  set(names)
+  set(seconds)
+  foreach(t IN LISTS tests)
+    get_property(limit GLOBAL PROPERTY QF_TIME_LIMIT_${t})
+    if(NOT limit)
+      set(limit ${QF_DEFAULT_TIME_LIMIT})
+    endif()
+    list(APPEND names ${t})
+    list(APPEND seconds ${limit})
+  endforeach()
+  list(JOIN names " " names)
+  list(JOIN seconds " " seconds)
+  file(WRITE ${CMAKE_BINARY_DIR}/time_limits.cmake
+"# Written by cmake/project.cmake: every test's time limit on a quiet machine, multiplied by the speed
+# factor test.sh measured (QF_TIME_PERCENT, in per cent).
+set(percent 100)
+if(\"\$ENV{QF_TIME_PERCENT}\" MATCHES \"^[1-9][0-9]*$\")
+  set(percent \$ENV{QF_TIME_PERCENT})
+endif()
+set(names ${names})
+set(seconds ${seconds})
+foreach(name limit IN ZIP_LISTS names seconds)
+  math(EXPR limit \"(\${limit} * \${percent} + 99) / 100\")
+  set_tests_properties(\${name} PROPERTIES TIMEOUT \${limit})
+endforeach()
+")
+endfunction()
+
 # Wine prefixes the tests name, one line each: folder, locale, Windows kind. tools/wine-session.sh
 # prepares every one of them before a test runs.
 set_property(GLOBAL PROPERTY QF_WINE_PREFIXES "${CMAKE_BINARY_DIR}/wineprefix de_DE win64")
@@ -36,22 +105,12 @@ function(qf_wine_prefix out loc arch)
 endfunction()
 
 
-function(_qf_targets_in dir out)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub IN LISTS subdirs)
-    _qf_targets_in(${sub} more)
-    list(APPEND targets ${more})
-  endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
-endfunction()
-
 # A library's sources are compiled a batch at a time, each batch as one source: the Windows and
 # standard headers they all include are read, and the templates they share made, once a batch
 # instead of once a file. Sources in a batch share one translation unit, so names private to a file
 # must not clash with another file's of the same library.
 function(_qf_batch_libraries)
-  _qf_targets_in(${CMAKE_SOURCE_DIR} targets)
+  _qf_in_tree(${CMAKE_SOURCE_DIR} BUILDSYSTEM_TARGETS targets)
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
     if(NOT type STREQUAL "STATIC_LIBRARY")
@@ -67,7 +126,8 @@ function(_qf_batch_libraries)
 endfunction()
 
 # Called at the end of the top-level list file, once every folder has made its targets and named
-# its tests. Writes the Wine prefixes the tests name; each prefix also gets a ctest entry
+# its tests. Writes the Wine prefixes the tests name and the tests' time limits; each prefix also
+# gets a ctest entry
 # (caption_buttons, caption_buttons-en_US, ...) that asks whether its windows draw their caption
 # buttons with the symbol font (tools/wine-session.sh puts it into every prefix it prepares).
 function(qf_finish_targets)
@@ -83,9 +143,10 @@ function(qf_finish_targets)
     get_filename_component(name ${dir} NAME)
     string(REPLACE "wineprefix" "caption_buttons" tname ${name})
     add_test(NAME ${tname} COMMAND window_check --caption-buttons)
-    set_tests_properties(${tname} PROPERTIES TIMEOUT 120
+    set_tests_properties(${tname} PROPERTIES
       ENVIRONMENT "LC_ALL=${loc}.UTF-8;WINEPREFIX=${dir};TEST_WINDOWS=${arch}")
   endforeach()
+  _qf_write_time_limits()
 endfunction()
 
 # qf_test(<name> [SERIAL] [WIN32] SOURCES ... LIBS ... [LOCALES de_DE en_US ...])
@@ -96,15 +157,12 @@ endfunction()
 # SERIAL: the program sends real mouse or key input, which goes to whatever window is in front, or
 # checks which window holds the focus, which another test's window can take; so nothing else may
 # run beside it.
-# TIMEOUT: seconds the program may take, about three times what it takes on a quiet machine (the
-# default, 120, as test.sh gives every other entry, covers programs of up to 40 seconds).
+# TIMEOUT: seconds the program may take on a quiet machine, about three times what it takes there
+# (the default, QF_DEFAULT_TIME_LIMIT, covers programs of up to 40 seconds; see qf_time_limit).
 function(qf_test name)
   cmake_parse_arguments(T "SERIAL;WIN32" "TIMEOUT" "SOURCES;LIBS;LOCALES" ${ARGN})
   if(NOT T_LOCALES)
     set(T_LOCALES de_DE)
-  endif()
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 120)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest testmain)
@@ -129,8 +187,11 @@ function(qf_test name)
     list(GET parts 2 arch)
     qf_wine_prefix(prefix ${loc} ${arch})
     add_test(NAME ${tname} COMMAND ${name})
-    set_tests_properties(${tname} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    set_tests_properties(${tname} PROPERTIES
       ENVIRONMENT "LC_ALL=${loc}.UTF-8;WINEPREFIX=${prefix};TEST_WINDOWS=${arch}")
+    if(T_TIMEOUT)
+      qf_time_limit(${T_TIMEOUT} ${tname})
+    endif()
     if(T_SERIAL)
       set_tests_properties(${tname} PROPERTIES RUN_SERIAL TRUE)
     endif()

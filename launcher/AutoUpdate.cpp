@@ -277,7 +277,7 @@ void AutoUpdate::Programm_starten() {
   // The label program by its full path, quoted; the name from the command line gets ".exe".
   std::string datei = Kommandozeile;
   if (datei.size() < 4 || !gleich_ohne_gross(datei.substr(datei.size() - 4), ".exe")) datei += ".exe";
-  forms::Shell("\"" + Programmordner() + "\\" + datei + "\"", 1);
+  forms::Shell(std::string("\"").append(Programmordner()) + "\\" + datei + "\"", 1);
 }
 
 void AutoUpdate::Command2_Click() { Ende(); }

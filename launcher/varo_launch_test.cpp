@@ -119,7 +119,7 @@ TEST_F(Starter, ArchivesAreUnpackedOnlyByThePresentArchiver) {
     DeleteFileA((p + "\\x.txt").c_str());
     DeleteFileA((p + "\\rar.exe").c_str());
     DeleteFileA((p + "\\paket.rar").c_str());
-    if (archiver) ASSERT_TRUE(st::copy(st::stand_in_exe(), p + "\\rar.exe"));
+    if (archiver) { ASSERT_TRUE(st::copy(st::stand_in_exe(), p + "\\rar.exe")); }
     test::write_file(upd + "\\varo.exe", new_program);
     test::write_file(upd + "\\paket.rar", "x.txt=aus dem Archiv\n");
     st::close(starter);

@@ -179,7 +179,7 @@ void Expect(std::vector<std::string>* problems, const std::string& what, const s
 }  // namespace
 
 int RunSetup(const std::string& arguments) {
-  return Run("\"" + ProgramFolder() + "\\qfxsetup.exe\" " + arguments, nullptr);
+  return Run(std::string("\"").append(ProgramFolder()) + "\\qfxsetup.exe\" " + arguments, nullptr);
 }
 
 int InstallPackage(const std::string& autosave_folder) {

@@ -100,7 +100,7 @@ class PrintRoutes : public ::testing::Test {
       EXPECT_TRUE(device->ClosePage());
       if (abort) break;
     }
-    if (!abort) EXPECT_TRUE(device->CloseJob());
+    if (!abort) { EXPECT_TRUE(device->CloseJob()); }
     device.reset();  // the despooler plays every page before it lets go
   }
   static void PrintDocument(const std::string& name, bool kernel) {

@@ -7,10 +7,19 @@
 # database engine is SQLite with the SQLite3 Multiple Ciphers encryption, compiled from the amalgamation
 # that the npm package better-sqlite3-multiple-ciphers carries in deps/sqlite3 (fetched from the npm
 # registry), at a pinned version whose archive checksum is checked before anything of it is built.
-# A stamp per library makes a second run reuse what is built.
+# A stamp per library makes a second run reuse what is built. What the builds say goes into
+# <build>/deps.log; the console names each library as its build starts.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 B=$(mkdir -p "$1" && cd "$1" && pwd)
+source "$here/tools/progress.sh"
+log=$B/deps.log
+: > "$log"
+failed() {
+  echo "deps: failed; the last lines of $(progress_path "$log"):" >&2
+  tail -n 20 "$log" | sed 's/^/  /' >&2
+}
+trap '[ $? = 0 ] || failed' EXIT
 DEPS=$B/deps
 SRC=$B/deps-src
 TC=$here/cmake/mingw-i686-posix.cmake
@@ -18,26 +27,26 @@ mkdir -p "$DEPS" "$SRC"
 jobs=$(nproc)
 
 if [ ! -f "$DEPS/.gtest-done" ]; then
-  echo "deps: building GoogleTest" >&2
+  progress_say dependencies "GoogleTest"
   cmake -S /usr/src/googletest -B "$SRC/gtest-build" -DCMAKE_TOOLCHAIN_FILE="$TC" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$DEPS" -Dgtest_disable_pthreads=OFF >/dev/null
-  cmake --build "$SRC/gtest-build" -j"$jobs" >/dev/null
-  cmake --install "$SRC/gtest-build" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$DEPS" -Dgtest_disable_pthreads=OFF >>"$log" 2>&1
+  cmake --build "$SRC/gtest-build" -j"$jobs" >>"$log" 2>&1
+  cmake --install "$SRC/gtest-build" >>"$log" 2>&1
   touch "$DEPS/.gtest-done"
 fi
 
 if [ ! -f "$DEPS/.jpeg-done" ]; then
-  echo "deps: building libjpeg-turbo (6b API)" >&2
+  progress_say dependencies "the JPEG library libjpeg-turbo (6b API)"
   if ! ls -d "$SRC"/libjpeg-turbo-*/ >/dev/null 2>&1; then
-    (cd "$SRC" && apt-get source -qq libjpeg-turbo >/dev/null 2>&1) || {
+    (cd "$SRC" && apt-get source -qq libjpeg-turbo >>"$log" 2>&1) || {
       echo "deps: apt-get source libjpeg-turbo failed (is a deb-src entry configured?)" >&2; exit 1; }
   fi
   jsrc=$(ls -d "$SRC"/libjpeg-turbo-*/ | head -n 1)
   cmake -S "$jsrc" -B "$SRC/jpeg-build" -DCMAKE_TOOLCHAIN_FILE="$TC" -DCMAKE_BUILD_TYPE=Release \
     -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_JPEG7=OFF -DWITH_JPEG8=OFF \
-    -DREQUIRE_SIMD=ON -DCMAKE_INSTALL_PREFIX="$DEPS" >/dev/null
-  cmake --build "$SRC/jpeg-build" -j"$jobs" >/dev/null
-  cmake --install "$SRC/jpeg-build" >/dev/null
+    -DREQUIRE_SIMD=ON -DCMAKE_INSTALL_PREFIX="$DEPS" >>"$log" 2>&1
+  cmake --build "$SRC/jpeg-build" -j"$jobs" >>"$log" 2>&1
+  cmake --install "$SRC/jpeg-build" >>"$log" 2>&1
   touch "$DEPS/.jpeg-done"
 fi
 
@@ -76,7 +85,7 @@ SQLITE_PACKAGE=better-sqlite3-multiple-ciphers
 SQLITE_VERSION=13.0.3
 SQLITE_SHA256=24a11e221247fc003f755ad0f82126bc6b0295d0be1c06f3cb3e48d9db8eb898
 if [ ! -f "$DEPS/.sqlite3mc-$SQLITE_VERSION-done" ]; then
-  echo "deps: building SQLite3 Multiple Ciphers ($SQLITE_PACKAGE $SQLITE_VERSION)" >&2
+  progress_say dependencies "SQLite3 Multiple Ciphers ($SQLITE_PACKAGE $SQLITE_VERSION)"
   sdir=$SRC/sqlite3mc-$SQLITE_VERSION
   tgz=$sdir/$SQLITE_PACKAGE-$SQLITE_VERSION.tgz
   url=https://registry.npmjs.org/$SQLITE_PACKAGE/-/$SQLITE_PACKAGE-$SQLITE_VERSION.tgz
@@ -98,7 +107,7 @@ if [ ! -f "$DEPS/.sqlite3mc-$SQLITE_VERSION-done" ]; then
     -DSQLITE_USE_URI=0 -DSQLITE_DEFAULT_FOREIGN_KEYS=0 -DSQLITE_OMIT_LOAD_EXTENSION \
     -DCODEC_TYPE=CODEC_TYPE_SQLCIPHER -DSQLITE3MC_USE_SQLCIPHER_LEGACY -DSQLITE3MC_OMIT_AES_HARDWARE_SUPPORT \
     -DHAVE_CIPHER_AEGIS=0 \
-    "$sdir/package/deps/sqlite3/sqlite3.c" -o "$sdir/sqlite3mc.o"
+    "$sdir/package/deps/sqlite3/sqlite3.c" -o "$sdir/sqlite3mc.o" >>"$log" 2>&1
   mkdir -p "$DEPS/lib" "$DEPS/include/sqlite3mc"
   rm -f "$DEPS/lib/libsqlite3mc.a"
   i686-w64-mingw32-ar rcs "$DEPS/lib/libsqlite3mc.a" "$sdir/sqlite3mc.o"

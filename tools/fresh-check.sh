@@ -10,14 +10,16 @@
 #                              minute after the program started, and its prefix draws caption
 #                              buttons with their symbol font (not as the letters "0 1 r").
 # Prints each command's result and the last lines of its log, and a screenshot of the display
-# while the program runs. Not part of ./test.sh or CI: it takes about a quarter of an hour.
+# while the program runs. Not part of ./test.sh or CI: it takes as long as a first ./test.sh on a fresh
+# machine and a few minutes more.
 # Runs as root; installs debootstrap, Xvfb, xwd and ImageMagick on this machine when missing.
 #
 # Usage: tools/fresh-check.sh [--cores N] [output folder]   (default /tmp/fresh-check: logs and run.png)
 #   --cores N   runs both commands on the machine's first N cores only (taskset), as on a smaller
 #               machine: the test command must stay within its budget on two cores.
-# Prints the seconds of each step of ./test.sh (packages, dependencies, build, Wine prefixes,
-# database, tests) and the whole command's.
+# Shows what ./test.sh says as it runs (indented; the whole of it in test.log), then the seconds of
+# each of its steps (packages, dependencies, build, Wine prefixes, database, tests) and the whole
+# command's.
 # The 32-bit emulation that tools/setup.sh registers on machines without native 32-bit support
 # serves the whole machine, so the chroot runs 32-bit programs on either kind of machine.
 set -uo pipefail
@@ -100,17 +102,21 @@ echo "   $(( $(date +%s) - start )) s"
 
 echo "== ./test.sh"
 t0=$(date +%s)
-chroot_run bash -c 'cd /root/project && ./test.sh' > "$out/test.log" 2>&1
-test_rc=$?
+chroot_run bash -c 'cd /root/project && ./test.sh' 2>&1 | tee "$out/test.log" | sed -u 's/^/   /'
+test_rc=${PIPESTATUS[0]}
 test_s=$(( $(date +%s) - t0 ))
 echo "test.sh: exit code $test_rc after $test_s s ($(( (test_s + 59) / 60 )) min) on ${cores:-$(nproc)} cores"
-tail -n 12 "$out/test.log"
 # The steps as test.sh measured them (tools/times.sh).
 if [ -s "$root/root/project/build/times" ]; then
   cp "$root/root/project/build/times" "$out/test-times"
   awk '{ n = $NF; $NF = ""; sub(/ $/, ""); printf "   %-16s %6d s\n", $0, n; sum += n }
        END { printf "   %-16s %6d s\n", "in all", sum }' "$out/test-times"
 fi
+# What it took on disk: the README says what a machine needs.
+size() { du -sxch "$@" 2>/dev/null | tail -n 1 | cut -f1; }
+b=$root/root/project/build
+echo "   disk: the root $(size "$root"), of which the build folder $(size "$b") (Wine prefixes" \
+     "$(size "$b"/wineprefix*), programs $(size "$b/bin")) and apt's cache $(size "$root/var/cache/apt")"
 
 echo "== ./run.sh"
 t0=$(date +%s)

@@ -11,9 +11,9 @@ _session_db=
 
 session_start() {
   _session_build=$1
-  times_step "wine prefixes" wine_session_start "$1" "${2:-}" || return 1
+  times_step "wine prefixes" --log "$1/prefixes.log" wine_session_start "$1" "${2:-}" || return 1
   local state
-  state=$(times_step database "$_session_here/tools/mariadb.sh" start "$1") || return 1
+  state=$(times_step database --log "$1/mariadb/err.log" "$_session_here/tools/mariadb.sh" start "$1") || return 1
   # A server that was already running belongs to somebody else's run: it is left running.
   [ "$state" = started ] && _session_db=1
   export ODBCSYSINI=$1/odbc VARO_TEST_DB_PORT

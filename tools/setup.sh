@@ -1,13 +1,27 @@
 #!/bin/bash
 # Installs the Debian packages the build, the tests, ./run.sh and tools/benchmark.sh need. Does
 # nothing when all are there. Runs as root on a fresh Debian 12 machine; later runs only check.
+# Usage: tools/setup.sh [log]   apt-get's whole output goes into the log (default /tmp/packages.log);
+#                               the console shows how many packages of how many are done.
 # 64-bit Wine (wine64) runs beside the 32-bit one: the programs are 32-bit and run under WOW64 in
 # 64-bit prefixes, as on today's Windows, with a native Wine server and system processes.
 set -euo pipefail
 source "$(dirname "$0")/apt.sh"
+log=${1:-/tmp/packages.log}
+: > "$log"
+
+# The package indexes, with apt-get's output in the log.
+update_indexes() {
+  progress_say packages "reading the package indexes"
+  if ! DEBIAN_FRONTEND=noninteractive apt-get update >>"$log" 2>&1; then
+    tail -n 20 "$log" >&2
+    echo "packages: apt-get update failed, its whole output is in $(progress_path "$log")" >&2
+    return 1
+  fi
+}
 
 packages=(
-  mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+  mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   wine wine32:i386 wine64 fonts-wine xvfb xauth procps cmake make googletest nasm libz-mingw-w64-dev dpkg-dev
   debian-archive-keyring mariadb-server mariadb-client odbc-mariadb:i386 libodbc2:i386 unixodbc sqlite3
   python3 python3-fonttools fonts-urw-base35 qpdf poppler-utils python3-cairo ghostscript mupdf-tools zbar-tools fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-droid-fallback libharfbuzz-bin
@@ -44,11 +58,12 @@ SRC
 fi
 
 if [ ${#need_install[@]} -gt 0 ] || [ $need_update = 1 ]; then
-  echo "setup: installing ${need_install[*]:-(package indexes only)}" >&2
-  apt_get update
+  update_indexes
   if [ ${#need_install[@]} -gt 0 ]; then
-    apt_get install -y "${need_install[@]}"
+    apt_install_counted "$log" "${need_install[@]}"
   fi
+else
+  progress_say packages "all installed"
 fi
 
 # Adds bookworm-backports to the package sources, once; what is taken from there is named with -t.
@@ -62,7 +77,7 @@ Suites: bookworm-backports
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRC
-  apt_get update
+  update_indexes
 }
 
 # Wine here is the 32-bit build. Some virtual machines run no 32-bit Linux programs at all (their
@@ -72,8 +87,8 @@ SRC
 if ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
   use_backports
   if ! [ -x /usr/bin/qemu-i386 ] || ! /usr/bin/qemu-i386 --version | grep -qE 'version ([89]|[1-9][0-9])\.'; then
-    echo "setup: installing QEMU user-mode emulation for 32-bit programs" >&2
-    apt_get install -y -t bookworm-backports qemu-user-static
+    progress_say packages "QEMU user-mode emulation for 32-bit programs"
+    apt_install_counted "$log" -t bookworm-backports qemu-user-static
   fi
   [ -e /proc/sys/fs/binfmt_misc/register ] || mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
   [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ] && echo -1 > /proc/sys/fs/binfmt_misc/qemu-i386
@@ -87,6 +102,6 @@ fi
 # Debian 12 has in bookworm-backports only (bookworm's own is 3.x and reads another format).
 if ! sqlcipher -version 2>/dev/null | grep -qE '^4\.|SQLCipher 4'; then
   use_backports
-  echo "setup: installing sqlcipher 4 from bookworm-backports" >&2
-  apt_get install -y -t bookworm-backports sqlcipher
+  progress_say packages "sqlcipher 4 from bookworm-backports"
+  apt_install_counted "$log" -t bookworm-backports sqlcipher
 fi

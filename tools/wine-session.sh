@@ -30,6 +30,12 @@
 #   not in /usr/share/wine/fonts where the package fonts-wine puts them, so no prefix has the font
 #   unless it is placed there; the font folder is read at every start. (The others of Wine's fonts
 #   stay out: the tests' texts are laid out with the fonts they find without them.)
+#
+# Each prefix made or prepared is named on the console; what Wine's set-up programs say goes into
+# <build>/prefixes.log.
+source "$(dirname "${BASH_SOURCE[0]}")/progress.sh"
+_ws_log=/dev/null
+_ws_step="wine prefixes"
 
 _ws_arch_of() {  # <prefix>: the kind of Windows an existing prefix was made for, else nothing
   # (The registry files name it too, but the server writes them only some time later.)
@@ -61,11 +67,19 @@ _ws_make() {  # <prefix> <locale> <win64|win32>: makes the prefix when it is mis
     WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
     rm -rf "$prefix"
   fi
+  progress_say "$_ws_step" "making $(progress_path "$prefix") ($lc, $arch)"
   # A new prefix is made before its server turns persistent: a server that starts on an empty
   # prefix makes it one of its own kind, and the server here is the 64-bit one.
-  WINEPREFIX=$prefix WINEARCH=$arch LC_ALL=$lc "$(_ws_loader "$arch")" wineboot.exe -i >/dev/null 2>&1 </dev/null
+  WINEPREFIX=$prefix WINEARCH=$arch LC_ALL=$lc "$(_ws_loader "$arch")" wineboot.exe -i >>"$_ws_log" 2>&1 </dev/null
   WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
   WINEPREFIX=$prefix wineserver -w >/dev/null 2>&1 || true
+  # Every new prefix gets copies of Wine's own modules, with the debug information Debian's package
+  # keeps in them: two thirds of a prefix's size. Wine runs its modules from its own folder, not from
+  # these copies (they are there to be found and read as files), so the copies go without it: a
+  # 64-bit prefix shrinks from 1.3 GB to about 0.5. One strip reads 32-bit and 64-bit modules, and
+  # leaves the files that are no modules (code page tables, fonts) as they are.
+  find "$prefix/drive_c/windows/system32" "$prefix/drive_c/windows/syswow64" -type f -print0 2>/dev/null \
+    | xargs -0 -r x86_64-w64-mingw32-strip --strip-debug >/dev/null 2>&1 || true
   _ws_made+="$prefix $arch"$'\n'
 }
 
@@ -78,6 +92,7 @@ _ws_copy_made() {  # <prefix> <win64|win32>: is there such a prefix? then the ne
   local prefix=$1 arch=$2 from kind
   while read -r from kind; do
     [ -n "$from" ] && [ "$kind" = "$arch" ] || continue
+    progress_say "$_ws_step" "making $(progress_path "$prefix") as a copy of $(progress_path "$from")"
     cp -a "$from" "$prefix" && rm -f "$prefix/wineserver" && return 0
     rm -rf "$prefix"
   done <<< "$_ws_made"
@@ -88,6 +103,7 @@ _ws_prepare() {  # <prefix> <locale> <win64|win32> <hold: 1|0> <unmanaged: 1|0>
   local prefix=$1 lc=$2 arch=$3 hold=$4 unmanaged=$5 i made loader
   loader=$(_ws_loader "$arch")
   _ws_make "$prefix" "$lc" "$arch"
+  progress_say "$_ws_step" "starting $(progress_path "$prefix") ($lc, $arch)"
   mkdir -p "$prefix/drive_c/windows/Fonts"
   cp -p "$_ws_marlett" "$prefix/drive_c/windows/Fonts/marlett.ttf" || return 1
   if WINEPREFIX=$prefix wineserver -p >/dev/null 2>&1; then
@@ -95,20 +111,29 @@ _ws_prepare() {  # <prefix> <locale> <win64|win32> <hold: 1|0> <unmanaged: 1|0>
   else
     echo "wine: a Wine server for $prefix is already running; using it" >&2
   fi
-  WINEPREFIX=$prefix WINEARCH=$arch LC_ALL=$lc "$loader" wineboot.exe -i >/dev/null 2>&1 </dev/null
+  WINEPREFIX=$prefix WINEARCH=$arch LC_ALL=$lc "$loader" wineboot.exe -i >>"$_ws_log" 2>&1 </dev/null
   made=$(_ws_arch_of "$prefix")
   if [ "$made" != "$arch" ]; then
     echo "wine: $prefix is a ${made:-broken} prefix, not $arch (is wine64 installed?)" >&2
     return 1
   fi
+  # Wine links the user's Desktop, Documents and media folders to the home folder, which every
+  # prefix on the machine would then share: the package's jobs folder among them, where one
+  # prefix's tests (or another run's) would find the other's files, and where the user's home would
+  # fill up. Each becomes a folder of the prefix's own.
+  local link
+  for link in "$prefix"/drive_c/users/*/{Desktop,Documents,Downloads,Music,Pictures,Videos}; do
+    [ -L "$link" ] || continue
+    rm -f "$link" && mkdir -p "$link"
+  done
   WINEPREFIX=$prefix LC_ALL=$lc "$loader" reg.exe add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
-    >/dev/null 2>&1 </dev/null
+    >>"$_ws_log" 2>&1 </dev/null
   if [ "$unmanaged" = 1 ]; then
     WINEPREFIX=$prefix LC_ALL=$lc "$loader" reg.exe add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f \
-      >/dev/null 2>&1 </dev/null
+      >>"$_ws_log" 2>&1 </dev/null
   else
     WINEPREFIX=$prefix LC_ALL=$lc "$loader" reg.exe delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f \
-      >/dev/null 2>&1 </dev/null || true
+      >>"$_ws_log" 2>&1 </dev/null || true
   fi
   [ "$hold" = 1 ] || return 0
   WINEPREFIX=$prefix LC_ALL=$lc "$loader" notepad.exe </dev/null >/dev/null 2>&1 &
@@ -151,8 +176,11 @@ wine_session_start() {
   # each prefix. (build/wine-run.sh has the same default for programs run outside a session.)
   export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winebus.sys,wineusb.sys="
   _ws_xvfb_pid= ; _ws_servers=() ; _ws_made=
+  _ws_log=$build/prefixes.log
+  : > "$_ws_log"
 
   if [ "$mode" = run ]; then
+    _ws_step="wine prefix"
     export WINEPREFIX=$build/wineprefix-run
     local unmanaged=0
     if [ -z "${DISPLAY:-}" ]; then

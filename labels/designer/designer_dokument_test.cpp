@@ -478,7 +478,7 @@ TEST(Dokument, ArtNachStatustext) {
   for (const Fall& f : faelle) {
     const auto art = el::Art_nach_Statustext(f.text);
     EXPECT_EQ(art.has_value(), f.art.has_value()) << f.text;
-    if (art && f.art) EXPECT_EQ(el::Artnummer(*art), el::Artnummer(*f.art)) << f.text;
+    if (art && f.art) { EXPECT_EQ(el::Artnummer(*art), el::Artnummer(*f.art)) << f.text; }
   }
 }
 

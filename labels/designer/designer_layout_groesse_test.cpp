@@ -145,7 +145,10 @@ TEST_F(Groesse, DialogValuesReachTheLayoutFileAndThePrintedSheet) {
     d.layout_nr = "T";
     d.layout_Dateipfad = datei;
     d.cmd_SPEICHERN_Click();
-    ed::Layoutwahl wahl({.programmordner = dir.path(), .standard = datei});
+    ed::Layoutwahl::Daten daten;
+    daten.programmordner = dir.path();
+    daten.standard = datei;
+    ed::Layoutwahl wahl(daten);
     ed::Planvorgaben v;
     v.Druck_DS_VON = 1;
     v.Druck_DS_BIS = static_cast<std::int32_t>(f.datensaetze + 1);

@@ -49,8 +49,8 @@ TEST(MsgHook, SlotTableGrowsAndReusesTheLowestFreeSlot) {
     hooks.push_back(std::make_unique<MsgHook>());
     ASSERT_TRUE(hooks.back()->Hook(wins.back(), {WM_MOUSEWHEEL}));
     EXPECT_EQ(hooks.back()->SlotIndex(), i + 1);
-    if (i == 0) EXPECT_EQ(MsgHookProc::Slotanzahl(), 9);
-    if (i == 9) EXPECT_EQ(MsgHookProc::Slotanzahl(), 18);
+    if (i == 0) { EXPECT_EQ(MsgHookProc::Slotanzahl(), 9); }
+    if (i == 9) { EXPECT_EQ(MsgHookProc::Slotanzahl(), 18); }
   }
   EXPECT_EQ(MsgHookProc::Slotanzahl(), 36);
   EXPECT_NE(proc_of(wins[0]), MsgHookProc::Sammelprozedur());

@@ -278,7 +278,7 @@ TEST(Save, TheDemoLayoutUnchanged) {
   }
   std::map<std::string, std::string> v(vorher.begin(), vorher.end());
   for (const auto& [key, wert] : nachher)
-    if (!v.count(key)) EXPECT_EQ(key, "Demo_check_Druck_als_text") << wert;
+    if (!v.count(key)) { EXPECT_EQ(key, "Demo_check_Druck_als_text") << wert; }
   EXPECT_EQ(Abschnitt(pfad, "Einstellungen"), (std::vector<std::pair<std::string, std::string>>{{"Layout_Name", "Demo"}}));
 }
 

@@ -57,7 +57,8 @@ std::vector<Objekt> Objekte() {
   std::vector<Objekt> o;
   const char* spalten[] = {"Name", "Vorname", "aMedikation", "bMedikation", "cMedikation", "dMedikation", "Menge", "Dosierung"};
   for (int i = 0; i < 8; ++i) o.push_back({Art::txtFields, 2.0 + 5 * i, 2, 50, 5, spalten[i]});
-  for (int i = 0; i < 4; ++i) o.push_back({Art::Lbl_txtfields, 2.0 + 5 * i, 60, 40, 5, "Fester Text " + std::to_string(i + 1)});
+  for (int i = 0; i < 4; ++i)
+    o.push_back({Art::Lbl_txtfields, 2.0 + 5 * i, 60, 40, 5, std::string("Fester Text ").append(std::to_string(i + 1))});
   const char* kombi[] = {"<<Name>>, <<Vorname>>", "<<aMedikation>> (<<Menge>>)", "<<bMedikation>> <<Dosierung>>",
                          "<<Vorname>> <<Name>>: <<cMedikation>>"};
   for (int i = 0; i < 4; ++i) o.push_back({Art::Kombi_txtFields, 22.0 + 5 * i, 60, 80, 5, kombi[i]});
@@ -522,7 +523,7 @@ int main(int argc, char** argv) {
   const int rc = Programm(saetze);
   char selbst[MAX_PATH];
   GetModuleFileNameA(nullptr, selbst, MAX_PATH);
-  std::string befehl = "\"" + std::string(selbst) + "\" " + std::to_string(saetze) + " referenz";
+  std::string befehl = std::string("\"").append(selbst) + "\" " + std::to_string(saetze) + " referenz";
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};

@@ -814,7 +814,7 @@ class Druckanschluss : public etikettendruck::Druckfenster {
                          forms::vbYesNo, "Drucken") == forms::vbYes;
   }
   void Neu_starten() override {
-    forms::Shell("\"" + forms::App().Path() + "\\varo.exe\"", 1);
+    forms::Shell(std::string("\"").append(forms::App().Path()) + "\\varo.exe\"", 1);
     forms::DoEvents();
     if (w_.Sofort_beenden) w_.Sofort_beenden();
   }

@@ -130,7 +130,7 @@ TEST_F(SqlSource, EndsAndFailuresAsTheLoaderReportsThem) {
   EXPECT_EQ(load(e).ausgang, Ausgang::Server_fehlt);
 
   // A server setting that would carry options into the driver's connection never reaches it.
-  for (const std::string bad : {test::DbServer() + ";init-command=create table eingeschleust (x int)",
+  for (const std::string& bad : {test::DbServer() + ";init-command=create table eingeschleust (x int)",
                                 "x};port={" + test::DbPort(), std::string("127.0.0.1 ") + test::DbPort()}) {
     e.server = bad;
     EXPECT_EQ(load(e).ausgang, Ausgang::Server_fehlt) << bad;

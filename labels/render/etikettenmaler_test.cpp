@@ -100,8 +100,8 @@ TEST(Etikettenmaler, DerNaechsteSatzZeigtSeinenInhalt) {
     EXPECT_GT(tinte.back(), 30) << "the first text in the record's colour";
     EXPECT_GT(zaehlen(dc, px(10), px(20), zweite), 10) << "the second text in its own colour";
     for (COLORREF andere : farben) {
-      if (andere != farbe) EXPECT_EQ(zaehlen(dc, 0, px(10), andere), 0) << "no ink of another record's colour";
-      if (andere != zweite) EXPECT_EQ(zaehlen(dc, px(10), px(20), andere), 0);
+      if (andere != farbe) { EXPECT_EQ(zaehlen(dc, 0, px(10), andere), 0) << "no ink of another record's colour"; }
+      if (andere != zweite) { EXPECT_EQ(zaehlen(dc, px(10), px(20), andere), 0); }
     }
     const auto gelesen = test::code39_lesen(dc, px(25) + 5, 0, kBreite);
     ASSERT_TRUE(gelesen) << "the record's barcode";

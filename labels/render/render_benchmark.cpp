@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
   };
   std::map<std::string, forms::Picture> bildvorrat;
   auto bild_von = [&](const etikettenbindung::Objekt& o) -> const forms::Picture& {
-    const std::string k = o.blob ? "B" + o.bildbytes.value_or("") : "D" + o.bildpfad;
+    const std::string k = o.blob ? std::string("B").append(o.bildbytes.value_or("")) : "D" + o.bildpfad;
     auto it = bildvorrat.find(k);
     if (it == bildvorrat.end())
       it = bildvorrat

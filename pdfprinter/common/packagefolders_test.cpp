@@ -156,8 +156,8 @@ TEST_F(FoldersTest, MachineValuesBeatPrinterValuesWhichBeatTheUsers) {
       ASSERT_TRUE(key.Create(HKEY_LOCAL_MACHINE, QF_PRODUCT_KEY));
       ASSERT_TRUE(key.SetString(TEXT("JobsDir"), machine.c_str(), REG_EXPAND_SZ));
     }
-    if (c.printer) ASSERT_EQ(SetPrinterJobsDir(kPrinter, printer.c_str()), 1);
-    if (c.user) ASSERT_EQ(SetJobsDir(user.c_str()), 1);
+    if (c.printer) { ASSERT_EQ(SetPrinterJobsDir(kPrinter, printer.c_str()), 1); }
+    if (c.user) { ASSERT_EQ(SetJobsDir(user.c_str()), 1); }
     TCHAR out[MAX_PATH];
     EXPECT_NE(GetPrinterJobsDir(kPrinter, 0, out, 1), 0);
     EXPECT_EQ(tstring(out), c.jobs_for_printer);
@@ -368,12 +368,12 @@ TEST_F(FoldersTest, TheHelpOpensByItsKindFromTheDriverFolder) {
       const HelpCall& call = g_help_calls[i];
       EXPECT_EQ(call.opener, c.openers[i]);
       EXPECT_EQ(lstrcmpi(call.path.c_str(), (tstring(folder) + TEXT("\\") + c.name).c_str()), 0) << call.path;
-      if (call.opener == TEXT("html")) EXPECT_EQ(call.topic, tstring(TEXT("getting_started.html")));
+      if (call.opener == TEXT("html")) { EXPECT_EQ(call.topic, tstring(TEXT("getting_started.html"))); }
       if (call.opener == TEXT("winhelp")) {
         EXPECT_EQ(call.command, c.command);
         EXPECT_EQ(call.owner, owner);
       }
-      if (call.opener == TEXT("open")) EXPECT_EQ(call.owner, owner);
+      if (call.opener == TEXT("open")) { EXPECT_EQ(call.owner, owner); }
     }
     const bool missing = c.name[0] && c.files.empty();
     ASSERT_EQ(boxes_.calls.size(), missing ? 1u : 0u);

@@ -325,7 +325,7 @@ class FilePrinter {
     ok_ = test::InstallWinePrinter(name_, port, &error_);
   }
   ~FilePrinter() {
-    if (ok_) EXPECT_TRUE(test::RemoveWinePrinter(name_)) << name_;
+    if (ok_) { EXPECT_TRUE(test::RemoveWinePrinter(name_)) << name_; }
   }
   FilePrinter(const FilePrinter&) = delete;
   FilePrinter& operator=(const FilePrinter&) = delete;
@@ -431,7 +431,7 @@ TEST(DriverVersions, FromTheSpoolerAndTheProgramFolder) {
     CloseHandle(pi.hThread);
     EXPECT_EQ(code, 0u) << c.folder;
     EXPECT_TRUE(DeleteFileA(copy.c_str())) << copy;
-    if (made) EXPECT_TRUE(RemoveDirectoryA(folder.c_str())) << folder;
+    if (made) { EXPECT_TRUE(RemoveDirectoryA(folder.c_str())) << folder; }
   }
 }
 

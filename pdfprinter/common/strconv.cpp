@@ -64,13 +64,10 @@ void WStrCopyBounded(wchar_t* dest, int n, const wchar_t* src) {
   if (n < 1 || dest == nullptr) return;
   dest[0] = 0;
   if (src == nullptr) return;
-  const std::size_t len = std::wcslen(src);
-  if (len + 1 <= static_cast<std::size_t>(n)) {
-    std::wmemcpy(dest, src, len + 1);
-    return;
-  }
-  std::wmemcpy(dest, src, static_cast<std::size_t>(n - 1));
-  dest[n - 1] = 0;
+  // The whole text when it fits, else its first n - 1 characters: never more than the text has.
+  const std::size_t count = std::min(std::wcslen(src), static_cast<std::size_t>(n - 1));
+  std::wmemcpy(dest, src, count);
+  dest[count] = 0;
 }
 
 void AppendStringBounded(char** cursor, int* remaining, const char* text) {

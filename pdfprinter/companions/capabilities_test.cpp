@@ -183,11 +183,12 @@ TEST_F(CapabilitiesTest, DocumentPropertiesCopiesOutInTheCallersLayout) {
 TEST(InterfaceLibrary, ExportsTheSettingsAnswersByName) {
   HMODULE library = LoadLibraryW(L"qfxint2.dll");
   ASSERT_NE(library, nullptr) << GetLastError();
-  auto capabilities =
-      reinterpret_cast<decltype(&DrvDeviceCapabilities)>(GetProcAddress(library, "DrvDeviceCapabilities"));
-  auto properties =
-      reinterpret_cast<decltype(&DrvDocumentProperties)>(GetProcAddress(library, "DrvDocumentProperties"));
-  auto convert = reinterpret_cast<decltype(&DrvConvertDevMode)>(GetProcAddress(library, "DrvConvertDevMode"));
+  auto capabilities = reinterpret_cast<decltype(&DrvDeviceCapabilities)>(
+      reinterpret_cast<void*>(GetProcAddress(library, "DrvDeviceCapabilities")));
+  auto properties = reinterpret_cast<decltype(&DrvDocumentProperties)>(
+      reinterpret_cast<void*>(GetProcAddress(library, "DrvDocumentProperties")));
+  auto convert = reinterpret_cast<decltype(&DrvConvertDevMode)>(
+      reinterpret_cast<void*>(GetProcAddress(library, "DrvConvertDevMode")));
   ASSERT_TRUE(capabilities && properties && convert);
   EXPECT_EQ(capabilities(nullptr, kPrinter, DC_EXTRA, nullptr, nullptr), 620u);
   EXPECT_EQ(properties(nullptr, nullptr, kPrinter, nullptr, nullptr, 0), 840);

@@ -281,10 +281,11 @@ TEST(PackageSequence, UsersOfArialVersionsGetCourierNewForTheirPrinters) {
       SCOPED_TRACE(std::string(c.default_face) + " " + std::to_string(c.version) + " " + c.stored);
       lstrcpynA(CommonGlobals.DefaultFontFace, c.default_face, sizeof CommonGlobals.DefaultFontFace);
       RegDeleteKeyValueA(HKEY_CURRENT_USER, data.c_str(), "DefaultFont");
-      if (*c.stored)
+      if (*c.stored) {
         ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, data.c_str(), "DefaultFont", REG_SZ, c.stored,
                                   static_cast<DWORD>(lstrlenA(c.stored) + 1)),
                   ERROR_SUCCESS);
+      }
       ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, kProduct, "Version", REG_DWORD, &c.version, sizeof c.version),
                 ERROR_SUCCESS);
       UsersCheck();

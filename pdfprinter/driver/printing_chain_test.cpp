@@ -347,7 +347,7 @@ TEST_F(PrintingChain, DocumentsPrintedOneAfterAnotherAllBecomePdfs) {
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE(run);
     if (run == 1) wait_for_run(0);
-    if (run == 2) ASSERT_TRUE(DispatcherGone(kDispatcherEndMs)) << "the dispatcher ends once idle";
+    if (run == 2) { ASSERT_TRUE(DispatcherGone(kDispatcherEndMs)) << "the dispatcher ends once idle"; }
     for (int i = run * kPerRun; i < (run + 1) * kPerRun; ++i) {
       CDispatcher starter(CommonGlobals.Names.DispWndClass, CommonGlobals.DispatcherPipeBase);
       ASSERT_TRUE(starter.Start(L"DrvDocumentEvent")) << i;

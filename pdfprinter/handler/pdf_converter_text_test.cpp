@@ -495,7 +495,7 @@ TEST_F(ConverterText, DamagedTrueTypeFontFilesAreRefusedAndTheJobGoesOn) {
   for (const Case& c : cases) {
     Bytes font = whole;
     c.damage(&font);
-    if (c.note) ASSERT_NE(font, whole) << c.name;
+    if (c.note) { ASSERT_NE(font, whole) << c.name; }
     JobPage page;
     page.Add(OpFontFile, FontFileRecord(kJobFontFile, font));
     page.Add(OpFont, FontRecord(1, L"", 60, FW_NORMAL, kJobFontFile));

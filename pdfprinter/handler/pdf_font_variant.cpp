@@ -246,7 +246,7 @@ int CPdfFile::WriteVariantToUnicode(const CSynthPdfFont* v, int object, const st
                      "> endcodespacerange\n" + Int(v->in_use) + " beginbfchar\n";
   for (int c = first; c <= last; ++c) {
     const WORD ch = v->characters[c - 32];
-    if (ch) cmap += "<" + Hex(c, 2) + "> <" + Hex(ch, 4) + ">\n";
+    if (ch) cmap += std::string("<").append(Hex(c, 2)) + "> <" + Hex(ch, 4) + ">\n";
   }
   cmap += "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end\n";
   const char* cmap_filter = GetFlate() && GetEightBit() ? "/FlateDecode" : "";

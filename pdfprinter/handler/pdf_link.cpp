@@ -30,7 +30,8 @@ int CPdfFile::WriteLinkAnnotation(int array_object) {
   for (std::size_t i = 0; i < links_.size(); ++i) {
     annotations.push_back(NextObjectNumber());
     actions.push_back(NextObjectNumber());
-    array += (i ? " " : "") + Int(annotations.back()) + " 0 R";
+    if (i) array += " ";
+    array += Int(annotations.back()) + " 0 R";
   }
   if (BeginObject(array_object) < 0 || !Put(array + "]\n") || !EndObject()) return 0;
   for (std::size_t i = 0; i < links_.size(); ++i) {

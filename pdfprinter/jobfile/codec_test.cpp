@@ -280,7 +280,7 @@ TEST_F(Codecs, MemoryUnpackingGivesTheStreamsResults) {
       EXPECT_EQ(kept_size, stream_size);
       EXPECT_EQ(std::string(by_memory.data(), memory_size), std::string(by_stream.data(), stream_size));
       EXPECT_EQ(std::string(by_kept.data(), kept_size), std::string(by_stream.data(), stream_size));
-      if (c.stored == packed) EXPECT_EQ(std::string(by_stream.data(), stream_size), data);
+      if (c.stored == packed) { EXPECT_EQ(std::string(by_stream.data(), stream_size), data); }
     }
   }
   // Gzip members (header checks, several members) stay with the stream.

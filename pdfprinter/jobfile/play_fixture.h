@@ -25,7 +25,10 @@ namespace play_fixture {
 
 using Bytes = std::vector<BYTE>;
 
-inline void Put16(Bytes* b, WORD v) { b->insert(b->end(), {BYTE(v), BYTE(v >> 8)}); }
+inline void Put16(Bytes* b, WORD v) {
+  b->push_back(BYTE(v));
+  b->push_back(BYTE(v >> 8));
+}
 inline void Put32(Bytes* b, DWORD v) { b->insert(b->end(), {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)}); }
 inline void PutRect(Bytes* b, Rect16 r) {
   for (std::int16_t v : {r.left, r.top, r.right, r.bottom}) Put16(b, static_cast<WORD>(v));

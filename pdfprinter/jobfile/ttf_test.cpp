@@ -537,7 +537,8 @@ TEST(TtfName, SetFamilyNameWritesFiveRecordsPerEntry) {
     static const WORD kIds[5] = {1, 2, 4, 6, 3};
     for (int r = 0; r < 10; ++r) {
       const TtfNameRecord rec = {WORD(Get16(t, 6 + 12 * r)), WORD(Get16(t, 6 + 12 * r + 2)),
-                                 WORD(Get16(t, 6 + 12 * r + 4)), WORD(Get16(t, 6 + 12 * r + 6))};
+                                 WORD(Get16(t, 6 + 12 * r + 4)), WORD(Get16(t, 6 + 12 * r + 6)),
+                                 WORD(Get16(t, 6 + 12 * r + 8)), WORD(Get16(t, 6 + 12 * r + 10))};
       EXPECT_EQ(rec.nameID, kIds[r % 5]);
       EXPECT_EQ(rec.platformID, r < 5 ? 1 : 3);
       std::wstring expected = c.names[r % 5];

@@ -101,16 +101,19 @@ Bytes Cmap(const std::vector<std::pair<std::pair<unsigned, unsigned>, Bytes>>& r
   Bytes head, body;
   U16(head, 0);
   U16(head, unsigned(records.size()));
-  std::map<Bytes, unsigned> placed;
+  // Keyed by the subtable's bytes as a string: GCC 12 misreads the comparison of byte vectors
+  // in a map as reading more than any object can hold.
+  std::map<std::string, unsigned> placed;
   size_t base = 4 + 8 * records.size();
   for (const auto& r : records) {
-    auto found = placed.find(r.second);
+    const std::string key(r.second.begin(), r.second.end());
+    auto found = placed.find(key);
     unsigned at;
     if (found != placed.end()) {
       at = found->second;
     } else {
       at = unsigned(base + body.size());
-      placed[r.second] = at;
+      placed[key] = at;
       body.insert(body.end(), r.second.begin(), r.second.end());
     }
     U16(head, r.first.first);

@@ -21,7 +21,7 @@ struct DcObjects {
     EXPECT_EQ(pen, o.pen);
     EXPECT_EQ(font, o.font);
     EXPECT_EQ(has_clip, o.has_clip);
-    if (has_clip == 1 && o.has_clip == 1) EXPECT_TRUE(EqualRgn(clip.get(), o.clip.get()));
+    if (has_clip == 1 && o.has_clip == 1) { EXPECT_TRUE(EqualRgn(clip.get(), o.clip.get())); }
   }
   HGDIOBJ brush, pen, font;
   gdi::Region clip;

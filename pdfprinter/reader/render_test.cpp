@@ -113,8 +113,8 @@ TEST_F(Render, ScaleModesPlaceThePageOrItsContent) {
     const std::size_t row = static_cast<std::size_t>((c.from + c.to) / 2 * c.width);
     EXPECT_EQ(px[row + static_cast<std::size_t>(c.from + 2)], 0u);
     EXPECT_EQ(px[row + static_cast<std::size_t>(c.to - 3)], 0u);
-    if (c.from > 2) EXPECT_EQ(px[row + static_cast<std::size_t>(c.from - 3)], 0xFFFFFFu);
-    if (c.to < c.width - 3) EXPECT_EQ(px[row + static_cast<std::size_t>(c.to + 2)], 0xFFFFFFu);
+    if (c.from > 2) { EXPECT_EQ(px[row + static_cast<std::size_t>(c.from - 3)], 0xFFFFFFu); }
+    if (c.to < c.width - 3) { EXPECT_EQ(px[row + static_cast<std::size_t>(c.to + 2)], 0xFFFFFFu); }
   }
 }
 

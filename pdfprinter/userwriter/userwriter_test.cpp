@@ -51,8 +51,6 @@ Bytes ReadBytes(const std::string& path) {
   return Bytes(text.begin(), text.end());
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 void PutU32(Bytes* bytes, size_t at, DWORD value) { std::memcpy(bytes->data() + at, &value, 4); }
 
 // The writer's entry points, bound by name as the spooler binds them.
@@ -376,7 +374,7 @@ TEST_F(UserWriter, RefusedJobsLeaveNoJobFile) {
     const DWORD id = SpoolerJob(c.name);
     HANDLE job = writer_.start_doc(printer_, id);
     ASSERT_NE(job, nullptr);
-    if (c.page) EXPECT_TRUE(writer_.start_page(job));
+    if (c.page) { EXPECT_TRUE(writer_.start_page(job)); }
     const std::vector<DWORD> chunks = Chunks(static_cast<DWORD>(c.data.size()), 1000);
     const size_t taken = Feed(job, c.data, chunks);
     if (c.write_refused) {

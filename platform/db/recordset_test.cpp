@@ -243,6 +243,7 @@ TEST(Recordset, ListenersFollowTheCurrentRow) {
       case Recordset::Notice::RowDeleted: heard.push_back("deleted"); break;
       case Recordset::Notice::Opened: heard.push_back("opened"); break;
       case Recordset::Notice::Closed: heard.push_back("closed"); break;
+      case Recordset::Notice::Gone: heard.push_back("gone"); break;
     }
   });
   ASSERT_TRUE(rs.MoveNext().ok());

@@ -120,7 +120,9 @@ struct DcState {
   std::string Differences(const DcState& before) const {
     std::string d;
     const auto add = [&d](bool differs, const char* what) {
-      if (differs) d += (d.empty() ? "" : "+") + std::string(what);
+      if (!differs) return;
+      if (!d.empty()) d += '+';
+      d += what;
     };
     add(pen != before.pen, "pen");
     add(brush != before.brush, "brush");

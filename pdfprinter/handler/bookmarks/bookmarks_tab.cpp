@@ -79,8 +79,8 @@ RECT TabChildRect(HWND parent, HWND child) {
 std::string DescribeHeadingFormat(const LOGFONTA& f) {
   if (f.lfOutPrecision == kMissingMark) return TabText(IDS_FORMAT_NOT_IN_DOC);
   const std::string size = Points(std::abs(f.lfHeight) / 10.0);
-  const std::string bold = f.lfWeight >= 700 ? " " + TabText(IDS_FORMAT_BOLD) : std::string();
-  const std::string italic = f.lfItalic ? " " + TabText(IDS_FORMAT_ITALIC) : std::string();
+  const std::string bold = f.lfWeight >= 700 ? std::string(" ").append(TabText(IDS_FORMAT_BOLD)) : std::string();
+  const std::string italic = f.lfItalic ? std::string(" ").append(TabText(IDS_FORMAT_ITALIC)) : std::string();
   return TabText(IDS_FORMAT_DESCRIPTION, Face(f).c_str(), size.c_str(), bold.c_str(), italic.c_str());
 }
 

@@ -300,9 +300,9 @@ CString CJobsListCtrl::GetTipText(int index) {
   FormatByteSize(file->GetFileSize(), size);
   char module[MAX_PATH + 1] = {};
   file->GetModuleName(module, MAX_PATH);
-  const std::string text = " " + Res(IDS_PV_JOB_NAME) + ": " + file->GetJobName() + " \r\n " + Res(IDS_PV_JOB_PAGES) +
-                           ": " + pages + " \r\n " + Res(IDS_PV_JOB_SIZE) + ": " + size + " \r\n " +
-                           Res(IDS_PV_JOB_MODULE) + ": " + module + " ";
+  const std::string text = std::string(" ").append(Res(IDS_PV_JOB_NAME)) + ": " + file->GetJobName() + " \r\n " +
+                           Res(IDS_PV_JOB_PAGES) + ": " + pages + " \r\n " + Res(IDS_PV_JOB_SIZE) + ": " + size +
+                           " \r\n " + Res(IDS_PV_JOB_MODULE) + ": " + module + " ";
   return CString(text.c_str());
 }
 

@@ -36,7 +36,7 @@ SIZE LinkTextSize(HDC dc, const std::string& text) {
 
 // The texts beside the sample: the one before it ends with a space, the one after starts with one.
 std::string SampleBeforeText() { return doc_tabs::LoadText(IDS_LINK_SAMPLE_BEFORE) + " "; }
-std::string SampleAfterText() { return " " + doc_tabs::LoadText(IDS_LINK_SAMPLE_AFTER); }
+std::string SampleAfterText() { return std::string(" ").append(doc_tabs::LoadText(IDS_LINK_SAMPLE_AFTER)); }
 
 }  // namespace
 

@@ -614,7 +614,7 @@ TEST_F(DocTabs, TheInstalledFontListKnowsItsFaces) {
   EXPECT_EQ(fonts.GetName(fonts.GetNameCount()), nullptr);
   int names = 0;
   for (const char* name = fonts.FirstName(), *previous = nullptr; name; previous = name, name = fonts.NextName()) {
-    if (previous) EXPECT_LT(lstrcmpiA(previous, name), 0) << previous << " " << name;
+    if (previous) { EXPECT_LT(lstrcmpiA(previous, name), 0) << previous << " " << name; }
     ++names;
   }
   EXPECT_EQ(names, fonts.GetNameCount());

@@ -295,7 +295,7 @@ TEST_F(SettingsTabs, TheTabsAreThereByModeBitAndPolicy) {
     EXPECT_EQ(sheet.HasPage(&sheet.SettingsPage()), c.settings);
     EXPECT_EQ(sheet.HasPage(&sheet.AboutPage()), c.about);
     // The About-only sheet shows nothing else.
-    if (c.mode == kSheetAboutOnly) EXPECT_EQ(sheet.GetPageCount(), 1);
+    if (c.mode == kSheetAboutOnly) { EXPECT_EQ(sheet.GetPageCount(), 1); }
   }
 }
 
@@ -708,7 +708,7 @@ TEST_F(SettingsTabs, TheFoldersDialogStoresOnlyWhatDiffersFromTheDefaults) {
     EXPECT_TRUE(script.Finished());
     EXPECT_EQ(open_after_ok, c.stays_open);
     EXPECT_EQ(boxes_.calls.size(), c.answers.size());
-    if (!c.answers.empty()) EXPECT_EQ(boxes_.calls[0].id, static_cast<UINT>(IDS_EMPTY_AUTOSAVE_FOLDER));
+    if (!c.answers.empty()) { EXPECT_EQ(boxes_.calls[0].id, static_cast<UINT>(IDS_EMPTY_AUTOSAVE_FOLDER)); }
     if (!c.client) {
       CPrinterKey key(kPrinter, 0);
       EXPECT_FALSE(key.ValueExists("JobsDir"));  // equal to the default: dropped at opening
@@ -935,7 +935,7 @@ TEST_F(SettingsTabs, TheDispatchersStayFollowsItsLogonStart) {
     const bool runs[] = {c.machine_run, c.user_run};
     const int values[] = {c.machine_value, c.user_value};
     for (int i = 0; i < 2; ++i) {
-      if (runs[i]) ASSERT_EQ(CQfInstallation::WriteRunEntry(roots[i], 0), 1);
+      if (runs[i]) { ASSERT_EQ(CQfInstallation::WriteRunEntry(roots[i], 0), 1); }
       CProductRegistryKey product(1, roots[i]);
       if (values[i] != kNone) product.SetDword("LoadDispatcher", static_cast<DWORD>(values[i]));
     }
