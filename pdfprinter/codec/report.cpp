@@ -9,6 +9,7 @@ QfQuestions* g_questions = nullptr;
 
 QfErrorSink::~QfErrorSink() = default;
 QfQuestions::~QfQuestions() = default;
+void QfQuestions::ForgetAsked(QfQuestion) {}
 
 QfErrorSink* SetQfErrorSink(QfErrorSink* sink) {
   QfErrorSink* previous = g_sink;
@@ -50,6 +51,10 @@ void ReportCallFailed(const char* call) {
 
 int AskQfQuestion(QfQuestion question, const std::vector<std::string>& inserts, int default_answer) {
   return g_questions ? g_questions->Ask(question, inserts, default_answer) : default_answer;
+}
+
+void ForgetQfQuestionAsked(QfQuestion question) {
+  if (g_questions) g_questions->ForgetAsked(question);
 }
 
 QfCollectingSink::QfCollectingSink()
