@@ -37,24 +37,15 @@
 
 namespace {
 
+using windowtest::FullPath;
+using windowtest::WindowText;
+
 const char kPrinter[] = "Quillforge Fenster Test";
 const std::string kExchange = "window_pdfs";
 const auto* const kFreshExchange = test::EmptiedBeforeTheTests(kExchange);
 constexpr DWORD kStepMs = 60000;
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-std::string FullPath(const std::string& path) {
-  char full[MAX_PATH];
-  GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  return full;
-}
-
-std::string WindowText(HWND window) {
-  char text[512] = {};
-  GetWindowTextA(window, text, sizeof text);
-  return text;
-}
 
 bool Complete(const std::string& pdf) {
   const std::string bytes = Exists(pdf) ? test::read_file(pdf) : std::string();

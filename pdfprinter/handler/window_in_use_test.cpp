@@ -42,6 +42,9 @@
 
 namespace {
 
+using windowtest::FullPath;
+using windowtest::WindowText;
+
 const char kPrinter[] = "Quillforge Arbeit Test";
 const std::string kExchange = "window_in_use";
 const auto* const kFreshExchange = test::EmptiedBeforeTheTests(kExchange);
@@ -51,18 +54,6 @@ const RECT kWindowRect = {60, 40, 900, 660};
 constexpr int kTitleEdit = 295;  // the Document tab's title
 
 using windowtest::Script;
-
-std::string FullPath(const std::string& path) {
-  char full[MAX_PATH];
-  GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  return full;
-}
-
-std::string WindowText(HWND window) {
-  char text[512] = {};
-  GetWindowTextA(window, text, sizeof text);
-  return text;
-}
 
 std::string ClassOf(HWND window) {
   char name[64] = {};
@@ -371,7 +362,7 @@ TEST_F(WindowInUse, TheJobsListsMenuShowsEveryCommandOfTheRowAndItsKeysWork) {
     jobs.SendMessage(LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
     RightClick(jobs.m_hWnd, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
   };
-  Script script(&sheet, {
+  std::vector<std::function<bool()>> steps = {
       [&] {
         if (!sheet.m_hWnd || !IsWindowVisible(sheet.m_hWnd)) return false;
         int result = 0, release = 1;
@@ -388,46 +379,38 @@ TEST_F(WindowInUse, TheJobsListsMenuShowsEveryCommandOfTheRowAndItsKeysWork) {
         test::key_press(VK_DELETE);
         return true;
       },
-      [&] {
-        if (!Converted(sheet, starts) || jobs.GetItemCount() != 2) return false;
-        click_row(0);
-        return true;
-      },
-      [&] {
-        HWND menu = ShownMenu();
-        if (!menu) return false;
-        menus[0] = MenuItems(menu);
-        Shot(sheet.m_hWnd, "jobs_menu_first_row");
-        test::key_press(VK_ESCAPE);
-        return true;
-      },
-      [&] {
-        if (ShownMenu()) return false;
-        click_row(1);
-        return true;
-      },
-      [&] {
-        HWND menu = ShownMenu();
-        if (!menu) return false;
-        menus[1] = MenuItems(menu);
-        Shot(sheet.m_hWnd, "jobs_menu_last_row");
-        test::key_press(VK_ESCAPE);
-        return true;
-      },
-      [&] {
-        if (ShownMenu()) return false;
-        // Ctrl+Down moves the first job down, as its menu says.
-        jobs.SelectItem(0);
-        SetFocus(jobs.m_hWnd);
-        test::key_press(VK_DOWN, VK_CONTROL);
-        return true;
-      },
-      [&] {
-        if (std::string(jobs.GetItemText(0, 0).c_str()) != "Lieferschein") return false;
-        PostMessageA(sheet.m_hWnd, WM_COMMAND, IDCANCEL, 0);
-        return true;
-      },
+  };
+  // A right click on each row, its menu read and shown, then Escape.
+  const char* const shots[2] = {"jobs_menu_first_row", "jobs_menu_last_row"};
+  for (int row = 0; row < 2; ++row) {
+    steps.push_back([&, row] {
+      if (ShownMenu() || !Converted(sheet, starts) || jobs.GetItemCount() != 2) return false;
+      click_row(row);
+      return true;
+    });
+    steps.push_back([&, row] {
+      HWND menu = ShownMenu();
+      if (!menu) return false;
+      menus[row] = MenuItems(menu);
+      Shot(sheet.m_hWnd, shots[row]);
+      test::key_press(VK_ESCAPE);
+      return true;
+    });
+  }
+  steps.push_back([&] {
+    if (ShownMenu()) return false;
+    // Ctrl+Down moves the first job down, as its menu says.
+    jobs.SelectItem(0);
+    SetFocus(jobs.m_hWnd);
+    test::key_press(VK_DOWN, VK_CONTROL);
+    return true;
   });
+  steps.push_back([&] {
+    if (std::string(jobs.GetItemText(0, 0).c_str()) != "Lieferschein") return false;
+    PostMessageA(sheet.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+    return true;
+  });
+  Script script(&sheet, steps);
   int result = 0, release = 0;
   sheet.OnEndDoc(&first, &result, &release);
   EXPECT_TRUE(script.Finished());

@@ -311,30 +311,27 @@ TEST(WindowLayer, ALaterWindowHasTipsAfterTheFirstOneWent) {
   RegisterTestClass();
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
   InitCommonControlsEx(&controls);
-  auto hover = [](TipArea& area) {
+  // The window made and shown, tips on, the pointer over it: the thread's tip as it is then.
+  auto hovered = [](TipArea& area, const char* title) {
+    EXPECT_TRUE(area.CreateEx(0, kClass, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 200, 100}, nullptr, 0));
+    area.EnableToolTips(TRUE);
     MSG msg = {};
     msg.hwnd = area.m_hWnd;
     msg.message = WM_MOUSEMOVE;
     msg.lParam = MAKELPARAM(20, 20);
-    POINT at = {20, 20};
-    ClientToScreen(area.m_hWnd, &at);
-    msg.pt = at;
+    msg.pt = POINT{20, 20};
+    ClientToScreen(area.m_hWnd, &msg.pt);
     PreTranslateThreadMessage(&msg);
+    return classlib::GetThreadToolTip();
   };
   TipArea first;
-  ASSERT_TRUE(first.CreateEx(0, kClass, "first", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 200, 100}, nullptr, 0));
-  first.EnableToolTips(TRUE);
-  hover(first);
-  HWND first_tip = classlib::GetThreadToolTip();
+  HWND first_tip = hovered(first, "first");
   ASSERT_TRUE(first_tip && IsWindow(first_tip));
   DestroyWindow(first.m_hWnd);
   EXPECT_FALSE(IsWindow(first_tip)) << "the tip is owned by the window it was made for";
 
   TipArea later;
-  ASSERT_TRUE(later.CreateEx(0, kClass, "later", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 200, 100}, nullptr, 0));
-  later.EnableToolTips(TRUE);
-  hover(later);
-  HWND tip = classlib::GetThreadToolTip();
+  HWND tip = hovered(later, "later");
   EXPECT_TRUE(tip && IsWindow(tip));
   EXPECT_EQ(1, SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0));
   DestroyWindow(later.m_hWnd);

@@ -36,15 +36,11 @@
 
 namespace {
 
+using windowtest::FullPath;
+
 const char kPrinter[] = "Quillforge Lesezeichen Test";
 const std::string kExchange = "bookmark_pdfs";
 const auto* const kFreshExchange = test::EmptiedBeforeTheTests(kExchange);
-
-std::string FullPath(const std::string& path) {
-  char full[MAX_PATH];
-  GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  return full;
-}
 
 using windowtest::Script;
 

@@ -35,22 +35,13 @@ using namespace convert_fixture;
 
 namespace {
 
+using windowtest::FullPath;
+using windowtest::WindowText;
+
 const char kPrinter[] = "Quillforge Reiter Test";
 const std::string kExchange = "tabs_doc_pdfs";
 const auto* const kFreshExchange = test::EmptiedBeforeTheTests(kExchange);
 constexpr WORD kDpi = 720;
-
-std::string FullPath(const std::string& path) {
-  char full[MAX_PATH];
-  GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  return full;
-}
-
-std::string WindowText(HWND window) {
-  char text[512] = {};
-  GetWindowTextA(window, text, sizeof text);
-  return text;
-}
 
 void WriteExpect(const std::string& pdf, const std::vector<std::string>& lines) {
   std::string text;

@@ -40,17 +40,13 @@
 
 namespace {
 
+using windowtest::FullPath;
+
 const char kPrinter[] = "Quillforge Einstellungen Test";
 const std::string kExchange = "tabs_settings_pdfs";
 const auto* const kFreshExchange = test::EmptiedBeforeTheTests(kExchange);
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-std::string FullPath(const std::string& path) {
-  char full[MAX_PATH];
-  GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  return full;
-}
 
 std::string ItemText(HWND dialog, int id) {
   char text[512] = {};
