@@ -9,7 +9,6 @@ QfQuestions* g_questions = nullptr;
 
 QfErrorSink::~QfErrorSink() = default;
 QfQuestions::~QfQuestions() = default;
-void QfQuestions::ForgetAsked(QfQuestion) {}
 
 QfErrorSink* SetQfErrorSink(QfErrorSink* sink) {
   QfErrorSink* previous = g_sink;
@@ -66,6 +65,8 @@ QfCollectingSink::~QfCollectingSink() {
 }
 
 void QfCollectingSink::Report(const QfError& error) { errors.push_back(error); }
+
+void QfCollectingSink::ForgetAsked(QfQuestion question) { forgotten.push_back(question); }
 
 int QfCollectingSink::Ask(QfQuestion question, const std::vector<std::string>&, int default_answer) {
   questions.push_back(question);

@@ -67,8 +67,8 @@ class QfQuestions {
  public:
   virtual ~QfQuestions();
   virtual int Ask(QfQuestion question, const std::vector<std::string>& inserts, int default_answer) = 0;
-  // A question asked only once may be asked again from now on; nothing here.
-  virtual void ForgetAsked(QfQuestion question);
+  // A question asked only once may be asked again from now on.
+  virtual void ForgetAsked(QfQuestion question) = 0;
 };
 
 // The sink and the question interface in use (null: none). Both are process-wide, set by the
@@ -95,10 +95,12 @@ class QfCollectingSink : public QfErrorSink, public QfQuestions {
   QfCollectingSink& operator=(const QfCollectingSink&) = delete;
   void Report(const QfError& error) override;
   int Ask(QfQuestion question, const std::vector<std::string>& inserts, int default_answer) override;
+  void ForgetAsked(QfQuestion question) override;
 
   std::vector<QfError> errors;
   std::vector<QfQuestion> questions;
   std::vector<int> answers;
+  std::vector<QfQuestion> forgotten;  // the questions it was told to ask again
 
  private:
   QfErrorSink* previous_sink_;

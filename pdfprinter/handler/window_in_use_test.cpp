@@ -851,26 +851,10 @@ TEST_F(WindowInUse, KeepsItsBandsAndStopsTheDisplayBeforeItChanges) {
   EXPECT_NEAR(static_cast<double>(kept_first), 200.0, 3.0);
 }
 
-// The questions a conversion asks, answered with their defaults; it counts how often it is told
-// to ask about the PDF level again.
-class QuestionsHeard : public QfQuestions {
- public:
-  QuestionsHeard() : previous_(SetQfQuestions(this)) {}
-  ~QuestionsHeard() override { SetQfQuestions(previous_); }
-  QuestionsHeard(const QuestionsHeard&) = delete;
-  QuestionsHeard& operator=(const QuestionsHeard&) = delete;
-  int Ask(QfQuestion, const std::vector<std::string>&, int default_answer) override { return default_answer; }
-  void ForgetAsked(QfQuestion question) override { forgotten += question == QfQuestion::kPdfLevel; }
-  int forgotten = 0;
-
- private:
-  QfQuestions* previous_;
-};
-
 // A new PDF level and the owner-password check box on the Settings tab cancel the conversion and
 // start it again at once; the level lets the conversion ask about the version again.
 TEST_F(WindowInUse, ANewPdfLevelConvertsAgainAtOnce) {
-  QuestionsHeard questions;
+  QfCollectingSink questions;  // default answers; it notes what it is told to ask again
   CPdfPropSheet sheet(kPrinter, 0);
   QfJob job = Job("Tabelle");
   int starts = 0, after_level = -1, after_check = -1, forgotten_after_check = -1;
@@ -886,7 +870,8 @@ TEST_F(WindowInUse, ANewPdfLevelConvertsAgainAtOnce) {
         after_level = sheet.GetConversionStarts() - starts;
         SendMessageA(GetDlgItem(page, IDC_QF_SHOW_OWNER), BM_CLICK, 0, 0);
         after_check = sheet.GetConversionStarts() - starts;
-        forgotten_after_check = questions.forgotten;
+        forgotten_after_check = static_cast<int>(
+            std::count(questions.forgotten.begin(), questions.forgotten.end(), QfQuestion::kPdfLevel));
         Shot(sheet.m_hWnd, "settings_tab");
         return true;
       },

@@ -364,8 +364,8 @@ TEST_F(SettingsTabs, HandlerPropertiesShowsTheSettingsModally) {
   FreeLibrary(library);
 }
 
-// While the window shows a job, two changes of the PDF level within two seconds cost one new
-// conversion, and the PDF has the level chosen last. A subject given in the e-mail settings goes
+// While the window shows a job, each change of the PDF level cancels the conversion and starts
+// the next at once, and the PDF has the level chosen last. A subject given in the e-mail settings goes
 // with the next Send at once. The folders dialog then moves the automatic save folder (after the
 // question about the new folder): the PDF kept at close lands there.
 TEST_F(SettingsTabs, ChangesOnTheSettingsTabReachTheWindowsPdf) {
@@ -386,12 +386,12 @@ TEST_F(SettingsTabs, ChangesOnTheSettingsTabReachTheWindowsPdf) {
         HWND page = sheet.SettingsPage().m_hWnd;
         Choose(page, IDC_QF_PDF_LEVEL, 1);  // PDF 1.2
         Choose(page, IDC_QF_PDF_LEVEL, 2);  // PDF 1.3, at once after
-        EXPECT_EQ(sheet.GetThread(), nullptr);  // the conversion was cancelled
+        // Each change cancelled the conversion and started the next at once.
+        EXPECT_EQ(sheet.GetConversionStarts(), starts + 2);
         return true;
       },
-      [&] { return sheet.GetConversionStarts() > starts && Done(sheet); },
+      [&] { return Done(sheet); },
       [&] {
-        EXPECT_EQ(sheet.GetConversionStarts(), starts + 1);  // one conversion for both changes
         level_pdf = sheet.GetOutputFile();
         EXPECT_TRUE(CopyFileA(level_pdf.c_str(), (exchange_ + "\\level_13.pdf").c_str(), FALSE));
         Press(sheet.SettingsPage().m_hWnd, IDC_QF_EMAIL, true);
@@ -420,7 +420,7 @@ TEST_F(SettingsTabs, ChangesOnTheSettingsTabReachTheWindowsPdf) {
         return true;
       },
       // The new folder restarts the conversion, whose PDF goes there.
-      [&] { return !IsWindow(folders) && sheet.GetConversionStarts() > starts + 1 && Done(sheet); },
+      [&] { return !IsWindow(folders) && sheet.GetConversionStarts() > starts + 2 && Done(sheet); },
       [&] {
         PostMessageA(sheet.m_hWnd, WM_COMMAND, IDCANCEL, 0);  // Close
         return true;
