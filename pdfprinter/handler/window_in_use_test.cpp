@@ -31,6 +31,7 @@
 #include "handler/pdf_propsheet.h"
 #include "handler/pdf_test_util.h"
 #include "handler/pdf_thread.h"
+#include "handler/testdata/window_fixture.h"
 #include "handler/testdata/window_script.h"
 #include "jobfile/play_fixture.h"
 #include "jobfile/reader_binding.h"
@@ -150,30 +151,15 @@ class OtherProgram {
   HWND window_ = nullptr;
 };
 
-class WindowInUse : public ::testing::Test {
+class WindowInUse : public windowtest::WindowFixture {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_EQ(InitCommonLibrary(GetModuleHandle(nullptr)), 1);
-    SetQfReaderFolderForTests(TestProgramFolder().c_str());
-    exchange_ = FullPath(kExchange);
-  }
-  static void TearDownTestSuite() {
-    SetQfReaderFolderForTests(nullptr);
-    FreeResourceDll();
-  }
+  static void SetUpTestSuite() { SetUpWindowSuite(kExchange); }
   void SetUp() override {
-    ClearSettings();
-    autosave_ = FullPath(folder_.path() + "\\autosave");
-    CreateDirectoryA(autosave_.c_str(), nullptr);
-    ASSERT_EQ(SetPrinterAutoSaveDir(kPrinter, autosave_.c_str()), 1);
+    SetUpPrinter(kPrinter);
     SetDword("AutoSave", 0);
     SetWindowRect(kWindowRect);
   }
-  void TearDown() override { ClearSettings(); }
-  static void ClearSettings() {
-    char path[MAX_PATH];
-    DeleteRegistryTree(HKEY_CURRENT_USER, GetPrinterKeyPath(kPrinter, path));
-  }
+  void TearDown() override { ClearPrinterKey(kPrinter); }
   static void SetDword(const char* name, DWORD value) {
     CPrinterKey key(kPrinter, 1);
     ASSERT_EQ(key.SetDword(name, value), 1);
@@ -183,14 +169,9 @@ class WindowInUse : public ::testing::Test {
     ASSERT_EQ(key.SetBinary("WindowRect", &r, sizeof r), 1);
   }
   QfJob Job(const std::string& title) {
-    const std::string path = FullPath(folder_.path() + "\\" + title + ".qf");
+    const std::string path = JobPath(title);
     EXPECT_TRUE(play_fixture::WriteTitledJob(path, title));
-    QfJob job{};
-    job.action = 0;  // show the window
-    job.end_value2 = 1;
-    lstrcpynA(job.printer_name, kPrinter, sizeof job.printer_name);
-    lstrcpynA(job.job_file, path.c_str(), sizeof job.job_file);
-    return job;
+    return ShownJob(kPrinter, path);
   }
   // The window is up, its PDF finished and shown in the title, its display drawn.
   static bool Ready(CPdfPropSheet& sheet) {
@@ -218,9 +199,6 @@ class WindowInUse : public ::testing::Test {
     if (GetForegroundWindow() != window) SetForegroundWindow(window);
     return GetForegroundWindow() == window;
   }
-  static void Shot(HWND window, const std::string& name) {
-    EXPECT_TRUE(test::SaveWindowShot(window, exchange_ + "\\" + name + ".bmp")) << name;
-  }
   // The window's PDF as NAME.pdf with the outline it must have (NAME.outline) for the host check.
   static void Keep(CPdfPropSheet& sheet, const std::string& name, const std::vector<pdftest::OutlineLine>& outline) {
     const std::string pdf = exchange_ + "\\" + name + ".pdf";
@@ -237,13 +215,7 @@ class WindowInUse : public ::testing::Test {
   static HWND LabelEditor(CBookmarkTreeCtrl* tree) {
     return tree ? reinterpret_cast<HWND>(tree->SendMessage(TVM_GETEDITCONTROL)) : nullptr;
   }
-
-  test::TempFolder folder_;
-  std::string autosave_;
-  MsgBoxRecorder boxes_;
-  static std::string exchange_;
 };
-std::string WindowInUse::exchange_;
 
 // Enter does only what the control with the focus does with it: in the Document tab's title it
 // changes nothing, on the page display and in the jobs list nothing either, and the window stays

@@ -29,6 +29,7 @@
 #include "handler/pdf_thread.h"
 #include "handler/tabs/folders_dlg.h"
 #include "handler/tabs/new_printer.h"
+#include "handler/testdata/window_fixture.h"
 #include "handler/testdata/window_script.h"
 #include "jobfile/play_fixture.h"
 #include "jobfile/reader_binding.h"
@@ -110,27 +111,17 @@ bool SpoolerHasPrinter(const std::string& name) {
 
 int PageIndex(CPdfPropSheet& sheet, CPropertyPage* page) { return sheet.GetPageIndex(page); }
 
-class SettingsTabs : public ::testing::Test {
+class SettingsTabs : public windowtest::WindowFixture {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_EQ(InitCommonLibrary(GetModuleHandle(nullptr)), 1);
-    SetQfReaderFolderForTests(TestProgramFolder().c_str());
-    exchange_ = FullPath(kExchange);
-  }
-  static void TearDownTestSuite() {
-    SetQfReaderFolderForTests(nullptr);
-    FreeResourceDll();
-  }
+  static void SetUpTestSuite() { SetUpWindowSuite(kExchange); }
   void SetUp() override {
     ClearSettings();
-    autosave_ = FullPath(folder_.path() + "\\autosave");
-    CreateDirectoryA(autosave_.c_str(), nullptr);
-    ASSERT_EQ(SetPrinterAutoSaveDir(kPrinter, autosave_.c_str()), 1);
+    SetUpPrinter(kPrinter);
   }
   void TearDown() override { ClearSettings(); }
   static void ClearSettings() {
+    ClearPrinterKey(kPrinter);
     char path[MAX_PATH];
-    DeleteRegistryTree(HKEY_CURRENT_USER, GetPrinterKeyPath(kPrinter, path));
     DeleteRegistryTree(HKEY_LOCAL_MACHINE, GetPrinterKeyPath(kPrinter, path));
     DeleteRegistryTree(HKEY_CURRENT_USER, QF_PRODUCT_KEY "\\AutoSave");
     CProductRegistryKey product(1);
@@ -151,30 +142,16 @@ class SettingsTabs : public ::testing::Test {
     return key.GetKey() && key.ValueExists(name) ? key.GetDword(name, 0) : 0xDEADBEEF;
   }
   QfJob Job(const std::string& title) {
-    const std::string path = FullPath(folder_.path() + "\\" + title + ".qf");
+    const std::string path = JobPath(title);
     EXPECT_TRUE(play_fixture::WriteTitledJob(path, title));
-    QfJob job{};
-    job.action = 0;  // show the window
-    job.end_value2 = 1;
-    lstrcpynA(job.printer_name, kPrinter, sizeof job.printer_name);
-    lstrcpynA(job.job_file, path.c_str(), sizeof job.job_file);
-    return job;
+    return ShownJob(kPrinter, path);
   }
   static bool Done(CPdfPropSheet& sheet) {
     ConversionStatus status;
     return sheet.GetConversionStatus(&status) && status.State == ConversionDone && sheet.GetThread() &&
            !sheet.GetThread()->IsRunning();
   }
-  static void Shot(HWND window, const std::string& name) {
-    EXPECT_TRUE(test::SaveWindowShot(window, exchange_ + "\\" + name + ".bmp")) << name;
-  }
-
-  test::TempFolder folder_;
-  std::string autosave_;
-  MsgBoxRecorder boxes_;
-  static std::string exchange_;
 };
-std::string SettingsTabs::exchange_;
 
 // Every control of the Settings tab shows its stored value (the default when none is stored, the
 // product key's when the printer has none), and the changed values are in the printer's key once
