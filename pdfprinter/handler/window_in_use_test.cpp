@@ -218,7 +218,7 @@ class WindowInUse : public windowtest::WindowFixture {
 };
 
 // Enter does only what the control with the focus does with it: in the Document tab's title it
-// changes nothing, on the page display and in the jobs list nothing either, and the window stays
+// changes nothing (and Tab then goes on to the next control), on the page display and in the jobs list nothing either, and the window stays
 // open every time (the sheet's OK button is hidden and never pressed). Ctrl+B on the display while
 // the jobs mini tab is in front brings the bookmarks mini tab forward with the new bookmark's label
 // editor, where the typed label and Enter end the edit.
@@ -246,6 +246,16 @@ TEST_F(WindowInUse, EnterDoesOnlyWhatTheControlWithTheFocusDoes) {
       },
       [&] {
         if (WindowText(title) != "Preise2") return false;
+        EXPECT_TRUE(Open(sheet));
+        test::key_press(VK_TAB);
+        return true;
+      },
+      [&] {
+        // Tab goes on to the next control the user can reach, never to the hidden OK button.
+        const HWND focus = GetFocus();
+        if (focus == title) return false;
+        EXPECT_TRUE(focus && IsWindowVisible(focus) && IsWindowEnabled(focus));
+        EXPECT_NE(focus, GetDlgItem(sheet.m_hWnd, IDOK));
         EXPECT_TRUE(Open(sheet));
         sheet.SetActivePage(0);
         SetFocus(display.m_hWnd);
