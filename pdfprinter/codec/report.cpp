@@ -52,6 +52,10 @@ int AskQfQuestion(QfQuestion question, const std::vector<std::string>& inserts, 
   return g_questions ? g_questions->Ask(question, inserts, default_answer) : default_answer;
 }
 
+void ForgetQfQuestionAsked(QfQuestion question) {
+  if (g_questions) g_questions->ForgetAsked(question);
+}
+
 QfCollectingSink::QfCollectingSink()
     : previous_sink_(SetQfErrorSink(this)), previous_questions_(SetQfQuestions(this)) {}
 
@@ -61,6 +65,8 @@ QfCollectingSink::~QfCollectingSink() {
 }
 
 void QfCollectingSink::Report(const QfError& error) { errors.push_back(error); }
+
+void QfCollectingSink::ForgetAsked(QfQuestion question) { forgotten.push_back(question); }
 
 int QfCollectingSink::Ask(QfQuestion question, const std::vector<std::string>&, int default_answer) {
   questions.push_back(question);

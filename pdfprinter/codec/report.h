@@ -69,6 +69,8 @@ class QfQuestions {
  public:
   virtual ~QfQuestions();
   virtual int Ask(QfQuestion question, const std::vector<std::string>& inserts, int default_answer) = 0;
+  // A question asked only once may be asked again from now on.
+  virtual void ForgetAsked(QfQuestion question) = 0;
 };
 
 // The sink and the question interface in use (null: none). Both are process-wide, set by the
@@ -82,6 +84,8 @@ void ReportInternalError(const char* step);
 // A platform call failed: takes GetLastError() now, before anything else can change it.
 void ReportCallFailed(const char* call);
 int AskQfQuestion(QfQuestion question, const std::vector<std::string>& inserts, int default_answer);
+// The installed interface forgets that it asked the question (see QfQuestions::ForgetAsked).
+void ForgetQfQuestionAsked(QfQuestion question);
 
 // Collects every report instead of showing it, and answers questions from a script (default
 // answers when it runs out), for as long as it lives; what was installed before comes back after.
@@ -93,10 +97,12 @@ class QfCollectingSink : public QfErrorSink, public QfQuestions {
   QfCollectingSink& operator=(const QfCollectingSink&) = delete;
   void Report(const QfError& error) override;
   int Ask(QfQuestion question, const std::vector<std::string>& inserts, int default_answer) override;
+  void ForgetAsked(QfQuestion question) override;
 
   std::vector<QfError> errors;
   std::vector<QfQuestion> questions;
   std::vector<int> answers;
+  std::vector<QfQuestion> forgotten;  // the questions it was told to ask again
 
  private:
   QfErrorSink* previous_sink_;

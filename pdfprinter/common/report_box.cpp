@@ -108,6 +108,10 @@ int MsgBoxReportSink::Ask(QfQuestion question, const std::vector<std::string>& i
   return default_answer;
 }
 
+void MsgBoxReportSink::ForgetAsked(QfQuestion question) {
+  if (question == QfQuestion::kPdfLevel) ForgetPdfLevelAsked();
+}
+
 ScopedMsgBoxReports::ScopedMsgBoxReports()
     : previous_sink_(SetQfErrorSink(&sink_)), previous_questions_(SetQfQuestions(&sink_)) {}
 

@@ -18,6 +18,8 @@ class MsgBoxReportSink : public QfErrorSink, public QfQuestions {
   ~MsgBoxReportSink() override;
   void Report(const QfError& error) override;
   int Ask(QfQuestion question, const std::vector<std::string>& inserts, int default_answer) override;
+  // The question about the PDF level is asked again.
+  void ForgetAsked(QfQuestion question) override;
   void SetUnattended(int unattended) { unattended_ = unattended; }
   // The next question about the PDF level is asked again.
   void ForgetPdfLevelAsked() { pdf_level_asked_ = false; }

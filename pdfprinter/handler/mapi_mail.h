@@ -4,8 +4,8 @@
 //
 // The mail library is taken from the default client's registration under HKEY_LOCAL_MACHINE, or
 // else the system's "mapi32.dll" from the system folder. A client's repair commands
-// (InstallInfo) are never run from here: the only sender in this library mails without an owner
-// window, where nobody could be asked first.
+// (InstallInfo) run only for a send from a window, once an administrator there agreed; a send
+// without an owner window (the automatic output) never repairs anything, as nobody could be asked.
 #pragma once
 
 #include <windows.h>

@@ -3,6 +3,7 @@
 // paused, stopped, and waited for behind a progress window before the output commands.
 #include <windows.h>
 
+#include <algorithm>
 #include <new>
 
 #include "common/file.h"
@@ -13,6 +14,7 @@
 #include "handler/output_name.h"
 #include "handler/pdf_propsheet.h"
 #include "handler/pdf_thread.h"
+#include "jobfile/spool_file_list.h"
 #include "qfx_ids.h"
 
 namespace {
@@ -44,6 +46,22 @@ void CPdfPropSheet::FinishConversionForBookmarks() { FinishConversion(nullptr); 
 void CPdfPropSheet::StartConversionForBookmarks() { StartConversion(); }
 int CPdfPropSheet::IsConversionRunning() { return thread_ && thread_->IsRunning() ? 1 : 0; }
 
+int CPdfPropSheet::OutputPageOf(const std::string& job, int page) const {
+  if (!list_bound_) return -2;
+  int before = 0;
+  for (int i = 0; i < list_->GetSize(); ++i) {
+    const CSpoolFile* file = list_->GetFile(i);
+    if (file->IsFileDeleted()) continue;  // not converted
+    if (page >= 0 && page < file->GetNumPages(1) && lstrcmpiA(file->GetFileName(), job.c_str()) == 0) {
+      if (file->IsDeletedPage(page)) return -1;
+      return before + file->FilePageToPageIndex(page, 0);
+    }
+    // A job file without pages still gives one.
+    before += std::max(1, file->GetNumPages(0));
+  }
+  return -1;
+}
+
 int CPdfPropSheet::StartConversion() {
   if (!g_conversion_allowed) return 1;
   if (m_hWnd) KillTimer(kStartTimer);
@@ -64,7 +82,10 @@ int CPdfPropSheet::StartConversion() {
   // The worker offers its bookmarks to the window and applies the user's edits of them; the
   // tree is filled again by the new conversion.
   settings.Window = this;
-  settings.BookmarkDefinitions = &preview_bookmarks_.GetKept();
+  // The worker reads its own copy: the user's bookmarks where their pages are now.
+  conversion_bookmarks_ = preview_bookmarks_.KeptForConversion(
+      [this](const std::string& job, int page) { return OutputPageOf(job, page); });
+  settings.BookmarkDefinitions = &conversion_bookmarks_;
   preview_bookmarks_.OnStartConversion();
   const int unique = settings_tab_.auto_save_name_unique ? 1 : 0;
   const std::string output = MakeOutputFileName(printer_.c_str(), output_name_, FirstJobName().c_str(), unique);

@@ -7,6 +7,7 @@
 #include "base/handle.h"
 #include "base/byte_cursor.h"
 #include "common/devmode_store.h"
+#include "common/dll.h"
 #include "common/file.h"
 #include "common/globals.h"
 #include "common/msgbox.h"
@@ -114,6 +115,8 @@ CPdfPropSheet::CPdfPropSheet(const char* printer, int mode, HWND parent)
 }
 
 CPdfPropSheet::~CPdfPropSheet() {
+  preview_tab_.Display().CancelRedraw();
+  preview_bookmarks_.SetBookmarkEditing(0, 0);
   StopConversion(0);
   if (m_hWnd) DestroyWindow();
   DeleteCriticalSection(&offer_lock_);
@@ -345,6 +348,9 @@ void CPdfPropSheet::OnEndDoc(QfJob* job, int* result, int* release) {
   }
   *result = 1;
   *release = has_window ? 0 : 1;
+  // The rich-edit library for the controls of the window and its dialogs, held for this call only;
+  // a system without it still shows the window.
+  CDll rich_edit(TEXT("riched32.dll"), 1);
   // The exact values 3 and 4 are shorthands of an automatic save.
   if (job->action == 3) {
     job->action = kSaveAutomatically;

@@ -2,9 +2,10 @@
 // holding the job list that its jobs join, and the conversion window that shows them. Without a
 // window it converts at once on the calling thread (automatic output); with one it converts in the
 // background on a worker, shows the progress in its title and status bar, and saves, opens or
-// mails the PDF from its button bar. The tabs of the window's settings arrive with their own
-// classes: until then their stored values (the settings objects below) are what every conversion
-// gets. The Preview tab shows the pages of the job list.
+// mails the PDF from its button bar. Each settings tab keeps its stored values in a settings
+// object below, which its page shows and edits; every conversion takes them from there, so a
+// window whose policy leaves a tab out still converts with that tab's values. The Preview tab
+// shows the pages of the job list.
 #pragma once
 
 #include <windows.h>
@@ -115,6 +116,12 @@ class CPdfPropSheet : public CQfsPropertySheet,
   CQfsPropertyPage* GetCustomizeTab() override { return &customize_page_; }
   void ResizeBy(int dx, int dy) override;
   BOOL OnInitDialog() override;
+  // The Preview tab's page display and rebar: the printer whose settings its printing uses, its
+  // tip, and the widths of the rebar's bands, which the window keeps with its placement.
+  void SetHomeDisplayPrinter(const char* printer) override;
+  void HideHomeDisplayTip() override;
+  bool GetHomeRebarBands(std::vector<DWORD>* bands) override;
+  void SetHomeRebarBands(const std::vector<DWORD>& bands) override;
   // Shows the window: modal for the dispatcher (returns when closed), modeless for a test window.
   void ShowWindowForJobs();
 
@@ -151,6 +158,9 @@ class CPdfPropSheet : public CQfsPropertySheet,
   static constexpr UINT kPollMs = 250;
   static constexpr UINT kStartDelayMs = 2000;
   static constexpr UINT kStatusBarId = 3027;
+  // The display's changes the window follows: copies, scroll position or selection, recount,
+  // sheet height, a finished redraw.
+  static constexpr DWORD kDisplayChanges = 0x53;
   // The commands of the button bar.
   static constexpr UINT kViewButton = 287;
   static constexpr UINT kSaveButton = 191;
@@ -212,6 +222,7 @@ class CPdfPropSheet : public CQfsPropertySheet,
  protected:
   bool OnWndMsg(Message& m) override;
   bool HandleCreate(Message& m);
+  bool HandleSize(Message& m);
   bool HandleTimer(Message& m);
   bool HandleExitMenuLoop(Message& m);
   bool HandleView(Message& m);
@@ -239,6 +250,7 @@ class CPdfPropSheet : public CQfsPropertySheet,
   void AllowConversions(int allowed) override;
   int IsConversionRunning() override;
   void ShowBookmarksMiniTab(int wait) override;
+  void BringBookmarksMiniTabForward() override;
   void ScrollPageIntoView(int page_index) override;
   // The Preview tab's bookmark half: the bookmarks mini tab with its tree, and the bookmark
   // list behind it.
@@ -249,6 +261,8 @@ class CPdfPropSheet : public CQfsPropertySheet,
   void OnTabKillActive() override;
   // The job files not deleted as a whole.
   int CountLiveJobs() const;
+  // The page of the PDF that the page of the job becomes (CPreviewBookmarks::OutputPageOf).
+  int OutputPageOf(const std::string& job, int page) const;
   struct LiveJob {
     std::string path;
     std::string name;
@@ -289,6 +303,8 @@ class CPdfPropSheet : public CQfsPropertySheet,
   CRITICAL_SECTION offer_lock_;
   const CBookmarkItem* offered_ = nullptr;
   AutoCommand auto_command_;
+  // The user's bookmarks as the running conversion reads them.
+  std::vector<CBookmarkItem> conversion_bookmarks_;
   std::string output_name_;
   GeneralSettings settings_tab_;
   DocInfoSettings docinfo_tab_;

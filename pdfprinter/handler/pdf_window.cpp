@@ -28,6 +28,7 @@ CLASSLIB_IMPLEMENT_RUNTIME(CPdfPropSheet, CQfsPropertySheet)
 
 CLASSLIB_BEGIN_MESSAGE_MAP(CPdfPropSheet, CQfsPropertySheet)
   OnMessage(WM_CREATE, &CPdfPropSheet::HandleCreate),
+  OnMessage(WM_SIZE, &CPdfPropSheet::HandleSize),
   OnMessage(WM_TIMER, &CPdfPropSheet::HandleTimer),
   OnMessage(WM_EXITMENULOOP, &CPdfPropSheet::HandleExitMenuLoop),
   OnCommand(CPdfPropSheet::kViewButton, &CPdfPropSheet::HandleView, BN_CLICKED),
@@ -153,6 +154,27 @@ void CPdfPropSheet::AddTabs() {
 
 CPropertyPageExt* CPdfPropSheet::GetHomePage() { return HasPage(&preview_tab_) ? &preview_tab_ : nullptr; }
 
+void CPdfPropSheet::SetHomeDisplayPrinter(const char* printer) {
+  preview_tab_.Display().SetSourcePrinter(printer ? printer : "");
+}
+
+void CPdfPropSheet::HideHomeDisplayTip() {
+  // The thread has one tip for all its windows: the display's goes with it.
+  if (preview_tab_.Display().m_hWnd) CWnd::CancelToolTips();
+}
+
+bool CPdfPropSheet::GetHomeRebarBands(std::vector<DWORD>* bands) {
+  bands->clear();
+  CWnd* rebar = GetHomePage() && preview_tab_.m_hWnd ? preview_tab_.GetRebar(FALSE) : nullptr;
+  if (!rebar || !rebar->m_hWnd) return false;
+  preview_tab_.GetBandWidths(bands);
+  return true;
+}
+
+void CPdfPropSheet::SetHomeRebarBands(const std::vector<DWORD>& bands) {
+  if (GetHomePage() && preview_tab_.m_hWnd) preview_tab_.SetBandWidths(bands.data(), static_cast<int>(bands.size()));
+}
+
 // ---- the Preview tab's bookmark half ----
 
 int CPdfPropSheet::AddBookmarksTab(CMiniPropertySheet* sheet) {
@@ -175,6 +197,12 @@ void CPdfPropSheet::ShowBookmarksMiniTab(int) {
   CMiniPropertySheet& sheet = preview_tab_.MiniSheet();
   // The tab is selected unless the user is already working inside the mini sheet.
   if (index >= 0 && sheet.m_hWnd && !::IsChild(sheet.m_hWnd, ::GetFocus())) sheet.SetActivePage(index);
+}
+
+void CPdfPropSheet::BringBookmarksMiniTabForward() {
+  const int index = preview_tab_.ShowBookmarksTab();
+  CMiniPropertySheet& sheet = preview_tab_.MiniSheet();
+  if (index >= 0 && sheet.m_hWnd && sheet.GetCurrentPage() != &bookmarks_mini_tab_) sheet.SetActivePage(index);
 }
 
 void CPdfPropSheet::ScrollPageIntoView(int page_index) {
@@ -238,6 +266,12 @@ void CPdfPropSheet::ShowWindowForJobs() {
   }
 }
 
+bool CPdfPropSheet::HandleSize(Message&) {
+  // The display's worker reads the layout that the resizing changes.
+  preview_tab_.Display().CancelRedraw();
+  return false;  // the sheet's own resizing follows
+}
+
 bool CPdfPropSheet::HandleCreate(Message& m) {
   if (!CQfsPropertySheet::HandleCreate(m) || m.result == -1) return true;
   if (GetMode() == kSheetWindow) {
@@ -289,6 +323,9 @@ BOOL CPdfPropSheet::OnInitDialog() {
     CreateButtonBar();
     RestoreWindowState();
     UpdateStatusFrom(nullptr);
+    // The title and status bar follow the display: its copies, scrolling and selection, its
+    // recounts, its sheet's height and each finished redraw.
+    if (GetHomePage()) preview_tab_.Display().AddNotifyWindow(m_hWnd, kDisplayChanges);
   }
   if (--startup_counter_ == 0) TriggerDispatcherTimer();  // jobs refused meanwhile come now
   RecalcLayout();
@@ -307,7 +344,10 @@ void CPdfPropSheet::CreateButtonBar() {
   HWND ok = GetDlgItem(IDOK);
   if (!ok) return;
   if (HWND apply = GetDlgItem(kApplyButton)) ::ShowWindow(apply, SW_HIDE);
+  // A hidden button is never pressed: as the sheet's default button OK would take every Enter
+  // that no control of the window wants for itself.
   ::ShowWindow(ok, SW_HIDE);
+  ::EnableWindow(ok, FALSE);
   const RECT ok_rect = ChildRect(m_hWnd, ok);
   HFONT font = reinterpret_cast<HFONT>(::SendMessageA(ok, WM_GETFONT, 0, 0));
   const bool all_shown = ShowsCustomize() != 0;
@@ -580,6 +620,7 @@ bool CPdfPropSheet::HandleClose(Message& m) {
   closing_ = 1;
   if (!IsTestWindow()) {
     AutoSaveOnClose();
+    preview_tab_.Display().CancelRedraw();
     ClosePackageHelp();
     if (settings_tab_.save_settings_on_close) {
       SaveAllPages(0, 0);
@@ -587,6 +628,9 @@ bool CPdfPropSheet::HandleClose(Message& m) {
       settings_page_.SaveSettings(0);
     }
   }
+  // Bookmark editing ends with the window: conversions are allowed process-wide again, for the
+  // windows that come after this one.
+  preview_bookmarks_.SetBookmarkEditing(0, 0);
   if (NotifiesOnClose()) {
     DestroyWindow();
   } else {
@@ -598,9 +642,9 @@ bool CPdfPropSheet::HandleClose(Message& m) {
 
 bool CPdfPropSheet::HandleOk(Message& m) {
   if (GetMode() != kSheetWindow) return false;
-  // The window's OK button is hidden, but Enter still presses it: it closes as Close does, so
-  // that the PDF is kept or deleted by the same rules.
-  SendMessage(WM_COMMAND, IDCANCEL, 0);
+  // The window has no OK: only Close ends it, so that the PDF is kept or deleted by its rules.
+  // An OK that reaches it anyway (a key that the dialog manager turns into the default command)
+  // does nothing, rather than end the sheet past those rules.
   m.result = 0;
   return true;
 }

@@ -25,6 +25,7 @@
 #include "handler/mapi_mail.h"
 #include "handler/pdf_propsheet.h"
 #include "handler/pdf_thread.h"
+#include "handler/testdata/window_fixture.h"
 #include "handler/testdata/window_script.h"
 #include "common/testdata/mail_client.h"
 #include "jobfile/play_fixture.h"
@@ -37,24 +38,15 @@
 
 namespace {
 
+using windowtest::FullPath;
+using windowtest::WindowText;
+
 const char kPrinter[] = "Quillforge Fenster Test";
 const std::string kExchange = "window_pdfs";
 const auto* const kFreshExchange = test::EmptiedBeforeTheTests(kExchange);
 constexpr DWORD kStepMs = 60000;
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-std::string FullPath(const std::string& path) {
-  char full[MAX_PATH];
-  GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  return full;
-}
-
-std::string WindowText(HWND window) {
-  char text[512] = {};
-  GetWindowTextA(window, text, sizeof text);
-  return text;
-}
 
 bool Complete(const std::string& pdf) {
   const std::string bytes = Exists(pdf) ? test::read_file(pdf) : std::string();
@@ -63,29 +55,16 @@ bool Complete(const std::string& pdf) {
 
 using windowtest::Script;
 
-class ConversionWindow : public ::testing::Test {
+class ConversionWindow : public windowtest::WindowFixture {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_EQ(InitCommonLibrary(GetModuleHandle(nullptr)), 1);
-    // The job list reads the jobs through the reader library of the build.
-    SetQfReaderFolderForTests(TestProgramFolder().c_str());
-    // Saving sets the process's folder to the system folder: the exchange folder is held whole.
-    exchange_ = FullPath(kExchange);
-  }
-  static void TearDownTestSuite() {
-    SetQfReaderFolderForTests(nullptr);
-    FreeResourceDll();
-  }
+  static void SetUpTestSuite() { SetUpWindowSuite(kExchange); }
   void SetUp() override {
     ClearSettings();
-    autosave_ = FullPath(folder_.path() + "\\autosave");
-    CreateDirectoryA(autosave_.c_str(), nullptr);
-    ASSERT_EQ(SetPrinterAutoSaveDir(kPrinter, autosave_.c_str()), 1);
+    SetUpPrinter(kPrinter);
   }
   void TearDown() override { ClearSettings(); }
   static void ClearSettings() {
-    char path[MAX_PATH];
-    DeleteRegistryTree(HKEY_CURRENT_USER, GetPrinterKeyPath(kPrinter, path));
+    ClearPrinterKey(kPrinter);
     DeleteRegistryTree(HKEY_CURRENT_USER, QF_PRODUCT_KEY "\\AutoSave");
   }
   static void SetDword(const char* name, DWORD value) {
@@ -94,14 +73,9 @@ class ConversionWindow : public ::testing::Test {
   }
   // A temporary job file of the printer's, named and titled as given.
   QfJob Job(const std::string& title) {
-    const std::string path = FullPath(folder_.path() + "\\" + title + ".qf");
+    const std::string path = JobPath(title);
     EXPECT_TRUE(play_fixture::WriteTitledJob(path, title));
-    QfJob job{};
-    job.action = 0;  // show the window
-    job.end_value2 = 1;
-    lstrcpynA(job.printer_name, kPrinter, sizeof job.printer_name);
-    lstrcpynA(job.job_file, path.c_str(), sizeof job.job_file);
-    return job;
+    return ShownJob(kPrinter, path);
   }
   // Waits (as a step) until the worker has finished the PDF and the window shows it: the title
   // then ends with the file's size.
@@ -110,16 +84,7 @@ class ConversionWindow : public ::testing::Test {
     return sheet.GetConversionStatus(&status) && status.State == ConversionDone && !sheet.GetThread()->IsRunning() &&
            WindowText(sheet.m_hWnd).find(" pages, ") != std::string::npos;
   }
-  static void Shot(HWND window, const std::string& name) {
-    EXPECT_TRUE(test::SaveWindowShot(window, exchange_ + "\\" + name + ".bmp")) << name;
-  }
-
-  test::TempFolder folder_;
-  std::string autosave_;
-  MsgBoxRecorder boxes_;
-  static std::string exchange_;
 };
-std::string ConversionWindow::exchange_;
 
 // The window shows its first job at once and converts it; two jobs that come within a second
 // join it and are converted once, together, a little after the last; the title, the status bar and

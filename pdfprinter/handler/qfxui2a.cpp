@@ -164,9 +164,8 @@ int WINAPI QueueFileA(const char* printer, DWORD job_id, const char* document, c
   return sent;
 }
 
-// The printer's settings as a modal dialog over the parent window. The settings tabs arrive with
-// their own classes: until then the dialog has no page to show, and the answer is that of a
-// cancelled dialog.
+// The printer's settings as a modal dialog over the parent window: its settings tabs with OK and
+// Cancel. A dialog that policies leave without any tab is not shown and counts as cancelled.
 int WINAPI HandlerPropertiesA(HWND parent, const char* printer) {
   CPdfPropSheet* sheet = new (std::nothrow) CPdfPropSheet(printer, kSheetSettings, parent);
   if (!sheet) {

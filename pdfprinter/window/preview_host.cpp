@@ -125,14 +125,15 @@ BOOL CQfsPreviewTab::OnSetActive() {
   return base && mini;
 }
 
+void CQfsPreviewTab::HideJobsTip() {}
+
 BOOL CQfsPreviewTab::OnKillActive() {
   CHostedPageDisplay* display = GetPageDisplay();
   if (display) display->CancelRedraw();
   CMiniPropertySheet* sheet = GetMiniSheet();
   if (sheet && sheet->m_hWnd) {
     if (!sheet->OnKillActive()) return FALSE;
-    // JOBS LIST: its hover tip is hidden here, forgetting its item (the jobs list's HideTip with
-    // forget set), once the jobs mini tab is in the tree.
+    HideJobsTip();
   }
   return CQfsPropertyPage::OnKillActive();
 }

@@ -57,6 +57,9 @@ class CQfsPreviewTab : public CQfsPropertyPage {
   // The area of the display and the mini sheet: the page's client rectangle.
   virtual void GetClientArea(RECT* rect);
   virtual CMiniPropertySheet* GetMiniSheet() = 0;
+  // Hides the jobs list's hover tip, forgetting its item, when the page is left (whichever mini
+  // tab is in front); nothing here.
+  virtual void HideJobsTip();
 
   BOOL PreTranslateMessage(MSG* msg) override;
   BOOL OnInitDialog() override;

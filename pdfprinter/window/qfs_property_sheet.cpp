@@ -252,8 +252,14 @@ void CQfsPropertySheet::RestoreWindowState() {
   GetWorkArea(&work);
   const RECT r = RestoredWindowRect(work, GetSystemMetrics(SM_CYCAPTION), has_stored ? &stored : nullptr);
   if (IsAllZero(r) || EqualRect(&r, &work)) {
-    ::ShowWindow(m_hWnd, SW_MAXIMIZE);
+    // A window not shown yet is shown maximised once it is laid out.
+    if (::IsWindowVisible(m_hWnd)) {
+      ::ShowWindow(m_hWnd, SW_MAXIMIZE);
+    } else {
+      SetShowCommand(SW_SHOWMAXIMIZED);
+    }
   } else {
+    SetShowCommand(SW_SHOWNORMAL);
     SetWindowPos(m_hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }

@@ -84,6 +84,30 @@ void DDX_Radio(CDataExchange* dx, int id, int& value) {
   }
 }
 
+void CenterOnOwner(HWND window) {
+  if (!window) return;
+  HWND owner = ::GetWindow(window, GW_OWNER);
+  const bool beside_owner = owner && ::IsWindowVisible(owner) && !::IsIconic(owner);
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoA(MonitorFromWindow(beside_owner ? owner : window, MONITOR_DEFAULTTONEAREST), &monitor))
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &monitor.rcWork, 0);
+  const RECT work = monitor.rcWork;
+  RECT around = work;
+  if (beside_owner) ::GetWindowRect(owner, &around);
+  RECT own = {};
+  ::GetWindowRect(window, &own);
+  const int width = own.right - own.left, height = own.bottom - own.top;
+  int x = around.left + (around.right - around.left - width) / 2;
+  int y = around.top + (around.bottom - around.top - height) / 2;
+  // Within the work area, its top left corner first.
+  if (x + width > work.right) x = work.right - width;
+  if (y + height > work.bottom) y = work.bottom - height;
+  if (x < work.left) x = work.left;
+  if (y < work.top) y = work.top;
+  ::SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 const DLGTEMPLATE* FindDialogTemplate(HMODULE module, UINT id) {
   HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), reinterpret_cast<LPCSTR>(RT_DIALOG));
   if (!found) return nullptr;
@@ -98,11 +122,20 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND window, UINT message, WPARAM, LPARAM) 
   if (message != WM_INITDIALOG) return FALSE;
   CWnd* object = FromHandle(window);
   if (!object || !object->IsKindOf(RUNTIME_CLASS(CDialog))) return TRUE;
+  RECT before = {};
+  ::GetWindowRect(window, &before);
+  BOOL result = TRUE;
   try {
-    return static_cast<CDialog*>(object)->OnInitDialog();
+    result = static_cast<CDialog*>(object)->OnInitDialog();
   } catch (...) {
-    return TRUE;
   }
+  // A dialog that placed itself keeps its place (one that only changed its size does not count);
+  // any other top-level one is centred on its owner.
+  RECT after = {};
+  if (::IsWindow(window) && !(GetWindowLongA(window, GWL_STYLE) & WS_CHILD) && ::GetWindowRect(window, &after) &&
+      before.left == after.left && before.top == after.top)
+    CenterOnOwner(window);
+  return result;
 }
 
 LRESULT CDialog::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -126,17 +159,31 @@ INT_PTR CDialog::DoModal() {
     return -1;
   }
   if (owner_was_enabled) EnableWindow(owner, FALSE);
+  modal_owner_ = owner;
+  owner_disabled_ = owner_was_enabled;
   modal_done_ = 0;
   modal_result_ = IDCANCEL;
   in_modal_loop_ = 1;
   ::ShowWindow(window, SW_SHOWNORMAL);
   RunModalLoop(modal_done_);
   in_modal_loop_ = 0;
-  // The owner is enabled before the dialog goes, so that the activation returns to it.
-  if (owner_was_enabled) EnableWindow(owner, TRUE);
-  if (owner) SetActiveWindow(owner);
+  // A loop left without EndDialog (the window destroyed, WM_QUIT) still gives the owner back.
+  ReleaseOwner();
   DestroyWindow();
+  modal_owner_ = nullptr;
   return modal_result_;
+}
+
+void CDialog::ReleaseOwner() {
+  if (owner_disabled_ && modal_owner_) EnableWindow(modal_owner_, TRUE);
+  owner_disabled_ = FALSE;
+  // Hidden without activating anything else; the activation goes to the owner, so that closing
+  // the dialog never brings another program's window in front of it.
+  const bool was_active = m_hWnd && ::GetActiveWindow() == m_hWnd;
+  if (m_hWnd)
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+  if (was_active && modal_owner_ && ::IsWindow(modal_owner_)) SetForegroundWindow(modal_owner_);
 }
 
 BOOL CDialog::Create(UINT template_id, HWND parent) {
@@ -159,7 +206,7 @@ void CDialog::EndDialog(int result) {
   if (in_modal_loop_) {
     modal_result_ = result;
     modal_done_ = 1;
-    ::ShowWindow(m_hWnd, SW_HIDE);
+    ReleaseOwner();
     ::PostMessageA(m_hWnd, WM_NULL, 0, 0);  // wakes the loop
   } else {
     DestroyWindow();

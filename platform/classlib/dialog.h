@@ -27,6 +27,10 @@ void DDX_Check(CDataExchange* dx, int id, int& value);
 // A group of radio buttons starting at the control id: the index of the checked one, -1 none.
 void DDX_Radio(CDataExchange* dx, int id, int& value);
 
+// Centres a top-level window on its owner's window rectangle, or on the work area of its screen
+// when it has no owner or the owner is hidden or minimised; it stays within that work area.
+void CenterOnOwner(HWND window);
+
 // The template of a dialog in a module, null when it has none.
 const DLGTEMPLATE* FindDialogTemplate(HMODULE module, UINT id);
 
@@ -39,7 +43,8 @@ class CDialog : public CWnd {
   ~CDialog() override;
 
   // Runs the dialog modally (the owner disabled meanwhile); the EndDialog result, -1 when the
-  // template is missing or the window cannot be made.
+  // template is missing or the window cannot be made. When it ends, the owner is enabled before
+  // the dialog goes, so that the owner, not another program's window, becomes active again.
   virtual INT_PTR DoModal();
   // A modeless dialog; visible when its template says so.
   BOOL Create(UINT template_id, HWND parent);
@@ -47,7 +52,8 @@ class CDialog : public CWnd {
   void EndDialog(int result);
 
   // After the system's initialisation: fills the controls (UpdateData(FALSE)); TRUE lets the
-  // system put the focus on the first control.
+  // system put the focus on the first control. A top-level dialog that did not place itself here
+  // is then centred on its owner.
   virtual BOOL OnInitDialog();
   // OK reads the controls and ends the dialog when that worked; Cancel ends it.
   virtual void OnOK();
@@ -72,6 +78,12 @@ class CDialog : public CWnd {
   int in_modal_loop_ = 0;
 
  private:
+  // Enables the owner again (when this dialog disabled it), then hides the dialog and gives the
+  // activation to the owner.
+  void ReleaseOwner();
+  // The modal dialog's owner, and whether this dialog disabled it.
+  HWND modal_owner_ = nullptr;
+  BOOL owner_disabled_ = FALSE;
   volatile int modal_done_ = 0;
   int modal_result_ = -1;
 };

@@ -208,8 +208,10 @@ INT_PTR CPropertySheet::DoModal() {
   HWND window = MakeSheet(m_psh.hwndParent, PSH_MODELESS);
   if (!window) return -1;
   if (owner_was_enabled) EnableWindow(owner, FALSE);
-  // A sheet that its initialisation has shown already (maximised, say) keeps its state.
-  if (!::IsWindowVisible(window)) ::ShowWindow(window, SW_SHOWNORMAL);
+  // A sheet that its initialisation has shown already keeps its state. Every part is drawn
+  // before the loop takes the work the initialisation posted, so the window never shows half.
+  if (!::IsWindowVisible(window)) ::ShowWindow(window, show_command_);
+  ::UpdateWindow(window);
   // A modeless sheet has ended once it has no current page (OK, Cancel or close pressed).
   RunModalLoop([this] { return !m_hWnd || PropSheet_GetCurrentPageHwnd(m_hWnd) == nullptr; });
   INT_PTR result = IDCANCEL;
@@ -223,7 +225,12 @@ INT_PTR CPropertySheet::DoModal() {
   return result;
 }
 
-BOOL CPropertySheet::Create(HWND parent) { return MakeSheet(parent, PSH_MODELESS) != nullptr; }
+BOOL CPropertySheet::Create(HWND parent) {
+  HWND window = MakeSheet(parent, PSH_MODELESS);
+  if (!window) return FALSE;
+  if (show_command_ != SW_SHOWNORMAL || !::IsWindowVisible(window)) ::ShowWindow(window, show_command_);
+  return TRUE;
+}
 
 // The Help button reaches the page as a command, where dialogs and pages handle help alike.
 bool CPropertyPage::HandleHelpNotify(Message& m) {
@@ -242,6 +249,9 @@ bool CPropertySheet::HandleInitDialog(Message& m) {
     OnInitDialog();
   } catch (...) {
   }
+  // An initialisation that asked for another show command (maximised, say) is shown with it now
+  // that it is over, before the dialog manager would show it as it is.
+  if (show_command_ != SW_SHOWNORMAL && !::IsWindowVisible(m_hWnd)) ::ShowWindow(m_hWnd, show_command_);
   return true;
 }
 

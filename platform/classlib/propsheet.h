@@ -95,7 +95,8 @@ class CPropertySheet : public CWnd {
   void SetTitle(const char* caption);
 
   // The sheet as a modal window with a message loop of its own: IDOK after OK, IDCANCEL after
-  // Cancel or close, -1 when it cannot be made.
+  // Cancel or close, -1 when it cannot be made. The window is shown once it is made and laid out,
+  // with the show command (SetShowCommand), and drawn whole before its loop runs anything else.
   virtual INT_PTR DoModal();
   // A modeless sheet.
   BOOL Create(HWND parent);
@@ -103,6 +104,9 @@ class CPropertySheet : public CWnd {
   virtual BOOL OnInitDialog();
   // Keys that move between pages and controls.
   BOOL PreTranslateMessage(MSG* msg) override;
+  // How the window is shown once it is made (SW_SHOWNORMAL unless set, for example
+  // SW_SHOWMAXIMIZED by an initialisation that must not show the window itself).
+  void SetShowCommand(int command) { show_command_ = command; }
 
  protected:
   bool HandleInitDialog(Message& m);
@@ -113,4 +117,5 @@ class CPropertySheet : public CWnd {
   CString caption_;
   std::vector<unsigned char> records_;  // the pages' records, kPropSheetPageSize apart
   BOOL stacked_ = TRUE;
+  int show_command_ = SW_SHOWNORMAL;
 };

@@ -392,6 +392,11 @@ BOOL CWnd::PreTranslateMessage(MSG* msg) {
     return FALSE;
   }
   if (!IsMouseMessage(msg->message)) return FALSE;
+  // The tip belongs to the window it was made for and goes with it: a later window makes its own.
+  if (tips.tip && !::IsWindow(tips.tip)) {
+    tips = TipState();
+    classlib::SetThreadToolTip(nullptr);
+  }
   if (!tips.tip) {
     tips.tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hWnd, nullptr,

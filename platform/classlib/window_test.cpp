@@ -6,6 +6,7 @@
 #include <string>
 
 #include "classlib/propsheet.h"
+#include "classlib/tooltip.h"
 
 namespace {
 
@@ -290,6 +291,72 @@ TEST(WindowLayer, PropertySheetPagesAreObjectsOfTheirWindows) {
   EXPECT_EQ(IDCANCEL, cancelled.DoModal());
   EXPECT_NE(std::string::npos, cancel_log.find("only:reset"));
   EXPECT_EQ(std::string::npos, cancel_log.find("only:apply"));
+}
+
+// A window whose whole area is one tool of the thread's tip.
+class TipArea : public CWnd {
+ public:
+  INT_PTR OnToolHitTest(POINT, TOOLINFOA* info) const override {
+    info->hwnd = m_hWnd;
+    info->uId = 1;
+    info->rect = GetClientRect();
+    info->lpszText = const_cast<char*>("Hinweis");
+    return 1;
+  }
+};
+
+// The thread's tip is made for the first window with tips and goes with it; a later window gets a
+// tip of its own (not the dead one), with its tool.
+TEST(WindowLayer, ALaterWindowHasTipsAfterTheFirstOneWent) {
+  RegisterTestClass();
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
+  // The window made and shown, tips on, the pointer over it: the thread's tip as it is then.
+  auto hovered = [](TipArea& area, const char* title) {
+    EXPECT_TRUE(area.CreateEx(0, kClass, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{0, 0, 200, 100}, nullptr, 0));
+    area.EnableToolTips(TRUE);
+    MSG msg = {};
+    msg.hwnd = area.m_hWnd;
+    msg.message = WM_MOUSEMOVE;
+    msg.lParam = MAKELPARAM(20, 20);
+    msg.pt = POINT{20, 20};
+    ClientToScreen(area.m_hWnd, &msg.pt);
+    PreTranslateThreadMessage(&msg);
+    return classlib::GetThreadToolTip();
+  };
+  TipArea first;
+  HWND first_tip = hovered(first, "first");
+  ASSERT_TRUE(first_tip && IsWindow(first_tip));
+  DestroyWindow(first.m_hWnd);
+  EXPECT_FALSE(IsWindow(first_tip)) << "the tip is owned by the window it was made for";
+
+  TipArea later;
+  HWND tip = hovered(later, "later");
+  EXPECT_TRUE(tip && IsWindow(tip));
+  EXPECT_EQ(1, SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0));
+  DestroyWindow(later.m_hWnd);
+}
+
+// A dialog that does not place itself opens centred on its owner's window.
+TEST(WindowLayer, ADialogOpensCentredOnItsOwner) {
+  RegisterTestClass();
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, kClass, "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, RECT{40, 30, 740, 530}, nullptr, 0));
+  ValuesDialog dialog;
+  dialog.m_hParent = owner.m_hWnd;
+  RECT shown = {};
+  HWND owned_by = nullptr;
+  dialog.script = [&](HWND window) {
+    GetWindowRect(window, &shown);
+    owned_by = GetWindow(window, GW_OWNER);
+    Click(window, IDCANCEL);
+  };
+  EXPECT_EQ(IDCANCEL, dialog.DoModal());
+  EXPECT_EQ(owner.m_hWnd, owned_by);
+  EXPECT_NEAR((shown.left + shown.right) / 2, 390, 1);
+  EXPECT_NEAR((shown.top + shown.bottom) / 2, 280, 1);
+  EXPECT_EQ(owner.m_hWnd, GetActiveWindow()) << "the owner is active again once the dialog is gone";
+  DestroyWindow(owner.m_hWnd);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "handler/pdf_propsheet.h"
 #include "handler/pdf_test_util.h"
 #include "handler/pdf_thread.h"
+#include "handler/testdata/window_fixture.h"
 #include "handler/testdata/window_script.h"
 #include "jobfile/play_fixture.h"
 #include "jobfile/reader_binding.h"
@@ -36,15 +37,11 @@
 
 namespace {
 
+using windowtest::FullPath;
+
 const char kPrinter[] = "Quillforge Lesezeichen Test";
 const std::string kExchange = "bookmark_pdfs";
 const auto* const kFreshExchange = test::EmptiedBeforeTheTests(kExchange);
-
-std::string FullPath(const std::string& path) {
-  char full[MAX_PATH];
-  GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  return full;
-}
 
 using windowtest::Script;
 
@@ -231,27 +228,16 @@ struct TreeWindow {
   }
 };
 
-class Bookmarks : public ::testing::Test {
+class Bookmarks : public windowtest::WindowFixture {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_EQ(InitCommonLibrary(GetModuleHandle(nullptr)), 1);
-    SetQfReaderFolderForTests(TestProgramFolder().c_str());
-    exchange_ = FullPath(kExchange);
-  }
-  static void TearDownTestSuite() {
-    SetQfReaderFolderForTests(nullptr);
-    FreeResourceDll();
-  }
+  static void SetUpTestSuite() { SetUpWindowSuite(kExchange); }
   void SetUp() override {
     ClearSettings();
-    autosave_ = FullPath(folder_.path() + "\\autosave");
-    CreateDirectoryA(autosave_.c_str(), nullptr);
-    ASSERT_EQ(SetPrinterAutoSaveDir(kPrinter, autosave_.c_str()), 1);
+    SetUpPrinter(kPrinter);
   }
   void TearDown() override { ClearSettings(); }
   static void ClearSettings() {
-    char path[MAX_PATH];
-    DeleteRegistryTree(HKEY_CURRENT_USER, GetPrinterKeyPath(kPrinter, path));
+    ClearPrinterKey(kPrinter);
     CRegistryKey product;
     if (product.OpenProductKey(HKEY_CURRENT_USER, 1)) product.DeleteValue("DeleteChildBookmarks");
   }
@@ -271,12 +257,7 @@ class Bookmarks : public ::testing::Test {
     lstrcpynA(job.job_file, job_path.c_str(), sizeof job.job_file);
     return job;
   }
-  test::TempFolder folder_;
-  std::string autosave_;
-  MsgBoxRecorder boxes_;
-  static std::string exchange_;
 };
-std::string Bookmarks::exchange_;
 
 // The worker's bookmarks reach the tree; renamed, deleted, one level deeper, one level up and
 // dragged under another bookmark, they make the next conversion's outline, which is the tree.

@@ -31,6 +31,7 @@ bool SameBookmarkAnchor(const CBookmarkAnchor& a, const CBookmarkAnchor& b) {
 
 CPreviewBookmarksHost::~CPreviewBookmarksHost() = default;
 void CPreviewBookmarksHost::ShowBookmarksMiniTab(int) {}
+void CPreviewBookmarksHost::BringBookmarksMiniTabForward() {}
 void CPreviewBookmarksHost::ScrollPageIntoView(int) {}
 
 CPreviewBookmarks::CPreviewBookmarks(CPreviewBookmarksHost* host) : host_(host) {}
@@ -179,6 +180,8 @@ int CPreviewBookmarks::AddBookmark(const CBookmarkItem& bookmark, int mode) {
       kept_[static_cast<std::size_t>(k)].PreviousAnchor = BookmarkAnchorOf(b);
   }
   if (mode & kEdit) {
+    // The label is edited where the user sees it.
+    if (host_) host_->BringBookmarksMiniTabForward();
     ::SetFocus(tree_->m_hWnd);
     tree_->SendMessage(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
     tree_->SelectItem(item);
@@ -228,6 +231,59 @@ void CPreviewBookmarks::RemoveEditedKept() {
   kept_.erase(std::remove_if(kept_.begin(), kept_.end(),
                              [](const CBookmarkItem& k) { return (k.Flags & kBookmarkHasKept) != 0; }),
               kept_.end());
+}
+
+std::vector<CBookmarkItem> CPreviewBookmarks::KeptForConversion(const OutputPageOf& output_page) const {
+  std::vector<CBookmarkItem> kept = kept_;
+  std::vector<CBookmarkItem> dropped;
+  for (CBookmarkItem& k : kept) {
+    // Only a bookmark placed by its page; an automatic one is found on its page as it is drawn.
+    if (!(k.Flags & kBookmarkMoved) || (k.Flags & kBookmarkDeleted) || k.JobPath.empty()) continue;
+    const int page = output_page ? output_page(k.JobPath, k.Page) : -2;
+    if (page >= 0) {
+      k.OutputPage = page;
+    } else if (page == -1) {
+      k.Flags |= kBookmarkDeleted;
+      dropped.push_back(k);
+    }
+  }
+  // What was anchored to a left-out bookmark takes its place: its children go to its parent, the
+  // first of them where it stood, and the bookmark after it follows its last child (or, without
+  // children, its predecessor). A place that names another left-out bookmark is resolved again.
+  auto names = [](const CBookmarkAnchor& a, const CBookmarkItem& b) { return AnchorNamesBookmark(a, b); };
+  for (std::size_t pass = 0; pass <= dropped.size(); ++pass) {
+    bool changed = false;
+    for (const CBookmarkItem& d : dropped) {
+      const CBookmarkItem* last_child = nullptr;
+      for (const CBookmarkItem& c : kept) {
+        if ((c.Flags & kBookmarkDeleted) || !names(c.ParentAnchor, d)) continue;
+        const bool followed = std::any_of(kept.begin(), kept.end(), [&](const CBookmarkItem& o) {
+          return !(o.Flags & kBookmarkDeleted) && names(o.PreviousAnchor, c);
+        });
+        if (!followed) last_child = &c;
+      }
+      const CBookmarkAnchor after_children = last_child ? BookmarkAnchorOf(*last_child) : d.PreviousAnchor;
+      for (CBookmarkItem& c : kept) {
+        if (&c == last_child || (c.Flags & kBookmarkDeleted)) continue;
+        if (names(c.ParentAnchor, d)) {
+          c.ParentAnchor = d.ParentAnchor;
+          if (c.PreviousAnchor.JobPath.empty()) c.PreviousAnchor = d.PreviousAnchor;
+          changed = true;
+        } else if (names(c.PreviousAnchor, d)) {
+          c.PreviousAnchor = after_children;
+          changed = true;
+        }
+      }
+      if (last_child) {
+        CBookmarkItem& c = kept[static_cast<std::size_t>(last_child - kept.data())];
+        c.ParentAnchor = d.ParentAnchor;
+        if (c.PreviousAnchor.JobPath.empty()) c.PreviousAnchor = d.PreviousAnchor;
+        changed = true;
+      }
+    }
+    if (!changed) break;
+  }
+  return kept;
 }
 
 void CPreviewBookmarks::OnStartConversion() {

@@ -9,6 +9,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "handler/bookmarks/bookmark_tree.h"
@@ -27,6 +29,8 @@ class CPreviewBookmarksHost {
   virtual void AllowConversions(int allowed) = 0;
   virtual int IsConversionRunning() = 0;
   virtual void ShowBookmarksMiniTab(int wait);
+  // Shows the bookmarks mini tab and puts it in front of the other mini tabs.
+  virtual void BringBookmarksMiniTabForward();
   virtual void ScrollPageIntoView(int page_index);
 };
 
@@ -73,6 +77,13 @@ class CPreviewBookmarks : public CBookmarkTreeOwner {
   int FindKeptBookmark(const CBookmarkItem& bookmark) const;
 
   const std::vector<CBookmarkItem>& GetKept() const { return kept_; }
+  // The page of the PDF that a page of a job file becomes: -1 when the page (or its job) is
+  // deleted and makes none, -2 when that cannot be told.
+  using OutputPageOf = std::function<int(const std::string& job, int page)>;
+  // The kept entries as the next conversion takes them. A bookmark the conversion places by its
+  // page (one the user added or moved) goes to where its page is now; one whose page is deleted
+  // is left out (never sent to another page), and what was anchored to it takes its place.
+  std::vector<CBookmarkItem> KeptForConversion(const OutputPageOf& output_page) const;
   const std::vector<Shown>& GetShown() const { return shown_; }
 
   // The tree's questions.

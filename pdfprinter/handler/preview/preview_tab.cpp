@@ -182,6 +182,9 @@ void CJobsListCtrl::Init(CPageDisplayEx* display, int filter) {
   display_ = display;
   list_ = display->GetSpoolDocument();
   filter_ = filter;
+  // One job at a time: its menu, its renaming, Delete and the moves up and down act on the one
+  // selected row, whatever style the dialog's template gave the list.
+  ModifyStyle(0, LVS_SINGLESEL);
   display->AddNotifyWindow(m_hWnd, 3);
   LVCOLUMNA column = {};
   column.mask = LVCF_TEXT | LVCF_WIDTH;
@@ -365,7 +368,10 @@ bool CJobsListCtrl::HandleDoubleClick(Message& m) {
 
 bool CJobsListCtrl::HandleKeyOrClick(Message& m) {
   const int before = GetNextItem(-1, LVNI_SELECTED);
-  m.result = Default();
+  // The list's own handling first (its keys: F2, Delete, Ctrl+Up and Ctrl+Down; the tip goes),
+  // then the list view's, unless the list took the key itself.
+  const bool taken = m.message == WM_KEYDOWN ? OnKeyDown(m) : OnButtonDown(m);
+  if (!taken) m.result = Default();
   const int after = GetNextItem(-1, LVNI_SELECTED);
   if (after >= 0 && after != before && display_) {
     ++reentry_;
@@ -502,7 +508,8 @@ void CPreviewTab::SetConversionWindow(CPdfPropSheet* sheet) {
 }
 
 CWnd* CPreviewTab::GetRebar(BOOL create) {
-  if (create || !rebar_.m_hWnd || IsWindowVisible(rebar_.m_hWnd)) return &rebar_;
+  // Visible by its own style: while the window is still being made, no window of it is on screen.
+  if (create || !rebar_.m_hWnd || (GetWindowLongA(rebar_.m_hWnd, GWL_STYLE) & WS_VISIBLE)) return &rebar_;
   return nullptr;
 }
 
@@ -515,7 +522,6 @@ void CPreviewTab::GetClientArea(RECT* rect) {
 BOOL CPreviewTab::OnInitDialog() {
   const BOOL result = CQfsPreviewTab::OnInitDialog();
   template_control_.Attach(GetDlgItem(IDC_PV_TEMPLATE_CONTROL));
-  if (sheet_ && sheet_->m_hWnd) display_.AddNotifyWindow(sheet_->m_hWnd, 0xFFFFFFFF);
   ApplyPendingResize();
   if (mini_sheet_.JobsTab().m_hWnd) mini_sheet_.JobsTab().OnSizeChanged(0, 0);
   return result;
@@ -526,6 +532,10 @@ SIZE CPreviewTab::OnSizeDelta(int dx, int dy) {
   // The jobs list keeps to its page, whose size the mini sheet's band sets.
   if (mini_sheet_.JobsTab().m_hWnd) mini_sheet_.JobsTab().OnSizeChanged(0, 0);
   return delta;
+}
+
+void CPreviewTab::HideJobsTip() {
+  if (mini_sheet_.JobsTab().List().m_hWnd) mini_sheet_.JobsTab().List().HideTip(TRUE);
 }
 
 BOOL CPreviewTab::OnKillActive() {

@@ -180,6 +180,7 @@ class CPreviewTab : public CQfsPreviewTab {
   CWnd* GetRebar(BOOL create) override;
   void GetClientArea(RECT* rect) override;
   CMiniPropertySheet* GetMiniSheet() override { return &mini_sheet_; }
+  void HideJobsTip() override;
   BOOL OnInitDialog() override;
   BOOL OnKillActive() override;
   SIZE OnSizeDelta(int dx, int dy) override;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/gdi.h"
+#include "codec/report.h"
 #include "common/cursor.h"
 #include "common/dlgitem.h"
 #include "common/globals.h"
@@ -395,7 +396,7 @@ bool CSettingsTab::HandleShowOwner(Message& m) {
     window_.SecurityTab().owner_password.clear();
     window_.SecurityTab().owner_password2.clear();
   }
-  restart_.Schedule(kRestartDelayMs);
+  restart_.Schedule(0);
   return true;
 }
 
@@ -433,7 +434,10 @@ bool CSettingsTab::HandleLevelChange(Message& m) {
       docinfo.caption = 0;
     }
   }
-  restart_.Schedule(kRestartDelayMs);
+  restart_.Schedule(-1);
+  // The new level may need a higher version again: the next conversion may ask about it.
+  ForgetQfQuestionAsked(QfQuestion::kPdfLevel);
+  restart_.Schedule(0);
   return true;
 }
 

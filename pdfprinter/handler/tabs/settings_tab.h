@@ -69,9 +69,6 @@ class CSettingsTab : public CQfsSettingsTab {
   CLASSLIB_DECLARE_MESSAGE_MAP()
 
  public:
-  // How long the window waits after a change of the PDF before it converts again.
-  static constexpr int kRestartDelayMs = 2000;
-
   CSettingsTab(CPdfPropSheet& sheet, GeneralSettings& settings);
   ~CSettingsTab() override;
 

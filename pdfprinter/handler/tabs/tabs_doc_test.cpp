@@ -23,6 +23,7 @@
 #include "handler/convert_fixture.h"
 #include "handler/pdf_propsheet.h"
 #include "handler/pdf_thread.h"
+#include "handler/testdata/window_fixture.h"
 #include "handler/testdata/window_script.h"
 #include "jobfile/reader_binding.h"
 #include "jobfile/records.h"
@@ -35,22 +36,13 @@ using namespace convert_fixture;
 
 namespace {
 
+using windowtest::FullPath;
+using windowtest::WindowText;
+
 const char kPrinter[] = "Quillforge Reiter Test";
 const std::string kExchange = "tabs_doc_pdfs";
 const auto* const kFreshExchange = test::EmptiedBeforeTheTests(kExchange);
 constexpr WORD kDpi = 720;
-
-std::string FullPath(const std::string& path) {
-  char full[MAX_PATH];
-  GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  return full;
-}
-
-std::string WindowText(HWND window) {
-  char text[512] = {};
-  GetWindowTextA(window, text, sizeof text);
-  return text;
-}
 
 void WriteExpect(const std::string& pdf, const std::vector<std::string>& lines) {
   std::string text;
@@ -159,25 +151,17 @@ void Change(HWND page, const Control& c) {
   SendMessageA(page, WM_COMMAND, MAKEWPARAM(c.id, code), reinterpret_cast<LPARAM>(w));
 }
 
-class DocTabs : public ::testing::Test {
+class DocTabs : public windowtest::WindowFixture {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_EQ(InitCommonLibrary(GetModuleHandleA(nullptr)), 1);
-    SetQfReaderFolderForTests(TestProgramFolder().c_str());
-    exchange_ = FullPath(kExchange);
-  }
-  static void TearDownTestSuite() { SetQfReaderFolderForTests(nullptr); }
+  static void SetUpTestSuite() { SetUpWindowSuite(kExchange); }
   void SetUp() override {
     ClearSettings();
-    autosave_ = FullPath(folder_.path() + "\\autosave");
-    CreateDirectoryA(autosave_.c_str(), nullptr);
-    ASSERT_EQ(SetPrinterAutoSaveDir(kPrinter, autosave_.c_str()), 1);
+    SetUpPrinter(kPrinter);
     SetDword("AutoSave", 0);
   }
   void TearDown() override { ClearSettings(); }
   static void ClearSettings() {
-    char path[MAX_PATH];
-    DeleteRegistryTree(HKEY_CURRENT_USER, GetPrinterKeyPath(kPrinter, path));
+    ClearPrinterKey(kPrinter);
     DeleteRegistryTree(HKEY_CURRENT_USER, QF_PRODUCT_KEY "\\AutoSave");
   }
   static void SetDword(const char* name, DWORD value) {
@@ -197,14 +181,9 @@ class DocTabs : public ::testing::Test {
     return key.GetStringPtrDef(name, "(missing)");
   }
   QfJob Job(const std::string& title) {
-    const std::string path = FullPath(folder_.path() + "\\" + title + ".qf");
+    const std::string path = JobPath(title);
     WriteJob(path, title);
-    QfJob job{};
-    job.action = 0;  // show the window
-    job.end_value2 = 1;
-    lstrcpynA(job.printer_name, kPrinter, sizeof job.printer_name);
-    lstrcpynA(job.job_file, path.c_str(), sizeof job.job_file);
-    return job;
+    return ShownJob(kPrinter, path);
   }
   static bool Done(CPdfPropSheet& sheet) {
     ConversionStatus status;
@@ -220,9 +199,6 @@ class DocTabs : public ::testing::Test {
     EXPECT_EQ(sheet.GetActivePage(), &page);
     return page.m_hWnd;
   }
-  static void Shot(HWND window, const std::string& name) {
-    EXPECT_TRUE(test::SaveWindowShot(window, exchange_ + "\\" + name + ".bmp")) << name;
-  }
   // The finished PDF of the window, kept for the host check under the name.
   static void Keep(CPdfPropSheet& sheet, const std::string& name, const std::vector<std::string>& expect) {
     const std::string kept = exchange_ + "\\" + name;
@@ -235,13 +211,7 @@ class DocTabs : public ::testing::Test {
     for (const Control& c : controls) Change(page, c);
     for (const Control& c : controls) EXPECT_EQ(Shown(page, c), c.changed) << "control " << c.id << " after the change";
   }
-
-  test::TempFolder folder_;
-  std::string autosave_;
-  MsgBoxRecorder boxes_;
-  static std::string exchange_;
 };
-std::string DocTabs::exchange_;
 
 // The Document info tab shows the stored texts and viewer values (defaults where none is stored),
 // a burst of changes restarts the conversion once after its quiet spell, the PDF then carries the

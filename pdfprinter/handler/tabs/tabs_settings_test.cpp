@@ -29,6 +29,7 @@
 #include "handler/pdf_thread.h"
 #include "handler/tabs/folders_dlg.h"
 #include "handler/tabs/new_printer.h"
+#include "handler/testdata/window_fixture.h"
 #include "handler/testdata/window_script.h"
 #include "jobfile/play_fixture.h"
 #include "jobfile/reader_binding.h"
@@ -40,17 +41,13 @@
 
 namespace {
 
+using windowtest::FullPath;
+
 const char kPrinter[] = "Quillforge Einstellungen Test";
 const std::string kExchange = "tabs_settings_pdfs";
 const auto* const kFreshExchange = test::EmptiedBeforeTheTests(kExchange);
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-std::string FullPath(const std::string& path) {
-  char full[MAX_PATH];
-  GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  return full;
-}
 
 std::string ItemText(HWND dialog, int id) {
   char text[512] = {};
@@ -114,27 +111,17 @@ bool SpoolerHasPrinter(const std::string& name) {
 
 int PageIndex(CPdfPropSheet& sheet, CPropertyPage* page) { return sheet.GetPageIndex(page); }
 
-class SettingsTabs : public ::testing::Test {
+class SettingsTabs : public windowtest::WindowFixture {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_EQ(InitCommonLibrary(GetModuleHandle(nullptr)), 1);
-    SetQfReaderFolderForTests(TestProgramFolder().c_str());
-    exchange_ = FullPath(kExchange);
-  }
-  static void TearDownTestSuite() {
-    SetQfReaderFolderForTests(nullptr);
-    FreeResourceDll();
-  }
+  static void SetUpTestSuite() { SetUpWindowSuite(kExchange); }
   void SetUp() override {
     ClearSettings();
-    autosave_ = FullPath(folder_.path() + "\\autosave");
-    CreateDirectoryA(autosave_.c_str(), nullptr);
-    ASSERT_EQ(SetPrinterAutoSaveDir(kPrinter, autosave_.c_str()), 1);
+    SetUpPrinter(kPrinter);
   }
   void TearDown() override { ClearSettings(); }
   static void ClearSettings() {
+    ClearPrinterKey(kPrinter);
     char path[MAX_PATH];
-    DeleteRegistryTree(HKEY_CURRENT_USER, GetPrinterKeyPath(kPrinter, path));
     DeleteRegistryTree(HKEY_LOCAL_MACHINE, GetPrinterKeyPath(kPrinter, path));
     DeleteRegistryTree(HKEY_CURRENT_USER, QF_PRODUCT_KEY "\\AutoSave");
     CProductRegistryKey product(1);
@@ -155,30 +142,16 @@ class SettingsTabs : public ::testing::Test {
     return key.GetKey() && key.ValueExists(name) ? key.GetDword(name, 0) : 0xDEADBEEF;
   }
   QfJob Job(const std::string& title) {
-    const std::string path = FullPath(folder_.path() + "\\" + title + ".qf");
+    const std::string path = JobPath(title);
     EXPECT_TRUE(play_fixture::WriteTitledJob(path, title));
-    QfJob job{};
-    job.action = 0;  // show the window
-    job.end_value2 = 1;
-    lstrcpynA(job.printer_name, kPrinter, sizeof job.printer_name);
-    lstrcpynA(job.job_file, path.c_str(), sizeof job.job_file);
-    return job;
+    return ShownJob(kPrinter, path);
   }
   static bool Done(CPdfPropSheet& sheet) {
     ConversionStatus status;
     return sheet.GetConversionStatus(&status) && status.State == ConversionDone && sheet.GetThread() &&
            !sheet.GetThread()->IsRunning();
   }
-  static void Shot(HWND window, const std::string& name) {
-    EXPECT_TRUE(test::SaveWindowShot(window, exchange_ + "\\" + name + ".bmp")) << name;
-  }
-
-  test::TempFolder folder_;
-  std::string autosave_;
-  MsgBoxRecorder boxes_;
-  static std::string exchange_;
 };
-std::string SettingsTabs::exchange_;
 
 // Every control of the Settings tab shows its stored value (the default when none is stored, the
 // product key's when the printer has none), and the changed values are in the printer's key once
@@ -368,8 +341,8 @@ TEST_F(SettingsTabs, HandlerPropertiesShowsTheSettingsModally) {
   FreeLibrary(library);
 }
 
-// While the window shows a job, two changes of the PDF level within two seconds cost one new
-// conversion, and the PDF has the level chosen last. A subject given in the e-mail settings goes
+// While the window shows a job, each change of the PDF level cancels the conversion and starts
+// the next at once, and the PDF has the level chosen last. A subject given in the e-mail settings goes
 // with the next Send at once. The folders dialog then moves the automatic save folder (after the
 // question about the new folder): the PDF kept at close lands there.
 TEST_F(SettingsTabs, ChangesOnTheSettingsTabReachTheWindowsPdf) {
@@ -390,12 +363,12 @@ TEST_F(SettingsTabs, ChangesOnTheSettingsTabReachTheWindowsPdf) {
         HWND page = sheet.SettingsPage().m_hWnd;
         Choose(page, IDC_QF_PDF_LEVEL, 1);  // PDF 1.2
         Choose(page, IDC_QF_PDF_LEVEL, 2);  // PDF 1.3, at once after
-        EXPECT_EQ(sheet.GetThread(), nullptr);  // the conversion was cancelled
+        // Each change cancelled the conversion and started the next at once.
+        EXPECT_EQ(sheet.GetConversionStarts(), starts + 2);
         return true;
       },
-      [&] { return sheet.GetConversionStarts() > starts && Done(sheet); },
+      [&] { return Done(sheet); },
       [&] {
-        EXPECT_EQ(sheet.GetConversionStarts(), starts + 1);  // one conversion for both changes
         level_pdf = sheet.GetOutputFile();
         EXPECT_TRUE(CopyFileA(level_pdf.c_str(), (exchange_ + "\\level_13.pdf").c_str(), FALSE));
         Press(sheet.SettingsPage().m_hWnd, IDC_QF_EMAIL, true);
@@ -424,7 +397,7 @@ TEST_F(SettingsTabs, ChangesOnTheSettingsTabReachTheWindowsPdf) {
         return true;
       },
       // The new folder restarts the conversion, whose PDF goes there.
-      [&] { return !IsWindow(folders) && sheet.GetConversionStarts() > starts + 1 && Done(sheet); },
+      [&] { return !IsWindow(folders) && sheet.GetConversionStarts() > starts + 2 && Done(sheet); },
       [&] {
         PostMessageA(sheet.m_hWnd, WM_COMMAND, IDCANCEL, 0);  // Close
         return true;
