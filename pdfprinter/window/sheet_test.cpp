@@ -13,6 +13,8 @@
 #include "common/globals.h"
 #include "common/identity.h"
 #include "common/msgbox.h"
+#include "common/packagefolders.h"
+#include "common/packagehelp.h"
 #include "common/registry.h"
 #include "common/wndplace.h"
 #include "tests/window_shot.h"
@@ -526,6 +528,48 @@ TEST_F(SheetTest, HelpOpensThePackageHelpExceptInATestWindow) {
     sheet.DestroyWindow();
   }
   CommonGlobals.HelpFileName[0] = 0;
+}
+
+// The package's own help file, where the set-up installs it: the Help button opens it through the
+// system's HTML help at its first page, in a window of the help's own title; the help windows
+// close with the package help.
+TEST_F(SheetTest, TheHelpButtonOpensThePackageHelpFile) {
+  char program[MAX_PATH];
+  GetModuleFileNameA(nullptr, program, MAX_PATH);
+  std::string built = program;
+  built = built.substr(0, built.rfind('\\')) + "\\qfx2.chm";
+  char installed[MAX_PATH];
+  ASSERT_NE(GetDriverFilePath("qfx2.chm", installed), 0);
+  ASSERT_TRUE(CopyFileA(built.c_str(), installed, FALSE)) << built << " to " << installed;
+  lstrcpynA(CommonGlobals.HelpFileName, "qfx2.chm", sizeof CommonGlobals.HelpFileName);
+  BoxRecorder boxes;
+  SetMsgBoxResponder(&boxes);
+  const char kHelpTitle[] = "Quillforge PDF Printer Help";
+  {
+    TestPage first(400, 300);
+    TestSheet sheet(kSheetWindow, &first);
+    sheet.AddPage(&first);
+    ASSERT_TRUE(sheet.Create(nullptr));
+    EXPECT_EQ(FindWindowA(nullptr, kHelpTitle), nullptr);
+    PropSheet_PressButton(sheet.m_hWnd, PSBTN_HELP);
+    HWND help = nullptr;
+    for (int waited = 0; waited < 30000 && !help; waited += 100) {
+      Pump();
+      help = FindWindowA(nullptr, kHelpTitle);
+    }
+    ASSERT_NE(help, nullptr) << "no help window";
+    EXPECT_TRUE(boxes.ids.empty()) << "the help file is there";
+    EXPECT_TRUE(IsWindowVisible(help));
+    Pump();
+    test::SaveWindowShot(help, "package_help.bmp");
+    ClosePackageHelp();
+    Pump();
+    EXPECT_FALSE(IsWindow(help)) << "closed with the package help";
+    sheet.DestroyWindow();
+  }
+  SetMsgBoxResponder(nullptr);
+  CommonGlobals.HelpFileName[0] = 0;
+  DeleteFileA(installed);
 }
 
 INT_PTR WINAPI RecordNotify(DWORD code, INT_PTR value);
