@@ -104,11 +104,19 @@ BOOL CLinksTab::OnInitDialog() {
   return TRUE;
 }
 
+HFONT CLinksTab::SampleFont() const {
+  // The page's own font; a page whose sheet has not handed it one yet has it in its controls, which
+  // the dialog manager gave the template's font.
+  HFONT font = reinterpret_cast<HFONT>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
+  if (!font) font = reinterpret_cast<HFONT>(::SendDlgItemMessageA(m_hWnd, kSampleBefore, WM_GETFONT, 0, 0));
+  return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
 void CLinksTab::LayOutSample() {
   HWND before = GetDlgItem(kSampleBefore), sample = GetDlgItem(kSample), after = GetDlgItem(kSampleAfter);
   if (!before || !sample || !after) return;
   gdi::WindowDC dc(before);
-  gdi::Selection font(dc.get(), reinterpret_cast<HGDIOBJ>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0)));
+  gdi::Selection font(dc.get(), SampleFont());
   const SIZE b = LinkTextSize(dc.get(), SampleBeforeText()), s = LinkTextSize(dc.get(), SampleText()), a = LinkTextSize(dc.get(), SampleAfterText());
   const RECT r = doc_tabs::ControlRect(m_hWnd, kSampleBefore);
   const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
@@ -185,7 +193,7 @@ bool CLinksTab::HandleDrawItem(Message& m) {
   if (!item || item->CtlType != ODT_STATIC) return false;
   const int id = static_cast<int>(item->CtlID);
   if (id != kSampleBefore && id != kSampleAfter && id != kSample) return false;
-  gdi::Selection font(item->hDC, reinterpret_cast<HGDIOBJ>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0)));
+  gdi::Selection font(item->hDC, SampleFont());
   if (id == kSample) {
     DrawSample(*item);
   } else {
@@ -203,7 +211,10 @@ void CLinksTab::DrawSample(const DRAWITEMSTRUCT& item) {
   const LinksSettings& s = Settings();
   HDC dc = item.hDC;
   const RECT r = item.rcItem;
-  FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+  // The sample erases its own area with the page's background, as the texts beside it show it.
+  HBRUSH background = reinterpret_cast<HBRUSH>(
+      ::SendMessageA(m_hWnd, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(item.hwndItem)));
+  FillRect(dc, &r, background ? background : GetSysColorBrush(COLOR_BTNFACE));
   const COLORREF color = s.set_link_color ? s.link_color : RGB(0, 0, 0);
   const std::string text = SampleText();
   SetBkMode(dc, TRANSPARENT);
