@@ -49,7 +49,7 @@ constexpr Beschriftung Labels[] = {
     {7, 4440, 480, 2400, "Patienten Daten Kartei"},
     {8, 6960, 650, 2535, "Blisterstart Woche auswählen:"},
     {9, 6960, 1560, 975, "Zeile Nr:"},
-    {10, 240, 2160, 3975, "Vorhandene Einträge im Adressbuch Suche:"},
+    {10, 240, 2160, 3945, "Vorhandene Einträge im Adressbuch Suche:"},  // up to the count's bracket
 };
 constexpr Beschriftung Label1s[] = {
     {2, 4200, 2160, 2295, "(Gesamt Einträge:               )"},

@@ -166,6 +166,9 @@ TEST_F(Aussehen, Patientenkarte) {
                 {F(k.Combo_spalte3_zeit), F(k.Combo_spalte4_zeit)}, {F(k.Combo_spalte4_zeit), F(k.Combo_spalte5_zeit)},
                 {F(k.cmd_neu_DS), F(k.cmd_loesche_DS)}, {F(k.cmd_SPEICHERN), F(k.cmd_alle_loesch)},
                 {F(k.lbl_Datensaetze_Gesamt), F(k.Label1[2])}, {F(k.lbl_Datensaetze_Gesamt), F(k.ID_Nr)}};
+  // The count's label (495 x 255 twips) lies over the blanks of its bracket's caption and over
+  // the corner of the record's id below it.
+  r.may_cut = {F(k.Label1[2]), F(k.ID_Nr)};
   Pruefen(k, "patientenkarte", r);
   auto& s = forms::Instance<varo_connector_suche>();
   Zeigen(s);
