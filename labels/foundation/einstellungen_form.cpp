@@ -37,8 +37,8 @@ void zeile(forms::Label& beschriftung, const char* text, forms::TextBox& feld, d
 void zeile(forms::Label& wort, const char* text, forms::TextBox& feld, double top, double breite,
            forms::Label& name, const char* name_text) {
   zeile(wort, text, feld, top, breite);
-  wort.Width(480);
-  name.Move(600, top + 30, 820, 255);
+  wort.Width(520);
+  name.Move(660, top + 30, 760, 255);
   name.Caption(name_text);
   name.BackStyle(0);
 }

@@ -105,6 +105,8 @@ BOOL CLinksTab::OnInitDialog() {
 }
 
 HFONT CLinksTab::SampleFont() const {
+  // Drawn in the font it was laid out in, whatever the page has been given since.
+  if (sample_font_) return sample_font_;
   // The page's own font; a page whose sheet has not handed it one yet has it in its controls, which
   // the dialog manager gave the template's font.
   HFONT font = reinterpret_cast<HFONT>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
@@ -115,8 +117,10 @@ HFONT CLinksTab::SampleFont() const {
 void CLinksTab::LayOutSample() {
   HWND before = GetDlgItem(kSampleBefore), sample = GetDlgItem(kSample), after = GetDlgItem(kSampleAfter);
   if (!before || !sample || !after) return;
+  sample_font_ = nullptr;
+  sample_font_ = SampleFont();
   gdi::WindowDC dc(before);
-  gdi::Selection font(dc.get(), SampleFont());
+  gdi::Selection font(dc.get(), sample_font_);
   const SIZE b = LinkTextSize(dc.get(), SampleBeforeText()), s = LinkTextSize(dc.get(), SampleText()), a = LinkTextSize(dc.get(), SampleAfterText());
   const RECT r = doc_tabs::ControlRect(m_hWnd, kSampleBefore);
   const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
