@@ -128,8 +128,66 @@ bool CaptionOf(HWND control, const LayoutRules& rules, Caption* caption) {
   return true;
 }
 
+// A white picture to draw into, with a margin around the area under test, that tells where ink
+// fell. Text is drawn wider than its measured extent under some display drivers (glyph advances
+// rounded one by one), so what fits is judged by the ink as well as by the measure.
+class InkCanvas {
+ public:
+  // An area of w x h pixels with `margin` pixels on every side; the area's top-left corner is the
+  // origin of the canvas's coordinates.
+  InkCanvas(int w, int h, int margin) : margin_(margin), width_(w + 2 * margin), height_(h + 2 * margin) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width_;
+    info.bmiHeader.biHeight = -height_;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    HDC screen = GetDC(nullptr);
+    dc_ = CreateCompatibleDC(screen);
+    bitmap_ = CreateDIBSection(screen, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    if (!dc_ || !bitmap_ || !bits_) return;
+    old_ = SelectObject(dc_, bitmap_);
+    for (int i = 0; i < width_ * height_; ++i) bits_[i] = kBlank;
+    SetViewportOrgEx(dc_, margin_, margin_, nullptr);
+  }
+  ~InkCanvas() {
+    if (old_) SelectObject(dc_, old_);
+    if (bitmap_) DeleteObject(bitmap_);
+    if (dc_) DeleteDC(dc_);
+  }
+  InkCanvas(const InkCanvas&) = delete;
+  InkCanvas& operator=(const InkCanvas&) = delete;
+
+  HDC dc() const { return bits_ ? dc_ : nullptr; }
+  // The smallest rectangle around every pixel drawn (canvas coordinates), or an empty one.
+  RECT Ink() const {
+    GdiFlush();
+    RECT ink{width_, height_, -1, -1};
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x)
+        if ((bits_[y * width_ + x] & 0xFFFFFF) != kBlank) {
+          ink.left = std::min<LONG>(ink.left, x);
+          ink.right = std::max<LONG>(ink.right, x + 1);
+          ink.top = std::min<LONG>(ink.top, y);
+          ink.bottom = std::max<LONG>(ink.bottom, y + 1);
+        }
+    if (ink.right < 0) return RECT{};
+    OffsetRect(&ink, -margin_, -margin_);
+    return ink;
+  }
+
+ private:
+  static constexpr DWORD kBlank = 0x00FF00FF;  // a colour no window draws with: magenta
+  int margin_, width_, height_;
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  DWORD* bits_ = nullptr;
+};
+
 // The rectangle the caption takes when drawn into its room (left aligned), in the control's client
-// coordinates.
+// coordinates: its measure, widened by where its ink falls when drawn.
 RECT Measure(HWND control, const Caption& caption) {
   HDC dc = GetDC(control);
   HGDIOBJ old = SelectObject(dc, caption.font ? caption.font : GetStockObject(SYSTEM_FONT));
@@ -139,6 +197,21 @@ RECT Measure(HWND control, const Caption& caption) {
   DrawTextA(dc, caption.text.c_str(), -1, &r, caption.format | DT_CALCRECT | DT_EXPANDTABS);
   SelectObject(dc, old);
   ReleaseDC(control, dc);
+  {
+    const RECT& room = caption.room;
+    InkCanvas canvas(room.right - room.left, std::max<LONG>(r.bottom - r.top, room.bottom - room.top), 64);
+    if (HDC ink_dc = canvas.dc()) {
+      HGDIOBJ was = SelectObject(ink_dc, caption.font ? caption.font : GetStockObject(SYSTEM_FONT));
+      SetBkMode(ink_dc, TRANSPARENT);
+      SetTextColor(ink_dc, RGB(0, 0, 0));
+      RECT at{0, 0, room.right - room.left, r.bottom - r.top};
+      DrawTextA(ink_dc, caption.text.c_str(), -1, &at, caption.format | DT_NOCLIP | DT_EXPANDTABS);
+      SelectObject(ink_dc, was);
+      const RECT ink = canvas.Ink();
+      // Past the measured end only: a glyph may start a pixel before its advance on the left.
+      if (ink.right > ink.left) r.right = std::max<LONG>(r.right, r.left + ink.right);
+    }
+  }
   const int spare = (caption.room.right - caption.room.left) - (r.right - r.left);
   if (spare > 0 && caption.alignment) OffsetRect(&r, caption.alignment == 1 ? spare : spare / 2, 0);
   return r;
@@ -189,6 +262,7 @@ class Walk {
       children.push_back(child);
     }
     for (HWND child : children) CaptionFits(child);
+    for (HWND child : children) DrawsInside(child);
     for (HWND child : children) Labelled(child, children);
     for (size_t i = 0; i < children.size(); ++i)
       for (size_t j = i + 1; j < children.size(); ++j) Overlap(children[i], children[j]);
@@ -216,6 +290,36 @@ class Walk {
       Fault(control, "needs " + std::to_string(used.right - used.left) + "x" + std::to_string(used.bottom - used.top) +
                          " px for its caption and has " + std::to_string(room.right - room.left) + "x" +
                          std::to_string(room.bottom - room.top));
+  }
+
+  // A label or button that its window draws (owner-drawn) must keep what it draws inside its box:
+  // what falls outside is cut off on the screen. It is drawn once more as the window draws it, into
+  // a picture with room around the box.
+  void DrawsInside(HWND control) {
+    const std::string cls = ClassOf(control);
+    const LONG style = GetWindowLongA(control, GWL_STYLE);
+    UINT kind = 0;
+    if (Same(cls, "Static") && (style & SS_TYPEMASK) == SS_OWNERDRAW) kind = ODT_STATIC;
+    if (Same(cls, "Button") && (style & BS_TYPEMASK) == BS_OWNERDRAW) kind = ODT_BUTTON;
+    if (!kind || Has(rules_.may_cut, control)) return;
+    RECT box{};
+    GetClientRect(control, &box);
+    const int margin = std::max<int>(32, box.right);
+    InkCanvas canvas(box.right, box.bottom, margin);
+    if (!canvas.dc()) return;
+    HGDIOBJ was = SelectObject(canvas.dc(), reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    DRAWITEMSTRUCT item{};
+    item.CtlType = kind;
+    item.CtlID = static_cast<UINT>(GetDlgCtrlID(control));
+    item.itemAction = ODA_DRAWENTIRE;
+    item.hwndItem = control;
+    item.hDC = canvas.dc();
+    item.rcItem = box;
+    SendMessageA(GetParent(control), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+    if (was) SelectObject(canvas.dc(), was);
+    const RECT ink = canvas.Ink();
+    if (ink.right > ink.left && !Inside(ink, box))
+      Fault(control, "draws beyond its box (" + Rect(ink) + " drawn, box " + Rect(box) + ")");
   }
 
   // An edit or combo box needs a caption that names it: left of it on its row, just above it, or

@@ -1,7 +1,8 @@
 // Test helper: whether a window looks finished. It walks the visible controls of a window (every
-// level of child windows) and reports each caption whose text, measured in the control's own font,
-// does not fit its control, each two sibling controls that overlap, each control that its parent
-// cuts off, and each entry field without a label beside or above it. What a window's design places
+// level of child windows) and reports each caption whose text, measured and drawn in the control's
+// own font, does not fit its control, each owner-drawn control that draws beyond its box, each two
+// sibling controls that overlap, each control that its parent cuts off, and each entry field
+// without a label beside or above it. What a window's design places
 // so on purpose is named by the caller.
 #pragma once
 

@@ -65,5 +65,4 @@ class CLinksTab : public CQfsPropertyPage {
   CPdfPropSheet& sheet_;
   CConversionRestart restart_;
   int filling_ = 0;
-  HFONT sample_font_ = nullptr;  // the font the sample line was laid out in
 };
