@@ -50,7 +50,7 @@ designer::designer() {
   auto& leiste = Picture1[0];
   leiste.Move(0, 0, 19095, 615);
   leiste.BorderStyle(0);
-  leiste.Picture(designer_bilder::Verlauf(1627, 36, RGB(67, 102, 255), RGB(236, 233, 216)));
+  leiste.Picture(oberflaeche::Verlauf(1627, 36, RGB(67, 102, 255), RGB(236, 233, 216)));
   // The toolbar's labels lie over each other ("Einzug oben:" over "Einzug links:"): drawn onto one
   // surface, each shows the other's text under its own, as labels without a background do.
   leiste.OneSurface(true);
@@ -234,7 +234,7 @@ designer::designer() {
   picture_Status_Leiste_unten.Move(0, 10440, 19095, 255);
   picture_Status_Leiste_unten.OneSurface(true);  // its labels lie over each other's ends
   picture_Status_Leiste_unten.BorderStyle(0);
-  picture_Status_Leiste_unten.Picture(designer_bilder::Verlauf(1627, 36, RGB(21, 12, 36), RGB(234, 232, 232)));
+  picture_Status_Leiste_unten.Picture(oberflaeche::Verlauf(1627, 36, RGB(21, 12, 36), RGB(234, 232, 232)));
   const std::pair<forms::Label*, double> status[] = {{&l1, 360}, {&Lbl_akt_obj, 1680}, {&XYPOS1, 5040}, {&XYPOS, 6360}};
   for (auto [l, x] : status) {
     l->Move(x, 0, l == &Lbl_akt_obj ? 3015 : 1455, 255);

@@ -10,20 +10,30 @@
 #include <vector>
 
 #include "designer/designer.h"
+#include "designer/designer_Datenfeld_Auswahl.h"
+#include "designer/designer_InfoText.h"
+#include "designer/designer_layout_groesse.h"
+#include "designer/designer_layout_kopieren.h"
 #include "forms/forms.h"
 #include "forms/globals.h"
 #include "foundation/Dialog.h"
+#include "foundation/debug1.h"
 #include "foundation/einstellungen_form.h"
 #include "foundation/frmSplash.h"
+#include "layoutfile/Dateimanager.h"
 #include "patients/Input1.h"
 #include "patients/varo_connector_suche.h"
 #include "print/DATUM_WAHL.h"
+#include "print/Druck.h"
+#include "queue/bildbetrachter.h"
 #include "queue/frmlabel_queue1.h"
 #include "queue/frmlabel_queue1_suche.h"
 #include "queue/hauptfenster_probe.h"
+#include "layoutfile/layout_format.h"
 #include "tests/cheap_keys.h"
 #include "tests/fresh_folder.h"
 #include "tests/layout_check.h"
+#include "tests/temp_folder.h"
 #include "tests/window_shot.h"
 
 namespace {
@@ -208,6 +218,165 @@ TEST_F(Aussehen, KleineFenster) {
     Pruefen(*f.form, f.bild, f.regeln ? f.regeln() : test::LayoutRules{});
     f.form->Unload();
   }
+}
+
+// The dialogs the main window and the designer open, each opened as its opener opens it: through
+// the opener's own command where the test can answer the dialog (its modal hook looks and closes
+// it), else with the opener's steps.
+TEST_F(Aussehen, Dialoge) {
+  Namenslayout("Name");
+  Csv_waehlen();
+  std::string csv = "Name;Menge\r\n";
+  for (int i = 1; i <= 12; ++i) csv += "R" + std::to_string(i) + ";" + std::to_string(i) + "\r\n";
+  test::write_file(dir.path() + "\\queue.csv", csv);
+  auto& w = forms::Loaded<frmlabel_queue1>();
+  Zeigen(w);
+  ASSERT_EQ(w.adoPrimaryRS.RecordCount(), 12);
+  int gesehen = 0;
+
+  // The print command's options.
+  forms::on_modal<Druck>([&](Druck& d) {
+    ++gesehen;
+    test::LayoutRules r;
+    // The title bar starts 120 twips left of the window and the bottom bar is 30 twips wider; the
+    // close picture lies on the title bar; the range's boxes sit in the gaps of its caption.
+    r.may_stick_out = {F(d.Picture3), F(d.Picture1)};
+    r.overlaps = {{F(d.Picture4), F(d.Picture3)},
+                  {F(d.txt_von), F(d.Option_Druck_Auswahl[1])},
+                  {F(d.txt_bis), F(d.Option_Druck_Auswahl[1])}};
+    Pruefen(d, "druck", r);
+    forms::fire(d.cmd_Abbruch, forms::Click{});
+  });
+  forms::fire(w.cmd_alle_drucken, forms::Click{});
+  forms::on_modal<Druck>(nullptr);
+
+  // The layout file manager of the main window's layout choice.
+  forms::on_modal<Dateimanager>([&](Dateimanager& m) {
+    ++gesehen;
+    test::LayoutRules r;
+    // The title bar's three strips share their ends and the right one and the bottom bar run past
+    // the window; the bottom bar's caption and name lines share a pixel row, and the name's label
+    // reaches under the picture buttons. The drive list and the name box go without labels (the
+    // name box has its tool tip); the five info lines stand without labels under their heading's
+    // strip, each 375 twips high at steps of 360.
+    r.may_stick_out = {F(m.Picture2), F(m.Picture_menu)};
+    r.overlaps = {{F(m.Picture1), F(m.Picture8)}, {F(m.Picture8), F(m.Picture2)},
+                  {F(m.Label_Drucker), F(m.Label1)}, {F(m.Label_Drucker), F(m.lbl_layout_name)}};
+    for (forms::Control* k : std::initializer_list<forms::Control*>{&m.cmd_neue_layouts_im_internet, &m.Picture3,
+                                                                      &m.cmdCancel, &m.cmdOK, &m.cmd_SPEICHERN_exit})
+      r.overlaps.emplace_back(F(*k), F(m.lbl_layout_name));
+    r.unlabelled = {F(m.Drive1), F(m.txt_suche1), F(m.Info), F(m.Info2), F(m.Info3), F(m.Info4), F(m.Info5)};
+    r.overlaps.insert(r.overlaps.end(), {{F(m.Info), F(m.Info2)}, {F(m.Info2), F(m.Info3)}, {F(m.Info3), F(m.Info4)},
+                                         {F(m.Info4), F(m.Info5)}});
+    Pruefen(m, "dateimanager", r);
+    forms::fire(m.cmdCancel, forms::Click{});
+  });
+  forms::fire(w.cmd_layout_oeffnen, forms::Click{});
+  forms::on_modal<Dateimanager>(nullptr);
+
+  // The picture viewer, as a double click on a data picture of the preview opens it.
+  auto& bilder = forms::Instance<bildbetrachter>();
+  bilder.Zeigen(forms::Picture::Drawn(120, 90, [](HDC dc) {
+    const RECT r{0, 0, 120, 90};
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+  }));
+  offen_.push_back(&bilder);
+  {
+    // The picture takes the viewer's outer size, its title bar and frame included.
+    test::LayoutRules r;
+    r.may_stick_out = {F(bilder.bild1)};
+    Pruefen(bilder, "bildbetrachter", r);
+  }
+  bilder.Unload();
+
+  // The debug window, as the main window shows it at start in debug mode: along the bottom of the
+  // screen.
+  auto& spur = forms::Loaded<debug1>();
+  Zeigen(spur);
+  spur.Left(0);
+  spur.Top(forms::Screen().Height() - spur.Height());
+  spur.Width(forms::Screen().Width());
+  {
+    // The trace box takes the window's outer width at 120 twips from its left edge and keeps its
+    // design height of 1335 twips under a window 1530 twips high: it runs past the right and the
+    // bottom edge. It is the window's only control, without a label.
+    test::LayoutRules r;
+    r.may_stick_out = {F(spur.Text1)};
+    r.unlabelled = {F(spur.Text1)};
+    Pruefen(spur, "debug1", r);
+  }
+  spur.Unload();
+
+  // The designer's dialogs.
+  auto& d = forms::Loaded<designer>();
+  d.Combo_varo_hoehe.Text(std::string(layoutdatei::Format_Benutzerdefiniert));
+  forms::on_modal<designer_layout_groeße>([&](designer_layout_groeße& g) {
+    ++gesehen;
+    test::LayoutRules r;
+    // The title bar, the preset area and the bottom bar are wider than the window; the close
+    // picture lies on the title bar; the labels end 15 twips into the boxes beside them.
+    // "ZEV Etikett Diferenz y in mm:" does not fit its 1815 twips on one line in the fonts here.
+    r.may_stick_out = {F(g.Picture3), F(g.Picture_format_einstellung), F(g.Picture2)};
+    r.overlaps = {{F(g.Picture4), F(g.Picture3)}, {F(g.Label1_4), F(g.Combo_Format)}, {F(g.Label1_1), F(g.hoehe)},
+                  {F(g.Label1_3), F(g.anzahl_zeilen)}, {F(g.Label1_5), F(g.anzahl_spalte)}};
+    r.may_cut = {F(g.Label_ZEV)};
+    Pruefen(g, "designer_layout_groesse", r);
+    forms::fire(g.Picture4, forms::Click{});
+  });
+  d.cmd_Benutzerdef_Varo_Format_Einstellungen_Click();
+  forms::on_modal<designer_layout_groeße>(nullptr);
+
+  d.layout_nr = "Namen";
+  d.layout_Dateipfad = dir.path() + "\\Namen.lay";
+  forms::on_modal<designer_InfoText>([&](designer_InfoText& i) {
+    ++gesehen;
+    test::LayoutRules r;
+    // The title bar's two strips share their ends and run past the window, as does the bottom
+    // strip; the panels, the text box, the five info lines and the bottom strip share 15 twips
+    // each; the layout's name reaches under the save button. The text box and the info lines
+    // stand without labels under their panels' headings.
+    r.may_stick_out = {F(i.Picture3), F(i.Picture2), F(i.Picture1)};
+    r.overlaps = {{F(i.Picture3), F(i.Picture2)}, {F(i.Picture5), F(i.lbl_pr_info)}, {F(i.Picture6), F(i.Info)},
+                  {F(i.Info), F(i.Info2)}, {F(i.Info2), F(i.Info3)}, {F(i.Info3), F(i.Info4)},
+                  {F(i.Info4), F(i.Info5)}, {F(i.Info5), F(i.Picture1)},
+                  {F(i.lbl_layout_name), F(i.cmd_SPEICHERN_exit)}};
+    r.unlabelled = {F(i.lbl_pr_info), F(i.Info), F(i.Info2), F(i.Info3), F(i.Info4), F(i.Info5)};
+    Pruefen(i, "designer_infotext", r);
+    forms::fire(i.Picture4, forms::Click{});
+  });
+  d.cmd_info_Click();
+  forms::on_modal<designer_InfoText>(nullptr);
+  d.layout_nr.clear();
+  d.layout_Dateipfad.clear();
+
+  // The data-field picker as a new data field opens it; the layout import's choice of names.
+  auto& feld = forms::Instance<designer_Datenfeld_Auswahl>();
+  feld.Variable_art = "Datenfeld";
+  feld.Load();
+  Zeigen(feld);
+  {
+    // The two title strips share their ends, the right one and the bottom strip run past the
+    // window, and the close picture lies on the right strip; the last caption ends 15 twips into
+    // its field.
+    test::LayoutRules r;
+    r.may_stick_out = {F(feld.Picture8), F(feld.Picture1)};
+    r.overlaps = {{F(feld.Picture2), F(feld.Picture8)}, {F(feld.Picture4), F(feld.Picture8)},
+                  {F(feld.Label4), F(feld.txt_feld)}};
+    Pruefen(feld, "designer_datenfeld_auswahl", r);
+  }
+  feld.Unload();
+  auto& kopieren = forms::Instance<designer_layout_kopieren>();
+  kopieren.layout_nr_bez.clear();
+  Zeigen(kopieren);
+  {
+    // The prompt above the list names it, 825 twips higher up.
+    test::LayoutRules r;
+    r.unlabelled = {F(kopieren.Combo_Layout)};
+    Pruefen(kopieren, "designer_layout_kopieren", r);
+  }
+  kopieren.Unload();
+  d.Unload();
+  EXPECT_EQ(gesehen, 4);
 }
 
 }  // namespace
