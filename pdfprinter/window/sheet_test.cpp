@@ -5,6 +5,9 @@
 // and the sheet's own messages (close, automatic command, test window) do what the window needs.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -530,6 +533,27 @@ TEST_F(SheetTest, HelpOpensThePackageHelpExceptInATestWindow) {
   CommonGlobals.HelpFileName[0] = 0;
 }
 
+// The first window of the class below the window, at any depth.
+struct DescendantSearch {
+  const char* window_class;
+  HWND found;
+};
+
+BOOL CALLBACK MatchDescendant(HWND child, LPARAM data) {
+  auto* s = reinterpret_cast<DescendantSearch*>(data);
+  char name[64] = {};
+  GetClassNameA(child, name, sizeof name);
+  if (lstrcmpiA(name, s->window_class) != 0) return TRUE;
+  s->found = child;
+  return FALSE;
+}
+
+HWND FindDescendant(HWND parent, const char* window_class) {
+  DescendantSearch search{window_class, nullptr};
+  EnumChildWindows(parent, MatchDescendant, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 // The package's own help file, where the set-up installs it: the Help button opens it through the
 // system's HTML help at its first page, in a window of the help's own title; the help windows
 // close with the package help.
@@ -560,6 +584,24 @@ TEST_F(SheetTest, TheHelpButtonOpensThePackageHelpFile) {
     ASSERT_NE(help, nullptr) << "no help window";
     EXPECT_TRUE(boxes.ids.empty()) << "the help file is there";
     EXPECT_TRUE(IsWindowVisible(help));
+    // The help read the file's contents: its tree lists the pages, the first page first. (Wine's
+    // HTML help draws the page itself only with a browser engine the test machine does not have;
+    // help_file_host_check reads the pages inside the file.)
+    HWND tree = nullptr;
+    for (int waited = 0; waited < 10000 && !(tree && TreeView_GetCount(tree) > 0); waited += 100) {
+      Pump();
+      tree = FindDescendant(help, WC_TREEVIEWA);
+    }
+    ASSERT_NE(tree, nullptr) << "no contents tree";
+    EXPECT_GE(TreeView_GetCount(tree), 18u) << "a tree entry for each page";
+    char root[64] = {};
+    TVITEMA item{};
+    item.mask = TVIF_TEXT;
+    item.hItem = TreeView_GetRoot(tree);
+    item.pszText = root;
+    item.cchTextMax = sizeof root;
+    EXPECT_TRUE(item.hItem && TreeView_GetItem(tree, &item));
+    EXPECT_STREQ(root, "Getting started");
     Pump();
     test::SaveWindowShot(help, "package_help.bmp");
     ClosePackageHelp();
