@@ -9,6 +9,7 @@
 #include <commctrl.h>
 #include <prsht.h>
 
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -363,57 +364,120 @@ TEST_F(WindowLook, TheConversionWindowWithEachTab) {
   EXPECT_TRUE(looked);
 }
 
+// The display's client area as it is on the screen, one 0x00RRGGBB value a pixel, row by row.
+std::vector<DWORD> DisplayPixels(HWND window) {
+  RECT client{};
+  GetClientRect(window, &client);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = client.right;
+  bi.bmiHeader.biHeight = -client.bottom;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  std::vector<DWORD> pixels(static_cast<size_t>(client.right) * client.bottom);
+  HDC dc = GetDC(window);
+  HDC memory = CreateCompatibleDC(dc);
+  void* bits = nullptr;
+  HBITMAP picture = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (memory && picture) {
+    HGDIOBJ old = SelectObject(memory, picture);
+    BitBlt(memory, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+    GdiFlush();
+    std::memcpy(pixels.data(), bits, pixels.size() * sizeof(DWORD));
+    SelectObject(memory, old);
+  }
+  if (picture) DeleteObject(picture);
+  if (memory) DeleteDC(memory);
+  ReleaseDC(window, dc);
+  return pixels;
+}
+
 // What a page deleted in the preview leaves behind: with fewer pages the display shows another
-// page in another place (the scroll bar goes with the last pages); outside the page and its focus
-// frame the display shows its background and nothing of the pages shown before.
+// page, in another place when the scroll bar goes with the last pages. Around the page's printable
+// area the display as the deletion left it must be what it shows when it is drawn anew: no edge,
+// corner or focus frame of a page shown before, also not a few pixels beside the page shown.
+// The pages are deleted as a user deletes them: the first by its key, the last one shown at the
+// end of the scroll range by its key, and one in a zoomed view by the page menu's command.
 TEST_F(WindowLook, APageDeletedInThePreviewLeavesNothingBehind) {
-  CPdfPropSheet sheet(kPrinter, 0);
-  QfJob job = Job("Entfernen");
-  int deleted = 0;
-  auto leftovers = [&](CPageDisplayEx& display) {
-    RECT client{}, around = display.GetSheetRect();
-    GetClientRect(display.m_hWnd, &client);
-    InflateRect(&around, 12, 12);
-    HDC dc = GetDC(display.m_hWnd);
-    const COLORREF background = GetPixel(dc, 1, 1);
-    int stray = 0;
-    for (int y = 0; y < client.bottom; ++y)
-      for (int x = 0; x < client.right; ++x) {
-        const POINT p{x, y};
-        if (!PtInRect(&around, p) && GetPixel(dc, x, y) != background) ++stray;
-      }
-    ReleaseDC(display.m_hWnd, dc);
-    return stray;
-  };
-  windowtest::Script script(&sheet, {
-      [&] {
-        if (!sheet.m_hWnd || !IsWindowVisible(sheet.m_hWnd)) return false;
-        CPageDisplayEx& display = sheet.PreviewTab().Display();
-        if (!display.m_hWnd || !display.IsSettled()) return false;
-        if (display.GetPageCount() <= 1) return true;
-        // The first page shown, selected and deleted by its key.
-        PageRef first;
-        EXPECT_TRUE(display.ResolvePage(0, 0, &first));
-        ::SetFocus(display.m_hWnd);
-        display.Selection().Click(first, FALSE, FALSE);
-        display.SendMessage(WM_KEYDOWN, VK_DELETE, 1);
-        ++deleted;
-        return false;  // again, once the display has settled
-      },
-      [&] {
-        CPageDisplayEx& display = sheet.PreviewTab().Display();
-        if (!display.IsSettled()) return false;
-        Pump();
-        EXPECT_EQ(deleted, 2);
-        EXPECT_TRUE(test::SaveWindowShot(sheet.m_hWnd, kPictures + "\\window_preview_deleted.bmp"));
-        EXPECT_EQ(leftovers(display), 0) << "pixels of earlier pages outside the page shown";
-        PostMessageA(sheet.m_hWnd, WM_COMMAND, IDCANCEL, 0);
-        return true;
-      },
-  });
-  int result = 0, release = 0;
-  sheet.OnEndDoc(&job, &result, &release);
-  EXPECT_TRUE(script.Finished());
+  enum class Way { kFirstByKey, kLastByKey, kZoomedByMenu };
+  for (Way way : {Way::kFirstByKey, Way::kLastByKey, Way::kZoomedByMenu}) {
+    const int n = static_cast<int>(way);
+    SCOPED_TRACE(n);
+    CPdfPropSheet sheet(kPrinter, 0);
+    QfJob job = Job("Entfernen" + std::to_string(n));
+    int deleted = 0;
+    std::vector<DWORD> left;
+    auto display = [&]() -> CPageDisplayEx& { return sheet.PreviewTab().Display(); };
+    windowtest::Script script(&sheet, {
+        [&] {
+          if (!sheet.m_hWnd || !IsWindowVisible(sheet.m_hWnd)) return false;
+          CPageDisplayEx& d = display();
+          if (!d.m_hWnd || !d.IsSettled()) return false;
+          // No tool tip of the display over the pictures taken.
+          RECT window{};
+          GetWindowRect(sheet.m_hWnd, &window);
+          SetCursorPos(window.right + 5, window.bottom + 5);
+          if (deleted == 2 || d.GetPageCount() <= 1) return true;
+          ::SetFocus(d.m_hWnd);
+          PageRef page;
+          if (way == Way::kFirstByKey) {
+            EXPECT_TRUE(d.ResolvePage(0, 0, &page));
+          } else {
+            EXPECT_TRUE(d.ResolvePage(d.GetPageCount() - 1, 0, &page));
+            d.EnsurePageVisible(page);
+          }
+          d.Selection().Click(page, FALSE, FALSE);
+          if (way == Way::kZoomedByMenu) {
+            d.SetZoom(d.PageIndex(page, 0), 200, nullptr);
+            d.OnMenuCommand(d.m_hWnd, 0, 0, CPageDisplayEx::kCmdDelete);
+          } else {
+            d.SendMessage(WM_KEYDOWN, VK_DELETE, 1);
+          }
+          ++deleted;
+          return false;  // again, once the display has settled
+        },
+        [&] {
+          CPageDisplayEx& d = display();
+          if (!d.IsSettled()) return false;
+          Pump();
+          if (!d.IsSettled()) return false;
+          EXPECT_EQ(deleted, 2);
+          EXPECT_TRUE(test::SaveWindowShot(sheet.m_hWnd, kPictures + "\\window_preview_deleted_" + std::to_string(n) +
+                                                             ".bmp"));
+          left = DisplayPixels(d.m_hWnd);
+          InvalidateRect(d.m_hWnd, nullptr, TRUE);
+          return true;
+        },
+        [&] {
+          CPageDisplayEx& d = display();
+          if (GetUpdateRect(d.m_hWnd, nullptr, FALSE) || !d.IsSettled()) return false;
+          Pump();
+          if (!d.IsSettled()) return false;
+          const std::vector<DWORD> anew = DisplayPixels(d.m_hWnd);
+          EXPECT_EQ(left.size(), anew.size());
+          if (left.size() != anew.size()) left.assign(anew.size(), 0);
+          // Outside the page's printable area, where the selection frames are drawn over the page.
+          RECT client{};
+          GetClientRect(d.m_hWnd, &client);
+          const RECT slot = d.GetSlotRect();
+          int stray = 0;
+          POINT first{-1, -1};
+          for (size_t i = 0; i < left.size(); ++i) {
+            const POINT p{static_cast<LONG>(i % client.right), static_cast<LONG>(i / client.right)};
+            if (!PtInRect(&slot, p) && (left[i] & 0xFFFFFF) != (anew[i] & 0xFFFFFF) && !stray++) first = p;
+          }
+          EXPECT_EQ(stray, 0) << "pixels the deletion left that a new drawing does not show, the first at "
+                              << first.x << "," << first.y;
+          if (stray)
+            test::SaveWindowShot(sheet.m_hWnd, kPictures + "\\window_preview_redrawn_" + std::to_string(n) + ".bmp");
+          PostMessageA(sheet.m_hWnd, WM_COMMAND, IDCANCEL, 0);
+          return true;
+        },
+    });
+    int result = 0, release = 0;
+    sheet.OnEndDoc(&job, &result, &release);
+    EXPECT_TRUE(script.Finished());
+  }
 }
 
 }  // namespace
