@@ -50,7 +50,10 @@ designer::designer() {
   auto& leiste = Picture1[0];
   leiste.Move(0, 0, 19095, 615);
   leiste.BorderStyle(0);
-  leiste.Picture(designer_bilder::Verlauf(1627, 36, RGB(67, 102, 255), RGB(236, 233, 216)));
+  leiste.Picture(oberflaeche::Verlauf(1627, 36, RGB(67, 102, 255), RGB(236, 233, 216)));
+  // The toolbar's labels lie over each other ("Einzug oben:" over "Einzug links:"): drawn onto one
+  // surface, each shows the other's text under its own, as labels without a background do.
+  leiste.OneSurface(true);
   Knopf(cmd_layout_oeffnen_jetzt, 120, 120, 300, 300, Symbol::oeffnen, "Vorlage öffnen");
   Knopf(cmd_SPEICHERN, 480, 120, 300, 300, Symbol::speichern, "OK");
   Knopf(cmd_info, 960, 120, 300, 300, Symbol::info, "Information zum aktuellen Layout");
@@ -229,8 +232,9 @@ designer::designer() {
   HScroll_picsource.Max(240);
 
   picture_Status_Leiste_unten.Move(0, 10440, 19095, 255);
+  picture_Status_Leiste_unten.OneSurface(true);  // its labels lie over each other's ends
   picture_Status_Leiste_unten.BorderStyle(0);
-  picture_Status_Leiste_unten.Picture(designer_bilder::Verlauf(1627, 36, RGB(21, 12, 36), RGB(234, 232, 232)));
+  picture_Status_Leiste_unten.Picture(oberflaeche::Verlauf(1627, 36, RGB(21, 12, 36), RGB(234, 232, 232)));
   const std::pair<forms::Label*, double> status[] = {{&l1, 360}, {&Lbl_akt_obj, 1680}, {&XYPOS1, 5040}, {&XYPOS, 6360}};
   for (auto [l, x] : status) {
     l->Move(x, 0, l == &Lbl_akt_obj ? 3015 : 1455, 255);
@@ -387,6 +391,9 @@ void designer::Form_Load() {
   Label2[2].Move(13815, 240);
   Label2[2].Caption("Einzug links:");
   Label2[2].Visible(true);
+  // The toolbar's labels lie under its fields: the label format's list starts under the end of
+  // its label, the feed boxes under the ends of theirs.
+  for (int i : {0, 1, 2}) Label2[i].ZOrder(1);
 
   oberflaeche::Schriftarten_auflisten(Combo_Schriftart);
   oberflaeche::Schriftart_anwenden(*this, Combo_Schriftart, txt_schriftgroesse);

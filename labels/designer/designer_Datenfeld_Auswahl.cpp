@@ -55,7 +55,7 @@ designer_Datenfeld_Auswahl::designer_Datenfeld_Auswahl() {
   for (auto [p, x] : {std::pair{&Picture2, 0.0}, std::pair{&Picture8, 3960.0}}) {
     p->Move(x, 0, 4095, 300);
     p->BorderStyle(0);
-    p->BackColor(0x00800000);
+    p->Picture(oberflaeche::Streifenbild(273, 20));
   }
   Picture4.Move(6900, 50, 200, 200);
   Picture4.BorderStyle(0);
@@ -101,7 +101,7 @@ designer_Datenfeld_Auswahl::designer_Datenfeld_Auswahl() {
 
   Picture1.Move(0, 6120, 7935, 615);
   Picture1.BorderStyle(0);
-  Picture1.BackColor(0x00808080);
+  Picture1.Picture(oberflaeche::Streifenbild(529, 41));
   cmd_SPEICHERN_exit.Move(5880, 80, 1185, 350);
   cmd_SPEICHERN_exit.BorderStyle(0);
 
@@ -152,7 +152,10 @@ void designer_Datenfeld_Auswahl::Form_Load() {
   if (Hauptfenster_vorhanden()) Icon(Hauptfenster().Fenster().Icon());
   // From here on each step on its own.
   oberflaeche::Fenster_abrunden(*this, 12);
-  oberflaeche::Knopfbild_malen(Picture4, "x");
+  Picture4.Picture(oberflaeche::Schliessbild(13, 13));
+  // The close picture lies over the right title strip; the captions lie under their fields.
+  Picture4.ZOrder(0);
+  for (forms::Label* l : {&Label1, &Label2, &Label3, &Label4}) l->ZOrder(1);
   oberflaeche::Knopfbild_malen(cmd_SPEICHERN_exit, "OK");
   oberflaeche::Knopfbild_malen(cmd_bildoeffnen, "...");
   if (Option_bild_quelle.Load(1)) {

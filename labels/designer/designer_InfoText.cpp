@@ -92,9 +92,10 @@ designer_InfoText::designer_InfoText() {
     Zeile(z).BorderStyle(0);
   }
   Picture1.Move(0, 8640, 10695, 615);
-  Label1.Move(120, 30, 900, 255);
+  // The name's line ends where the path's line starts.
+  Label1.Move(120, 30, 900, 225);
   Label1.Caption("Name:");
-  lbl_layout_name.Move(1080, 30, 8295, 255);
+  lbl_layout_name.Move(1080, 30, 8295, 225);
   for (forms::Label* l : {&Label1, &lbl_layout_name}) {
     l->ForeColor(0x00FFFFFF);
     l->SetFont({"MS Sans Serif", 8.25, true, false, false});
@@ -171,11 +172,14 @@ bool designer_InfoText::Navigieren(const std::string& adresse) {
 void designer_InfoText::Form_Load() {
   if (Hauptfenster_vorhanden()) Icon(Hauptfenster().Fenster().Icon());
   MousePointer(0);
-  oberflaeche::Grauverlauf_malen(Picture1, 150, 405);
-  oberflaeche::Grauverlauf_malen(Picture2, 150, 405);
-  oberflaeche::Grauverlauf_malen(Picture3, 150, 405);
+  // The strips' pictures as wide and high as the strips.
+  Picture1.Picture(oberflaeche::Streifenbild(713, 41));
+  Picture2.Picture(oberflaeche::Streifenbild(425, 20));
+  Picture3.Picture(oberflaeche::Streifenbild(377, 20));
   oberflaeche::Knopfbild_malen(cmd_SPEICHERN_exit, "Speichern");
-  oberflaeche::Knopfbild_malen(Picture4, "x");
+  Picture4.Picture(oberflaeche::Schliessbild(13, 13));
+  // The name's label reaches under the save button.
+  for (forms::Label* l : {&Label1, &lbl_layout_name, &Label2, &Lbl_layout_pfad}) l->ZOrder(1);
   oberflaeche::Fenster_abrunden(*this, 12);
   for (int z = 1; z <= 5; ++z) SendMessageA(Zeile(z).hWnd(), EM_LIMITTEXT, 249, 0);
 

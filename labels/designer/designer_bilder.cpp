@@ -31,17 +31,6 @@ void Abrisslinie(HDC dc, int l, int r, int y) {
 
 }  // namespace
 
-forms::Picture Verlauf(int breite, int hoehe, COLORREF oben, COLORREF unten) {
-  return forms::Picture::Drawn(breite, hoehe, [&](HDC dc) {
-    for (int y = 0; y < hoehe; ++y) {
-      auto mix = [&](int a, int b) { return hoehe > 1 ? a + (b - a) * y / (hoehe - 1) : a; };
-      Flaeche(dc, 0, y, breite, y + 1,
-              RGB(mix(GetRValue(oben), GetRValue(unten)), mix(GetGValue(oben), GetGValue(unten)),
-                  mix(GetBValue(oben), GetBValue(unten))));
-    }
-  });
-}
-
 forms::Picture Hintergrund(Format format) {
   struct Groesse {
     int w, h;

@@ -1,6 +1,6 @@
-// The designer's own artwork, drawn at run time: the toolbar and status-bar gradients, the five
-// label-format backgrounds (tan label areas with dark outlines, at their fixed pixel sizes), the
-// small toolbar icons and the placeholder pictures of the picture templates and legacy pictures.
+// The designer's own artwork, drawn at run time: the five label-format backgrounds (tan label areas
+// with dark outlines, at their fixed pixel sizes), the small toolbar icons and the placeholder
+// pictures of the picture templates and legacy pictures.
 #pragma once
 
 #include <windows.h>
@@ -8,9 +8,6 @@
 #include "forms/picture.h"
 
 namespace designer_bilder {
-
-// A vertical gradient from `oben` at the top row to `unten` at the bottom row.
-forms::Picture Verlauf(int breite, int hoehe, COLORREF oben, COLORREF unten);
 
 // The label-format backgrounds: BG75 776x272, BG150 776x474, BG_10_5x14_8 1084x414,
 // BG_ELTRON 362x470, BG_Pellano 561x791 pixels.

@@ -96,7 +96,9 @@ designer_layout_groeße::designer_layout_groeße() {
   for (forms::Label* l : {&Label1_0, &Label1_1, &Label1_4, &Label1_3, &Label1_5, &Label_ZEV,
                           &Label_anzahl_medikationen})
     l->BackStyle(0);
-  Label2.Move(120, 1800, 5775, 2295);
+  // The help text wraps inside the window: at its design width of 5775 twips from 120 it would run
+  // 180 twips past the window's right edge, which cuts the end of each line.
+  Label2.Move(120, 1800, 5475, 2295);
   Label2.BackStyle(0);
   Image_ZEV_erklaerung.Move(0, 1680, 6465, 3630);
   Image_ZEV_erklaerung.Stretch(true);
@@ -127,10 +129,15 @@ designer_layout_groeße::~designer_layout_groeße() = default;
 
 void designer_layout_groeße::Form_Load() {
   if (Hauptfenster_vorhanden()) Icon(Hauptfenster().Fenster().Icon());
-  oberflaeche::Grauverlauf_malen(Picture3, 150, 405);
-  oberflaeche::Grauverlauf_malen(Picture2, 150, 405);
+  Picture3.Picture(oberflaeche::Streifenbild());
+  Picture2.Picture(oberflaeche::Streifenbild());
   oberflaeche::Knopfbild_malen(cmd_ok, "Speichern");
-  oberflaeche::Knopfbild_malen(Picture4, "x");
+  Picture4.Picture(oberflaeche::Schliessbild(13, 13));
+  // The close picture lies over the title bar; the labels lie under the boxes whose edges they
+  // reach, as labels lie under the windows beside them.
+  Picture4.ZOrder(0);
+  for (forms::Label* l : {&Label1_0, &Label1_1, &Label1_4, &Label1_3, &Label1_5, &Label_ZEV, &Label_anzahl_medikationen})
+    l->ZOrder(1);
   Image_ZEV_erklaerung.Picture(Erklaerungsbild());
   Label2.Caption(kHilfetext);
   if (forms::Instance<designer>().Combo_varo_hoehe.Text().find("ZEV-TRIMCARD-VARO A4") == std::string::npos) {

@@ -35,7 +35,7 @@ designer_layout_kopieren::designer_layout_kopieren() {
 designer_layout_kopieren::~designer_layout_kopieren() = default;
 
 void designer_layout_kopieren::Form_Load() {
-  oberflaeche::Grauverlauf_malen(Picture2, 150, 405);
+  Picture2.Picture(oberflaeche::Streifenbild());
   oberflaeche::Knopfbild_malen(cmd_Abbruch, "Abbruch");
   oberflaeche::Knopfbild_malen(cmd_ok, "OK");
   Combo_Layout.Clear();

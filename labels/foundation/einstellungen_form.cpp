@@ -37,8 +37,8 @@ void zeile(forms::Label& beschriftung, const char* text, forms::TextBox& feld, d
 void zeile(forms::Label& wort, const char* text, forms::TextBox& feld, double top, double breite,
            forms::Label& name, const char* name_text) {
   zeile(wort, text, feld, top, breite);
-  wort.Width(560);
-  name.Move(680, top + 30, 740, 255);
+  wort.Width(520);
+  name.Move(660, top + 30, 760, 255);
   name.Caption(name_text);
   name.BackStyle(0);
 }
@@ -107,12 +107,14 @@ einstellungen::einstellungen() {
   }
 
   // The database panel.
-  zeile(Label_server, "Server", txt_server, 420, 2280);
-  cmd_inst_sql_driver.Move(3780, 405, 1700, 315);
+  zeile(Label_server, "Server", txt_server, 420, 2160);
+  cmd_inst_sql_driver.Move(3660, 405, 1800, 315);
   cmd_inst_sql_driver.Caption("Treiber neu installieren");
-  zeile(Label_Treiber, "Treiber", txt_DBSQL_Driver, 780, 2280);
+  zeile(Label_Treiber, "Treiber", txt_DBSQL_Driver, 780, 2160);
   txt_DBSQL_Driver.ToolTipText("z.B. MySQL ");
-  Combo1.Move(3780, 765, 1700, 315);
+  // The list of installed drivers lies under the driver field, whose box covers its text: only
+  // the list's button shows, at the field's right end.
+  Combo1.Move(1440, 765, 2460, 315);
   Combo_txt_server_profil.Move(1440, 1140, 3300, 315);
   cmd_loesche_server_und_tabelle.Move(4800, 1140, 420, 315);
   cmd_loesche_server_und_tabelle.Caption("X");
@@ -127,7 +129,7 @@ einstellungen::einstellungen() {
   Label_user.Caption("Datenbank Benutzer:");
   Label_user.BackStyle(0);
   Label_user.Visible(false);
-  txt_user.Move(3600, 420, 2000, 285);
+  txt_user.Move(3600, 420, 1800, 285);
   txt_user.BackColor(Feldfarbe);
   txt_user.ToolTipText("Datenbank Benutzer der Zugriff auf die Datenbank erhalten darf");
   zeile(Label_Passwort, "Passwort:", txt_passwort, 780, 2000);
@@ -240,14 +242,15 @@ einstellungen::einstellungen() {
   Check_debug.Move(120, 4860, 4620, 255);
   Check_debug.Caption("Debug Modus");
   Check_debug.ToolTipText(Spalten_mit_Bilddaten);
-  Check_suchfenster_spalteBez_nicht_auslesen_und_anzeigen.Move(120, 5190, 4700, 255);
+  // Two lines: the caption is wider than the frame.
+  Check_suchfenster_spalteBez_nicht_auslesen_und_anzeigen.Move(120, 5190, 4620, 420);
   Check_suchfenster_spalteBez_nicht_auslesen_und_anzeigen.Caption(
       "Suchfenster: Spaltenbezeichnung nicht aus Datenquelle auslesen");
   Check_suchfenster_spalteBez_nicht_auslesen_und_anzeigen.ToolTipText(
       "Wenn aktivert, wird im Suchfenster die Auswahl der Suchspalte nicht ausgelesen und angezeigt und ermöglicht "
       "die Eingabe von eigenen Suchspalten");
   // Checked: the program does not force running copies of itself to end at exit.
-  Check_taskkill.Move(120, 5520, 4620, 255);
+  Check_taskkill.Move(120, 5640, 4620, 255);
   Check_taskkill.Caption("\"alle Fenster schließen\" bei Exit deaktivieren");
   Check_taskkill.ToolTipText(
       "Mit dierser Option wird beim beenden das schließen aller Fenster nicht erzwungen (Taskkill deaktiv) Bei Win 7 "
@@ -292,6 +295,7 @@ einstellungen::einstellungen() {
 einstellungen::~einstellungen() = default;
 
 void einstellungen::Form_Load() {
+  Combo1.ZOrder(1);  // under the driver field
   // The source options beside the hidden XML option (element 0).
   static const struct { int nr; const char* text; double left, width; } optionen[] = {
       {1, "SQL Connect zu Datenbank", 120, 2300}, {2, "CSV Datei", 2460, 1000},

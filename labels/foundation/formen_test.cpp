@@ -1,6 +1,8 @@
 // The small forms of the foundation, shown under Xvfb.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "forms/globals.h"
 #include "foundation/Dialog.h"
 #include "foundation/debug1.h"
@@ -101,6 +103,42 @@ TEST_F(Forms, DialogLooksAsDesigned) {
   EXPECT_TRUE(PtInRegion(rgn, 6, 0));
   DeleteObject(rgn);
   d.Unload();
+}
+
+// A picture button in a bar that a gradient was painted into: the bar counts in pixels and 512
+// units over its height from then on, and the button's caption still spans the button.
+class Knopfprobe : public forms::Form {
+ public:
+  Knopfprobe() {
+    BorderStyle(0);
+    Move(0, 0, 3000, 1200);
+    leiste.Move(0, 0, 3000, 600);
+    knopf.Move(600, 80, 1185, 350);
+    knopf.BorderStyle(0);
+  }
+  forms::PictureBox leiste{this};
+  forms::PictureBox knopf{this, &leiste};
+};
+
+TEST_F(Forms, ButtonPictureCaptionSpansItsButton) {
+  Knopfprobe f;
+  f.Show();
+  oberflaeche::Grauverlauf_malen(f.leiste, 150, 405);
+  oberflaeche::Knopfbild_malen(f.knopf, "Speichern");
+  RECT box{};
+  GetClientRect(f.knopf.hWnd(), &box);
+  const forms::Picture bild = f.knopf.Image();
+  int links = box.right, rechts = -1;
+  for (int y = 0; y < box.bottom; ++y)
+    for (int x = 0; x < box.right; ++x)
+      if (auto p = bild.Pixel(x, y); p && test::grey_of(*p) < 100) {
+        links = std::min(links, x);
+        rechts = std::max(rechts, x);
+      }
+  ASSERT_GE(rechts, 0) << "no caption drawn";
+  EXPECT_GT(rechts - links, box.right / 2) << "the caption is cut to a few letters";
+  EXPECT_NEAR(links + rechts, box.right, 6) << "centred";
+  f.Unload();
 }
 
 TEST_F(Forms, SplashShowsTheEditionAndClosesOnAKey) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "base/gdi.h"
 #include "forms/globals.h"
 #include "base/vb_convert.h"
 #include "foundation/einstellungen_katalog.h"
@@ -34,11 +35,44 @@ void Knopfbild_malen(forms::PictureBox& knopf, const std::string& text) {
   knopf.Cls();
   HDC dc = knopf.hDC();
   if (!dc) return;
-  RECT r{0, 0, static_cast<LONG>(knopf.Width() / forms::TwipsPerPixel()),
-         static_cast<LONG>(knopf.Height() / forms::TwipsPerPixel())};
+  // The box's own pixels: its Width and Height count in its container's scale, which a gradient
+  // painted into the container has set to pixels or to 512 units over the height.
+  RECT r{};
+  GetClientRect(knopf.hWnd(), &r);
   SetBkMode(dc, TRANSPARENT);
   DrawTextA(dc, text.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   knopf.Refresh();
+}
+
+forms::Picture Verlauf(int breite, int hoehe, COLORREF oben, COLORREF unten) {
+  return forms::Picture::Drawn(breite, hoehe, [&](HDC dc) {
+    for (int y = 0; y < hoehe; ++y) {
+      auto mix = [&](int a, int b) { return hoehe > 1 ? a + (b - a) * y / (hoehe - 1) : a; };
+      gdi::Brush pinsel(CreateSolidBrush(RGB(mix(GetRValue(oben), GetRValue(unten)),
+                                             mix(GetGValue(oben), GetGValue(unten)),
+                                             mix(GetBValue(oben), GetBValue(unten)))));
+      const RECT zeile{0, y, breite, y + 1};
+      FillRect(dc, &zeile, pinsel.get());
+    }
+  });
+}
+
+forms::Picture Streifenbild(int breite, int hoehe) {
+  return Verlauf(breite, hoehe, RGB(64, 64, 64), RGB(200, 200, 200));
+}
+
+forms::Picture Schliessbild(int breite, int hoehe) {
+  return forms::Picture::Drawn(breite, hoehe, [&](HDC dc) {
+    const RECT alles{0, 0, breite, hoehe};
+    gdi::Brush rot(CreateSolidBrush(RGB(200, 40, 40)));
+    FillRect(dc, &alles, rot.get());
+    gdi::Pen weiss(CreatePen(PS_SOLID, 2, RGB(255, 255, 255)));
+    gdi::Selection stift(dc, weiss.get());
+    MoveToEx(dc, 3, 3, nullptr);
+    LineTo(dc, breite - 3, hoehe - 3);
+    MoveToEx(dc, breite - 4, 3, nullptr);
+    LineTo(dc, 2, hoehe - 3);
+  });
 }
 
 void Fenster_abrunden(forms::Form& form, int radius) {

@@ -19,8 +19,18 @@ constexpr std::uint32_t Weiss = 0x00FFFFFF;
 // Vertical grey gradient into the persistent image: a band two units high per step, grey v from
 // `von` to `bis` (components above 255 taken as 255), on a scale of 512 units over the height.
 void Grauverlauf_malen(forms::Container& flaeche, int von, int bis);
-// Caption of a picture box used as a button, drawn into its persistent image.
+// Caption of a picture box used as a button, drawn into its persistent image across the box's
+// whole area, whatever scale its container uses.
 void Knopfbild_malen(forms::PictureBox& knopf, const std::string& text);
+
+// A vertical gradient picture of the given size in pixels, from `oben` at the top to `unten` at
+// the bottom.
+forms::Picture Verlauf(int breite, int hoehe, COLORREF oben, COLORREF unten);
+// The picture of the title and bottom strips of the borderless dialogs: dark grey at the top to
+// light grey, under the strips' light title texts; 381 x 36 pixels unless a strip needs more.
+forms::Picture Streifenbild(int breite = 381, int hoehe = 36);
+// The small close picture of the borderless windows: a red button with a white cross.
+forms::Picture Schliessbild(int breite, int hoehe);
 
 void Fenster_abrunden(forms::Form& form, int radius);
 void Fenster_ziehen(forms::Control& objekt);

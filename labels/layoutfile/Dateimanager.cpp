@@ -221,6 +221,18 @@ void Dateimanager::Form_Load() {
   oberflaeche::Knopfbild_malen(cmdCancel, "Abbrechen");
   oberflaeche::Knopfbild_malen(cmdOK, "OK");
   oberflaeche::Knopfbild_malen(cmd_SPEICHERN_exit, "Speichern");
+  // The title bar's three strips, each as wide as its picture box; the right one, which holds the
+  // close picture, lies over the middle one.
+  Picture1.Picture(oberflaeche::Streifenbild(369, 20));
+  Picture8.Picture(oberflaeche::Streifenbild(425, 20));
+  Picture2.Picture(oberflaeche::Streifenbild(377, 20));
+  Picture2.ZOrder(0);
+  Picture4.Picture(oberflaeche::Schliessbild(13, 13));
+  // The bottom bar's labels lie under its picture buttons (the layout's name reaches under them)
+  // and are drawn onto the bar's one surface, where the caption's line and the name's share a
+  // pixel row.
+  Picture_menu.OneSurface(true);
+  for (forms::Label* l : {&Label_Drucker, &Label1, &lbl_layout_name}) l->ZOrder(1);
 
   Listbox_externe_texte.Pattern("*.lay");
   if (mainfenster_dateimanager == "speichern") {

@@ -49,7 +49,7 @@ constexpr Beschriftung Labels[] = {
     {7, 4440, 480, 2400, "Patienten Daten Kartei"},
     {8, 6960, 650, 2535, "Blisterstart Woche auswählen:"},
     {9, 6960, 1560, 975, "Zeile Nr:"},
-    {10, 240, 2160, 3975, "Vorhandene Einträge im Adressbuch Suche:"},
+    {10, 240, 2160, 3945, "Vorhandene Einträge im Adressbuch Suche:"},  // up to the count's bracket
 };
 constexpr Beschriftung Label1s[] = {
     {2, 4200, 2160, 2295, "(Gesamt Einträge:               )"},
@@ -96,7 +96,7 @@ Input1::Input1() {
   Label_layout.Move(6000, 30, 4000, 225);
   Label_layout.BackStyle(0);
   Label_layout.ForeColor(Weiss);
-  Picture_minimieren.Move(12840, 15, 240, 240);
+  Picture_minimieren.Move(12780, 15, 240, 240);  // beside the close box
   Picture_minimieren.Caption("_");
   Picture_minimieren.Alignment(2);
   Picture_minimieren.ForeColor(Weiss);
@@ -107,9 +107,10 @@ Input1::Input1() {
     l->BackStyle(0);
     l->ForeColor(Dunkelblau);
   }
-  Label[0].Move(240, 600, 1215, 255);
+  Label[0].Move(240, 600, 1215, 240);  // down to its field
   Label[0].Caption("Vorname");
-  Label1[0].Move(6960, 5520, 4815, 255);
+  // As wide as the five lists below and the rest of the window: the headings stand on one line.
+  Label1[0].Move(6960, 5520, 4905, 255);
   Label1[0].Caption("Spalte1-Zeit   Spalte2-Zeit  Spalte3-Zeit   Spalte4-Zeit   Spalte5-Zeit");
   Label3[0].Move(6960, 3000, 855, 255);
   Label3[0].Caption("Zeile 2:");
@@ -193,11 +194,11 @@ Input1::Input1() {
   auto zeiten = Zeitspalten();
   for (int k = 0; k < 5; ++k) zeiten[static_cast<size_t>(k)]->Move(links[k], 5880, 975, 315);
 
-  Label_uebernommene.Move(840, 6600, 1695, 255);
+  Label_uebernommene.Move(840, 6600, 1695, 240);
   Label_uebernommene.Caption("Selektierte Patienten");
   Label_uebernommene.BackStyle(0);
   Label_uebernommene.ForeColor(Dunkelblau);
-  lbl_uebernommene_Adressen.Move(2640, 6600, 615, 255);
+  lbl_uebernommene_Adressen.Move(2640, 6600, 615, 240);
   lbl_uebernommene_Adressen.Caption("0");
   lbl_uebernommene_Adressen.BackStyle(0);
   List_uebernommene_Daten.Move(840, 6840, 10815, 1935);

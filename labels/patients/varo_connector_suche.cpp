@@ -24,7 +24,7 @@ varo_connector_suche::varo_connector_suche() {
   };
   for (auto b : {Beschriftung{&Label1, 240, 480, "Suchwort"}, Beschriftung{&Label2, 2760, 480, "Feld"},
                  Beschriftung{&Label3, 240, 1200, "Datum eingrenzen"}}) {
-    b.l->Move(b.left, b.top, 2175, 255);
+    b.l->Move(b.left, b.top, 2175, 240);  // down to the field below it
     b.l->Caption(b.caption);
     b.l->BackStyle(0);
     b.l->ForeColor(0x00800000);

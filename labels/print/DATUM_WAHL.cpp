@@ -91,7 +91,7 @@ void DATUM_WAHL::Form_Load() {
     Label1[1].Caption("Datum Auswahl:");
     Label1[1].Visible(true);
   }
-  oberflaeche::Knopfbild_malen(Picture4, "x");
+  Picture4.Picture(oberflaeche::Schliessbild(12, 12));
   oberflaeche::Knopfbild_malen(cmd_ok, "OK");
   if (Hauptfenster_vorhanden()) ok = Icon(Hauptfenster().Fenster().Icon());
   if (ok) oberflaeche::Fenster_abrunden(*this, 12);

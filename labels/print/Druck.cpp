@@ -215,7 +215,7 @@ void Druck::Form_Load() {
   oberflaeche::Grauverlauf_malen(*this, 150, 405);
   oberflaeche::Knopfbild_malen(cmd_Abbruch, "Abbrechen");
   oberflaeche::Knopfbild_malen(cmd_drucken, "Drucken");
-  oberflaeche::Knopfbild_malen(Picture4, "X");
+  Picture4.Picture(oberflaeche::Schliessbild(13, 13));
 
   // 3 and 4. A label height that is not a number stops the loading here.
   lbl_max_DS.Caption(vb::Str(max_DS));

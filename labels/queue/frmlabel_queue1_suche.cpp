@@ -20,8 +20,8 @@ constexpr std::uint32_t Rahmengrau = 0x00808080;
 // The list holds at most as many entries as a 16-bit index reaches.
 constexpr std::size_t Hoechstzahl_Eintraege = 32767;
 
-// The window's own pictures, drawn once: the title bar, the close cross and the magnifier.
-enum class Bild { Titel, Schliessen, Lupe };
+// The window's own pictures, drawn once: the title bar and the magnifier.
+enum class Bild { Titel, Lupe };
 
 void malen(HDC dc, Bild art, int w, int h) {
   RECT r{0, 0, w, h};
@@ -38,16 +38,6 @@ void malen(HDC dc, Bild art, int w, int h) {
         fuellen(RGB(20, 40, 110 + 100 * y / (h > 1 ? h - 1 : 1)), zeile);
       }
       break;
-    case Bild::Schliessen: {
-      fuellen(RGB(200, 40, 40), r);
-      HGDIOBJ alt = stift(RGB(255, 255, 255), 2);
-      MoveToEx(dc, 3, 3, nullptr);
-      LineTo(dc, w - 3, h - 3);
-      MoveToEx(dc, w - 4, 3, nullptr);
-      LineTo(dc, 2, h - 3);
-      DeleteObject(SelectObject(dc, alt));
-      break;
-    }
     case Bild::Lupe: {
       fuellen(RGB(255, 255, 255), r);
       HGDIOBJ alt = stift(RGB(0, 0, 128), 3);
@@ -99,7 +89,7 @@ frmlabel_queue1_suche::frmlabel_queue1_suche() {
   Label_Programm_name.SetFont({"MS Sans Serif", 8.25, true, false, false});
   Picture4.Move(5400, 60, 200, 200);
   Picture4.BorderStyle(0);
-  Picture4.Picture(malen(Bild::Schliessen, 13, 13));
+  Picture4.Picture(oberflaeche::Schliessbild(13, 13));
 
   Label1.Move(240, 720, 1215, 255);
   Label1.Caption("Suchen nach:");

@@ -323,7 +323,7 @@ void CProgressWindow::OnCancel() {
   if (button_) EnableWindow(button_, FALSE);
   TCHAR text[256];
   LoadStringArgs(text, 256, IDS_CANCELLING);
-  SetWindowText(text_, *text ? text : TEXT("Cancelling..."));
+  SetWindowText(text_, *text ? text : TEXT("Canceling..."));
 }
 
 LRESULT CALLBACK ProgressWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

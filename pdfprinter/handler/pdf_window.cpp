@@ -535,10 +535,16 @@ void CPdfPropSheet::UpdateStatusFrom(const ConversionStatus* status) {
   facts.status = status;
   facts.printer = printer_;
   facts.several_printers = GetPackagePrinterCount(0) > 1;
+  ConversionStatus finished;
   if (status) {
     SetStatusTexts(status);
-    if (status->State == ConversionDone) facts.size_text = OutputSizeText();
+  } else if (thread_ && thread_->IsStatusMapped() && !output_file_.empty()) {
+    // A refresh without a record (the window is entered or left, a job joins) keeps the finished
+    // PDF's size in the title, as the status bar keeps it.
+    finished = thread_->ReadStatus();
+    if (finished.State == ConversionDone) facts.status = &finished;
   }
+  if (facts.status && facts.status->State == ConversionDone) facts.size_text = OutputSizeText();
   ::SetWindowTextA(m_hWnd, ComposeWindowTitle(facts).c_str());
 }
 

@@ -334,6 +334,7 @@ std::vector<PackageFile> PackageFiles() {
           {CommonGlobals.InterfaceFile, true},
           {CommonGlobals.MonitorFile, true},
           {CommonGlobals.SpoolerSideFile, true},
+          {CommonGlobals.HelpFileName, true},
           {CommonGlobals.ReaderFile, false}};
 }
 

@@ -30,8 +30,9 @@ struct Options {
 };
 
 // The package's files that lie beside the program that installs them: the dispatcher, the handler
-// library, the resource library, the printer interface library, the port monitor and the
-// spooler-side job writer are required, the reader library is taken when it is there.
+// library, the resource library, the printer interface library, the port monitor, the
+// spooler-side job writer and the help file are required, the reader library is taken when it is
+// there.
 struct PackageFile {
   std::string name;
   bool required;

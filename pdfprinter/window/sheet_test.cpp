@@ -5,6 +5,9 @@
 // and the sheet's own messages (close, automatic command, test window) do what the window needs.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -13,6 +16,8 @@
 #include "common/globals.h"
 #include "common/identity.h"
 #include "common/msgbox.h"
+#include "common/packagefolders.h"
+#include "common/packagehelp.h"
 #include "common/registry.h"
 #include "common/wndplace.h"
 #include "tests/window_shot.h"
@@ -526,6 +531,87 @@ TEST_F(SheetTest, HelpOpensThePackageHelpExceptInATestWindow) {
     sheet.DestroyWindow();
   }
   CommonGlobals.HelpFileName[0] = 0;
+}
+
+// The first window of the class below the window, at any depth.
+struct DescendantSearch {
+  const char* window_class;
+  HWND found;
+};
+
+BOOL CALLBACK MatchDescendant(HWND child, LPARAM data) {
+  auto* s = reinterpret_cast<DescendantSearch*>(data);
+  char name[64] = {};
+  GetClassNameA(child, name, sizeof name);
+  if (lstrcmpiA(name, s->window_class) != 0) return TRUE;
+  s->found = child;
+  return FALSE;
+}
+
+HWND FindDescendant(HWND parent, const char* window_class) {
+  DescendantSearch search{window_class, nullptr};
+  EnumChildWindows(parent, MatchDescendant, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The package's own help file, where the set-up installs it: the Help button opens it through the
+// system's HTML help at its first page, in a window of the help's own title; the help windows
+// close with the package help.
+TEST_F(SheetTest, TheHelpButtonOpensThePackageHelpFile) {
+  char program[MAX_PATH];
+  GetModuleFileNameA(nullptr, program, MAX_PATH);
+  std::string built = program;
+  built = built.substr(0, built.rfind('\\')) + "\\qfx2.chm";
+  char installed[MAX_PATH];
+  ASSERT_NE(GetDriverFilePath("qfx2.chm", installed), 0);
+  ASSERT_TRUE(CopyFileA(built.c_str(), installed, FALSE)) << built << " to " << installed;
+  lstrcpynA(CommonGlobals.HelpFileName, "qfx2.chm", sizeof CommonGlobals.HelpFileName);
+  BoxRecorder boxes;
+  SetMsgBoxResponder(&boxes);
+  const char kHelpTitle[] = "Quillforge PDF Printer Help";
+  {
+    TestPage first(400, 300);
+    TestSheet sheet(kSheetWindow, &first);
+    sheet.AddPage(&first);
+    ASSERT_TRUE(sheet.Create(nullptr));
+    EXPECT_EQ(FindWindowA(nullptr, kHelpTitle), nullptr);
+    PropSheet_PressButton(sheet.m_hWnd, PSBTN_HELP);
+    HWND help = nullptr;
+    for (int waited = 0; waited < 30000 && !help; waited += 100) {
+      Pump();
+      help = FindWindowA(nullptr, kHelpTitle);
+    }
+    ASSERT_NE(help, nullptr) << "no help window";
+    EXPECT_TRUE(boxes.ids.empty()) << "the help file is there";
+    EXPECT_TRUE(IsWindowVisible(help));
+    // The help read the file's contents: its tree lists the pages, the first page first. (Wine's
+    // HTML help draws the page itself only with a browser engine the test machine does not have;
+    // help_file_host_check reads the pages inside the file.)
+    HWND tree = nullptr;
+    for (int waited = 0; waited < 10000 && !(tree && TreeView_GetCount(tree) > 0); waited += 100) {
+      Pump();
+      tree = FindDescendant(help, WC_TREEVIEWA);
+    }
+    ASSERT_NE(tree, nullptr) << "no contents tree";
+    EXPECT_GE(TreeView_GetCount(tree), 18u) << "a tree entry for each page";
+    char root[64] = {};
+    TVITEMA item{};
+    item.mask = TVIF_TEXT;
+    item.hItem = TreeView_GetRoot(tree);
+    item.pszText = root;
+    item.cchTextMax = sizeof root;
+    EXPECT_TRUE(item.hItem && TreeView_GetItem(tree, &item));
+    EXPECT_STREQ(root, "Getting started");
+    Pump();
+    test::SaveWindowShot(help, "package_help.bmp");
+    ClosePackageHelp();
+    Pump();
+    EXPECT_FALSE(IsWindow(help)) << "closed with the package help";
+    sheet.DestroyWindow();
+  }
+  SetMsgBoxResponder(nullptr);
+  CommonGlobals.HelpFileName[0] = 0;
+  DeleteFileA(installed);
 }
 
 INT_PTR WINAPI RecordNotify(DWORD code, INT_PTR value);

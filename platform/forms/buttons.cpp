@@ -24,8 +24,9 @@ void CommandButton::notify(int code) {
 
 CheckBox::CheckBox(Form* form, Container* container) : Control(form, container ? container : form) {}
 
+// A check box's or option button's caption wraps at its width when the box is tall enough.
 void CheckBox::create_window() {
-  if (make_window("BUTTON", BS_3STATE | WS_TABSTOP, 0, p_.caption.c_str()))
+  if (make_window("BUTTON", BS_3STATE | BS_MULTILINE | WS_TABSTOP, 0, p_.caption.c_str()))
     SendMessageA(hwnd_, BM_SETCHECK, p_.value, 0);
 }
 
@@ -50,7 +51,7 @@ void CheckBox::notify(int code) {
 OptionButton::OptionButton(Form* form, Container* container) : Control(form, container ? container : form) {}
 
 void OptionButton::create_window() {
-  if (make_window("BUTTON", BS_RADIOBUTTON | WS_TABSTOP, 0, p_.caption.c_str()))
+  if (make_window("BUTTON", BS_RADIOBUTTON | BS_MULTILINE | WS_TABSTOP, 0, p_.caption.c_str()))
     SendMessageA(hwnd_, BM_SETCHECK, p_.value ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 

@@ -305,6 +305,12 @@ double Control::event_y(int py) const { return tw(py); }
 bool Control::message(UINT m, WPARAM w, LPARAM l, LRESULT& r) {
   const bool own = old_proc_ == nullptr;
   switch (m) {
+    case WM_GETFONT:
+      // A window of the runtime's own class answers with the font it draws in, as standard
+      // controls do.
+      if (!own) return false;
+      r = reinterpret_cast<LRESULT>(font_handle());
+      return true;
     case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN:
     case WM_LBUTTONDBLCLK: case WM_RBUTTONDBLCLK: case WM_MBUTTONDBLCLK: {
       int b = button_of(m);

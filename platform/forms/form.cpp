@@ -37,7 +37,8 @@ DWORD Form::style() const {
   DWORD s = WS_CLIPCHILDREN;
   switch (p_.border_style) {
     case 0: return s | WS_POPUP;
-    case 1: return s | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    // Fixed single: a title bar with the close box only, as its forms have no minimise button.
+    case 1: return s | WS_POPUP | WS_CAPTION | WS_SYSMENU;
     case 3: return s | WS_POPUP | WS_CAPTION | WS_SYSMENU;
     case 4: return s | WS_POPUP | WS_CAPTION | WS_SYSMENU;
     case 5: return s | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;

@@ -77,6 +77,8 @@ bool Label::BorderStyle(int s) { return set(p_.border_style, s, s == 0 || s == 1
 
 void Label::fit() {
   if (!p_.auto_size) return;
+  // A right-aligned label keeps its right edge, a centred one its centre.
+  const double right = p_.left + p_.width, centre = p_.left + p_.width / 2;
   RECT rc{0, 0, 0, 0};
   {
     gdi::WindowDC screen;
@@ -85,6 +87,8 @@ void Label::fit() {
   }
   p_.width = tw(rc.right + (p_.border_style ? 2 : 0));
   p_.height = tw(rc.bottom + (p_.border_style ? 2 : 0));
+  if (p_.alignment == 1) p_.left = right - p_.width;
+  if (p_.alignment == 2) p_.left = centre - p_.width / 2;
   place();
 }
 

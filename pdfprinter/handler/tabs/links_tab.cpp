@@ -1,6 +1,8 @@
 #include "handler/tabs/links_tab.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "base/gdi.h"
 #include "common/globals.h"
@@ -28,9 +30,48 @@ HCURSOR LinkHandCursor() {
   return cursor;
 }
 
+// How far a text's ink reaches when drawn at x = 0 on a device like `dc` in its selected font: the
+// right edge of the rightmost drawn pixel, or 0 for a text that draws nothing.
+int InkWidth(HDC dc, const std::string& text, SIZE extent) {
+  const int width = extent.cx * 2 + 16, height = extent.cy + 4;
+  gdi::DC memory(CreateCompatibleDC(dc));
+  gdi::Bitmap picture(CreateCompatibleBitmap(dc, width, height));
+  if (!memory || !picture) return 0;
+  {
+    gdi::Selection selected(memory.get(), picture.get());
+    gdi::Selection font(memory.get(), GetCurrentObject(dc, OBJ_FONT));
+    const RECT all = {0, 0, width, height};
+    FillRect(memory.get(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetBkMode(memory.get(), TRANSPARENT);
+    SetTextColor(memory.get(), RGB(0, 0, 0));
+    TextOutA(memory.get(), 0, 0, text.c_str(), static_cast<int>(text.size()));
+  }
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  std::vector<DWORD> pixels(static_cast<size_t>(width) * height);
+  if (!GetDIBits(memory.get(), picture.get(), 0, height, pixels.data(), &info, DIB_RGB_COLORS)) return 0;
+  int ink = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = width - 1; x >= ink; --x)
+      if ((pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF) != 0xFFFFFF) {
+        ink = x + 1;
+        break;
+      }
+  return ink;
+}
+
+// The room a text takes as it is drawn. Usually its measured extent; but where the display draws
+// glyphs hinted for black-and-white output (Wine without antialiasing), their advances are wider
+// than the measured ones ("w" 10 pixels in place of 8 in the dialog font) and the text runs past
+// its extent: then the room reaches to its last drawn pixel.
 SIZE LinkTextSize(HDC dc, const std::string& text) {
   SIZE size = {};
   GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  size.cx = std::max<LONG>(size.cx, InkWidth(dc, text, size));
   return size;
 }
 
@@ -104,11 +145,18 @@ BOOL CLinksTab::OnInitDialog() {
   return TRUE;
 }
 
+HFONT CLinksTab::SampleFont() const {
+  // The page's own font; should a page not answer with one, its controls have the template's font.
+  HFONT font = reinterpret_cast<HFONT>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0));
+  if (!font) font = reinterpret_cast<HFONT>(::SendDlgItemMessageA(m_hWnd, kSampleBefore, WM_GETFONT, 0, 0));
+  return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
 void CLinksTab::LayOutSample() {
   HWND before = GetDlgItem(kSampleBefore), sample = GetDlgItem(kSample), after = GetDlgItem(kSampleAfter);
   if (!before || !sample || !after) return;
   gdi::WindowDC dc(before);
-  gdi::Selection font(dc.get(), reinterpret_cast<HGDIOBJ>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0)));
+  gdi::Selection font(dc.get(), SampleFont());
   const SIZE b = LinkTextSize(dc.get(), SampleBeforeText()), s = LinkTextSize(dc.get(), SampleText()), a = LinkTextSize(dc.get(), SampleAfterText());
   const RECT r = doc_tabs::ControlRect(m_hWnd, kSampleBefore);
   const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
@@ -185,7 +233,7 @@ bool CLinksTab::HandleDrawItem(Message& m) {
   if (!item || item->CtlType != ODT_STATIC) return false;
   const int id = static_cast<int>(item->CtlID);
   if (id != kSampleBefore && id != kSampleAfter && id != kSample) return false;
-  gdi::Selection font(item->hDC, reinterpret_cast<HGDIOBJ>(::SendMessageA(m_hWnd, WM_GETFONT, 0, 0)));
+  gdi::Selection font(item->hDC, SampleFont());
   if (id == kSample) {
     DrawSample(*item);
   } else {
@@ -203,7 +251,10 @@ void CLinksTab::DrawSample(const DRAWITEMSTRUCT& item) {
   const LinksSettings& s = Settings();
   HDC dc = item.hDC;
   const RECT r = item.rcItem;
-  FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+  // The sample erases its own area with the page's background, as the texts beside it show it.
+  HBRUSH background = reinterpret_cast<HBRUSH>(
+      ::SendMessageA(m_hWnd, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(item.hwndItem)));
+  FillRect(dc, &r, background ? background : GetSysColorBrush(COLOR_BTNFACE));
   const COLORREF color = s.set_link_color ? s.link_color : RGB(0, 0, 0);
   const std::string text = SampleText();
   SetBkMode(dc, TRANSPARENT);

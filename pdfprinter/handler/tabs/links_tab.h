@@ -48,6 +48,8 @@ class CLinksTab : public CQfsPropertyPage {
  private:
   LinksSettings& Settings();
   void LayOutSample();
+  // The dialog's font, in which the sample line is measured and drawn.
+  HFONT SampleFont() const;
   void UpdateControls();
   // After every change: the controls, the sample, and the conversion at once.
   void Refresh();
