@@ -21,7 +21,7 @@
 #include "forms/printer_recording.h"
 #include "forms/test_bitmap.h"
 #include "forms/units.h"
-#include "layoutfile/Dateimanager.h"
+#include "dateimanager/Dateimanager.h"
 #include "layoutfile/layout_format.h"
 #include "queue/druckprobe.h"
 #include "queue/frmlabel_queue1.h"

@@ -19,7 +19,7 @@
 #include "foundation/Dialog.h"
 #include "foundation/config.h"
 #include "foundation/oberflaeche.h"
-#include "layoutfile/Dateimanager.h"
+#include "dateimanager/Dateimanager.h"
 #include "layoutfile/ersatzlayout_zeilen.h"
 #include "layoutfile/layout_format.h"
 #include "layoutfile/layout_sichern.h"

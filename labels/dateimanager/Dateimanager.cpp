@@ -1,4 +1,4 @@
-#include "layoutfile/Dateimanager.h"
+#include "dateimanager/Dateimanager.h"
 
 #include <windows.h>
 
