@@ -18,7 +18,7 @@ namespace etikettenlayout {
 // The kinds of layout objects, one control array each in the designer; their facts are the table
 // below.
 // A test build (QF_PROBEART) adds one kind of its own to show that a kind's row is all the layout
-// file, the binding and the painter need.
+// file, the binding, the painter, the designer and the preview need.
 enum class Art {
   txtFields, Lbl_txtfields, Kombi_txtFields, Img_eigene_Datenpfad, picBarCode, lbl_picBarCode, Img_eigene,
 #ifdef QF_PROBEART
