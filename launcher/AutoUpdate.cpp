@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/handle.h"
 #include "forms/globals.h"
 #include "foundation/helfer.h"
 #include "foundation/oberflaeche.h"
@@ -37,34 +38,33 @@ void ausfuehren_und_warten(const std::string& programm, std::string zeile, DWORD
   si.wShowWindow = SW_HIDE;
   PROCESS_INFORMATION pi{};
   if (!CreateProcessA(programm.c_str(), zeile.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return;
-  WaitForSingleObject(pi.hProcess, sekunden * 1000);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  const base::Handle prozess(pi.hProcess), faden(pi.hThread);
+  WaitForSingleObject(prozess.get(), sekunden * 1000);
 }
 
 }  // namespace
 
 int Laufende_Kopien_beenden(const std::string& pfad) {
   int beendet = 0;
-  HANDLE schnappschuss = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (schnappschuss == INVALID_HANDLE_VALUE) return 0;
+  // A snapshot is a file-like handle: INVALID_HANDLE_VALUE when none.
+  const base::File schnappschuss(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!schnappschuss) return 0;
   PROCESSENTRY32 eintrag{};
   eintrag.dwSize = sizeof eintrag;
-  for (BOOL weiter = Process32First(schnappschuss, &eintrag); weiter; weiter = Process32Next(schnappschuss, &eintrag)) {
+  for (BOOL weiter = Process32First(schnappschuss.get(), &eintrag); weiter;
+       weiter = Process32Next(schnappschuss.get(), &eintrag)) {
     if (eintrag.th32ProcessID == GetCurrentProcessId() || eintrag.th32ProcessID == 0) continue;
-    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
-                           eintrag.th32ProcessID);
+    const base::Handle h(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+                                     eintrag.th32ProcessID));
     if (!h) continue;
     char bild[MAX_PATH * 2];
     DWORD laenge = sizeof bild;
-    if (QueryFullProcessImageNameA(h, 0, bild, &laenge) && gleich_ohne_gross(std::string(bild, laenge), pfad) &&
-        TerminateProcess(h, 1)) {
-      WaitForSingleObject(h, 5000);
+    if (QueryFullProcessImageNameA(h.get(), 0, bild, &laenge) && gleich_ohne_gross(std::string(bild, laenge), pfad) &&
+        TerminateProcess(h.get(), 1)) {
+      WaitForSingleObject(h.get(), 5000);
       ++beendet;
     }
-    CloseHandle(h);
   }
-  CloseHandle(schnappschuss);
   return beendet;
 }
 
@@ -148,13 +148,12 @@ void AutoUpdate::Timer1_Timer() {
 std::vector<std::string> AutoUpdate::Dateien_auflisten() const {
   std::vector<std::string> namen;
   WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((Updateordner() + "\\*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return namen;
+  const base::Find h(FindFirstFileA((Updateordner() + "\\*").c_str(), &fd));
+  if (!h) return namen;
   do {
     if (fd.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;
     namen.push_back(fd.cFileName);
-  } while (FindNextFileA(h, &fd));
-  FindClose(h);
+  } while (FindNextFileA(h.get(), &fd));
   // The order of a file list box: by name, without regard to case.
   std::sort(namen.begin(), namen.end(), [](const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "base/handle.h"
+
 namespace {
 
 std::string own_path() {
@@ -19,22 +21,20 @@ std::string own_path() {
 
 std::string read_all(const std::string& path) {
   std::string s;
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return s;
+  const base::File h(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!h) return s;
   char b[4096];
   DWORD n = 0;
-  while (ReadFile(h, b, sizeof b, &n, nullptr) && n > 0) s.append(b, n);
-  CloseHandle(h);
+  while (ReadFile(h.get(), b, sizeof b, &n, nullptr) && n > 0) s.append(b, n);
   return s;
 }
 
 void write(const std::string& path, const std::string& bytes, bool append) {
-  HANDLE h = CreateFileA(path.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                         append ? OPEN_ALWAYS : CREATE_ALWAYS, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return;
+  const base::File h(CreateFileA(path.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                 append ? OPEN_ALWAYS : CREATE_ALWAYS, 0, nullptr));
+  if (!h) return;
   DWORD n = 0;
-  WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
-  CloseHandle(h);
+  WriteFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
 }
 
 std::string narrow(const wchar_t* w) {

@@ -259,8 +259,8 @@ designer::designer() {
     halter->Visible(false);
   }
 
-  for (const auto& f : designer_felder::kFelder)
-    if (etikettenlayout::Beschreibung(f.art).entwurf.eintrag_verborgen) (this->*f.eintrag).Visible(false);
+  for (Art art : etikettenlayout::Alle_Arten)
+    if (etikettenlayout::Beschreibung(art).entwurf.eintrag_verborgen) Eintrag(art).Visible(false);
   for (forms::Menu* m : {&mnu_Hintergrundbild, &mnu_Sicherung}) m->Visible(false);
   ScaleMode(forms::vbMillimeters);
 
@@ -299,7 +299,7 @@ designer::designer() {
   Layout_oeffnen.on.Click = [this] { Layout_oeffnen_Click(); };
   mnu_exit.on.Click = [this] { mnu_exit_Click(); };
   mnu_akt_layout_laden.on.Click = [this] { mnu_akt_layout_laden_Click(); };
-  for (const auto& f : designer_felder::kFelder) (this->*f.eintrag).on.Click = [this, art = f.art] { Neues_Objekt(art); };
+  for (Art art : etikettenlayout::Alle_Arten) Eintrag(art).on.Click = [this, art] { Neues_Objekt(art); };
   mnu_objekt_markieren.on.Click = [this] { mnu_objekt_markieren_Click(); };
   mnu_Feld_loeschen.on.Click = [this] { mnu_Feld_loeschen_Click(); };
   mnu_alle_objekte_markieren.on.Click = [this] { mnu_alle_objekte_markieren_Click(); };
@@ -328,6 +328,14 @@ forms::Control* designer::Element(Art art, int index) {
   return mit_Feld(art, [&](auto& feld) -> forms::Control* { return feld.at(index); });
 }
 
+int& designer::Aktuell(Art art) {
+  return Arten.mit(art, [](auto& a) -> int& { return a.aktuell; });
+}
+
+forms::Menu& designer::Eintrag(Art art) {
+  return Einfuegemenue.an(art);
+}
+
 bool designer::Element_entladen(Art art, int index) {
   return mit_Feld(art, [&](auto& feld) { return feld.Unload(index); });
 }
@@ -352,10 +360,6 @@ void designer::Farbe_gemeldet(forms::Control& e) {
       return;
     }
 }
-
-int& designer::Anzahl(Art art) { return this->*designer_felder::kFelder[etikettenlayout::Artnummer(art)].anzahl; }
-
-int& designer::Aktuell(Art art) { return this->*designer_felder::kFelder[etikettenlayout::Artnummer(art)].aktuell; }
 
 int designer::Aktuelles_Objekt(Art art) {
   const int i = Aktuell(art);
@@ -403,8 +407,8 @@ void designer::Form_Load() {
   Combo_varo_hoehe.Text(Etikettformat);
   picSource.Picture(BG75.Picture());
   picSource.ScaleMode(forms::vbMillimeters);
-  txtFields[0].Move(-50, -50);
-  Lbl_txtfields[0].Move(-50, -50);
+  for (Art art : etikettenlayout::Alle_Arten)
+    if (etikettenlayout::Beschreibung(art).entwurf.muster_abseits) Element(art, 0)->Move(-50, -50);
   Combo_varo_hoehe_Click();
   Textfarben_zuruecksetzen();
 

@@ -1,5 +1,5 @@
-// The layout designer ("Entwurf"): toolbar, canvas, status bar and menus, the seven control arrays of
-// layout objects on the canvas with their hidden templates (element 0), and the designer state that
+// The layout designer ("Entwurf"): toolbar, canvas, status bar and menus, a control array of layout
+// objects per kind on the canvas with its hidden template (element 0), and the designer state that
 // every handler shares.
 //
 // Rules that are easy to miss:
@@ -27,12 +27,13 @@
 // between the objects and the layout value in designer_layout.cpp.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
+#include <type_traits>
 #include <vector>
 
 #include "forms/forms.h"
@@ -40,6 +41,7 @@
 #include "designer/designer_ablage.h"
 #include "designer/designer_dokument.h"
 #include "layoutmodel/etikettenlayout.h"
+#include "layoutmodel/je_art.h"
 
 // Takes over a picture element's picture, place, size and tooltip; the picture first, so that a box
 // that fits itself to its picture still ends with the copied size.
@@ -68,6 +70,88 @@ class Ebenenelement : public T {
  protected:
   void value_changed() override;
 };
+
+// What the designer keeps of each kind besides the document: the control array (text kinds are
+// text boxes, the others picture boxes; element 0 the hidden template a new element copies) with
+// the kind's current index, and the kind's entry in the insert menu. One per kind, in the order
+// of the kinds; the kind table's row says everything else.
+namespace designer_felder {
+using Art = etikettenlayout::Art;
+constexpr bool ist_text(Art art) {
+  return etikettenlayout::Beschreibung(art).familie == etikettenlayout::Familie::Text;
+}
+template <Art A>
+using Reihe = forms::ControlArray<Objektelement<std::conditional_t<ist_text(A), forms::TextBox, forms::PictureBox>>>;
+
+struct Ort {
+  forms::Form* form;
+  forms::Container* leinwand;
+};
+template <Art A>
+struct Entwurfsart {
+  explicit Entwurfsart(const Ort& o) : reihe(o.form, o.leinwand) {}
+  Reihe<A> reihe;
+  // The designer's current index of the kind; above the kind's count it names no object.
+  int aktuell = 0;
+};
+// The kinds' entries in the insert menu, made in the order the kind table gives them there, found
+// by kind.
+class Einfuegeeintraege {
+ public:
+  explicit Einfuegeeintraege(forms::Menu* menue) {
+    std::vector<Art> folge(etikettenlayout::Alle_Arten.begin(), etikettenlayout::Alle_Arten.end());
+    std::sort(folge.begin(), folge.end(), [](Art a, Art b) {
+      return etikettenlayout::Beschreibung(a).entwurf.eintragfolge < etikettenlayout::Beschreibung(b).entwurf.eintragfolge;
+    });
+    for (Art art : folge)
+      eintraege_[etikettenlayout::Artnummer(art)] =
+          std::make_unique<forms::Menu>(menue, std::string(etikettenlayout::Beschreibung(art).entwurf.eintrag));
+  }
+  forms::Menu& an(Art art) { return *eintraege_[etikettenlayout::Artnummer(art)]; }
+
+ private:
+  std::array<std::unique_ptr<forms::Menu>, etikettenlayout::Alle_Arten.size()> eintraege_;
+};
+
+// The kinds that stack by index exchange pictures between their elements: they are no text kinds.
+constexpr bool Stapel_passend() {
+  for (Art art : etikettenlayout::Alle_Arten)
+    if (etikettenlayout::Beschreibung(art).stapel == etikettenlayout::Stapelmenue::nach_Stapelplatz && ist_text(art))
+      return false;
+  return true;
+}
+static_assert(Stapel_passend(), "the kinds that stack by index are picture boxes");
+
+// What a double click on an object of a kind opens, by its family and content source: a kind of
+// an existing family and source takes its editor; a new pair needs an editor of its own.
+enum class Bearbeiter { Spalte, Vorlage, Text, Barcodespalte, Barcodetext, Bild, Bildquelle, keiner };
+constexpr Bearbeiter Bearbeiter_von(Art art) {
+  using F = etikettenlayout::Familie;
+  using I = etikettenlayout::Inhaltsart;
+  const auto& b = etikettenlayout::Beschreibung(art);
+  switch (b.familie) {
+    case F::Text:
+      return b.inhalt == I::Spalte ? Bearbeiter::Spalte
+             : b.inhalt == I::Vorlage ? Bearbeiter::Vorlage
+             : b.inhalt == I::Fest    ? Bearbeiter::Text
+                                      : Bearbeiter::keiner;
+    case F::Barcode:
+      return b.inhalt == I::Spalte ? Bearbeiter::Barcodespalte
+             : b.inhalt == I::Fest ? Bearbeiter::Barcodetext
+                                   : Bearbeiter::keiner;
+    case F::Bild:
+      return b.inhalt == I::keiner ? Bearbeiter::Bild : b.inhalt == I::Bildquelle ? Bearbeiter::Bildquelle
+                                                                                  : Bearbeiter::keiner;
+  }
+  return Bearbeiter::keiner;
+}
+constexpr bool Bearbeiter_vollstaendig() {
+  for (Art art : etikettenlayout::Alle_Arten)
+    if (Bearbeiter_von(art) == Bearbeiter::keiner) return false;
+  return true;
+}
+static_assert(Bearbeiter_vollstaendig(), "every kind's family and content source has an editor");
+}  // namespace designer_felder
 
 class designer : public forms::Form {
  public:
@@ -112,14 +196,22 @@ class designer : public forms::Form {
   forms::PictureBox Hintergrundbild_Grafik{this, &picSource};
   forms::PictureBox Picture_benutzerdef{this, &picSource};
   forms::PictureBox Img_eigene_Datenpfad_temp{this, &picSource};
-  // The seven kinds of layout objects; element 0 of each is its hidden template.
-  forms::ControlArray<Objektelement<forms::TextBox>> txtFields{this, &picSource};
-  forms::ControlArray<Objektelement<forms::TextBox>> Lbl_txtfields{this, &picSource};
-  forms::ControlArray<Objektelement<forms::TextBox>> Kombi_txtFields{this, &picSource};
-  forms::ControlArray<Objektelement<forms::PictureBox>> Img_eigene{this, &picSource};
-  forms::ControlArray<Objektelement<forms::PictureBox>> Img_eigene_Datenpfad{this, &picSource};
-  forms::ControlArray<Objektelement<forms::PictureBox>> picBarCode{this, &picSource};
-  forms::ControlArray<Objektelement<forms::PictureBox>> lbl_picBarCode{this, &picSource};
+  // The kinds of layout objects, each with its control array and current index, indexed by kind;
+  // element 0 of each array is its hidden template.
+  etikettenlayout::Je_Art<designer_felder::Entwurfsart> Arten{designer_felder::Ort{this, &picSource}};
+  // The arrays under the names the other windows know.
+  designer_felder::Reihe<etikettenlayout::Art::txtFields>& txtFields =
+      Arten.an<etikettenlayout::Art::txtFields>().reihe;
+  designer_felder::Reihe<etikettenlayout::Art::Lbl_txtfields>& Lbl_txtfields =
+      Arten.an<etikettenlayout::Art::Lbl_txtfields>().reihe;
+  designer_felder::Reihe<etikettenlayout::Art::Kombi_txtFields>& Kombi_txtFields =
+      Arten.an<etikettenlayout::Art::Kombi_txtFields>().reihe;
+  designer_felder::Reihe<etikettenlayout::Art::Img_eigene>& Img_eigene = Arten.an<etikettenlayout::Art::Img_eigene>().reihe;
+  designer_felder::Reihe<etikettenlayout::Art::Img_eigene_Datenpfad>& Img_eigene_Datenpfad =
+      Arten.an<etikettenlayout::Art::Img_eigene_Datenpfad>().reihe;
+  designer_felder::Reihe<etikettenlayout::Art::picBarCode>& picBarCode = Arten.an<etikettenlayout::Art::picBarCode>().reihe;
+  designer_felder::Reihe<etikettenlayout::Art::lbl_picBarCode>& lbl_picBarCode =
+      Arten.an<etikettenlayout::Art::lbl_picBarCode>().reihe;
   // The legacy medication pictures and the patient photo: always hidden.
   forms::PictureBox img__bild_a{this, &picSource}, img__bild_b{this, &picSource}, img__bild_c{this, &picSource},
       img__bild_d{this, &picSource}, img__bild_e{this, &picSource}, img__bild_f{this, &picSource},
@@ -160,13 +252,16 @@ class designer : public forms::Form {
   forms::Menu mnu_akt_layout_laden{&datei, ""};  // carries the path of the layout to open
   forms::Menu Bearbeiten{this, "Bearbeiten"};
   forms::Menu mnu_insert_new{&Bearbeiten, "einfügen"};
-  forms::Menu mnu_insert_new_Kombinationsfeld{&mnu_insert_new, "neues Kombinationsfeld"};
-  forms::Menu mnu_insert_new_Bild{&mnu_insert_new, "neue Grafik"};
-  forms::Menu mnu_insert_new_Bild_daten{&mnu_insert_new, "neue Grafik"};
-  forms::Menu mnu_insert_new_datenfeld{&mnu_insert_new, "neues Datenfeld"};
-  forms::Menu mnu_insert_new_Label{&mnu_insert_new, "neues Label"};
-  forms::Menu mnu_insert_new_barcode{&mnu_insert_new, "neuer Bar Code"};
-  forms::Menu mnu_insert_new_barcode_label{&mnu_insert_new, "neues Bar Code Label"};
+  // One entry per kind, captioned and placed by the kind table (which hides some).
+  designer_felder::Einfuegeeintraege Einfuegemenue{&mnu_insert_new};
+  // The entries under the names the other windows know.
+  forms::Menu& mnu_insert_new_Kombinationsfeld = Einfuegemenue.an(etikettenlayout::Art::Kombi_txtFields);
+  forms::Menu& mnu_insert_new_Bild = Einfuegemenue.an(etikettenlayout::Art::Img_eigene);
+  forms::Menu& mnu_insert_new_Bild_daten = Einfuegemenue.an(etikettenlayout::Art::Img_eigene_Datenpfad);
+  forms::Menu& mnu_insert_new_datenfeld = Einfuegemenue.an(etikettenlayout::Art::txtFields);
+  forms::Menu& mnu_insert_new_Label = Einfuegemenue.an(etikettenlayout::Art::Lbl_txtfields);
+  forms::Menu& mnu_insert_new_barcode = Einfuegemenue.an(etikettenlayout::Art::picBarCode);
+  forms::Menu& mnu_insert_new_barcode_label = Einfuegemenue.an(etikettenlayout::Art::lbl_picBarCode);
   forms::Menu mnu_markierte_objekte_aus_zwischenablage_einfügen{&mnu_insert_new,
                                                                  "kopierte Objekte aus der Zwischenablage einfügen"};
   forms::Menu mnu_aktuelles_objekt_bearbeiten{&Bearbeiten, "Objekt"};
@@ -211,8 +306,8 @@ class designer : public forms::Form {
   std::string layout_Dateipfad;  // its file
   std::string DATEI_SPEICHERN;   // path chosen by the file manager or a file dialog, "" for none
   std::string CopyName;          // scratch name (save as, substitute layout)
-  int img_Feldnr = 0;            // current own picture
-  int img_Feldnr_Datenpfad = 0;  // current data-path picture
+  int& img_Feldnr = Arten.an<etikettenlayout::Art::Img_eigene>().aktuell;                    // current own picture
+  int& img_Feldnr_Datenpfad = Arten.an<etikettenlayout::Art::Img_eigene_Datenpfad>().aktuell;  // current data-path picture
   std::string Datenbankfeld;     // result of the data-field picker
   // Custom format: width and height in mm, rows and columns per sheet, as typed or stored.
   std::string& benutzerdef_X = dokument.Wert(&Layoutwerte::benutzerdef_X);
@@ -227,7 +322,12 @@ class designer : public forms::Form {
   std::string Etikettformat;                       // label format applied at start
 
   // ---- designer state shared by the handlers ----
-  int akt_txtFields = 0, akt_Lbl_txtfields = 0, akt_Kombi_txtFields = 0, akt_picBarCode = 0, akt_lbl_picBarCode = 0;
+  // The kinds' current indexes (Arten) under their names.
+  int& akt_txtFields = Arten.an<etikettenlayout::Art::txtFields>().aktuell;
+  int& akt_Lbl_txtfields = Arten.an<etikettenlayout::Art::Lbl_txtfields>().aktuell;
+  int& akt_Kombi_txtFields = Arten.an<etikettenlayout::Art::Kombi_txtFields>().aktuell;
+  int& akt_picBarCode = Arten.an<etikettenlayout::Art::picBarCode>().aktuell;
+  int& akt_lbl_picBarCode = Arten.an<etikettenlayout::Art::lbl_picBarCode>().aktuell;
   std::string akt_Objekttyp;  // "Datenfeld", "Label", "Kombinationsfeld", "Bild", "Bild_Datenpfad", "BarCode", ...
   std::string akt_Bildname;   // a current legacy picture: never set, always ""
   int Objekt_unter_Maus = 0;
@@ -237,22 +337,30 @@ class designer : public forms::Form {
   bool Rahmen_aktiv = false;
   std::string Tastenkuerzel;  // "F5", "STRG+S", "F1" or ""
   std::uint32_t Textfarbe = 0;
-  int Felder_GESAMT = 0, LBL_Felder_GESAMT = 0, Kombi_Felder_GESAMT = 0, Bilder_GESAMT = 0,
-      Bilder_GESAMT_Datenpfad = 0, BarCodeLabel_GESAMT = 0, lbl_BarCodeLabel_GESAMT = 0;
+  // The kinds' counts, which are the document's (Dokument::Gezeigt), under their names.
+  int& Felder_GESAMT = dokument.Gezeigt(etikettenlayout::Art::txtFields);
+  int& LBL_Felder_GESAMT = dokument.Gezeigt(etikettenlayout::Art::Lbl_txtfields);
+  int& Kombi_Felder_GESAMT = dokument.Gezeigt(etikettenlayout::Art::Kombi_txtFields);
+  int& Bilder_GESAMT = dokument.Gezeigt(etikettenlayout::Art::Img_eigene);
+  int& Bilder_GESAMT_Datenpfad = dokument.Gezeigt(etikettenlayout::Art::Img_eigene_Datenpfad);
+  int& BarCodeLabel_GESAMT = dokument.Gezeigt(etikettenlayout::Art::picBarCode);
+  int& lbl_BarCodeLabel_GESAMT = dokument.Gezeigt(etikettenlayout::Art::lbl_picBarCode);
 
-  // ---- the seven kinds, for code that visits them all ----
+  // ---- the kinds, for code that visits them all ----
   using Art = etikettenlayout::Art;
   forms::Control* Element(Art art, int index);  // nullptr when the element is not loaded
-  int& Anzahl(Art art);                          // the kind's count
-  int& Aktuell(Art art);                         // the kind's current index
+  int& Anzahl(Art art) { return dokument.Gezeigt(art); }  // the kind's count
+  int& Aktuell(Art art);                                   // the kind's current index
+  forms::Menu& Eintrag(Art art);                           // the kind's entry in the insert menu
   // The kinds in the order of one of the kind table's command orders (befehlsfolge, ...).
   static std::vector<Art> Folge(int etikettenlayout::Artbeschreibung::*spalte) {
     return etikettenlayout::Arten_nach(spalte);
   }
-  // Runs tun on the kind's control array, found in the table of arrays below the class: the one
-  // place a kind meets its array.
+  // Runs tun on the kind's control array; every kind's call must give the same type.
   template <class Tun>
-  decltype(auto) mit_Feld(Art art, Tun&& tun);
+  decltype(auto) mit_Feld(Art art, Tun&& tun) {
+    return Arten.mit(art, [&](auto& a) -> decltype(auto) { return tun(a.reihe); });
+  }
   bool Element_entladen(Art art, int index);
   // The current index when it names an object (1 to the count), else 0.
   int Aktuelles_Objekt(Art art);
@@ -307,7 +415,7 @@ class designer : public forms::Form {
 
   // ---- objects: creating, marking, deleting ----
   void cmd_feld_erzeugen_Click();  // makes an object of the kind whose insert word akt_Objekttyp holds
-  void Neues_Objekt(Art art);       // the insert menu's entry of a kind (its row in designer_felder)
+  void Neues_Objekt(Art art);       // the insert menu's entry of a kind
   void Textfarben_zuruecksetzen();
   void mnu_insert_new_Bild_Click();  // the own picture's entry by name, as the file dialogs know it
   void mnu_objekt_markieren_Click();
@@ -363,7 +471,7 @@ class designer : public forms::Form {
   void Objekte_aus_Layout(const etikettenlayout::Layout& layout);
 
   // ---- editing with mouse and keys (designer_maus.cpp, designer_tasten.cpp) ----
-  // The handlers of the seven object arrays, one each for all kinds; `art` names the array.
+  // The handlers of the object arrays, one each for all kinds; `art` names the array.
   void Objekt_MouseDown(Art art, int Index, int Button, int Shift);
   void Objekt_MouseUp(Art art, int Index);
   void Objekt_Click(Art art, int Index);
@@ -399,16 +507,14 @@ class designer : public forms::Form {
   void mnu_Feldinhalt_ausZwischenablage_Click();
   void mnu_Feldinhalt_inZwischenablage_Click();
   void mnu_datenbank_variable_waehlen_Click();
-  // What a double click on an object opens, each named by its kind's row in designer_felder.
-  void txtFields_DblClick(int Index);
-  void Lbl_txtfields_DblClick(int Index);
-  void Kombi_txtFields_DblClick(int Index);
-  void Img_eigene_DblClick(int Index);
-  void Img_eigene_Datenpfad_DblClick(int Index);
-  void picBarCode_DblClick(int Index);
-  void lbl_picBarCode_DblClick(int Index);
-  // The double-click action of the kind on one of its objects.
+  // The double-click action of the kind on one of its objects: its editor (designer_felder::
+  // Bearbeiter_von): a column, a template, a fixed text, a barcode's column or fixed text.
   void Doppelklick(Art art, int Index);
+  void Spalte_waehlen(Art art, int Index);
+  void Vorlage_waehlen(Art art, int Index);
+  void Text_eingeben(Art art, int Index);
+  void Barcodespalte_waehlen(Art art, int Index);
+  void Barcodetext_eingeben(Art art, int Index);
   // An object of a kind whose edits make it current (aenderung_aktuell) was changed.
   void Objekt_geaendert(Art art, int Index);
   // Pictures: the file of the current own picture, copied into data\img; the source of the current
@@ -438,67 +544,6 @@ class designer : public forms::Form {
   void Position_setzen(bool x_achse);
   void Benutzerdef_Hintergrund();
 };
-
-// The control array of each kind with the designer's count and current index of the kind, its
-// entry in the insert menu and what a double click on one of its objects opens, in the order of
-// the kinds: text kinds are text boxes, the others picture boxes.
-namespace designer_felder {
-using Art = etikettenlayout::Art;
-using Textfeld = forms::ControlArray<Objektelement<forms::TextBox>> designer::*;
-using Bildfeld = forms::ControlArray<Objektelement<forms::PictureBox>> designer::*;
-struct Feld {
-  Art art;
-  std::variant<Textfeld, Bildfeld> feld;
-  int designer::*anzahl;
-  int designer::*aktuell;
-  forms::Menu designer::*eintrag;
-  void (designer::*doppelklick)(int Index);
-};
-using D = designer;
-inline constexpr Feld kFelder[] = {
-    {Art::txtFields, &D::txtFields, &D::Felder_GESAMT, &D::akt_txtFields, &D::mnu_insert_new_datenfeld,
-     &D::txtFields_DblClick},
-    {Art::Lbl_txtfields, &D::Lbl_txtfields, &D::LBL_Felder_GESAMT, &D::akt_Lbl_txtfields, &D::mnu_insert_new_Label,
-     &D::Lbl_txtfields_DblClick},
-    {Art::Kombi_txtFields, &D::Kombi_txtFields, &D::Kombi_Felder_GESAMT, &D::akt_Kombi_txtFields,
-     &D::mnu_insert_new_Kombinationsfeld, &D::Kombi_txtFields_DblClick},
-    {Art::Img_eigene_Datenpfad, &D::Img_eigene_Datenpfad, &D::Bilder_GESAMT_Datenpfad, &D::img_Feldnr_Datenpfad,
-     &D::mnu_insert_new_Bild_daten, &D::Img_eigene_Datenpfad_DblClick},
-    {Art::picBarCode, &D::picBarCode, &D::BarCodeLabel_GESAMT, &D::akt_picBarCode, &D::mnu_insert_new_barcode,
-     &D::picBarCode_DblClick},
-    {Art::lbl_picBarCode, &D::lbl_picBarCode, &D::lbl_BarCodeLabel_GESAMT, &D::akt_lbl_picBarCode,
-     &D::mnu_insert_new_barcode_label, &D::lbl_picBarCode_DblClick},
-    {Art::Img_eigene, &D::Img_eigene, &D::Bilder_GESAMT, &D::img_Feldnr, &D::mnu_insert_new_Bild,
-     &D::Img_eigene_DblClick},
-};
-constexpr bool passend() {
-  if (std::size(kFelder) != etikettenlayout::Alle_Arten.size()) return false;
-  for (std::size_t i = 0; i < std::size(kFelder); ++i) {
-    const Art art = kFelder[i].art;
-    const bool text = etikettenlayout::Beschreibung(art).familie == etikettenlayout::Familie::Text;
-    if (art != etikettenlayout::Alle_Arten[i] || (kFelder[i].feld.index() == 0) != text) return false;
-    if (!kFelder[i].eintrag || !kFelder[i].doppelklick) return false;
-    for (std::size_t j = 0; j < i; ++j)
-      if (kFelder[j].anzahl == kFelder[i].anzahl || kFelder[j].aktuell == kFelder[i].aktuell ||
-          kFelder[j].eintrag == kFelder[i].eintrag)
-        return false;
-    // The kinds that stack by index exchange pictures between their elements.
-    if (etikettenlayout::Beschreibung(art).stapel == etikettenlayout::Stapelmenue::nach_Stapelplatz &&
-        kFelder[i].feld.index() != 1)
-      return false;
-  }
-  return true;
-}
-static_assert(passend(),
-              "one array, count, current index, insert entry and double-click action per kind, in the order "
-              "of the kinds, text boxes for the text kinds, picture boxes for the kinds that stack by index");
-}  // namespace designer_felder
-
-template <class Tun>
-decltype(auto) designer::mit_Feld(Art art, Tun&& tun) {
-  return std::visit([&](auto feld) -> decltype(auto) { return tun(this->*feld); },
-                    designer_felder::kFelder[etikettenlayout::Artnummer(art)].feld);
-}
 
 template <class T>
 bool Objektelement<T>::BackColor(std::uint32_t c) {

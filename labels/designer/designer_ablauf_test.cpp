@@ -21,7 +21,7 @@
 #include "forms/printer_recording.h"
 #include "forms/test_bitmap.h"
 #include "forms/units.h"
-#include "layoutfile/Dateimanager.h"
+#include "dateimanager/Dateimanager.h"
 #include "layoutfile/layout_format.h"
 #include "queue/druckprobe.h"
 #include "queue/frmlabel_queue1.h"
@@ -122,22 +122,21 @@ TEST_F(DesignerAblauf, ALabelMadeInTheDesignerIsPreviewedAndPrintedWhereItWasPut
 
   // The other six kinds, each where the mouse stood (canvas pixels) when the menu was chosen.
   struct Neu {
-    forms::Menu designer::*item;
     Art art;
     float x, y;
   };
   const Neu neue[] = {
-      {&designer::mnu_insert_new_Label, Art::Lbl_txtfields, 250, 30},
-      {&designer::mnu_insert_new_Kombinationsfeld, Art::Kombi_txtFields, 20, 90},
-      {&designer::mnu_insert_new_barcode, Art::picBarCode, 20, 140},
-      {&designer::mnu_insert_new_barcode_label, Art::lbl_picBarCode, 150, 140},
-      {&designer::mnu_insert_new_Bild_daten, Art::Img_eigene_Datenpfad, 300, 140},
-      {&designer::mnu_insert_new_Bild, Art::Img_eigene, 400, 140},
+      {Art::Lbl_txtfields, 250, 30},
+      {Art::Kombi_txtFields, 20, 90},
+      {Art::picBarCode, 20, 140},
+      {Art::lbl_picBarCode, 150, 140},
+      {Art::Img_eigene_Datenpfad, 300, 140},
+      {Art::Img_eigene, 400, 140},
   };
   for (const Neu& n : neue) {
     d.Maus_X = n.x;  // the canvas's mouse tracking
     d.Maus_Y = n.y;
-    Menue(d, d.*(n.item));
+    Menue(d, d.Eintrag(n.art));
     ASSERT_EQ(d.Anzahl(n.art), 1) << etikettenlayout::Artnummer(n.art);
   }
   Tippen(d.Lbl_txtfields[1], druckprobe::kFesterText);
@@ -301,14 +300,13 @@ TEST_F(DesignerAblauf, ContentFormattingAndCopiedObjectsReachTheSavedLayouts) {
   Menue(d, d.mnu_akt_layout_laden);
   ASSERT_EQ(d.layout_nr, "A");
 
-  const std::pair<forms::Menu designer::*, POINT> neue[] = {
-      {&designer::mnu_insert_new_datenfeld, {10, 10}},      {&designer::mnu_insert_new_Label, {10, 40}},
-      {&designer::mnu_insert_new_Kombinationsfeld, {10, 70}}, {&designer::mnu_insert_new_barcode, {10, 110}},
-      {&designer::mnu_insert_new_barcode_label, {200, 110}}};
-  for (const auto& [item, p] : neue) {
+  const std::pair<Art, POINT> neue[] = {{Art::txtFields, {10, 10}},       {Art::Lbl_txtfields, {10, 40}},
+                                        {Art::Kombi_txtFields, {10, 70}}, {Art::picBarCode, {10, 110}},
+                                        {Art::lbl_picBarCode, {200, 110}}};
+  for (const auto& [art, p] : neue) {
     d.Maus_X = static_cast<float>(p.x);
     d.Maus_Y = static_cast<float>(p.y);
-    Menue(d, d.*item);
+    Menue(d, d.Eintrag(art));
   }
   ASSERT_EQ(d.Felder_GESAMT + d.LBL_Felder_GESAMT + d.Kombi_Felder_GESAMT + d.BarCodeLabel_GESAMT +
                 d.lbl_BarCodeLabel_GESAMT,

@@ -40,19 +40,10 @@ class Bearbeiten : public DesignerFenster {
   }
   // n objects of a kind through the insert menu, at (x, y), (x, y + 30), ... canvas pixels.
   void Einfuegen(Art art, int n, float x = 10, float y = 10) {
-    static const std::pair<Art, forms::Menu designer::*> menue[] = {
-        {Art::txtFields, &designer::mnu_insert_new_datenfeld},
-        {Art::Lbl_txtfields, &designer::mnu_insert_new_Label},
-        {Art::Kombi_txtFields, &designer::mnu_insert_new_Kombinationsfeld},
-        {Art::Img_eigene, &designer::mnu_insert_new_Bild},
-        {Art::Img_eigene_Datenpfad, &designer::mnu_insert_new_Bild_daten},
-        {Art::picBarCode, &designer::mnu_insert_new_barcode},
-        {Art::lbl_picBarCode, &designer::mnu_insert_new_barcode_label}};
     for (int i = 0; i < n; ++i) {
       d.Maus_X = x;
       d.Maus_Y = y + 30.0f * i;
-      for (auto [a, m] : menue)
-        if (a == art) forms::fire(d.*m, forms::Click{});
+      forms::fire(d.Eintrag(art), forms::Click{});
     }
   }
   forms::TextBox& Text(Art art, int i) { return static_cast<forms::TextBox&>(*d.Element(art, i)); }

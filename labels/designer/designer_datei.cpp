@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "designer/designer.h"
@@ -18,7 +19,7 @@
 #include "foundation/Dialog.h"
 #include "foundation/config.h"
 #include "foundation/oberflaeche.h"
-#include "layoutfile/Dateimanager.h"
+#include "dateimanager/Dateimanager.h"
 #include "layoutfile/ersatzlayout_zeilen.h"
 #include "layoutfile/layout_format.h"
 #include "layoutfile/layout_sichern.h"
@@ -52,13 +53,22 @@ void Dateimanager_zeigen(designer& d, const std::string& modus) {
   d.Topmost(false);
 }
 
+// The pictures of the kinds whose content is a picture source (data-path pictures): picture boxes,
+// since no text kind has that content.
+std::vector<std::pair<int, forms::PictureBox*>> Datenpfadbilder(designer& d) {
+  std::vector<std::pair<int, forms::PictureBox*>> v;
+  for (Art art : etikettenlayout::Alle_Arten)
+    if (etikettenlayout::Beschreibung(art).inhalt == etikettenlayout::Inhaltsart::Bildquelle)
+      for (int i = 1; i <= d.Anzahl(art); ++i)
+        if (forms::Control* e = d.Element(art, i)) v.emplace_back(i, static_cast<forms::PictureBox*>(e));
+  return v;
+}
+
 // The data-path pictures' checks before anything is written: a picture right of the canvas is
 // offered back onto it. False when the user keeps it there (the save then writes nothing).
 bool Bilder_pruefen(designer& d) {
   d.picSource.ScaleMode(forms::vbMillimeters);
-  for (int i = 1; i <= d.Bilder_GESAMT_Datenpfad; ++i) {
-    forms::PictureBox* b = d.Img_eigene_Datenpfad.at(i);
-    if (!b) continue;
+  for (auto [i, b] : Datenpfadbilder(d)) {
     b->ScaleMode(forms::vbMillimeters);
     const std::string angaben = "\rpicsource.scalemode: " + std::to_string(d.picSource.ScaleMode()) +
                                 "\r img_eigene_Datenpfad.scalemode ist: " + std::to_string(b->ScaleMode()) +
@@ -152,19 +162,26 @@ bool Layoutdatei_speichern(designer& d) {
 // The save's result for save as, which reports it; cmd_SPEICHERN_Click itself reports only failures.
 bool letzte_Sicherung_gelungen = false;
 
-// The texts the substitute layout renumbers: data fields, combination fields, data-path sources.
+// The texts the substitute layout renumbers, kind by kind in the kind table's order for it (data
+// fields, combination fields, data-path sources): a text kind's text, another kind's source.
 struct Verschiebbar {
   std::vector<forms::Control*> elemente;
   std::vector<std::string> texte;
 };
 Verschiebbar Verschiebbare_Texte(designer& d) {
+  std::vector<Art> arten;
+  for (Art art : etikettenlayout::Alle_Arten)
+    if (etikettenlayout::Beschreibung(art).entwurf.ersatzfolge > 0) arten.push_back(art);
+  std::sort(arten.begin(), arten.end(), [](Art a, Art b) {
+    return etikettenlayout::Beschreibung(a).entwurf.ersatzfolge < etikettenlayout::Beschreibung(b).entwurf.ersatzfolge;
+  });
   Verschiebbar v;
-  for (int i = 1; i <= d.Felder_GESAMT; ++i)
-    if (auto* t = d.txtFields.at(i)) v.elemente.push_back(t), v.texte.push_back(t->Text());
-  for (int i = 1; i <= d.Kombi_Felder_GESAMT; ++i)
-    if (auto* t = d.Kombi_txtFields.at(i)) v.elemente.push_back(t), v.texte.push_back(t->Text());
-  for (int i = 1; i <= d.Bilder_GESAMT_Datenpfad; ++i)
-    if (auto* b = d.Img_eigene_Datenpfad.at(i)) v.elemente.push_back(b), v.texte.push_back(b->ToolTipText());
+  for (Art art : arten)
+    for (int i = 1; i <= d.Anzahl(art); ++i)
+      if (forms::Control* e = d.Element(art, i)) {
+        v.elemente.push_back(e);
+        v.texte.push_back(designer_felder::ist_text(art) ? static_cast<forms::TextBox*>(e)->Text() : e->ToolTipText());
+      }
   return v;
 }
 void Texte_setzen(const Verschiebbar& v, const std::vector<std::string>& texte) {
@@ -276,9 +293,8 @@ void designer::Layoutdatei_oeffnen() {
 
   // A data-path picture right of the canvas comes back onto it.
   picSource.ScaleMode(forms::vbMillimeters);
-  for (int i = 1; i <= Bilder_GESAMT_Datenpfad; ++i) {
-    forms::PictureBox* b = Img_eigene_Datenpfad.at(i);
-    if (!b || b->Left() <= picSource.Width()) continue;
+  for (auto [i, b] : Datenpfadbilder(*this)) {
+    if (b->Left() <= picSource.Width()) continue;
     if (Hauptfenster_vorhanden() && Hauptfenster().debug_test > 0)
       forms::MsgBox(" Hmm. Komisch. Die Links Position des Bild Nr. " + std::to_string(i) +
                     "ist größer als Layout Breite. Verursacht eventuell durch Programmfehler bei verherigen "

@@ -15,7 +15,7 @@
 #include "forms/app.h"
 #include "forms/globals.h"
 #include "foundation/config.h"
-#include "layoutfile/Dateimanager.h"
+#include "dateimanager/Dateimanager.h"
 #include "layoutfile/layout_format.h"
 #include "print/ersatzlayout.h"
 #include "queue/hauptfenster_probe.h"

@@ -34,11 +34,14 @@ struct Striche {
   int hoehe = 0, breite = 0, bildlauf = 0;
 };
 
-// What a save takes from outside the objects: how many objects of each kind the designer counts
-// (a kind's objects above its count are not written) and whether frames are written (only the A4
-// card format has them). Bar values given here are written instead of the document's.
+// How many objects of each kind the designer's elements show, by kind.
+using Zaehler = std::array<int, el::Alle_Arten.size()>;
+
+// What a save takes besides the objects: how many objects of each kind are counted (a kind's
+// objects above its count are not written) and whether frames are written (only the A4 card format
+// has them). Bar values given here are written instead of the document's.
 struct Sicherungsvorgaben {
-  std::array<int, el::Alle_Arten.size()> anzahl{};
+  Zaehler anzahl{};
   bool rahmen = false;
   std::optional<std::string> strichhoehe, strichbreite, bildlauf;
 };
@@ -76,6 +79,12 @@ class Dokument {
   const el::Objekt* Objekt(Verweis v) const;
   // The objects of a kind: 1 to this.
   int Anzahl(Art art) const;
+  // The designer's count of a kind: its elements 1 to this show objects. The elements follow the
+  // document's operations one step at a time, so while they catch up it may differ from Anzahl;
+  // a save writes no object above it. It stays when the objects go: the designer empties it as it
+  // unloads their elements.
+  int& Gezeigt(Art art) { return gezeigt_[static_cast<std::size_t>(el::Artnummer(art))]; }
+  const Zaehler& Gezeigt() const { return gezeigt_; }
 
   const std::set<Verweis>& Markiert() const { return markiert_; }
   bool Ist_markiert(Verweis v) const { return markiert_.count(v) != 0; }
@@ -159,6 +168,7 @@ class Dokument {
   void umbenennen(Verweis von, Verweis nach);
 
   el::Layout layout_;
+  Zaehler gezeigt_{};
   double medikationen_ = 0;
   Striche striche_;
   std::set<Verweis> markiert_;

@@ -15,7 +15,7 @@ using Art = etikettenlayout::Art;
 namespace el = etikettenlayout;
 
 // The kinds of a family, in the order the commands visit the kinds.
-std::vector<Art> Arten(el::Familie familie) {
+std::vector<Art> Arten_der_Familie(el::Familie familie) {
   std::vector<Art> v;
   for (Art art : designer::Folge(&el::Artbeschreibung::befehlsfolge))
     if (el::Beschreibung(art).familie == familie) v.push_back(art);
@@ -26,7 +26,7 @@ using designer_ablage::ist_bild;
 }  // namespace
 
 void designer::Bildfarbe_waehlen_Click() {
-  const std::vector<Art> textarten = Arten(el::Familie::Text), barcodes = Arten(el::Familie::Barcode);
+  const std::vector<Art> textarten = Arten_der_Familie(el::Familie::Text), barcodes = Arten_der_Familie(el::Familie::Barcode);
   const double laenge = vb::Val(txt_laenge.Text()), groesse = vb::Val(txt_schriftgroesse.Text());
   auto besteht = [&](Art art) { return (el::Beschreibung(art).entwurf.schrift_nach_laenge ? laenge : groesse) > 2; };
   std::uint32_t vorgabe = 0;  // black without a current object that gives one
@@ -69,7 +69,7 @@ void designer::Schrift_umschalten(int Merkmal) {
     if (int i = Aktuelles_Objekt(art); i && lang_genug && designer_ablage::ist_textart(art))
       umschalten(*Element(art, i));
   // Each marked object takes the opposite of its own value; the current one was handled above.
-  for (Art art : Arten(el::Familie::Text))
+  for (Art art : Arten_der_Familie(el::Familie::Text))
     for (int i = 1; i <= Anzahl(art); ++i)
       if (forms::Control* e = Element(art, i); e && Markiert(art, i) && i != Aktuell(art)) umschalten(*e);
 }
@@ -79,9 +79,12 @@ void designer::cmd_kursiv_Click() { Schrift_umschalten(1); }
 void designer::cmd_underline_Click() { Schrift_umschalten(2); }
 
 void designer::Combo_Schriftart_Click() {
-  // Every text object and the three templates, so that new objects start with this font too.
-  for (auto* feld : {&txtFields, &Lbl_txtfields, &Kombi_txtFields})
-    for (int i : feld->indexes()) (*feld)[i].FontName(Combo_Schriftart.Text());
+  // Every text object and the text kinds' templates, so that new objects start with this font too.
+  for (Art art : etikettenlayout::Alle_Arten)
+    if (designer_ablage::ist_textart(art))
+      mit_Feld(art, [&](auto& feld) {
+        for (int i : feld.indexes()) feld[i].FontName(Combo_Schriftart.Text());
+      });
   oberflaeche::Schriftart_anwenden(*this, Combo_Schriftart, txt_schriftgroesse);
 }
 

@@ -111,58 +111,66 @@ void designer::mnu_datenbank_variable_waehlen_Click() {
 // ---- double clicks ----
 
 void designer::Doppelklick(Art art, int Index) {
-  (this->*designer_felder::kFelder[etikettenlayout::Artnummer(art)].doppelklick)(Index);
+  using B = designer_felder::Bearbeiter;
+  switch (designer_felder::Bearbeiter_von(art)) {
+    case B::Spalte: Spalte_waehlen(art, Index); break;
+    case B::Vorlage: Vorlage_waehlen(art, Index); break;
+    case B::Text: Text_eingeben(art, Index); break;
+    case B::Barcodespalte: Barcodespalte_waehlen(art, Index); break;
+    case B::Barcodetext: Barcodetext_eingeben(art, Index); break;
+    case B::Bild: cmd_suche_Bild_Click(); break;  // the picture command works on the current own picture
+    case B::Bildquelle: Bildquelle_waehlen(); break;
+    case B::keiner: break;
+  }
 }
 
-void designer::txtFields_DblClick(int Index) {
-  forms::TextBox* t = txtFields.at(Index);
+// The editors look the element up again after their dialog: it may have gone meanwhile.
+namespace {
+forms::TextBox* Textelement(designer& d, Art art, int i) { return static_cast<forms::TextBox*>(d.Element(art, i)); }
+forms::PictureBox* Bildelement(designer& d, Art art, int i) {
+  return static_cast<forms::PictureBox*>(d.Element(art, i));
+}
+}  // namespace
+
+void designer::Spalte_waehlen(Art art, int Index) {
+  forms::TextBox* t = Textelement(*this, art, Index);
   if (!t) return;
   const std::string text = t->Text();
   const std::string wahl = Picker(*this, "Datenfeld", &text);
-  if (!wahl.empty() && (t = txtFields.at(Index))) t->Text(wahl);
+  if (!wahl.empty() && (t = Textelement(*this, art, Index))) t->Text(wahl);
 }
 
-void designer::Kombi_txtFields_DblClick(int Index) {
-  forms::TextBox* t = Kombi_txtFields.at(Index);
+void designer::Vorlage_waehlen(Art art, int Index) {
+  forms::TextBox* t = Textelement(*this, art, Index);
   if (!t) return;
   const std::string text = t->Text(), hilfe = designer_Datenfeld_Auswahl::Kombi_Hilfe();
   const std::string wahl = Picker(*this, "Kombi", &text, &hilfe);
-  if (!wahl.empty() && (t = Kombi_txtFields.at(Index))) t->Text(wahl);
+  if (!wahl.empty() && (t = Textelement(*this, art, Index))) t->Text(wahl);
 }
 
-void designer::Lbl_txtfields_DblClick(int Index) {
-  forms::TextBox* t = Lbl_txtfields.at(Index);
+void designer::Text_eingeben(Art art, int Index) {
+  forms::TextBox* t = Textelement(*this, art, Index);
   if (!t) return;
   const auto antwort = forms::InputBox("Hier einen beliebigen immer gleich bleibenden Text eingeben...", "Text?", t->Text());
-  if (antwort && !antwort->empty() && (t = Lbl_txtfields.at(Index))) t->Text(*antwort);
+  if (antwort && !antwort->empty() && (t = Textelement(*this, art, Index))) t->Text(*antwort);
 }
 
-void designer::picBarCode_DblClick(int Index) {
-  if (!picBarCode.at(Index)) return;
+void designer::Barcodespalte_waehlen(Art art, int Index) {
+  if (!Element(art, Index)) return;
   const std::string wahl = Picker(*this, "", nullptr);
   if (wahl.empty()) return;
-  if (forms::PictureBox* b = picBarCode.at(Index)) b->ToolTipText(wahl);
+  if (forms::PictureBox* b = Bildelement(*this, art, Index)) b->ToolTipText(wahl);
   cmdCreate_Click();
 }
 
-void designer::lbl_picBarCode_DblClick(int Index) {
-  forms::PictureBox* b = lbl_picBarCode.at(Index);
+void designer::Barcodetext_eingeben(Art art, int Index) {
+  forms::PictureBox* b = Bildelement(*this, art, Index);
   if (!b) return;
   // Cancel keeps the free text; an empty answer given with OK empties it.
   const auto antwort = forms::InputBox("Text:", "Freitext als Bar Code", b->ToolTipText());
   if (!antwort) return;
-  if ((b = lbl_picBarCode.at(Index))) b->ToolTipText(*antwort);
+  if ((b = Bildelement(*this, art, Index))) b->ToolTipText(*antwort);
   cmdCreate_Click();
-}
-
-void designer::Img_eigene_DblClick(int Index) {
-  (void)Index;  // the picture command works on the current own picture
-  cmd_suche_Bild_Click();
-}
-
-void designer::Img_eigene_Datenpfad_DblClick(int Index) {
-  (void)Index;
-  Bildquelle_waehlen();
 }
 
 void designer::Objekt_geaendert(Art art, int Index) {

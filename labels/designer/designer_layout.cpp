@@ -91,9 +91,8 @@ void designer::Leiste_gemeldet(const forms::Control& c) {
 }
 
 el::Layout designer::Layout_aus_Objekten() const {
-  auto& d = const_cast<designer&>(*this);  // reads the counts only
   designer_dokument::Sicherungsvorgaben vorgaben;
-  for (Art art : el::Alle_Arten) vorgaben.anzahl[el::Artnummer(art)] = d.Anzahl(art);
+  vorgaben.anzahl = dokument.Gezeigt();
   vorgaben.rahmen = ld::ist_A4_Format(dokument.Layout().format);
   return dokument.Sicherungsstand(vorgaben);
 }

@@ -374,23 +374,22 @@ TEST_F(DesignerMaus, StackingOrder) {
 // submenu, fills the toolbar (pictures: only the place) and leaves the canvas in pixels.
 TEST_F(DesignerMaus, PressRulesOfEachKind) {
   struct Fall {
-    forms::Menu designer::*item;
     Art art;
     std::optional<bool> reihenfolge;  // nothing: unchanged
     bool laenge;
   };
   const Fall faelle[] = {
-      {&designer::mnu_insert_new_Kombinationsfeld, Art::Kombi_txtFields, true, true},
-      {&designer::mnu_insert_new_Bild, Art::Img_eigene, std::nullopt, false},
-      {&designer::mnu_insert_new_datenfeld, Art::txtFields, false, true},
-      {&designer::mnu_insert_new_Bild_daten, Art::Img_eigene_Datenpfad, true, false},
-      {&designer::mnu_insert_new_Label, Art::Lbl_txtfields, false, true},
-      {&designer::mnu_insert_new_barcode, Art::picBarCode, false, true},
-      {&designer::mnu_insert_new_barcode_label, Art::lbl_picBarCode, false, true},
+      {Art::Kombi_txtFields, true, true},
+      {Art::Img_eigene, std::nullopt, false},
+      {Art::txtFields, false, true},
+      {Art::Img_eigene_Datenpfad, true, false},
+      {Art::Lbl_txtfields, false, true},
+      {Art::picBarCode, false, true},
+      {Art::lbl_picBarCode, false, true},
   };
   float x = 10;
   for (const Fall& f : faelle) {
-    Einfuegen(d.*(f.item), x, 30);
+    Einfuegen(d.Eintrag(f.art), x, 30);
     x += 100;
   }
   d.Groesse_aendern = true;
@@ -530,22 +529,21 @@ TEST_F(DesignerMaus, StackingMethodRetags) {
 // frame of data fields and fixed texts always, of the other kinds only in the A4 card format.
 TEST_F(DesignerMaus, ObjectKeysByKind) {
   struct Fall {
-    forms::Menu designer::*item;
     Art art;
     bool schiebt, f2_immer;
   };
   const Fall faelle[] = {
-      {&designer::mnu_insert_new_datenfeld, Art::txtFields, true, true},
-      {&designer::mnu_insert_new_Label, Art::Lbl_txtfields, true, true},
-      {&designer::mnu_insert_new_Kombinationsfeld, Art::Kombi_txtFields, true, false},
-      {&designer::mnu_insert_new_barcode, Art::picBarCode, true, false},
-      {&designer::mnu_insert_new_barcode_label, Art::lbl_picBarCode, true, false},
-      {&designer::mnu_insert_new_Bild, Art::Img_eigene, true, false},
-      {&designer::mnu_insert_new_Bild_daten, Art::Img_eigene_Datenpfad, false, false},
+      {Art::txtFields, true, true},
+      {Art::Lbl_txtfields, true, true},
+      {Art::Kombi_txtFields, true, false},
+      {Art::picBarCode, true, false},
+      {Art::lbl_picBarCode, true, false},
+      {Art::Img_eigene, true, false},
+      {Art::Img_eigene_Datenpfad, false, false},
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(etikettenlayout::Artnummer(f.art));
-    Einfuegen(d.*(f.item), 20, 20);
+    Einfuegen(d.Eintrag(f.art), 20, 20);
     forms::Control& e = *d.Element(f.art, 1);
     d.picSource.ScaleMode(forms::vbPixels);
     forms::fire(e, forms::KeyDown{VK_RIGHT, forms::vbCtrlMask | forms::vbShiftMask});

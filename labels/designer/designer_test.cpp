@@ -232,26 +232,35 @@ TEST_F(Designer, CustomFormatBox) {
 // their bars' scroll bars and take their start values.
 TEST_F(Designer, CreatingObjects) {
   struct Fall {
-    forms::Menu designer::*item;
+    const char* eintrag;  // the caption of the kind's insert entry
     Art art;
     std::uint32_t farbe;
   };
   const Fall faelle[] = {
-      {&designer::mnu_insert_new_Kombinationsfeld, Art::Kombi_txtFields, 0xFFFFC0},
-      {&designer::mnu_insert_new_datenfeld, Art::txtFields, 0xC0E0FF},
-      {&designer::mnu_insert_new_Label, Art::Lbl_txtfields, 0xC0C0FF},
-      {&designer::mnu_insert_new_barcode, Art::picBarCode, 0xC0FFFF},
-      {&designer::mnu_insert_new_barcode_label, Art::lbl_picBarCode, 0x80FF80},
-      {&designer::mnu_insert_new_Bild_daten, Art::Img_eigene_Datenpfad, 0x80000005},
-      {&designer::mnu_insert_new_Bild, Art::Img_eigene, 0x80000005},
+      {"neues Kombinationsfeld", Art::Kombi_txtFields, 0xFFFFC0},
+      {"neues Datenfeld", Art::txtFields, 0xC0E0FF},
+      {"neues Label", Art::Lbl_txtfields, 0xC0C0FF},
+      {"neuer Bar Code", Art::picBarCode, 0xC0FFFF},
+      {"neues Bar Code Label", Art::lbl_picBarCode, 0x80FF80},
+      {"neue Grafik", Art::Img_eigene_Datenpfad, 0x80000005},
+      {"neue Grafik", Art::Img_eigene, 0x80000005},
   };
+  // The insert menu keeps its order: by kind as the window has always shown them, the clipboard's
+  // entry after them.
+  const Art menuefolge[] = {Art::Kombi_txtFields, Art::Img_eigene,  Art::Img_eigene_Datenpfad, Art::txtFields,
+                            Art::Lbl_txtfields,   Art::picBarCode, Art::lbl_picBarCode};
+  const auto& eintraege = d.mnu_insert_new.Items();
+  ASSERT_EQ(eintraege.size(), std::size(menuefolge) + 1);
+  for (std::size_t i = 0; i < std::size(menuefolge); ++i) EXPECT_EQ(eintraege[i], &d.Eintrag(menuefolge[i])) << i;
+  EXPECT_EQ(eintraege.back(), &d.mnu_markierte_objekte_aus_zwischenablage_einfügen);
   EXPECT_TRUE(d.mnu_insert_new_Kombinationsfeld.Visible());
   EXPECT_FALSE(d.mnu_insert_new_datenfeld.Visible()) << "hidden, but still callable";
   d.BarCode_Hoehe = 40;
   int x = 10;
   for (const Fall& f : faelle) {
     SCOPED_TRACE(etikettenlayout::Artnummer(f.art));
-    Einfuegen(d.*(f.item), static_cast<float>(x), 20);
+    EXPECT_EQ(d.Eintrag(f.art).Caption(), f.eintrag);
+    Einfuegen(d.Eintrag(f.art), static_cast<float>(x), 20);
     ASSERT_EQ(d.Anzahl(f.art), 1);
     forms::Control* e = d.Element(f.art, 1);
     ASSERT_NE(e, nullptr);

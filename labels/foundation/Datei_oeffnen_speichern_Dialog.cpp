@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "base/handle.h"
 #include "forms/forms.h"
 #include "forms/globals.h"
 #include "foundation/einstellungen_form.h"
@@ -143,11 +144,8 @@ std::string Gemerkter_Layoutpfad() {
   if (!gemerkt.empty()) {
     // A directory search with normal attributes: a folder never counts as found.
     WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA(gemerkt.c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-      FindClose(h);
-      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return gemerkt;
-    }
+    if (base::Find(FindFirstFileA(gemerkt.c_str(), &fd)) && !(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      return gemerkt;
   }
   return Programmordner() + "\\layouts";
 }

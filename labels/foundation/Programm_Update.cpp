@@ -8,6 +8,7 @@
 #include <cctype>
 #include <fstream>
 
+#include "base/handle.h"
 #include "forms/globals.h"
 #include "base/vb_convert.h"
 #include "foundation/hauptfenster.h"
@@ -170,12 +171,10 @@ void Programm_Update::Update_Ordner_leeren() {
   const std::string p = forms::App().Path();
   if (Update_Ordner.empty() || Update_Ordner == p || Update_Ordner == p + "\\") return;
   WIN32_FIND_DATAA fd;
-  HANDLE h = FindFirstFileA((Update_Ordner + "*").c_str(), &fd);
-  if (h != INVALID_HANDLE_VALUE) {
+  if (const base::Find h(FindFirstFileA((Update_Ordner + "*").c_str(), &fd)); h) {
     do {
       if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((Update_Ordner + fd.cFileName).c_str());
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
+    } while (FindNextFileA(h.get(), &fd));
   }
   CreateDirectoryA((p + "\\data").c_str(), nullptr);
   CreateDirectoryA((p + "\\data\\Update").c_str(), nullptr);

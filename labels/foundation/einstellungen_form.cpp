@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "base/gdi.h"
+#include "base/handle.h"
 #include "forms/globals.h"
 #include "forms/printer.h"
 #include "base/vb_convert.h"
@@ -410,12 +412,12 @@ void einstellungen::Form_Load() {
   Zustand_setzen(Check_taskkill, katalog::Check_taskkill);
 
   // The installed ODBC drivers that name the files they open, such as "(*.mdb)".
-  HKEY schluessel = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\ODBC\\ODBCINST.INI", 0, KEY_READ, &schluessel) == ERROR_SUCCESS) {
+  HKEY offen = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\ODBC\\ODBCINST.INI", 0, KEY_READ, &offen) == ERROR_SUCCESS) {
+    const base::Key schluessel(offen);
     char name[256];
-    for (DWORD i = 0; RegEnumKeyA(schluessel, i, name, 255) == ERROR_SUCCESS; ++i)
+    for (DWORD i = 0; RegEnumKeyA(schluessel.get(), i, name, 255) == ERROR_SUCCESS; ++i)
       if (std::string(name).find("(*.") != std::string::npos) Combo1.AddItem(name);
-    RegCloseKey(schluessel);
   }
 }
 
@@ -640,19 +642,21 @@ void einstellungen::cmd_update_Click() {
 // wherever the check box's font puts them.
 void einstellungen::Intervall_in_die_Luecke() {
   HWND box = Check_online_upd.window();
-  HDC dc = box ? GetDC(box) : nullptr;
-  if (!dc) return;
-  HGDIOBJ vorher = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(box, WM_GETFONT, 0, 0)));
+  if (!box) return;
   const std::string text = Check_online_upd.Caption();
   const auto luecke = text.find("   ");
   const auto nach = text.find_first_not_of(' ', luecke);
   SIZE vor{}, mit{};
-  const bool gemessen = luecke != std::string::npos && nach != std::string::npos &&
-                        GetTextExtentPoint32A(dc, text.data(), static_cast<int>(luecke), &vor) &&
-                        GetTextExtentPoint32A(dc, text.data(), static_cast<int>(nach), &mit);
-  SelectObject(dc, vorher);
-  ReleaseDC(box, dc);
-  if (!gemessen || mit.cx <= vor.cx) return;
+  {
+    // Measured in the check box's own font; the context goes before the field moves.
+    const gdi::WindowDC dc(box);
+    if (!dc.get()) return;
+    const gdi::Selection schrift(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageA(box, WM_GETFONT, 0, 0)));
+    const bool gemessen = luecke != std::string::npos && nach != std::string::npos &&
+                          GetTextExtentPoint32A(dc.get(), text.data(), static_cast<int>(luecke), &vor) &&
+                          GetTextExtentPoint32A(dc.get(), text.data(), static_cast<int>(nach), &mit);
+    if (!gemessen || mit.cx <= vor.cx) return;
+  }
   // The caption starts after the box's mark and a small gap.
   const int anfang = GetSystemMetrics(SM_CXMENUCHECK) + 4;
   const double twips = forms::TwipsPerPixel();

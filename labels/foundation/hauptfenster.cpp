@@ -1,5 +1,6 @@
 #include "foundation/hauptfenster.h"
 
+#include "base/gdi.h"
 #include "foundation/programm_bezeichnungen.h"
 
 namespace {
@@ -10,9 +11,8 @@ Hauptfenster_Dienste* angemeldet = nullptr;
 forms::Picture Grusskarte(COLORREF farbe, COLORREF schrift, const char* text, int w = 65, int h = 49) {
   return forms::Picture::Drawn(w, h, [&](HDC dc) {
     RECT r{0, 0, w, h};
-    HBRUSH b = CreateSolidBrush(farbe);
-    FillRect(dc, &r, b);
-    DeleteObject(b);
+    const gdi::Brush b(CreateSolidBrush(farbe));
+    FillRect(dc, &r, b.get());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, schrift);
     DrawTextA(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_WORDBREAK);

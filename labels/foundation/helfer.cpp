@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "base/gdi.h"
+#include "base/handle.h"
 #include "base/vb_convert.h"
 
 namespace helfer {
@@ -15,13 +17,12 @@ namespace helfer {
 
 namespace {
 bool Dateizeiten_lesen(const std::string& pfad, SYSTEMTIME& erstellt, SYSTEMTIME& zugriff, SYSTEMTIME& geschrieben) {
-  HANDLE h = CreateFileA(pfad.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
   FILETIME t[3];
-  bool ok = GetFileTime(h, &t[0], &t[1], &t[2]) != FALSE;
-  CloseHandle(h);
-  if (!ok) return false;
+  {
+    const base::File h(CreateFileA(pfad.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h || !GetFileTime(h.get(), &t[0], &t[1], &t[2])) return false;
+  }
   SYSTEMTIME* ziel[3] = {&erstellt, &zugriff, &geschrieben};
   for (int i = 0; i < 3; ++i) {
     FILETIME lokal;
@@ -85,9 +86,8 @@ LONG_PTR gespeicherte_Fensterprozedur = 0;  // nothing in the program saves one
 bool ziehen_gesperrt = false;
 
 double twips_pro_pixel(int achse) {
-  HDC dc = GetDC(nullptr);
-  int dpi = dc ? GetDeviceCaps(dc, achse) : 96;
-  if (dc) ReleaseDC(nullptr, dc);
+  const gdi::WindowDC bildschirm;
+  const int dpi = bildschirm.get() ? GetDeviceCaps(bildschirm.get(), achse) : 96;
   return 1440.0 / (dpi > 0 ? dpi : 96);
 }
 }  // namespace
@@ -112,8 +112,9 @@ void Fenster_abrunden(HWND fenster, double breite_twips, double hoehe_twips, int
   int w = static_cast<int>(vb::RoundHalfEven(breite_twips / twips_pro_pixel(LOGPIXELSX)));
   int h = static_cast<int>(vb::RoundHalfEven(hoehe_twips / twips_pro_pixel(LOGPIXELSY)));
   int r = radius == 0 ? 20 : radius;
-  HRGN rgn = CreateRoundRectRgn(0, 0, w, h, r, r);
-  if (rgn && !SetWindowRgn(fenster, rgn, TRUE)) DeleteObject(rgn);
+  gdi::Region rgn(CreateRoundRectRgn(0, 0, w, h, r, r));
+  // A region the window took is the system's from then on.
+  if (rgn && SetWindowRgn(fenster, rgn.get(), TRUE)) rgn.release();
 }
 
 // ---------------------------------------------------------------- colours

@@ -3,19 +3,13 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include "base/handle.h"
+
 namespace internet {
 
 namespace {
 
-struct Griff {
-  HINTERNET h = nullptr;
-  explicit Griff(HINTERNET x) : h(x) {}
-  ~Griff() {
-    if (h) InternetCloseHandle(h);
-  }
-  Griff(const Griff&) = delete;
-  Griff& operator=(const Griff&) = delete;
-};
+using Griff = base::Owned<HINTERNET, base::CloseWith<HINTERNET, InternetCloseHandle>>;
 
 DWORD Zahl_abfragen(HINTERNET anfrage, DWORD was, bool& vorhanden) {
   DWORD wert = 0, groesse = sizeof wert, index = 0;
@@ -112,16 +106,16 @@ void Uebertragung::Ereignisse_abholen() {
 void Uebertragung::arbeiten(std::string adresse, unsigned lauf) {
   melden(Anfrage, lauf);
   Griff sitzung(InternetOpenA(Agentenname, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-  if (!sitzung.h) return melden(Fehler, lauf);
-  Griff anfrage(InternetOpenUrlA(sitzung.h, adresse.c_str(), nullptr, 0,
+  if (!sitzung) return melden(Fehler, lauf);
+  Griff anfrage(InternetOpenUrlA(sitzung.get(), adresse.c_str(), nullptr, 0,
                                  INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0));
-  if (!anfrage.h) return melden(Fehler, lauf);
+  if (!anfrage) return melden(Fehler, lauf);
   bool hat_status = false, hat_laenge = false;
-  const DWORD status = Zahl_abfragen(anfrage.h, HTTP_QUERY_STATUS_CODE, hat_status);
-  const DWORD laenge = Zahl_abfragen(anfrage.h, HTTP_QUERY_CONTENT_LENGTH, hat_laenge);
+  const DWORD status = Zahl_abfragen(anfrage.get(), HTTP_QUERY_STATUS_CODE, hat_status);
+  const DWORD laenge = Zahl_abfragen(anfrage.get(), HTTP_QUERY_CONTENT_LENGTH, hat_laenge);
   {
     std::lock_guard<std::mutex> l(m_);
-    kopf_ = Kopfzeilen(anfrage.h);
+    kopf_ = Kopfzeilen(anfrage.get());
     laenge_ = hat_laenge ? static_cast<std::int64_t>(laenge) : -1;
   }
   melden(Antwort_erhalten, lauf);
@@ -133,7 +127,7 @@ void Uebertragung::arbeiten(std::string adresse, unsigned lauf) {
   for (;;) {
     if (abbrechen_) return;
     DWORD n = 0;
-    if (!InternetReadFile(anfrage.h, block, sizeof block, &n)) return melden(Fehler, lauf);
+    if (!InternetReadFile(anfrage.get(), block, sizeof block, &n)) return melden(Fehler, lauf);
     if (n == 0) break;
     inhalt.insert(inhalt.end(), block, block + n);
     if (inhalt.size() > laenge) return melden(Fehler, lauf);
@@ -150,14 +144,14 @@ void Uebertragung::arbeiten(std::string adresse, unsigned lauf) {
 
 std::string Adresse_lesen(const std::string& adresse, unsigned long zugriff, const std::function<void()>& pumpe) {
   Griff sitzung(InternetOpenA(Agentenname, zugriff, nullptr, nullptr, 0));
-  if (!sitzung.h) return {};
-  Griff anfrage(InternetOpenUrlA(sitzung.h, adresse.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0));
-  if (!anfrage.h) return {};
+  if (!sitzung) return {};
+  Griff anfrage(InternetOpenUrlA(sitzung.get(), adresse.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0));
+  if (!anfrage) return {};
   std::string text;
   char block[2048];
   for (;;) {
     DWORD n = 0;
-    if (!InternetReadFile(anfrage.h, block, sizeof block, &n) || n == 0) break;
+    if (!InternetReadFile(anfrage.get(), block, sizeof block, &n) || n == 0) break;
     text.append(block, n);
     if (pumpe) pumpe();
   }

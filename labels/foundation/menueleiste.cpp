@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "base/gdi.h"
 #include "forms/units.h"
 
 namespace menueleiste {
@@ -34,31 +35,20 @@ const Platz& Platz_von(Werkzeug w) {
   return Plaetze.front();
 }
 
-// GDI objects selected for the time of one icon and deleted with it.
+// GDI objects selected for the time of one icon and deleted with it; the selections are undone
+// before the objects go (members go in reverse order).
 class Stift {
  public:
   Stift(HDC dc, COLORREF farbe, int breite, bool fuellen)
-      : dc_(dc),
-        pen_(CreatePen(PS_SOLID, breite, farbe)),
-        brush_(fuellen ? CreateSolidBrush(farbe) : static_cast<HBRUSH>(GetStockObject(NULL_BRUSH))),
-        eigene_brush_(fuellen),
-        alter_pen_(SelectObject(dc, pen_)),
-        alte_brush_(SelectObject(dc, brush_)) {}
-  ~Stift() {
-    SelectObject(dc_, alter_pen_);
-    SelectObject(dc_, alte_brush_);
-    DeleteObject(pen_);
-    if (eigene_brush_) DeleteObject(brush_);
-  }
-  Stift(const Stift&) = delete;
-  Stift& operator=(const Stift&) = delete;
+      : pen_(CreatePen(PS_SOLID, breite, farbe)),
+        brush_(fuellen ? CreateSolidBrush(farbe) : nullptr),
+        mit_pen_(dc, pen_.get()),
+        mit_brush_(dc, fuellen ? static_cast<HGDIOBJ>(brush_.get()) : GetStockObject(NULL_BRUSH)) {}
 
  private:
-  HDC dc_;
-  HPEN pen_;
-  HBRUSH brush_;
-  bool eigene_brush_;
-  HGDIOBJ alter_pen_, alte_brush_;
+  gdi::Pen pen_;
+  gdi::Brush brush_;  // none without filling: the stock null brush is nobody's to delete
+  gdi::Selection mit_pen_, mit_brush_;
 };
 
 constexpr COLORREF kHell = RGB(240, 232, 220);
@@ -70,15 +60,13 @@ void Linie(HDC dc, int x1, int y1, int x2, int y2) {
 }
 
 void Buchstabe(HDC dc, const RECT& r, const char* text, int hoehe, COLORREF farbe) {
-  HFONT f = CreateFontA(-hoehe, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, "Arial");
-  HGDIOBJ alt = SelectObject(dc, f);
+  const gdi::Font f(CreateFontA(-hoehe, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                                CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, "Arial"));
+  const gdi::Selection mit(dc, f.get());
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, farbe);
   RECT t = r;
   DrawTextA(dc, text, -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-  SelectObject(dc, alt);
-  DeleteObject(f);
 }
 
 // Each icon fills a square of side s at (x, y).
@@ -192,9 +180,8 @@ forms::Picture Grafik(int breite, int hoehe, bool symbole) {
     // The band darkens towards its lower edge, from the window's own colour.
     for (int y = 0; y < h; ++y) {
       RECT r{0, y, w, y + 1};
-      HBRUSH b = CreateSolidBrush(RGB(0x62 + (h - y) / 3, 0x18 + (h - y) / 6, 0x09 + (h - y) / 8));
-      FillRect(dc, &r, b);
-      DeleteObject(b);
+      const gdi::Brush b(CreateSolidBrush(RGB(0x62 + (h - y) / 3, 0x18 + (h - y) / 6, 0x09 + (h - y) / 8)));
+      FillRect(dc, &r, b.get());
     }
     if (!symbole) return;
     for (const Platz& p : Plaetze) {

@@ -139,11 +139,12 @@ int CALLBACK schrift_gefunden(const LOGFONTA* lf, const TEXTMETRICA*, DWORD, LPA
 
 void Schriftarten_auflisten(forms::ComboBox& ziel) {
   std::vector<std::string> namen;
-  HDC dc = GetDC(nullptr);
-  LOGFONTA lf{};
-  lf.lfCharSet = DEFAULT_CHARSET;
-  EnumFontFamiliesExA(dc, &lf, schrift_gefunden, reinterpret_cast<LPARAM>(&namen), 0);
-  ReleaseDC(nullptr, dc);
+  {
+    const gdi::WindowDC bildschirm;
+    LOGFONTA lf{};
+    lf.lfCharSet = DEFAULT_CHARSET;
+    EnumFontFamiliesExA(bildschirm.get(), &lf, schrift_gefunden, reinterpret_cast<LPARAM>(&namen), 0);
+  }
   ziel.Clear();
   for (auto& n : namen) ziel.AddItem(n);
 }

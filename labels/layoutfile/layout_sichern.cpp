@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/handle.h"
 #include "base/vb_convert.h"
 #include "layoutfile/layout_format.h"
 
@@ -37,18 +38,13 @@ bool Speicherort_beschreibbar(const std::string& pfad) {
   const DWORD a = GetFileAttributesA(pfad.c_str());
   if (a != INVALID_FILE_ATTRIBUTES) {
     if (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
-    HANDLE h = CreateFileA(pfad.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(h);
-    return true;
+    return static_cast<bool>(base::File(CreateFileA(pfad.c_str(), GENERIC_WRITE,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
   }
   // A new file of that name, gone again when it is closed.
-  HANDLE h = CreateFileA(pfad.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(h);
-  return true;
+  return static_cast<bool>(base::File(CreateFileA(pfad.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr)));
 }
 
 std::string Nicht_gespeichert_Meldung(const std::string& pfad) { return "Datei konnte nicht gespeichert werden.\r" + pfad; }

@@ -18,7 +18,7 @@ namespace etikettenlayout {
 // The kinds of layout objects, one control array each in the designer; their facts are the table
 // below.
 // A test build (QF_PROBEART) adds one kind of its own to show that a kind's row is all the layout
-// file, the binding and the painter need.
+// file, the binding, the painter, the designer and the preview need.
 enum class Art {
   txtFields, Lbl_txtfields, Kombi_txtFields, Img_eigene_Datenpfad, picBarCode, lbl_picBarCode, Img_eigene,
 #ifdef QF_PROBEART
@@ -72,12 +72,15 @@ enum class Griffart { keine, Millimeter, Twips };
 // what differs from these defaults.
 struct Entwurfsverhalten {
   std::string_view objekttyp{};         // the insert menu's word for the kind (akt_Objekttyp)
+  std::string_view eintrag{};           // the caption of the kind's entry in the insert menu
+  int eintragfolge = 0;                 // the entry's place in the insert menu (lower first)
   std::string_view neu_text{};          // the text a new object of a text kind starts with
   std::uint32_t neu_farbe = 0;          // a new text object's or barcode's back colour, and its template's
   // The designer's template element (index 0) a new element copies: its size in twips and, for a
   // text kind, its text.
   double muster_breite = 0, muster_hoehe = 0;
   std::string_view muster_text{};
+  bool muster_abseits = false;          // the loaded window keeps the template off the canvas
   bool loslassen = false, klick = false;  // the array answers MouseUp, Click
   Griffart griffe = Griffart::Twips;
   double griffbreite = 60;              // the grip strips' width, in the grips' unit
@@ -99,6 +102,9 @@ struct Entwurfsverhalten {
   // Of the barcode kinds with a current object, the bar commands draw the one ranked highest here
   // (0 for the kinds without bars).
   int strichvorrang = 0;
+  // The substitute layout for a second card moves the medication rows its objects name, kind by
+  // kind in this order (0: the kind keeps its rows).
+  int ersatzfolge = 0;
 };
 
 // Every fact of a kind in one row: adding a kind is adding a row here (a static check below holds
@@ -161,47 +167,49 @@ inline constexpr Artbeschreibung kArten[] = {
     {Art::txtFields, "txtFields", "_txtFields", "_txtFields", "_Felder", F::Text, I::Spalte, kTexteigenschaften, 3,
      4, "txtFields", "Datenfeld ", M::Millimeter, S::verborgen, 30, 5, "txtFields", 1, 1, 3, 1,
      true, true, true, 2, "Sichere Einstellungen für Datenfeld ", 3,
-     {.objekttyp = "Datenfeld", .neu_farbe = 0xC0E0FF, .muster_breite = 1140, .muster_hoehe = 285, .loslassen = true,
-      .klick = true, .rahmen_immer = true, .immer_vorn = true, .einfuegen_an_null = true, .eintrag_verborgen = true}},
+     {.objekttyp = "Datenfeld", .eintrag = "neues Datenfeld", .eintragfolge = 4, .neu_farbe = 0xC0E0FF, .muster_breite = 1140,
+      .muster_hoehe = 285, .muster_abseits = true, .loslassen = true, .klick = true, .rahmen_immer = true,
+      .immer_vorn = true, .einfuegen_an_null = true, .eintrag_verborgen = true, .ersatzfolge = 1}},
     {Art::Lbl_txtfields, "Lbl_txtfields", "_Lbl_txtfields", "_Lbl_txtFields", "_LBL_Felder", F::Text, I::Fest,
      kTexteigenschaften, 4, 5, "Lbl_txtFields", "Label ", M::Bildpunkte, S::verborgen, 30, 5, "", 2, 2, 4, 2, true, true, true, 4,
      "Sichere Einstellungen für Label ", 5,
-     {.objekttyp = "Label", .neu_text = "Text", .neu_farbe = 0xC0C0FF, .muster_breite = 1215, .muster_hoehe = 285,
-      .muster_text = "Label", .klick = true, .zug_beendet_aktuell = true,
+     {.objekttyp = "Label", .eintrag = "neues Label", .eintragfolge = 5, .neu_text = "Text", .neu_farbe = 0xC0C0FF, .muster_breite = 1215,
+      .muster_hoehe = 285, .muster_text = "Label", .muster_abseits = true, .klick = true, .zug_beendet_aktuell = true,
       .rahmen_immer = true, .einfuegen_an_null = true, .schrift_nach_laenge = true, .eintrag_verborgen = true}},
     {Art::Kombi_txtFields, "Kombi_txtFields", "_Kombi_txtFields", "_Kombi_txtFields", "_Kombi_Felder", F::Text,
      I::Vorlage, kTexteigenschaften, 5, 6, "Kombi_txtFields", "Kombinationsfeld ", M::Millimeter, S::gezeigt, 30, 5,
      "", 3, 3, 5, 7, true, true, true, 3, "Sichere Einstellungen für Kombinationsfeld ", 4,
-     {.objekttyp = "Kombinationsfeld", .neu_farbe = 0xFFFFC0, .muster_breite = 1140, .muster_hoehe = 285,
-      .loslassen = true, .einfuegen_an_null = true,
-      .einfuegen_wartet = true, .aenderung_aktuell = true}},
+     {.objekttyp = "Kombinationsfeld", .eintrag = "neues Kombinationsfeld", .eintragfolge = 1, .neu_farbe = 0xFFFFC0,
+      .muster_breite = 1140, .muster_hoehe = 285, .loslassen = true, .einfuegen_an_null = true,
+      .einfuegen_wartet = true, .aenderung_aktuell = true, .ersatzfolge = 2}},
     {Art::Img_eigene_Datenpfad, "Img_eigene_Datenpfad", "_Img_eigene_Datenpfad", "_Img_eigene_Datenpfad",
      "_Bilder_GESAMT_Datenpfad", F::Bild, I::Bildquelle, kDatenbildeigenschaften, 6, 1, "Img_eigene_Datenpfad",
      "Eigene_Grafik_Datenpfad  ", M::Bildpunkte, S::nach_Stapelplatz, 20, 20, "", 5, 5, 2, 4, false, false, true, 1,
      "Sichere Einstellungen für Bild ", 7,
-     {.objekttyp = "Bild_Datenpfad", .muster_breite = 1860, .muster_hoehe = 1860, .loslassen = true,
-      .griffe = Griffart::Millimeter, .griffbreite = 3,
+     {.objekttyp = "Bild_Datenpfad", .eintrag = "neue Grafik", .eintragfolge = 3, .muster_breite = 1860, .muster_hoehe = 1860,
+      .loslassen = true, .griffe = Griffart::Millimeter, .griffbreite = 3,
       .tasten_schieben = false, .einfuegen_an_null = true, .einfuegen_wartet = true, .einfuegen_markiert = true,
-      .loeschen_wartet = true}},
+      .loeschen_wartet = true, .ersatzfolge = 3}},
     {Art::picBarCode, "picBarCode", "_picBarCode", "_picBarCode", "_picBarCode", F::Barcode, I::Spalte,
      kBarcodeeigenschaften, 1, 2, "picBarCode", "BarCode ", M::Bildpunkte, S::verborgen, 60, 15, "", 6, 7, 6, 5, true, true, true, 5, "", 1,
-     {.objekttyp = "BarCode", .neu_farbe = 0xC0FFFF, .muster_breite = 1575, .muster_hoehe = 255, .loslassen = true,
-      .klick = true, .griffbreite = 160,
+     {.objekttyp = "BarCode", .eintrag = "neuer Bar Code", .eintragfolge = 6, .neu_farbe = 0xC0FFFF, .muster_breite = 1575,
+      .muster_hoehe = 255, .loslassen = true, .klick = true, .griffbreite = 160,
       .strichvorrang = 1}},
     {Art::lbl_picBarCode, "lbl_picBarCode", "_lbl_picBarCode", "_lbl_picBarCode", "_lbl_picBarCode", F::Barcode,
      I::Fest, kBarcodeeigenschaften, 2, 3, "lbl_picBarCode", "BarCodeLabel ", M::Bildpunkte, S::verborgen, 60, 15,
      "", 7, 6, 7, 6, true, true, false, 6, "", 2,
-     {.objekttyp = "BarCodeLabel", .neu_farbe = 0x80FF80, .muster_breite = 1575, .muster_hoehe = 255,
-      .loslassen = true, .klick = true,
+     {.objekttyp = "BarCodeLabel", .eintrag = "neues Bar Code Label", .eintragfolge = 7, .neu_farbe = 0x80FF80, .muster_breite = 1575,
+      .muster_hoehe = 255, .loslassen = true, .klick = true,
       .pfeil_beim_groessen = true, .strichvorrang = 2}},
     {Art::Img_eigene, "Img_eigene", "_Img_eigene", "_Img_eigene", "_Bilder_GESAMT", F::Bild, I::keiner,
      kBildeigenschaften, 0, 0, "Grafik", "Eigene Grafik  ", M::Bildpunkte, S::unveraendert, 20, 20, "", 4, 4, 1, 3, true, true, false, 0, "", 6,
-     {.objekttyp = "Bild", .muster_breite = 450, .muster_hoehe = 420, .griffe = Griffart::keine,
+     {.objekttyp = "Bild", .eintrag = "neue Grafik", .eintragfolge = 2, .muster_breite = 450, .muster_hoehe = 420,
+      .griffe = Griffart::keine,
       .zug_beendet_aktuell = true, .einfuegen_markiert = true,
       .einfuegen_nach_tag = true, .luecke_unmarkiert = true, .eintrag_verborgen = true}},
 #ifdef QF_PROBEART
     {Art::Probe, "Probe", "_Probe", "_Probe", "_Probe_Felder", F::Text, I::Fest, kTexteigenschaften, 7, 7, "Probe",
-     "Probe ", M::Bildpunkte, S::verborgen, 30, 5, "", 8, 8, 8, 8, true, true, true, 7, "Probe ", 8, {.objekttyp = "Probe", .muster_breite = 1140, .muster_hoehe = 285}},
+     "Probe ", M::Bildpunkte, S::verborgen, 30, 5, "", 8, 8, 8, 8, true, true, true, 7, "Probe ", 8, {.objekttyp = "Probe", .eintrag = "neue Probe", .eintragfolge = 8, .muster_breite = 1140, .muster_hoehe = 285}},
 #endif
 };
 static_assert(std::size(kArten) == Alle_Arten.size(), "one row per kind");
@@ -223,6 +231,31 @@ constexpr bool Objekttypen_eindeutig() {
   return true;
 }
 static_assert(Objekttypen_eindeutig(), "every kind has an insert word of its own");
+
+// Every kind has its entry in the designer's insert menu (which may hide it), at a place of its own.
+constexpr bool Eintraege_vollstaendig() {
+  for (std::size_t i = 0; i < std::size(kArten); ++i) {
+    if (kArten[i].entwurf.eintrag.empty() || kArten[i].entwurf.eintragfolge <= 0) return false;
+    for (std::size_t j = 0; j < i; ++j)
+      if (kArten[j].entwurf.eintragfolge == kArten[i].entwurf.eintragfolge) return false;
+  }
+  return true;
+}
+static_assert(Eintraege_vollstaendig(), "every kind has a caption and a place of its own in the insert menu");
+
+// The substitute layout moves rows only in what names columns (a column, a template of columns, a
+// picture source), each kind at a place of its own.
+constexpr bool Ersatzfolge_passend() {
+  for (std::size_t i = 0; i < std::size(kArten); ++i) {
+    const int f = kArten[i].entwurf.ersatzfolge;
+    if (f < 0 || (f > 0 && (kArten[i].inhalt == Inhaltsart::Fest || kArten[i].inhalt == Inhaltsart::keiner)))
+      return false;
+    for (std::size_t j = 0; j < i; ++j)
+      if (f > 0 && kArten[j].entwurf.ersatzfolge == f) return false;
+  }
+  return true;
+}
+static_assert(Ersatzfolge_passend(), "the substitute layout's kinds name columns, each at a place of its own");
 
 // The designer makes each kind's template element at the size its row gives.
 constexpr bool Muster_vollstaendig() {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "base/handle.h"
 #include "base/vb_convert.h"
 #include "layoutfile/layout_format.h"
 
@@ -13,9 +14,7 @@ bool Datei_genau_vorhanden(const std::string& ordner, const std::string& name) {
   // Wildcards or a folder in the name would let the lookup find another file.
   if (name.empty() || name.find_first_of("\\/:*?\"<>|") != std::string::npos) return false;
   WIN32_FIND_DATAA d;
-  HANDLE h = FindFirstFileA((ordner + "\\" + name).c_str(), &d);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  FindClose(h);
+  if (!base::Find(FindFirstFileA((ordner + "\\" + name).c_str(), &d))) return false;
   return !(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name == d.cFileName;
 }
 

@@ -18,7 +18,7 @@
 #include "foundation/menueleiste.h"
 #include "foundation/oberflaeche.h"
 #include "foundation/programm_bezeichnungen.h"
-#include "layoutfile/Dateimanager.h"
+#include "dateimanager/Dateimanager.h"
 #include "layoutfile/layout_format.h"
 #include "print/druckablauf.h"
 #include "print/ersatzlayout.h"

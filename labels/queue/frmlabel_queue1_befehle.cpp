@@ -10,6 +10,7 @@
 #include <string>
 
 #include "forms/globals.h"
+#include "base/handle.h"
 #include "foundation/einstellungen_katalog.h"
 #include "foundation/helfer.h"
 #include "foundation/oberflaeche.h"
@@ -38,9 +39,7 @@ std::optional<std::string> Browser_Befehlszeile(const std::string& browser, cons
 // The exact name of a file in the folder, as the file system keeps it; empty when there is none.
 std::string Dateiname_wie_abgelegt(const std::string& pfad) {
   WIN32_FIND_DATAA d;
-  HANDLE h = FindFirstFileA(pfad.c_str(), &d);
-  if (h == INVALID_HANDLE_VALUE) return {};
-  FindClose(h);
+  if (!base::Find(FindFirstFileA(pfad.c_str(), &d))) return {};
   return d.cFileName;
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/gdi.h"
 #include "forms/globals.h"
 #include "base/vb_convert.h"
 #include "foundation/einstellungen_katalog.h"
@@ -26,11 +27,10 @@ enum class Bild { Titel, Lupe };
 void malen(HDC dc, Bild art, int w, int h) {
   RECT r{0, 0, w, h};
   auto fuellen = [&](COLORREF c, const RECT& rr) {
-    HBRUSH b = CreateSolidBrush(c);
-    FillRect(dc, &rr, b);
-    DeleteObject(b);
+    const gdi::Brush b(CreateSolidBrush(c));
+    FillRect(dc, &rr, b.get());
   };
-  auto stift = [&](COLORREF c, int breite) { return SelectObject(dc, CreatePen(PS_SOLID, breite, c)); };
+  auto stift = [](COLORREF c, int breite) { return gdi::Pen(CreatePen(PS_SOLID, breite, c)); };
   switch (art) {
     case Bild::Titel:
       for (int y = 0; y < h; ++y) {
@@ -40,13 +40,12 @@ void malen(HDC dc, Bild art, int w, int h) {
       break;
     case Bild::Lupe: {
       fuellen(RGB(255, 255, 255), r);
-      HGDIOBJ alt = stift(RGB(0, 0, 128), 3);
-      HGDIOBJ leer = SelectObject(dc, GetStockObject(NULL_BRUSH));
+      const gdi::Pen blau = stift(RGB(0, 0, 128), 3);
+      const gdi::Selection s(dc, blau.get());
+      const gdi::Selection leer(dc, GetStockObject(NULL_BRUSH));
       Ellipse(dc, w / 6, h / 8, w * 2 / 3, h * 5 / 8);
       MoveToEx(dc, w * 3 / 5, h * 4 / 7, nullptr);
       LineTo(dc, w * 5 / 6, h * 7 / 8);
-      SelectObject(dc, leer);
-      DeleteObject(SelectObject(dc, alt));
       break;
     }
   }

@@ -13,7 +13,7 @@
 #include "foundation/config.h"
 #include "foundation/oberflaeche.h"
 #include "foundation/programm_bezeichnungen.h"
-#include "layoutfile/Dateimanager.h"
+#include "dateimanager/Dateimanager.h"
 #include "layoutfile/layout_format.h"
 #include "queue/frmlabel_queue1.h"
 #include "queue/hauptfenster_probe.h"

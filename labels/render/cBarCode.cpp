@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/gdi.h"
 #include "base/vb_convert.h"
 
 namespace {
@@ -55,9 +56,11 @@ void cBarCode::column(HPEN pen, std::int32_t& Left, std::int32_t Top) {
 
 void cBarCode::CreateBarCode(std::int32_t& Left, std::int32_t& Top) {
   if (patterns_[0].empty()) InitPatterns();
-  HPEN weiss = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
-  HPEN balken = CreatePen(PS_SOLID, 1, static_cast<COLORREF>(barcodefarbe) & 0x00FFFFFF);
-  HGDIOBJ vorher = SelectObject(hdc_, weiss);
+  // Deleted after the selection below is undone: the pens are made first.
+  const gdi::Pen weiss_stift(CreatePen(PS_SOLID, 1, RGB(255, 255, 255)));
+  const gdi::Pen balken_stift(CreatePen(PS_SOLID, 1, static_cast<COLORREF>(barcodefarbe) & 0x00FFFFFF));
+  HPEN weiss = weiss_stift.get(), balken = balken_stift.get();
+  const gdi::Selection vorher(hdc_, weiss);
   gewaehlt_ = weiss;
 
   if (darstellbar(barcode_)) {
@@ -76,8 +79,4 @@ void cBarCode::CreateBarCode(std::int32_t& Left, std::int32_t& Top) {
 
   const int x = static_cast<int>(vb::RoundHalfEven(Left / 3.0));
   if (!barcode_.empty()) TextOutA(hdc_, x, bar_height_, barcode_.data(), static_cast<int>(barcode_.size()));
-
-  SelectObject(hdc_, vorher);
-  DeleteObject(weiss);
-  DeleteObject(balken);
 }

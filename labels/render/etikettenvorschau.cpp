@@ -36,11 +36,22 @@ int Zaehlgrenze(double anzahl) {
   return n > 0 && n <= 32767 ? static_cast<int>(n) : 0;
 }
 
-// The control array of a kind's row, of the sort its element kind needs (the row's static check
-// holds the sort to the kind).
+// The control array of a kind when its element needs the sort Reihe, else none (the kind table
+// decides the sort: whoever asks has looked at the kind's element first).
 template <class Reihe>
-auto& Reihe_von(Etikettenvorschau& v, const vf::Feld& f) {
-  return v.*std::get<Reihe>(f.feld);
+Reihe* Reihe_von(Etikettenvorschau& v, Art art) {
+  return v.Arten.mit(art, [](auto& a) -> Reihe* {
+    if constexpr (std::is_same_v<decltype(a.reihe), Reihe>) return &a.reihe;
+    else return nullptr;
+  });
+}
+
+// A data barcode kind's bound text boxes; none for the other kinds.
+forms::ControlArray<forms::BoundTextBox>* Daten_von(Etikettenvorschau& v, Art art) {
+  return v.Arten.mit(art, [](auto& a) -> forms::ControlArray<forms::BoundTextBox>* {
+    if constexpr (std::is_same_v<decltype(a.daten), forms::ControlArray<forms::BoundTextBox>>) return &a.daten;
+    else return nullptr;
+  });
 }
 
 }  // namespace
@@ -48,14 +59,7 @@ auto& Reihe_von(Etikettenvorschau& v, const vf::Feld& f) {
 Etikettenvorschau::Etikettenvorschau(forms::Form* fenster, forms::Container* werkzeugleiste)
     : picSource(fenster),
       Hintergrundbild_Grafik(fenster, &picSource),
-      txtFields(fenster, &picSource),
-      Lbl_txtfields(fenster, &picSource),
-      Kombi_txtFields(fenster, &picSource),
-      picBarCode(fenster, &picSource),
-      picBarCode_Data(fenster),
-      lbl_picBarCode(fenster, &picSource),
-      Img_eigene_Datenpfad_teilfeld_show(fenster, &picSource),
-      Img_eigene(fenster, &picSource),
+      Arten(vf::Ort{fenster, &picSource}),
       Combo_Schriftart(fenster),
       check_max_med_anzahl(fenster),
       cmdInfo(fenster, werkzeugleiste),
@@ -73,9 +77,9 @@ Etikettenvorschau::Etikettenvorschau(forms::Form* fenster, forms::Container* wer
 
   // Every kind's template, hidden, at the size the layout table gives the kind. The data fields'
   // and fixed texts' templates show their array's name.
-  for (const vf::Feld& f : vf::kFelder) {
-    const el::Artbeschreibung& art = el::Beschreibung(f.art);
-    const Element k = vf::Element_von(f.art);
+  for (Art a : el::Alle_Arten) {
+    const el::Artbeschreibung& art = el::Beschreibung(a);
+    const Element k = vf::Element_von(a);
     auto text_vorlage = [&](forms::Label& l) {
       l.Move(0, 0, art.vorlage_breite, art.vorlage_hoehe);
       l.Caption(k == Element::Kombitext ? std::string() : std::string(art.name));
@@ -85,12 +89,12 @@ Etikettenvorschau::Etikettenvorschau(forms::Form* fenster, forms::Container* wer
       l.Visible(false);
     };
     switch (k) {
-      case Element::gebundener_Text: text_vorlage(Reihe_von<vf::Gebundene_Texte>(*this, f)[0]); break;
+      case Element::gebundener_Text: text_vorlage((*Reihe_von<vf::Gebundene_Texte>(*this, a))[0]); break;
       case Element::fester_Text:
-      case Element::Kombitext: text_vorlage(Reihe_von<vf::Texte>(*this, f)[0]); break;
+      case Element::Kombitext: text_vorlage((*Reihe_von<vf::Texte>(*this, a))[0]); break;
       case Element::Datenbarcode:
       case Element::fester_Barcode: {
-        forms::PictureBox& b = Reihe_von<vf::Boxen>(*this, f)[0];
+        forms::PictureBox& b = (*Reihe_von<vf::Boxen>(*this, a))[0];
         b.Move(0, 0, art.vorlage_breite, art.vorlage_hoehe);
         b.BackColor(0x00FFFFFF);
         b.ForeColor(0);
@@ -98,18 +102,18 @@ Etikettenvorschau::Etikettenvorschau(forms::Form* fenster, forms::Container* wer
         b.AutoRedraw(true);
         b.ScaleMode(forms::vbPixels);
         b.Visible(false);
-        if (f.daten) (this->*f.daten)[0].Visible(false);
+        if (auto* daten = Daten_von(*this, a)) (*daten)[0].Visible(false);
         break;
       }
       case Element::Bild: {
-        forms::Image& b = Reihe_von<vf::Bilder>(*this, f)[0];
+        forms::Image& b = (*Reihe_von<vf::Bilder>(*this, a))[0];
         b.Move(0, 0, art.vorlage_breite, art.vorlage_hoehe);
         b.Stretch(true);
         b.Visible(false);
         break;
       }
       case Element::keines:
-        std::visit([&](auto reihe) { (this->*reihe)[0].Visible(false); }, f.feld);
+        Arten.mit(a, [](auto& r) { r.reihe[0].Visible(false); });
         break;
     }
   }
@@ -125,9 +129,11 @@ Etikettenvorschau::~Etikettenvorschau() = default;
 
 int Etikettenvorschau::Anzahl_BarCodes() const { return Zaehlgrenze(anzahl_BarCodes); }
 
-int Etikettenvorschau::Grenze(const vf::Feld& f) const {
-  if (auto* n = std::get_if<std::int16_t Etikettenvorschau::*>(&f.anzahl)) return this->**n;
-  return Zaehlgrenze(this->*std::get<double Etikettenvorschau::*>(f.anzahl));
+int Etikettenvorschau::Grenze(Art art) const {
+  return Arten.mit(art, [](const auto& r) -> int {
+    if constexpr (std::is_same_v<decltype(r.anzahl), double>) return Zaehlgrenze(r.anzahl);
+    else return r.anzahl;
+  });
 }
 
 std::string Etikettenvorschau::Spaltenwert(const std::string& spalte) const {
@@ -162,7 +168,7 @@ void Etikettenvorschau::Anlegen_erneuern() {
 void Etikettenvorschau::Text_voruebergehend(Art art, int index, const std::string& text) {
   const Element k = vf::Element_von(art);
   forms::Label* f = k == Element::fester_Text || k == Element::Kombitext
-                        ? Reihe_von<vf::Texte>(*this, vf::Feld_von(art)).at(index)
+                        ? Reihe_von<vf::Texte>(*this, art)->at(index)
                         : nullptr;
   if (!f || index < 1 || !angelegt_.objekt(art, index)) return;
   voruebergehend_[{art, index}] = text;
@@ -208,10 +214,10 @@ void Etikettenvorschau::Fortschritt(int zuwachs) {
 void Etikettenvorschau::Vorschau_leeren() {
   // In the order of the kinds. The texts go whatever their count; the barcodes and pictures are
   // the elements that exist: a count may skip indexes whose keys the file lacked.
-  for (const vf::Feld& f : vf::kFelder) {
-    switch (vf::Element_von(f.art)) {
+  for (Art art : el::Alle_Arten) {
+    switch (vf::Element_von(art)) {
       case Element::gebundener_Text: {
-        auto& r = Reihe_von<vf::Gebundene_Texte>(*this, f);
+        auto& r = *Reihe_von<vf::Gebundene_Texte>(*this, art);
         for (int i : r.indexes()) {
           r[i].DataSource(nullptr);
           if (i > 0) r.Unload(i);
@@ -221,24 +227,24 @@ void Etikettenvorschau::Vorschau_leeren() {
       }
       case Element::fester_Text:
       case Element::Kombitext: {
-        auto& r = Reihe_von<vf::Texte>(*this, f);
+        auto& r = *Reihe_von<vf::Texte>(*this, art);
         for (int i : r.indexes())
           if (i > 0) r.Unload(i), forms::DoEvents();
         break;
       }
       case Element::Bild: {
-        auto& r = Reihe_von<vf::Bilder>(*this, f);
+        auto& r = *Reihe_von<vf::Bilder>(*this, art);
         for (int i : r.indexes())
-          if (i > 0 && i <= Grenze(f)) r.Unload(i), forms::DoEvents();
+          if (i > 0 && i <= Grenze(art)) r.Unload(i), forms::DoEvents();
         break;
       }
       case Element::Datenbarcode:
       case Element::fester_Barcode: {
-        auto& r = Reihe_von<vf::Boxen>(*this, f);
+        auto& r = *Reihe_von<vf::Boxen>(*this, art);
         for (int i : r.indexes()) {
-          if (i == 0 || i > Grenze(f)) continue;
+          if (i == 0 || i > Grenze(art)) continue;
           r.Unload(i);
-          if (f.daten) (this->*f.daten).Unload(i);
+          if (auto* daten = Daten_von(*this, art)) daten->Unload(i);
           forms::DoEvents();
         }
         break;
@@ -247,8 +253,7 @@ void Etikettenvorschau::Vorschau_leeren() {
         break;
     }
   }
-  BarCode_Werte.clear();
-  BarCodeLabel_Werte.clear();
+  Arten.fuer_alle([](Art, auto& r) { r.strichwerte.clear(); });
   barcode_gezeigt_.clear();
 }
 
@@ -288,11 +293,11 @@ void Etikettenvorschau::Layout_einlesen() {
   // 3 to 6.
   picSource.Move(120, 2280);
   Vorschau_leeren();
-  for (const vf::Feld& f : vf::kFelder) {
-    std::visit([&](auto reihe) { (this->*reihe)[0].Visible(false); }, f.feld);
-    if (f.daten) (this->*f.daten)[0].Visible(false);
-  }
-  for (const vf::Feld& f : vf::kFelder) std::visit([&](auto anzahl) { this->*anzahl = 0; }, f.anzahl);
+  Arten.fuer_alle([&](Art art, auto& r) {
+    r.reihe[0].Visible(false);
+    if (auto* daten = Daten_von(*this, art)) (*daten)[0].Visible(false);
+  });
+  Arten.fuer_alle([](Art, auto& r) { r.anzahl = 0; });
 
   {
     // 7 to 17: the layout as the file holds it (config.ini when the path is empty), read in one go.
@@ -305,16 +310,15 @@ void Etikettenvorschau::Layout_einlesen() {
     einzug_links = l.einzug_links;
     Combo_Schriftart.Text(l.schriftart.empty() ? kSchrift_vorgabe : l.schriftart);
     // The kinds the preview makes no elements of count none.
-    for (const vf::Feld& f : vf::kFelder) {
-      const int n = vf::Element_von(f.art) == Element::keines ? 0 : l.Elemente(f.art);
-      if (auto* a = std::get_if<std::int16_t Etikettenvorschau::*>(&f.anzahl)) {
-        this->**a = static_cast<std::int16_t>(n);
+    Arten.fuer_alle([&](Art art, auto& r) {
+      const int n = vf::Element_von(art) == Element::keines ? 0 : l.Elemente(art);
+      if constexpr (std::is_same_v<decltype(r.anzahl), double>) {
+        const double gespeichert = l.anzahl[el::Artnummer(art)];
+        r.anzahl = el::Schleifengrenze(gespeichert) == n ? gespeichert : n;
       } else {
-        const double gespeichert = l.anzahl[el::Artnummer(f.art)];
-        this->*std::get<double Etikettenvorschau::*>(f.anzahl) =
-            el::Schleifengrenze(gespeichert) == n ? gespeichert : n;
+        r.anzahl = static_cast<std::int16_t>(n);
       }
-    }
+    });
     Etikettenformat = l.format;
     const bool pellano = ld::ist_A4_Format(Etikettenformat);
     const layoutdatei::Bogenmass vorher = Bogen();
@@ -324,7 +328,7 @@ void Etikettenvorschau::Layout_einlesen() {
 
     // 9: progress.
     long hoechst = 1;
-    for (const vf::Feld& f : vf::kFelder) hoechst += static_cast<long>(f.fortschritt) * Grenze(f);
+    Arten.fuer_alle([&](Art art, auto& r) { hoechst += static_cast<long>(r.fortschritt) * Grenze(art); });
     if (d.Loaded()) {
       d.Fortschritt.Max(static_cast<int>(std::min(hoechst, 32767L)));
       d.Fortschritt.Value(0);
@@ -353,7 +357,7 @@ void Etikettenvorschau::Layout_einlesen() {
     int n = 0;
     for (const eb::Objekt& o : angelegt_.objekte) {
       if (vf::Element_von(o.art) != Element::gebundener_Text) continue;
-      auto& f = Reihe_von<vf::Gebundene_Texte>(*this, vf::Feld_von(o.art))[o.index];
+      auto& f = (*Reihe_von<vf::Gebundene_Texte>(*this, o.art))[o.index];
       if (an_.adoPrimaryRS && o.gebunden && f.DataField(o.quelle)) f.DataSource(an_.adoPrimaryRS);
       Fortschritt(++n);
     }
@@ -392,26 +396,26 @@ void Etikettenvorschau::Objekte_lesen(const el::Layout& l, bool pellano) {
     if (o.z && (*o.z == 0 || *o.z == 1)) c.ZOrder(*o.z);
   };
   // One routine per element kind.
-  auto barcode = [&](const vf::Feld& f, const eb::Objekt& o, const el::Objekt* m) {
+  auto barcode = [&](Art art, const eb::Objekt& o, const el::Objekt* m) {
     const int i = o.index;
-    auto& r = Reihe_von<vf::Boxen>(*this, f);
+    auto& r = *Reihe_von<vf::Boxen>(*this, art);
+    auto* daten = Daten_von(*this, art);
     r.Load(i);
-    if (f.daten) (this->*f.daten).Load(i);
+    if (daten) daten->Load(i);
     auto& b = r[i];
     geometrie(b, m);
     if (m && m->farbe) b.ForeColor(o.farbe);
     b.ToolTipText(o.quelle);
-    if (f.daten && an_.adoPrimaryRS && (this->*f.daten)[i].DataField(o.quelle))
-      (this->*f.daten)[i].DataSource(an_.adoPrimaryRS);
-    if (f.strichwerte) (this->*f.strichwerte)[i] = {o.strichhoehe, o.strichbreite};
+    if (daten && an_.adoPrimaryRS && (*daten)[i].DataField(o.quelle)) (*daten)[i].DataSource(an_.adoPrimaryRS);
+    Arten.mit(art, [&](auto& a) { a.strichwerte[i] = {o.strichhoehe, o.strichbreite}; });
     b.Visible(true);
     if (pellano) b.BorderStyle(o.rahmen);
     Barcode_zeigen(b, o);
     Fortschritt(i);
     forms::DoEvents();
   };
-  auto gebundener_text = [&](const vf::Feld& f, const eb::Objekt& o, const el::Objekt* m) {
-    auto& r = Reihe_von<vf::Gebundene_Texte>(*this, f);
+  auto gebundener_text = [&](Art art, const eb::Objekt& o, const el::Objekt* m) {
+    auto& r = *Reihe_von<vf::Gebundene_Texte>(*this, art);
     r.Load(o.index);
     auto& t = r[o.index];
     t.FontName(e.schriftart);
@@ -427,8 +431,8 @@ void Etikettenvorschau::Objekte_lesen(const el::Layout& l, bool pellano) {
     textrahmen(t, o);
     Fortschritt(o.index);
   };
-  auto fester_text = [&](const vf::Feld& f, const eb::Objekt& o, const el::Objekt* m) {
-    auto& r = Reihe_von<vf::Texte>(*this, f);
+  auto fester_text = [&](Art art, const eb::Objekt& o, const el::Objekt* m) {
+    auto& r = *Reihe_von<vf::Texte>(*this, art);
     r.Load(o.index);
     auto& t = r[o.index];
     t.FontName(e.schriftart);
@@ -440,8 +444,8 @@ void Etikettenvorschau::Objekte_lesen(const el::Layout& l, bool pellano) {
     Fortschritt(o.index);
     forms::DoEvents();
   };
-  auto kombitext = [&](const vf::Feld& f, const eb::Objekt& o, const el::Objekt* m) {
-    auto& r = Reihe_von<vf::Texte>(*this, f);
+  auto kombitext = [&](Art art, const eb::Objekt& o, const el::Objekt* m) {
+    auto& r = *Reihe_von<vf::Texte>(*this, art);
     r.Load(o.index);
     auto& t = r[o.index];
     t.FontName(e.schriftart);
@@ -454,8 +458,8 @@ void Etikettenvorschau::Objekte_lesen(const el::Layout& l, bool pellano) {
     textrahmen(t, o);
     Fortschritt(o.index);
   };
-  auto bild = [&](const vf::Feld& f, const eb::Objekt& o, const el::Objekt* m) {
-    auto& r = Reihe_von<vf::Bilder>(*this, f);
+  auto bild = [&](Art art, const eb::Objekt& o, const el::Objekt* m) {
+    auto& r = *Reihe_von<vf::Bilder>(*this, art);
     r.Load(o.index);
     auto& b = r[o.index];
     zorder(b, o);
@@ -477,25 +481,24 @@ void Etikettenvorschau::Objekte_lesen(const el::Layout& l, bool pellano) {
   // texts, combination fields, data-path pictures): the elements' stacking follows from it.
   static const std::vector<Art> folge = el::Arten_nach(&el::Artbeschreibung::ladefolge);
   for (Art art : folge) {
-    const vf::Feld& f = vf::Feld_von(art);
     const Element k = vf::Element_von(art);
     for (const eb::Objekt& o : e.objekte) {
       if (o.art != art) continue;
       const el::Objekt* m = l.objekt(art, o.index);
       switch (k) {
         case Element::Datenbarcode:
-        case Element::fester_Barcode: barcode(f, o, m); break;
-        case Element::gebundener_Text: gebundener_text(f, o, m); break;
-        case Element::fester_Text: fester_text(f, o, m); break;
-        case Element::Kombitext: kombitext(f, o, m); break;
-        case Element::Bild: bild(f, o, m); break;
+        case Element::fester_Barcode: barcode(art, o, m); break;
+        case Element::gebundener_Text: gebundener_text(art, o, m); break;
+        case Element::fester_Text: fester_text(art, o, m); break;
+        case Element::Kombitext: kombitext(art, o, m); break;
+        case Element::Bild: bild(art, o, m); break;
         case Element::keines: break;
       }
     }
     // A kind's pictures go behind everything, the first one lowest.
     if (k == Element::Bild)
-      for (int i = Grenze(f); i >= 1; --i)
-        if (auto* b = Reihe_von<vf::Bilder>(*this, f).at(i)) b->ZOrder(1);
+      for (int i = Grenze(art); i >= 1; --i)
+        if (auto* b = Reihe_von<vf::Bilder>(*this, art)->at(i)) b->ZOrder(1);
   }
 }
 
@@ -529,9 +532,9 @@ void Etikettenvorschau::cmd_layout_oeffnen_MouseDown(int Button, int Shift) {
 // Rendering
 
 void Etikettenvorschau::Datenbindung_erneuern() {
-  for (const vf::Feld& f : vf::kFelder)
-    if (vf::Element_von(f.art) == Element::Bild) {
-      auto& r = Reihe_von<vf::Bilder>(*this, f);
+  for (Art art : el::Alle_Arten)
+    if (vf::Element_von(art) == Element::Bild) {
+      auto& r = *Reihe_von<vf::Bilder>(*this, art);
       for (int i : r.indexes()) r[i].Picture(forms::Picture{});
     }
   if (an_.Anbindung && *an_.Anbindung == "XML" && an_.Option_Bilder_quelle && *an_.Option_Bilder_quelle == 1) return;
@@ -543,17 +546,16 @@ void Etikettenvorschau::Datenbindung_erneuern() {
            an_.adoPrimaryRS->IsOpen() && an_.adoPrimaryRS->FieldIndex(spalte) >= 0;
   };
   for (const eb::Objekt& o : angelegt_.objekte) {
-    const vf::Feld& feld = vf::Feld_von(o.art);
     const Element k = vf::Element_von(o.art);
     if (k == Element::Datenbarcode) {
-      auto* f = (this->*feld.daten).at(o.index);
+      auto* f = Daten_von(*this, o.art)->at(o.index);
       if (!f) continue;
       if (!o.quelle.empty() && folgt(*f, o.quelle)) continue;
       f->DataSource(nullptr);
       if (o.quelle.empty()) continue;
       if (!an_.adoPrimaryRS || !f->DataField(o.quelle) || !f->DataSource(an_.adoPrimaryRS)) f->Text("");
     } else if (k == Element::gebundener_Text) {
-      auto* f = Reihe_von<vf::Gebundene_Texte>(*this, feld).at(o.index);
+      auto* f = Reihe_von<vf::Gebundene_Texte>(*this, o.art)->at(o.index);
       if (!f) continue;
       if (o.gebunden && folgt(*f, o.quelle)) continue;
       f->DataSource(nullptr);
@@ -566,11 +568,10 @@ void Etikettenvorschau::Datenbindung_erneuern() {
 void Etikettenvorschau::Datenbindung_loesen() {
   static const std::vector<Art> folge = el::Arten_nach(&el::Artbeschreibung::ladefolge);
   for (Art art : folge) {
-    const vf::Feld& f = vf::Feld_von(art);
     if (vf::Element_von(art) == Element::Datenbarcode)
-      for (int i : (this->*f.daten).indexes()) (this->*f.daten)[i].DataSource(nullptr);
+      for (auto& d = *Daten_von(*this, art); int i : d.indexes()) d[i].DataSource(nullptr);
     else if (vf::Element_von(art) == Element::gebundener_Text)
-      for (auto& r = Reihe_von<vf::Gebundene_Texte>(*this, f); int i : r.indexes()) r[i].DataSource(nullptr);
+      for (auto& r = *Reihe_von<vf::Gebundene_Texte>(*this, art); int i : r.indexes()) r[i].DataSource(nullptr);
   }
 }
 
@@ -585,14 +586,13 @@ void Etikettenvorschau::grid_RowColChange() {
   // first, the pictures, which may let messages run, last.
   const eb::Etikett e = Gebunden();
   for (const eb::Objekt& o : e.objekte) {
-    const vf::Feld& f = vf::Feld_von(o.art);
     switch (vf::Element_von(o.art)) {
       case Element::Datenbarcode:
-        if (auto* b = Reihe_von<vf::Boxen>(*this, f).at(o.index)) Barcode_zeigen(*b, o);
+        if (auto* b = Reihe_von<vf::Boxen>(*this, o.art)->at(o.index)) Barcode_zeigen(*b, o);
         break;
-      case Element::Kombitext: Kombifeld_zeigen(f, o); break;
+      case Element::Kombitext: Kombifeld_zeigen(o); break;
       case Element::Bild:
-        if (auto* b = Reihe_von<vf::Bilder>(*this, f).at(o.index)) Bild_zeigen(*b, o);
+        if (auto* b = Reihe_von<vf::Bilder>(*this, o.art)->at(o.index)) Bild_zeigen(*b, o);
         break;
       default: break;
     }
@@ -618,11 +618,11 @@ void Etikettenvorschau::Kombifelder_zeigen() { Kombifelder_zeigen(Etikett()); }
 
 void Etikettenvorschau::Kombifelder_zeigen(const eb::Etikett& e) {
   for (const eb::Objekt& o : e.objekte)
-    if (vf::Element_von(o.art) == Element::Kombitext) Kombifeld_zeigen(vf::Feld_von(o.art), o);
+    if (vf::Element_von(o.art) == Element::Kombitext) Kombifeld_zeigen(o);
 }
 
-void Etikettenvorschau::Kombifeld_zeigen(const vf::Feld& feld, const eb::Objekt& o) {
-  forms::Label* f = Reihe_von<vf::Texte>(*this, feld).at(o.index);
+void Etikettenvorschau::Kombifeld_zeigen(const eb::Objekt& o) {
+  forms::Label* f = Reihe_von<vf::Texte>(*this, o.art)->at(o.index);
   if (!f) return;
   if (f->ToolTipText() != o.quelle) f->ToolTipText(o.quelle);
   if (o.text != f->Caption()) f->Caption(o.text);

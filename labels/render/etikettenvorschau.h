@@ -13,7 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <variant>
+#include <type_traits>
 
 #include "db/recordset.h"
 #include "forms/bound.h"
@@ -22,12 +22,93 @@
 
 #include "layoutfile/bogen.h"
 #include "layoutmodel/etikettenlayout.h"
+#include "layoutmodel/je_art.h"
 #include "render/etikettenbindung.h"
 #include "render/etikettenmaler.h"
 
+// What the preview keeps of each kind. What an element does follows from its kind's family and
+// content source in the layout table; so does the sort of control it needs.
 namespace vorschau_felder {
-struct Feld;
+using Art = etikettenlayout::Art;
+
+// What the preview makes of an object of a kind.
+enum class Element { gebundener_Text, fester_Text, Kombitext, Datenbarcode, fester_Barcode, Bild, keines };
+constexpr Element Element_von(Art art) {
+  using F = etikettenlayout::Familie;
+  using I = etikettenlayout::Inhaltsart;
+  const etikettenlayout::Artbeschreibung& b = etikettenlayout::Beschreibung(art);
+  if (b.ladefolge == 0) return Element::keines;  // the binding never makes one
+  switch (b.familie) {
+    case F::Text:
+      return b.inhalt == I::Spalte ? Element::gebundener_Text
+             : b.inhalt == I::Fest ? Element::fester_Text
+             : b.inhalt == I::Vorlage ? Element::Kombitext
+                                      : Element::keines;
+    case F::Barcode:
+      return b.inhalt == I::Spalte ? Element::Datenbarcode : b.inhalt == I::Fest ? Element::fester_Barcode
+                                                                                 : Element::keines;
+    case F::Bild:
+      return b.inhalt == I::Bildquelle ? Element::Bild : Element::keines;
+  }
+  return Element::keines;
 }
+constexpr bool ist_barcode(Element k) { return k == Element::Datenbarcode || k == Element::fester_Barcode; }
+
+// Every kind the binding makes has an element.
+constexpr bool Elemente_vollstaendig() {
+  for (Art art : etikettenlayout::Alle_Arten)
+    if (etikettenlayout::Beschreibung(art).ladefolge > 0 && Element_von(art) == Element::keines) return false;
+  return true;
+}
+static_assert(Elemente_vollstaendig(), "every kind the binding makes has an element in the preview");
+
+// The arrays of the element sorts: bound labels, labels, picture boxes, images. A kind without an
+// element keeps an array of picture boxes with its template alone.
+using Gebundene_Texte = forms::ControlArray<forms::BoundLabel>;
+using Texte = forms::ControlArray<forms::Label>;
+using Boxen = forms::ControlArray<forms::PictureBox>;
+using Bilder = forms::ControlArray<forms::Image>;
+template <Element K>
+using Reihe_t = std::conditional_t<
+    K == Element::gebundener_Text, Gebundene_Texte,
+    std::conditional_t<K == Element::fester_Text || K == Element::Kombitext, Texte,
+                       std::conditional_t<K == Element::Bild, Bilder, Boxen>>>;
+
+// Bar height and narrow width, as stored, of a barcode.
+struct Strichwerte {
+  std::string Hoehe, Breite;
+};
+
+// Where a kind's elements go: the window, and the preview box that shows the label.
+struct Ort {
+  forms::Form* fenster;
+  forms::Container* box;
+};
+// Nothing: what a kind does not have.
+struct Keine {
+  Keine() = default;
+  explicit Keine(forms::Form*) {}
+};
+
+template <Art A>
+struct Vorschauart {
+  static constexpr Element element = Element_von(A);
+  explicit Vorschauart(const Ort& o) : reihe(o.fenster, o.box), daten(o.fenster) {}
+
+  Reihe_t<element> reihe;
+  // The bound text boxes that follow a data barcode's column, on the window itself.
+  std::conditional_t<element == Element::Datenbarcode, forms::ControlArray<forms::BoundTextBox>, Keine> daten;
+  // The count: a data barcode's is kept as a number, which keeps the stored fraction while the
+  // file holds what it claims.
+  std::conditional_t<element == Element::Datenbarcode, double, std::int16_t> anzahl = 0;
+  // Where a barcode's bar values go, by index.
+  std::map<int, Strichwerte> strichwerte;
+  // How often each element of the kind counts in the load's progress maximum.
+  static constexpr int fortschritt = element == Element::gebundener_Text || element == Element::fester_Text ? 2
+                                     : element == Element::Kombitext || element == Element::Bild       ? 0
+                                                                                                      : 1;
+};
+}  // namespace vorschau_felder
 
 class Etikettenvorschau {
  public:
@@ -54,14 +135,19 @@ class Etikettenvorschau {
 
   forms::PictureBox picSource;
   forms::PictureBox Hintergrundbild_Grafik;
-  forms::ControlArray<forms::BoundLabel> txtFields;
-  forms::ControlArray<forms::Label> Lbl_txtfields;
-  forms::ControlArray<forms::Label> Kombi_txtFields;
-  forms::ControlArray<forms::PictureBox> picBarCode;
-  forms::ControlArray<forms::BoundTextBox> picBarCode_Data;
-  forms::ControlArray<forms::PictureBox> lbl_picBarCode;
-  forms::ControlArray<forms::Image> Img_eigene_Datenpfad_teilfeld_show;
-  forms::ControlArray<forms::PictureBox> Img_eigene;
+  // Each kind's elements, count and bar values, indexed by kind.
+  etikettenlayout::Je_Art<vorschau_felder::Vorschauart> Arten;
+  // The control arrays under the names the other windows know; element 0 of each is its template.
+  using Art = etikettenlayout::Art;
+  forms::ControlArray<forms::BoundLabel>& txtFields = Arten.an<Art::txtFields>().reihe;
+  forms::ControlArray<forms::Label>& Lbl_txtfields = Arten.an<Art::Lbl_txtfields>().reihe;
+  forms::ControlArray<forms::Label>& Kombi_txtFields = Arten.an<Art::Kombi_txtFields>().reihe;
+  forms::ControlArray<forms::PictureBox>& picBarCode = Arten.an<Art::picBarCode>().reihe;
+  // The data barcodes' bound columns.
+  forms::ControlArray<forms::BoundTextBox>& picBarCode_Data = Arten.an<Art::picBarCode>().daten;
+  forms::ControlArray<forms::PictureBox>& lbl_picBarCode = Arten.an<Art::lbl_picBarCode>().reihe;
+  forms::ControlArray<forms::Image>& Img_eigene_Datenpfad_teilfeld_show = Arten.an<Art::Img_eigene_Datenpfad>().reihe;
+  forms::ControlArray<forms::PictureBox>& Img_eigene = Arten.an<Art::Img_eigene>().reihe;
   forms::ComboBox Combo_Schriftart;
   forms::TextBox check_max_med_anzahl;
   forms::Image cmdInfo;
@@ -78,15 +164,20 @@ class Etikettenvorschau {
   std::string Ausrichtung;
   double einzug_oben = 0, einzug_links = 0;
   std::int16_t Faktor_oben_spezial = 0;
-  std::int16_t anzahl_Datenfelder = 0, anzahl_Labels = 0, anzahl_Kombifelder = 0, anzahl_Bilder_Datenpfad = 0,
-               anzahl_BarCodeLabels = 0, anzahl_Bilder = 0;
-  double anzahl_BarCodes = 0;
+  // The kinds' counts (Arten) under their names.
+  std::int16_t& anzahl_Datenfelder = Arten.an<Art::txtFields>().anzahl;
+  std::int16_t& anzahl_Labels = Arten.an<Art::Lbl_txtfields>().anzahl;
+  std::int16_t& anzahl_Kombifelder = Arten.an<Art::Kombi_txtFields>().anzahl;
+  std::int16_t& anzahl_Bilder_Datenpfad = Arten.an<Art::Img_eigene_Datenpfad>().anzahl;
+  std::int16_t& anzahl_BarCodeLabels = Arten.an<Art::lbl_picBarCode>().anzahl;
+  std::int16_t& anzahl_Bilder = Arten.an<Art::Img_eigene>().anzahl;
+  double& anzahl_BarCodes = Arten.an<Art::picBarCode>().anzahl;
 
-  // Bar height and narrow width (as stored) of each loaded barcode, by index.
-  struct Strichwerte {
-    std::string Hoehe, Breite;
-  };
-  std::map<int, Strichwerte> BarCode_Werte, BarCodeLabel_Werte;
+  // Bar height and narrow width (as stored) of each loaded barcode, by index; the barcode kinds'
+  // (Arten) under their names.
+  using Strichwerte = vorschau_felder::Strichwerte;
+  std::map<int, Strichwerte>& BarCode_Werte = Arten.an<Art::picBarCode>().strichwerte;
+  std::map<int, Strichwerte>& BarCodeLabel_Werte = Arten.an<Art::lbl_picBarCode>().strichwerte;
 
   // The steps of rendering that belong to per-record layouts and the medication check; empty: none.
   std::function<void()> Benutzerlayout_laden;
@@ -145,9 +236,9 @@ class Etikettenvorschau {
   void Fortschritt(int zuwachs);
   void Vorschau_leeren();
   // A kind's count as a loop bound.
-  int Grenze(const vorschau_felder::Feld& f) const;
+  int Grenze(etikettenlayout::Art art) const;
   void Kombifelder_zeigen(const etikettenbindung::Etikett& e);
-  void Kombifeld_zeigen(const vorschau_felder::Feld& feld, const etikettenbindung::Objekt& o);
+  void Kombifeld_zeigen(const etikettenbindung::Objekt& o);
   void Barcode_zeigen(forms::PictureBox& box, const etikettenbindung::Objekt& o);
   void Bild_zeigen(forms::Image& b, const etikettenbindung::Objekt& o);
 
@@ -164,95 +255,3 @@ class Etikettenvorschau {
   // The barcode picture each box shows now; a load forgets them with the boxes.
   std::map<const forms::PictureBox*, forms::Picture> barcode_gezeigt_;
 };
-
-// The preview's control array of each kind with its count, in the order of the kinds. What an
-// element does follows from its kind's family and content source in the layout table; the row
-// names only what the preview holds.
-namespace vorschau_felder {
-using Art = etikettenlayout::Art;
-using E = Etikettenvorschau;
-
-// What the preview makes of an object of a kind.
-enum class Element { gebundener_Text, fester_Text, Kombitext, Datenbarcode, fester_Barcode, Bild, keines };
-constexpr Element Element_von(Art art) {
-  using F = etikettenlayout::Familie;
-  using I = etikettenlayout::Inhaltsart;
-  const etikettenlayout::Artbeschreibung& b = etikettenlayout::Beschreibung(art);
-  if (b.ladefolge == 0) return Element::keines;  // the binding never makes one
-  switch (b.familie) {
-    case F::Text:
-      return b.inhalt == I::Spalte ? Element::gebundener_Text
-             : b.inhalt == I::Fest ? Element::fester_Text
-             : b.inhalt == I::Vorlage ? Element::Kombitext
-                                      : Element::keines;
-    case F::Barcode:
-      return b.inhalt == I::Spalte ? Element::Datenbarcode : b.inhalt == I::Fest ? Element::fester_Barcode
-                                                                                 : Element::keines;
-    case F::Bild:
-      return b.inhalt == I::Bildquelle ? Element::Bild : Element::keines;
-  }
-  return Element::keines;
-}
-
-using Gebundene_Texte = forms::ControlArray<forms::BoundLabel> E::*;
-using Texte = forms::ControlArray<forms::Label> E::*;
-using Boxen = forms::ControlArray<forms::PictureBox> E::*;
-using Bilder = forms::ControlArray<forms::Image> E::*;
-struct Feld {
-  Art art;
-  std::variant<Gebundene_Texte, Texte, Boxen, Bilder> feld;
-  // A count kept as a number keeps the stored fraction while the file holds what it claims.
-  std::variant<std::int16_t E::*, double E::*> anzahl;
-  // The bound text boxes that follow a data barcode's column; none for the other kinds.
-  forms::ControlArray<forms::BoundTextBox> E::*daten;
-  // Where a barcode kind's bar values go, by index; none for the other kinds.
-  std::map<int, Etikettenvorschau::Strichwerte> E::*strichwerte;
-  int fortschritt;  // how often each element of the kind counts in the load's progress maximum
-};
-inline constexpr Feld kFelder[] = {
-    {Art::txtFields, &E::txtFields, &E::anzahl_Datenfelder, nullptr, nullptr, 2},
-    {Art::Lbl_txtfields, &E::Lbl_txtfields, &E::anzahl_Labels, nullptr, nullptr, 2},
-    {Art::Kombi_txtFields, &E::Kombi_txtFields, &E::anzahl_Kombifelder, nullptr, nullptr, 0},
-    {Art::Img_eigene_Datenpfad, &E::Img_eigene_Datenpfad_teilfeld_show, &E::anzahl_Bilder_Datenpfad, nullptr,
-     nullptr, 0},
-    {Art::picBarCode, &E::picBarCode, &E::anzahl_BarCodes, &E::picBarCode_Data, &E::BarCode_Werte, 1},
-    {Art::lbl_picBarCode, &E::lbl_picBarCode, &E::anzahl_BarCodeLabels, nullptr, &E::BarCodeLabel_Werte, 1},
-    {Art::Img_eigene, &E::Img_eigene, &E::anzahl_Bilder, nullptr, nullptr, 1},
-};
-// The array an element kind needs: bound labels, labels, picture boxes or images.
-constexpr std::size_t Reihenart(Element k) {
-  switch (k) {
-    case Element::gebundener_Text: return 0;
-    case Element::fester_Text:
-    case Element::Kombitext: return 1;
-    case Element::Datenbarcode:
-    case Element::fester_Barcode: return 2;
-    case Element::Bild: return 3;
-    case Element::keines: break;
-  }
-  return std::variant_npos;
-}
-constexpr bool passend() {
-  if (std::size(kFelder) != etikettenlayout::Alle_Arten.size()) return false;
-  for (std::size_t i = 0; i < std::size(kFelder); ++i) {
-    const Feld& f = kFelder[i];
-    const Element k = Element_von(f.art);
-    if (f.art != etikettenlayout::Alle_Arten[i]) return false;
-    if (etikettenlayout::Beschreibung(f.art).ladefolge > 0 && k == Element::keines) return false;
-    if (k != Element::keines && f.feld.index() != Reihenart(k)) return false;
-    if ((f.daten != nullptr) != (k == Element::Datenbarcode) || f.fortschritt < 0) return false;
-    const bool barcode = k == Element::Datenbarcode || k == Element::fester_Barcode;
-    if ((f.strichwerte != nullptr) != barcode) return false;
-    for (std::size_t j = 0; j < i; ++j)
-      if (kFelder[j].feld == f.feld || kFelder[j].anzahl == f.anzahl ||
-          (barcode && kFelder[j].strichwerte == f.strichwerte))
-        return false;
-  }
-  return true;
-}
-static_assert(passend(),
-              "one array and count per kind, in the order of the kinds, of the sort its element needs; every "
-              "kind the binding makes has an element, data barcodes have their bound text boxes and every barcode "
-              "kind its own bar values");
-constexpr const Feld& Feld_von(Art art) { return kFelder[etikettenlayout::Artnummer(art)]; }
-}  // namespace vorschau_felder

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <aclapi.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -25,6 +26,7 @@
 #include "common/progress.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "qfx_ids.h"
+#include "tests/child_test.h"
 #include "tests/wine_printer.h"
 
 namespace {
@@ -111,9 +113,7 @@ TEST_F(Progress, DelayedShowStaysHiddenForShortOperations) {
 const char kChildVariable[] = "QF_PROCESS_TEST_CHILD";
 const char kChildEvent[] = "QfProcessTestChildEnd";
 
-TEST(Child, WaitsForTheParent) {
-  char value[8];
-  if (!GetEnvironmentVariableA(kChildVariable, value, sizeof value)) GTEST_SKIP() << "runs as a child only";
+QF_CHILD_TEST(Child, WaitsForTheParent, kChildVariable) {
   HANDLE end = OpenEventA(SYNCHRONIZE, FALSE, kChildEvent);
   if (end) WaitForSingleObject(end, 60000);
 }
@@ -367,26 +367,27 @@ TEST(PrintJobs, WaitsEndWithTheJobOrWhenTheSpoolerCannotSay) {
   ASSERT_NE(job, 0u);
   DWORD written = 0;
   WritePrinter(handle, const_cast<char*>("%!PS\nshowpage\n"), 14, &written);
-  DWORD ended = 0;
+  // The writer notes that it ends the job just before it does: a wait that returns without the
+  // job done finds no note.
+  std::atomic<bool> endet{false};
   std::thread writer([&] {
     Sleep(800);
-    ended = GetTickCount();
+    endet = true;
     EndDocPrinter(handle);
   });
   WaitForPrintJob("QF Wait Printer", job);
-  const DWORD returned = GetTickCount();
+  const bool endete_vorher = endet;
   writer.join();
   ClosePrinter(handle);
-  EXPECT_NE(ended, 0u);
-  EXPECT_GE(static_cast<LONG>(returned - ended), 0);
+  EXPECT_TRUE(endete_vorher) << "the wait returned before the job was ended";
 }
 
 const char kProbeVariable[] = "QF_DRIVER_PROBE";
 
 // Run as a copy of this program inside a version folder of the printer-driver directory.
-TEST(DriverProbe, NamesTheVersionFolder) {
-  char expected[8];
-  if (!GetEnvironmentVariableA(kProbeVariable, expected, sizeof expected)) GTEST_SKIP() << "runs as a child only";
+QF_CHILD_TEST(DriverProbe, NamesTheVersionFolder, kProbeVariable) {
+  char expected[8] = {};
+  ASSERT_NE(GetEnvironmentVariableA(kProbeVariable, expected, sizeof expected), 0u);
   char installed[4], directory[4];
   GetDriverVersions(installed, directory);
   EXPECT_STREQ(installed, "3");

@@ -142,8 +142,8 @@ TEST(ExecCommand, TheProgramGetsThePathAsOneArgument) {
     command += "\" ";
     command += form;
     RunExecCommand(command.c_str(), file.c_str());
+    // The probe renames its answer into place when it is complete.
     for (int i = 0; i < 300 && GetFileAttributesA((file + ".seen").c_str()) == INVALID_FILE_ATTRIBUTES; ++i) Sleep(50);
-    Sleep(200);
     const std::string seen = test::read_file(file + ".seen");
     std::string expected = "\"";
     expected += ProbePath();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "common/sharedmemory.h"
 #include "common/testdata/msgbox_recorder.h"
 #include "qfx_ids.h"
+#include "tests/child_test.h"
 
 namespace {
 
@@ -117,15 +119,18 @@ std::string SelfPath() {
   return path;
 }
 
+// The variable that makes this program the counter test's child.
+const char kCounterChild[] = "QF_COUNTER_CHILD";
+
 // Runs this program's counter child in another process; its exit code.
 DWORD RunChild() {
   std::string command = "\"" + SelfPath() + "\" --gtest_filter=SharedCounterChild.*";
-  SetEnvironmentVariableA("QF_COUNTER_CHILD", "1");
+  SetEnvironmentVariableA(kCounterChild, "1");
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   const BOOL made = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
-  SetEnvironmentVariableA("QF_COUNTER_CHILD", nullptr);
+  SetEnvironmentVariableA(kCounterChild, nullptr);
   if (!made) return 0xFFFF;
   WaitForSingleObject(pi.hProcess, 60000);
   DWORD code = 0xFFFF;
@@ -136,8 +141,7 @@ DWORD RunChild() {
 }
 
 // The child side: the block exists already, the opening starts the count afresh.
-TEST(SharedCounterChild, OpensTheExistingBlockAndCountsFromZero) {
-  if (!getenv("QF_COUNTER_CHILD")) GTEST_SKIP() << "runs as the child of the counter test";
+QF_CHILD_TEST(SharedCounterChild, OpensTheExistingBlockAndCountsFromZero, kCounterChild) {
   CSharedMemory probe;
   ASSERT_EQ(probe.Map(1, kCounterBlock, 4), 2);
   CSharedCounter counter;
@@ -209,13 +213,19 @@ TEST_F(SharedMemory, WaitLockEndsOnTheMutexTheSecondHandleOrACancel) {
   HANDLE second = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   {
     Holder holder(block.GetMutex(), true);
-    // The second handle ends the wait; the window was shown meanwhile and is hidden again.
+    // The second handle ends the wait; the window was shown meanwhile and is hidden again. The
+    // handle is set once the window shows (or after ten seconds, which fails the check).
+    std::atomic<bool> gezeigt{false};
     std::thread setter([&] {
-      Sleep(200);
+      for (int i = 0; i < 1000 && !gezeigt; ++i) {
+        if (IsWindowVisible(progress.GetWindow())) gezeigt = true;
+        else Sleep(10);
+      }
       SetEvent(second);
     });
     EXPECT_EQ(block.WaitLock(&progress, second), 0);
     setter.join();
+    EXPECT_TRUE(gezeigt) << "the window shows while the lock is waited for";
     EXPECT_FALSE(IsWindowVisible(progress.GetWindow()));
     ResetEvent(second);
     // The holder lets go: the mutex is ours.

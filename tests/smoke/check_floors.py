@@ -42,7 +42,7 @@ TOWERS = {
         ['labels/layoutmodel'],
         ['labels/foundation'],
         ['labels/layoutfile'],
-        ['labels/render'],
+        ['labels/render', 'labels/dateimanager'],
         ['labels/print'],
         ['labels/queue'],
         ['labels/designer', 'labels/patients'],

@@ -1,4 +1,4 @@
-#include "layoutfile/Dateimanager.h"
+#include "dateimanager/Dateimanager.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

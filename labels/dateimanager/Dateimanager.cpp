@@ -1,7 +1,8 @@
-#include "layoutfile/Dateimanager.h"
+#include "dateimanager/Dateimanager.h"
 
 #include <windows.h>
 
+#include "base/handle.h"
 #include "forms/app.h"
 #include "forms/globals.h"
 #include "foundation/config.h"
@@ -39,13 +40,12 @@ constexpr const char* kAusblenden = "PDF Vorschau ausblenden";
 
 bool Ordner_hat_Dateien(const std::string& ordner) {
   WIN32_FIND_DATAA d;
-  HANDLE h = FindFirstFileA((ordner + "*").c_str(), &d);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  const base::Find h(FindFirstFileA((ordner + "*").c_str(), &d));
+  if (!h) return false;
   bool gefunden = false;
   do {
     if (!(d.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) gefunden = true;
-  } while (!gefunden && FindNextFileA(h, &d));
-  FindClose(h);
+  } while (!gefunden && FindNextFileA(h.get(), &d));
   return gefunden;
 }
 
