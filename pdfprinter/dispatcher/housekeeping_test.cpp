@@ -122,6 +122,7 @@ class WindowAtQuestion : public QfQuestions {
     }
     return previous_->Ask(question, inserts, default_answer);
   }
+  void ForgetAsked(QfQuestion question) override { previous_->ForgetAsked(question); }
   std::vector<bool> found;
 
  private:
