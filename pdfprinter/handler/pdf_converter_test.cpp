@@ -18,6 +18,7 @@
 #include "jobfile/damage_fixture.h"
 #include "jobfile/drawing_pages.h"
 #include "jobfile/library_pages.h"
+#include "jobfile/play_fixture.h"
 #include "handler/pdf_converter.h"
 #include "handler/pdf_test_util.h"
 #include "handler/pdf_thread.h"
@@ -361,6 +362,35 @@ TEST_F(Converter, RecordLengthsOneByteOffNeverGiveABrokenPdf) {
   std::printf("%d of %zu damaged job files converted\n", static_cast<int>(2 * heads.size()) - failed,
               2 * heads.size());
   test::write_file(Exchange("damaged\\converted.txt"), converted);
+}
+
+// A font whose reference to its font file leads back to it (the reader's playback test has the
+// shapes) costs the job only that font: the conversion reports the damage and goes on, and its PDF
+// is whole. The PDFs stay in converter_pdfs\damaged, named in font-cycles.txt, for the tools.
+TEST_F(Converter, FontsWhoseFontFileLeadsBackToThemCostOnlyThatFont) {
+  test::TempFolder folder;
+  const std::string source = folder.path() + "\\source.qf";
+  play_fixture::Options o;
+  o.version = 10;
+  o.unicode = false;
+  o.jpeg_records = false;
+  play_fixture::WriteJob(source, o);
+  const std::string bytes = test::read_file(source);
+  CreateDirectoryA(Exchange("damaged").c_str(), nullptr);
+  std::string converted;
+  for (int shape = 0; shape < damage_fixture::kFontCycles; ++shape) {
+    const std::string name = "font-cycle-" + std::to_string(shape);
+    const std::string job = folder.path() + "\\" + name + ".qf", pdf = Exchange("damaged\\" + name + ".pdf");
+    test::write_file(job, damage_fixture::FontCycleJob(source, bytes, shape));
+    boxes.calls.clear();
+    const pdftest::ParsedPdf parsed = Convert(job, pdf, 0);
+    EXPECT_EQ(parsed.error, "") << name;
+    EXPECT_EQ(PagesProblem(parsed), "") << name;
+    ASSERT_FALSE(boxes.calls.empty()) << name;
+    EXPECT_NE(boxes.calls[0].text.find("refers back to itself"), std::string::npos) << boxes.calls[0].text;
+    converted += name + ".pdf\n";
+  }
+  test::write_file(Exchange("damaged\\font-cycles.txt"), converted);
 }
 
 // A page-table entry whose paper has no area takes the paper of the nearest earlier page, else of

@@ -444,6 +444,17 @@ int CQfFile::OnFont(QfOpcode* record) {
   QfFontRecord font;
   if (!ParseFontRecord(record->data, length, header_.unicode, header_.version, &font)) return 1;
   if (FindFont(font.id, nullptr)) return 1;
+  // While it is entered, the font is on the list that LoadResourceAt looks at.
+  class Entering {
+   public:
+    Entering(std::vector<EnteringFont>* list, DWORD offset) : list_(list) { list_->push_back({offset, false}); }
+    ~Entering() { list_->pop_back(); }
+    Entering(const Entering&) = delete;
+    Entering& operator=(const Entering&) = delete;
+
+   private:
+    std::vector<EnteringFont>* list_;
+  } entering(&entering_fonts_, record->head_offset);
   if (!header_.unicode) return SelectFont(record->data, length < 96 ? length : 96);
   // The 8-bit form: the face name converted, the 12 bytes of an embedded-font reference kept.
   BYTE ansi[96] = {};
@@ -497,6 +508,9 @@ int CQfFile::SelectFont(const BYTE* record, DWORD length) {
     // The face becomes the family name of the installed copy of the job's font file; when that
     // file is missing or was refused, the system chooses a font by the other attributes.
     EnsureEmbeddedFont(parsed.font_file_id);
+    // A font whose font file leads back to it is damage: it is not entered, as a damaged font
+    // record is not, and text that names it is drawn without it.
+    if (!entering_fonts_.empty() && entering_fonts_.back().in_cycle) return 1;
     const DWORD index = (parsed.reference_flags & kQfFontRefIndex) ? parsed.collection_index : 0;
     std::memset(f.lfFaceName, 0, sizeof f.lfFaceName);
     FindEmbeddedFont(parsed.font_file_id, index, nullptr, 2, f.lfFaceName, LF_FACESIZE);

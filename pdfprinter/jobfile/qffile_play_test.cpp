@@ -649,6 +649,39 @@ TEST_F(QfFilePlayTest, PagesPlayFromTheirStartToTheirEnd) {
   }
 }
 
+// A font names its font file by offset. Damage can make that offset a font record that names
+// itself, or fonts that name each other, or (the shape a fuzzer found: the font record three times
+// in a row, the ids left as they were) a copy that now stands where the font file was named. Such
+// a font is refused with a report and playback goes on, whether the font is met in the document
+// or loaded by a page played alone; no font on the way is entered twice.
+TEST_F(QfFilePlayTest, FontsWhoseFontFileLeadsBackToThemAreRefusedAndPlaybackGoesOn) {
+  play_fixture::Options o = kVariants[2].options;  // version 10
+  o.offset_ids = true;
+  o.jpeg_records = false;
+  const std::string path = Path("font-cycle.qf");
+  play_fixture::WriteJob(path, o);
+  const std::string bytes = test::read_file(path);
+  // The fonts in the table after the document played: the first of three in a row names a font
+  // that names itself, and is entered; a font on a cycle is not.
+  const DWORD entered[damage_fixture::kFontCycles] = {0, 1, 0};
+  for (int shape = 0; shape < damage_fixture::kFontCycles; ++shape) {
+    SCOPED_TRACE(shape);
+    const std::string damaged = damage_fixture::FontCycleJob(path, bytes, shape);
+    ASSERT_FALSE(damaged.empty());
+    test::write_file(Path("cycle.qf"), damaged);
+    for (int mode : {CQfFile::PlayDocument, CQfFile::PlayPage}) {
+      RecordingPlayer player;
+      ASSERT_EQ(player.Open(Path("cycle.qf").c_str(), 0, 0, nullptr), 1);
+      boxes.calls.clear();
+      // The second page uses the font it did not define: a page played alone loads it.
+      EXPECT_EQ(player.Play(mode, 1), 1);
+      if (mode == CQfFile::PlayDocument) EXPECT_EQ(player.GetFontCount(), entered[shape]);
+      ASSERT_FALSE(boxes.calls.empty());
+      EXPECT_NE(boxes.calls[0].text.find("refers back to itself"), std::string::npos) << boxes.calls[0].text;
+    }
+  }
+}
+
 // Bounds of drawing records are there in page and document playback, and only there.
 TEST_F(QfFilePlayTest, DrawingRecordsCarryTheirBounds) {
   const std::string path = Path("bounds.qf");
