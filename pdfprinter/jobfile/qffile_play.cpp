@@ -5,6 +5,7 @@
 // Every body is checked against its type's layout (CheckRecordBody) before an operation sees
 // it, so operations may trust the counts and lengths inside. Playback always moves forward
 // through the file, so a damaged file ends it instead of looping.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,19 @@ void CopyCut(char* out, DWORD size, const char* text) {
   while (n + 1 < size && text[n]) ++n;
   std::memcpy(out, text, n);
   out[n] = 0;
+}
+
+// A font description as a program can ask for one. The job's coordinates are 16-bit, so none of
+// its text is taller or wider than 32767 units; angles repeat every 3600 tenths of a degree; weights
+// end at 1000. Damaged values beyond these reach the system's font layer, which spends seconds on
+// every glyph of a font some hundred thousand units high.
+void BoundFontDescription(LOGFONTA* f) {
+  constexpr LONG kLargest = 32767;
+  f->lfHeight = std::clamp<LONG>(f->lfHeight, -kLargest, kLargest);
+  f->lfWidth = std::clamp<LONG>(f->lfWidth, -kLargest, kLargest);
+  f->lfEscapement %= 3600;
+  f->lfOrientation %= 3600;
+  f->lfWeight = std::clamp<LONG>(f->lfWeight, 0, 1000);
 }
 
 // x * num / den rounded to the nearest, 0 for a zero denominator; never overflows.
@@ -503,6 +517,7 @@ int CQfFile::SelectFont(const BYTE* record, DWORD length) {
     }
     f.lfEscapement = f.lfOrientation = escapement;
   }
+  BoundFontDescription(&f);
   QfFontRecord parsed;
   if (ParseFontRecord(record, length, 0, header_.version, &parsed) && parsed.embedded) {
     // The face becomes the family name of the installed copy of the job's font file; when that
@@ -515,9 +530,9 @@ int CQfFile::SelectFont(const BYTE* record, DWORD length) {
     std::memset(f.lfFaceName, 0, sizeof f.lfFaceName);
     FindEmbeddedFont(parsed.font_file_id, index, nullptr, 2, f.lfFaceName, LF_FACESIZE);
     if ((parsed.reference_flags & kQfFontRefVertical) && f.lfFaceName[0]) MakeVerticalFaceName(f.lfFaceName, LF_FACESIZE);
-    std::memcpy(entry.record + 4, &f, sizeof f);
   }
   f.lfFaceName[LF_FACESIZE - 1] = 0;
+  std::memcpy(entry.record + 4, &f, sizeof f);
   // The page table counts the fonts; one beyond its count is not kept.
   if (fonts_.size() >= font_capacity_) return 1;
   fonts_.push_back(entry);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -383,6 +384,55 @@ TEST_F(QfFilePlayTest, TheBaseKeepsStatesResourcesAndNames) {
     EXPECT_EQ(player.AreResourcesEnumerated(), 1);
     EXPECT_EQ(player.Play(CQfFile::PlayResources, 0), 1);
     EXPECT_TRUE(player.log.empty()) << Joined(player.log);
+  }
+}
+
+// A font's sizes, angles and weight as a program asks for them: the job's coordinates end at 32767
+// units, angles repeat every 3600 tenths of a degree, weights end at 1000. Damaged values beyond
+// these (a font of 152,516 units cost the reader seconds a glyph) are bounded when the font is
+// entered; what a program asks for stays as it is.
+TEST_F(QfFilePlayTest, FontSizesAnglesAndWeightsAreBoundedToWhatAProgramAsksFor) {
+  struct Case {
+    const char* name;
+    LONG LOGFONTW::*field;
+    LONG value, entered;
+  };
+  const Case cases[] = {
+      {"height as printed", &LOGFONTW::lfHeight, -60, -60},
+      {"the largest height", &LOGFONTW::lfHeight, -32767, -32767},
+      {"a cell height past the coordinates", &LOGFONTW::lfHeight, 152516, 32767},
+      {"the smallest height", &LOGFONTW::lfHeight, LONG(0x80000000), -32767},
+      {"width past the coordinates", &LOGFONTW::lfWidth, 40000, 32767},
+      {"escapement", &LOGFONTW::lfEscapement, 900, 900},
+      {"escapement past a turn", &LOGFONTW::lfEscapement, 3601, 1},
+      {"the smallest escapement", &LOGFONTW::lfEscapement, LONG(0x80000000), -848},
+      {"orientation past turns", &LOGFONTW::lfOrientation, -7300, -100},
+      {"weight", &LOGFONTW::lfWeight, FW_BOLD, FW_BOLD},
+      {"weight past the heaviest", &LOGFONTW::lfWeight, 0x7FFFFFFF, 1000},
+      {"negative weight", &LOGFONTW::lfWeight, -5, 0},
+  };
+  play_fixture::JobPage page;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    QfFontRecord font;
+    font.id = static_cast<QfResourceId>(i + 1);
+    font.unicode = 1;
+    font.wide.lfHeight = -40;
+    font.wide.lfWeight = FW_NORMAL;
+    lstrcpyW(font.wide.lfFaceName, L"Arial");
+    font.wide.*cases[i].field = cases[i].value;
+    page.Add(OpFont, BuildFontRecord(font));
+  }
+  const std::string path = Path("fonts.qf");
+  ASSERT_EQ(play_fixture::WriteConvertJob(path, {page}, 600), 1);
+  RecordingPlayer player;
+  ASSERT_EQ(player.Open(path.c_str(), 0, 0, nullptr), 1);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const QfFontEntry* entry = player.FindFont(static_cast<QfResourceId>(i + 1), nullptr);
+    ASSERT_NE(entry, nullptr);
+    LOGFONTW seen = {};
+    std::memcpy(&seen, &entry->font, offsetof(LOGFONTW, lfFaceName));
+    EXPECT_EQ(seen.*cases[i].field, cases[i].entered);
   }
 }
 
