@@ -3,18 +3,26 @@
 //
 //   robustness list
 //   robustness seeds <folder>                      the seeds it makes itself, into <folder>/<parser>
-//   robustness run <parser> <seeds> <key> <from> <to> <work folder> [<seconds an input may take>]
+//   robustness run <parser> <seeds> <key> <from> <to> <work folder> [<hang factor>]
 //   robustness write <parser> <seeds> <key> <file> <index> [<file> <index> ...]
-//   robustness one <parser> <file> <key> <index> <work folder>   a kept input, fed as "run" fed it
+//   robustness one <parser> <file> <key> <index> <work folder>   a kept input, fed as "run" fed it, timed
 //
 // "run" feeds inputs from..to-1 to the parser one after another in this process and prints one
 // line per input: "<index> a" (accepted), "<index> r" (refused), "<index> s" (the parser stopped
 // moving on) or "<index> c <page>:<what>" (drawing the page changed what the caller's device context
 // held), and "done" at the end; "<index> a pdf" where the input's PDF waits in the work folder
 // as <parser>-<index>.pdf for the supervisor's checks. A crash prints "crash <index> <what>" where it still can and
-// ends the process, and so does an input that takes longer than its limit ("hang <index> ...",
-// 30 seconds unless given); the supervisor keeps that input and starts again behind it. "write"
-// writes inputs as "run" would feed them, for keeping.
+// ends the process, and so does an input that takes longer than its limit ("hang <index> ..."); the
+// supervisor keeps that input and starts again behind it. "write" writes inputs as "run" would
+// feed them, for keeping.
+//
+// The limit follows the machine's speed as it is while the run goes on, not a fixed time: "run"
+// first times the parser on its largest seed, unchanged (the unit, printed as "unit <ms> <bytes>"),
+// and again every minute; an input may take the hang factor (10 unless given) times the unit
+// scaled to the input's size, as a valid input of that size would cost about as much, and never
+// less than a second. A loaded or emulated machine makes the unit longer and the limit with it. An
+// input whose limit passes five minutes is announced first ("limit <index> <ms>"). At the end
+// "slowest <index> <ms> <per cent of its limit>" names the costliest input of the range.
 #include <windows.h>
 
 #include <algorithm>
@@ -50,7 +58,7 @@ namespace {
 volatile LONG64 g_current = -1;  // the input being made or fed
 const char* volatile g_step = "starting";  // what was being done with it
 volatile ULONGLONG g_since = 0;           // when it was begun
-DWORD g_hang_ms = 30000;                  // how long one input may take
+volatile DWORD g_hang_ms = 30000;         // how long the input being fed may take
 
 void Say(const char* line) {
   std::fputs(line, stdout);
@@ -108,8 +116,8 @@ DWORD WINAPI Watch(void*) {
     const LONG64 input = g_current;
     if (input >= 0 && GetTickCount64() - g_since > g_hang_ms && g_current == input) {
       char line[128];
-      std::snprintf(line, sizeof line, "hang %lld no end within %lu ms while %s\n", static_cast<long long>(input),
-                    static_cast<unsigned long>(g_hang_ms), g_step);
+      std::snprintf(line, sizeof line, "hang %lld no end within %lu ms (its limit) while %s\n",
+                    static_cast<long long>(input), static_cast<unsigned long>(g_hang_ms), g_step);
       Say(line);
       TerminateProcess(GetCurrentProcess(), 4);
     }
@@ -158,18 +166,81 @@ char Letter(Outcome o) {
   return '?';
 }
 
+// What the parser costs now: the unit of the inputs' limits.
+struct Unit {
+  ULONGLONG ms = 1;
+  std::size_t bytes = 1;  // the size of the input it was measured on
+};
+
+// The parser's time on its largest seed as it stands (the better of two runs: the first may pay
+// for what a process does once), with what it leaves removed.
+Unit MeasureUnit(const Parser& parser, const std::vector<Seed>& seeds, const std::string& work) {
+  const Seed& largest = *std::max_element(seeds.begin(), seeds.end(),
+                                          [](const Seed& a, const Seed& b) { return a.bytes.size() < b.bytes.size(); });
+  const std::string file = work + "\\unit-" + std::to_string(GetCurrentProcessId()) + "." + parser.extension;
+  Unit unit;
+  unit.bytes = std::max<std::size_t>(largest.bytes.size(), 1);
+  ULONGLONG best = ~0ull;
+  for (int k = 0; k < 2; ++k) {
+    const ULONGLONG begun = GetTickCount64();
+    std::string changed;
+    RunOne(parser, largest.bytes, file, 0, 0, &changed);
+    best = std::min(best, GetTickCount64() - begun);
+  }
+  DeleteFileA(file.c_str());
+  DeleteFileA(OutputOf(file).c_str());
+  unit.ms = std::max<ULONGLONG>(best, 1);
+  char line[64];
+  std::snprintf(line, sizeof line, "unit %llu %lu\n", unit.ms, static_cast<unsigned long>(unit.bytes));
+  Say(line);
+  return unit;
+}
+
+// The time an input of `size` bytes may take: `factor` valid inputs of its size, a second at least.
+DWORD LimitFor(const Unit& unit, std::size_t size, double factor) {
+  const double scaled = static_cast<double>(unit.ms) * std::max(1.0, static_cast<double>(size) / unit.bytes);
+  return static_cast<DWORD>(std::min(std::max(factor * scaled, 1000.0), 86400000.0));
+}
+
 int Run(const Parser& parser, const std::vector<Seed>& seeds, std::uint32_t key, std::uint64_t from,
-        std::uint64_t to, const std::string& work) {
+        std::uint64_t to, const std::string& work, double factor) {
   const std::string file = work + "\\input-" + std::to_string(from) + "." + parser.extension;
+  g_step = "timing the largest seed";
+  Unit unit = MeasureUnit(parser, seeds, work);
+  ULONGLONG measured = GetTickCount64();
+  std::uint64_t slowest = from;
+  double slowest_share = -1;
+  ULONGLONG slowest_ms = 0;
   for (std::uint64_t i = from; i < to; ++i) {
+    if (GetTickCount64() - measured > 60000) {
+      g_current = -1;
+      g_step = "timing the largest seed";
+      unit = MeasureUnit(parser, seeds, work);
+      measured = GetTickCount64();
+    }
     g_since = GetTickCount64();
     g_current = static_cast<LONG64>(i);
     g_step = "damaging the input";
     const std::uint64_t input_key = InputKey(key, parser.name, i);
     const Bytes input = Mutant(parser, seeds, input_key, i);
+    const DWORD limit = LimitFor(unit, input.size(), factor);
+    g_hang_ms = limit;
+    // The supervisor ends a worker that says nothing for longer than any limit it knows of.
+    if (limit > 300000) {
+      char line[64];
+      std::snprintf(line, sizeof line, "limit %llu %lu\n", static_cast<unsigned long long>(i),
+                    static_cast<unsigned long>(limit));
+      Say(line);
+    }
     g_step = "parsing";
     std::string changed;
     const Outcome o = RunOne(parser, input, file, i, input_key, &changed);
+    const ULONGLONG took = GetTickCount64() - g_since;
+    if (took * 1.0 / limit > slowest_share) {
+      slowest = i;
+      slowest_share = took * 1.0 / limit;
+      slowest_ms = took;
+    }
     // A PDF reported as written goes to the supervisor as <parser>-<index>.pdf; one left behind by
     // a refused conversion is not its concern.
     bool pdf = false;
@@ -184,13 +255,19 @@ int Run(const Parser& parser, const std::vector<Seed>& seeds, std::uint32_t key,
     Say(line);
   }
   DeleteFileA(file.c_str());
+  if (slowest_share >= 0) {
+    char line[96];
+    std::snprintf(line, sizeof line, "slowest %llu %llu %.0f\n", static_cast<unsigned long long>(slowest), slowest_ms,
+                  100 * slowest_share);
+    Say(line);
+  }
   Say("done\n");
   return 0;
 }
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: robustness list | seeds <folder> | run <parser> <seeds> <key> <from> <to> <work folder> [<seconds>] |\n"
+               "usage: robustness list | seeds <folder> | run <parser> <seeds> <key> <from> <to> <work folder> [<factor>] |\n"
                "       write <parser> <seeds> <key> <file> <index>... | one <parser> <file> <key> <index> <work folder>\n");
   return 2;
 }
@@ -226,10 +303,11 @@ int main(int argc, char** argv) {
     if (!p) return 2;
     const std::vector<Seed> seeds = LoadSeeds(*p, argv[3]);
     if (seeds.empty()) return 2;
-    if (argc == 9) g_hang_ms = static_cast<DWORD>(std::strtoul(argv[8], nullptr, 10) * 1000);
+    const double factor = argc == 9 ? std::strtod(argv[8], nullptr) : 10.0;
     CloseHandle(CreateThread(nullptr, 0, Watch, nullptr, 0, nullptr));
     return Run(*p, seeds, static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)),
-               std::strtoull(argv[5], nullptr, 10), std::strtoull(argv[6], nullptr, 10), argv[7]);
+               std::strtoull(argv[5], nullptr, 10), std::strtoull(argv[6], nullptr, 10), argv[7],
+               factor > 0 ? factor : 10.0);
   }
   if (command == "one" && argc == 7) {
     const Parser* p = Find(argv[2]);
@@ -240,12 +318,15 @@ int main(int argc, char** argv) {
     g_current = static_cast<LONG64>(index);
     g_step = "parsing";
     std::string changed;
+    const ULONGLONG begun = GetTickCount64();
     const Outcome o = RunOne(*p, ReadBytes(argv[3]), file, index, InputKey(key, p->name, index), &changed);
+    const ULONGLONG took = GetTickCount64() - begun;
     DeleteFileA(file.c_str());
-    std::printf("%s\n", o == Outcome::kAccepted  ? "accepted"
-                        : o == Outcome::kRefused ? "refused"
-                        : o == Outcome::kStuck   ? "stuck"
-                                                 : ("the device context changed: " + changed).c_str());
+    std::printf("%s in %llu ms\n", o == Outcome::kAccepted  ? "accepted"
+                                 : o == Outcome::kRefused ? "refused"
+                                 : o == Outcome::kStuck   ? "stuck"
+                                                          : ("the device context changed: " + changed).c_str(),
+                took);
     if (p->leaves_pdf && GetFileAttributesA(OutputOf(file).c_str()) != INVALID_FILE_ATTRIBUTES)
       std::printf("the PDF: %s\n", OutputOf(file).c_str());
     return 0;
