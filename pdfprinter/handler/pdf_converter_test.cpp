@@ -393,6 +393,38 @@ TEST_F(Converter, FontsWhoseFontFileLeadsBackToThemCostOnlyThatFont) {
   test::write_file(Exchange("damaged\\font-cycles.txt"), converted);
 }
 
+// Drawing that damage moved in front of the document's start stops the conversion with a message
+// and leaves no file: the converter plays the document's head before its pages, and the writer has
+// no page to put the drawing in (it used to land before the first object, with an image listed at
+// offset 0). Drawing between two pages is never played: pages play from their page-table entries.
+TEST_F(Converter, DrawingBeforeTheDocumentsStartStopsTheConversion) {
+  test::TempFolder folder;
+  std::vector<JobPage> pages = DrawnPages();
+  pages.resize(2);
+  const std::string source = folder.path() + "\\source.qf";
+  ASSERT_EQ(WriteConvertJob(source, pages, 150), 1);
+  const std::string bytes = test::read_file(source);
+  damage_fixture::JobRecords job;
+  ASSERT_TRUE(damage_fixture::JobRecords::Split(bytes, damage_fixture::RecordHeads(source, bytes), &job));
+  std::size_t start = 0, drawing = 0;
+  for (std::size_t i = 0; i < job.records.size(); ++i) {
+    const BYTE type = static_cast<BYTE>(job.records[i].bytes[0]);
+    if (type == OpDocStart) start = i;
+    if (!drawing && RecordBelongsInPage(type)) drawing = i;
+  }
+  ASSERT_GT(drawing, start);
+  const damage_fixture::JobRecords::Record moved = job.records[drawing];
+  job.records.erase(job.records.begin() + static_cast<std::ptrdiff_t>(drawing));
+  job.records.insert(job.records.begin() + static_cast<std::ptrdiff_t>(start), moved);
+  const std::string name = folder.path() + "\\moved.qf", pdf = folder.path() + "\\moved.pdf";
+  test::write_file(name, job.Join(true));
+  CPdfConverter converter("Quillforge");
+  EXPECT_EQ(converter.Convert({ConversionJob{name, {}}}, pdf.c_str(), nullptr, CPdfDocSettings(), nullptr), 0);
+  EXPECT_EQ(GetFileAttributesA(pdf.c_str()), INVALID_FILE_ATTRIBUTES);
+  ASSERT_FALSE(boxes.calls.empty());
+  EXPECT_NE(boxes.calls[0].text.find("is out of place"), std::string::npos) << boxes.calls[0].text;
+}
+
 // A page-table entry whose paper has no area takes the paper of the nearest earlier page, else of
 // the nearest later one, else the default paper, as a blank page does.
 TEST_F(Converter, PagesWithoutAreaTakeTheirNeighboursPaper) {

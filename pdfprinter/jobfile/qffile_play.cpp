@@ -207,8 +207,11 @@ int CQfFile::DispatchRecord(int mode, QfOpcode* record, int* done) {
     }
   }
   const bool page_start = type == OpPageStart || type == OpPageStartEx;
+  // Drawing outside a page would reach an output that has no page open (the converter's content
+  // before the first page, between two pages).
   if ((mode == PlayPage && doc_state_ != DocInPage && !page_start) ||
-      (doc_state_ == DocInPage && (page_start || type == OpEndOfData || type == OpDocEnd)))
+      (doc_state_ == DocInPage && (page_start || type == OpEndOfData || type == OpDocEnd)) ||
+      (doc_state_ != DocInPage && RecordBelongsInPage(type)))
     return ReportOutOfPlace(*record);
   if (WantsXorReduce(*record)) {
     const int reduced = XorReduce(record);

@@ -648,9 +648,10 @@ TEST_F(QfFilePlayTest, RecordCallbackCodesAndFaults) {
   EXPECT_EQ(faulty.GetPlayMode(), 0);
 }
 
-// A page plays from its start record to its end record: a page end lost to damage, or a page
-// table that points at a record other than a page start, fails the page with a message instead of
-// handing its drawing on outside a page; the next page plays as it should.
+// A page plays from its start record to its end record: a page end lost to damage, a page table
+// that points at a record other than a page start, or drawing between two pages fails the page (or
+// the document) with a message instead of handing its drawing on outside a page; the next page
+// plays as it should.
 TEST_F(QfFilePlayTest, PagesPlayFromTheirStartToTheirEnd) {
   std::vector<play_fixture::JobPage> pages(3);
   for (auto& page : pages) page.PatBlt(0xF0, {10, 10, 20, 20});
@@ -676,6 +677,8 @@ TEST_F(QfFilePlayTest, PagesPlayFromTheirStartToTheirEnd) {
       {"the last page without its end", ends[2], CQfFile::PlayPage, 2, "opcode 3 at offset"},
       {"page 2 without its start", starts[1], CQfFile::PlayPage, 1, "opcode 4 at offset"},
       {"the document with page 1 without its end", ends[0], CQfFile::PlayDocument, 0, "opcode 5 at offset"},
+      // Its drawing then stands between two pages.
+      {"the document with page 2 without its start", starts[1], CQfFile::PlayDocument, 0, "opcode 14 at offset"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
