@@ -5,11 +5,15 @@ on ranges of each parser's inputs, as many at once as asked, and counts what it 
 A worker that dies before its range is done crashed on the input after the last one it finished
 (or on the one its crash line names); an input that takes longer than its limit hung (the harness
 ends itself and names it, and a worker that prints nothing for two minutes longer than any limit it
-has in force is ended). The limit is not a fixed time: each worker times the parser on its largest
-seed as it stands (the unit) at its start and every minute, and an input may take the hang factor
-times the unit scaled to its size. A hung input is then fed again alone, by a worker that times the
-unit afresh: when it ends within its limit there, it was slow on a machine that was busier than at
-the last timing, not hung, and counts by its outcome (and as slow). Either way a crashed or hung
+has in force is ended). The limit is not a fixed time but what a valid input of the input's size costs, times
+the hang factor. Before a parser's inputs, every seed is timed as it stands, by as many workers as
+the run has: a valid input of a size costs what the costliest seed of that size or smaller cost (a
+page of 300 pictures costs more a byte than one long text), and beyond the largest seed as much more
+as it is larger. Each worker times
+the parser's largest seed at its start and every minute (the unit): its time over the one of the
+seeds' timing is the machine's speed now, which the limits follow. A hung input is then fed again
+alone, by a worker that times the unit afresh: when it ends within its limit there, it was slow on
+a machine that was busier than at the last timing, not hung, and counts by its outcome (and as slow). Either way a crashed or hung
 input is kept as a file, build/robustness/<parser>/crash-<i>.bin or hang-<i>.bin (with what is known
 of it beside, .txt), and a new worker goes on behind it. An input on which the parser itself
 stopped moving on (the harness prints "s") counts as hung too.
@@ -24,8 +28,9 @@ error. One that does not is broken: it is kept as build/robustness/<parser>/brok
 tools' words beside (.txt) and its input as broken-<i>.bin.
 
 Prints one line per parser: inputs, accepted, refused, crashed, hung, (for a drawing parser) changed
-device contexts, PDFs checked and broken, the inputs that were slow but not hung, the units measured,
-the costliest input as a share of its limit, and the seconds it took; exits 1 when any input crashed,
+device contexts, PDFs checked and broken, the inputs that were slow but not hung, what the seeds
+cost, the largest seed's times during the run, the costliest input as a share of its limit, and the
+seconds it took; exits 1 when any input crashed,
 hung or changed a device context or any PDF was broken.
 
 Usage: robustness.py --build B --seeds DIR --count N --jobs J [--key K] [--hang-factor F] [--chunk C] [parser ...]
@@ -91,8 +96,8 @@ class Worker:
         self.err_path = os.path.join(sup.out_dir(parser), 'worker-%d.err' % start)
         self.err = open(self.err_path, 'wb')
         self.proc = subprocess.Popen(
-            [sup.runner, sup.exe, 'run', parser, sup.seeds_w, str(sup.key), str(start), str(end), sup.work_w,
-             str(sup.hang_factor)],
+            [sup.runner, sup.exe, 'run', parser, sup.seeds_w, str(sup.key), str(start), str(end), sup.work_w]
+            + sup.model_args,
             stdout=subprocess.PIPE, stderr=self.err, stdin=subprocess.DEVNULL, start_new_session=True,
             env=sup.env)
         os.set_blocking(self.proc.stdout.fileno(), False)
@@ -120,6 +125,7 @@ class Supervisor:
         self.build = os.path.abspath(args.build)
         self.runner = os.path.join(self.build, 'wine-run.sh')
         self.exe = os.path.join(self.build, 'bin', 'robustness.exe')
+        self.seeds = os.path.abspath(args.seeds)
         self.seeds_w = windows_path(args.seeds)
         self.key = args.key
         self.hang_factor = args.hang_factor
@@ -136,6 +142,37 @@ class Supervisor:
         # workers: a check costs about as much as a conversion, and the checks must not trail far
         # behind the run.
         self.checker = concurrent.futures.ThreadPoolExecutor(max_workers=self.jobs)
+        self.model_args = [str(self.hang_factor)]
+
+    def seed_count(self, parser):
+        folder = os.path.join(self.seeds, parser)
+        return sum(1 for f in os.listdir(folder) if os.path.getsize(os.path.join(folder, f)) > 0)
+
+    def calibrate(self, parser):
+        """Times every seed of the parser as it stands, split over the workers; sets the cost model
+        the workers get (hang factor, base ms, ms a MiB, the largest seed's ms) and describes it."""
+        count = self.seed_count(parser)
+        share = max(1, -(-count // self.jobs))
+
+        def time_range(start):
+            run = subprocess.run([self.runner, self.exe, 'time', parser, self.seeds_w, str(start),
+                                  str(min(start + share, count)), self.work_w],
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                 env=self.env)
+            return [l.split() for l in run.stdout.decode('latin-1').splitlines() if l.startswith('seed ')]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=self.jobs) as pool:
+            timed = [(int(p[2]), int(p[3])) for lines in pool.map(time_range, range(0, count, share)) for p in lines]
+        if not timed:
+            self.model_args = [str(self.hang_factor)]
+            return 'no seed could be timed'
+        steps = []  # (size, the costliest seed's ms up to that size), where the cost rises
+        for size, ms in sorted(timed):
+            if not steps or ms > steps[-1][1]:
+                steps.append((size, ms))
+        reference = max(timed, key=lambda t: t[0])[1]
+        self.model_args = [str(self.hang_factor), str(reference), ','.join('%d:%d' % s for s in steps)]
+        return '%d seeds cost %d-%d ms (the largest %d ms)' % (
+            len(timed), min(ms for _, ms in timed), max(ms for _, ms in timed), reference)
 
     def out_dir(self, parser):
         return os.path.join(self.root, parser)
@@ -166,7 +203,7 @@ class Supervisor:
         try:
             run = subprocess.run(
                 [self.runner, self.exe, 'run', parser, self.seeds_w, str(self.key), str(index), str(index + 1),
-                 self.work_w, str(self.hang_factor)],
+                 self.work_w] + self.model_args,
                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=self.env,
                 start_new_session=True, timeout=86400)
         except subprocess.TimeoutExpired:
@@ -184,6 +221,7 @@ class Supervisor:
         os.makedirs(out, exist_ok=True)
         for name in os.listdir(out):
             os.remove(os.path.join(out, name))
+        model = self.calibrate(parser)
         figures = {'a': 0, 'r': 0, 'crashed': 0, 'hung': 0, 'changed': 0}
         slow = 0  # hung in the run, ended within the limit when fed again
         units = []  # the units the workers measured, in ms
@@ -318,8 +356,9 @@ class Supervisor:
             line += ', %7d PDFs checked, %4d broken' % (len(checks), broken)
         if slow:
             line += ', %d slow' % slow
+        line += '; %s' % model
         if units:
-            line += '; unit %d-%d ms' % (min(units), max(units))
+            line += ', the largest %d-%d ms in the run' % (min(units), max(units))
         if costliest[1] is not None:
             line += ', costliest input %d at %.0f%% of its limit' % (costliest[1], costliest[0])
         line += '  (%.0f s)' % seconds

@@ -3,7 +3,8 @@
 //
 //   robustness list
 //   robustness seeds <folder>                      the seeds it makes itself, into <folder>/<parser>
-//   robustness run <parser> <seeds> <key> <from> <to> <work folder> [<hang factor>]
+//   robustness time <parser> <seeds> <from> <to> <work folder>   seeds from..to-1 timed as they stand
+//   robustness run <parser> <seeds> <key> <from> <to> <work folder> [<factor> [<reference ms> <steps>]]
 //   robustness write <parser> <seeds> <key> <file> <index> [<file> <index> ...]
 //   robustness one <parser> <file> <key> <index> <work folder>   a kept input, fed as "run" fed it, timed
 //
@@ -16,13 +17,17 @@
 // supervisor keeps that input and starts again behind it. "write" writes inputs as "run" would
 // feed them, for keeping.
 //
-// The limit follows the machine's speed as it is while the run goes on, not a fixed time: "run"
-// first times the parser on its largest seed, unchanged (the unit, printed as "unit <ms> <bytes>"),
-// and again every minute; an input may take the hang factor (10 unless given) times the unit
-// scaled to the input's size, as a valid input of that size would cost about as much, and never
-// less than a second. A loaded or emulated machine makes the unit longer and the limit with it. An
-// input whose limit passes five minutes is announced first ("limit <index> <ms>"). At the end
-// "slowest <index> <ms> <per cent of its limit>" names the costliest input of the range.
+// The limit is what a valid input of the input's size costs on the machine as it is while the run
+// goes on, times the hang factor (10 unless given), never less than a second. What valid inputs
+// cost comes from "time", which the supervisor runs over every seed at the start of a parser's run
+// ("seed <index> <bytes> <ms>"): a valid input of a size costs what the costliest seed of that size
+// or smaller cost then, and beyond the largest seed as much more as its size is larger; the
+// supervisor hands these over as steps (size:ms, the costs rising), with the largest seed's time
+// then as the reference. "run" times the largest seed again at its start and every minute ("unit
+// <ms> <bytes>"): its time over the reference is the machine's speed now, by which the limits grow
+// or shrink. Without the steps, the largest seed's time now stands for an input of its size and
+// below. An input whose limit passes five minutes is announced first ("limit <index> <ms>"). At the
+// end "slowest <index> <ms> <per cent of its limit>" names the costliest input of the range.
 #include <windows.h>
 
 #include <algorithm>
@@ -31,6 +36,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/robustness/robustness.h"
@@ -166,44 +172,97 @@ char Letter(Outcome o) {
   return '?';
 }
 
-// What the parser costs now: the unit of the inputs' limits.
+// What the parser costs now: its largest seed's time.
 struct Unit {
   ULONGLONG ms = 1;
   std::size_t bytes = 1;  // the size of the input it was measured on
 };
 
-// The parser's time on its largest seed as it stands (the better of two runs: the first may pay
-// for what a process does once), with what it leaves removed.
-Unit MeasureUnit(const Parser& parser, const std::vector<Seed>& seeds, const std::string& work) {
-  const Seed& largest = *std::max_element(seeds.begin(), seeds.end(),
-                                          [](const Seed& a, const Seed& b) { return a.bytes.size() < b.bytes.size(); });
+// The parser's time on one input as it stands (the better of two runs: the first may pay for what a
+// process does once), with what it leaves removed.
+ULONGLONG TimeInput(const Parser& parser, const Bytes& input, const std::string& work) {
   const std::string file = work + "\\unit-" + std::to_string(GetCurrentProcessId()) + "." + parser.extension;
-  Unit unit;
-  unit.bytes = std::max<std::size_t>(largest.bytes.size(), 1);
   ULONGLONG best = ~0ull;
   for (int k = 0; k < 2; ++k) {
     const ULONGLONG begun = GetTickCount64();
     std::string changed;
-    RunOne(parser, largest.bytes, file, 0, 0, &changed);
+    RunOne(parser, input, file, 0, 0, &changed);
     best = std::min(best, GetTickCount64() - begun);
   }
   DeleteFileA(file.c_str());
   DeleteFileA(OutputOf(file).c_str());
-  unit.ms = std::max<ULONGLONG>(best, 1);
+  return std::max<ULONGLONG>(best, 1);
+}
+
+const Seed& Largest(const std::vector<Seed>& seeds) {
+  return *std::max_element(seeds.begin(), seeds.end(),
+                           [](const Seed& a, const Seed& b) { return a.bytes.size() < b.bytes.size(); });
+}
+
+Unit MeasureUnit(const Parser& parser, const std::vector<Seed>& seeds, const std::string& work) {
+  const Seed& largest = Largest(seeds);
+  Unit unit;
+  unit.bytes = std::max<std::size_t>(largest.bytes.size(), 1);
+  unit.ms = TimeInput(parser, largest.bytes, work);
   char line[64];
   std::snprintf(line, sizeof line, "unit %llu %lu\n", unit.ms, static_cast<unsigned long>(unit.bytes));
   Say(line);
   return unit;
 }
 
-// The time an input of `size` bytes may take: `factor` valid inputs of its size, a second at least.
-DWORD LimitFor(const Unit& unit, std::size_t size, double factor) {
-  const double scaled = static_cast<double>(unit.ms) * std::max(1.0, static_cast<double>(size) / unit.bytes);
-  return static_cast<DWORD>(std::min(std::max(factor * scaled, 1000.0), 86400000.0));
+// What valid inputs cost when the run began: for each size, the costliest seed of that size or
+// smaller (steps of rising cost), and the largest seed's time then.
+struct CostModel {
+  double factor = 10, reference_ms = 0;  // reference 0: no steps
+  std::vector<std::pair<std::size_t, double>> steps;  // size, ms; both rising
+};
+
+// "size:ms,size:ms,..."
+std::vector<std::pair<std::size_t, double>> ParseSteps(const char* text) {
+  std::vector<std::pair<std::size_t, double>> steps;
+  for (const char* p = text; *p;) {
+    char* end = nullptr;
+    const std::size_t size = std::strtoul(p, &end, 10);
+    if (*end != ':') break;
+    const double ms = std::strtod(end + 1, &end);
+    steps.emplace_back(size, ms);
+    if (*end != ',') break;
+    p = end + 1;
+  }
+  return steps;
+}
+
+// The time an input of `size` bytes may take: `factor` valid inputs of its size at the speed the
+// unit shows now, a second at least.
+DWORD LimitFor(const CostModel& model, const Unit& unit, std::size_t size) {
+  const double beyond = static_cast<double>(size) / unit.bytes;  // past the largest seed
+  double valid;
+  if (model.reference_ms > 0 && !model.steps.empty()) {
+    double stair = model.steps.front().second;
+    for (const auto& [step_size, ms] : model.steps)
+      if (step_size <= size) stair = ms;
+    valid = static_cast<double>(unit.ms) / model.reference_ms * std::max(stair, model.reference_ms * beyond);
+  } else {
+    valid = static_cast<double>(unit.ms) * std::max(1.0, beyond);
+  }
+  return static_cast<DWORD>(std::min(std::max(model.factor * valid, 1000.0), 86400000.0));
+}
+
+int Time(const Parser& parser, const std::vector<Seed>& seeds, std::size_t from, std::size_t to,
+         const std::string& work) {
+  for (std::size_t i = from; i < to && i < seeds.size(); ++i) {
+    g_step = "timing a seed";
+    char line[96];
+    std::snprintf(line, sizeof line, "seed %lu %lu %llu\n", static_cast<unsigned long>(i),
+                  static_cast<unsigned long>(seeds[i].bytes.size()), TimeInput(parser, seeds[i].bytes, work));
+    Say(line);
+  }
+  Say("done\n");
+  return 0;
 }
 
 int Run(const Parser& parser, const std::vector<Seed>& seeds, std::uint32_t key, std::uint64_t from,
-        std::uint64_t to, const std::string& work, double factor) {
+        std::uint64_t to, const std::string& work, const CostModel& model) {
   const std::string file = work + "\\input-" + std::to_string(from) + "." + parser.extension;
   g_step = "timing the largest seed";
   Unit unit = MeasureUnit(parser, seeds, work);
@@ -223,7 +282,7 @@ int Run(const Parser& parser, const std::vector<Seed>& seeds, std::uint32_t key,
     g_step = "damaging the input";
     const std::uint64_t input_key = InputKey(key, parser.name, i);
     const Bytes input = Mutant(parser, seeds, input_key, i);
-    const DWORD limit = LimitFor(unit, input.size(), factor);
+    const DWORD limit = LimitFor(model, unit, input.size());
     g_hang_ms = limit;
     // The supervisor ends a worker that says nothing for longer than any limit it knows of.
     if (limit > 300000) {
@@ -267,7 +326,8 @@ int Run(const Parser& parser, const std::vector<Seed>& seeds, std::uint32_t key,
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: robustness list | seeds <folder> | run <parser> <seeds> <key> <from> <to> <work folder> [<factor>] |\n"
+               "usage: robustness list | seeds <folder> | time <parser> <seeds> <from> <to> <work folder> |\n"
+               "       run <parser> <seeds> <key> <from> <to> <work folder> [<factor> [<reference ms> <steps>]] |\n"
                "       write <parser> <seeds> <key> <file> <index>... | one <parser> <file> <key> <index> <work folder>\n");
   return 2;
 }
@@ -298,16 +358,27 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (command == "run" && (argc == 8 || argc == 9)) {
+  if (command == "time" && argc == 7) {
     const Parser* p = Find(argv[2]);
     if (!p) return 2;
     const std::vector<Seed> seeds = LoadSeeds(*p, argv[3]);
     if (seeds.empty()) return 2;
-    const double factor = argc == 9 ? std::strtod(argv[8], nullptr) : 10.0;
+    return Time(*p, seeds, std::strtoul(argv[4], nullptr, 10), std::strtoul(argv[5], nullptr, 10), argv[6]);
+  }
+  if (command == "run" && (argc == 8 || argc == 9 || argc == 11)) {
+    const Parser* p = Find(argv[2]);
+    if (!p) return 2;
+    const std::vector<Seed> seeds = LoadSeeds(*p, argv[3]);
+    if (seeds.empty()) return 2;
+    CostModel model;
+    if (argc >= 9 && std::strtod(argv[8], nullptr) > 0) model.factor = std::strtod(argv[8], nullptr);
+    if (argc == 11) {
+      model.reference_ms = std::strtod(argv[9], nullptr);
+      model.steps = ParseSteps(argv[10]);
+    }
     CloseHandle(CreateThread(nullptr, 0, Watch, nullptr, 0, nullptr));
     return Run(*p, seeds, static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)),
-               std::strtoull(argv[5], nullptr, 10), std::strtoull(argv[6], nullptr, 10), argv[7],
-               factor > 0 ? factor : 10.0);
+               std::strtoull(argv[5], nullptr, 10), std::strtoull(argv[6], nullptr, 10), argv[7], model);
   }
   if (command == "one" && argc == 7) {
     const Parser* p = Find(argv[2]);
