@@ -28,9 +28,10 @@
 # and broken, seconds; build/robustness/summary.txt keeps them) and exits non-zero when any input
 # crashed, hung or changed the DC or any PDF was broken. Input i of a parser is the same bytes in
 # every run with the same seeds and key (ROBUSTNESS_KEY, default 1). An input counts as hung when it
-# takes longer than ROBUSTNESS_HANG_FACTOR (default 10) times what the parser takes, timed while the
-# run goes on, for its largest seed scaled to the input's size; a hung input is fed again alone and
-# counts as slow, not hung, when it then ends within its limit. So a slow machine, emulation or
+# takes longer than ROBUSTNESS_HANG_FACTOR (default 10) times what the costliest seed of its size (or
+# smaller) took, with every seed timed at the start of the parser's run and the largest one timed
+# again every minute for the machine's speed; a hung input is fed again alone and counts as slow,
+# not hung, when it then ends within its limit. So a slow machine, emulation or
 # other work on the machine lengthen the limit instead of making hangs. Job files are damaged in
 # their bytes and as records: records duplicated, dropped, swapped, moved and repeated many times,
 # resources defined twice or led to each other, pages inside pages, the page table pointing at the
