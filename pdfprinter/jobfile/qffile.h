@@ -261,6 +261,9 @@ class CQfFile {
   const QfFontEntry* FindFont(QfResourceId id, DWORD* index) const;
   DWORD GetFontCount() const { return static_cast<DWORD>(fonts_.size()); }
   int EnsureFont(QfResourceId id);
+  // The longest side of the job's largest paper, in its units (32767, the coordinates' end, without
+  // a page table): the bound of the sizes of the job's fonts.
+  LONG LargestPaperSide() const;
   const QfFontEntry* GetCurrentFont() const { return current_font_ < 0 ? nullptr : &fonts_[current_font_]; }
   int GetFontInfo(QfFontEntry* entry);
   // The current font's program, set by GetFontInfo when the player was made with a non-zero user

@@ -30,14 +30,13 @@ void CopyCut(char* out, DWORD size, const char* text) {
   out[n] = 0;
 }
 
-// A font description as a program can ask for one. The job's coordinates are 16-bit, so none of
-// its text is taller or wider than 32767 units; angles repeat every 3600 tenths of a degree; weights
+// A font description as a program can ask for one: no text is taller or wider than the longest
+// side of the job's largest paper (`largest`); angles repeat every 3600 tenths of a degree; weights
 // end at 1000. Damaged values beyond these reach the system's font layer, which spends seconds on
-// every glyph of a font some hundred thousand units high.
-void BoundFontDescription(LOGFONTA* f) {
-  constexpr LONG kLargest = 32767;
-  f->lfHeight = std::clamp<LONG>(f->lfHeight, -kLargest, kLargest);
-  f->lfWidth = std::clamp<LONG>(f->lfWidth, -kLargest, kLargest);
+// the glyphs of a font far taller than its page.
+void BoundFontDescription(LOGFONTA* f, LONG largest) {
+  f->lfHeight = std::clamp<LONG>(f->lfHeight, -largest, largest);
+  f->lfWidth = std::clamp<LONG>(f->lfWidth, -largest, largest);
   f->lfEscapement %= 3600;
   f->lfOrientation %= 3600;
   f->lfWeight = std::clamp<LONG>(f->lfWeight, 0, 1000);
@@ -520,7 +519,7 @@ int CQfFile::SelectFont(const BYTE* record, DWORD length) {
     }
     f.lfEscapement = f.lfOrientation = escapement;
   }
-  BoundFontDescription(&f);
+  BoundFontDescription(&f, LargestPaperSide());
   QfFontRecord parsed;
   if (ParseFontRecord(record, length, 0, header_.version, &parsed) && parsed.embedded) {
     // The face becomes the family name of the installed copy of the job's font file; when that
@@ -540,6 +539,13 @@ int CQfFile::SelectFont(const BYTE* record, DWORD length) {
   if (fonts_.size() >= font_capacity_) return 1;
   fonts_.push_back(entry);
   return 1;
+}
+
+LONG CQfFile::LargestPaperSide() const {
+  LONG largest = 0;
+  for (DWORD n = 0; const QfPageEntry* e = Entry(n); ++n)
+    largest = std::max<LONG>({largest, e->paper_width, e->paper_length});
+  return largest > 0 ? largest : 32767;
 }
 
 const QfFontEntry* CQfFile::FindFont(QfResourceId id, DWORD* index) const {

@@ -387,10 +387,10 @@ TEST_F(QfFilePlayTest, TheBaseKeepsStatesResourcesAndNames) {
   }
 }
 
-// A font's sizes, angles and weight as a program asks for them: the job's coordinates end at 32767
-// units, angles repeat every 3600 tenths of a degree, weights end at 1000. Damaged values beyond
-// these (a font of 152,516 units cost the reader seconds a glyph) are bounded when the font is
-// entered; what a program asks for stays as it is.
+// A font's sizes, angles and weight as a program asks for them: no text taller or wider than the
+// job's largest paper (600 units here), angles repeating every 3600 tenths of a degree, weights
+// ending at 1000. Damaged values beyond these (a font of 152,516 units cost the reader seconds a
+// glyph) are bounded when the font is entered; what a program asks for stays as it is.
 TEST_F(QfFilePlayTest, FontSizesAnglesAndWeightsAreBoundedToWhatAProgramAsksFor) {
   struct Case {
     const char* name;
@@ -399,10 +399,11 @@ TEST_F(QfFilePlayTest, FontSizesAnglesAndWeightsAreBoundedToWhatAProgramAsksFor)
   };
   const Case cases[] = {
       {"height as printed", &LOGFONTW::lfHeight, -60, -60},
-      {"the largest height", &LOGFONTW::lfHeight, -32767, -32767},
-      {"a cell height past the coordinates", &LOGFONTW::lfHeight, 152516, 32767},
-      {"the smallest height", &LOGFONTW::lfHeight, LONG(0x80000000), -32767},
-      {"width past the coordinates", &LOGFONTW::lfWidth, 40000, 32767},
+      {"as high as the paper", &LOGFONTW::lfHeight, -600, -600},
+      {"higher than the paper", &LOGFONTW::lfHeight, -601, -600},
+      {"a cell height past the coordinates", &LOGFONTW::lfHeight, 152516, 600},
+      {"the smallest height", &LOGFONTW::lfHeight, LONG(0x80000000), -600},
+      {"wider than the paper", &LOGFONTW::lfWidth, 40000, 600},
       {"escapement", &LOGFONTW::lfEscapement, 900, 900},
       {"escapement past a turn", &LOGFONTW::lfEscapement, 3601, 1},
       {"the smallest escapement", &LOGFONTW::lfEscapement, LONG(0x80000000), -848},
