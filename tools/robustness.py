@@ -10,7 +10,7 @@ the hang factor. Before a parser's inputs, every seed is timed as it stands, by 
 the run has: a valid input of a size costs what the costliest seed of that size or smaller cost (a
 page of 300 pictures costs more a byte than one long text), and beyond the largest seed as much more
 as it is larger. Each worker times
-the parser's largest seed at its start and every minute (the unit): its time over the one of the
+the parser's costliest seed at its start and every minute (the unit): its time over the one of the
 seeds' timing is the machine's speed now, which the limits follow. A hung input is then fed again
 alone, by a worker that times the unit afresh: when it ends within its limit there, it was slow on
 a machine that was busier than at the last timing, not hung, and counts by its outcome (and as slow). Either way a crashed or hung
@@ -29,7 +29,7 @@ tools' words beside (.txt) and its input as broken-<i>.bin.
 
 Prints one line per parser: inputs, accepted, refused, crashed, hung, (for a drawing parser) changed
 device contexts, PDFs checked and broken, the inputs that were slow but not hung, what the seeds
-cost, the largest seed's times during the run, the costliest input as a share of its limit, and the
+cost, the costliest seed's times during the run, the costliest input as a share of its limit, and the
 seconds it took; exits 1 when any input crashed,
 hung or changed a device context or any PDF was broken.
 
@@ -161,18 +161,18 @@ class Supervisor:
                                  env=self.env)
             return [l.split() for l in run.stdout.decode('latin-1').splitlines() if l.startswith('seed ')]
         with concurrent.futures.ThreadPoolExecutor(max_workers=self.jobs) as pool:
-            timed = [(int(p[2]), int(p[3])) for lines in pool.map(time_range, range(0, count, share)) for p in lines]
+            timed = [(int(p[2]), int(p[3]), int(p[1]))
+                     for lines in pool.map(time_range, range(0, count, share)) for p in lines]
         if not timed:
             self.model_args = [str(self.hang_factor)]
             return 'no seed could be timed'
         steps = []  # (size, the costliest seed's ms up to that size), where the cost rises
-        for size, ms in sorted(timed):
+        for size, ms, _ in sorted(timed):
             if not steps or ms > steps[-1][1]:
                 steps.append((size, ms))
-        reference = max(timed, key=lambda t: t[0])[1]
-        self.model_args = [str(self.hang_factor), str(reference), ','.join('%d:%d' % s for s in steps)]
-        return '%d seeds cost %d-%d ms (the largest %d ms)' % (
-            len(timed), min(ms for _, ms in timed), max(ms for _, ms in timed), reference)
+        size, ms, index = max(timed, key=lambda t: t[1])  # the reference: the costliest seed
+        self.model_args = [str(self.hang_factor), str(index), str(ms), ','.join('%d:%d' % s for s in steps)]
+        return '%d seeds cost %d-%d ms' % (len(timed), min(t[1] for t in timed), ms)
 
     def out_dir(self, parser):
         return os.path.join(self.root, parser)
@@ -358,7 +358,7 @@ class Supervisor:
             line += ', %d slow' % slow
         line += '; %s' % model
         if units:
-            line += ', the largest %d-%d ms in the run' % (min(units), max(units))
+            line += ', the costliest %d-%d ms in the run' % (min(units), max(units))
         if costliest[1] is not None:
             line += ', costliest input %d at %.0f%% of its limit' % (costliest[1], costliest[0])
         line += '  (%.0f s)' % seconds

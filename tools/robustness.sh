@@ -29,7 +29,7 @@
 # crashed, hung or changed the DC or any PDF was broken. Input i of a parser is the same bytes in
 # every run with the same seeds and key (ROBUSTNESS_KEY, default 1). An input counts as hung when it
 # takes longer than ROBUSTNESS_HANG_FACTOR (default 10) times what the costliest seed of its size (or
-# smaller) took, with every seed timed at the start of the parser's run and the largest one timed
+# smaller) took, with every seed timed at the start of the parser's run and the costliest one timed
 # again every minute for the machine's speed; a hung input is fed again alone and counts as slow,
 # not hung, when it then ends within its limit. So a slow machine, emulation or
 # other work on the machine lengthen the limit instead of making hangs. Job files are damaged in

@@ -4,7 +4,7 @@
 //   robustness list
 //   robustness seeds <folder>                      the seeds it makes itself, into <folder>/<parser>
 //   robustness time <parser> <seeds> <from> <to> <work folder>   seeds from..to-1 timed as they stand
-//   robustness run <parser> <seeds> <key> <from> <to> <work folder> [<factor> [<reference ms> <steps>]]
+//   robustness run <parser> <seeds> <key> <from> <to> <work folder> [<factor> [<seed> <its ms> <steps>]]
 //   robustness write <parser> <seeds> <key> <file> <index> [<file> <index> ...]
 //   robustness one <parser> <file> <key> <index> <work folder>   a kept input, fed as "run" fed it, timed
 //
@@ -22,11 +22,11 @@
 // cost comes from "time", which the supervisor runs over every seed at the start of a parser's run
 // ("seed <index> <bytes> <ms>"): a valid input of a size costs what the costliest seed of that size
 // or smaller cost then, and beyond the largest seed as much more as its size is larger; the
-// supervisor hands these over as steps (size:ms, the costs rising), with the largest seed's time
-// then as the reference. "run" times the largest seed again at its start and every minute ("unit
-// <ms> <bytes>"): its time over the reference is the machine's speed now, by which the limits grow
-// or shrink. Without the steps, the largest seed's time now stands for an input of its size and
-// below. An input whose limit passes five minutes is announced first ("limit <index> <ms>"). At the
+// supervisor hands these over as steps (size:ms, the costs rising), with the costliest seed and
+// its time then as the reference. "run" times the reference seed again at its start and every
+// minute ("unit <ms> <bytes>"): its time over the one then is the machine's speed now, by which the
+// limits grow or shrink. Without the steps, the largest seed, timed so, stands for an input of its
+// size and below. An input whose limit passes five minutes is announced first ("limit <index> <ms>"). At the
 // end "slowest <index> <ms> <per cent of its limit>" names the costliest input of the range.
 #include <windows.h>
 
@@ -172,7 +172,7 @@ char Letter(Outcome o) {
   return '?';
 }
 
-// What the parser costs now: its largest seed's time.
+// What the parser costs now: the reference seed's time.
 struct Unit {
   ULONGLONG ms = 1;
   std::size_t bytes = 1;  // the size of the input it was measured on
@@ -199,11 +199,10 @@ const Seed& Largest(const std::vector<Seed>& seeds) {
                            [](const Seed& a, const Seed& b) { return a.bytes.size() < b.bytes.size(); });
 }
 
-Unit MeasureUnit(const Parser& parser, const std::vector<Seed>& seeds, const std::string& work) {
-  const Seed& largest = Largest(seeds);
+Unit MeasureUnit(const Parser& parser, const Seed& seed, const std::string& work) {
   Unit unit;
-  unit.bytes = std::max<std::size_t>(largest.bytes.size(), 1);
-  unit.ms = TimeInput(parser, largest.bytes, work);
+  unit.bytes = std::max<std::size_t>(seed.bytes.size(), 1);
+  unit.ms = TimeInput(parser, seed.bytes, work);
   char line[64];
   std::snprintf(line, sizeof line, "unit %llu %lu\n", unit.ms, static_cast<unsigned long>(unit.bytes));
   Say(line);
@@ -211,9 +210,11 @@ Unit MeasureUnit(const Parser& parser, const std::vector<Seed>& seeds, const std
 }
 
 // What valid inputs cost when the run began: for each size, the costliest seed of that size or
-// smaller (steps of rising cost), and the largest seed's time then.
+// smaller (steps of rising cost), and the reference seed with its time then.
 struct CostModel {
-  double factor = 10, reference_ms = 0;  // reference 0: no steps
+  double factor = 10;
+  std::size_t reference = 0;  // the seed timed for the machine's speed
+  double reference_ms = 0;    // 0: no steps
   std::vector<std::pair<std::size_t, double>> steps;  // size, ms; both rising
 };
 
@@ -235,15 +236,17 @@ std::vector<std::pair<std::size_t, double>> ParseSteps(const char* text) {
 // The time an input of `size` bytes may take: `factor` valid inputs of its size at the speed the
 // unit shows now, a second at least.
 DWORD LimitFor(const CostModel& model, const Unit& unit, std::size_t size) {
-  const double beyond = static_cast<double>(size) / unit.bytes;  // past the largest seed
   double valid;
   if (model.reference_ms > 0 && !model.steps.empty()) {
+    // Past the largest seed, the costliest one's cost grows with the size.
+    const auto& [largest, costliest] = model.steps.back();
     double stair = model.steps.front().second;
     for (const auto& [step_size, ms] : model.steps)
       if (step_size <= size) stair = ms;
-    valid = static_cast<double>(unit.ms) / model.reference_ms * std::max(stair, model.reference_ms * beyond);
+    stair = std::max(stair, costliest * static_cast<double>(size) / static_cast<double>(std::max<std::size_t>(largest, 1)));
+    valid = static_cast<double>(unit.ms) / model.reference_ms * stair;
   } else {
-    valid = static_cast<double>(unit.ms) * std::max(1.0, beyond);
+    valid = static_cast<double>(unit.ms) * std::max(1.0, static_cast<double>(size) / unit.bytes);
   }
   return static_cast<DWORD>(std::min(std::max(model.factor * valid, 1000.0), 86400000.0));
 }
@@ -264,8 +267,9 @@ int Time(const Parser& parser, const std::vector<Seed>& seeds, std::size_t from,
 int Run(const Parser& parser, const std::vector<Seed>& seeds, std::uint32_t key, std::uint64_t from,
         std::uint64_t to, const std::string& work, const CostModel& model) {
   const std::string file = work + "\\input-" + std::to_string(from) + "." + parser.extension;
-  g_step = "timing the largest seed";
-  Unit unit = MeasureUnit(parser, seeds, work);
+  const Seed& reference = model.reference < seeds.size() && model.reference_ms > 0 ? seeds[model.reference] : Largest(seeds);
+  g_step = "timing the reference seed";
+  Unit unit = MeasureUnit(parser, reference, work);
   ULONGLONG measured = GetTickCount64();
   std::uint64_t slowest = from;
   double slowest_share = -1;
@@ -273,8 +277,8 @@ int Run(const Parser& parser, const std::vector<Seed>& seeds, std::uint32_t key,
   for (std::uint64_t i = from; i < to; ++i) {
     if (GetTickCount64() - measured > 60000) {
       g_current = -1;
-      g_step = "timing the largest seed";
-      unit = MeasureUnit(parser, seeds, work);
+      g_step = "timing the reference seed";
+      unit = MeasureUnit(parser, reference, work);
       measured = GetTickCount64();
     }
     g_since = GetTickCount64();
@@ -327,7 +331,7 @@ int Run(const Parser& parser, const std::vector<Seed>& seeds, std::uint32_t key,
 int Usage() {
   std::fprintf(stderr,
                "usage: robustness list | seeds <folder> | time <parser> <seeds> <from> <to> <work folder> |\n"
-               "       run <parser> <seeds> <key> <from> <to> <work folder> [<factor> [<reference ms> <steps>]] |\n"
+               "       run <parser> <seeds> <key> <from> <to> <work folder> [<factor> [<seed> <its ms> <steps>]] |\n"
                "       write <parser> <seeds> <key> <file> <index>... | one <parser> <file> <key> <index> <work folder>\n");
   return 2;
 }
@@ -365,16 +369,17 @@ int main(int argc, char** argv) {
     if (seeds.empty()) return 2;
     return Time(*p, seeds, std::strtoul(argv[4], nullptr, 10), std::strtoul(argv[5], nullptr, 10), argv[6]);
   }
-  if (command == "run" && (argc == 8 || argc == 9 || argc == 11)) {
+  if (command == "run" && (argc == 8 || argc == 9 || argc == 12)) {
     const Parser* p = Find(argv[2]);
     if (!p) return 2;
     const std::vector<Seed> seeds = LoadSeeds(*p, argv[3]);
     if (seeds.empty()) return 2;
     CostModel model;
     if (argc >= 9 && std::strtod(argv[8], nullptr) > 0) model.factor = std::strtod(argv[8], nullptr);
-    if (argc == 11) {
-      model.reference_ms = std::strtod(argv[9], nullptr);
-      model.steps = ParseSteps(argv[10]);
+    if (argc == 12) {
+      model.reference = std::strtoul(argv[9], nullptr, 10);
+      model.reference_ms = std::strtod(argv[10], nullptr);
+      model.steps = ParseSteps(argv[11]);
     }
     CloseHandle(CreateThread(nullptr, 0, Watch, nullptr, 0, nullptr));
     return Run(*p, seeds, static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)),
