@@ -736,6 +736,52 @@ TEST(TtfDamage, KerningPairsMustLieInTheirTable) {
   }
 }
 
+// The system's font layer divides by a font's height, the Windows ascent and descent or, where
+// those are zero, the horizontal header's, so a job font with neither is refused before it is
+// installed (one ended the converter's process in the system's text measuring). Each case changes
+// DejaVu Sans' OS/2 and hhea tables.
+TEST(TtfDamage, AFontNeedsAHeight) {
+  const Bytes whole = ReadWhole(kDejaVu + "DejaVuSans.ttf");
+  ASSERT_GT(whole.size(), 1000u);
+  size_t os2 = 0, hhea = 0;
+  for (unsigned t = 0, n = Get16(whole, 4); t < n; ++t) {
+    if (std::equal(whole.begin() + 12 + 16 * t, whole.begin() + 16 + 16 * t, "OS/2")) os2 = Get32(whole, 12 + 16 * t + 8);
+    if (std::equal(whole.begin() + 12 + 16 * t, whole.begin() + 16 + 16 * t, "hhea")) hhea = Get32(whole, 12 + 16 * t + 8);
+  }
+  ASSERT_NE(os2 * hhea, 0u);
+  ASSERT_NE(Get16(whole, os2 + 74) + Get16(whole, os2 + 76), 0u);
+  ASSERT_NE(Get16(whole, hhea + 4), 0u);
+  struct Case {
+    const char* name;
+    unsigned win_ascent, win_descent, ascender, descender;  // ~0u: as the font has it
+    bool refused;
+  } cases[] = {
+      {"Windows ascent and descent zero", 0, 0, ~0u, ~0u, false},
+      {"the header's ascent and descent zero", ~0u, ~0u, 0, 0, false},
+      {"Windows descent only", 0, 300, 0, 0, false},
+      {"both zero", 0, 0, 0, 0, true},
+      {"Windows zero, the header's upside down", 0, 0, 0xFF00, 0x0100, true},
+  };
+  for (const Case& c : cases) {
+    Bytes font = whole;
+    auto put = [&](size_t at, unsigned v) {
+      if (v != ~0u) Put16(font, at, v);
+    };
+    put(os2 + 74, c.win_ascent);
+    put(os2 + 76, c.win_descent);
+    put(hhea + 4, c.ascender);
+    put(hhea + 6, c.descender);
+    CTtf ttf(font.data(), DWORD(font.size()));
+    const char* damage = ttf.FindDamage();
+    if (!c.refused) {
+      EXPECT_EQ(damage, nullptr) << c.name << ": " << damage;
+    } else {
+      ASSERT_NE(damage, nullptr) << c.name;
+      EXPECT_NE(std::string(damage).find("no height"), std::string::npos) << c.name << ": " << damage;
+    }
+  }
+}
+
 TEST(Ttc, SplitRenameAndWriteSharedTables) {
   Bytes data = ReadWhole(kFixtures + "/shared.ttc");
   ASSERT_FALSE(data.empty());
