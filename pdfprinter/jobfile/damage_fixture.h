@@ -48,14 +48,23 @@ enum DamageKind {
   kDamageKinds,
 };
 
-class Damager {
+// The numbers a damager draws: the same sequence for the same seed on every machine.
+class Lcg {
  public:
-  explicit Damager(std::uint32_t seed) : seed_(seed) {}
+  explicit Lcg(std::uint32_t seed) : seed_(seed) {}
 
   std::uint32_t Next() {
     seed_ = seed_ * 1664525u + 1013904223u;
     return seed_ >> 8;
   }
+
+ private:
+  std::uint32_t seed_;
+};
+
+class Damager : public Lcg {
+ public:
+  using Lcg::Lcg;
 
   // One to three kinds of damage to a copy whose record heads (the page table's last) are
   // `heads`: the first of kind `first` (or one chosen), the others chosen.
@@ -106,9 +115,6 @@ class Damager {
         break;
     }
   }
-
- private:
-  std::uint32_t seed_;
 };
 
 // ---- damage to the order and number of records ----
@@ -313,14 +319,9 @@ enum RecordDamageKind {
   kRecordDamageKinds,
 };
 
-class RecordDamager {
+class RecordDamager : public Lcg {
  public:
-  explicit RecordDamager(std::uint32_t seed) : seed_(seed) {}
-
-  std::uint32_t Next() {
-    seed_ = seed_ * 1664525u + 1013904223u;
-    return seed_ >> 8;
-  }
+  using Lcg::Lcg;
 
   // One to three kinds of record damage to the records of a file (the first of kind `first`, or
   // chosen), put back together with the ids following their records unless `relink_ids` is false.
@@ -434,9 +435,6 @@ class RecordDamager {
         break;
     }
   }
-
- private:
-  std::uint32_t seed_;
 };
 
 // The shapes of font records whose reference to their font file leads back to them.

@@ -691,6 +691,19 @@ TEST(TtfDamage, WholeFontsPassTheInstallCheck) {
   }
 }
 
+// The check a job's font passes before it is installed: `font` passes it where `damage` is null,
+// else it is refused with a note that says `damage`.
+void ExpectInstallCheck(Bytes& font, const char* damage, const char* name) {
+  CTtf ttf(font.data(), DWORD(font.size()));
+  const char* found = ttf.FindDamage();
+  if (!damage) {
+    EXPECT_EQ(found, nullptr) << name << ": " << found;
+  } else {
+    ASSERT_NE(found, nullptr) << name;
+    EXPECT_NE(std::string(found).find(damage), std::string::npos) << name << ": " << found;
+  }
+}
+
 // The system's font layer reads a font's kerning pairs as the subtables claim them, so a job font
 // whose kerning table claims more than it holds is refused before it is installed (a pair count
 // past the table once ended the converter's process inside the system's font layer). Each case
@@ -725,14 +738,7 @@ TEST(TtfDamage, KerningPairsMustLieInTheirTable) {
   for (const Case& c : cases) {
     Bytes font = whole;
     Put16(font, kern + c.at, c.value);
-    CTtf ttf(font.data(), DWORD(font.size()));
-    const char* damage = ttf.FindDamage();
-    if (!c.damage) {
-      EXPECT_EQ(damage, nullptr) << c.name << ": " << damage;
-    } else {
-      ASSERT_NE(damage, nullptr) << c.name;
-      EXPECT_NE(std::string(damage).find(c.damage), std::string::npos) << c.name << ": " << damage;
-    }
+    ExpectInstallCheck(font, c.damage, c.name);
   }
 }
 
@@ -771,14 +777,7 @@ TEST(TtfDamage, AFontNeedsAHeight) {
     put(os2 + 76, c.win_descent);
     put(hhea + 4, c.ascender);
     put(hhea + 6, c.descender);
-    CTtf ttf(font.data(), DWORD(font.size()));
-    const char* damage = ttf.FindDamage();
-    if (!c.refused) {
-      EXPECT_EQ(damage, nullptr) << c.name << ": " << damage;
-    } else {
-      ASSERT_NE(damage, nullptr) << c.name;
-      EXPECT_NE(std::string(damage).find("no height"), std::string::npos) << c.name << ": " << damage;
-    }
+    ExpectInstallCheck(font, c.refused ? "no height" : nullptr, c.name);
   }
 }
 
