@@ -546,11 +546,11 @@ TEST_F(ConverterText, AJobFontWithoutHeightIsRefused) {
   page.Add(OpFont, record);
   page.Add(OpTextAttr, TextAttr(1, RGB(0, 0, 0)));
   page.Add(OpTextRun, RunRecord(kQfRunWide, L"ABC", 30, 100, {40, 40, 40}));
-  const std::string job = Exchange("font_without_height.qf");
+  const std::string job = Exchange("ttf_no_height.qf");
   ASSERT_EQ(WriteConvertJob(job, {page}, kDpi), 1);
   QfCollectingSink sink;
   int result = -1;
-  const pdftest::ParsedPdf pdf = Convert(job, Exchange("font_without_height.pdf"), &result);
+  const pdftest::ParsedPdf pdf = Convert(job, Exchange("ttf_no_height.pdf"), &result);
   EXPECT_EQ(result, 1) << Reported(sink);
   const std::string reported = Reported(sink);
   EXPECT_NE(reported.find("refused a damaged font file: "), std::string::npos) << reported;

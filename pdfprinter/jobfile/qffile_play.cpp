@@ -383,7 +383,11 @@ int CQfFile::SetGraphicsState(const QfGraphicsState& change) {
   if (change.flags & kQfStateLineCap) s.line_cap = change.line_cap;
   if (change.flags & kQfStateLineJoin) s.line_join = change.line_join;
   if (change.flags & kQfStateMiterLimit) s.miter_limit = change.miter_limit;
-  if (change.flags & kQfStatePenWidth) s.pen_width = change.pen_width;
+  // As a font, a pen is at most as wide as the longest side of the job's largest paper: a damaged
+  // width of 61,184 units on a page of a few hundred cost the reader's drawing of a few dozen short
+  // paths two minutes, the system widening and filling each line in full.
+  if (change.flags & kQfStatePenWidth)
+    s.pen_width = static_cast<WORD>(std::min<LONG>(change.pen_width, LargestPaperSide()));
   if (change.flags & kQfStatePenColor) {
     s.pen_color = change.pen_color;
     if (!EnsureBrush(s.pen_color)) return 0;

@@ -649,6 +649,33 @@ TEST_F(QfFilePlayTest, RecordCallbackCodesAndFaults) {
   EXPECT_EQ(faulty.GetPlayMode(), 0);
 }
 
+// A pen is at most as wide as the job's largest paper (600 units here), as a font is: a damaged
+// width of 61,184 units cost the reader's drawing two minutes for a few dozen short paths.
+TEST_F(QfFilePlayTest, PenWidthsAreBoundedToTheLargestPaper) {
+  struct WidthPlayer : CQfFile {
+    std::vector<WORD> widths;
+    int SetGraphicsState(const QfGraphicsState& s) override {
+      const int result = CQfFile::SetGraphicsState(s);
+      if (s.flags & kQfStatePenWidth) widths.push_back(GetGraphicsState().pen_width);
+      return result;
+    }
+  };
+  const std::vector<WORD> asked = {1, 600, 601, 61184, 0xFFFF}, entered = {1, 600, 600, 600, 600};
+  play_fixture::JobPage page;
+  for (WORD width : asked) {
+    QfGraphicsState state = {};
+    state.flags = kQfStatePenWidth;
+    state.pen_width = width;
+    page.State(state);
+  }
+  const std::string path = Path("pens.qf");
+  ASSERT_EQ(play_fixture::WriteConvertJob(path, {page}, 600), 1);
+  WidthPlayer player;
+  ASSERT_EQ(player.Open(path.c_str(), 0, 0, nullptr), 1);
+  ASSERT_EQ(player.Play(CQfFile::PlayDocument, 0), 1);
+  EXPECT_EQ(player.widths, entered);
+}
+
 // A page plays from its start record to its end record: a page end lost to damage, a page table
 // that points at a record other than a page start, or drawing between two pages fails the page (or
 // the document) with a message instead of handing its drawing on outside a page; the next page
