@@ -3,11 +3,20 @@
 on ranges of each parser's inputs, as many at once as asked, and counts what it prints.
 
 A worker that dies before its range is done crashed on the input after the last one it finished
-(or on the one its crash line names); an input that takes longer than the hang limit hung (the
-harness ends itself and names it, and a worker that prints nothing for two minutes more is
-ended). Either way the input is kept as a file, build/robustness/<parser>/crash-<i>.bin
-or hang-<i>.bin (with what is known of it beside, .txt), and a new worker goes on behind it. An
-input on which the parser itself stopped moving on (the harness prints "s") counts as hung too.
+(or on the one its crash line names); an input that takes longer than its limit hung (the harness
+ends itself and names it, and a worker that prints nothing for two minutes longer than any limit it
+has in force is ended). The limit is not a fixed time but what a valid input of the input's size costs, times
+the hang factor. Before a parser's inputs, every seed is timed as it stands, by as many workers as
+the run has: a valid input of a size costs what the costliest seed of that size or smaller cost (a
+page of 300 pictures costs more a byte than one long text), and beyond the largest seed as much more
+as it is larger. Each worker times
+the parser's costliest seed at its start and every minute (the unit): its time over the one of the
+seeds' timing is the machine's speed now, which the limits follow. A hung input is then fed again
+alone, by a worker that times the unit afresh: when it ends within its limit there, it was slow on
+a machine that was busier than at the last timing, not hung, and counts by its outcome (and as slow). Either way a crashed or hung
+input is kept as a file, build/robustness/<parser>/crash-<i>.bin or hang-<i>.bin (with what is known
+of it beside, .txt), and a new worker goes on behind it. An input on which the parser itself
+stopped moving on (the harness prints "s") counts as hung too.
 
 A parser that draws into a caller's device context checks after each page that the context holds
 the objects and the clip it held before; an input that broke that (the harness prints "c" and what
@@ -19,10 +28,12 @@ error. One that does not is broken: it is kept as build/robustness/<parser>/brok
 tools' words beside (.txt) and its input as broken-<i>.bin.
 
 Prints one line per parser: inputs, accepted, refused, crashed, hung, (for a drawing parser) changed
-device contexts, PDFs checked and broken, and the seconds it took; exits 1 when any input crashed,
+device contexts, PDFs checked and broken, the inputs that were slow but not hung, what the seeds
+cost, the costliest seed's times during the run, the costliest input as a share of its limit, and the
+seconds it took; exits 1 when any input crashed,
 hung or changed a device context or any PDF was broken.
 
-Usage: robustness.py --build B --seeds DIR --count N --jobs J [--key K] [--hang S] [--chunk C] [parser ...]
+Usage: robustness.py --build B --seeds DIR --count N --jobs J [--key K] [--hang-factor F] [--chunk C] [parser ...]
 """
 import argparse
 import concurrent.futures
@@ -80,12 +91,13 @@ class Worker:
         self.crash_line = ''
         self.hang_line = ''
         self.last = time.monotonic()
+        self.limit = 300  # the longest limit in force, in seconds, as the worker announced it
         self.buffer = b''
         self.err_path = os.path.join(sup.out_dir(parser), 'worker-%d.err' % start)
         self.err = open(self.err_path, 'wb')
         self.proc = subprocess.Popen(
-            [sup.runner, sup.exe, 'run', parser, sup.seeds_w, str(sup.key), str(start), str(end), sup.work_w,
-             str(sup.hang)],
+            [sup.runner, sup.exe, 'run', parser, sup.seeds_w, str(sup.key), str(start), str(end), sup.work_w]
+            + sup.model_args,
             stdout=subprocess.PIPE, stderr=self.err, stdin=subprocess.DEVNULL, start_new_session=True,
             env=sup.env)
         os.set_blocking(self.proc.stdout.fileno(), False)
@@ -113,9 +125,10 @@ class Supervisor:
         self.build = os.path.abspath(args.build)
         self.runner = os.path.join(self.build, 'wine-run.sh')
         self.exe = os.path.join(self.build, 'bin', 'robustness.exe')
+        self.seeds = os.path.abspath(args.seeds)
         self.seeds_w = windows_path(args.seeds)
         self.key = args.key
-        self.hang = args.hang
+        self.hang_factor = args.hang_factor
         self.jobs = args.jobs
         self.count = args.count
         self.chunk = args.chunk
@@ -129,6 +142,37 @@ class Supervisor:
         # workers: a check costs about as much as a conversion, and the checks must not trail far
         # behind the run.
         self.checker = concurrent.futures.ThreadPoolExecutor(max_workers=self.jobs)
+        self.model_args = [str(self.hang_factor)]
+
+    def seed_count(self, parser):
+        folder = os.path.join(self.seeds, parser)
+        return sum(1 for f in os.listdir(folder) if os.path.getsize(os.path.join(folder, f)) > 0)
+
+    def calibrate(self, parser):
+        """Times every seed of the parser as it stands, split over the workers; sets the cost model
+        the workers get (hang factor, base ms, ms a MiB, the largest seed's ms) and describes it."""
+        count = self.seed_count(parser)
+        share = max(1, -(-count // self.jobs))
+
+        def time_range(start):
+            run = subprocess.run([self.runner, self.exe, 'time', parser, self.seeds_w, str(start),
+                                  str(min(start + share, count)), self.work_w],
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                 env=self.env)
+            return [l.split() for l in run.stdout.decode('latin-1').splitlines() if l.startswith('seed ')]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=self.jobs) as pool:
+            timed = [(int(p[2]), int(p[3]), int(p[1]))
+                     for lines in pool.map(time_range, range(0, count, share)) for p in lines]
+        if not timed:
+            self.model_args = [str(self.hang_factor)]
+            return 'no seed could be timed'
+        steps = []  # (size, the costliest seed's ms up to that size), where the cost rises
+        for size, ms, _ in sorted(timed):
+            if not steps or ms > steps[-1][1]:
+                steps.append((size, ms))
+        size, ms, index = max(timed, key=lambda t: t[1])  # the reference: the costliest seed
+        self.model_args = [str(self.hang_factor), str(index), str(ms), ','.join('%d:%d' % s for s in steps)]
+        return '%d seeds cost %d-%d ms' % (len(timed), min(t[1] for t in timed), ms)
 
     def out_dir(self, parser):
         return os.path.join(self.root, parser)
@@ -153,12 +197,35 @@ class Supervisor:
         for p in procs:
             p.wait()
 
+    def feed_again(self, parser, index):
+        """Input `index` fed alone by a worker of its own: its letter ('a', 'r', or '' when it did not
+        end within its limit again or the worker died) and whether it left a PDF."""
+        try:
+            run = subprocess.run(
+                [self.runner, self.exe, 'run', parser, self.seeds_w, str(self.key), str(index), str(index + 1),
+                 self.work_w] + self.model_args,
+                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=self.env,
+                start_new_session=True, timeout=86400)
+        except subprocess.TimeoutExpired:
+            return '', False
+        lines = [l.split() for l in run.stdout.decode('latin-1').splitlines()]
+        if run.returncode != 0 or ['done'] not in lines:
+            return '', False
+        for parts in lines:
+            if len(parts) >= 2 and parts[0] == str(index):
+                return parts[1], parts[2:] == ['pdf']
+        return '', False
+
     def run_parser(self, parser):
         out = self.out_dir(parser)
         os.makedirs(out, exist_ok=True)
         for name in os.listdir(out):
             os.remove(os.path.join(out, name))
+        model = self.calibrate(parser)
         figures = {'a': 0, 'r': 0, 'crashed': 0, 'hung': 0, 'changed': 0}
+        slow = 0  # hung in the run, ended within the limit when fed again
+        units = []  # the units the workers measured, in ms
+        costliest = (-1.0, None)  # the highest share of its limit an input took, and that input
         checks = {}  # index: the check of the PDFs its batch went in
         batch = []  # (index, PDF) waiting for a batch to fill
 
@@ -208,6 +275,12 @@ class Supervisor:
                             w.crash_line = line
                         elif parts and parts[0] == 'hang':
                             w.hang_line = line
+                        elif len(parts) == 3 and parts[0] == 'unit':
+                            units.append(int(parts[1]))
+                        elif len(parts) == 3 and parts[0] == 'limit':
+                            w.limit = max(w.limit, int(parts[2]) / 1000)
+                        elif len(parts) == 4 and parts[0] == 'slowest':
+                            costliest = max(costliest, (float(parts[3]), int(parts[1])))
                         elif len(parts) in (2, 3) and parts[0].isdigit():
                             index = int(parts[0])
                             if parts[2:] == ['pdf']:
@@ -243,9 +316,23 @@ class Supervisor:
                     finish(w, 'crashed', note + ('\n--- stderr ---\n' + tail if tail.strip() else ''))
             now = time.monotonic()
             for w in list(running):
-                if now - w.last > self.hang + 120:
+                if now - w.last > w.limit + 120:
                     w.kill()
-                    finish(w, 'hung', 'no input finished within %d s; the worker was ended' % (self.hang + 120))
+                    finish(w, 'hung', 'no input finished within %d s; the worker was ended' % (w.limit + 120))
+        # Hangs fed again alone, with the unit timed afresh: one that ends within its limit was slow.
+        hangs = [k for k in kept if k[1] == 'hang' and 'in-process check' not in k[2]]
+        with concurrent.futures.ThreadPoolExecutor(max_workers=self.jobs) as pool:
+            again = dict(zip([k[0] for k in hangs], pool.map(lambda k: self.feed_again(parser, k[0]), hangs)))
+        for index, kind, note in list(hangs):
+            letter, pdf = again[index]
+            if letter not in ('a', 'r'):
+                continue
+            kept.remove((index, kind, note))
+            figures['hung'] -= 1
+            figures[letter] += 1
+            slow += 1
+            if pdf:
+                batch.append((index, os.path.join(self.work, '%s-%d.pdf' % (parser, index))))
         if batch:
             check(batch)
         broken = 0
@@ -267,6 +354,13 @@ class Supervisor:
             line += ', %4d changed' % figures['changed']
         if checks:
             line += ', %7d PDFs checked, %4d broken' % (len(checks), broken)
+        if slow:
+            line += ', %d slow' % slow
+        line += '; %s' % model
+        if units:
+            line += ', the costliest %d-%d ms in the run' % (min(units), max(units))
+        if costliest[1] is not None:
+            line += ', costliest input %d at %.0f%% of its limit' % (costliest[1], costliest[0])
         line += '  (%.0f s)' % seconds
         print(line, flush=True)
         return line, figures['crashed'] + figures['hung'] + figures['changed'] + broken
@@ -279,7 +373,8 @@ def main():
     ap.add_argument('--count', type=int, required=True)
     ap.add_argument('--jobs', type=int, default=os.cpu_count())
     ap.add_argument('--key', type=int, default=1)
-    ap.add_argument('--hang', type=int, default=30)
+    ap.add_argument('--hang-factor', type=float, default=10,
+                    help='the time an input may take, in valid inputs of its size as the worker timed them')
     ap.add_argument('--chunk', type=int, default=0, help='inputs per worker (default: a quarter of an even share)')
     ap.add_argument('parsers', nargs='+')
     args = ap.parse_args()

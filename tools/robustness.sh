@@ -18,7 +18,7 @@
 # CSV files, metafiles), with the demo's and the tests' committed layouts and CSV file. Where the
 # tests have not left their job files yet, it runs the ctest entries that write them first.
 #
-# Each parser's inputs are split over the machine's cores (nproc) and run by tools/robustness.py,
+# Each parser's inputs are split over the workers and run by tools/robustness.py,
 # which keeps every input that crashed or hung as build/robustness/<parser>/crash-<i>.bin or
 # hang-<i>.bin and goes on behind it; an input after one of whose pages render's memory DC held
 # other objects or another clip is kept the same way, as state-<i>.bin. Every PDF that convert and
@@ -27,9 +27,15 @@
 # (inputs, accepted, refused, crashed, hung, for render the inputs that changed the DC, PDFs checked
 # and broken, seconds; build/robustness/summary.txt keeps them) and exits non-zero when any input
 # crashed, hung or changed the DC or any PDF was broken. Input i of a parser is the same bytes in
-# every run with the same seeds and key (ROBUSTNESS_KEY, default 1); ROBUSTNESS_HANG sets the
-# seconds one input may take before it counts as a hang (default 30: inputs take milliseconds, but a
-# damaged picture may claim a size that takes seconds to decode under emulation). Run it before
+# every run with the same seeds and key (ROBUSTNESS_KEY, default 1). An input counts as hung when it
+# takes longer than ROBUSTNESS_HANG_FACTOR (default 10) times what the costliest seed of its size (or
+# smaller) took, with every seed timed at the start of the parser's run and the costliest one timed
+# again every minute for the machine's speed; a hung input is fed again alone and counts as slow,
+# not hung, when it then ends within its limit. So a slow machine, emulation or
+# other work on the machine lengthen the limit instead of making hangs. Job files are damaged in
+# their bytes and as records: records duplicated, dropped, swapped, moved and repeated many times,
+# resources defined twice or led to each other, pages inside pages, the page table pointing at the
+# wrong records. JOBS sets the number of workers (default: the machine's cores). Run it before
 # resolving any change to a parser and give its figures.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -91,5 +97,5 @@ for p in "${parsers[@]}"; do
   echo "robustness: $p: $(find "$seeds/$p" -type f | wc -l) seeds"
 done
 
-python3 "$here/tools/robustness.py" --build "$B" --seeds "$seeds" --count "$count" --jobs "$(nproc)" \
-  --key "${ROBUSTNESS_KEY:-1}" --hang "${ROBUSTNESS_HANG:-30}" "${parsers[@]}"
+python3 "$here/tools/robustness.py" --build "$B" --seeds "$seeds" --count "$count" --jobs "${JOBS:-$(nproc)}" \
+  --key "${ROBUSTNESS_KEY:-1}" --hang-factor "${ROBUSTNESS_HANG_FACTOR:-10}" "${parsers[@]}"

@@ -13,6 +13,7 @@
 #include "base/byte_cursor.h"
 #include "common/dispatcherclient.h"
 #include "common/dispatchrequest.h"
+#include "common/file.h"
 #include "common/globals.h"
 #include "common/identity.h"
 #include "common/msgbox.h"
@@ -355,6 +356,7 @@ int CDispatchApp::StartDispatcher(const CDispatchCommandLineInfo& info, CWtsApi*
     }
   }
   if (go_on && resident && CreateMainWindow(session, info.pipe)) {
+    TakeUpLeftJobs(session ? session->GetSessionId() : CWtsApi::kNoSession);
     if (local_house) QueueFilesForHandler(info.files, main_window_, info.printer, info.show_dialog, left_over);
     result = 1;
   }
@@ -385,7 +387,40 @@ int CDispatchApp::StartServiceWork() {
     Shutdown();
     return 0;
   }
+  TakeUpLeftJobs(CWtsApi::kNoSession);
   return 1;
+}
+
+void CDispatchApp::TakeUpLeftJobs(DWORD session) {
+  journal_.SetSession(session);
+  CJobJournal::Left left = journal_.Take();
+  for (const CJob& failed : left.failed) {
+    // A job file named on the command line has no document name: its path stands for it.
+    const std::string& name = failed.document_name.empty() ? failed.job_file : failed.document_name;
+    ReportNumbered(QfErrorCode::kNumbered, IDS_DISP_JOB_LOST, {CommonGlobals.DispatcherTitle, name.c_str()});
+    // No handler takes the file now; a temporary one would be left behind for good.
+    if (failed.end_value2) DeleteFileQuiet(failed.job_file.c_str(), 1);
+  }
+  for (CJob& waiting : left.waiting) {
+    CJob* job = new (std::nothrow) CJob(std::move(waiting));
+    if (!job) {
+      ReportInternalText(TEXT("could not allocate a CJob"));
+      break;
+    }
+    // This process's handler has not seen the job's start.
+    if (!HandlerStartDoc(job, 0)) {
+      delete job;
+      continue;
+    }
+    HandlerEndDoc(job, 0);
+    QueueEnd(job);
+  }
+}
+
+void CDispatchApp::QueueEnd(CJob* job) {
+  pending_jobs_.push_back(job);
+  journal_.Waiting(*job);
+  if (main_window_ && !retry_armed_) SetTimer(main_window_, kTimerPending, 0, nullptr);
 }
 
 int CDispatchApp::TakeDispatcherMutex() {
@@ -484,7 +519,7 @@ int CDispatchApp::QueueFilesForHandler(const std::vector<std::string>& files, HW
     if (HandlerStartDoc(job, 0)) {
       ++accepted;
       HandlerEndDoc(job, 0);
-      pending_jobs_.push_back(job);
+      QueueEnd(job);
     } else {
       delete job;
     }
@@ -727,8 +762,7 @@ LRESULT CDispatchApp::EndRequest(const BYTE* data, DWORD length) {
   if (OnEndDoc(job, 0)) {
     delete job;
   } else {
-    pending_jobs_.push_back(job);
-    if (main_window_ && !retry_armed_) SetTimer(main_window_, kTimerPending, 0, nullptr);
+    QueueEnd(job);
   }
   return 1;
 }
@@ -774,12 +808,16 @@ void CDispatchApp::ProcessPendingJobs() {
   while (!pending_jobs_.empty() && !IsShutDown()) {
     CJob* job = pending_jobs_.front();
     pending_jobs_.pop_front();
+    // A conversion that ends this process leaves the job noted as with its handler.
+    journal_.WithHandler(*job);
     if (OnEndDoc(job, 1)) {
+      journal_.Done(*job);
       delete job;
       continue;
     }
     // The handler cannot take it now: it goes behind the others, and all wait for the retry.
     pending_jobs_.push_back(job);
+    journal_.Waiting(*job);
     if (main_window_) {
       retry_armed_ = 1;
       SetTimer(main_window_, kTimerPending, kPendingRetryMs, nullptr);

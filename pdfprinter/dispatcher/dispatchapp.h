@@ -19,6 +19,7 @@
 #include "dispatcher/handler.h"
 #include "dispatcher/housekeeping.h"
 #include "dispatcher/job.h"
+#include "dispatcher/jobjournal.h"
 
 class CPipeServerDispatch;
 class CPublishSettingsWatcher;
@@ -116,6 +117,12 @@ class CDispatchApp {
   // Requests that other threads have sent to this thread's window are answered now.
   static void AnswerSentRequests();
   int TakeDispatcherMutex();
+  // What the session's last dispatcher left when it ended with jobs in hand: the job its handler
+  // had is reported as failed, the ends that waited are queued again. Only for the process that
+  // has become the session's dispatcher.
+  void TakeUpLeftJobs(DWORD session);
+  // A job's end joins the queue (and the note of jobs in hand).
+  void QueueEnd(CJob* job);
   // "kill": 1 once the session's dispatcher has ended (by itself, or ended here as a last resort).
   int EndRunningDispatcher();
   void StartKillWatch();
@@ -134,6 +141,7 @@ class CDispatchApp {
   std::list<CHandler*> handlers_;
   std::list<CJob*> open_jobs_;
   std::list<CJob*> pending_jobs_;
+  CJobJournal journal_;
   volatile LONG autoexit_ = 0;
   std::vector<std::uint32_t> open_ids_;
   std::string source_;

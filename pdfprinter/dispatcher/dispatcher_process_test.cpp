@@ -73,6 +73,9 @@ class DispatcherProcess : public ::testing::Test {
     SetEnvironmentVariableA("QF_TH_LOG", log_.c_str());
     SetEnvironmentVariableA("QF_TH_REFUSE_ENDS", nullptr);
     SetEnvironmentVariableA("QF_TH_END_SLEEP", nullptr);
+    SetEnvironmentVariableA("QF_TH_END_DIE", nullptr);
+    // Jobs that an earlier test's dispatcher left in hand would be taken up by this test's.
+    RegDeleteTreeA(HKEY_CURRENT_USER, (std::string(QF_PRODUCT_KEY) + "\\Jobs").c_str());
     kill_ = CreateEvent(nullptr, TRUE, FALSE, CommonGlobals.Names.DispEvtLocalKill);
     ASSERT_NE(kill_, nullptr);
     MakeDispatcherPipeName(CommonGlobals.DispatcherPipeBase, GetDispatcherSession().session_id, pipe_name_);
@@ -390,6 +393,44 @@ TEST_F(DispatcherProcess, KillEndsTheDispatcherWithinSecondsAfterManyJobsOrWhile
     EXPECT_EQ(FindWindowA(CommonGlobals.Names.DispWndClass, nullptr), nullptr);
     EXPECT_EQ(WaitForSingleObject(kill_, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the request is withdrawn";
   }
+}
+
+// Whatever a conversion dies of ends the dispatcher's process, which hosts the handler: the next
+// dispatcher of the session says that the job failed, in its message box, does not hand that job
+// over again, and converts the jobs that waited behind it.
+TEST_F(DispatcherProcess, AJobWhoseConversionEndsTheDispatcherIsReportedAndTheNextJobsAreConverted) {
+  const std::string dies = folder_.path() + "\\dies.qf", next = folder_.path() + "\\next.qf",
+                    last = folder_.path() + "\\last.qf";
+  for (const std::string& f : {dies, next, last}) test::write_file(f, "TAVN");
+  SetEnvironmentVariableA("QF_TH_END_DIE", "dies.qf");
+  HANDLE first = Launch("/autoexit=0 /silent \"/printer=" + std::string(kPrinter) + "\" \"" + dies + "\" \"" + next + "\" \"" +
+                        last + "\"");
+  SetEnvironmentVariableA("QF_TH_END_DIE", nullptr);
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(Ended(first));
+  DWORD code = 0;
+  GetExitCodeProcess(first, &code);
+  EXPECT_EQ(code, 9u) << "the conversion ended the process";
+  ASSERT_EQ(Calls("OnEndDocA").size(), 1u);
+
+  // The next print job, or the logon, starts the session's next dispatcher.
+  HANDLE second = Launch("/autoexit=0");
+  ASSERT_NE(second, nullptr);
+  const std::string box = AnswerBoxOf(second, kWaitMs);
+  std::string expected = DispatcherMessage(IDS_DISP_JOB_LOST);
+  expected.replace(expected.find("^2"), 2, dies);
+  EXPECT_NE(box.find(expected), std::string::npos) << box;
+  const std::vector<HandlerCall> ends = WaitForCalls("OnEndDocA", 3);
+  ASSERT_EQ(ends.size(), 3u);
+  EXPECT_NE(ends[1].rest.find("file=" + next), std::string::npos) << ends[1].rest;
+  EXPECT_NE(ends[2].rest.find("file=" + last), std::string::npos) << ends[2].rest;
+  // Handed over, the jobs are no longer in hand: a third dispatcher has nothing to take up.
+  SetEvent(kill_);
+  ASSERT_TRUE(Ended(second));
+  ResetEvent(kill_);
+  ASSERT_NE(LaunchResident("/autoexit=0 /silent"), nullptr);
+  Sleep(1000);
+  EXPECT_EQ(Calls("OnEndDocA").size(), 3u);
 }
 
 TEST_F(DispatcherProcess, WithAutoExitTheDispatcherEndsAfterTheLastJob) {

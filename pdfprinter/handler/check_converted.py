@@ -9,8 +9,8 @@ than a quarter of the colour range within one pixel, which leaves room for the r
 edge pixels but not for a missing or misplaced shape, clip, fill, text run or picture; BY_DESIGN
 says where the two differ by design. Pages of text are compared in blocks of pixels, as
 check_converted_text.py does. The subfolder damaged holds the PDFs of damaged job files that converted,
-named in its converted.txt; they too must satisfy the three tools. The folder holds exactly the
-files of EXPECTED and those.
+named in its lists (converted.txt, font-cycles.txt); they too must satisfy the three tools. The
+folder holds exactly the files of EXPECTED and those.
 Usage: check_converted.py <folder>
 """
 import os
@@ -20,6 +20,8 @@ import check_converted_text
 from pdf_host_check import check_pdf, compare_files, read_ppm, render_pages
 
 DPI = 150  # a pixel a device unit of the test's jobs
+# The lists of the damaged job files' PDFs, each written by one test.
+DAMAGED_LISTS = ('converted.txt', 'font-cycles.txt')
 PLAYBACK_DPI = 100  # the reader library's drawing of the pages
 LIMIT = 0.05  # share of ink pixels that may differ
 # The PDFs compared with the library's drawing, with their number of pages.
@@ -82,12 +84,14 @@ def compare(rendered, played, skip=(), both=True):
 
 
 def main(folder):
-    listed = os.path.join(folder, 'damaged', 'converted.txt')
-    damaged = []
-    if os.path.exists(listed):
-        with open(listed) as f:
-            damaged = ['damaged/' + line.strip() for line in f if line.strip()]
-    failures = compare_files(folder, list(EXPECTED) + ['damaged/converted.txt'] + damaged)
+    damaged, lists = [], []
+    for list_name in DAMAGED_LISTS:
+        listed = os.path.join(folder, 'damaged', list_name)
+        lists.append('damaged/' + list_name)
+        if os.path.exists(listed):
+            with open(listed) as f:
+                damaged += ['damaged/' + line.strip() for line in f if line.strip()]
+    failures = compare_files(folder, list(EXPECTED) + lists + damaged)
     pdfs = sorted(f for f in os.listdir(folder) if f.endswith('.pdf')) + damaged
     for name in pdfs:
         failures += check_pdf(os.path.join(folder, name))

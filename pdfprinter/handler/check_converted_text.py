@@ -40,7 +40,7 @@ from pdf_host_check import check_pdf, compare_files, read_ppm, render_pages
 TTF_CASES = ['ttf_%s' % n for n in ('whole', 'table_past_end', 'loca_past_glyf', 'loca_backwards', 'loca_short',
                                     'outline_past_record', 'component_missing', 'cmap_subtable_past_table',
                                     'cmap_segments_past_subtable', 'cmap_range_past_array', 'hmtx_short',
-                                    'metrics_beyond_glyphs', 'name_past_table', 'units_per_em')] + ['ttc_loca_past_glyf']
+                                    'metrics_beyond_glyphs', 'name_past_table', 'units_per_em', 'no_height')] + ['ttc_loca_past_glyf']
 # The PDFs with an outline (bookmarks_NAME.outline beside each): mutool and qpdf must read it, and
 # each heading's bookmark must point at its heading (check_outline.py).
 BOOKMARKS = ('levels', 'per_job', 'one_job', 'wrapped', 'edited')

@@ -18,6 +18,7 @@
 #include "jobfile/damage_fixture.h"
 #include "jobfile/drawing_pages.h"
 #include "jobfile/library_pages.h"
+#include "jobfile/play_fixture.h"
 #include "handler/pdf_converter.h"
 #include "handler/pdf_test_util.h"
 #include "handler/pdf_thread.h"
@@ -361,6 +362,67 @@ TEST_F(Converter, RecordLengthsOneByteOffNeverGiveABrokenPdf) {
   std::printf("%d of %zu damaged job files converted\n", static_cast<int>(2 * heads.size()) - failed,
               2 * heads.size());
   test::write_file(Exchange("damaged\\converted.txt"), converted);
+}
+
+// A font whose reference to its font file leads back to it (the reader's playback test has the
+// shapes) costs the job only that font: the conversion reports the damage and goes on, and its PDF
+// is whole. The PDFs stay in converter_pdfs\damaged, named in font-cycles.txt, for the tools.
+TEST_F(Converter, FontsWhoseFontFileLeadsBackToThemCostOnlyThatFont) {
+  test::TempFolder folder;
+  const std::string source = folder.path() + "\\source.qf";
+  play_fixture::Options o;
+  o.version = 10;
+  o.unicode = false;
+  o.jpeg_records = false;
+  play_fixture::WriteJob(source, o);
+  const std::string bytes = test::read_file(source);
+  CreateDirectoryA(Exchange("damaged").c_str(), nullptr);
+  std::string converted;
+  for (int shape = 0; shape < damage_fixture::kFontCycles; ++shape) {
+    const std::string name = "font-cycle-" + std::to_string(shape);
+    const std::string job = folder.path() + "\\" + name + ".qf", pdf = Exchange("damaged\\" + name + ".pdf");
+    test::write_file(job, damage_fixture::FontCycleJob(source, bytes, shape));
+    boxes.calls.clear();
+    const pdftest::ParsedPdf parsed = Convert(job, pdf, 0);
+    EXPECT_EQ(parsed.error, "") << name;
+    EXPECT_EQ(PagesProblem(parsed), "") << name;
+    ASSERT_FALSE(boxes.calls.empty()) << name;
+    EXPECT_NE(boxes.calls[0].text.find("refers back to itself"), std::string::npos) << boxes.calls[0].text;
+    converted += name + ".pdf\n";
+  }
+  test::write_file(Exchange("damaged\\font-cycles.txt"), converted);
+}
+
+// Drawing that damage moved in front of the document's start stops the conversion with a message
+// and leaves no file: the converter plays the document's head before its pages, and the writer has
+// no page to put the drawing in (it used to land before the first object, with an image listed at
+// offset 0). Drawing between two pages is never played: pages play from their page-table entries.
+TEST_F(Converter, DrawingBeforeTheDocumentsStartStopsTheConversion) {
+  test::TempFolder folder;
+  std::vector<JobPage> pages = DrawnPages();
+  pages.resize(2);
+  const std::string source = folder.path() + "\\source.qf";
+  ASSERT_EQ(WriteConvertJob(source, pages, 150), 1);
+  const std::string bytes = test::read_file(source);
+  damage_fixture::JobRecords job;
+  ASSERT_TRUE(damage_fixture::JobRecords::Split(bytes, damage_fixture::RecordHeads(source, bytes), &job));
+  std::size_t start = 0, drawing = 0;
+  for (std::size_t i = 0; i < job.records.size(); ++i) {
+    const BYTE type = static_cast<BYTE>(job.records[i].bytes[0]);
+    if (type == OpDocStart) start = i;
+    if (!drawing && RecordBelongsInPage(type)) drawing = i;
+  }
+  ASSERT_GT(drawing, start);
+  const damage_fixture::JobRecords::Record moved = job.records[drawing];
+  job.records.erase(job.records.begin() + static_cast<std::ptrdiff_t>(drawing));
+  job.records.insert(job.records.begin() + static_cast<std::ptrdiff_t>(start), moved);
+  const std::string name = folder.path() + "\\moved.qf", pdf = folder.path() + "\\moved.pdf";
+  test::write_file(name, job.Join(true));
+  CPdfConverter converter("Quillforge");
+  EXPECT_EQ(converter.Convert({ConversionJob{name, {}}}, pdf.c_str(), nullptr, CPdfDocSettings(), nullptr), 0);
+  EXPECT_EQ(GetFileAttributesA(pdf.c_str()), INVALID_FILE_ATTRIBUTES);
+  ASSERT_FALSE(boxes.calls.empty());
+  EXPECT_NE(boxes.calls[0].text.find("is out of place"), std::string::npos) << boxes.calls[0].text;
 }
 
 // A page-table entry whose paper has no area takes the paper of the nearest earlier page, else of

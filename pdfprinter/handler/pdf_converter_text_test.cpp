@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <cstring>
@@ -523,6 +524,39 @@ TEST_F(ConverterText, DamagedTrueTypeFontFilesAreRefusedAndTheJobGoesOn) {
     std::string error;
     EXPECT_NE(library_pages::DrawPage(job, 0, library_pages::kDpi, &error), nullptr) << c.name << ": " << error;
   }
+}
+
+// A job font without a height (Windows ascent and descent and the horizontal header's all zero),
+// asked for in the default character set at a given width, ended the converter's process inside
+// the system's text measuring when the font's first use measured it. It is refused before it is
+// installed like any damaged font: the job converts, its text in a face the system substitutes,
+// and the reader draws the page.
+TEST_F(ConverterText, AJobFontWithoutHeightIsRefused) {
+  SetAlwaysEmbed(1);
+  Bytes font = fonttest::MiniSeed();
+  const TableAt os2 = FindTable(font, "OS/2");
+  ASSERT_NE(os2.offset, 0u);
+  ASSERT_NE(fonttest::Get16(font, os2.offset + 74), 0u);
+  Put32BE(&font, os2.offset + 74, 0);
+  JobPage page;
+  page.Add(OpFontFile, FontFileRecord(kJobFontFile, font));
+  Bytes record = FontRecord(1, L"", 60, FW_NORMAL, kJobFontFile, DEFAULT_CHARSET);
+  const LONG width = 20;
+  std::memcpy(&record[4 + offsetof(LOGFONTW, lfWidth)], &width, sizeof width);
+  page.Add(OpFont, record);
+  page.Add(OpTextAttr, TextAttr(1, RGB(0, 0, 0)));
+  page.Add(OpTextRun, RunRecord(kQfRunWide, L"ABC", 30, 100, {40, 40, 40}));
+  const std::string job = Exchange("ttf_no_height.qf");
+  ASSERT_EQ(WriteConvertJob(job, {page}, kDpi), 1);
+  QfCollectingSink sink;
+  int result = -1;
+  const pdftest::ParsedPdf pdf = Convert(job, Exchange("ttf_no_height.pdf"), &result);
+  EXPECT_EQ(result, 1) << Reported(sink);
+  const std::string reported = Reported(sink);
+  EXPECT_NE(reported.find("refused a damaged font file: "), std::string::npos) << reported;
+  EXPECT_NE(reported.find("no height"), std::string::npos) << reported;
+  std::string error;
+  EXPECT_NE(library_pages::DrawPage(job, 0, library_pages::kDpi, &error), nullptr) << error;
 }
 
 // A collection of two fonts in the font-file record of a version-7 job, whose page table has

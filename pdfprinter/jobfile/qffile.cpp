@@ -344,6 +344,23 @@ int CQfFile::RestorePosition(QfSavedPosition* state, int seek) {
 }
 
 int CQfFile::LoadResourceAt(DWORD offset) {
+  // Only a font's reference to its font file loads a resource while a font is being entered: one
+  // that leads back to a font being entered is a cycle, whose fonts are all refused, and a chain
+  // of fonts naming fonts is cut off before it could nest without end.
+  for (std::size_t i = 0; i < entering_fonts_.size(); ++i) {
+    if (entering_fonts_[i].offset != offset) continue;
+    for (std::size_t k = i; k < entering_fonts_.size(); ++k) entering_fonts_[k].in_cycle = true;
+    char text[80];
+    std::snprintf(text, sizeof text, "the font record at offset %08lx refers back to itself", offset);
+    ReportError(QfErrorNotJobFile, path_, text);
+    return 0;
+  }
+  if (entering_fonts_.size() >= kMaxFontNesting) {
+    char text[80];
+    std::snprintf(text, sizeof text, "fonts name fonts too deep at offset %08lx", offset);
+    ReportError(QfErrorNotJobFile, path_, text);
+    return 0;
+  }
   QfSavedPosition saved;
   SavePosition(&saved);
   QfOpcode record;

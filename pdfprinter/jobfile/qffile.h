@@ -261,6 +261,9 @@ class CQfFile {
   const QfFontEntry* FindFont(QfResourceId id, DWORD* index) const;
   DWORD GetFontCount() const { return static_cast<DWORD>(fonts_.size()); }
   int EnsureFont(QfResourceId id);
+  // The longest side of the job's largest paper, in its units (32767, the coordinates' end, without
+  // a page table): the bound of the sizes of the job's fonts.
+  LONG LargestPaperSide() const;
   const QfFontEntry* GetCurrentFont() const { return current_font_ < 0 ? nullptr : &fonts_[current_font_]; }
   int GetFontInfo(QfFontEntry* entry);
   // The current font's program, set by GetFontInfo when the player was made with a non-zero user
@@ -533,6 +536,16 @@ class CQfFile {
   BYTE scan_peek_[32] = {};               // the start of a body looked at by a scan
   std::vector<BYTE> scan_unpacked_;       // a packed body looked at by a scan; grown, never shrunk
   std::vector<BYTE> compare_;             // the two groups' bytes, chunk by chunk; grown, never shrunk
+  // The font records being entered, innermost last. A font names its font file by offset; in a
+  // damaged file that offset can be a font record again, and from there lead back to a font being
+  // entered. LoadResourceAt follows no such reference (it marks the fonts of the cycle, which are
+  // then refused) and no chain deeper than kMaxFontNesting.
+  struct EnteringFont {
+    DWORD offset;
+    bool in_cycle;
+  };
+  static constexpr std::size_t kMaxFontNesting = 4;
+  std::vector<EnteringFont> entering_fonts_;
   DWORD skip_to_ = 0;   // set when a handler read records ahead: playback goes on from here
   int reading_ahead_ = 0;
   DWORD current_head_ = 0;

@@ -5,6 +5,7 @@
 // Every body is checked against its type's layout (CheckRecordBody) before an operation sees
 // it, so operations may trust the counts and lengths inside. Playback always moves forward
 // through the file, so a damaged file ends it instead of looping.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,18 @@ void CopyCut(char* out, DWORD size, const char* text) {
   while (n + 1 < size && text[n]) ++n;
   std::memcpy(out, text, n);
   out[n] = 0;
+}
+
+// A font description as a program can ask for one: no text is taller or wider than the longest
+// side of the job's largest paper (`largest`); angles repeat every 3600 tenths of a degree; weights
+// end at 1000. Damaged values beyond these reach the system's font layer, which spends seconds on
+// the glyphs of a font far taller than its page.
+void BoundFontDescription(LOGFONTA* f, LONG largest) {
+  f->lfHeight = std::clamp<LONG>(f->lfHeight, -largest, largest);
+  f->lfWidth = std::clamp<LONG>(f->lfWidth, -largest, largest);
+  f->lfEscapement %= 3600;
+  f->lfOrientation %= 3600;
+  f->lfWeight = std::clamp<LONG>(f->lfWeight, 0, 1000);
 }
 
 // x * num / den rounded to the nearest, 0 for a zero denominator; never overflows.
@@ -193,8 +206,11 @@ int CQfFile::DispatchRecord(int mode, QfOpcode* record, int* done) {
     }
   }
   const bool page_start = type == OpPageStart || type == OpPageStartEx;
+  // Drawing outside a page would reach an output that has no page open (the converter's content
+  // before the first page, between two pages).
   if ((mode == PlayPage && doc_state_ != DocInPage && !page_start) ||
-      (doc_state_ == DocInPage && (page_start || type == OpEndOfData || type == OpDocEnd)))
+      (doc_state_ == DocInPage && (page_start || type == OpEndOfData || type == OpDocEnd)) ||
+      (doc_state_ != DocInPage && RecordBelongsInPage(type)))
     return ReportOutOfPlace(*record);
   if (WantsXorReduce(*record)) {
     const int reduced = XorReduce(record);
@@ -367,7 +383,11 @@ int CQfFile::SetGraphicsState(const QfGraphicsState& change) {
   if (change.flags & kQfStateLineCap) s.line_cap = change.line_cap;
   if (change.flags & kQfStateLineJoin) s.line_join = change.line_join;
   if (change.flags & kQfStateMiterLimit) s.miter_limit = change.miter_limit;
-  if (change.flags & kQfStatePenWidth) s.pen_width = change.pen_width;
+  // As a font, a pen is at most as wide as the longest side of the job's largest paper: a damaged
+  // width of 61,184 units on a page of a few hundred cost the reader's drawing of a few dozen short
+  // paths two minutes, the system widening and filling each line in full.
+  if (change.flags & kQfStatePenWidth)
+    s.pen_width = static_cast<WORD>(std::min<LONG>(change.pen_width, LargestPaperSide()));
   if (change.flags & kQfStatePenColor) {
     s.pen_color = change.pen_color;
     if (!EnsureBrush(s.pen_color)) return 0;
@@ -444,6 +464,17 @@ int CQfFile::OnFont(QfOpcode* record) {
   QfFontRecord font;
   if (!ParseFontRecord(record->data, length, header_.unicode, header_.version, &font)) return 1;
   if (FindFont(font.id, nullptr)) return 1;
+  // While it is entered, the font is on the list that LoadResourceAt looks at.
+  class Entering {
+   public:
+    Entering(std::vector<EnteringFont>* list, DWORD offset) : list_(list) { list_->push_back({offset, false}); }
+    ~Entering() { list_->pop_back(); }
+    Entering(const Entering&) = delete;
+    Entering& operator=(const Entering&) = delete;
+
+   private:
+    std::vector<EnteringFont>* list_;
+  } entering(&entering_fonts_, record->head_offset);
   if (!header_.unicode) return SelectFont(record->data, length < 96 ? length : 96);
   // The 8-bit form: the face name converted, the 12 bytes of an embedded-font reference kept.
   BYTE ansi[96] = {};
@@ -492,22 +523,33 @@ int CQfFile::SelectFont(const BYTE* record, DWORD length) {
     }
     f.lfEscapement = f.lfOrientation = escapement;
   }
+  BoundFontDescription(&f, LargestPaperSide());
   QfFontRecord parsed;
   if (ParseFontRecord(record, length, 0, header_.version, &parsed) && parsed.embedded) {
     // The face becomes the family name of the installed copy of the job's font file; when that
     // file is missing or was refused, the system chooses a font by the other attributes.
     EnsureEmbeddedFont(parsed.font_file_id);
+    // A font whose font file leads back to it is damage: it is not entered, as a damaged font
+    // record is not, and text that names it is drawn without it.
+    if (!entering_fonts_.empty() && entering_fonts_.back().in_cycle) return 1;
     const DWORD index = (parsed.reference_flags & kQfFontRefIndex) ? parsed.collection_index : 0;
     std::memset(f.lfFaceName, 0, sizeof f.lfFaceName);
     FindEmbeddedFont(parsed.font_file_id, index, nullptr, 2, f.lfFaceName, LF_FACESIZE);
     if ((parsed.reference_flags & kQfFontRefVertical) && f.lfFaceName[0]) MakeVerticalFaceName(f.lfFaceName, LF_FACESIZE);
-    std::memcpy(entry.record + 4, &f, sizeof f);
   }
   f.lfFaceName[LF_FACESIZE - 1] = 0;
+  std::memcpy(entry.record + 4, &f, sizeof f);
   // The page table counts the fonts; one beyond its count is not kept.
   if (fonts_.size() >= font_capacity_) return 1;
   fonts_.push_back(entry);
   return 1;
+}
+
+LONG CQfFile::LargestPaperSide() const {
+  LONG largest = 0;
+  for (DWORD n = 0; const QfPageEntry* e = Entry(n); ++n)
+    largest = std::max<LONG>({largest, e->paper_width, e->paper_length});
+  return largest > 0 ? largest : 32767;
 }
 
 const QfFontEntry* CQfFile::FindFont(QfResourceId id, DWORD* index) const {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -386,6 +387,56 @@ TEST_F(QfFilePlayTest, TheBaseKeepsStatesResourcesAndNames) {
   }
 }
 
+// A font's sizes, angles and weight as a program asks for them: no text taller or wider than the
+// job's largest paper (600 units here), angles repeating every 3600 tenths of a degree, weights
+// ending at 1000. Damaged values beyond these (a font of 152,516 units cost the reader seconds a
+// glyph) are bounded when the font is entered; what a program asks for stays as it is.
+TEST_F(QfFilePlayTest, FontSizesAnglesAndWeightsAreBoundedToWhatAProgramAsksFor) {
+  struct Case {
+    const char* name;
+    LONG LOGFONTW::*field;
+    LONG value, entered;
+  };
+  const Case cases[] = {
+      {"height as printed", &LOGFONTW::lfHeight, -60, -60},
+      {"as high as the paper", &LOGFONTW::lfHeight, -600, -600},
+      {"higher than the paper", &LOGFONTW::lfHeight, -601, -600},
+      {"a cell height past the coordinates", &LOGFONTW::lfHeight, 152516, 600},
+      {"the smallest height", &LOGFONTW::lfHeight, LONG(0x80000000), -600},
+      {"wider than the paper", &LOGFONTW::lfWidth, 40000, 600},
+      {"escapement", &LOGFONTW::lfEscapement, 900, 900},
+      {"escapement past a turn", &LOGFONTW::lfEscapement, 3601, 1},
+      {"the smallest escapement", &LOGFONTW::lfEscapement, LONG(0x80000000), -848},
+      {"orientation past turns", &LOGFONTW::lfOrientation, -7300, -100},
+      {"weight", &LOGFONTW::lfWeight, FW_BOLD, FW_BOLD},
+      {"weight past the heaviest", &LOGFONTW::lfWeight, 0x7FFFFFFF, 1000},
+      {"negative weight", &LOGFONTW::lfWeight, -5, 0},
+  };
+  play_fixture::JobPage page;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    QfFontRecord font;
+    font.id = static_cast<QfResourceId>(i + 1);
+    font.unicode = 1;
+    font.wide.lfHeight = -40;
+    font.wide.lfWeight = FW_NORMAL;
+    lstrcpyW(font.wide.lfFaceName, L"Arial");
+    font.wide.*cases[i].field = cases[i].value;
+    page.Add(OpFont, BuildFontRecord(font));
+  }
+  const std::string path = Path("fonts.qf");
+  ASSERT_EQ(play_fixture::WriteConvertJob(path, {page}, 600), 1);
+  RecordingPlayer player;
+  ASSERT_EQ(player.Open(path.c_str(), 0, 0, nullptr), 1);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const QfFontEntry* entry = player.FindFont(static_cast<QfResourceId>(i + 1), nullptr);
+    ASSERT_NE(entry, nullptr);
+    LOGFONTW seen = {};
+    std::memcpy(&seen, &entry->font, offsetof(LOGFONTW, lfFaceName));
+    EXPECT_EQ(seen.*cases[i].field, cases[i].entered);
+  }
+}
+
 // Text: merging runs of one line, one call per character, the 8-bit advances of old text records
 // and the text callback record.
 TEST_F(QfFilePlayTest, TextRunsMergeSplitAndReachTheCallback) {
@@ -598,9 +649,37 @@ TEST_F(QfFilePlayTest, RecordCallbackCodesAndFaults) {
   EXPECT_EQ(faulty.GetPlayMode(), 0);
 }
 
-// A page plays from its start record to its end record: a page end lost to damage, or a page
-// table that points at a record other than a page start, fails the page with a message instead of
-// handing its drawing on outside a page; the next page plays as it should.
+// A pen is at most as wide as the job's largest paper (600 units here), as a font is: a damaged
+// width of 61,184 units cost the reader's drawing two minutes for a few dozen short paths.
+TEST_F(QfFilePlayTest, PenWidthsAreBoundedToTheLargestPaper) {
+  struct WidthPlayer : CQfFile {
+    std::vector<WORD> widths;
+    int SetGraphicsState(const QfGraphicsState& s) override {
+      const int result = CQfFile::SetGraphicsState(s);
+      if (s.flags & kQfStatePenWidth) widths.push_back(GetGraphicsState().pen_width);
+      return result;
+    }
+  };
+  const std::vector<WORD> asked = {1, 600, 601, 61184, 0xFFFF}, entered = {1, 600, 600, 600, 600};
+  play_fixture::JobPage page;
+  for (WORD width : asked) {
+    QfGraphicsState state = {};
+    state.flags = kQfStatePenWidth;
+    state.pen_width = width;
+    page.State(state);
+  }
+  const std::string path = Path("pens.qf");
+  ASSERT_EQ(play_fixture::WriteConvertJob(path, {page}, 600), 1);
+  WidthPlayer player;
+  ASSERT_EQ(player.Open(path.c_str(), 0, 0, nullptr), 1);
+  ASSERT_EQ(player.Play(CQfFile::PlayDocument, 0), 1);
+  EXPECT_EQ(player.widths, entered);
+}
+
+// A page plays from its start record to its end record: a page end lost to damage, a page table
+// that points at a record other than a page start, or drawing between two pages fails the page (or
+// the document) with a message instead of handing its drawing on outside a page; the next page
+// plays as it should.
 TEST_F(QfFilePlayTest, PagesPlayFromTheirStartToTheirEnd) {
   std::vector<play_fixture::JobPage> pages(3);
   for (auto& page : pages) page.PatBlt(0xF0, {10, 10, 20, 20});
@@ -626,6 +705,8 @@ TEST_F(QfFilePlayTest, PagesPlayFromTheirStartToTheirEnd) {
       {"the last page without its end", ends[2], CQfFile::PlayPage, 2, "opcode 3 at offset"},
       {"page 2 without its start", starts[1], CQfFile::PlayPage, 1, "opcode 4 at offset"},
       {"the document with page 1 without its end", ends[0], CQfFile::PlayDocument, 0, "opcode 5 at offset"},
+      // Its drawing then stands between two pages.
+      {"the document with page 2 without its start", starts[1], CQfFile::PlayDocument, 0, "opcode 14 at offset"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -645,6 +726,39 @@ TEST_F(QfFilePlayTest, PagesPlayFromTheirStartToTheirEnd) {
       player.log.clear();
       EXPECT_EQ(player.Play(CQfFile::PlayPage, 1), 1);
       EXPECT_EQ(player.log.back(), "ResetPageState");
+    }
+  }
+}
+
+// A font names its font file by offset. Damage can make that offset a font record that names
+// itself, or fonts that name each other, or (the shape a fuzzer found: the font record three times
+// in a row, the ids left as they were) a copy that now stands where the font file was named. Such
+// a font is refused with a report and playback goes on, whether the font is met in the document
+// or loaded by a page played alone; no font on the way is entered twice.
+TEST_F(QfFilePlayTest, FontsWhoseFontFileLeadsBackToThemAreRefusedAndPlaybackGoesOn) {
+  play_fixture::Options o = kVariants[2].options;  // version 10
+  o.offset_ids = true;
+  o.jpeg_records = false;
+  const std::string path = Path("font-cycle.qf");
+  play_fixture::WriteJob(path, o);
+  const std::string bytes = test::read_file(path);
+  // The fonts in the table after the document played: the first of three in a row names a font
+  // that names itself, and is entered; a font on a cycle is not.
+  const DWORD entered[damage_fixture::kFontCycles] = {0, 1, 0};
+  for (int shape = 0; shape < damage_fixture::kFontCycles; ++shape) {
+    SCOPED_TRACE(shape);
+    const std::string damaged = damage_fixture::FontCycleJob(path, bytes, shape);
+    ASSERT_FALSE(damaged.empty());
+    test::write_file(Path("cycle.qf"), damaged);
+    for (int mode : {CQfFile::PlayDocument, CQfFile::PlayPage}) {
+      RecordingPlayer player;
+      ASSERT_EQ(player.Open(Path("cycle.qf").c_str(), 0, 0, nullptr), 1);
+      boxes.calls.clear();
+      // The second page uses the font it did not define: a page played alone loads it.
+      EXPECT_EQ(player.Play(mode, 1), 1);
+      if (mode == CQfFile::PlayDocument) EXPECT_EQ(player.GetFontCount(), entered[shape]);
+      ASSERT_FALSE(boxes.calls.empty());
+      EXPECT_NE(boxes.calls[0].text.find("refers back to itself"), std::string::npos) << boxes.calls[0].text;
     }
   }
 }

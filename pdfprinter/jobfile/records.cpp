@@ -664,6 +664,7 @@ int ExactlyFour(const BYTE*, DWORD length, int, DWORD) { return length == 4; }
 struct RecordKind {
   BodyCheck check;   // null: any body is accepted
   bool play_checks;  // playback checks the body before its operation sees it
+  bool on_page = false;  // it draws on a page or changes the page's state: it belongs inside a page
 };
 
 // The record kinds by type; types from 46 on are not used and accepted as they are.
@@ -678,39 +679,39 @@ constexpr RecordKind kRecordKinds[] = {
     /* 7 brush */ {CheckBrush, false},
     /* 8 embedded font */ {nullptr, false},
     /* 9 font */ {CheckFont, false},
-    /* 10 clip none */ {nullptr, true},
-    /* 11 clip path */ {CheckPath, true},
-    /* 12 clip rectangles */ {nullptr, true},
-    /* 13 graphics state, old */ {CheckGraphicsStateOld, true},
-    /* 14 pattern blit */ {AtLeast<9>, true},
-    /* 15 stroke path */ {CheckPath, true},
-    /* 16 fill path */ {CheckPath, true},
-    /* 17 stroke and fill path */ {CheckPath, true},
-    /* 18 device-independent bitmap */ {CheckDib, true},
-    /* 19 text attributes */ {CheckTextAttr, true},
-    /* 20 text */ {CheckText, true},
+    /* 10 clip none */ {nullptr, true, true},
+    /* 11 clip path */ {CheckPath, true, true},
+    /* 12 clip rectangles */ {nullptr, true, true},
+    /* 13 graphics state, old */ {CheckGraphicsStateOld, true, true},
+    /* 14 pattern blit */ {AtLeast<9>, true, true},
+    /* 15 stroke path */ {CheckPath, true, true},
+    /* 16 fill path */ {CheckPath, true, true},
+    /* 17 stroke and fill path */ {CheckPath, true, true},
+    /* 18 device-independent bitmap */ {CheckDib, true, true},
+    /* 19 text attributes */ {CheckTextAttr, true, true},
+    /* 20 text */ {CheckText, true, true},
     /* 21 page table */ {CheckToc, false},
     /* 22 document string */ {CheckString, false},
     /* 23 title */ {CheckString, false},
     /* 24 application name */ {CheckString, false},
     /* 25 application data, old */ {AtLeast<34>, false},
-    /* 26 shape */ {CheckShape, true},
-    /* 27 device-dependent bitmap */ {CheckDdb, true},
+    /* 26 shape */ {CheckShape, true, true},
+    /* 27 device-dependent bitmap */ {CheckDdb, true, true},
     /* 28 font file */ {CheckFontFile, false},
     /* 29 output name */ {CheckString, false},
-    /* 30 text run */ {CheckTextRun, true},
-    /* 31 JPEG */ {AtLeast<sizeof(QfBlitHead)>, true},
+    /* 30 text run */ {CheckTextRun, true, true},
+    /* 31 JPEG */ {AtLeast<sizeof(QfBlitHead)>, true, true},
     /* 32 patch list */ {nullptr, false},
-    /* 33 clip path, extended */ {CheckPathEx, true},
-    /* 34 stroke path, extended */ {CheckPathEx, true},
-    /* 35 fill path, extended */ {CheckPathEx, true},
-    /* 36 stroke and fill path, extended */ {CheckPathEx, true},
+    /* 33 clip path, extended */ {CheckPathEx, true, true},
+    /* 34 stroke path, extended */ {CheckPathEx, true, true},
+    /* 35 fill path, extended */ {CheckPathEx, true, true},
+    /* 36 stroke and fill path, extended */ {CheckPathEx, true, true},
     /* 37 */ {nullptr, false},
     /* 38 trailer end */ {ExactlyFour, true},
-    /* 39 graphics state */ {CheckGraphicsState, true},
+    /* 39 graphics state */ {CheckGraphicsState, true, true},
     /* 40 names and values */ {CheckNameValues, false},
-    /* 41 save state */ {nullptr, false},
-    /* 42 restore state */ {nullptr, false},
+    /* 41 save state */ {nullptr, false, true},
+    /* 42 restore state */ {nullptr, false, true},
     /* 43 application data */ {AtLeast<4>, false},
     /* 44 page start, extended */ {CheckPageStartEx, false},
     /* 45 string table */ {CheckStringTable, false},
@@ -731,4 +732,9 @@ int CheckRecordBody(BYTE type, const BYTE* body, DWORD length, int unicode, DWOR
 int RecordCheckedBeforePlay(BYTE type) {
   const RecordKind* kind = FindKind(type);
   return kind && kind->play_checks;
+}
+
+int RecordBelongsInPage(BYTE type) {
+  const RecordKind* kind = FindKind(type);
+  return kind && kind->on_page;
 }

@@ -202,3 +202,6 @@ int CheckRecordBody(BYTE type, const BYTE* body, DWORD length, int unicode, DWOR
 // Whether playback checks a body of the type (CheckRecordBody) before its operation sees it; one
 // table of record kinds answers both.
 int RecordCheckedBeforePlay(BYTE type);
+// Whether a record of the type draws on a page or changes the page's state (clips, states, text
+// attributes, saved states): such a record belongs between a page's start and its end.
+int RecordBelongsInPage(BYTE type);

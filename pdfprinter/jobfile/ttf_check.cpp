@@ -153,6 +153,14 @@ const char* CTtf::FindDamage() {
   if (hmtx->length / 4 < metrics || (hmtx->length - 4 * metrics) / 2 < glyphs - metrics)
     return "the metrics table is shorter than the glyphs need";
 
+  // Height: the system's font layer scales a font to the size asked by its Windows ascent and
+  // descent, or by the horizontal header's where those are zero, and divides by that height; a job
+  // font with neither ended the converter's process in the system's text measuring.
+  CTtfTable* os2_table = FindTable("OS/2");
+  const ByteCursor os2 = os2_table && os2_table->data ? os2_table->View() : ByteCursor();
+  const DWORD windows_height = os2.At(74, 4).ok() ? DWORD(os2.At(74, 2).U16BE()) + os2.At(76, 2).U16BE() : 0;
+  if (windows_height == 0 && int(hhea_->ascender) - hhea_->descender <= 0) return "the font has no height";
+
   // Glyph index and outlines: one offset per glyph and one behind, never running backwards and
   // never past the outlines, and each outline readable.
   if (!IsCff()) {

@@ -160,7 +160,8 @@ Bytes MiniSeed() {
   f.post = post;
   Bytes os2;
   U16(os2, 1);
-  for (int i = 0; i < 47; ++i) U16(os2, i == 1 ? 700 : 0);
+  // Weight 700; Windows ascent and descent (the horizontal header's are zero).
+  for (int i = 0; i < 47; ++i) U16(os2, i == 1 ? 700 : i == 36 ? 1640 : i == 37 ? 410 : 0);
   f.extra.push_back({"OS/2", os2});
   Bytes gsub;
   U32(gsub, 0x00010000);

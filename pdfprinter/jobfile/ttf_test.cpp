@@ -692,6 +692,19 @@ TEST(TtfDamage, WholeFontsPassTheInstallCheck) {
   }
 }
 
+// The check a job's font passes before it is installed: `font` passes it where `damage` is null,
+// else it is refused with a note that says `damage`.
+void ExpectInstallCheck(Bytes& font, const char* damage, const char* name) {
+  CTtf ttf(font.data(), DWORD(font.size()));
+  const char* found = ttf.FindDamage();
+  if (!damage) {
+    EXPECT_EQ(found, nullptr) << name << ": " << found;
+  } else {
+    ASSERT_NE(found, nullptr) << name;
+    EXPECT_NE(std::string(found).find(damage), std::string::npos) << name << ": " << found;
+  }
+}
+
 // The system's font layer reads a font's kerning pairs as the subtables claim them, so a job font
 // whose kerning table claims more than it holds is refused before it is installed (a pair count
 // past the table once ended the converter's process inside the system's font layer). Each case
@@ -726,14 +739,46 @@ TEST(TtfDamage, KerningPairsMustLieInTheirTable) {
   for (const Case& c : cases) {
     Bytes font = whole;
     Put16(font, kern + c.at, c.value);
-    CTtf ttf(font.data(), DWORD(font.size()));
-    const char* damage = ttf.FindDamage();
-    if (!c.damage) {
-      EXPECT_EQ(damage, nullptr) << c.name << ": " << damage;
-    } else {
-      ASSERT_NE(damage, nullptr) << c.name;
-      EXPECT_NE(std::string(damage).find(c.damage), std::string::npos) << c.name << ": " << damage;
-    }
+    ExpectInstallCheck(font, c.damage, c.name);
+  }
+}
+
+// The system's font layer divides by a font's height, the Windows ascent and descent or, where
+// those are zero, the horizontal header's, so a job font with neither is refused before it is
+// installed (one ended the converter's process in the system's text measuring). Each case changes
+// DejaVu Sans' OS/2 and hhea tables.
+TEST(TtfDamage, AFontNeedsAHeight) {
+  const Bytes whole = ReadWhole(kDejaVu + "DejaVuSans.ttf");
+  ASSERT_GT(whole.size(), 1000u);
+  size_t os2 = 0, hhea = 0;
+  for (unsigned t = 0, n = Get16(whole, 4); t < n; ++t) {
+    if (std::equal(whole.begin() + 12 + 16 * t, whole.begin() + 16 + 16 * t, "OS/2")) os2 = Get32(whole, 12 + 16 * t + 8);
+    if (std::equal(whole.begin() + 12 + 16 * t, whole.begin() + 16 + 16 * t, "hhea")) hhea = Get32(whole, 12 + 16 * t + 8);
+  }
+  ASSERT_NE(os2 * hhea, 0u);
+  ASSERT_NE(Get16(whole, os2 + 74) + Get16(whole, os2 + 76), 0u);
+  ASSERT_NE(Get16(whole, hhea + 4), 0u);
+  struct Case {
+    const char* name;
+    unsigned win_ascent, win_descent, ascender, descender;  // ~0u: as the font has it
+    bool refused;
+  } cases[] = {
+      {"Windows ascent and descent zero", 0, 0, ~0u, ~0u, false},
+      {"the header's ascent and descent zero", ~0u, ~0u, 0, 0, false},
+      {"Windows descent only", 0, 300, 0, 0, false},
+      {"both zero", 0, 0, 0, 0, true},
+      {"Windows zero, the header's upside down", 0, 0, 0xFF00, 0x0100, true},
+  };
+  for (const Case& c : cases) {
+    Bytes font = whole;
+    auto put = [&](size_t at, unsigned v) {
+      if (v != ~0u) Put16(font, at, v);
+    };
+    put(os2 + 74, c.win_ascent);
+    put(os2 + 76, c.win_descent);
+    put(hhea + 4, c.ascender);
+    put(hhea + 6, c.descender);
+    ExpectInstallCheck(font, c.refused ? "no height" : nullptr, c.name);
   }
 }
 

@@ -92,6 +92,7 @@ inline constexpr unsigned kQfTextIds[] = {
 #define IDS_DISP_NOT_RUNNING 10312     // ^1 dispatcher title
 #define IDS_DISP_ENDED 10313           // ^1 dispatcher title
 #define IDS_DISP_NOT_ENDED 10314       // ^1 dispatcher title
+#define IDS_DISP_JOB_LOST 10315        // ^1 dispatcher title, ^2 document name
 #define IDS_DISP_ENDING 10469          // ^1 application title
 #define IDS_DISP_VERSION_FILES 10483   // ^1 application title; details name the versions
 #define IDS_DISP_NO_SHUTDOWN 10535     // ^1 application title

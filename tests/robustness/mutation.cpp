@@ -188,6 +188,18 @@ Bytes Mutant(const Parser& parser, const std::vector<Seed>& seeds, std::uint64_t
       case Damage::kRecords:
         if (!seed.heads.empty()) damage_fixture::Damager(r.Next()).Damage(b, seed.heads);
         break;
+      case Damage::kJobFile: {
+        // Half the inputs get whole records damaged: ids mostly follow their records, so that the
+        // file opens with the damage meant; sometimes they stay where they pointed.
+        damage_fixture::JobRecords records;
+        if (r.Below(2) && damage_fixture::JobRecords::Split(b, seed.heads, &records)) {
+          b = damage_fixture::RecordDamager(r.Next()).Damage(records, -1, r.Below(4) != 0);
+          if (r.Below(4) == 0) damage_fixture::Damager(r.Next()).Damage(b, seed.heads);
+        } else if (!seed.heads.empty()) {
+          damage_fixture::Damager(r.Next()).Damage(b, seed.heads);
+        }
+        break;
+      }
       case Damage::kFont: {
         fonttest::Lcg lcg{r.Next()};
         const std::vector<size_t> fields(seed.heads.begin(), seed.heads.end());

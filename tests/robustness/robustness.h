@@ -32,6 +32,7 @@ enum class Outcome {
 // How a parser's inputs are damaged.
 enum class Damage {
   kRecords,  // a format of records: the job files' damager at the record heads, and bytes
+  kJobFile,  // job files: as kRecords, or records as a whole (duplicated, dropped, moved, linked), and bytes
   kFont,     // the font tests' damage of TrueType programs and collections, and bytes
   kType1,    // the Type 1 test's damage, and bytes
   kText,     // lines, separators, keys, numbers; and bytes

@@ -364,9 +364,9 @@ Outcome ReadJpeg(const Bytes& input, const std::string& file, std::uint64_t, std
 }  // namespace
 
 void AddPdfPrinterParsers(std::vector<Parser>* parsers) {
-  parsers->push_back({"jobfile", "qf", Damage::kRecords, JobFileStructure, ReadJobFile, MakeJobFiles});
-  parsers->push_back({"convert", "qf", Damage::kRecords, JobFileStructure, ConvertJobFile, MakeJobFiles, true});
-  parsers->push_back({"render", "qf", Damage::kRecords, JobFileStructure, nullptr, MakeJobFiles, false, RenderJobFile});
+  parsers->push_back({"jobfile", "qf", Damage::kJobFile, JobFileStructure, ReadJobFile, MakeJobFiles});
+  parsers->push_back({"convert", "qf", Damage::kJobFile, JobFileStructure, ConvertJobFile, MakeJobFiles, true});
+  parsers->push_back({"render", "qf", Damage::kJobFile, JobFileStructure, nullptr, MakeJobFiles, false, RenderJobFile});
   parsers->push_back({"jobfont", "qf", Damage::kFont, FontStructure, ConvertJobFont, MakeJobFontSeeds, true});
   parsers->push_back({"ttf", "ttf", Damage::kFont, FontStructure, ReadFont, MakeTrueTypeFonts});
   parsers->push_back({"ttc", "ttc", Damage::kFont, FontStructure, ReadFont, MakeCollections});

@@ -8,6 +8,8 @@
 //   QF_TH_ACTIVE n        IsHandlerActive;  QF_TH_PENDING n  PendingThreads;  QF_TH_STARTUP n  OnDispatcherStartup
 //   QF_TH_SET_ACTION n    written into the job's action value by each start
 //   QF_TH_END_SLEEP ms    each end takes this long, as the conversion of a long job does
+//   QF_TH_END_DIE text    an end whose job file's path holds the text ends the process at once, as a
+//                         conversion that dies of whatever it meets in the job does
 // The process's count of ends is kept in QF_TH_ENDS_SEEN.
 // Built twice: with every entry, and (QF_TH_LEAN) without OnAbortDocA and OnDispatcherStartup.
 #include <windows.h>
@@ -108,6 +110,8 @@ void WINAPI OnStartDocA(HandlerHandle h, QfJob* job, int* result, int* release) 
 
 void WINAPI OnEndDocA(HandlerHandle h, QfJob* job, int* result, int* release) {
   LogJob("OnEndDocA", h, job);
+  const std::string die = Env("QF_TH_END_DIE");
+  if (!die.empty() && std::string(job->job_file).find(die) != std::string::npos) TerminateProcess(GetCurrentProcess(), 9);
   Sleep(static_cast<DWORD>(EnvOr("QF_TH_END_SLEEP", 0)));
   const int call = CountEnd();
   if (call <= EnvOr("QF_TH_REFUSE_ENDS", 0)) {
