@@ -756,7 +756,9 @@ TEST_F(QfFilePlayTest, FontsWhoseFontFileLeadsBackToThemAreRefusedAndPlaybackGoe
       boxes.calls.clear();
       // The second page uses the font it did not define: a page played alone loads it.
       EXPECT_EQ(player.Play(mode, 1), 1);
-      if (mode == CQfFile::PlayDocument) EXPECT_EQ(player.GetFontCount(), entered[shape]);
+      if (mode == CQfFile::PlayDocument) {
+        EXPECT_EQ(player.GetFontCount(), entered[shape]);
+      }
       ASSERT_FALSE(boxes.calls.empty());
       EXPECT_NE(boxes.calls[0].text.find("refers back to itself"), std::string::npos) << boxes.calls[0].text;
     }
