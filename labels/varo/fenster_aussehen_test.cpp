@@ -20,7 +20,7 @@
 #include "foundation/debug1.h"
 #include "foundation/einstellungen_form.h"
 #include "foundation/frmSplash.h"
-#include "layoutfile/Dateimanager.h"
+#include "dateimanager/Dateimanager.h"
 #include "patients/Input1.h"
 #include "patients/varo_connector_suche.h"
 #include "print/DATUM_WAHL.h"

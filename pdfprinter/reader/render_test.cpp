@@ -331,7 +331,9 @@ TEST_F(Render, EveryWordAndBlankStandsAtTheScaledPlaceOfItsRecordedOne) {
     ASSERT_EQ(strings[0].text, text);
     int x = 20;
     for (std::size_t i = 0; i < text.size(); ++i) {
-      if (i == 0 || text[i] == L' ' || text[i - 1] == L' ') EXPECT_EQ(strings[0].places[i], render.MapX(x)) << i;
+      if (i == 0 || text[i] == L' ' || text[i - 1] == L' ') {
+        EXPECT_EQ(strings[0].places[i], render.MapX(x)) << i;
+      }
       x += widths[i];
     }
   }
