@@ -193,6 +193,7 @@ bool Einhaengen(HMODULE modul) {
 // the counters' own figure is not kept everywhere) and working set now, in MB.
 struct Speicher {
   double privat = 0, arbeit = 0;
+  double abgebildet = 0;  // committed views of files and modules
 };
 Speicher Speicher_von(HANDLE prozess) {
   Speicher s;
@@ -202,6 +203,7 @@ Speicher Speicher_von(HANDLE prozess) {
   const BYTE* p = nullptr;
   while (VirtualQueryEx(prozess, p, &mbi, sizeof mbi) == sizeof mbi) {
     if (mbi.State == MEM_COMMIT && mbi.Type == MEM_PRIVATE) s.privat += mbi.RegionSize / (1024.0 * 1024.0);
+    if (mbi.State == MEM_COMMIT && mbi.Type != MEM_PRIVATE) s.abgebildet += mbi.RegionSize / (1024.0 * 1024.0);
     const BYTE* weiter = static_cast<const BYTE*>(mbi.BaseAddress) + mbi.RegionSize;
     if (weiter <= p) break;
     p = weiter;
@@ -535,6 +537,7 @@ Speicher Verteiler_speicher() {
       const Speicher s = Speicher_von(proc);
       gesamt.privat += s.privat;
       gesamt.arbeit += s.arbeit;
+      gesamt.abgebildet += s.abgebildet;
       CloseHandle(proc);
     }
   return gesamt;
@@ -694,13 +697,14 @@ int Programm(int saetze, const std::string& pdf_drucker = {}, const std::string&
   viertel("peak after each quarter: printing", f.spitzen);
   viertel("peak after each quarter: dispatcher", verteiler_spitzen);
   auto speicher_viertel = [](const char* wer, const std::vector<Speicher>& v, const Speicher* ende) {
-    for (int art = 0; art < 2; ++art) {
-      std::printf("  %-44s", (std::string(wer) + (art ? ", working set" : ", private bytes")).c_str());
-      for (const Speicher& q : v) std::printf(" %7.1f", art ? q.arbeit : q.privat);
-      if (ende) std::printf(" %7.1f (all PDFs finished)", art ? ende->arbeit : ende->privat);
+    const char* arten[] = {", private bytes", ", mapped files and modules", ", working set"};
+    for (int art = 0; art < 3; ++art) {
+      auto wert = [art](const Speicher& q) { return art == 0 ? q.privat : art == 1 ? q.abgebildet : q.arbeit; };
+      std::printf("  %-44s", (std::string(wer) + arten[art]).c_str());
+      for (const Speicher& q : v) std::printf(" %7.1f", wert(q));
+      if (ende) std::printf(" %7.1f (all PDFs finished)", wert(*ende));
       if (!v.empty()) {
-        const double zuwachs = (ende ? (art ? ende->arbeit : ende->privat) : (art ? v.back().arbeit : v.back().privat)) -
-                               (art ? v.front().arbeit : v.front().privat);
+        const double zuwachs = wert(ende ? *ende : v.back()) - wert(v.front());
         std::printf(" MB, %+.1f MB after the first quarter", zuwachs);
       }
       std::printf("\n");
