@@ -223,26 +223,11 @@ struct Modul {
 enum Stufe { kEngine, kTreiber, kSchreiber, kStufen, kProgramm = kStufen };
 const char* const kStufenname[kStufen] = {"the engine host's playback", "the driver's drawing", "writing the job files"};
 
-// Samples where the printer's thread is, every few milliseconds: the innermost of our modules on
-// its stack (the instruction pointer, or the first return address into one of them, found by
-// scanning the stack) names the stage the sample counts for. The shares of the samples split the
-// thread's processor time among the stages; a sample outside the modules (waiting for a page, or
-// in the system called by our program's own code) counts for none of them. With a file named in
-// QF_PROFILE_FILE each sample's chain of our modules' addresses (innermost first) goes into it,
-// as module:offset, to be matched with the modules' symbols.
-class Stichproben {
+// A thread that takes samples every few milliseconds until it is ended; with a file named in
+// QF_PROFILE_FILE (and `endung` added) the samples' chains of addresses also go into that file.
+class Probennehmer {
  public:
-  std::atomic<long> zaehler[kStufen]{};
-  std::atomic<long> ohne{0};
-  // The thread's processor time between two samples, counted for the stage of the later one.
-  double cpu[kStufen + 1] = {};
-
-  void Starten() {
-    char datei[MAX_PATH] = {};
-    if (GetEnvironmentVariableA("QF_PROFILE_FILE", datei, MAX_PATH) > 0) ausgabe_ = std::fopen(datei, "w");
-    laufen_ = true;
-    thread_ = CreateThread(nullptr, 0, &Stichproben::Lauf, this, 0, nullptr);
-  }
+  virtual ~Probennehmer() = default;
   void Beenden() {
     laufen_ = false;
     if (thread_) {
@@ -253,6 +238,44 @@ class Stichproben {
     if (ausgabe_) std::fclose(ausgabe_);
     ausgabe_ = nullptr;
   }
+
+ protected:
+  // Without a file, `nur_mit_datei` leaves the thread unstarted.
+  void Starten(const char* endung, bool nur_mit_datei) {
+    char datei[MAX_PATH] = {};
+    if (GetEnvironmentVariableA("QF_PROFILE_FILE", datei, MAX_PATH) > 0)
+      ausgabe_ = std::fopen((std::string(datei) + endung).c_str(), "w");
+    if (nur_mit_datei && !ausgabe_) return;
+    laufen_ = true;
+    thread_ = CreateThread(nullptr, 0, &Probennehmer::Lauf, this, 0, nullptr);
+  }
+  virtual void Messen() = 0;
+  std::atomic<bool> laufen_{false};
+  std::FILE* ausgabe_ = nullptr;
+
+ private:
+  HANDLE thread_ = nullptr;
+  static DWORD WINAPI Lauf(void* selbst) {
+    static_cast<Probennehmer*>(selbst)->Messen();
+    return 0;
+  }
+};
+
+// Samples where the printer's thread is, every few milliseconds: the innermost of our modules on
+// its stack (the instruction pointer, or the first return address into one of them, found by
+// scanning the stack) names the stage the sample counts for. The shares of the samples split the
+// thread's processor time among the stages; a sample outside the modules (waiting for a page, or
+// in the system called by our program's own code) counts for none of them. With a file named in
+// QF_PROFILE_FILE each sample's chain of our modules' addresses (innermost first) goes into it,
+// as module:offset, to be matched with the modules' symbols.
+class Stichproben : public Probennehmer {
+ public:
+  std::atomic<long> zaehler[kStufen]{};
+  std::atomic<long> ohne{0};
+  // The thread's processor time between two samples, counted for the stage of the later one.
+  double cpu[kStufen + 1] = {};
+
+  void Starten() { Probennehmer::Starten("", false); }
   long Gezaehlt() const {
     long n = 0;
     for (const auto& z : zaehler) n += z;
@@ -260,15 +283,8 @@ class Stichproben {
   }
 
  private:
-  std::atomic<bool> laufen_{false};
-  HANDLE thread_ = nullptr;
-  std::FILE* ausgabe_ = nullptr;
   std::vector<Modul> module_;
 
-  static DWORD WINAPI Lauf(void* selbst) {
-    static_cast<Stichproben*>(selbst)->Messen();
-    return 0;
-  }
   void Module_finden() {
     module_.clear();
     const std::pair<const char*, int> namen[] = {{"qfengine.dll", kEngine}, {"qfxgraf2k.dll", kTreiber},
@@ -295,7 +311,7 @@ class Stichproben {
     auto indirekt = [&](int n) { return p[-n] == 0xFF && ((p[-n + 1] >> 3) & 7) == 2; };
     return p[-5] == 0xE8 || indirekt(2) || indirekt(3) || indirekt(6) || indirekt(7);
   }
-  void Messen() {
+  void Messen() override {
     DWORD ziel_id = 0;
     HANDLE ziel = nullptr;
     double cpu_vorher = 0;
@@ -351,41 +367,17 @@ class Stichproben {
 // dispatcher's window thread, which converts, is, every few milliseconds, each as the chain of the
 // package's modules' addresses found on its stack (innermost first), into that file with
 // ".dispatcher" added.
-class Verteilerproben {
+class Verteilerproben : public Probennehmer {
  public:
-  void Starten() {
-    char datei[MAX_PATH] = {};
-    if (GetEnvironmentVariableA("QF_PROFILE_FILE", datei, MAX_PATH) == 0) return;
-    ausgabe_ = std::fopen((std::string(datei) + ".dispatcher").c_str(), "w");
-    if (!ausgabe_) return;
-    laufen_ = true;
-    thread_ = CreateThread(nullptr, 0, &Verteilerproben::Lauf, this, 0, nullptr);
-  }
-  void Beenden() {
-    laufen_ = false;
-    if (thread_) {
-      WaitForSingleObject(thread_, INFINITE);
-      CloseHandle(thread_);
-      thread_ = nullptr;
-    }
-    if (ausgabe_) std::fclose(ausgabe_);
-    ausgabe_ = nullptr;
-  }
+  void Starten() { Probennehmer::Starten(".dispatcher", true); }
 
  private:
   struct Fremdmodul {
     std::string name;
     DWORD anfang, ende;
   };
-  std::atomic<bool> laufen_{false};
-  HANDLE thread_ = nullptr;
-  std::FILE* ausgabe_ = nullptr;
   std::vector<Fremdmodul> module_;
 
-  static DWORD WINAPI Lauf(void* selbst) {
-    static_cast<Verteilerproben*>(selbst)->Messen();
-    return 0;
-  }
   void Module_finden(HANDLE prozess) {
     module_.clear();
     HMODULE m[512];
@@ -406,7 +398,7 @@ class Verteilerproben {
       if (a >= m.anfang && a < m.ende) return &m;
     return nullptr;
   }
-  void Messen() {
+  void Messen() override {
     HANDLE prozess = nullptr, ziel = nullptr;
     long proben = 0;
     std::vector<DWORD> stapel(16384);
