@@ -365,8 +365,8 @@ class Stichproben : public Probennehmer {
 
 // For profiling the conversion: with a file named in QF_PROFILE_FILE, samples where the
 // dispatcher's window thread, which converts, is, every few milliseconds, each as the chain of the
-// package's modules' addresses found on its stack (innermost first), into that file with
-// ".dispatcher" added.
+// package's modules' addresses found on its stack (innermost first; "*" before it when the first is
+// the instruction pointer itself), into that file with ".dispatcher" added.
 class Verteilerproben : public Probennehmer {
  public:
   void Starten() { Probennehmer::Starten(".dispatcher", true); }
@@ -431,6 +431,8 @@ class Verteilerproben : public Probennehmer {
         if (!m) return;
         std::fprintf(ausgabe_, "%s%s:%lx", n++ ? " " : "", m->name.c_str(), static_cast<unsigned long>(a - m->anfang));
       };
+      // The instruction pointer is marked: only where it lies is certain, the stack's words may be stale.
+      if (Modul_von(c.Eip)) std::fputc('*', ausgabe_);
       ausgeben(c.Eip);
       for (SIZE_T i = 0; i < gelesen / 4 && n < 8; ++i) ausgeben(stapel[i]);
       if (n) std::fputc('\n', ausgabe_);
