@@ -19,7 +19,7 @@ B=$(cd "$B" && pwd)
 if [ -n "$only_print" ]; then targets=(druck_benchmark)
 else targets=(queue_benchmark render_benchmark druck_benchmark pdf_benchmark convert_benchmark play_benchmark ttf_benchmark)
 fi
-cmake --build "$B" -j"$(nproc)" --target "${targets[@]}" >> "$B/build.log" 2>&1 || {
+cmake --build "$B" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "${targets[@]}" >> "$B/build.log" 2>&1 || {
   echo "benchmark: building the benchmark programs failed, see $B/build.log" >&2; exit 1; }
 source tools/session.sh
 trap session_stop EXIT

@@ -79,6 +79,14 @@ Satz Datensatz(int i) {
           std::to_string(i % 5 + 1), "1-0-" + std::to_string(i % 2)};
 }
 
+ULONGLONG Zeit(const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+// A thread's processor time so far, in seconds.
+double Thread_sekunden(HANDLE thread) {
+  FILETIME start, end, kernel, user;
+  if (!GetThreadTimes(thread, &start, &end, &kernel, &user)) return 0;
+  return static_cast<double>(Zeit(kernel) + Zeit(user)) / 1e7;
+}
+
 double sekunden_seit(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -140,6 +148,7 @@ HANDLE WINAPI Gezaehlt_anlegen(LPCWSTR path, DWORD access, DWORD share, LPSECURI
 }
 
 // Puts the counting calls into the module's imports from kernel32; false when it has none of them.
+// Every module's import points to the same function of kernel32, so one original of each serves all.
 bool Einhaengen(HMODULE modul) {
   auto* basis = reinterpret_cast<BYTE*>(modul);
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(basis);
@@ -156,14 +165,18 @@ bool Einhaengen(HMODULE modul) {
       const char* name = reinterpret_cast<const char*>(
           reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(basis + namen->u1.AddressOfData)->Name);
       void* neu = nullptr;
+      const DWORD_PTR jetzt = adressen->u1.Function;
       if (std::strcmp(name, "WriteFile") == 0) {
-        original_write = reinterpret_cast<decltype(&WriteFile)>(adressen->u1.Function);
+        if (jetzt != reinterpret_cast<DWORD_PTR>(&Gezaehlt_schreiben))
+          original_write = reinterpret_cast<decltype(&WriteFile)>(jetzt);
         neu = reinterpret_cast<void*>(&Gezaehlt_schreiben);
       } else if (std::strcmp(name, "SetFilePointer") == 0) {
-        original_seek = reinterpret_cast<decltype(&SetFilePointer)>(adressen->u1.Function);
+        if (jetzt != reinterpret_cast<DWORD_PTR>(&Gezaehlt_suchen))
+          original_seek = reinterpret_cast<decltype(&SetFilePointer)>(jetzt);
         neu = reinterpret_cast<void*>(&Gezaehlt_suchen);
       } else if (std::strcmp(name, "CreateFileW") == 0) {
-        original_create = reinterpret_cast<decltype(&CreateFileW)>(adressen->u1.Function);
+        if (jetzt != reinterpret_cast<DWORD_PTR>(&Gezaehlt_anlegen))
+          original_create = reinterpret_cast<decltype(&CreateFileW)>(jetzt);
         neu = reinterpret_cast<void*>(&Gezaehlt_anlegen);
       }
       if (!neu) continue;
@@ -176,6 +189,261 @@ bool Einhaengen(HMODULE modul) {
   }
   return gesetzt > 0;
 }
+
+// A process's private bytes (its committed memory of its own, added up over its address space, as
+// the counters' own figure is not kept everywhere) and working set now, in MB.
+struct Speicher {
+  double privat = 0, arbeit = 0;
+  double abgebildet = 0;  // committed views of files and modules
+};
+Speicher Speicher_von(HANDLE prozess) {
+  Speicher s;
+  PROCESS_MEMORY_COUNTERS pmc{};
+  if (GetProcessMemoryInfo(prozess, &pmc, sizeof pmc)) s.arbeit = pmc.WorkingSetSize / (1024.0 * 1024.0);
+  MEMORY_BASIC_INFORMATION mbi{};
+  const BYTE* p = nullptr;
+  while (VirtualQueryEx(prozess, p, &mbi, sizeof mbi) == sizeof mbi) {
+    if (mbi.State == MEM_COMMIT && mbi.Type == MEM_PRIVATE) s.privat += mbi.RegionSize / (1024.0 * 1024.0);
+    if (mbi.State == MEM_COMMIT && mbi.Type != MEM_PRIVATE) s.abgebildet += mbi.RegionSize / (1024.0 * 1024.0);
+    const BYTE* weiter = static_cast<const BYTE*>(mbi.BaseAddress) + mbi.RegionSize;
+    if (weiter <= p) break;
+    p = weiter;
+  }
+  return s;
+}
+
+// The modules the printer's thread works in, by the stage each one is: the engine module plays the
+// pages (and serves the driver's calls of the engine), the driver draws them, the job writer writes
+// the job files (the driver itself on the user route, where the writer is not loaded).
+struct Modul {
+  const char* name;
+  int stufe;
+  const BYTE* anfang = nullptr;
+  const BYTE* ende = nullptr;
+};
+enum Stufe { kEngine, kTreiber, kSchreiber, kStufen, kProgramm = kStufen };
+const char* const kStufenname[kStufen] = {"the engine host's playback", "the driver's drawing", "writing the job files"};
+
+// A thread that takes samples every few milliseconds until it is ended; with a file named in
+// QF_PROFILE_FILE (and `endung` added) the samples' chains of addresses also go into that file.
+class Probennehmer {
+ public:
+  virtual ~Probennehmer() = default;
+  void Beenden() {
+    laufen_ = false;
+    if (thread_) {
+      WaitForSingleObject(thread_, INFINITE);
+      CloseHandle(thread_);
+      thread_ = nullptr;
+    }
+    if (ausgabe_) std::fclose(ausgabe_);
+    ausgabe_ = nullptr;
+  }
+
+ protected:
+  // Without a file, `nur_mit_datei` leaves the thread unstarted.
+  void Starten(const char* endung, bool nur_mit_datei) {
+    char datei[MAX_PATH] = {};
+    if (GetEnvironmentVariableA("QF_PROFILE_FILE", datei, MAX_PATH) > 0)
+      ausgabe_ = std::fopen((std::string(datei) + endung).c_str(), "w");
+    if (nur_mit_datei && !ausgabe_) return;
+    laufen_ = true;
+    thread_ = CreateThread(nullptr, 0, &Probennehmer::Lauf, this, 0, nullptr);
+  }
+  virtual void Messen() = 0;
+  std::atomic<bool> laufen_{false};
+  std::FILE* ausgabe_ = nullptr;
+
+ private:
+  HANDLE thread_ = nullptr;
+  static DWORD WINAPI Lauf(void* selbst) {
+    static_cast<Probennehmer*>(selbst)->Messen();
+    return 0;
+  }
+};
+
+// Samples where the printer's thread is, every few milliseconds: the innermost of our modules on
+// its stack (the instruction pointer, or the first return address into one of them, found by
+// scanning the stack) names the stage the sample counts for. The shares of the samples split the
+// thread's processor time among the stages; a sample outside the modules (waiting for a page, or
+// in the system called by our program's own code) counts for none of them. With a file named in
+// QF_PROFILE_FILE each sample's chain of our modules' addresses (innermost first) goes into it,
+// as module:offset, to be matched with the modules' symbols.
+class Stichproben : public Probennehmer {
+ public:
+  std::atomic<long> zaehler[kStufen]{};
+  std::atomic<long> ohne{0};
+  // The thread's processor time between two samples, counted for the stage of the later one.
+  double cpu[kStufen + 1] = {};
+
+  void Starten() { Probennehmer::Starten("", false); }
+  long Gezaehlt() const {
+    long n = 0;
+    for (const auto& z : zaehler) n += z;
+    return n;
+  }
+
+ private:
+  std::vector<Modul> module_;
+
+  void Module_finden() {
+    module_.clear();
+    const std::pair<const char*, int> namen[] = {{"qfengine.dll", kEngine}, {"qfxgraf2k.dll", kTreiber},
+                                                 {"qfxgraf2.dll", kTreiber}, {"qfxuser2.dll", kSchreiber},
+                                                 {nullptr, kProgramm}};
+    for (const auto& [name, stufe] : namen) {
+      HMODULE m = name ? GetModuleHandleA(name) : GetModuleHandleA(nullptr);
+      MODULEINFO info{};
+      if (!m || !GetModuleInformation(GetCurrentProcess(), m, &info, sizeof info)) continue;
+      const auto* a = static_cast<const BYTE*>(info.lpBaseOfDll);
+      module_.push_back({name ? name : "program", stufe, a, a + info.SizeOfImage});
+    }
+  }
+  const Modul* Modul_von(DWORD adresse) const {
+    const auto* p = reinterpret_cast<const BYTE*>(static_cast<DWORD_PTR>(adresse));
+    for (const Modul& m : module_)
+      if (p >= m.anfang && p < m.ende) return &m;
+    return nullptr;
+  }
+  // A return address: the bytes before it are a call (direct, or indirect through a register or memory).
+  static bool Nach_aufruf(const Modul& m, DWORD adresse) {
+    const auto* p = reinterpret_cast<const BYTE*>(static_cast<DWORD_PTR>(adresse));
+    if (p - 7 < m.anfang) return false;
+    auto indirekt = [&](int n) { return p[-n] == 0xFF && ((p[-n + 1] >> 3) & 7) == 2; };
+    return p[-5] == 0xE8 || indirekt(2) || indirekt(3) || indirekt(6) || indirekt(7);
+  }
+  void Messen() override {
+    DWORD ziel_id = 0;
+    HANDLE ziel = nullptr;
+    double cpu_vorher = 0;
+    while (laufen_) {
+      Sleep(10);
+      const DWORD id = spooler::HostedPrintTimesSoFar().printer_thread;
+      if (id && id != ziel_id) {
+        if (ziel) CloseHandle(ziel);
+        ziel = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION, FALSE, id);
+        ziel_id = id;
+        cpu_vorher = ziel ? Thread_sekunden(ziel) : 0;
+        Module_finden();
+      }
+      if (!ziel) continue;
+      if (SuspendThread(ziel) == static_cast<DWORD>(-1)) continue;
+      CONTEXT c{};
+      c.ContextFlags = CONTEXT_CONTROL;
+      DWORD kette[8];
+      int n = 0;
+      if (GetThreadContext(ziel, &c)) {
+        if (Modul_von(c.Eip)) kette[n++] = c.Eip;
+        MEMORY_BASIC_INFORMATION mbi{};
+        const auto* sp = reinterpret_cast<const DWORD*>(static_cast<DWORD_PTR>(c.Esp));
+        if (VirtualQuery(sp, &mbi, sizeof mbi)) {
+          const auto* oben = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(mbi.BaseAddress) + mbi.RegionSize);
+          for (const DWORD* w = sp; w < oben && w < sp + 16384 && n < 8; ++w)
+            if (const Modul* m = Modul_von(*w); m && Nach_aufruf(*m, *w)) kette[n++] = *w;
+        }
+      }
+      ResumeThread(ziel);
+      int stufe = -1;
+      for (int i = 0; i < n && stufe < 0; ++i)
+        if (const Modul* m = Modul_von(kette[i]); m->stufe != kProgramm) stufe = m->stufe;
+      if (stufe >= 0) ++zaehler[stufe];
+      else ++ohne;
+      const double cpu_jetzt = Thread_sekunden(ziel);
+      cpu[stufe >= 0 ? stufe : kStufen] += cpu_jetzt - cpu_vorher;
+      cpu_vorher = cpu_jetzt;
+      if (ausgabe_ && n > 0) {
+        for (int i = 0; i < n; ++i) {
+          const Modul* m = Modul_von(kette[i]);
+          std::fprintf(ausgabe_, "%s%s:%lx", i ? " " : "", m->name,
+                       static_cast<unsigned long>(kette[i] - reinterpret_cast<DWORD_PTR>(m->anfang)));
+        }
+        std::fputc('\n', ausgabe_);
+      }
+    }
+    if (ziel) CloseHandle(ziel);
+  }
+};
+
+// For profiling the conversion: with a file named in QF_PROFILE_FILE, samples where the
+// dispatcher's window thread, which converts, is, every few milliseconds, each as the chain of the
+// package's modules' addresses found on its stack (innermost first; "*" before it when the first is
+// the instruction pointer itself), into that file with ".dispatcher" added.
+class Verteilerproben : public Probennehmer {
+ public:
+  void Starten() { Probennehmer::Starten(".dispatcher", true); }
+
+ private:
+  struct Fremdmodul {
+    std::string name;
+    DWORD anfang, ende;
+  };
+  std::vector<Fremdmodul> module_;
+
+  void Module_finden(HANDLE prozess) {
+    module_.clear();
+    HMODULE m[512];
+    DWORD n = 0;
+    if (!EnumProcessModules(prozess, m, sizeof m, &n)) return;
+    for (DWORD i = 0; i < std::min<DWORD>(n / sizeof(HMODULE), 512); ++i) {
+      char name[MAX_PATH] = {};
+      MODULEINFO info{};
+      if (!GetModuleBaseNameA(prozess, m[i], name, MAX_PATH) || !GetModuleInformation(prozess, m[i], &info, sizeof info))
+        continue;
+      if (_strnicmp(name, "qf", 2) != 0) continue;
+      const auto a = static_cast<DWORD>(reinterpret_cast<DWORD_PTR>(info.lpBaseOfDll));
+      module_.push_back({name, a, a + info.SizeOfImage});
+    }
+  }
+  const Fremdmodul* Modul_von(DWORD a) const {
+    for (const auto& m : module_)
+      if (a >= m.anfang && a < m.ende) return &m;
+    return nullptr;
+  }
+  void Messen() override {
+    HANDLE prozess = nullptr, ziel = nullptr;
+    long proben = 0;
+    std::vector<DWORD> stapel(16384);
+    while (laufen_) {
+      Sleep(10);
+      if (!ziel) {
+        DWORD pid = 0;
+        HWND fenster = FindWindowA("QFX2_DispWndClass", nullptr);
+        const DWORD tid = fenster ? GetWindowThreadProcessId(fenster, &pid) : 0;
+        if (!tid) continue;
+        prozess = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+        ziel = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION, FALSE, tid);
+        if (!prozess || !ziel) break;
+      }
+      if (proben++ % 100 == 0) Module_finden(prozess);
+      if (SuspendThread(ziel) == static_cast<DWORD>(-1)) break;
+      CONTEXT c{};
+      c.ContextFlags = CONTEXT_CONTROL;
+      SIZE_T gelesen = 0;
+      const bool ok = GetThreadContext(ziel, &c) &&
+                      (ReadProcessMemory(prozess, reinterpret_cast<void*>(static_cast<DWORD_PTR>(c.Esp)), stapel.data(),
+                                         stapel.size() * 4, &gelesen) || gelesen > 0 ||
+                       ReadProcessMemory(prozess, reinterpret_cast<void*>(static_cast<DWORD_PTR>(c.Esp)), stapel.data(),
+                                         4096, &gelesen));
+      ResumeThread(ziel);
+      if (!ok) continue;
+      int n = 0;
+      auto ausgeben = [&](DWORD a) {
+        const Fremdmodul* m = Modul_von(a);
+        if (!m) return;
+        std::fprintf(ausgabe_, "%s%s:%lx", n++ ? " " : "", m->name.c_str(), static_cast<unsigned long>(a - m->anfang));
+      };
+      // The instruction pointer is marked: only where it lies is certain, the stack's words may be stale.
+      if (Modul_von(c.Eip)) std::fputc('*', ausgabe_);
+      ausgeben(c.Eip);
+      for (SIZE_T i = 0; i < gelesen / 4 && n < 8; ++i) ausgeben(stapel[i]);
+      if (n) std::fputc('\n', ausgabe_);
+    }
+    if (ziel) CloseHandle(ziel);
+    if (prozess) CloseHandle(prozess);
+  }
+};
+
+Speicher Verteiler_speicher();
 
 class Messfenster : public forms::Form, public Etikettenvorschau, public etikettendruck::Druckfenster {
  public:
@@ -198,14 +466,22 @@ class Messfenster : public forms::Form, public Etikettenvorschau, public etikett
   db::Recordset& Datensatz() override { return rs; }
   void Fortschritt(long gedruckt, long) override {
     etiketten = gedruckt;
-    // The driver module is loaded once the printer is open, before the first label.
+    // The modules that write the job files are loaded once the printer is open, before the first
+    // label: the job writer on the kernel route, the driver itself on the user route.
     if (!eingehaengt)
-      if (HMODULE treiber = GetModuleHandleA("qfxgraf2.dll")) eingehaengt = Einhaengen(treiber);
-    // The peak after each quarter of the records: flat when it does not grow with them.
-    if (viertel > 0 && gedruckt >= viertel * (static_cast<long>(spitzen.size()) + 1)) spitzen.push_back(spitze_mb());
+      for (const char* modul : {"qfxuser2.dll", "qfxgraf2.dll"})
+        if (HMODULE m = GetModuleHandleA(modul)) eingehaengt = Einhaengen(m) || eingehaengt;
+    // The peak, and the private bytes and working set of this process and the dispatcher, after
+    // each quarter of the records: flat when they do not grow with them.
+    if (viertel > 0 && gedruckt >= viertel * (static_cast<long>(spitzen.size()) + 1)) {
+      spitzen.push_back(spitze_mb());
+      speicher.push_back(Speicher_von(GetCurrentProcess()));
+      verteiler_speicher.push_back(Verteiler_speicher());
+    }
   }
   long viertel = 0;
   std::vector<double> spitzen;
+  std::vector<Speicher> speicher, verteiler_speicher;
   bool eingehaengt = false;
   // The pause after a job: it has gone to the printer.
   void Warten(float) override {
@@ -248,12 +524,25 @@ std::vector<DWORD> Verteiler() {
   return ids;
 }
 
+// The dispatcher's private bytes and working set now (nothing when it does not run).
+Speicher Verteiler_speicher() {
+  Speicher gesamt;
+  for (DWORD id : Verteiler())
+    if (HANDLE proc = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, id)) {
+      const Speicher s = Speicher_von(proc);
+      gesamt.privat += s.privat;
+      gesamt.arbeit += s.arbeit;
+      gesamt.abgebildet += s.abgebildet;
+      CloseHandle(proc);
+    }
+  return gesamt;
+}
+
 struct Pdfs {
   long fertig = 0;
   double bytes = 0;
 };
 
-ULONGLONG Zeit(const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
 // A PDF is finished when it ends with its trailer and nobody holds it open any more.
 Pdfs Fertige_pdfs(const std::string& ordner) {
   Pdfs p;
@@ -341,11 +630,20 @@ int Programm(int saetze, const std::string& pdf_drucker = {}, const std::string&
   f.Druck_DS_VON = 1;
   f.Druck_DS_BIS = saetze + 1;
   const auto t0 = std::chrono::steady_clock::now();
+  const double programm_cpu0 = Thread_sekunden(GetCurrentThread());
+  Stichproben stichproben;
+  Verteilerproben verteilerproben;
+  if (pdf) {
+    stichproben.Starten();
+    verteilerproben.Starten();
+  }
   etikettendruck::Etiketten_drucken(f);
+  const double programm_cpu = Thread_sekunden(GetCurrentThread()) - programm_cpu0;
   if (!pdf) {
     const double s = sekunden_seit(t0);
     f.Auftraege_abgeben();
     melden("print run, 20 objects a label, EMF printer", f.etiketten, f.seiten, s);
+    std::printf("%-46s %6.2f ms processor time a page (program's thread)\n", "", programm_cpu * 1e3 / std::max(1L, f.seiten));
     forms::set_print_system(nullptr);
     return f.etiketten == saetze ? 0 : 1;
   }
@@ -369,9 +667,7 @@ int Programm(int saetze, const std::string& pdf_drucker = {}, const std::string&
     DWORD fenster_thread = 0;
     if (HWND fenster = FindWindowA("QFX2_DispWndClass", nullptr)) fenster_thread = GetWindowThreadProcessId(fenster, nullptr);
     if (HANDLE thread = fenster_thread ? OpenThread(THREAD_QUERY_INFORMATION, FALSE, fenster_thread) : nullptr) {
-      FILETIME start, end, kernel, user;
-      if (GetThreadTimes(thread, &start, &end, &kernel, &user))
-        fenster_cpu = std::max(fenster_cpu, static_cast<double>(Zeit(kernel) + Zeit(user)) / 1e7);
+      fenster_cpu = std::max(fenster_cpu, Thread_sekunden(thread));
       CloseHandle(thread);
     }
     p = Fertige_pdfs(pdf_ordner);
@@ -381,6 +677,9 @@ int Programm(int saetze, const std::string& pdf_drucker = {}, const std::string&
     Sleep(200);
   }
   const double s = sekunden_seit(t0);
+  stichproben.Beenden();
+  verteilerproben.Beenden();
+  const Speicher verteiler_ende = Verteiler_speicher();
   f.seiten = sheets;
   std::printf("%-46s %6.1f s until the last job was handed over\n", "print run onto the PDF printer:", printed);
   melden("print run, 20 objects a label, to finished PDFs", f.etiketten, f.seiten, s);
@@ -392,6 +691,23 @@ int Programm(int saetze, const std::string& pdf_drucker = {}, const std::string&
   };
   viertel("peak after each quarter: printing", f.spitzen);
   viertel("peak after each quarter: dispatcher", verteiler_spitzen);
+  auto speicher_viertel = [](const char* wer, const std::vector<Speicher>& v, const Speicher* ende) {
+    const char* arten[] = {", private bytes", ", mapped files and modules", ", working set"};
+    for (int art = 0; art < 3; ++art) {
+      auto wert = [art](const Speicher& q) { return art == 0 ? q.privat : art == 1 ? q.abgebildet : q.arbeit; };
+      std::printf("  %-44s", (std::string(wer) + arten[art]).c_str());
+      for (const Speicher& q : v) std::printf(" %7.1f", wert(q));
+      if (ende) std::printf(" %7.1f (all PDFs finished)", wert(*ende));
+      if (!v.empty()) {
+        const double zuwachs = wert(ende ? *ende : v.back()) - wert(v.front());
+        std::printf(" MB, %+.1f MB after the first quarter", zuwachs);
+      }
+      std::printf("\n");
+    }
+  };
+  std::printf("memory after each quarter of the labels printed:\n");
+  speicher_viertel("printing", f.speicher, nullptr);
+  speicher_viertel("dispatcher", f.verteiler_speicher, &verteiler_ende);
   std::printf("%-46s %ld of %ld PDFs, %.1f MB, %.0f bytes a label\n", "", p.fertig, jobs, p.bytes / 1e6,
               p.bytes / std::max(1L, f.etiketten));
   const spooler::HostedPrintTimes t = spooler::HostedPrintTimesSoFar();
@@ -400,10 +716,31 @@ int Programm(int saetze, const std::string& pdf_drucker = {}, const std::string&
               printed - t.handing_over, t.handing_over, t.waiting_for_room);
   std::printf("  printer's thread: %8.2f playing into the driver, %.2f starting and %.2f ending %ld jobs of %ld pages\n",
               t.playing, t.starting, t.ending, t.documents, t.pages);
-  std::printf("                    %8.2f of that writing the job files (%ld calls, %.1f MB)%s\n",
+  std::printf("                    %8.2f of that in the system's file calls of the job files (%ld calls, %.1f MB)%s\n",
               Sekunden(schreiben.ticks), schreiben.aufrufe.load(), schreiben.bytes / 1e6,
-              f.eingehaengt ? "" : " - not measured: the driver module was not found");
+              f.eingehaengt ? "" : " - not measured: the job writer's module was not found");
   std::printf("  dispatcher:       %8.2f converting (processor time of its window's thread)\n", fenster_cpu);
+  // Per stage: processor time (CPU) and elapsed time (wall) of the stage's thread, per page. The
+  // printer's thread's processor time is split among its stages by where each sample found it, its
+  // elapsed time by the shares of the samples.
+  const double je_seite = 1.0 / std::max(1L, t.pages);
+  const long proben = stichproben.Gezaehlt();
+  std::printf("per stage, per page of %ld (CPU: processor time, wall: elapsed time, both in ms):\n", t.pages);
+  auto stufe = [&](const std::string& was, double cpu, double wand, const char* wie) {
+    std::printf("  %-42s CPU %8.2f  wall %8.2f  %s\n", was.c_str(), cpu * 1e3 * je_seite, wand * 1e3 * je_seite, wie);
+  };
+  stufe("the program's recording", programm_cpu, printed - t.handing_over, "(its thread, handing over included in CPU)");
+  for (int i = 0; i < kStufen; ++i) {
+    const double teil = proben ? static_cast<double>(stichproben.zaehler[i]) / proben : 0;
+    stufe(kStufenname[i], stichproben.cpu[i], t.playing * teil, "");
+  }
+  stufe("playing into the driver, whole", t.playing_cpu, t.playing, "");
+  stufe("the dispatcher's conversion", fenster_cpu, s, "(wall: the whole run until the last PDF)");
+  std::printf("  %ld samples of the printer's thread in the engine, driver and job writer (%ld elsewhere or waiting,\n"
+              "  %.2f ms CPU a page)\n", proben, stichproben.ohne.load(), stichproben.cpu[kStufen] * 1e3 * je_seite);
+  if (programm_cpu > 0)
+    std::printf("  playback and driver together: %.2fx the program's recording (CPU a page)\n",
+                (stichproben.cpu[kEngine] + stichproben.cpu[kTreiber]) / programm_cpu);
   std::fflush(stdout);
   forms::set_print_system(nullptr);
   return f.etiketten == saetze && p.fertig == jobs ? 0 : 1;

@@ -259,6 +259,16 @@ double Now() {
   return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
+// The processor time of the calling thread so far, in seconds.
+double ThreadSeconds() {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+  auto seconds = [](const FILETIME& t) {
+    return static_cast<double>((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+  };
+  return seconds(kernel) + seconds(user);
+}
+
 // Adds the seconds from its making to its end to one of the times.
 class Spent {
  public:
@@ -422,6 +432,7 @@ class Despooler {
       }
       case Kind::Page: {
         Spent spent(&HostedPrintTimes::playing);
+        const double cpu = ThreadSeconds();
         // The pages of a document that did not start are dropped, as the spooler drops a failed job.
         if (started_ && Turn(item.orientation)) {
           if (writer_job_) {
@@ -435,8 +446,11 @@ class Despooler {
           }
         }
         DeleteEnhMetaFile(item.page);
+        const double used = ThreadSeconds() - cpu;
         std::lock_guard<std::mutex> hold(g_times_lock);
         ++g_times.pages;
+        g_times.playing_cpu += used;
+        g_times.printer_thread = GetCurrentThreadId();
         return;
       }
       case Kind::End:

@@ -22,8 +22,10 @@ struct HostedPrintTimes {
   double waiting_for_room = 0;  // of that, waiting while the queue was full
   double starting = 0;      // the printer's thread: starting documents in the driver
   double playing = 0;       // playing pages into the driver
+  double playing_cpu = 0;   // of that, the processor time of the printer's thread
   double ending = 0;        // ending documents in the driver
   long documents = 0, pages = 0;
+  unsigned long printer_thread = 0;  // the id of the thread that played the latest page
 };
 HostedPrintTimes HostedPrintTimesSoFar();
 

@@ -218,6 +218,7 @@ TEST_F(Hosted, TheProgramGoesOnWhileTheDriverWaits) {
   HANDLE hold = CreateEventA(nullptr, TRUE, FALSE, hold_name.c_str());
   ASSERT_NE(hold, nullptr);
   SetEnvironmentVariableA("QF_DRIVER_HOLD", hold_name.c_str());
+  const long pages_before = spooler::HostedPrintTimesSoFar().pages;
   ASSERT_TRUE(forms::SelectPrinter({kPrinter}));
   forms::PrinterObject& p = forms::Printer();
   for (const char* text : {"Seite 1", "Seite 2", "Seite 3"}) {
@@ -238,6 +239,11 @@ TEST_F(Hosted, TheProgramGoesOnWhileTheDriverWaits) {
   const std::vector<std::string> expected = {"startdoc Etiketten", "text Seite 1", "text Seite 2", "text Seite 3",
                                              "enddoc"};
   EXPECT_EQ(calls, expected);
+  // The times count the pages and name the thread that played them: the printer's, not the program's.
+  const spooler::HostedPrintTimes times = spooler::HostedPrintTimesSoFar();
+  EXPECT_EQ(times.pages - pages_before, 3);
+  EXPECT_NE(times.printer_thread, 0u);
+  EXPECT_NE(times.printer_thread, GetCurrentThreadId());
 }
 
 // Pages drawn ahead of a waiting driver take up memory only up to a bound: the program waits
