@@ -292,6 +292,92 @@ TEST_F(Patientendatenbank, SearchByColumnAndDateRange) {
   EXPECT_EQ(*Bedingung(Suche{"facilities.name", "x"}, "`", "`", werte), " where `facilities`.`name` like ? ");
 }
 
+// The engine under the card's own statements: the product's schema run straight on a connection,
+// and the inserts, lookups and deletes the card sends.
+class Patientenschema : public Patientendatenbank {
+ protected:
+  void SetUp() override {
+    Patientendatenbank::SetUp();
+    Datei d = Datenbankpfad_setzen();
+    ASSERT_EQ(Datenbank_anlegen(d), Anlegen::Angelegt);
+    ASSERT_TRUE(con.Open(Verbindungstext(d)).ok());
+  }
+  void Run(std::string_view sql) {
+    db::Error e = con.Execute(sql);
+    ASSERT_TRUE(e.ok()) << sql << ": " << e.Number << " " << e.Description;
+  }
+  void Query(std::string_view sql, db::Recordset& rs) {
+    db::Error e = con.Query(sql, rs);
+    ASSERT_TRUE(e.ok()) << sql << ": " << e.Number << " " << e.Description;
+  }
+  db::Connection con;
+};
+
+TEST_F(Patientenschema, SchemaCheckCreatesEverythingOnceAndAgainFailsOnlyWithTheToleratedNumbers) {
+  for (std::string_view sql : Schema) Run(sql);
+  for (std::string_view sql : Schema) {
+    db::Error e = con.Execute(sql);
+    EXPECT_TRUE(e.Number == -2147467259 || e.Number == -2147217900 || e.Number == -2147217897 ||
+                e.Number == -2147217887)
+        << sql << ": " << e.Number << " " << e.Description;
+  }
+  db::Recordset rs;
+  Query("Select ID,Nachname,Vorname,Geburtstag,Einrichtung,Sektion,timestamp1 from Kunden ", rs);
+  EXPECT_EQ(rs.FieldCount(), 7u);
+  EXPECT_EQ(rs.RecordCount(), 0);
+}
+
+TEST_F(Patientenschema, PatientCardStatementsStoreFindAndDeleteRows) {
+  for (std::string_view sql : Schema) Run(sql);
+  Run("insert into  Kunden (Nachname,Vorname,Geburtstag,Einrichtung,Sektion) VALUES ('Müller','Jürgen',#1950-03-07#,"
+      "'Haus Sonnenschein','Station Süd')");
+  Run("insert into  Kunden (Nachname,Vorname,Geburtstag,Einrichtung,Sektion) VALUES ('Öztürk','Aylin',#1961-12-24#,"
+      "'Haus Sonnenschein','')");
+  db::Recordset rs;
+  Query("Select ID,Nachname,Vorname,Geburtstag,Einrichtung,Sektion,timestamp1 from Kunden  where Nachname like 'M*'", rs);
+  ASSERT_EQ(rs.RecordCount(), 1);
+  db::Value id, born, stamp;
+  ASSERT_TRUE(rs.Get("ID", id).ok());
+  ASSERT_TRUE(rs.Get("Geburtstag", born).ok());
+  ASSERT_TRUE(rs.Get("timestamp1", stamp).ok());
+  EXPECT_EQ(id.kind(), db::Value::Kind::Number);
+  EXPECT_EQ(id.number(), 1);
+  EXPECT_EQ(born, db::Value::Date(1950, 3, 7));
+  // The engine fills the time of insertion from the clock.
+  ASSERT_EQ(stamp.kind(), db::Value::Kind::Date);
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  EXPECT_NEAR(stamp.number(), db::Value::Date(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond).number(),
+              2.0 / 24 / 60);
+  EXPECT_EQ(spalte(rs, "Vorname"), std::vector<std::string>{"Jürgen"});
+
+  // Lookups compare without regard to case, umlauts included; ? in the name is not a wildcard for Like
+  // unless written so.
+  Run("insert into  einrichtungen (Name) VALUES ('Haus Sonnenschein')");
+  Run("insert into  Sektionen (Name) VALUES ('Station Süd')");
+  Run("insert into  spaltezeit (Name) VALUES ('morgens')");
+  Query("select DISTINCT Name,ID from  Einrichtungen where Name like 'haus sonnenschein'", rs);
+  EXPECT_EQ(rs.RecordCount(), 1);
+  Query("select DISTINCT Name,Einrichtung_ID from  Sektionen where Name like 'STATION SÜD'", rs);
+  EXPECT_EQ(rs.RecordCount(), 1);
+  Query("select DISTINCT id from  spaltezeit where Name like 'Mittags'", rs);
+  EXPECT_EQ(rs.RecordCount(), 0);
+  Query("select DISTINCT Name from Einrichtungen", rs);
+  EXPECT_EQ(spalte(rs, "Name"), std::vector<std::string>{"Haus Sonnenschein"});
+
+  long affected = 0;
+  ASSERT_TRUE(con.Execute("DELETE FROM kunden WHERE ID=1", {}, &affected).ok());
+  EXPECT_EQ(affected, 1);
+  ASSERT_TRUE(con.Execute("DELETE FROM Kunden WHERE ID=2", {}, &affected).ok());
+  EXPECT_EQ(affected, 1);
+  Query("Select ID from Kunden ", rs);
+  EXPECT_EQ(rs.RecordCount(), 0);
+  // Numbers are not given again after a delete.
+  Run("insert into  Kunden (Nachname) VALUES ('Neu')");
+  Query("Select ID from Kunden ", rs);
+  EXPECT_EQ(spalte(rs, "ID"), std::vector<std::string>{"3"});
+}
+
 TEST(Kundennummer, OnlyPositiveWholeNumbers) {
   struct { const char* text; std::optional<long> nr; } faelle[] = {
       {"", std::nullopt}, {"0", std::nullopt}, {"12", 12}, {" 7 ", 7}, {"-3", std::nullopt},

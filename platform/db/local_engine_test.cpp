@@ -37,28 +37,6 @@ std::vector<std::string> Column(db::Recordset& rs, const char* field) {
   return out;
 }
 
-// The statements of the patient database's schema check, in their order.
-const char* const kSchema[] = {
-    "CREATE TABLE Kunden (ID AUTOINCREMENT)",
-    "CREATE INDEX [INDEXNAME] ON Kunden ([ID]) WITH PRIMARY;",
-    "ALTER  table Kunden ADD COLUMN Nachname Text(50)",
-    "ALTER  table Kunden ADD COLUMN Vorname Text(50)",
-    "ALTER  table Kunden ADD COLUMN Geburtstag date ",
-    "ALTER  table Kunden ADD COLUMN Einrichtung Text(50)",
-    "ALTER  table Kunden ADD COLUMN Sektion Text(50)",
-    "ALTER  table Kunden ADD COLUMN timestamp1 TIMESTAMP DEFAULT NOW",
-    "CREATE TABLE Einrichtungen (ID AUTOINCREMENT)",
-    "CREATE INDEX [INDEXNAME] ON Einrichtungen ([ID]) WITH PRIMARY;",
-    "ALTER  table Einrichtungen ADD COLUMN Name Text(50)",
-    "CREATE TABLE Sektionen (ID AUTOINCREMENT)",
-    "CREATE INDEX [INDEXNAME] ON Sektionen ([ID]) WITH PRIMARY;",
-    "ALTER  table Sektionen ADD COLUMN Name Text(50)",
-    "ALTER  table Sektionen ADD COLUMN Einrichtung_ID Integer",
-    "CREATE TABLE spaltezeit (ID AUTOINCREMENT)",
-    "CREATE INDEX [INDEXNAME] ON spaltezeit ([ID]) WITH PRIMARY;",
-    "ALTER  table spaltezeit ADD COLUMN Name Text(50)",
-};
-
 // The statements and connections, on files opened with few rounds of key derivation; the file the
 // host check reads is made with the real rounds.
 class LocalEngine : public ::testing::Test {
@@ -87,71 +65,6 @@ class LocalEngine : public ::testing::Test {
   std::string path;
   db::Connection con;
 };
-
-TEST_F(LocalEngine, SchemaCheckCreatesEverythingOnceAndAgainFailsOnlyWithTheToleratedNumbers) {
-  for (const char* sql : kSchema) Run(sql);
-  for (const char* sql : kSchema) {
-    db::Error e = con.Execute(sql);
-    EXPECT_TRUE(e.Number == -2147467259 || e.Number == -2147217900 || e.Number == -2147217897 ||
-                e.Number == -2147217887)
-        << sql << ": " << e.Number << " " << e.Description;
-  }
-  db::Recordset rs;
-  Query("Select ID,Nachname,Vorname,Geburtstag,Einrichtung,Sektion,timestamp1 from Kunden ", rs);
-  EXPECT_EQ(rs.FieldCount(), 7u);
-  EXPECT_EQ(rs.RecordCount(), 0);
-}
-
-TEST_F(LocalEngine, PatientCardStatementsStoreFindAndDeleteRows) {
-  for (const char* sql : kSchema) Run(sql);
-  Run("insert into  Kunden (Nachname,Vorname,Geburtstag,Einrichtung,Sektion) VALUES ('Müller','Jürgen',#1950-03-07#,"
-      "'Haus Sonnenschein','Station Süd')");
-  Run("insert into  Kunden (Nachname,Vorname,Geburtstag,Einrichtung,Sektion) VALUES ('Öztürk','Aylin',#1961-12-24#,"
-      "'Haus Sonnenschein','')");
-  db::Recordset rs;
-  Query("Select ID,Nachname,Vorname,Geburtstag,Einrichtung,Sektion,timestamp1 from Kunden  where Nachname like 'M*'", rs);
-  ASSERT_EQ(rs.RecordCount(), 1);
-  db::Value id, born, stamp;
-  ASSERT_TRUE(rs.Get("ID", id).ok());
-  ASSERT_TRUE(rs.Get("Geburtstag", born).ok());
-  ASSERT_TRUE(rs.Get("timestamp1", stamp).ok());
-  EXPECT_EQ(id.kind(), db::Value::Kind::Number);
-  EXPECT_EQ(id.number(), 1);
-  EXPECT_EQ(born, db::Value::Date(1950, 3, 7));
-  // The engine fills the time of insertion from the clock.
-  ASSERT_EQ(stamp.kind(), db::Value::Kind::Date);
-  SYSTEMTIME st;
-  GetLocalTime(&st);
-  EXPECT_NEAR(stamp.number(), db::Value::Date(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond).number(),
-              2.0 / 24 / 60);
-  EXPECT_EQ(Column(rs, "Vorname"), std::vector<std::string>{"Jürgen"});
-
-  // Lookups compare without regard to case, umlauts included; ? in the name is not a wildcard for Like
-  // unless written so.
-  Run("insert into  einrichtungen (Name) VALUES ('Haus Sonnenschein')");
-  Run("insert into  Sektionen (Name) VALUES ('Station Süd')");
-  Run("insert into  spaltezeit (Name) VALUES ('morgens')");
-  Query("select DISTINCT Name,ID from  Einrichtungen where Name like 'haus sonnenschein'", rs);
-  EXPECT_EQ(rs.RecordCount(), 1);
-  Query("select DISTINCT Name,Einrichtung_ID from  Sektionen where Name like 'STATION SÜD'", rs);
-  EXPECT_EQ(rs.RecordCount(), 1);
-  Query("select DISTINCT id from  spaltezeit where Name like 'Mittags'", rs);
-  EXPECT_EQ(rs.RecordCount(), 0);
-  Query("select DISTINCT Name from Einrichtungen", rs);
-  EXPECT_EQ(Column(rs, "Name"), std::vector<std::string>{"Haus Sonnenschein"});
-
-  long affected = 0;
-  ASSERT_TRUE(con.Execute("DELETE FROM kunden WHERE ID=1", {}, &affected).ok());
-  EXPECT_EQ(affected, 1);
-  ASSERT_TRUE(con.Execute("DELETE FROM Kunden WHERE ID=2", {}, &affected).ok());
-  EXPECT_EQ(affected, 1);
-  Query("Select ID from Kunden ", rs);
-  EXPECT_EQ(rs.RecordCount(), 0);
-  // Numbers are not given again after a delete.
-  Run("insert into  Kunden (Nachname) VALUES ('Neu')");
-  Query("Select ID from Kunden ", rs);
-  EXPECT_EQ(Column(rs, "ID"), std::vector<std::string>{"3"});
-}
 
 TEST_F(LocalEngine, QueueQueriesOfTheAccessSourceWithConditionSearchAndSort) {
   Run("CREATE TABLE Etiketten (ID AUTOINCREMENT, Name Text(50), Vorname Text(50), Geburtsdatum DATETIME, "

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "base/gdi.h"
+#include "base/handle.h"
 #include "forms.h"
 #include "units.h"
 
@@ -325,15 +327,13 @@ bool Clear() {
 bool SetText(const std::string& text) {
   Open c;
   if (!c.ok || !EmptyClipboard()) return false;
-  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  base::Global mem(GlobalAlloc(GMEM_MOVEABLE, text.size() + 1));
   if (!mem) return false;
-  char* dst = static_cast<char*>(GlobalLock(mem));
+  char* dst = static_cast<char*>(GlobalLock(mem.get()));
   memcpy(dst, text.c_str(), text.size() + 1);
-  GlobalUnlock(mem);
-  if (!SetClipboardData(CF_TEXT, mem)) {
-    GlobalFree(mem);
-    return false;
-  }
+  GlobalUnlock(mem.get());
+  if (!SetClipboardData(CF_TEXT, mem.get())) return false;
+  mem.release();  // the clipboard owns it now
   return true;
 }
 
@@ -352,25 +352,22 @@ bool SetData(const Picture& picture) {
   if (!picture) return false;
   Picture flat = picture;
   if (picture.IsIcon()) {
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP bmp = CreateCompatibleBitmap(screen, picture.Width(), picture.Height());
-    HGDIOBJ old = SelectObject(mem, bmp);
-    RECT r{0, 0, picture.Width(), picture.Height()};
-    FillRect(mem, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    picture.Draw(mem, 0, 0, picture.Width(), picture.Height());
-    SelectObject(mem, old);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
+    const gdi::WindowDC screen;
+    const gdi::DC mem(CreateCompatibleDC(screen.get()));
+    HBITMAP bmp = CreateCompatibleBitmap(screen.get(), picture.Width(), picture.Height());
+    {
+      const gdi::Selection mit_bild(mem.get(), bmp);
+      RECT r{0, 0, picture.Width(), picture.Height()};
+      FillRect(mem.get(), &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      picture.Draw(mem.get(), 0, 0, picture.Width(), picture.Height());
+    }
     flat = Picture::FromBitmap(bmp);
   }
-  HANDLE copy = CopyImage(flat.Bitmap(), IMAGE_BITMAP, 0, 0, 0);
+  gdi::Bitmap copy(static_cast<HBITMAP>(CopyImage(flat.Bitmap(), IMAGE_BITMAP, 0, 0, 0)));
   if (!copy) return false;
   Open c;
-  if (!c.ok || !EmptyClipboard() || !SetClipboardData(CF_BITMAP, copy)) {
-    DeleteObject(copy);
-    return false;
-  }
+  if (!c.ok || !EmptyClipboard() || !SetClipboardData(CF_BITMAP, copy.get())) return false;
+  copy.release();  // the clipboard owns it now
   return true;
 }
 
@@ -399,8 +396,7 @@ std::optional<unsigned long> real_launch(const std::string& command_line, int st
   std::string line = command_line;  // CreateProcess may write into it
   if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
     return std::nullopt;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  const base::Handle thread(pi.hThread), process(pi.hProcess);
   return pi.dwProcessId;
 }
 

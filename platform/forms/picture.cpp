@@ -15,13 +15,9 @@
 namespace forms {
 
 struct Picture::Handle {
-  HBITMAP bitmap = nullptr;
-  HICON icon = nullptr;
+  gdi::Bitmap bitmap;
+  base::Icon icon;
   int w = 0, h = 0;
-  ~Handle() {
-    if (bitmap) DeleteObject(bitmap);
-    if (icon) DestroyIcon(icon);
-  }
 };
 
 Picture Picture::FromBitmap(HBITMAP owned) {
@@ -29,7 +25,7 @@ Picture Picture::FromBitmap(HBITMAP owned) {
   BITMAP bm{};
   if (!owned || !GetObjectA(owned, sizeof bm, &bm)) return p;
   p.h_ = std::make_shared<Handle>();
-  p.h_->bitmap = owned;
+  p.h_->bitmap.reset(owned);
   p.h_->w = bm.bmWidth;
   p.h_->h = bm.bmHeight < 0 ? -bm.bmHeight : bm.bmHeight;
   return p;
@@ -39,14 +35,14 @@ Picture Picture::FromIcon(HICON owned) {
   Picture p;
   ICONINFO ii{};
   if (!owned || !GetIconInfo(owned, &ii)) return p;
+  // The icon's bitmaps are copies made for the asking.
+  const gdi::Bitmap color(ii.hbmColor), mask(ii.hbmMask);
   BITMAP bm{};
   GetObjectA(ii.hbmMask, sizeof bm, &bm);
   p.h_ = std::make_shared<Handle>();
-  p.h_->icon = owned;
+  p.h_->icon.reset(owned);
   p.h_->w = bm.bmWidth;
   p.h_->h = ii.hbmColor ? bm.bmHeight : bm.bmHeight / 2;
-  if (ii.hbmColor) DeleteObject(ii.hbmColor);
-  if (ii.hbmMask) DeleteObject(ii.hbmMask);
   return p;
 }
 
@@ -67,11 +63,11 @@ Picture Picture::FromDC(HDC dc, int x, int y, int width, int height) {
   if (width <= 0 || height <= 0) return {};
   HBITMAP bmp = new_dib(width, height);
   if (!bmp) return {};
-  HDC mem = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, width, height, dc, x, y, SRCCOPY);
-  SelectObject(mem, old);
-  DeleteDC(mem);
+  {
+    const gdi::DC mem(CreateCompatibleDC(dc));
+    const gdi::Selection mit_bild(mem.get(), bmp);
+    BitBlt(mem.get(), 0, 0, width, height, dc, x, y, SRCCOPY);
+  }
   return FromBitmap(bmp);
 }
 
@@ -79,32 +75,32 @@ Picture Picture::Drawn(int width, int height, const std::function<void(HDC)>& pa
   if (width <= 0 || height <= 0) return {};
   HBITMAP bmp = new_dib(width, height);
   if (!bmp) return {};
-  HDC mem = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  paint(mem);
-  SelectObject(mem, old);
-  DeleteDC(mem);
+  {
+    const gdi::DC mem(CreateCompatibleDC(nullptr));
+    const gdi::Selection mit_bild(mem.get(), bmp);
+    paint(mem.get());
+  }
   return FromBitmap(bmp);
 }
 
 int Picture::Width() const { return h_ ? h_->w : 0; }
 int Picture::Height() const { return h_ ? h_->h : 0; }
 bool Picture::IsIcon() const { return h_ && h_->icon; }
-HBITMAP Picture::Bitmap() const { return h_ ? h_->bitmap : nullptr; }
-HICON Picture::Icon() const { return h_ ? h_->icon : nullptr; }
+HBITMAP Picture::Bitmap() const { return h_ ? h_->bitmap.get() : nullptr; }
+HICON Picture::Icon() const { return h_ ? h_->icon.get() : nullptr; }
 
 bool Picture::Draw(HDC dc, int x, int y, int w, int h) const {
   if (!h_) return false;
-  if (h_->icon) return DrawIconEx(dc, x, y, h_->icon, w, h, 0, nullptr, DI_NORMAL) != 0;
+  if (h_->icon) return DrawIconEx(dc, x, y, h_->icon.get(), w, h, 0, nullptr, DI_NORMAL) != 0;
   const gdi::DC mem(CreateCompatibleDC(dc));
   return Draw(dc, x, y, w, h, mem.get());
 }
 
 bool Picture::Draw(HDC dc, int x, int y, int w, int h, HDC quelle) const {
   if (!h_) return false;
-  if (h_->icon) return DrawIconEx(dc, x, y, h_->icon, w, h, 0, nullptr, DI_NORMAL) != 0;
+  if (h_->icon) return DrawIconEx(dc, x, y, h_->icon.get(), w, h, 0, nullptr, DI_NORMAL) != 0;
   if (!quelle) return false;
-  const gdi::Selection mit_bild(quelle, h_->bitmap);
+  const gdi::Selection mit_bild(quelle, h_->bitmap.get());
   int mode = SetStretchBltMode(dc, COLORONCOLOR);
   BOOL ok = (w == h_->w && h == h_->h) ? BitBlt(dc, x, y, w, h, quelle, 0, 0, SRCCOPY)
                                        : StretchBlt(dc, x, y, w, h, quelle, 0, 0, h_->w, h_->h, SRCCOPY);
@@ -114,24 +110,18 @@ bool Picture::Draw(HDC dc, int x, int y, int w, int h, HDC quelle) const {
 
 namespace {
 // The picture drawn on white into a fresh 24-bit bitmap selected into a memory DC.
+// The bitmap is unselected before the context goes, and the context before the bitmap.
 struct Flat {
-  HDC dc = nullptr;
-  HBITMAP bmp = nullptr;
-  HGDIOBJ old = nullptr;
   void* bits = nullptr;
-  Flat(const Picture& p) {
-    bmp = new_dib(p.Width(), p.Height(), &bits);
-    dc = CreateCompatibleDC(nullptr);
-    old = SelectObject(dc, bmp);
+  gdi::Bitmap bmp;
+  gdi::DC dc;
+  gdi::Selection mit_bild;
+  Flat(const Picture& p)
+      : bmp(new_dib(p.Width(), p.Height(), &bits)), dc(CreateCompatibleDC(nullptr)), mit_bild(dc.get(), bmp.get()) {
     RECT r{0, 0, p.Width(), p.Height()};
-    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    p.Draw(dc, 0, 0, p.Width(), p.Height());
+    FillRect(dc.get(), &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    p.Draw(dc.get(), 0, 0, p.Width(), p.Height());
     GdiFlush();
-  }
-  ~Flat() {
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bmp);
   }
 };
 }  // namespace
@@ -139,7 +129,7 @@ struct Flat {
 std::optional<COLORREF> Picture::Pixel(int x, int y) const {
   if (!h_ || x < 0 || y < 0 || x >= h_->w || y >= h_->h) return std::nullopt;
   Flat f(*this);
-  return GetPixel(f.dc, x, y);
+  return GetPixel(f.dc.get(), x, y);
 }
 
 bool SavePicture(const Picture& picture, const std::string& path) {
@@ -193,6 +183,7 @@ std::optional<Picture> decode_jpeg(const std::vector<unsigned char>& bytes) {
   JpegError err{};
   d.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = jpeg_fail;
+  // A failing decoder jumps back here past every destructor: the bitmap is given back by hand.
   HBITMAP bmp = nullptr;
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&d);
@@ -237,15 +228,13 @@ std::optional<Picture> decode_jpeg(const std::vector<unsigned char>& bytes) {
 std::optional<Picture> decode_ole(const std::vector<unsigned char>& bytes) {
   static const HRESULT com = CoInitialize(nullptr);
   (void)com;
-  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  base::Global mem(GlobalAlloc(GMEM_MOVEABLE, bytes.size()));
   if (!mem) return std::nullopt;
-  std::memcpy(GlobalLock(mem), bytes.data(), bytes.size());
-  GlobalUnlock(mem);
+  std::memcpy(GlobalLock(mem.get()), bytes.data(), bytes.size());
+  GlobalUnlock(mem.get());
   IStream* stream = nullptr;
-  if (FAILED(CreateStreamOnHGlobal(mem, TRUE, &stream))) {
-    GlobalFree(mem);
-    return std::nullopt;
-  }
+  if (FAILED(CreateStreamOnHGlobal(mem.get(), TRUE, &stream))) return std::nullopt;
+  mem.release();  // the stream frees it
   IPicture* pic = nullptr;
   HRESULT hr = OleLoadPicture(stream, static_cast<LONG>(bytes.size()), FALSE, IID_IPicture,
                               reinterpret_cast<void**>(&pic));
