@@ -108,8 +108,8 @@ struct Entwurfsverhalten {
 };
 
 // Every fact of a kind in one row: adding a kind is adding a row here (a static check below holds
-// the table to the enum), a paint routine for a new family, and its control arrays in the
-// designer and the preview.
+// the table to the enum), and for a new family its paint routine and its editor; the designer and
+// the preview make a kind's control array from its row.
 struct Artbeschreibung {
   Art art;
   std::string_view name;             // the control array's name, as tooltips and tests know it
